@@ -1,0 +1,511 @@
+// The engine's portable runtime layer.
+#include "Tarnex/src/Portable/Portable.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+void* EngMalloc(size_t size) { return std::malloc(size); }
+void EngMemCopy(void* target, const void* source, size_t size)
+{
+    if (size)
+        std::memcpy(target, source, size);
+}
+void EngFree(void* block) { std::free(block); }
+int EngRand() { return std::rand() & 0x7FFF; }
+void EngSrand(unsigned seed) { std::srand(seed); }
+
+float EngStrToFloat(const char* text) { return text ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f; }
+float EngStrToFloatAlt(const char* text) { return text ? static_cast<float>(std::strtold(text, nullptr)) : 0.0f; }
+long EngStrToInt(const char* text, int base) { return text ? std::strtol(text, nullptr, base) : 0; }
+
+long EngWcsToInt(const char16_t* text, int base)
+{
+    if (!text)
+        return 0;
+    // Only ASCII can be part of a number; anything else ends the parse as wcstol would.
+    std::string narrow;
+    for (; *text && *text < 0x80; ++text)
+        narrow.push_back(static_cast<char>(*text));
+    return std::strtol(narrow.c_str(), nullptr, base);
+}
+
+namespace
+{
+template <class C>
+unsigned FoldUnit(C c)
+{
+    unsigned u = static_cast<std::make_unsigned_t<C>>(c);
+    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
+}
+
+template <class C>
+int CompareText(const C* a, const C* b, bool exact)
+{
+    if (!a || !b)
+        return a == b ? 0 : (a ? 1 : -1);
+    for (;; ++a, ++b)
+    {
+        unsigned ua = exact ? static_cast<std::make_unsigned_t<C>>(*a) : FoldUnit(*a);
+        unsigned ub = exact ? static_cast<std::make_unsigned_t<C>>(*b) : FoldUnit(*b);
+        if (ua != ub)
+            return exact ? (ua < ub ? -1 : 1) : static_cast<int>(ua) - static_cast<int>(ub);
+        if (ua == 0)
+            return 0;
+    }
+}
+
+template <class C>
+bool CopyBounded(C* target, size_t capacity, const C* source, size_t count)
+{
+    if (!target || capacity == 0)
+        return true;
+    size_t i = 0;
+    if (source)
+        for (; i + 1 < capacity && i < count && source[i]; ++i)
+            target[i] = source[i];
+    target[i] = 0;
+    target[capacity - 1] = 0;
+    return true;
+}
+
+template <class C>
+size_t TextLength(const C* s)
+{
+    size_t n = 0;
+    if (s)
+        while (s[n])
+            ++n;
+    return n;
+}
+
+void NarrowToWide(const char* s, char16_t* target, size_t capacity)
+{
+    std::u16string w = Utf8ToWideString(s);
+    CopyBounded(target, capacity, w.c_str(), w.size());
+}
+} // namespace
+
+int EngStrCmp(const char* a, const char* b, bool exact) { return CompareText(a, b, exact); }
+int EngWcsCmp(const char16_t* a, const char16_t* b, bool exact) { return CompareText(a, b, exact); }
+
+bool EngStrCopy(char* target, size_t capacity, const char* source)
+{
+    return CopyBounded(target, capacity, source, SIZE_MAX);
+}
+bool EngWcsCopy(char16_t* target, size_t capacity, const char16_t* source)
+{
+    return CopyBounded(target, capacity, source, SIZE_MAX);
+}
+bool EngStrCopyN(char* target, size_t capacity, const char* source, size_t count)
+{
+    return CopyBounded(target, capacity, source, count);
+}
+bool EngWcsCopyN(char16_t* target, size_t capacity, const char16_t* source, size_t count)
+{
+    return CopyBounded(target, capacity, source, count);
+}
+
+char16_t* EngWcsDup(const char16_t* text)
+{
+    if (!text)
+        return nullptr;
+    size_t n = TextLength(text) + 1;
+    auto* copy = static_cast<char16_t*>(std::malloc(n * sizeof(char16_t)));
+    if (copy)
+        std::memcpy(copy, text, n * sizeof(char16_t));
+    return copy;
+}
+size_t EngWcsLen(const char16_t* text) { return TextLength(text); }
+
+int EngVsprintf(char* target, size_t capacity, const char* format, va_list args)
+{
+    if (!target || capacity == 0 || !format)
+        return -1;
+    int n = std::vsnprintf(target, capacity, format, args);
+    if (n < 0 || static_cast<size_t>(n) >= capacity)
+    {
+        target[0] = 0;
+        return -1;
+    }
+    return n;
+}
+
+int EngSprintf(char* target, size_t capacity, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = EngVsprintf(target, capacity, format, args);
+    va_end(args);
+    return n;
+}
+
+int EngVswprintf(char16_t* target, size_t capacity, const char16_t* format, va_list args)
+{
+    if (!target || capacity == 0 || !format)
+        return -1;
+    bool ok = false;
+    std::string narrowFormat = WideToUtf8String(format, &ok);
+    if (!ok)
+    {
+        target[0] = 0;
+        return -1;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    int len = std::vsnprintf(nullptr, 0, narrowFormat.c_str(), copy);
+    va_end(copy);
+    if (len < 0)
+    {
+        target[0] = 0;
+        return -1;
+    }
+    std::string narrow(static_cast<size_t>(len) + 1, '\0');
+    std::vsnprintf(narrow.data(), narrow.size(), narrowFormat.c_str(), args);
+    narrow.resize(static_cast<size_t>(len));
+    std::u16string wide = Utf8ToWideString(narrow, &ok);
+    if (!ok || wide.size() >= capacity)
+    {
+        target[0] = 0;
+        return -1;
+    }
+    std::memcpy(target, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return static_cast<int>(wide.size());
+}
+
+int EngSwprintf(char16_t* target, size_t capacity, const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = EngVswprintf(target, capacity, format, args);
+    va_end(args);
+    return n;
+}
+
+bool EngFloatToStr(float value, char* target, size_t capacity)
+{
+    EngSprintf(target, capacity, "%f", static_cast<double>(value));
+    return true;
+}
+
+bool EngFloatToWcs(float value, char16_t* target, size_t capacity)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f", static_cast<double>(value));
+    NarrowToWide(buf, target, capacity);
+    return true;
+}
+
+bool EngIntToStr(long value, char* target, size_t capacity, int radix)
+{
+    if (!target || capacity == 0)
+        return false;
+    if (radix < 2 || radix > 36)
+    {
+        target[0] = 0;
+        return false;
+    }
+    // A negative value is signed in radix 10 and its two's complement bit pattern elsewhere.
+    char buf[80];
+    size_t n = 0;
+    bool negative = radix == 10 && value < 0;
+    unsigned long u = negative ? 0ul - static_cast<unsigned long>(value)
+                               : static_cast<unsigned long>(radix == 10 ? value : static_cast<long>(static_cast<uint32_t>(value)));
+    do
+    {
+        unsigned d = static_cast<unsigned>(u % static_cast<unsigned>(radix));
+        buf[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+        u /= static_cast<unsigned>(radix);
+    } while (u);
+    if (negative)
+        buf[n++] = '-';
+    if (n + 1 > capacity)
+    {
+        target[0] = 0;
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i)
+        target[i] = buf[n - 1 - i];
+    target[n] = 0;
+    return true;
+}
+
+bool EngIntToWcs(long value, char16_t* target, size_t capacity, int radix)
+{
+    char buf[80];
+    if (!EngIntToStr(value, buf, sizeof buf, radix))
+    {
+        if (target && capacity)
+            target[0] = 0;
+        return false;
+    }
+    if (std::strlen(buf) + 1 > capacity)
+    {
+        if (target && capacity)
+            target[0] = 0;
+        return false;
+    }
+    NarrowToWide(buf, target, capacity);
+    return true;
+}
+
+void EngLocalTime(EngCalendar& out, int64_t time)
+{
+    out = EngCalendar{};
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return;
+    out.sec = tm.tm_sec;
+    out.min = tm.tm_min;
+    out.hour = tm.tm_hour;
+    out.mday = tm.tm_mday;
+    out.mon = tm.tm_mon;
+    out.year = tm.tm_year;
+    out.wday = tm.tm_wday;
+    out.yday = tm.tm_yday;
+    out.isdst = tm.tm_isdst;
+}
+
+int64_t EngTime() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t EngMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+namespace
+{
+uint32_t s_engRandomState = 305419896u;
+}
+
+float EngRandomFloat()
+{
+    s_engRandomState = s_engRandomState * 1664525u + 1013904223u;
+    uint32_t bits = (s_engRandomState & 0x7FFFFFu) | 0x3F800000u;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f - 1.0f;
+}
+
+// --- text conversions --------------------------------------------------------------------------
+
+namespace
+{
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+template <class Out>
+bool Fail(bool* ok, Out& out)
+{
+    out.clear();
+    if (ok)
+        *ok = false;
+    return false;
+}
+
+template <class Out>
+Out Done(bool* ok, Out&& out)
+{
+    if (ok)
+        *ok = true;
+    return std::move(out);
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+        out.push_back(static_cast<char>(c));
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+} // namespace
+
+std::u32string Utf8ToU32(std::string_view text, bool* ok)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size())
+    {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        char32_t c;
+        size_t extra;
+        char32_t minimum;
+        if (b < 0x80)
+        {
+            c = b;
+            extra = 0;
+            minimum = 0;
+        }
+        else if ((b & 0xE0) == 0xC0)
+        {
+            c = b & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        }
+        else if ((b & 0xF0) == 0xE0)
+        {
+            c = b & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        }
+        else if ((b & 0xF8) == 0xF0)
+        {
+            c = b & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        }
+        else
+        {
+            Fail(ok, out);
+            return out;
+        }
+        if (i + extra >= text.size())
+        {
+            Fail(ok, out);
+            return out;
+        }
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            unsigned char cb = static_cast<unsigned char>(text[i + k]);
+            if ((cb & 0xC0) != 0x80)
+            {
+                Fail(ok, out);
+                return out;
+            }
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (c < minimum || c > 0x10FFFF || IsSurrogate(c))
+        {
+            Fail(ok, out);
+            return out;
+        }
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return Done(ok, std::move(out));
+}
+
+std::string U32ToUtf8(std::u32string_view text, bool* ok)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+    {
+        if (c > 0x10FFFF || IsSurrogate(c))
+        {
+            Fail(ok, out);
+            return out;
+        }
+        AppendUtf8(out, c);
+    }
+    return Done(ok, std::move(out));
+}
+
+std::string WideToUtf8String(std::u16string_view text, bool* ok)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+            {
+                Fail(ok, out);
+                return out;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+        {
+            Fail(ok, out);
+            return out;
+        }
+        AppendUtf8(out, c);
+    }
+    return Done(ok, std::move(out));
+}
+
+std::u16string Utf8ToWideString(std::string_view text, bool* ok)
+{
+    bool decoded = false;
+    std::u32string cps = Utf8ToU32(text, &decoded);
+    std::u16string out;
+    if (!decoded)
+    {
+        Fail(ok, out);
+        return out;
+    }
+    out.reserve(cps.size());
+    for (char32_t c : cps)
+    {
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(c));
+    }
+    return Done(ok, std::move(out));
+}
+
+std::u32string WideToU32(std::u16string_view text, bool* ok)
+{
+    bool step = false;
+    std::string utf8 = WideToUtf8String(text, &step);
+    if (!step)
+    {
+        std::u32string out;
+        Fail(ok, out);
+        return out;
+    }
+    return Utf8ToU32(utf8, ok);
+}
+
+std::u16string U32ToWide(std::u32string_view text, bool* ok)
+{
+    bool step = false;
+    std::string utf8 = U32ToUtf8(text, &step);
+    if (!step)
+    {
+        std::u16string out;
+        Fail(ok, out);
+        return out;
+    }
+    return Utf8ToWideString(utf8, ok);
+}
+
+std::u16string CStrToWide(const char* text, bool* ok)
+{
+    if (!text)
+    {
+        if (ok)
+            *ok = true;
+        return {};
+    }
+    return Utf8ToWideString(text, ok);
+}

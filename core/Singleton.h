@@ -1,0 +1,96 @@
+// The three singleton lifetimes: counted managers (IInstance), owner-managed objects
+// (IInstanceManual) and the object system's registries (Singleton).
+#pragma once
+
+#include "core/ReferenceCount.h"
+
+// A manager that the game replaces by constructing a new one. IInstance<T> supplies T's count
+// base, so `class Game : public IInstance<Game>` gives Game exactly one count. The static holds a
+// counted reference on the current instance.
+template <class T>
+class IInstance : public ReferenceCount
+{
+public:
+    // Never null: creates the instance on first use.
+    static T* Instance()
+    {
+        if (!s_instance)
+            new T();
+        return static_cast<T*>(s_instance);
+    }
+    static T* InstanceIfExists() { return static_cast<T*>(s_instance); }
+    // Drops the static's reference; the instance dies unless someone else holds it.
+    static void ReleaseInstance()
+    {
+        if (IInstance* p = s_instance)
+            p->Release();
+    }
+
+protected:
+    IInstance()
+    {
+        AddRef();
+        IInstance* previous = s_instance;
+        s_instance = this;
+        if (previous)
+            previous->Release();
+    }
+    ~IInstance() override
+    {
+        // An older instance that outlived its replacement leaves the current one alone.
+        if (s_instance == this)
+            s_instance = nullptr;
+    }
+
+private:
+    static inline IInstance* s_instance = nullptr;
+};
+
+// An object that its owner creates and deletes explicitly; the accessor never creates one.
+template <class T>
+class IInstanceManual
+{
+public:
+    static T* Instance() { return static_cast<T*>(s_instance); }
+    virtual bool IsManualInstance() const { return true; }
+
+protected:
+    IInstanceManual() { s_instance = this; }
+    virtual ~IInstanceManual()
+    {
+        if (s_instance == this)
+            s_instance = nullptr;
+    }
+
+private:
+    static inline IInstanceManual* s_instance = nullptr;
+};
+
+// A registry that lives from first use to the end of the process.
+template <class T>
+class Singleton
+{
+public:
+    static T* Instance()
+    {
+        if (!s_instance)
+            new T();
+        return static_cast<T*>(s_instance);
+    }
+
+protected:
+    Singleton()
+    {
+        Singleton* previous = s_instance;
+        s_instance = this;
+        delete previous;
+    }
+    virtual ~Singleton()
+    {
+        if (s_instance == this)
+            s_instance = nullptr;
+    }
+
+private:
+    static inline Singleton* s_instance = nullptr;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the test build (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+export CCACHE_BASEDIR="$PWD"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+BUILD=build/test
+JOBS=$(nproc)
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
+# The repository's own guard: SDL headers stay inside the engine's platform folders.
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  bad=$(git grep -lE '#include *[<"]SDL' -- ':!Tarnex/src/Platform/SDL2' ':!Tarnex/src/Render/SDL' \
+        ':!Tarnex/src/Sound/SDL' ':!tests' ':!tools' || true)
+  if [ -n "$bad" ]; then echo "SDL included outside the engine's platform folders:"; echo "$bad"; exit 1; fi
+fi
+cmake --build "$BUILD" -j "$JOBS"
+cd "$BUILD"
+ctest --output-on-failure -j "$JOBS" --timeout 300

@@ -1,0 +1,82 @@
+// The three singleton lifetimes.
+#include "core/Singleton.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int g_managerDeaths = 0;
+struct Manager : IInstance<Manager>
+{
+    ~Manager() override { ++g_managerDeaths; }
+};
+
+struct Lobby : IInstanceManual<Lobby>
+{
+};
+
+int g_registryDeaths = 0;
+struct Registry : Singleton<Registry>
+{
+    ~Registry() override { ++g_registryDeaths; }
+};
+} // namespace
+
+TEST(IInstance, AccessorCreatesOnce)
+{
+    g_managerDeaths = 0;
+    Manager* a = Manager::Instance();
+    EXPECT_EQ(Manager::Instance(), a);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    Manager::ReleaseInstance();
+    EXPECT_EQ(g_managerDeaths, 1);
+    EXPECT_EQ(Manager::InstanceIfExists(), nullptr);
+}
+
+TEST(IInstance, NewInstanceReplacesUnheldOne)
+{
+    g_managerDeaths = 0;
+    Manager::Instance();
+    auto* second = new Manager;
+    EXPECT_EQ(g_managerDeaths, 1);
+    EXPECT_EQ(Manager::Instance(), second);
+    Manager::ReleaseInstance();
+}
+
+TEST(IInstance, HeldOldInstanceOutlivesReplacementWithoutHarmingIt)
+{
+    g_managerDeaths = 0;
+    Ref<Manager> held(Manager::Instance());
+    auto* second = new Manager;
+    EXPECT_EQ(g_managerDeaths, 0);
+    EXPECT_EQ(Manager::Instance(), second);
+    held.Reset();
+    EXPECT_EQ(g_managerDeaths, 1);
+    // The current instance is untouched by its predecessor's death.
+    EXPECT_EQ(Manager::Instance(), second);
+    EXPECT_EQ(second->GetRefCount(), 1);
+    Manager::ReleaseInstance();
+    EXPECT_EQ(g_managerDeaths, 2);
+}
+
+TEST(IInstanceManual, AccessorNeverCreates)
+{
+    EXPECT_EQ(Lobby::Instance(), nullptr);
+    auto* lobby = new Lobby;
+    EXPECT_EQ(Lobby::Instance(), lobby);
+    EXPECT_TRUE(lobby->IsManualInstance());
+    delete lobby;
+    EXPECT_EQ(Lobby::Instance(), nullptr);
+}
+
+TEST(Singleton, ConstructingAgainDeletesPrevious)
+{
+    g_registryDeaths = 0;
+    Registry* first = Registry::Instance();
+    EXPECT_EQ(Registry::Instance(), first);
+    auto* second = new Registry;
+    EXPECT_EQ(g_registryDeaths, 1);
+    EXPECT_EQ(Registry::Instance(), second);
+    delete second;
+    EXPECT_EQ(g_registryDeaths, 2);
+}
