@@ -80,7 +80,9 @@ TEST_F(PlatformTest, PrimaryDisplayAndPower)
     EXPECT_GT(size.height, 0);
     std::optional<PowerInfo> power = m_platform->GetPowerInfo();
     if (power)
+    {
         EXPECT_TRUE(power->state >= kPowerOnBattery && power->state <= kPowerCharged);
+    }
 }
 
 TEST_F(PlatformTest, WindowTitleSizeAndData)

@@ -21,9 +21,9 @@ SDL2Platform::SDL2Platform(std::shared_ptr<ILogger> logger) : m_logger(std::move
 
 SDL2Platform::~SDL2Platform()
 {
-    // The current cursor goes before SDL does.
+    // SDL itself is stopped by the module that started it: the engine keeps SDL-based services
+    // (the looper, the audio system) after the platform is released at shutdown.
     m_cursor.reset();
-    SDL_Quit();
 }
 
 DisplaySize SDL2Platform::GetPrimaryDisplay()

@@ -1,0 +1,171 @@
+// Test doubles for the engine tests: a clock the test moves, a platform and window without SDL,
+// and an engine whose render system is a stand-in.
+#pragma once
+
+#include "Tarnex/src/LinuxEngine.h"
+#include "Tarnex/src/Platform/IPlatform.h"
+#include "Tarnex/src/Platform/ITimer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarnex::Test
+{
+class FakeTimer : public AbstractTimer
+{
+public:
+    int64_t GetTime() override { return now; }
+    void AdvanceMs(int64_t ms) { now += ms * 1000000; }
+    int64_t now = 0;
+};
+
+class FakeWindow : public AbstractWindow
+{
+public:
+    using AbstractWindow::SetSize;
+    void* GetHandle() override { return nullptr; }
+    uint16_t GetWidth() override { return width; }
+    uint16_t GetHeight() override { return height; }
+    void SetSize(uint16_t w, uint16_t h) override
+    {
+        width = w;
+        height = h;
+    }
+    void SetTitle(const std::u32string& t) override
+    {
+        title = t;
+        ++titleSets;
+    }
+    const std::u32string& GetTitle() override { return title; }
+    void SetFlags(uint32_t mask) override { flags = mask; }
+    uint32_t GetFlags() override { return flags & 31u; }
+    void SetFlag(uint32_t flag, bool on) override { flags = on ? (flags | flag) : (flags & ~flag); }
+    bool GetFlag(uint32_t flag) override { return (flags & flag) != 0; }
+
+    uint16_t width = 0, height = 0;
+    uint32_t flags = 0;
+    std::u32string title;
+    int titleSets = 0;
+};
+
+class FakePlatform : public AbstractPlatform
+{
+public:
+    DisplaySize GetPrimaryDisplay() override { return desktop; }
+    void GetDisplayModes(std::vector<DisplayMode>& modes) override { modes.insert(modes.end(), offered.begin(), offered.end()); }
+    std::optional<PowerInfo> GetPowerInfo() override { return power; }
+    std::shared_ptr<IWindow> NewWindow(const std::u32string& title, WindowSize size, uint32_t flags) override
+    {
+        if (!windowsWork)
+            return {};
+        window = std::make_shared<FakeWindow>();
+        window->title = title;
+        window->width = size.width;
+        window->height = size.height;
+        window->flags = flags;
+        createFlags = flags;
+        return window;
+    }
+    void SetCursor(const std::shared_ptr<ICursor>& c) override { cursor = c; }
+    bool HasCursor() override { return cursor != nullptr; }
+    std::shared_ptr<ICursor> CreateCursor(const CursorPixels&, int, int) override { return {}; }
+    std::shared_ptr<ICursor> CreateSystemCursor(int) override { return {}; }
+
+    DisplaySize desktop{1920, 1080};
+    std::vector<DisplayMode> offered;
+    std::optional<PowerInfo> power;
+    bool windowsWork = true;
+    std::shared_ptr<FakeWindow> window;
+    std::shared_ptr<ICursor> cursor;
+    uint32_t createFlags = 0;
+};
+
+// The Linux engine with a test clock and, unless told otherwise, a stand-in render system.
+class TestEngine : public LinuxEngine
+{
+public:
+    TestEngine() : LinuxEngine(2, kArgs)
+    {
+        timer = std::make_shared<FakeTimer>();
+        m_timer = timer;
+    }
+    ~TestEngine() override { ReleaseRender(); }
+
+    // Replaces the SDL platform before Init, so the window is a FakeWindow.
+    std::shared_ptr<FakePlatform> UseFakePlatform()
+    {
+        auto platform = std::make_shared<FakePlatform>();
+        m_platform = platform;
+        return platform;
+    }
+
+    void DropPlatform() { m_platform.reset(); }
+
+    bool CreateRender() override
+    {
+        m_render = withRender;
+        return m_render;
+    }
+    bool HasRenderSystem() const override { return m_render; }
+    bool BeginRenderFrame() override { return renderBegins; }
+    void EndRenderFrame() override { ++framesEnded; }
+    void ResetRender() override { ++resets; }
+    void ApplyRenderMatrices() override { ++matrixUpdates; }
+    void ApplyRenderDebugMask(uint32_t mask) override { debugMask = mask; }
+    void ReleaseRender() override { m_render = false; }
+    std::optional<RenderStatistics> QueryRenderStats() override
+    {
+        ++statQueries;
+        if (!m_render)
+            return std::nullopt;
+        return stats;
+    }
+
+    using LinuxEngine::UpdateRenderMatrix;
+    uint32_t OverlayMask() const { return m_overlayMask; }
+    const Color& CurrentColor() const { return m_currentColor; }
+
+    static constexpr const char* kArgs[] = {"quarrymoot", "--mode 1"};
+
+    std::shared_ptr<FakeTimer> timer;
+    bool withRender = true;
+    bool renderBegins = true;
+    int framesEnded = 0;
+    int resets = 0;
+    int matrixUpdates = 0;
+    int statQueries = 0;
+    uint32_t debugMask = 0xFFFF;
+    RenderStatistics stats;
+
+private:
+    bool m_render = false;
+};
+
+struct LogLine
+{
+    int level = 0;
+    std::u16string text;
+};
+
+// Reads every queued event; the log lines are returned, the rest dropped.
+inline std::vector<LogLine> DrainLog(IEngine& engine)
+{
+    std::vector<LogLine> lines;
+    EngineEvent e;
+    while (engine.PollEvent(&e))
+        if (e.Type() == kEventLog)
+            lines.push_back({int(e.words[6]), e.LogText() ? std::u16string(e.LogText()) : std::u16string()});
+    return lines;
+}
+
+inline int CountContaining(const std::vector<LogLine>& lines, std::u16string_view part)
+{
+    int n = 0;
+    for (const LogLine& line : lines)
+        if (line.text.find(part) != std::u16string::npos)
+            ++n;
+    return n;
+}
+} // namespace Tarnex::Test
