@@ -308,7 +308,8 @@ void EngineImpl::InitEngine()
     LogLifecycle(m_systemLogger.get(), u"Render created");
     ApplyDebugFlags();
 
-    CreateAudioSystem();
+    if (m_audioAllowed)
+        CreateAudioSystem();
     if (m_atlasesAllowed)
         LoadAtlases();
 
