@@ -1,6 +1,7 @@
 // The engine object: construction, states, lifecycle, frame loop and the engine operations.
 #include "Tarnex/src/EngineImpl.h"
 
+#include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/IO/Path.h"
 #include "Tarnex/src/Log/EventLogger.h"
@@ -156,16 +157,18 @@ void EngineImpl::MakeUserFolder()
     if (!m_environment)
         return;
     m_environment->SetAppFolders(kMakerFolder, SanitizeFolderName(m_appName));
-    LoadLanguageList(m_environment->GetUserFolder().Text());
+    LoadLanguageList(m_environment->GetUserFolder());
 }
 
 void EngineImpl::InitIO()
 {
-    m_ioLogger = std::make_shared<ProxyLogger>(u"[IO] ", m_rootLogger);
+    m_ioLogger = m_fileOps ? m_fileOps->IOLogger() : std::make_shared<ProxyLogger>(u"[IO] ", m_rootLogger);
     EnableInputDevice(ENG_INPUT_KEYBOARD);
     EnableInputDevice(ENG_INPUT_MOUSE);
     EnableInputDevice(ENG_INPUT_TOUCH);
-    LoadLanguageList(u"");
+    // Registers the pack loaders, then reads the language choice of the working folder.
+    if (m_fileOps)
+        m_fileOps->InitIO();
 }
 
 void EngineImpl::InitGraphics()
@@ -186,12 +189,18 @@ void EngineImpl::InitAudio()
     m_audioLogger = std::make_shared<ProxyLogger>(u"[Audio] ", m_rootLogger);
 }
 
-void EngineImpl::LoadLanguageList(const std::u16string&)
+void EngineImpl::LoadLanguageList(const Path& folder)
 {
+    if (!m_fileOps)
+        return;
+    m_fileOps->LoadLanguageList(folder);
+    m_language = m_fileOps->GetLanguage();
 }
 
 void EngineImpl::ApplyLanguage()
 {
+    if (m_fileOps)
+        m_fileOps->SetLanguage(m_language);
 }
 
 bool EngineImpl::CreateRender()
@@ -1367,96 +1376,90 @@ void EngineImpl::PostEvent(const EngineEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Files and text
 
-int EngineImpl::OpenFile(const char16_t*, int)
+int EngineImpl::OpenFile(const char16_t* path, int mode)
 {
-    LogUnimplemented("OpenFile");
-    return -1;
+    return m_fileOps ? m_fileOps->OpenFile(path, mode) : -1;
 }
 
-bool EngineImpl::GetFileDateTime(const char16_t*, EngineDate*, EngineTime*)
+bool EngineImpl::GetFileDateTime(const char16_t* path, EngineDate* date, EngineTime* time)
 {
-    LogUnimplemented("GetFileDateTime");
-    return false;
+    return m_fileOps && m_fileOps->GetFileDateTime(path, date, time);
 }
 
-bool EngineImpl::CloseFile(int)
+bool EngineImpl::CloseFile(int handle)
 {
-    return false;
+    return m_fileOps && m_fileOps->CloseFile(handle);
 }
 
-int EngineImpl::SeekFile(int, int32_t, int)
+int EngineImpl::SeekFile(int handle, int32_t offset, int origin)
 {
-    return -1;
+    return m_fileOps ? m_fileOps->SeekFile(handle, offset, origin) : -1;
 }
 
-uint32_t EngineImpl::ReadFile(int, void*, int, int)
+uint32_t EngineImpl::ReadFile(int handle, void* buffer, int itemSize, int itemCount)
 {
-    return 0;
+    return m_fileOps ? m_fileOps->ReadFile(handle, buffer, itemSize, itemCount) : 0;
 }
 
-uint32_t EngineImpl::WriteFile(int, const void*, int, int)
+uint32_t EngineImpl::WriteFile(int handle, const void* buffer, int itemSize, int itemCount)
 {
-    return 0;
+    return m_fileOps ? m_fileOps->WriteFile(handle, buffer, itemSize, itemCount) : 0;
 }
 
-bool EngineImpl::IsEndOfFile(int)
+bool EngineImpl::IsEndOfFile(int handle)
 {
-    return true;
+    return !m_fileOps || m_fileOps->IsEndOfFile(handle);
 }
 
-uint32_t EngineImpl::GetFileSize(int)
+uint32_t EngineImpl::GetFileSize(int handle)
 {
-    return 0;
+    return m_fileOps ? m_fileOps->GetFileSize(handle) : 0;
 }
 
-bool EngineImpl::DeleteFile(const char16_t*)
+bool EngineImpl::DeleteFile(const char16_t* path)
 {
-    LogUnimplemented("DeleteFile");
-    return false;
+    return m_fileOps && m_fileOps->DeleteFile(path);
 }
 
-bool EngineImpl::FileCopy(const char16_t*, const char16_t*)
+bool EngineImpl::FileCopy(const char16_t* from, const char16_t* to)
 {
-    LogUnimplemented("FileCopy");
-    return false;
+    return m_fileOps && m_fileOps->FileCopy(from, to);
 }
 
-const char16_t* EngineImpl::FindFileFirst(const char16_t*, int)
+const char16_t* EngineImpl::FindFileFirst(const char16_t* pattern, int kind)
 {
-    LogUnimplemented("FindFileFirst");
-    return nullptr;
+    return m_fileOps ? m_fileOps->FindFileFirst(pattern, kind) : nullptr;
 }
 
 const char16_t* EngineImpl::FindFileNext()
 {
-    return nullptr;
+    return m_fileOps ? m_fileOps->FindFileNext() : nullptr;
 }
 
 void EngineImpl::FindFileClose()
 {
+    if (m_fileOps)
+        m_fileOps->FindFileClose();
 }
 
-bool EngineImpl::AddPack(const char16_t*, const char*)
+bool EngineImpl::AddPack(const char16_t* path, const char* password)
 {
-    LogUnimplemented("AddPack");
-    return false;
+    if (!m_fileOps)
+    {
+        LogUnimplemented("AddPack");
+        return false;
+    }
+    return m_fileOps->AddPack(path, password);
 }
 
 bool EngineImpl::IsFileExist(const char16_t* path)
 {
-    if (!path)
-    {
-        LogNullArgument(m_systemLogger.get(), "IsFileExist", "wcs");
-        return false;
-    }
-    return m_fileSystem && m_fileSystem->Exists(Path(path));
+    return m_fileOps && m_fileOps->IsFileExist(path);
 }
 
 bool EngineImpl::IsFileExistInFS(const char16_t* path)
 {
-    if (!path)
-        LogNullArgument(m_systemLogger.get(), "IsFileExistInFS", "wcs");
-    return false;
+    return m_fileOps && m_fileOps->IsFileExistInFS(path);
 }
 
 void EngineImpl::GetProgramPath(std::u16string& out)

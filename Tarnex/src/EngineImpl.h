@@ -26,9 +26,11 @@
 namespace Tarnex
 {
 class AssetCache;
+class EngineFileOps;
 class IConsole;
 class IEnvironment;
 class IFileSystem;
+class Path;
 class ILocale;
 class ISystemInfo;
 class ResourceDB;
@@ -296,7 +298,7 @@ protected:
     virtual void InitIO();
     virtual void InitGraphics();
     virtual void InitAudio();
-    virtual void LoadLanguageList(const std::u16string& folder);
+    virtual void LoadLanguageList(const Path& folder);
     virtual void ApplyLanguage();
     // Creates the render system for the window; false when there is none.
     virtual bool CreateRender();
@@ -363,6 +365,8 @@ protected:
     std::shared_ptr<ILogger> m_ioLogger;
     std::shared_ptr<IFileSystem> m_fileSystem;
     std::shared_ptr<AssetCache> m_assetCache;
+    // The file operations and the language folder; made with the file system.
+    std::shared_ptr<EngineFileOps> m_fileOps;
     std::shared_ptr<ILogger> m_graphicsLogger;
     uint16_t m_logicWidth = 800;
     uint16_t m_logicHeight = 600;

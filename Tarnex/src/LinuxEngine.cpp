@@ -1,6 +1,7 @@
 // The engine of this platform and the process's engine singleton.
 #include "Tarnex/src/LinuxEngine.h"
 
+#include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ConsoleLogger.h"
@@ -59,6 +60,8 @@ LinuxEngine::LinuxEngine(int argc, const char* const* argv)
     m_environment = std::make_shared<PosixEnvironment>();
     auto provider = std::make_shared<POSIXFileProvider>(std::make_shared<ProxyLogger>(u"[FileSystem] ", m_rootLogger));
     m_fileSystem->SetProvider(provider);
+    if (m_fileOps)
+        m_fileOps->SetSystemLanguage(m_locale->GetLanguageCode());
     LogStartup();
 }
 
