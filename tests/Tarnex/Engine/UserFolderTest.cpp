@@ -1,0 +1,81 @@
+// The user folder: named from the data folder, the maker word and the application name, and
+// made when the engine starts.
+#include "EngineTestSupport.h"
+
+#include "Tarnex/src/System/PosixEnvironment.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace Tarnex;
+using namespace Tarnex::Test;
+
+namespace
+{
+// Points XDG_DATA_HOME at a folder for the life of the object.
+class DataHome
+{
+public:
+    explicit DataHome(const std::string& folder)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            m_old = old;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DataHome()
+    {
+        if (m_old.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", m_old.c_str(), 1);
+    }
+
+private:
+    std::string m_old;
+};
+
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+} // namespace
+
+TEST(UserFolder, FollowsTheApplicationNameUntilTheWindowExists)
+{
+    testsupport::TempDir dir;
+    DataHome home(dir.Path());
+    TestEngine engine;
+    std::u16string base = Wide(dir.Path()) + u"/tolvarin/";
+    EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"engineapp/");
+    engine.SetState(ENG_APP_NAME, u"Quarry: Moot!");
+    EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"quarry moot/");
+
+    engine.UseFakePlatform();
+    engine.Init();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/tolvarin/quarry moot"));
+    engine.SetState(ENG_APP_NAME, u"Other");
+    EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"quarry moot/");
+}
+
+TEST(UserFolder, ProgramPathAndName)
+{
+    TestEngine engine;
+    std::u16string path;
+    engine.GetProgramPath(path);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), u'/');
+    EXPECT_EQ(std::u16string(engine.GetState(ENG_PROGRAM_NAME)), u"test_tarnex_engine");
+}
+
+TEST(UserFolder, DataHomeFallsBackToTheHomeFolder)
+{
+    DataHome relative("relative/folder");
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        GTEST_SKIP() << "no home folder";
+    EXPECT_EQ(PosixEnvironment::DataHome(), std::string(home) + "/.local/share");
+}
