@@ -25,10 +25,14 @@ namespace
 constexpr char16_t kMakerFolder[] = u"Tolvarin";
 
 // The texts of the folder states share one buffer: the next read of any of them replaces it.
-std::u16string& SharedFolderText()
+// Paths longer than the system's path limit cannot name a folder and come back empty.
+const char16_t* SetSharedFolderText(const std::u16string& text)
 {
-    static std::u16string s_text;
-    return s_text;
+    static std::array<char16_t, 4097> s_buffer{};
+    size_t length = text.size() < s_buffer.size() ? text.size() : 0;
+    std::copy_n(text.begin(), length, s_buffer.begin());
+    s_buffer[length] = 0;
+    return s_buffer.data();
 }
 
 const char16_t* EmptyText()
@@ -536,20 +540,19 @@ const char16_t* EngineImpl::GetState(EngineTextState id)
     case ENG_APP_VERSION:
         return m_appVersion.c_str();
     case ENG_USER_FOLDER:
-        SharedFolderText() = m_environment ? FolderWithSeparator(m_environment->GetUserFolder()) : std::u16string();
-        return SharedFolderText().c_str();
+        return SetSharedFolderText(m_environment ? FolderWithSeparator(m_environment->GetUserFolder())
+                                                 : std::u16string());
     case ENG_COMMAND_LINE:
         return m_commandLine.c_str();
     case ENG_LANGUAGE:
         return m_language.c_str();
     case ENG_ROOT_FOLDER:
-        SharedFolderText() = m_fileSystem ? FolderWithSeparator(m_fileSystem->GetRoot()) : std::u16string();
-        return SharedFolderText().c_str();
+        return SetSharedFolderText(m_fileSystem ? FolderWithSeparator(m_fileSystem->GetRoot()) : std::u16string());
     case ENG_ATLAS_FOLDER:
         return m_atlasFolder.c_str();
     case ENG_PROGRAM_NAME:
-        SharedFolderText() = m_environment ? Path::FileName(m_environment->GetProgramPath()) : std::u16string();
-        return SharedFolderText().c_str();
+        return SetSharedFolderText(m_environment ? Path::FileName(m_environment->GetProgramPath())
+                                                 : std::u16string());
     default:
         LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id);
         return EmptyText();

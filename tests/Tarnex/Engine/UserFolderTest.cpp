@@ -38,9 +38,13 @@ private:
     std::string m_old;
 };
 
-std::u16string Wide(const std::string& s)
+// Engine paths are lower case; the disk provider finds the folder whatever its spelling.
+std::u16string LowerWide(const std::string& s)
 {
-    return std::u16string(s.begin(), s.end());
+    std::u16string out;
+    for (char c : s)
+        out += char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
 }
 } // namespace
 
@@ -49,7 +53,7 @@ TEST(UserFolder, FollowsTheApplicationNameUntilTheWindowExists)
     testsupport::TempDir dir;
     DataHome home(dir.Path());
     TestEngine engine;
-    std::u16string base = Wide(dir.Path()) + u"/tolvarin/";
+    std::u16string base = LowerWide(dir.Path()) + u"/tolvarin/";
     EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"engineapp/");
     engine.SetState(ENG_APP_NAME, u"Quarry: Moot!");
     EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"quarry moot/");
@@ -57,6 +61,7 @@ TEST(UserFolder, FollowsTheApplicationNameUntilTheWindowExists)
     engine.UseFakePlatform();
     engine.Init();
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/tolvarin/quarry moot"));
+    EXPECT_EQ(CountContaining(DrainLog(engine), u"[FileSystem] "), 0);
     engine.SetState(ENG_APP_NAME, u"Other");
     EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"quarry moot/");
 }
