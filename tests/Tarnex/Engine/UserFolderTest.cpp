@@ -61,7 +61,8 @@ TEST(UserFolder, FollowsTheApplicationNameUntilTheWindowExists)
     engine.UseFakePlatform();
     engine.Init();
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/tolvarin/quarry moot"));
-    EXPECT_EQ(CountContaining(DrainLog(engine), u"[FileSystem] "), 0);
+    for (const LogLine& line : DrainLog(engine))
+        EXPECT_NE(line.level, kLogError) << std::string(line.text.begin(), line.text.end());
     engine.SetState(ENG_APP_NAME, u"Other");
     EXPECT_EQ(std::u16string(engine.GetState(ENG_USER_FOLDER)), base + u"quarry moot/");
 }
