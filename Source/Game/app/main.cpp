@@ -12,6 +12,7 @@ namespace
 {
 volatile std::sig_atomic_t s_stopRequested = 0;
 int s_logFile = -1;
+bool s_logOpened = false;
 
 void OnStopSignal(int)
 {
@@ -29,8 +30,10 @@ const char16_t* LevelText(uint32_t level)
     }
 }
 
+// Opened once: a log that cannot be written is not tried again every frame.
 void OpenLog()
 {
+    s_logOpened = true;
     IEngine* engine = GetEngine();
     std::u16string path = engine->GetState(ENG_USER_FOLDER);
     path += u"Quarrymoot.log";
@@ -63,7 +66,7 @@ void OnInit()
 
 void OnUpdate()
 {
-    if (s_logFile < 0)
+    if (!s_logOpened)
         OpenLog();
     DrainEvents();
     if (s_stopRequested)
