@@ -173,7 +173,7 @@ TEST_F(EngineStatesTest, AudioAndAtlasSwitchesOnlyBeforeInit)
     EXPECT_FALSE(engine->GetState(ENG_NO_AUDIO));
     engine->UseFakePlatform();
     engine->Init();
-    // No audio system was made, although audio was allowed.
+    // The audio system failed to start, although audio was allowed.
     EXPECT_TRUE(engine->GetState(ENG_NO_AUDIO));
     engine->SetState(ENG_NO_ATLAS, false);
     EXPECT_TRUE(engine->GetState(ENG_NO_ATLAS));

@@ -103,6 +103,13 @@ public:
 
     void DropPlatform() { m_platform.reset(); }
 
+    // The audio system starts only when a test asks for it, so the tests can see it fail.
+    void CreateAudioSystem() override
+    {
+        if (audioStarts)
+            LinuxEngine::CreateAudioSystem();
+    }
+
     bool CreateRender() override
     {
         m_render = withRender;
@@ -131,6 +138,7 @@ public:
 
     std::shared_ptr<FakeTimer> timer;
     bool withRender = true;
+    bool audioStarts = false;
     bool renderBegins = true;
     int framesEnded = 0;
     int resets = 0;
