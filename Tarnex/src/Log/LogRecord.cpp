@@ -67,6 +67,13 @@ LogRecord& LogRecord::AppendNarrow(std::string_view text)
     std::u16string wide = Utf8ToWideString(text, &ok);
     if (ok)
         m_text.append(wide);
+    else
+    {
+        // Bytes that are not UTF-8 (a raw name from a file or an archive) are shown one unit per
+        // byte rather than lost.
+        for (char c : text)
+            m_text.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
     return *this;
 }
 

@@ -24,7 +24,7 @@ public:
     // The source file name (the text after the last "/" or "\" of the path), ":" and the line
     // number as a signed decimal.
     LogRecord& AppendSource(std::string_view path, int line);
-    // UTF-8 text, converted to wide; a null or malformed text appends nothing.
+    // UTF-8 text, converted to wide (bytes of malformed text one unit each); null appends nothing.
     LogRecord& AppendNarrow(const char* text);
     LogRecord& AppendNarrow(std::string_view text);
     // A null text appends nothing.

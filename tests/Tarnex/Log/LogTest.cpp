@@ -193,11 +193,11 @@ TEST(LogRecord, TypedPieces)
     const char* nullNarrow = nullptr;
     const char16_t* nullWide = nullptr;
     r.AppendNarrow(nullNarrow).AppendWide(nullWide);
-    r.AppendNarrow("\xff\xfe");
+    r.AppendWide(u" raw=").AppendNarrow("a\xff");
     EXPECT_EQ(r.Emit(), 1);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, kLogDebug);
-    EXPECT_EQ(log.lines[0].text, u"n=-42 u=65535 b=255 v=2.1 1.2.0.3 min=-9223372036854775808 gr\u00fc\u00df");
+    EXPECT_EQ(log.lines[0].text, u"n=-42 u=65535 b=255 v=2.1 1.2.0.3 min=-9223372036854775808 gr\u00fc\u00df raw=a\u00ff");
     EXPECT_TRUE(r.Text().empty()) << "the text is released after emitting";
 }
 
