@@ -43,6 +43,10 @@ QuadTree* QuadTree::Insert(IQuadTreePoint* point)
         return nullptr;
     if (IsLeaf())
     {
+        // Room for a few points at once, so that objects wandering between leaves seldom make
+        // a list grow again once the tree has been filled.
+        if (m_points.capacity() == 0)
+            m_points.reserve(kLeafReserve);
         m_points.push_back(point);
         return this;
     }

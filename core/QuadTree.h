@@ -20,6 +20,8 @@ public:
 
     // Side length below which children are always made no larger.
     static constexpr int32_t kChildMinSize = 240;
+    // Initial room of a leaf's point list.
+    static constexpr size_t kLeafReserve = 8;
 
     // With root null the node is a root.
     QuadTree(const BBox& bounds, int32_t depth, QuadTree* root, int32_t minSize);
