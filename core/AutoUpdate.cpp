@@ -15,10 +15,11 @@ struct UpdateList
     bool hasHoles = false;
 };
 
+// Never destroyed: objects with static lifetime may still unregister while the program exits.
 UpdateList& GetList()
 {
-    static UpdateList s_list;
-    return s_list;
+    static UpdateList* s_list = new UpdateList;
+    return *s_list;
 }
 } // namespace
 

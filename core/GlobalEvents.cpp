@@ -24,10 +24,11 @@ struct Registry
     bool hasRemoved = false;
 };
 
+// Never destroyed: owners with static lifetime may still unregister while the program exits.
 Registry& GetRegistry()
 {
-    static Registry s_registry;
-    return s_registry;
+    static Registry* s_registry = new Registry;
+    return *s_registry;
 }
 
 void EraseRemoved(Registry& registry)

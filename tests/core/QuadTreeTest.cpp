@@ -205,3 +205,42 @@ TEST(QuadTree, CellQueryCoversOneCell)
     tree->QueryCell({1, 1}, out, 1);
     EXPECT_EQ(out, QuadTree::PointList({&inCell}));
 }
+
+TEST(QuadTree, QueriesMatchABruteForceSearchAfterManyMoves)
+{
+    auto tree = MakeTree(3000);
+    std::vector<std::unique_ptr<Point>> points;
+    uint32_t seed = 1;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * range;
+    };
+    for (int i = 0; i < 400; ++i)
+    {
+        points.push_back(std::make_unique<Point>(next(3000), next(3000), 1u << (i % 3)));
+        ASSERT_NE(tree->Insert(points.back().get()), nullptr);
+    }
+    for (int round = 0; round < 20; ++round)
+    {
+        // Moves of up to 200 units, some of them out of the area and back.
+        for (auto& p : points)
+            p->position = p->position + vec2f(next(400) - 200, next(400) - 200);
+        tree->Relocate();
+        const BBox query = BBox({next(3400) - 200, next(3400) - 200}, {800, 600}, {0.5f, 0.5f});
+        const uint32_t mask = 1u << (round % 3) | 1u;
+        QuadTree::PointList got;
+        tree->QueryRect(query, got, mask);
+        QuadTree::PointList expected;
+        for (auto& p : points)
+            if ((p->mask & mask) != 0 && query.Contains(p->position))
+                expected.push_back(p.get());
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(got, expected) << "round " << round;
+    }
+    for (auto& p : points)
+        tree->Remove(p.get());
+    QuadTree::PointList rest;
+    tree->QueryRect(BBox({0, 0}, {1e6f, 1e6f}, {0.5f, 0.5f}), rest, ~0u);
+    EXPECT_TRUE(rest.empty());
+}
