@@ -1,40 +1,53 @@
-// The tagged value: construction, conversions, text form, comparisons and its packed and saved forms.
+// Small tagged value: construction, reading, text form, comparisons, packed and saved forms.
 #include "core/SimpleVariant.h"
 
+#include "Tarnex/src/Portable/Portable.h"
 #include "core/FileUtils.h"
-#include "core/TextFormat.h"
 
-#include <bit>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-// Float to integer by truncation, defined for every input: NaN gives 0, out-of-range values the
-// nearest bound.
+void PutLE32(uint8_t* slot, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        slot[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetLE32(const uint8_t* slot)
+{
+    return uint32_t(slot[0]) | uint32_t(slot[1]) << 8 | uint32_t(slot[2]) << 16 | uint32_t(slot[3]) << 24;
+}
+
+// Truncation toward zero that stays defined for NaN and out-of-range floats (they saturate).
 template <class I>
 I Truncate(float f)
 {
-    if (std::isnan(f))
+    if (f != f)
         return 0;
-    if (f <= static_cast<float>(std::numeric_limits<I>::min()))
+    const double d = static_cast<double>(f);
+    if (d <= static_cast<double>(std::numeric_limits<I>::min()))
         return std::numeric_limits<I>::min();
-    if (f >= static_cast<float>(std::numeric_limits<I>::max()))
+    if (d >= static_cast<double>(std::numeric_limits<I>::max()))
         return std::numeric_limits<I>::max();
-    return static_cast<I>(f);
+    return static_cast<I>(d);
 }
 
-BaseString<char> ComponentText(float v)
+// "%.2f", then the fraction's trailing zeros and a bare trailing point removed.
+String ComponentText(float f)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(v));
-    BaseString<char> s(buffer);
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
+    char buf[64];
+    if (EngSprintf(buf, sizeof buf, "%.2f", static_cast<double>(f)) < 0)
+        return String();
+    String s(buf);
+    if (s.find('.') != String::npos)
+    {
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
+    }
     return s;
 }
 
@@ -47,54 +60,32 @@ int Order(T a, T b)
         return 1;
     if (a == b)
         return 0;
-    return 2; // NaN
+    return 2; // a NaN is neither
 }
 } // namespace
 
-SimpleVariant::SimpleVariant(bool v) : type(Bool) { value[0] = v ? 1 : 0; }
-SimpleVariant::SimpleVariant(int32_t v) : type(Int) { SetWord(0, static_cast<uint32_t>(v)); }
-SimpleVariant::SimpleVariant(float v) : type(Float) { SetWord(0, std::bit_cast<uint32_t>(v)); }
-SimpleVariant::SimpleVariant(const char* v) : type(String), text(v ? v : "") {}
-SimpleVariant::SimpleVariant(const BaseString<char>& v) : type(String), text(v) {}
-
-SimpleVariant::SimpleVariant(vec2<float> v) : type(Vec2)
+SimpleVariant::SimpleVariant(bool b) : type(Bool) { value[0] = b ? 1 : 0; }
+SimpleVariant::SimpleVariant(int32_t i) : type(Int) { PutLE32(value, static_cast<uint32_t>(i)); }
+SimpleVariant::SimpleVariant(uint32_t u) : type(UInt) { PutLE32(value, u); }
+SimpleVariant::SimpleVariant(uint64_t u) : type(UInt64)
 {
-    SetWord(0, std::bit_cast<uint32_t>(v.x));
-    SetWord(1, std::bit_cast<uint32_t>(v.y));
+    PutLE32(value, static_cast<uint32_t>(u));
+    PutLE32(value + 4, static_cast<uint32_t>(u >> 32));
+}
+SimpleVariant::SimpleVariant(float f) : type(Float) { PutFloat(0, f); }
+SimpleVariant::SimpleVariant(const ::String& s) : type(String), text(s) {}
+SimpleVariant::SimpleVariant(const char* s) : type(String), text(s ? s : "") {}
+SimpleVariant::SimpleVariant(vec2f v) : type(Vec2)
+{
+    PutFloat(0, v.x);
+    PutFloat(1, v.y);
 }
 
-SimpleVariant SimpleVariant::MakeUInt(uint32_t v)
+SimpleVariant SimpleVariant::MakeUInt32(uint32_t u)
 {
-    SimpleVariant s;
-    s.type = UInt;
-    s.SetWord(0, v);
-    return s;
-}
-
-SimpleVariant SimpleVariant::MakeUInt32(uint32_t v)
-{
-    SimpleVariant s = MakeUInt(v);
-    s.type = UInt32;
-    return s;
-}
-
-SimpleVariant SimpleVariant::MakeUInt64(uint64_t v)
-{
-    SimpleVariant s;
-    s.type = UInt64;
-    s.SetWord(0, static_cast<uint32_t>(v));
-    s.SetWord(1, static_cast<uint32_t>(v >> 32));
-    return s;
-}
-
-SimpleVariant SimpleVariant::MakeColor(Type scale, float r, float g, float b, float a)
-{
-    SimpleVariant s;
-    s.type = scale == Color1 ? Color1 : Color255;
-    const float c[4] = {r, g, b, a};
-    for (int i = 0; i < 4; ++i)
-        s.SetWord(i, std::bit_cast<uint32_t>(c[i]));
-    return s;
+    SimpleVariant v(u);
+    v.type = UInt32;
+    return v;
 }
 
 SimpleVariant::SimpleVariant(const SimpleVariant& o) : type(o.type), text(o.text.c_str())
@@ -113,139 +104,119 @@ SimpleVariant& SimpleVariant::operator=(const SimpleVariant& o)
     return *this;
 }
 
-uint32_t SimpleVariant::Word(int index) const
+SimpleVariant SimpleVariant::MakeColor(Type colourType, float r, float g, float b, float a)
 {
-    const uint8_t* p = value + index * 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    SimpleVariant v;
+    v.type = colourType;
+    v.PutFloat(0, r);
+    v.PutFloat(1, g);
+    v.PutFloat(2, b);
+    v.PutFloat(3, a);
+    return v;
 }
 
-float SimpleVariant::FloatAt(int index) const { return std::bit_cast<float>(Word(index)); }
-
-void SimpleVariant::SetWord(int index, uint32_t v)
+void SimpleVariant::PutFloat(int i, float f)
 {
-    uint8_t* p = value + index * 4;
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    PutLE32(value + 4 * i, bits);
 }
+
+float SimpleVariant::FloatAt(int i) const
+{
+    if (i < 0 || i > 3)
+        return 0.0f;
+    uint32_t bits = GetLE32(value + 4 * i);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+int32_t SimpleVariant::ReadInt() const { return static_cast<int32_t>(GetLE32(value)); }
+uint32_t SimpleVariant::ReadUInt() const { return GetLE32(value); }
+uint64_t SimpleVariant::ReadUInt64() const { return uint64_t(GetLE32(value)) | uint64_t(GetLE32(value + 4)) << 32; }
 
 bool SimpleVariant::AsBool(bool def) const { return type == Bool ? value[0] != 0 : def; }
 
 int32_t SimpleVariant::AsInt(int32_t def) const
 {
-    switch (type)
-    {
-    case Int:
-    case UInt:
-        return static_cast<int32_t>(Word(0));
-    case Float:
+    if (type == Int || type == UInt)
+        return ReadInt();
+    if (type == Float)
         return Truncate<int32_t>(FloatAt(0));
-    default:
-        return def;
-    }
+    return def;
 }
 
 uint32_t SimpleVariant::AsUInt(uint32_t def) const
 {
-    switch (type)
-    {
-    case Int:
-    case UInt:
-        return Word(0);
-    case Float:
+    if (type == Int || type == UInt)
+        return ReadUInt();
+    if (type == Float)
         return Truncate<uint32_t>(FloatAt(0));
-    default:
-        return def;
-    }
+    return def;
 }
 
 uint64_t SimpleVariant::AsUInt64(uint64_t def) const
 {
     switch (type)
     {
-    case Int:
-        return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(Word(0))));
-    case Float:
-        return Truncate<uint64_t>(FloatAt(0));
-    case UInt:
-        return Word(0);
-    case UInt64:
-        return uint64_t(Word(0)) | uint64_t(Word(1)) << 32;
-    default:
-        return def;
+    case Int: return static_cast<uint64_t>(static_cast<int64_t>(ReadInt()));
+    case Float: return Truncate<uint64_t>(FloatAt(0));
+    case UInt: return ReadUInt();
+    case UInt64: return ReadUInt64();
+    default: return def;
     }
 }
 
 float SimpleVariant::AsFloat(float def) const
 {
-    switch (type)
-    {
-    case Int:
-        return static_cast<float>(static_cast<int32_t>(Word(0)));
-    case Float:
+    if (type == Int)
+        return static_cast<float>(ReadInt());
+    if (type == Float)
         return FloatAt(0);
-    default:
-        return def;
-    }
+    return def;
 }
 
-vec2<float> SimpleVariant::AsVec2f() const
+vec2f SimpleVariant::AsVec2f() const
 {
     switch (type)
     {
-    case Int:
-    {
-        float f = static_cast<float>(static_cast<int32_t>(Word(0)));
-        return {f, f};
-    }
-    case Float:
-        return {FloatAt(0), FloatAt(0)};
-    case Vec2:
-        return {FloatAt(0), FloatAt(1)};
-    default:
-        return {};
+    case Int: return {static_cast<float>(ReadInt()), static_cast<float>(ReadInt())};
+    case Float: return {FloatAt(0), FloatAt(0)};
+    case Vec2: return {FloatAt(0), FloatAt(1)};
+    default: return {};
     }
 }
 
-vec2<int> SimpleVariant::AsVec2i() const
+vec2i SimpleVariant::AsVec2i() const
 {
     switch (type)
     {
-    case Int:
-    {
-        int i = static_cast<int32_t>(Word(0));
-        return {i, i};
-    }
-    case Float:
-        return {Truncate<int32_t>(FloatAt(0)), Truncate<int32_t>(FloatAt(0))};
-    case Vec2:
-        return {Truncate<int32_t>(FloatAt(0)), Truncate<int32_t>(FloatAt(1))};
-    default:
-        return {};
+    case Int: return {ReadInt(), ReadInt()};
+    case Float: return {Truncate<int>(FloatAt(0)), Truncate<int>(FloatAt(0))};
+    case Vec2: return {Truncate<int>(FloatAt(0)), Truncate<int>(FloatAt(1))};
+    default: return {};
     }
 }
 
-BaseString<char> SimpleVariant::ToString(const BaseString<char>& def, char separator) const
+::String SimpleVariant::ToString(const ::String& def, char separator) const
 {
-    char buffer[160];
+    char buf[80];
     switch (type)
     {
-    case Bool:
-        return BaseString<char>(value[0] ? "true" : "false");
-    case Int:
-        return IntToString(static_cast<int32_t>(Word(0)), 10);
+    case Bool: return value[0] ? "true" : "false";
+    case Int: return EngIntToStr(ReadInt(), buf, sizeof buf, 10) ? ::String(buf) : ::String();
     case Float:
-        std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(FloatAt(0)));
-        return BaseString<char>(buffer);
-    case String:
-        return text;
+        return EngSprintf(buf, sizeof buf, "%.2f", static_cast<double>(FloatAt(0))) >= 0 ? ::String(buf) : ::String();
+    case String: return text;
     case Vec2:
-        std::snprintf(buffer, sizeof buffer, "%s%c%s", ComponentText(FloatAt(0)).c_str(), separator,
-                      ComponentText(FloatAt(1)).c_str());
-        return BaseString<char>(buffer);
-    default:
-        return def;
+    {
+        ::String s = ComponentText(FloatAt(0));
+        s.push_back(separator);
+        s += ComponentText(FloatAt(1));
+        return s;
+    }
+    default: return def;
     }
 }
 
@@ -255,24 +226,19 @@ int SimpleVariant::Compare(const SimpleVariant& o) const
         return 2;
     switch (type)
     {
-    case Bool:
-        return Order(value[0], o.value[0]);
-    case Int:
-        return Order(static_cast<int32_t>(Word(0)), static_cast<int32_t>(o.Word(0)));
-    case Float:
-        return Order(FloatAt(0), o.FloatAt(0));
+    case Bool: return Order(value[0], o.value[0]);
+    case Int: return Order(ReadInt(), o.ReadInt());
+    case Float: return Order(FloatAt(0), o.FloatAt(0));
     case String:
     {
+        // Bytes as unsigned characters; the right-hand text up to its first NUL.
         int c = std::strcmp(text.c_str(), o.text.c_str());
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     case UInt32:
-    case UInt:
-        return Order(Word(0), o.Word(0));
-    case UInt64:
-        return Order(uint64_t(Word(1)) << 32 | Word(0), uint64_t(o.Word(1)) << 32 | o.Word(0));
-    default:
-        return 2;
+    case UInt: return Order(ReadUInt(), o.ReadUInt());
+    case UInt64: return Order(ReadUInt64(), o.ReadUInt64());
+    default: return 2;
     }
 }
 

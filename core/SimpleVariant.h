@@ -1,5 +1,5 @@
-// The small tagged value carried by blackboard variables, network parameters, property values and
-// dialog callbacks: none, bool, integers, float, text, a float pair, a colour or a 64-bit integer.
+// Small tagged value: a boolean, an integer, a float, a text, a vector or a colour, carried by
+// blackboard variables, network parameters, property values and dialog callbacks.
 #pragma once
 
 #include "core/BaseString.h"
@@ -9,6 +9,9 @@
 
 class IByteStream;
 
+// A plain value type with a tag, a 16-byte payload slot (little-endian, laid out by tag) and a
+// text that only tag String uses. Readers look at the tag first and return their default for any
+// tag they do not convert.
 class SimpleVariant
 {
 public:
@@ -31,22 +34,23 @@ public:
 
     int32_t type = None;
     uint8_t value[kSlotSize] = {};
-    BaseString<char> text;
+    ::String text;
 
     SimpleVariant() = default;
-    SimpleVariant(bool v);
-    SimpleVariant(int32_t v);
-    SimpleVariant(float v);
-    SimpleVariant(const char* v);
-    SimpleVariant(const BaseString<char>& v);
-    SimpleVariant(vec2<float> v);
-    static SimpleVariant MakeUInt(uint32_t v);
-    static SimpleVariant MakeUInt32(uint32_t v);
-    static SimpleVariant MakeUInt64(uint64_t v);
-    // Colour on the 0-255 scale (Color255) or the 0-1 scale (Color1).
-    static SimpleVariant MakeColor(Type scale, float r, float g, float b, float a);
+    explicit SimpleVariant(bool b);
+    explicit SimpleVariant(int32_t i);
+    explicit SimpleVariant(uint32_t u);
+    explicit SimpleVariant(uint64_t u);
+    explicit SimpleVariant(float f);
+    explicit SimpleVariant(const ::String& s);
+    explicit SimpleVariant(const char* s);
+    explicit SimpleVariant(vec2f v);
+    // colourType is Color255 or Color1; the components are stored as given.
+    static SimpleVariant MakeColor(Type colourType, float r, float g, float b, float a);
+    // The tag-8 unsigned kind, which no reader converts.
+    static SimpleVariant MakeUInt32(uint32_t u);
 
-    // The copy takes the text up to its first NUL.
+    // Copies take the text up to its first NUL.
     SimpleVariant(const SimpleVariant& o);
     SimpleVariant& operator=(const SimpleVariant& o);
 
@@ -55,13 +59,15 @@ public:
     uint32_t AsUInt(uint32_t def) const;
     uint64_t AsUInt64(uint64_t def) const;
     float AsFloat(float def) const;
-    vec2<float> AsVec2f() const;
-    vec2<int> AsVec2i() const;
+    vec2f AsVec2f() const;
+    vec2i AsVec2i() const;
+    // The i-th 32-bit float of the slot (0 to 3): a vector's x and y, a colour's r, g, b, a.
+    float FloatAt(int i) const;
 
-    // The value as text; tags without a text form give def.
-    BaseString<char> ToString(const BaseString<char>& def, char separator) const;
+    ::String ToString(const ::String& def, char separator) const;
 
-    // True only for equal tags of the comparable kinds (bool, int, float, text, the unsigned ones).
+    // True only for equal tags of the comparable kinds (bool, int, float, text and the unsigned
+    // ones); values of different tags are neither equal nor ordered.
     bool operator==(const SimpleVariant& o) const;
     bool operator<(const SimpleVariant& o) const;
     bool operator<=(const SimpleVariant& o) const;
@@ -75,12 +81,14 @@ public:
 
     // The packed form followed by the text as a narrow save-stream string.
     void Save(IByteStream& stream) const;
+    // False when the packed form or the text cannot be read.
     bool Load(IByteStream& stream);
 
 private:
+    void PutFloat(int i, float f);
+    int32_t ReadInt() const;
+    uint32_t ReadUInt() const;
+    uint64_t ReadUInt64() const;
     // -1, 0 or 1 for comparable values of one tag; 2 when they cannot be compared.
     int Compare(const SimpleVariant& o) const;
-    uint32_t Word(int index) const;
-    float FloatAt(int index) const;
-    void SetWord(int index, uint32_t v);
 };

@@ -105,8 +105,8 @@ TEST(FileUtilsWrite, TypedValueOfEveryTag)
         {SimpleVariant::MakeColor(SimpleVariant::Color1, 1, 0.5f, 0, 1), Concat({Le32(7), f(1), f(0.5f), f(0), f(1)})},
         // The unsigned kinds are stored as the tag alone.
         {SimpleVariant::MakeUInt32(7), Le32(8)},
-        {SimpleVariant::MakeUInt(7), Le32(9)},
-        {SimpleVariant::MakeUInt64(7), Le32(10)},
+        {SimpleVariant(uint32_t(7)), Le32(9)},
+        {SimpleVariant(uint64_t(7)), Le32(10)},
     };
     for (const Case& c : cases)
     {

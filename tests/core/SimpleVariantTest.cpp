@@ -1,4 +1,4 @@
-// The tagged value: conversions, text form, comparisons, packed and saved forms.
+// Tagged values: readers with their defaults, the text form, comparisons, packed and saved forms.
 #include "core/FileUtils.h"
 #include "core/SimpleVariant.h"
 #include "tests/support/MemoryByteStream.h"
@@ -7,6 +7,45 @@
 
 #include <cmath>
 #include <limits>
+
+TEST(SimpleVariant, ReadersConvertOnlyTheirTags)
+{
+    const SimpleVariant f(2.5f);
+    EXPECT_EQ(f.AsInt(9), 2);
+    EXPECT_EQ(f.AsUInt64(9), 2u);
+    EXPECT_EQ(f.AsVec2i(), vec2i(2, 2));
+    EXPECT_EQ(SimpleVariant(-1.5f).AsInt(0), -1);
+    EXPECT_EQ(SimpleVariant(-3).AsFloat(0), -3.0f);
+    EXPECT_EQ(SimpleVariant(-3).AsUInt64(0), 0xFFFFFFFFFFFFFFFDull);
+    EXPECT_EQ(SimpleVariant(true).AsInt(7), 7);
+    EXPECT_EQ(SimpleVariant("abc").AsFloat(4.0f), 4.0f);
+    EXPECT_EQ(SimpleVariant(vec2f(1.5f, -2.5f)).AsVec2f(), vec2f(1.5f, -2.5f));
+    EXPECT_EQ(SimpleVariant(vec2f(1.5f, -2.5f)).AsVec2i(), vec2i(1, -2));
+    EXPECT_EQ(SimpleVariant(uint64_t(0x100000000ull)).AsUInt64(0), 0x100000000ull);
+    SimpleVariant tag8;
+    tag8.type = SimpleVariant::UInt32;
+    EXPECT_EQ(tag8.AsInt(5), 5);
+    // Floats that no int can hold saturate instead of being undefined.
+    EXPECT_EQ(SimpleVariant(1e30f).AsInt(0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(SimpleVariant(std::numeric_limits<float>::quiet_NaN()).AsInt(3), 0);
+}
+
+TEST(SimpleVariant, TextForm)
+{
+    const String def("dflt");
+    EXPECT_EQ(SimpleVariant(true).ToString(def, ','), "true");
+    EXPECT_EQ(SimpleVariant(false).ToString(def, ','), "false");
+    EXPECT_EQ(SimpleVariant(-12).ToString(def, ','), "-12");
+    EXPECT_EQ(SimpleVariant(1.5f).ToString(def, ','), "1.50");
+    EXPECT_EQ(SimpleVariant("hit").ToString(def, ','), "hit");
+    EXPECT_EQ(SimpleVariant(vec2f(10.0f, 0.5f)).ToString(def, ','), "10,0.5");
+    EXPECT_EQ(SimpleVariant(vec2f(2.25f, 3.0f)).ToString(def, ','), "2.25,3");
+    EXPECT_EQ(SimpleVariant(vec2f(10.0f, 0.0f)).ToString(def, '-'), "10-0");
+    EXPECT_EQ(SimpleVariant(vec2f(-0.1f, 0.0f)).ToString(def, ','), "-0.1,0");
+    EXPECT_EQ(SimpleVariant().ToString(def, ','), "dflt");
+    EXPECT_EQ(SimpleVariant::MakeColor(SimpleVariant::Color255, 1, 2, 3, 4).ToString(def, ','), "dflt");
+    EXPECT_EQ(SimpleVariant(uint32_t(5)).ToString(def, ','), "dflt");
+}
 
 namespace
 {
@@ -32,23 +71,23 @@ TEST(SimpleVariant, Comparisons)
         SimpleVariant a, b;
         Ops expected;
     } cases[] = {
-        {"int equal", int32_t(3), int32_t(3), kEqual},
-        {"int vs uint", int32_t(3), SimpleVariant::MakeUInt(3), kNone},
-        {"int vs float", int32_t(1), 1.0f, kNone},
-        {"uint unsigned", SimpleVariant::MakeUInt(0xFFFFFFFFu), SimpleVariant::MakeUInt(1), kGreater},
-        {"int signed", int32_t(-1), int32_t(1), kLess},
-        {"uint64 high word", SimpleVariant::MakeUInt64(0x100000000ull), SimpleVariant::MakeUInt64(0xFFFFFFFFull), kGreater},
-        {"uint64 equal", SimpleVariant::MakeUInt64(5), SimpleVariant::MakeUInt64(5), kEqual},
+        {"int equal", SimpleVariant(int32_t(3)), SimpleVariant(int32_t(3)), kEqual},
+        {"int vs uint", SimpleVariant(int32_t(3)), SimpleVariant(uint32_t(3)), kNone},
+        {"int vs float", SimpleVariant(int32_t(1)), SimpleVariant(1.0f), kNone},
+        {"uint unsigned", SimpleVariant(0xFFFFFFFFu), SimpleVariant(1u), kGreater},
+        {"int signed", SimpleVariant(int32_t(-1)), SimpleVariant(int32_t(1)), kLess},
+        {"uint64 high word", SimpleVariant(uint64_t(0x100000000ull)), SimpleVariant(uint64_t(0xFFFFFFFFull)), kGreater},
+        {"uint64 equal", SimpleVariant(uint64_t(5)), SimpleVariant(uint64_t(5)), kEqual},
         {"uint32 tag", bare8, SimpleVariant::MakeUInt32(2), kLess},
-        {"text", "abc", "abd", kLess},
-        {"text prefix", "ab", "abc", kLess},
-        {"text same", "abc", "abc", kEqual},
-        {"text unsigned bytes", "\xC3", "a", kGreater},
-        {"float nan", nan, nan, kNone},
-        {"float", 1.5f, 0.5f, kGreater},
-        {"bool", false, true, kLess},
+        {"text", SimpleVariant("abc"), SimpleVariant("abd"), kLess},
+        {"text prefix", SimpleVariant("ab"), SimpleVariant("abc"), kLess},
+        {"text same", SimpleVariant("abc"), SimpleVariant("abc"), kEqual},
+        {"text unsigned bytes", SimpleVariant("\xC3"), SimpleVariant("a"), kGreater},
+        {"float nan", SimpleVariant(nan), SimpleVariant(nan), kNone},
+        {"float", SimpleVariant(1.5f), SimpleVariant(0.5f), kGreater},
+        {"bool", SimpleVariant(false), SimpleVariant(true), kLess},
         {"none", SimpleVariant(), SimpleVariant(), kNone},
-        {"vec2", vec2f(1, 1), vec2f(1, 1), kNone},
+        {"vec2", SimpleVariant(vec2f(1, 1)), SimpleVariant(vec2f(1, 1)), kNone},
         {"colour", SimpleVariant::MakeColor(SimpleVariant::Color1, 1, 1, 1, 1),
          SimpleVariant::MakeColor(SimpleVariant::Color1, 1, 1, 1, 1), kNone},
     };
@@ -56,7 +95,7 @@ TEST(SimpleVariant, Comparisons)
         EXPECT_EQ(Compare(c.a, c.b), c.expected) << c.name;
 }
 
-TEST(SimpleVariant, Conversions)
+TEST(SimpleVariant, ConversionsOfEachTag)
 {
     SimpleVariant t(true);
     EXPECT_TRUE(t.AsBool(false));
@@ -81,7 +120,7 @@ TEST(SimpleVariant, Conversions)
     EXPECT_EQ(i.AsVec2f(), vec2f(-2, -2));
     EXPECT_EQ(i.ToString("", ','), "-2");
 
-    SimpleVariant u = SimpleVariant::MakeUInt(0xFFFFFFFFu);
+    SimpleVariant u(0xFFFFFFFFu);
     EXPECT_EQ(u.AsInt(0), -1);
     EXPECT_EQ(u.AsUInt64(0), 0xFFFFFFFFull);
     EXPECT_EQ(u.AsFloat(3.0f), 3.0f);
@@ -92,7 +131,7 @@ TEST(SimpleVariant, Conversions)
     EXPECT_EQ(u8.ToString("dflt", ','), "dflt");
     EXPECT_EQ(u8.AsVec2f(), vec2f());
 
-    EXPECT_EQ(SimpleVariant::MakeUInt64(0x123456789ull).AsUInt64(0), 0x123456789ull);
+    EXPECT_EQ(SimpleVariant(uint64_t(0x123456789ull)).AsUInt64(0), 0x123456789ull);
 
     SimpleVariant v(vec2f(10.0f, 0.5f));
     EXPECT_EQ(v.ToString("", ','), "10,0.5");
@@ -119,7 +158,7 @@ TEST(SimpleVariant, CopyStopsAtEmbeddedNul)
 
 TEST(SimpleVariant, PackedForm)
 {
-    SimpleVariant big = SimpleVariant::MakeUInt64(0xFEDCBA9876543210ull);
+    SimpleVariant big(uint64_t(0xFEDCBA9876543210ull));
     uint8_t packed[SimpleVariant::kPackedSize];
     big.Pack(packed);
     EXPECT_EQ(packed[0], 10);
