@@ -106,26 +106,21 @@ bool CopyDirectory(const std::u16string& source, const std::u16string& destinati
 
 void RemoveDirectory(const std::u16string& path, bool recursive)
 {
-    engFileSys* fs = engFileSys::Instance();
     WString folder(path);
-    if (recursive)
+    std::string narrow = Narrow(folder);
+    // A linked folder goes as a link; whatever it points at stays.
+    if (IsSymbolicLink(folder))
     {
-        for (const std::u16string& name : List(folder, u"*", kFolders))
-        {
-            WString sub = PathUtils::CombineWide(folder, name);
-            if (IsSymbolicLink(sub))
-            {
-                // The link goes, whatever it points at stays.
-                ::unlink(Narrow(sub).c_str());
-                continue;
-            }
-            RemoveDirectory(sub, true);
-        }
+        ::unlink(narrow.c_str());
+        return;
     }
+    if (recursive)
+        for (const std::u16string& name : List(folder, u"*", kFolders))
+            RemoveDirectory(PathUtils::CombineWide(folder, name), true);
+    engFileSys* fs = engFileSys::Instance();
     for (const std::u16string& name : List(folder, u"*", kFiles))
         fs->DeleteFile(PathUtils::CombineWide(folder, name));
-    std::string narrow = Narrow(folder);
-    if (!narrow.empty() && !IsSymbolicLink(folder))
+    if (!narrow.empty())
         ::rmdir(narrow.c_str());
 }
 
