@@ -1,0 +1,63 @@
+// The framework's file object over the engine's file operations: read, append or write through
+// the engine, or read a whole file into memory and serve reads, seeks and sizes from there.
+#pragma once
+
+#include "core/IByteStream.h"
+#include "framework/engObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class engFile : public engObject, public IByteStream
+{
+public:
+    enum Mode : int32_t
+    {
+        kRead = 0,
+        kAppend = 1,
+        kWrite = 2,   // create or replace
+        kReadAll = 3, // the whole file read into memory at open
+    };
+
+    engFile() = default;
+    engFile(const std::u16string& path, int mode);
+    engFile(const std::string& path, int mode);
+    ~engFile() override;
+    engFile(const engFile&) = delete;
+    engFile& operator=(const engFile&) = delete;
+
+    // The loaded flag means that the file is open.
+    void Init() override;
+    void Release() override { Close(); }
+    bool IsLoaded() const override { return m_loaded != 0; }
+
+    virtual bool Open(const std::u16string& path, int mode);
+    // The path is UTF-8.
+    virtual bool Open(const std::string& path, int mode);
+    virtual void Close();
+    // True only when all size bytes moved; count (when given) gets the number moved. A read from
+    // memory is never partial.
+    bool Read(void* buffer, int size, int* count = nullptr) override;
+    bool Write(const void* buffer, int size, int* count = nullptr) override;
+    // origin 0 from the start, 1 from the current position, 2 back from the end (the position
+    // becomes size - offset); the new position, or -1 (the position then stays).
+    int Seek(int offset, int origin) override;
+    int Tell() override;
+    virtual int GetSize();
+    virtual const char16_t* GetPath() const { return m_path.c_str(); }
+    virtual bool IsEOF();
+    virtual bool IsOpen() const override { return IsLoaded(); }
+    virtual bool CanRead() const { return IsOpen() && (m_mode == kRead || m_mode == kReadAll); }
+    virtual bool CanWrite() const { return IsOpen() && (m_mode == kAppend || m_mode == kWrite); }
+
+private:
+    bool InMemory() const { return m_memory != nullptr; }
+
+    std::u16string m_path;
+    int32_t m_handle = -1;
+    int32_t m_mode = kRead;
+    std::unique_ptr<uint8_t[]> m_memory;
+    int32_t m_position = 0;
+    int32_t m_size = 0;
+};
