@@ -1,6 +1,8 @@
 // XML documents and element handles: attribute forms, structure edits, parse errors with their
 // dumps, and saving that replaces files safely.
 #include "core/CoreServices.h"
+#include "core/ParamMap.h"
+#include "core/XmlParam.h"
 #include "framework/engFile.h"
 #include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
@@ -263,4 +265,18 @@ TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
                          "------------------ text end -----------------------\n"),
               std::string::npos)
         << first;
+}
+
+TEST(engXmlNode, CoreReadersTakeHandles)
+{
+    engXml xml;
+    engXmlNode root = Root(xml, R"(<c><params><speed value="2.5"/><size value="1-3"/></params><map><a v="x"/></map></c>)");
+    EXPECT_FLOAT_EQ(XmlParam::ReadFloat(root, "params/speed", 0.0f), 2.5f);
+    EXPECT_EQ(XmlParam::ReadVec2(root.GetChild("params"), "size", vec2f()), vec2f(1, 3));
+    engXmlNode found = XmlParam::FindByPath(root, "params/size");
+    EXPECT_STREQ(found.GetName(), "size");
+    ParamMap map;
+    map.ReadMap(root.GetChild("map"), true, "v");
+    EXPECT_EQ(map.Get("a"), "x");
+    EXPECT_EQ(XmlParam::ReadInt(engXmlNode(), "params/speed", 4), 4);
 }
