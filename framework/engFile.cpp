@@ -2,6 +2,7 @@
 #include "framework/engFile.h"
 
 #include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
 #include "framework/engTextConv.h"
 
 #include <cstring>
@@ -70,7 +71,13 @@ bool engFile::Open(const std::u16string& path, int mode)
     }
     Init();
     if (m_loaded)
+    {
         m_path = path;
+        m_writeFailed = false;
+        m_buffered = 0;
+        if (CanWrite() && !m_writeBuffer)
+            m_writeBuffer = std::make_unique<uint8_t[]>(kWriteBufferSize);
+    }
     return m_loaded != 0;
 }
 
@@ -78,6 +85,8 @@ void engFile::Close()
 {
     if (!m_loaded)
         return;
+    if (!Flush())
+        CoreServices::Log(CoreServices::kError, "engFile: writing '" + engTextConv::Instance()->ToUtf8(m_path) + "' failed");
     if (m_handle != -1)
         if (IEngine* engine = engGetEngine())
             engine->CloseFile(m_handle);
@@ -86,6 +95,7 @@ void engFile::Close()
     m_memory.reset();
     m_position = 0;
     m_size = 0;
+    m_buffered = 0;
     m_loaded = 0;
 }
 
@@ -112,12 +122,38 @@ bool engFile::Read(void* buffer, int size, int* count)
 
 bool engFile::Write(const void* buffer, int size, int* count)
 {
-    if (!CanWrite() || size < 0)
-        return false;
-    uint32_t written = size > 0 ? engGetEngine()->WriteFile(m_handle, buffer, 1, size) : 0;
     if (count)
-        *count = static_cast<int>(written);
-    return written == static_cast<uint32_t>(size);
+        *count = 0;
+    if (!CanWrite() || size < 0 || m_writeFailed)
+        return false;
+    if (m_buffered + size > kWriteBufferSize && !Flush())
+        return false;
+    if (size >= kWriteBufferSize)
+    {
+        uint32_t written = engGetEngine()->WriteFile(m_handle, buffer, 1, size);
+        if (count)
+            *count = static_cast<int>(written);
+        if (written != static_cast<uint32_t>(size))
+            m_writeFailed = true;
+        return !m_writeFailed;
+    }
+    std::memcpy(m_writeBuffer.get() + m_buffered, buffer, static_cast<size_t>(size));
+    m_buffered += size;
+    if (count)
+        *count = size;
+    return true;
+}
+
+bool engFile::Flush()
+{
+    if (m_buffered > 0)
+    {
+        uint32_t written = engGetEngine()->WriteFile(m_handle, m_writeBuffer.get(), 1, m_buffered);
+        if (written != static_cast<uint32_t>(m_buffered))
+            m_writeFailed = true;
+        m_buffered = 0;
+    }
+    return !m_writeFailed;
 }
 
 int engFile::Seek(int offset, int origin)
@@ -148,6 +184,7 @@ int engFile::Seek(int offset, int origin)
     }
     if (origin < 0 || origin > 2)
         return -1;
+    Flush();
     return engGetEngine()->SeekFile(m_handle, offset, origin);
 }
 
@@ -157,7 +194,8 @@ int engFile::Tell()
         return -1;
     if (InMemory())
         return m_position;
-    return engGetEngine()->SeekFile(m_handle, 0, 1);
+    int position = engGetEngine()->SeekFile(m_handle, 0, 1);
+    return position < 0 ? position : position + m_buffered;
 }
 
 int engFile::GetSize()
@@ -166,6 +204,7 @@ int engFile::GetSize()
         return 0;
     if (InMemory())
         return m_size;
+    Flush();
     return static_cast<int>(engGetEngine()->GetFileSize(m_handle));
 }
 
@@ -175,5 +214,6 @@ bool engFile::IsEOF()
         return true;
     if (InMemory())
         return m_position == m_size;
+    Flush();
     return engGetEngine()->IsEndOfFile(m_handle);
 }
