@@ -54,22 +54,27 @@ public:
     virtual int GetSize();
     virtual const char16_t* GetPath() const { return m_path.c_str(); }
     virtual bool IsEOF();
-    virtual bool IsOpen() const override { return IsLoaded(); }
+    bool IsOpen() const override { return m_loaded != 0; }
     virtual bool CanRead() const { return IsOpen() && (m_mode == kRead || m_mode == kReadAll); }
     virtual bool CanWrite() const { return IsOpen() && (m_mode == kAppend || m_mode == kWrite); }
 
 private:
     bool InMemory() const { return m_memory != nullptr; }
+    // The read position in memory mode: where the read window starts.
+    int32_t Position() const { return static_cast<int32_t>(m_readCursor - m_memory.get()); }
+    // Bytes waiting in the write buffer: the used part before the write window.
+    int32_t Buffered() const { return m_writeCursor ? static_cast<int32_t>(m_writeCursor - m_writeBuffer.get()) : 0; }
 
     static constexpr int kWriteBufferSize = 64 * 1024;
+    void FailWrites();
 
     std::u16string m_path;
     int32_t m_handle = -1;
     int32_t m_mode = kRead;
+    // In memory mode the read window runs from the position to the end of the content.
     std::unique_ptr<uint8_t[]> m_memory;
-    int32_t m_position = 0;
     int32_t m_size = 0;
+    // In the writing modes the write window is the free room of this buffer.
     std::unique_ptr<uint8_t[]> m_writeBuffer;
-    int32_t m_buffered = 0;
     bool m_writeFailed = false;
 };
