@@ -116,6 +116,9 @@ bool WriteString(IByteStream& stream, const std::string& text)
     {
         LogTruncated("string", length);
         length = kMaxTextUnits;
+        // Cut at a character boundary, so that the kept UTF-8 text stays valid.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     }
     char buffer[kMaxStringUnits];
     std::memcpy(buffer, text.data(), length);
@@ -134,6 +137,9 @@ bool WriteWString(IByteStream& stream, const std::u16string& text)
     {
         LogTruncated("wide string", length);
         length = kMaxTextUnits;
+        // A surrogate pair is kept whole or not at all.
+        if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+            --length;
     }
     uint8_t buffer[kMaxStringUnits * 4];
     for (size_t i = 0; i < length; ++i)

@@ -223,6 +223,22 @@ TEST(FileUtilsString, TooLongTextIsCutAndLoggedSoThatItReadsBack)
     ASSERT_TRUE(FileUtils::ReadWString(s, wide));
     EXPECT_EQ(narrow, std::string(999, 'n'));
     EXPECT_EQ(wide, std::u16string(999, u'w'));
+
+    // The cut never splits a character: a UTF-8 sequence or a surrogate pair goes whole.
+    MemoryByteStream t;
+    std::string euros = "x";
+    for (int i = 0; i < 400; ++i)
+        euros += "\xE2\x82\xAC";
+    std::u16string pairs = std::u16string(998, u'a');
+    for (int i = 0; i < 10; ++i)
+        pairs += u"\U0001F600";
+    ASSERT_TRUE(FileUtils::WriteString(t, euros));
+    ASSERT_TRUE(FileUtils::WriteWString(t, pairs));
+    t.Rewind();
+    ASSERT_TRUE(FileUtils::ReadString(t, narrow));
+    ASSERT_TRUE(FileUtils::ReadWString(t, wide));
+    EXPECT_EQ(narrow, euros.substr(0, 997));
+    EXPECT_EQ(wide, std::u16string(998, u'a'));
 }
 
 TEST(FileUtilsVersions, WideStringUnitWidth)
