@@ -106,6 +106,8 @@ void engFile::Close()
 
 bool engFile::Read(void* buffer, int size, int* count)
 {
+    if (count)
+        *count = 0;
     // The flag and the mode are tested directly: this runs once per saved value.
     if (!m_loaded || (m_mode != kRead && m_mode != kReadAll) || size < 0)
         return false;
@@ -156,7 +158,8 @@ bool engFile::Flush()
     if (buffered > 0)
     {
         m_writeCursor = m_writeBuffer.get();
-        uint32_t written = engGetEngine()->WriteFile(m_handle, m_writeBuffer.get(), 1, buffered);
+        IEngine* engine = engGetEngine();
+        uint32_t written = engine ? engine->WriteFile(m_handle, m_writeBuffer.get(), 1, buffered) : 0;
         if (written != static_cast<uint32_t>(buffered))
             FailWrites();
     }
