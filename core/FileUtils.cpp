@@ -33,13 +33,13 @@ bool Write32(IByteStream& s, uint32_t v)
 {
     uint8_t b[4];
     Put32(b, v);
-    return s.Write(b, 4);
+    return s.WriteBytes(b, 4);
 }
 
 bool Read32(IByteStream& s, uint32_t& v)
 {
     uint8_t b[4];
-    if (!s.Read(b, 4))
+    if (!s.ReadBytes(b, 4))
         return false;
     v = Get32(b);
     return true;
@@ -50,13 +50,13 @@ bool Write64(IByteStream& s, uint64_t v)
     uint8_t b[8];
     Put32(b, static_cast<uint32_t>(v));
     Put32(b + 4, static_cast<uint32_t>(v >> 32));
-    return s.Write(b, 8);
+    return s.WriteBytes(b, 8);
 }
 
 bool Read64(IByteStream& s, uint64_t& v)
 {
     uint8_t b[8];
-    if (!s.Read(b, 8))
+    if (!s.ReadBytes(b, 8))
         return false;
     v = uint64_t(Get32(b)) | uint64_t(Get32(b + 4)) << 32;
     return true;
@@ -84,33 +84,27 @@ void LogTruncated(const char* what, size_t length)
 int GetLoadVersion() { return s_loadVersion; }
 void SetLoadVersion(int version) { s_loadVersion = version; }
 
+// The fixed-width primitives try the move first and ask whether the stream is open only when it
+// failed (a closed stream moves nothing): one stream call per value on the hot path.
 bool WriteInt(IByteStream& stream, int32_t value)
 {
-    if (!stream.IsOpen())
-        return true;
-    return Write32(stream, static_cast<uint32_t>(value));
+    return Write32(stream, static_cast<uint32_t>(value)) || !stream.IsOpen();
 }
 
 bool WriteInt64(IByteStream& stream, int64_t value)
 {
-    if (!stream.IsOpen())
-        return true;
-    return Write64(stream, static_cast<uint64_t>(value));
+    return Write64(stream, static_cast<uint64_t>(value)) || !stream.IsOpen();
 }
 
 bool WriteInt32As64(IByteStream& stream, int32_t value)
 {
-    if (!stream.IsOpen())
-        return true;
-    return Write64(stream, static_cast<uint64_t>(static_cast<uint32_t>(value)));
+    return Write64(stream, static_cast<uint64_t>(static_cast<uint32_t>(value))) || !stream.IsOpen();
 }
 
 bool WriteColor(IByteStream& stream, int red, int green, int blue)
 {
-    if (!stream.IsOpen())
-        return true;
     uint32_t word = 0xFF000000u | (uint32_t(red) & 255) << 16 | (uint32_t(green) & 255) << 8 | (uint32_t(blue) & 255);
-    return Write32(stream, word);
+    return Write32(stream, word) || !stream.IsOpen();
 }
 
 bool WriteString(IByteStream& stream, const std::string& text)
@@ -122,13 +116,16 @@ bool WriteString(IByteStream& stream, const std::string& text)
     {
         LogTruncated("string", length);
         length = kMaxTextUnits;
+        // Cut at a character boundary, so that the kept UTF-8 text stays valid.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     }
     char buffer[kMaxStringUnits];
     std::memcpy(buffer, text.data(), length);
     buffer[length] = 0;
     int n = static_cast<int>(length + 1);
     bool ok = Write32(stream, static_cast<uint32_t>(n));
-    return stream.Write(buffer, n) && ok;
+    return stream.WriteBytes(buffer, n) && ok;
 }
 
 bool WriteWString(IByteStream& stream, const std::u16string& text)
@@ -140,6 +137,9 @@ bool WriteWString(IByteStream& stream, const std::u16string& text)
     {
         LogTruncated("wide string", length);
         length = kMaxTextUnits;
+        // A surrogate pair is kept whole or not at all.
+        if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+            --length;
     }
     uint8_t buffer[kMaxStringUnits * 4];
     for (size_t i = 0; i < length; ++i)
@@ -147,7 +147,7 @@ bool WriteWString(IByteStream& stream, const std::u16string& text)
     Put32(buffer + length * 4, 0);
     int n = static_cast<int>(length + 1);
     bool ok = Write32(stream, static_cast<uint32_t>(n));
-    return stream.Write(buffer, n * 4) && ok;
+    return stream.WriteBytes(buffer, n * 4) && ok;
 }
 
 bool WriteStringArray(IByteStream& stream, const std::vector<String>& strings)
@@ -168,17 +168,17 @@ bool WriteVariant(IByteStream& stream, const SimpleVariant& value)
     switch (value.type)
     {
     case SimpleVariant::Bool:
-        return stream.Write(value.value, 1);
+        return stream.WriteBytes(value.value, 1);
     case SimpleVariant::Int:
     case SimpleVariant::Float:
-        return stream.Write(value.value, 4);
+        return stream.WriteBytes(value.value, 4);
     case SimpleVariant::String:
         return WriteString(stream, value.text);
     case SimpleVariant::Vec2:
-        return stream.Write(value.value, 8);
+        return stream.WriteBytes(value.value, 8);
     case SimpleVariant::Color255:
     case SimpleVariant::Color1:
-        return stream.Write(value.value, 16);
+        return stream.WriteBytes(value.value, 16);
     default:
         // The stream form of the unsigned kinds carries the tag alone; stored files rely on it.
         return true;
@@ -207,47 +207,39 @@ void PatchInt(IByteStream& stream, int position)
 
 bool ReadInt(IByteStream& stream, int32_t& out)
 {
-    if (!stream.IsOpen())
-        return true;
     uint32_t v;
     if (!Read32(stream, v))
-        return false;
+        return !stream.IsOpen();
     out = static_cast<int32_t>(v);
     return true;
 }
 
 int32_t ReadIntValue(IByteStream& stream)
 {
-    int32_t v = 0;
-    if (!stream.IsOpen() || !ReadInt(stream, v))
-        return 0;
-    return v;
+    uint32_t v;
+    return Read32(stream, v) ? static_cast<int32_t>(v) : 0;
 }
 
 bool ReadId64(IByteStream& stream, uint64_t& out, int version)
 {
-    if (!stream.IsOpen())
-        return true;
     if (version == 0)
         version = s_loadVersion;
     if (version >= SaveVersion::kObjectId64)
-        return Read64(stream, out);
+        return Read64(stream, out) || !stream.IsOpen();
     uint32_t low;
     if (!Read32(stream, low))
-        return false;
+        return !stream.IsOpen();
     out = low;
     return true;
 }
 
 bool ReadColor(IByteStream& stream, Color3i& out)
 {
-    if (!stream.IsOpen())
-        return true;
     if (OldColorForm(s_loadVersion))
         return ReadColorLegacy(stream, out);
     uint32_t w;
     if (!Read32(stream, w))
-        return false;
+        return !stream.IsOpen();
     out.r = static_cast<int32_t>((w >> 16) & 255);
     out.g = static_cast<int32_t>((w >> 8) & 255);
     out.b = static_cast<int32_t>(w & 255);
@@ -259,7 +251,7 @@ bool ReadColorLegacy(IByteStream& stream, Color3i& out)
     if (!stream.IsOpen())
         return true;
     uint8_t b[16];
-    if (!stream.Read(b, 16))
+    if (!stream.ReadBytes(b, 16))
         return false;
     out.r = static_cast<int32_t>(Get32(b + 4));
     out.g = static_cast<int32_t>(Get32(b + 8));
@@ -275,7 +267,7 @@ bool ReadString(IByteStream& stream, std::string& out)
     if (!Read32(stream, n) || n > kMaxStringUnits)
         return false;
     char buffer[kMaxStringUnits];
-    if (!stream.Read(buffer, static_cast<int>(n)))
+    if (!stream.ReadBytes(buffer, static_cast<int>(n)))
         return false;
     size_t length = 0;
     while (length < n && buffer[length])
@@ -293,7 +285,7 @@ bool ReadWString(IByteStream& stream, std::u16string& out)
         return false;
     const int unit = OldWideForm(s_loadVersion) ? 2 : 4;
     uint8_t buffer[kMaxStringUnits * 4];
-    if (!stream.Read(buffer, static_cast<int>(n) * unit))
+    if (!stream.ReadBytes(buffer, static_cast<int>(n) * unit))
         return false;
     std::u16string text;
     for (uint32_t i = 0; i < n; ++i)
@@ -341,10 +333,10 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
     switch (out.type)
     {
     case SimpleVariant::Bool:
-        return stream.Read(out.value, 1);
+        return stream.ReadBytes(out.value, 1);
     case SimpleVariant::Int:
     case SimpleVariant::Float:
-        return stream.Read(out.value, 4);
+        return stream.ReadBytes(out.value, 4);
     case SimpleVariant::String:
     {
         std::string text;
@@ -354,19 +346,19 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
         return true;
     }
     case SimpleVariant::Vec2:
-        return stream.Read(out.value, 8);
+        return stream.ReadBytes(out.value, 8);
     case SimpleVariant::Color255:
     case SimpleVariant::Color1:
-        return stream.Read(out.value, 16);
+        return stream.ReadBytes(out.value, 16);
     default:
         return true;
     }
 }
 
-bool ReadRaw8(IByteStream& stream, uint8_t& out) { return stream.Read(&out, 1); }
+bool ReadRaw8(IByteStream& stream, uint8_t& out) { return stream.ReadBytes(&out, 1); }
 bool ReadRaw32(IByteStream& stream, uint32_t& out) { return Read32(stream, out); }
 bool ReadRaw64(IByteStream& stream, uint64_t& out) { return Read64(stream, out); }
-bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.Write(&value, 1); }
+bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.WriteBytes(&value, 1); }
 bool WriteRaw32(IByteStream& stream, uint32_t value) { return Write32(stream, value); }
 bool WriteRaw64(IByteStream& stream, uint64_t value) { return Write64(stream, value); }
 
@@ -377,7 +369,7 @@ bool WriteMaskedInt(IByteStream& stream, int32_t value, uint32_t mask)
 
 bool ReadMaskedInt(IByteStream& stream, int32_t& out, uint32_t mask)
 {
-    int32_t stored;
+    int32_t stored = 0;
     if (!stream.IsOpen())
         return true;
     if (!ReadInt(stream, stored))

@@ -272,14 +272,14 @@ void SimpleVariant::Save(IByteStream& stream) const
 {
     uint8_t packed[kPackedSize];
     Pack(packed);
-    stream.Write(packed, kPackedSize);
+    stream.WriteBytes(packed, kPackedSize);
     FileUtils::WriteString(stream, text);
 }
 
 bool SimpleVariant::Load(IByteStream& stream)
 {
     uint8_t packed[kPackedSize];
-    if (!stream.Read(packed, kPackedSize))
+    if (!stream.ReadBytes(packed, kPackedSize))
         return false;
     Unpack(packed);
     std::string loaded;

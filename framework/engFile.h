@@ -1,5 +1,7 @@
 // The framework's file object over the engine's file operations: read, append or write through
 // the engine, or read a whole file into memory and serve reads, seeks and sizes from there.
+// Writes are gathered in a buffer of the file object, so that a save made of many small values
+// costs few engine calls.
 #pragma once
 
 #include "core/IByteStream.h"
@@ -39,7 +41,12 @@ public:
     // True only when all size bytes moved; count (when given) gets the number moved. A read from
     // memory is never partial.
     bool Read(void* buffer, int size, int* count = nullptr) override;
+    // Bytes are taken into the write buffer; a failure to hand them on to the engine shows as false
+    // from the write that fills the buffer, from Flush, and from every later write.
     bool Write(const void* buffer, int size, int* count = nullptr) override;
+    // Hands the buffered bytes to the engine; false when any write of this file failed. Writers
+    // that replace a file call it before Close to know that everything was written.
+    bool Flush();
     // origin 0 from the start, 1 from the current position, 2 back from the end (the position
     // becomes size - offset); the new position, or -1 (the position then stays).
     int Seek(int offset, int origin) override;
@@ -47,17 +54,27 @@ public:
     virtual int GetSize();
     virtual const char16_t* GetPath() const { return m_path.c_str(); }
     virtual bool IsEOF();
-    virtual bool IsOpen() const override { return IsLoaded(); }
+    bool IsOpen() const override { return m_loaded != 0; }
     virtual bool CanRead() const { return IsOpen() && (m_mode == kRead || m_mode == kReadAll); }
     virtual bool CanWrite() const { return IsOpen() && (m_mode == kAppend || m_mode == kWrite); }
 
 private:
     bool InMemory() const { return m_memory != nullptr; }
+    // The read position in memory mode: where the read window starts.
+    int32_t Position() const { return static_cast<int32_t>(m_readCursor - m_memory.get()); }
+    // Bytes waiting in the write buffer: the used part before the write window.
+    int32_t Buffered() const { return m_writeCursor ? static_cast<int32_t>(m_writeCursor - m_writeBuffer.get()) : 0; }
+
+    static constexpr int kWriteBufferSize = 64 * 1024;
+    void FailWrites();
 
     std::u16string m_path;
     int32_t m_handle = -1;
     int32_t m_mode = kRead;
+    // In memory mode the read window runs from the position to the end of the content.
     std::unique_ptr<uint8_t[]> m_memory;
-    int32_t m_position = 0;
     int32_t m_size = 0;
+    // In the writing modes the write window is the free room of this buffer.
+    std::unique_ptr<uint8_t[]> m_writeBuffer;
+    bool m_writeFailed = false;
 };

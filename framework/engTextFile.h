@@ -21,11 +21,11 @@ public:
     virtual int ReadLine(std::u16string& out, int limit);
     virtual int ReadLine(std::string& out, int limit);
 
-    // Chaining forms for writers of text documents.
+    // Chaining forms for writers of text documents: the value in decimal, a zero-terminated text.
     engTextFile& WriteInt(int32_t value);
-    engTextFile& Put(const std::string& text)
+    engTextFile& WriteString(const char* text)
     {
-        WriteString(text);
+        WriteString(std::string(text ? text : ""));
         return *this;
     }
 };

@@ -223,6 +223,22 @@ TEST(FileUtilsString, TooLongTextIsCutAndLoggedSoThatItReadsBack)
     ASSERT_TRUE(FileUtils::ReadWString(s, wide));
     EXPECT_EQ(narrow, std::string(999, 'n'));
     EXPECT_EQ(wide, std::u16string(999, u'w'));
+
+    // The cut never splits a character: a UTF-8 sequence or a surrogate pair goes whole.
+    MemoryByteStream t;
+    std::string euros = "x";
+    for (int i = 0; i < 400; ++i)
+        euros += "\xE2\x82\xAC";
+    std::u16string pairs = std::u16string(998, u'a');
+    for (int i = 0; i < 10; ++i)
+        pairs += u"\U0001F600";
+    ASSERT_TRUE(FileUtils::WriteString(t, euros));
+    ASSERT_TRUE(FileUtils::WriteWString(t, pairs));
+    t.Rewind();
+    ASSERT_TRUE(FileUtils::ReadString(t, narrow));
+    ASSERT_TRUE(FileUtils::ReadWString(t, wide));
+    EXPECT_EQ(narrow, euros.substr(0, 997));
+    EXPECT_EQ(wide, std::u16string(998, u'a'));
 }
 
 TEST(FileUtilsVersions, WideStringUnitWidth)
@@ -387,4 +403,63 @@ TEST(FileUtilsPath, JoinPath)
 {
     EXPECT_EQ(FileUtils::JoinPath(std::string("data"), std::string("x\\"), std::string("y.xml")), u"data/x/y.xml");
     EXPECT_EQ(FileUtils::JoinPath(std::u16string(u""), std::u16string(u"b/")), u"b");
+}
+
+TEST(FileUtilsRecord, SaveLoadSaveGivesTheSameBytes)
+{
+    struct Record
+    {
+        int32_t i = 0;
+        int64_t big = 0;
+        uint64_t id = 0;
+        Color3i colour;
+        std::string name;
+        std::u16string title;
+        std::vector<String> tags;
+        SimpleVariant value;
+
+        void Save(IByteStream& s) const
+        {
+            int p = FileUtils::BeginRecord(s);
+            FileUtils::WriteInt(s, i);
+            FileUtils::WriteInt64(s, big);
+            FileUtils::WriteInt64(s, static_cast<int64_t>(id));
+            FileUtils::WriteColor(s, colour.r, colour.g, colour.b);
+            FileUtils::WriteString(s, name);
+            FileUtils::WriteWString(s, title);
+            FileUtils::WriteStringArray(s, tags);
+            FileUtils::WriteVariant(s, value);
+            FileUtils::PatchInt(s, p);
+        }
+        bool Load(IByteStream& s)
+        {
+            uint64_t raw = 0;
+            bool ok = FileUtils::ReadIntValue(s) > 0;
+            ok = ok && FileUtils::ReadInt(s, i) && FileUtils::ReadRaw64(s, raw);
+            big = static_cast<int64_t>(raw);
+            ok = ok && FileUtils::ReadId64(s, id) && FileUtils::ReadColor(s, colour);
+            ok = ok && FileUtils::ReadString(s, name) && FileUtils::ReadWString(s, title);
+            return ok && FileUtils::ReadStringArray(s, tags) && FileUtils::ReadVariant(s, value);
+        }
+    };
+    Record r;
+    r.i = -7;
+    r.big = -1234567890123LL;
+    r.id = 0xABCDEF0123ull;
+    r.colour = {1, 128, 255};
+    r.name = "Ketil";
+    r.title = u"\u00c5sa";
+    r.tags = {String("miner"), String("")};
+    r.value = SimpleVariant(vec2f(2.5f, -1.0f));
+
+    MemoryByteStream first;
+    r.Save(first);
+    first.Rewind();
+    Record back;
+    ASSERT_TRUE(back.Load(first));
+    MemoryByteStream second;
+    back.Save(second);
+    EXPECT_EQ(first.Bytes(), second.Bytes());
+    EXPECT_EQ(back.title, r.title);
+    EXPECT_EQ(back.colour, r.colour);
 }

@@ -67,6 +67,7 @@ public:
     uint32_t WriteFile(int handle, const void* buffer, int itemSize, int itemCount) override
     {
         std::FILE* f = File(handle);
+        ++writes;
         if (!f || itemSize < 1 || itemCount < 1)
             return 0;
         if (failWritesAfter >= 0)
@@ -174,7 +175,7 @@ public:
     }
 
     // What the tests look at or steer.
-    int opens = 0, closes = 0, reads = 0, copies = 0, searches = 0, searchCloses = 0;
+    int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, searches = 0, searchCloses = 0;
     int failWritesAfter = -1; // items that may still be written; -1 no limit
     bool listDots = false;    // a listing that reports "." and ".." among the folders
     std::u16string lastPack;

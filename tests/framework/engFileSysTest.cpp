@@ -1,5 +1,8 @@
 // File-system helpers: copy and move safety, searches, folders; date and time; base objects.
+#include "core/CoreServices.h"
+#include "core/PathUtils.h"
 #include "framework/engColoredItem.h"
+#include "framework/engCoreServices.h"
 #include "framework/engDateTime.h"
 #include "framework/engFileSys.h"
 #include "framework/engNamedItem.h"
@@ -163,4 +166,31 @@ TEST(BaseObjects, NameAndColourHooks)
     c.SetColor(300, -1, 0, 5);
     EXPECT_EQ(*c.GetColor(), Color4i(300, -1, 0, 5)) << "stored unchecked";
     EXPECT_EQ(c.changes, 4);
+}
+
+namespace
+{
+struct ColourEngine : FakeFileEngine
+{
+    void GetColor(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) override
+    {
+        *r = 255;
+        *g = 128;
+        *b = 0;
+        *a = 255;
+    }
+};
+} // namespace
+
+TEST(CoreServicesFromFramework, UserFolderAndDrawColour)
+{
+    ColourEngine engine;
+    engSetEngine(&engine);
+    engine.texts[ENG_USER_FOLDER] = u"/home/p/.local/share/Tolvarin/Quarrymoot/";
+    engInstallCoreServices();
+    EXPECT_EQ(PathUtils::UserFolder(), u"/home/p/.local/share/Tolvarin/Quarrymoot");
+    EXPECT_EQ(Color4i::MultiplyByDrawColor({200, 200, 200, 100}), Color4i(200, 100, 0, 100));
+    CoreServices::SetUserFolder(nullptr);
+    CoreServices::SetDrawColor(nullptr);
+    engSetEngine(nullptr);
 }

@@ -1,5 +1,6 @@
 // The file object: modes, whole-file memory reads, seeks, failures, and the save-stream
 // primitives over a real file.
+#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "framework/engFile.h"
 #include "tests/framework/EngineFixture.h"
@@ -108,12 +109,48 @@ TEST_F(FileTest, InitAndRelease)
 
 TEST_F(FileTest, FailedWriteIsReported)
 {
-    engFile f(Path("w.bin"), engFile::kWrite);
-    engine.failWritesAfter = 3;
+    static int s_errors = 0;
+    CoreServices::SetLog([](int level, std::string_view) { s_errors += level == CoreServices::kError; });
+    {
+        engFile f(Path("w.bin"), engFile::kWrite);
+        engine.failWritesAfter = 3;
+        EXPECT_TRUE(f.Write("abcdef", 6)) << "taken into the buffer";
+        EXPECT_FALSE(f.Flush());
+        EXPECT_FALSE(FileUtils::WriteInt(f, 1)) << "every later write fails";
+        EXPECT_FALSE(f.Flush());
+    }
+    EXPECT_EQ(s_errors, 1) << "closing a file whose writes failed is logged";
+
+    engFile big(Path("big.bin"), engFile::kWrite);
+    engine.failWritesAfter = 10;
+    std::string block(100000, 'b');
     int count = 0;
-    EXPECT_FALSE(f.Write("abcdef", 6, &count));
-    EXPECT_EQ(count, 3);
-    EXPECT_FALSE(FileUtils::WriteInt(f, 1));
+    EXPECT_FALSE(big.Write(block.data(), static_cast<int>(block.size()), &count)) << "a large write goes straight on";
+    EXPECT_EQ(count, 10);
+    engine.failWritesAfter = -1;
+    big.Close();
+    CoreServices::SetLog(nullptr);
+}
+
+TEST_F(FileTest, BufferedWritesKeepPositionsAndSizes)
+{
+    engFile f(Path("pos.bin"), engFile::kWrite);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(FileUtils::WriteInt(f, i));
+    EXPECT_EQ(f.Tell(), 4000);
+    EXPECT_EQ(f.GetSize(), 4000);
+    EXPECT_EQ(f.Seek(8, 0), 8);
+    ASSERT_TRUE(FileUtils::WriteInt(f, -1));
+    EXPECT_EQ(f.Tell(), 12);
+    EXPECT_TRUE(f.Flush());
+    f.Close();
+    EXPECT_EQ(engine.writes, 2) << "one engine write for the size query, one for the flush";
+
+    engFile r(Path("pos.bin"), engFile::kReadAll);
+    EXPECT_EQ(r.GetSize(), 4000);
+    r.Seek(8, 0);
+    EXPECT_EQ(FileUtils::ReadIntValue(r), -1);
+    EXPECT_EQ(FileUtils::ReadIntValue(r), 3);
 }
 
 TEST_F(FileTest, SaveStreamPrimitivesOverAFile)

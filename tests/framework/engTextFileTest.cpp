@@ -68,8 +68,8 @@ TEST_F(TextFileTest, Writing)
     {
         engTextFile f(Path("out.txt"), engFile::kWrite);
         EXPECT_TRUE(f.WriteWideString(u"\u00e9l\u00e8ve "));
-        f.WriteInt(-42).Put(" done");
-        EXPECT_TRUE(f.WriteString("\n"));
+        f.WriteInt(-42).WriteString(" done");
+        EXPECT_TRUE(f.WriteString(std::string("\n")));
         EXPECT_TRUE(f.WriteWideString(std::u16string(600, u'\u20ac'))) << "longer than 511 bytes in UTF-8";
     }
     std::string expected = "\xC3\xA9l\xC3\xA8ve -42 done\n";
@@ -78,7 +78,7 @@ TEST_F(TextFileTest, Writing)
     EXPECT_EQ(dir.Read("out.txt"), expected);
 
     engTextFile reader(Path("out.txt"), engFile::kRead);
-    EXPECT_FALSE(reader.WriteString("x"));
+    EXPECT_FALSE(reader.WriteString(std::string("x")));
     EXPECT_FALSE(reader.WriteWideString(u"x"));
     engTextFile closed;
     std::string line = "keep";
