@@ -4,6 +4,8 @@
 #include "core/IXmlDataSource.h"
 #include "core/XmlOverlay.h"
 
+#include <set>
+
 XmlLoader::XmlLoader()
 {
     Load();
@@ -24,13 +26,16 @@ void XmlLoader::Load()
 
     creatureIndex.Clear();
     qoArray<String> derivedNames;
+    std::set<uint32_t> listed;
     for (TiXmlElement* e = root->FirstChildElement("creature"); e; e = e->NextSiblingElement("creature"))
     {
         const char* name = e->Attribute("name");
+        HashString key(name ? name : "");
         // A later definition of the same name takes the slot; the earlier one stays in the document.
-        creatureIndex[HashString(name ? name : "")] = e;
+        creatureIndex[key] = e;
         const char* from = e->Attribute("from");
-        if (from && *from)
+        // A name defined twice with "from" is still resolved only once.
+        if (from && *from && listed.insert(key.Hash()).second)
             derivedNames.push_back(String(name ? name : ""));
     }
     Resolve(root, derivedNames);
@@ -43,10 +48,11 @@ void XmlLoader::Resolve(TiXmlElement* root, const qoArray<String>& derivedNames)
     for (const String& name : derivedNames)
     {
         TiXmlElement* derived = creatureIndex[HashString(name)];
-        if (!derived)
+        const char* from = derived ? derived->Attribute("from") : nullptr;
+        // A later definition of the name that inherits nothing stays as written.
+        if (!from || !*from)
             continue;
-        const char* from = derived->Attribute("from");
-        TiXmlElement* parent = creatureIndex[HashString(from ? from : "")];
+        TiXmlElement* parent = creatureIndex[HashString(from)];
 
         TiXmlNode* added = root->InsertEndChild(TiXmlElement("creature"));
         TiXmlElement* resolved = added ? added->ToElement() : nullptr;

@@ -157,3 +157,14 @@ TEST_F(XmlLoaderTest, NothingLoadedKeepsAnEmptyIndex)
     EXPECT_EQ(l->creatures.RootElement(), nullptr);
     EXPECT_EQ(l->creatureIndex.size(), 0u);
 }
+
+TEST_F(XmlLoaderTest, RedefinedNamesResolveOnce)
+{
+    // Two inheriting definitions of one name: the later one is resolved once against its parent.
+    XmlLoader* l = Load(R"(<creature name="A" class="K"><p v="1"/></creature>)"
+                        R"(<creature name="B" from="A"><q v="1"/></creature><creature name="B" from="A"><q v="2"/></creature>)");
+    EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" class=\"K\"><p v=\"1\" /><q v=\"2\" /></creature>");
+    // A later definition without "from" stays as written.
+    l = Load(R"(<creature name="A" class="K"/><creature name="B" from="A"/><creature name="B" class="Own"><r/></creature>)");
+    EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" class=\"Own\"><r /></creature>");
+}
