@@ -3,13 +3,14 @@
 #include "Tarnex/src/System/PosixLocale.h"
 #include "Tarnex/src/System/PosixSystemInfo.h"
 
+#include "tests/Tarnex/System/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -17,32 +18,6 @@ using namespace Tarnex;
 
 namespace
 {
-// Sets or removes an environment variable for one scope and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // A pipe whose read end collects what a console writes.
 class Pipe
 {
