@@ -405,8 +405,15 @@ std::shared_ptr<IStream> ZipFileArchive::Open(const Path& path, int mode)
         return fail(err);
     std::vector<uint8_t> bytes;
     int readError = 0;
-    const bool ok = bzip2 ? ReadBzip2Entry(entry, bytes, readError) : ReadEntry(entry, bytes, readError);
-    unzCloseCurrentFile(m_zip);
+    bool ok = bzip2 ? ReadBzip2Entry(entry, bytes, readError) : ReadEntry(entry, bytes, readError);
+    // Closing checks the CRC of a fully read stored or deflated entry: damaged data is refused
+    // rather than handed out.
+    const int closed = unzCloseCurrentFile(m_zip);
+    if (ok && closed == UNZ_CRCERROR)
+    {
+        ok = false;
+        readError = closed;
+    }
     if (!ok)
         return fail(readError);
     return std::make_shared<FixedMemoryStream>(std::make_shared<VectorData>(std::move(bytes)));
