@@ -61,6 +61,22 @@ TEST_F(POSIXFileProviderTest, FindsMixedCaseNamesOnEveryComponent)
     EXPECT_EQ(m_log->lines.size(), 1u);
 }
 
+TEST_F(POSIXFileProviderTest, NamesDifferingOnlyInCasePickOneSpellingEveryTime)
+{
+    m_dir.Write("Dup/data.txt", "lower");
+    m_dir.Write("Dup/Data.txt", "mixed");
+    m_dir.Write("Dup/DATA.TXT", "upper");
+    m_dir.Write("Two/Data.txt", "mixed");
+    m_dir.Write("Two/DATA.TXT", "upper");
+    // The exact (lower-case) spelling first, otherwise the smallest name.
+    auto exact = m_disk.Open(At("dup/data.txt"), kStreamRead);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(ReadAll(*exact), "lower");
+    auto other = m_disk.Open(At("two/data.txt"), kStreamRead);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(ReadAll(*other), "upper");
+}
+
 TEST_F(POSIXFileProviderTest, WritesIntoTheExistingSpelling)
 {
     m_dir.Write("Saves/Config.XML", "old");
