@@ -6,10 +6,11 @@
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/File.h"
 #include "Tarnex/src/IO/IOLog.h"
-#include "Tarnex/src/IO/TaggedLogger.h"
+#include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
-#include "Tarnex/src/IO/FileRegistry.h"
+#include "Tarnex/src/Resource/ResourceDB.h"
 
 #include <fmt/format.h>
 
@@ -72,11 +73,11 @@ EngCalendar FromDosTime(uint32_t dos)
 } // namespace
 
 EngineFileOps::EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<AssetCache> assetCache,
-                             std::shared_ptr<FileRegistry> resources, std::shared_ptr<ILogger> rootLogger)
+                             std::shared_ptr<ResourceDB> resources, std::shared_ptr<ILogger> rootLogger)
     : m_fileSystem(std::move(fileSystem)), m_assetCache(std::move(assetCache)), m_resources(std::move(resources)),
       m_rootLogger(std::move(rootLogger))
 {
-    m_ioLogger = std::make_shared<TaggedLogger>(u"[IO] ", m_rootLogger);
+    m_ioLogger = std::make_shared<ProxyLogger>(u"[IO] ", m_rootLogger);
 }
 
 void EngineFileOps::InitIO()
@@ -90,7 +91,7 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
 {
     if (!wcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"AddPack", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "AddPack", "wcs");
         return false;
     }
     Path path(wcs);
@@ -104,7 +105,7 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
     if (!stream)
         return false;
     const std::string fileName = WideToUtf8String(Path::FileName(path));
-    auto packLogger = std::make_shared<TaggedLogger>(IOLog::Wide(fmt::format("[{}] ", fileName)), m_ioLogger);
+    auto packLogger = std::make_shared<ProxyLogger>(IOLog::Wide(fmt::format("[{}] ", fileName)), m_ioLogger);
     FileArchiveLoaderValues values(path, password ? password : "");
     for (const auto& loader : loaders)
     {
@@ -116,7 +117,7 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
         auto pack = std::dynamic_pointer_cast<FileArchive>(asset);
         if (!pack)
         {
-            IOLog::At(m_ioLogger.get(), kLogError, TX_IO_HERE,
+            LogAtSource(m_ioLogger.get(), kLogError,
                       u"Wrong resource type, load '" + IOLog::Wide(typeid(*asset).name()) + u"' instead of '" +
                           IOLog::Wide(typeid(FileArchive).name()) + u"'");
             continue;
@@ -126,9 +127,9 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
             m_ioLogger->Info(Wrap(u"Added '", wcs, u"' pack"));
             return true;
         }
-        IOLog::At(m_ioLogger.get(), kLogError, TX_IO_HERE, Wrap(u"Failed to add provider '", wcs, u"'"));
+        LogAtSource(m_ioLogger.get(), kLogError, Wrap(u"Failed to add provider '", wcs, u"'"));
     }
-    IOLog::At(m_ioLogger.get(), kLogError, TX_IO_HERE, Wrap(u"Failed to load '", wcs, u"' as pack"));
+    LogAtSource(m_ioLogger.get(), kLogError, Wrap(u"Failed to load '", wcs, u"' as pack"));
     return false;
 }
 
@@ -159,7 +160,7 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
             break;
         if (bytes.size() == kMaxLanguageBytes)
         {
-            IOLog::At(m_ioLogger.get(), kLogWarning, TX_IO_HERE,
+            LogAtSource(m_ioLogger.get(), kLogWarning,
                       Wrap(u"Language name in '", file.Text(), u"' is too long"));
             return;
         }
@@ -180,7 +181,7 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
         language = language.substr(first, language.find_last_not_of(u" \t") - first + 1);
         if (!IsPlainFolderName(language))
         {
-            IOLog::At(m_ioLogger.get(), kLogWarning, TX_IO_HERE,
+            LogAtSource(m_ioLogger.get(), kLogWarning,
                       u"Refused language '" + language + u"' in '" + file.Text() + u"'");
             return;
         }
@@ -201,7 +202,7 @@ void EngineFileOps::ApplyLanguage()
     }
     if (!IsPlainFolderName(m_language))
     {
-        IOLog::At(m_ioLogger.get(), kLogWarning, TX_IO_HERE, Wrap(u"Refused language '", m_language, u"'"));
+        LogAtSource(m_ioLogger.get(), kLogWarning, Wrap(u"Refused language '", m_language, u"'"));
         m_fileSystem->SetRoot(Path());
         return;
     }
@@ -216,7 +217,7 @@ void EngineFileOps::SetLanguage(std::u16string_view language)
 
 std::shared_ptr<File> EngineFileOps::FileOf(int handle) const
 {
-    if (!m_resources || !m_resources->IsType(handle, File::kResourceType))
+    if (!m_resources || !m_resources->IsType(handle, kResourceFile))
         return nullptr;
     auto file = m_resources->GetAs<File>(handle);
     return file && file->Stream() ? file : nullptr;
@@ -226,7 +227,7 @@ int EngineFileOps::OpenFile(const char16_t* wcs, int mode)
 {
     if (!wcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"OpenFile", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "OpenFile", "wcs");
         return -1;
     }
     const int providerMode = mode == 0 ? kStreamWrite : mode == 2 ? kStreamAppend : kStreamRead;
@@ -237,16 +238,16 @@ int EngineFileOps::OpenFile(const char16_t* wcs, int mode)
     {
         Path dir = Path::SplitDirName(path).dir;
         if (!dir.IsEmpty() && !m_fileSystem->Exists(dir) && !m_fileSystem->MakeDirs(dir))
-            IOLog::Op(m_ioLogger.get(), kLogError, TX_IO_HERE, u"OpenFile",
+            LogOperation(m_ioLogger.get(), kLogError, "OpenFile",
                       Wrap(u"Failed to create '", dir.Text(), u"' directory"));
     }
     std::shared_ptr<IStream> stream = path.IsEmpty() ? nullptr : m_fileSystem->Open(path, providerMode);
     if (stream)
         return m_resources->Register(std::make_shared<File>(path, std::move(stream)), path.Text(), 0, -1);
     if (providerMode == kStreamWrite)
-        IOLog::Op(m_ioLogger.get(), kLogError, TX_IO_HERE, u"OpenFile", Wrap(u"Can't write to '", path.Text(), u"' file"));
+        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Wrap(u"Can't write to '", path.Text(), u"' file"));
     else if (providerMode == kStreamAppend)
-        IOLog::Op(m_ioLogger.get(), kLogError, TX_IO_HERE, u"OpenFile",
+        LogOperation(m_ioLogger.get(), kLogError, "OpenFile",
                   Wrap(u"Can't append to '", path.Text(), u"' file"));
     return -1;
 }
@@ -255,12 +256,12 @@ bool EngineFileOps::GetFileDateTime(const char16_t* wcs, EngineDate* date, Engin
 {
     if (!wcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"GetFileDateTime", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "GetFileDateTime", "wcs");
         return false;
     }
     if (!date && !time)
     {
-        IOLog::Op(m_ioLogger.get(), kLogError, TX_IO_HERE, u"GetFileDateTime", u"Arguments 'date, time' is null");
+        LogOperation(m_ioLogger.get(), kLogError, "GetFileDateTime", u"Arguments 'date, time' is null");
         return false;
     }
     if (!m_fileSystem)
@@ -284,7 +285,7 @@ bool EngineFileOps::GetFileDateTime(const char16_t* wcs, EngineDate* date, Engin
 
 bool EngineFileOps::CloseFile(int handle)
 {
-    if (!m_resources || !m_resources->IsType(handle, File::kResourceType))
+    if (!m_resources || !m_resources->IsType(handle, kResourceFile))
         return false;
     return m_resources->Release(handle);
 }
@@ -369,12 +370,12 @@ bool EngineFileOps::FileCopy(const char16_t* fromWcs, const char16_t* toWcs)
 {
     if (!fromWcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"FileCopy", u"from_wcs");
+        LogNullArgument(m_ioLogger.get(), "FileCopy", "from_wcs");
         return false;
     }
     if (!toWcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"FileCopy", u"to_wcs");
+        LogNullArgument(m_ioLogger.get(), "FileCopy", "to_wcs");
         return false;
     }
     if (!m_fileSystem)
@@ -399,7 +400,7 @@ bool EngineFileOps::FileCopy(const char16_t* fromWcs, const char16_t* toWcs)
         StreamResult w = target->Write(block.data(), r.value);
         if (!w.ok || w.value != r.value)
         {
-            IOLog::Op(m_ioLogger.get(), kLogError, TX_IO_HERE, u"FileCopy",
+            LogOperation(m_ioLogger.get(), kLogError, "FileCopy",
                       Wrap(u"Can't write to '", to.Text(), u"' file"));
             return false;
         }
@@ -411,7 +412,7 @@ const char16_t* EngineFileOps::FindFileFirst(const char16_t* wcs, int kind)
 {
     if (!wcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"FindFileFirst", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "FindFileFirst", "wcs");
         return nullptr;
     }
     if (!m_find)
@@ -451,7 +452,7 @@ bool EngineFileOps::IsFileExist(const char16_t* wcs)
 {
     if (!wcs)
     {
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"IsFileExist", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "IsFileExist", "wcs");
         return false;
     }
     return m_fileSystem && m_fileSystem->Exists(Path(wcs));
@@ -460,7 +461,7 @@ bool EngineFileOps::IsFileExist(const char16_t* wcs)
 bool EngineFileOps::IsFileExistInFS(const char16_t* wcs)
 {
     if (!wcs)
-        IOLog::NullArgument(m_ioLogger.get(), TX_IO_HERE, u"IsFileExistInFS", u"wcs");
+        LogNullArgument(m_ioLogger.get(), "IsFileExistInFS", "wcs");
     return false;
 }
 

@@ -16,7 +16,7 @@ namespace Tarnex
 {
 class AssetCache;
 class File;
-class FileRegistry;
+class ResourceDB;
 
 class EngineFileOps
 {
@@ -26,7 +26,7 @@ public:
 
     // Creates the "[IO] " logger over the root logger.
     EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<AssetCache> assetCache,
-                  std::shared_ptr<FileRegistry> resources, std::shared_ptr<ILogger> rootLogger);
+                  std::shared_ptr<ResourceDB> resources, std::shared_ptr<ILogger> rootLogger);
 
     // Start-up of the file layer: registers the pack loaders with the asset cache, then reads
     // "lang.txt" of the working folder.
@@ -83,7 +83,7 @@ private:
 
     std::shared_ptr<IFileSystem> m_fileSystem;
     std::shared_ptr<AssetCache> m_assetCache;
-    std::shared_ptr<FileRegistry> m_resources;
+    std::shared_ptr<ResourceDB> m_resources;
     std::shared_ptr<ILogger> m_rootLogger;
     std::shared_ptr<ILogger> m_ioLogger;
     std::shared_ptr<FindFiles> m_find;

@@ -2,6 +2,7 @@
 #include "Tarnex/src/IO/FindFiles.h"
 
 #include "Tarnex/src/IO/IOLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ void FindFiles::Search(IFileSystem& fileSystem, const Path& pattern, int flags, 
         FileStats stats = fileSystem.GetStats(full);
         if (!stats.valid)
         {
-            IOLog::Op(logger, kLogError, TX_IO_HERE, u"Find", u"Get stats failed for '" + full.Text() + u"'");
+            LogOperation(logger, kLogError, "Find", u"Get stats failed for '" + full.Text() + u"'");
             continue;
         }
         const bool directory = (stats.flags & FileStats::kDirectory) != 0;

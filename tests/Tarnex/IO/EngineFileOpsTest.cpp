@@ -4,7 +4,7 @@
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Resource/AssetCache.h"
-#include "Tarnex/src/IO/FileRegistry.h"
+#include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/RecordingLogger.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
@@ -18,6 +18,10 @@ using namespace Tarnex;
 
 namespace
 {
+class OtherResource : public AbstractEngineResourceT<kResourceImage>
+{
+};
+
 class EngineFileOpsTest : public ::testing::Test
 {
 protected:
@@ -58,7 +62,7 @@ protected:
     std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
     std::shared_ptr<FileSystem> m_fs = std::make_shared<FileSystem>();
     std::shared_ptr<AssetCache> m_cache = std::make_shared<AssetCache>(m_fs, m_log);
-    std::shared_ptr<FileRegistry> m_db = std::make_shared<FileRegistry>();
+    std::shared_ptr<ResourceDB> m_db = std::make_shared<ResourceDB>(m_log);
     EngineFileOps m_ops{m_fs, m_cache, m_db, m_log};
 };
 } // namespace
@@ -105,6 +109,9 @@ TEST_F(EngineFileOpsTest, FailuresAreLoggedOnlyForWrites)
     EXPECT_TRUE(m_log->Has(u"OpenFile - Can't append to 'blocker/y.txt' file"));
     EXPECT_EQ(m_ops.OpenFile(nullptr, 1), -1);
     EXPECT_TRUE(m_log->Has(u"OpenFile - Argument 'wcs' is null"));
+    // Tag, source location, operation, text.
+    EXPECT_EQ(m_log->lines.back().level, kLogError);
+    EXPECT_EQ(m_log->lines.back().text.rfind(u"[IO] EngineFileOps.cpp:", 0), 0u);
     EXPECT_EQ(m_ops.OpenFile(u"../outside.txt", 0), -1);
 }
 
@@ -128,7 +135,8 @@ TEST_F(EngineFileOpsTest, SeekCountsBackFromTheEnd)
 
 TEST_F(EngineFileOpsTest, HandlesThatNameNoFile)
 {
-    for (int h : {-1, 0, 999, 1000, 123456})
+    int image = m_db->Register(std::make_shared<OtherResource>(), u"pic", 0, -1);
+    for (int h : {-1, 0, 999, image, 123456})
     {
         EXPECT_FALSE(m_ops.CloseFile(h));
         EXPECT_EQ(m_ops.SeekFile(h, 0, 0), -1);
@@ -138,6 +146,7 @@ TEST_F(EngineFileOpsTest, HandlesThatNameNoFile)
         EXPECT_EQ(m_ops.ReadFile(h, &b, 1, 1), 0u);
         EXPECT_EQ(m_ops.WriteFile(h, &b, 1, 1), 0u);
     }
+    EXPECT_TRUE(m_db->IsType(image, kResourceImage));
 }
 
 TEST_F(EngineFileOpsTest, PacksMountAndLog)

@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/IOLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Portable/Portable.h"
 
@@ -180,7 +181,7 @@ void ZipFileArchive::build_file_index()
     int err = unzGetGlobalInfo64(m_zip, &global);
     if (err != UNZ_OK)
     {
-        IOLog::Op(m_logger.get(), kLogError, TX_IO_HERE, u"build_file_index", ZipErrorText(err));
+        LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
         return;
     }
     // The count comes from the file: every central record takes at least 46 bytes of the pack.
@@ -195,14 +196,14 @@ void ZipFileArchive::build_file_index()
         err = unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
         if (err != UNZ_OK)
         {
-            IOLog::Op(m_logger.get(), kLogError, TX_IO_HERE, u"build_file_index", ZipErrorText(err));
+            LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
             break;
         }
         std::u16string wide;
         bool skip = true;
         if (info.size_filename >= kNameBufferSize)
         {
-            IOLog::At(m_logger.get(), kLogError, TX_IO_HERE,
+            LogAtSource(m_logger.get(), kLogError,
                       Quoted(u"Entry name of ", IOLog::Decimal(static_cast<long long>(info.size_filename)),
                              u" bytes is too long"));
         }
@@ -211,10 +212,10 @@ void ZipFileArchive::build_file_index()
             std::string_view raw(name, info.size_filename);
             Path path;
             if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
-                IOLog::At(m_logger.get(), kLogError, TX_IO_HERE,
+                LogAtSource(m_logger.get(), kLogError,
                           Quoted(u"Failed to convert filename '", IOLog::Wide(raw), u"' to Path"));
             else if ((path = Path(wide)).IsEmpty())
-                IOLog::At(m_logger.get(), kLogError, TX_IO_HERE,
+                LogAtSource(m_logger.get(), kLogError,
                           Quoted(u"Refused entry name '", wide, u"'"));
             else
             {
@@ -239,12 +240,12 @@ void ZipFileArchive::build_file_index()
                 }
                 else if (impossible)
                 {
-                    IOLog::At(m_logger.get(), kLogError, TX_IO_HERE,
+                    LogAtSource(m_logger.get(), kLogError,
                               Quoted(u"Entry '", path.Text(), u"' declares an impossible size"));
                 }
                 else if ((err = unzGetFilePos64(m_zip, &e.position)) != UNZ_OK)
                 {
-                    IOLog::Op(m_logger.get(), kLogError, TX_IO_HERE, u"build_file_index", ZipErrorText(err));
+                    LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
                     break;
                 }
                 else
@@ -383,12 +384,12 @@ std::shared_ptr<IStream> ZipFileArchive::Open(const Path& path, int mode)
     const Entry& entry = m_entries[*index];
     if (entry.flags & FileStats::kDirectory)
     {
-        IOLog::Op(m_logger.get(), kLogWarning, TX_IO_HERE, u"Open",
+        LogOperation(m_logger.get(), kLogWarning, "Open",
                   Quoted(u"Can't extract folder '", path.Text(), u"'"));
         return nullptr;
     }
     auto fail = [&](int code) -> std::shared_ptr<IStream> {
-        IOLog::Op(m_logger.get(), kLogError, TX_IO_HERE, u"Open",
+        LogOperation(m_logger.get(), kLogError, "Open",
                   ZipErrorText(code) + Quoted(u"for '", path.Text(), u"'"));
         return nullptr;
     };

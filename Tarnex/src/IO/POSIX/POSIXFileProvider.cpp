@@ -2,6 +2,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 
 #include "Tarnex/src/IO/IOLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
 #include "Tarnex/src/Portable/Portable.h"
@@ -108,8 +109,7 @@ std::optional<std::string> POSIXFileProvider::Resolve(const Path& path, bool for
     return resolved;
 }
 
-void POSIXFileProvider::LogErrno(const char* file, int line, std::u16string_view operation, const Path& path,
-                                 int error)
+void POSIXFileProvider::LogErrno(std::string_view operation, const Path& path, int error, std::source_location where)
 {
     char buffer[256];
     const char* text = strerror_r(error, buffer, sizeof buffer);
@@ -119,7 +119,7 @@ void POSIXFileProvider::LogErrno(const char* file, int line, std::u16string_view
     message += u" for '";
     message += path.Text();
     message += u"'";
-    IOLog::Op(m_logger.get(), kLogError, file, line, operation, message);
+    LogOperation(m_logger.get(), kLogError, operation, message, where);
 }
 
 bool POSIXFileProvider::Exists(const Path& path)
@@ -137,7 +137,7 @@ FileStats POSIXFileProvider::GetStats(const Path& path)
     {
         int error = errno;
         if (error != ENOENT)
-            LogErrno(TX_IO_HERE, u"GetStats", path, error);
+            LogErrno("GetStats", path, error);
         return {};
     }
     FileStats s;
@@ -175,7 +175,7 @@ bool POSIXFileProvider::MakeDir(const Path& path)
     auto native = Resolve(path, true);
     if (!native || ::mkdir(native->c_str(), 0777) != 0)
     {
-        LogErrno(TX_IO_HERE, u"MakeDir", path, errno);
+        LogErrno("MakeDir", path, errno);
         return false;
     }
     return true;
@@ -190,7 +190,7 @@ bool POSIXFileProvider::Delete(const Path& path)
     int rc = !native ? -1 : s.IsDirectory() ? ::rmdir(native->c_str()) : std::remove(native->c_str());
     if (rc != 0)
     {
-        LogErrno(TX_IO_HERE, u"Delete", path, errno);
+        LogErrno("Delete", path, errno);
         return false;
     }
     return true;
@@ -204,7 +204,7 @@ uint16_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16strin
     {
         int error = errno;
         if (error != ENOENT)
-            LogErrno(TX_IO_HERE, u"Enumerate", dir, error);
+            LogErrno("Enumerate", dir, error);
         return 0;
     }
     uint16_t count = 0;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 
 namespace Tarnex
@@ -30,7 +31,8 @@ public:
     static std::optional<std::string> Resolve(const Path& path, bool forCreate);
 
 private:
-    void LogErrno(const char* file, int line, std::u16string_view operation, const Path& path, int error);
+    void LogErrno(std::string_view operation, const Path& path, int error,
+                  std::source_location where = std::source_location::current());
 
     std::shared_ptr<ILogger> m_logger;
 };
