@@ -5,7 +5,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
-#include "tests/Tarnex/IO/RecordingLogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 
@@ -53,13 +53,13 @@ protected:
             names.emplace_back(n);
         return names;
     }
-    void WritePack(const std::string& name, const std::vector<iotest::ZipEntrySpec>& entries)
+    void WritePack(const std::string& name, const std::vector<iotest::ZipEntryPlan>& entries)
     {
         m_work.Dir().Write(name, iotest::BuildZip(entries));
     }
 
     iotest::WorkingFolder m_work;
-    std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
     std::shared_ptr<FileSystem> m_fs = std::make_shared<FileSystem>();
     std::shared_ptr<AssetCache> m_cache = std::make_shared<AssetCache>(m_fs, m_log);
     std::shared_ptr<ResourceDB> m_db = std::make_shared<ResourceDB>(m_log);
@@ -102,13 +102,13 @@ TEST_F(EngineFileOpsTest, FailuresAreLoggedOnlyForWrites)
     EXPECT_EQ(m_ops.OpenFile(u"missing.txt", 1), -1);
     EXPECT_EQ(m_log->lines.size(), 1u); // only the disk provider's creation line
     EXPECT_EQ(m_ops.OpenFile(u"blocker/sub/x.txt", 0), -1);
-    EXPECT_TRUE(m_log->Has(u"[IO] "));
-    EXPECT_TRUE(m_log->Has(u"OpenFile - Failed to create 'blocker/sub' directory"));
-    EXPECT_TRUE(m_log->Has(u"OpenFile - Can't write to 'blocker/sub/x.txt' file"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"[IO] "));
+    EXPECT_TRUE(iotest::Has(*m_log, u"OpenFile - Failed to create 'blocker/sub' directory"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"OpenFile - Can't write to 'blocker/sub/x.txt' file"));
     EXPECT_EQ(m_ops.OpenFile(u"blocker/y.txt", 2), -1);
-    EXPECT_TRUE(m_log->Has(u"OpenFile - Can't append to 'blocker/y.txt' file"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"OpenFile - Can't append to 'blocker/y.txt' file"));
     EXPECT_EQ(m_ops.OpenFile(nullptr, 1), -1);
-    EXPECT_TRUE(m_log->Has(u"OpenFile - Argument 'wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"OpenFile - Argument 'wcs' is null"));
     // Tag, source location, operation, text.
     EXPECT_EQ(m_log->lines.back().level, kLogError);
     EXPECT_EQ(m_log->lines.back().text.rfind(u"[IO] EngineFileOps.cpp:", 0), 0u);
@@ -165,18 +165,18 @@ TEST_F(EngineFileOpsTest, PacksMountAndLog)
     EXPECT_TRUE(m_log->lines.empty());
 
     EXPECT_TRUE(m_ops.AddPack(u"main.pak"));
-    EXPECT_TRUE(m_log->Has(u"[IO] Added 'main.pak' pack"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"[IO] Added 'main.pak' pack"));
     EXPECT_TRUE(m_ops.AddPack(u"Lang.PAK", nullptr));
     EXPECT_EQ(ReadPath(u"data/a.xml"), "lang");
     EXPECT_EQ(ReadPath(u"data/b.xml"), "b");
 
     EXPECT_FALSE(m_ops.AddPack(u"junk.zip"));
-    EXPECT_TRUE(m_log->Has(u"Failed to load 'junk.zip' as pack"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Failed to load 'junk.zip' as pack"));
     EXPECT_FALSE(m_ops.AddPack(u"broken.pak"));
     EXPECT_FALSE(m_ops.AddPack(u"badnames.pak"));
-    EXPECT_TRUE(m_log->Has(u"[IO] [badnames.pak] zip is empty"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"[IO] [badnames.pak] zip is empty"));
     EXPECT_FALSE(m_ops.AddPack(nullptr));
-    EXPECT_TRUE(m_log->Has(u"AddPack - Argument 'wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"AddPack - Argument 'wcs' is null"));
 
     // The same file twice is two archives; the second answers first.
     EXPECT_TRUE(m_ops.AddPack(u"main.pak"));
@@ -232,7 +232,7 @@ TEST_F(EngineFileOpsTest, ExistenceIgnoresTheLanguageFolder)
     EXPECT_TRUE(m_ops.IsFileExist(u"LANG/english/only.txt"));
     EXPECT_EQ(ReadPath(u"only.txt"), "x");
     EXPECT_FALSE(m_ops.IsFileExist(nullptr));
-    EXPECT_TRUE(m_log->Has(u"IsFileExist - Argument 'wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"IsFileExist - Argument 'wcs' is null"));
     EXPECT_FALSE(m_ops.IsFileExistInFS(u"lang/english/only.txt"));
 }
 
@@ -250,8 +250,8 @@ TEST_F(EngineFileOpsTest, CopyAndDelete)
     EXPECT_FALSE(m_ops.FileCopy(u"data/template.sav", u"nofolder/x"));
     EXPECT_FALSE(m_ops.FileCopy(nullptr, u"x"));
     EXPECT_FALSE(m_ops.FileCopy(u"x", nullptr));
-    EXPECT_TRUE(m_log->Has(u"FileCopy - Argument 'from_wcs' is null"));
-    EXPECT_TRUE(m_log->Has(u"FileCopy - Argument 'to_wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"FileCopy - Argument 'from_wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"FileCopy - Argument 'to_wcs' is null"));
 
     EXPECT_TRUE(m_ops.DeleteFile(u"saves/slot.sav"));
     EXPECT_FALSE(m_ops.DeleteFile(u"saves/slot.sav"));
@@ -285,9 +285,9 @@ TEST_F(EngineFileOpsTest, FileDatesComeFromTheFile)
 
     EXPECT_FALSE(m_ops.GetFileDateTime(u"missing.txt", &date, &time));
     EXPECT_FALSE(m_ops.GetFileDateTime(u"loose.txt", nullptr, nullptr));
-    EXPECT_TRUE(m_log->Has(u"GetFileDateTime - Arguments 'date, time' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"GetFileDateTime - Arguments 'date, time' is null"));
     EXPECT_FALSE(m_ops.GetFileDateTime(nullptr, &date, &time));
-    EXPECT_TRUE(m_log->Has(u"GetFileDateTime - Argument 'wcs' is null"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"GetFileDateTime - Argument 'wcs' is null"));
 }
 
 TEST_F(EngineFileOpsTest, LanguageFileSelectsTheRoot)
@@ -324,7 +324,7 @@ TEST_F(EngineFileOpsTest, LanguageFileCannotMoveTheRootElsewhere)
         EXPECT_EQ(m_fs->GetRoot().Text(), u"lang/english") << bad;
         EXPECT_EQ(m_ops.GetLanguage(), u"English");
     }
-    EXPECT_TRUE(m_log->Has(u"Refused language '../x'"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Refused language '../x'"));
     m_work.Dir().Write("lang.txt", std::string(300, 'x'));
     m_ops.LoadLanguageList(Path());
     EXPECT_EQ(m_fs->GetRoot().Text(), u"lang/english");

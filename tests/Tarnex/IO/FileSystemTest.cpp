@@ -4,7 +4,7 @@
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "tests/Tarnex/IO/RecordingLogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 
@@ -20,7 +20,7 @@ protected:
     FileSystemTest() { m_fs.SetProvider(std::make_shared<POSIXFileProvider>(m_log)); }
 
     // Writes a zip to the working folder and mounts it.
-    std::shared_ptr<FileArchive> Mount(const std::string& name, const std::vector<iotest::ZipEntrySpec>& entries)
+    std::shared_ptr<FileArchive> Mount(const std::string& name, const std::vector<iotest::ZipEntryPlan>& entries)
     {
         m_work.Dir().Write(name, iotest::BuildZip(entries));
         auto s = m_fs.Open(Path(std::u16string(name.begin(), name.end())), kStreamRead);
@@ -41,7 +41,7 @@ protected:
     }
 
     iotest::WorkingFolder m_work;
-    std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
     FileSystem m_fs;
 };
 } // namespace

@@ -1,6 +1,6 @@
 // The disk provider: lower-case engine paths find mixed-case disk names, and the stream rules.
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "tests/Tarnex/IO/RecordingLogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/support/TempDir.h"
 
 #include "Tarnex/src/Portable/Portable.h"
@@ -21,7 +21,7 @@ protected:
     Path At(const std::string& relative) const { return Path(Utf8ToWideString(m_dir / relative)); }
 
     testsupport::TempDir m_dir;
-    std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
     POSIXFileProvider m_disk{m_log};
 };
 
@@ -129,12 +129,12 @@ TEST_F(POSIXFileProviderTest, MakeDirAndDelete)
     EXPECT_FALSE(m_disk.Exists(At("empty")));
 
     EXPECT_FALSE(m_disk.Delete(At("full")));
-    EXPECT_TRUE(m_log->Has(u"Delete - "));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Delete - "));
     EXPECT_TRUE(m_disk.Delete(At("full/X.TXT")));
     EXPECT_FALSE(m_disk.Delete(At("full/x.txt")));
 
     EXPECT_FALSE(m_disk.MakeDir(At("no/such/parent")));
-    EXPECT_TRUE(m_log->Has(u"MakeDir - "));
+    EXPECT_TRUE(iotest::Has(*m_log, u"MakeDir - "));
 }
 
 TEST_F(POSIXFileProviderTest, StreamModes)

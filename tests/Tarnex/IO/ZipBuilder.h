@@ -12,7 +12,7 @@
 
 namespace iotest
 {
-struct ZipEntrySpec
+struct ZipEntryPlan
 {
     std::string name;             // raw bytes of the name as stored
     std::string data;             // uncompressed content
@@ -60,10 +60,10 @@ inline std::string Compress(const std::string& data, int method)
     return out;
 }
 
-inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries)
+inline std::string BuildZip(const std::vector<ZipEntryPlan>& entries)
 {
     std::string out, central;
-    for (const ZipEntrySpec& e : entries)
+    for (const ZipEntryPlan& e : entries)
     {
         const std::string packed = Compress(e.data, e.method);
         const uint32_t crc = static_cast<uint32_t>(

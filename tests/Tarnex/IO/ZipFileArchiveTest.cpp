@@ -7,7 +7,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Portable/Portable.h"
-#include "tests/Tarnex/IO/RecordingLogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -18,7 +18,7 @@
 #include <random>
 
 using namespace Tarnex;
-using iotest::ZipEntrySpec;
+using iotest::ZipEntryPlan;
 
 namespace
 {
@@ -63,7 +63,7 @@ protected:
     }
 
     ZipFileArchiveLoader m_loader;
-    std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
 };
 } // namespace
 
@@ -94,7 +94,7 @@ TEST_F(ZipTest, EveryMethodReadsBackByteForByte)
     EXPECT_FALSE(pack->GetStats(Path(u"empty.txt")).IsDirectory());
     EXPECT_TRUE(pack->GetStats(Path(u"data")).IsDirectory());
     EXPECT_FALSE(pack->Open(Path(u"data"), kStreamRead));
-    EXPECT_TRUE(m_log->Has(u"Open - Can't extract folder 'data'"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Open - Can't extract folder 'data'"));
     EXPECT_EQ(pack->GetStats(Path(u"data/bzip.bin")).size, 300000);
     EXPECT_EQ(pack->GetStats(Path(u"data/bzip.bin")).modified, 0x5A210000);
     EXPECT_FALSE(pack->GetStats(Path(u"nothing")).valid);
@@ -138,7 +138,7 @@ TEST_F(ZipTest, NamesInUtf8AndDosCyrillic)
     EXPECT_TRUE(pack->Exists(Path(u"\u0430\u044F\u0451.txt")));
     EXPECT_EQ(ReadEntry(*pack, u"after.txt"), "kept");
     EXPECT_EQ(pack->EntryCount(), 3u);
-    EXPECT_TRUE(m_log->Has(u"Failed to convert filename 'bad\u00B3name.txt' to Path"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Failed to convert filename 'bad\u00B3name.txt' to Path"));
 }
 
 TEST_F(ZipTest, SameNameTwiceReachesTheLaterEntry)
@@ -156,7 +156,7 @@ TEST_F(ZipTest, EmptyAndForeignStreamsAreRefused)
     EXPECT_FALSE(Load(iotest::BuildZip({})));
     EXPECT_TRUE(m_log->lines.empty());
     EXPECT_FALSE(Load(iotest::BuildZip({{"\xFF.txt", "x", 0, {}}})));
-    EXPECT_TRUE(m_log->Has(u"zip is empty"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty"));
     m_log->lines.clear();
     EXPECT_FALSE(Load("7z\xBC\xAF\x27\x1C not a zip at all"));
     EXPECT_FALSE(Load(""));
@@ -179,13 +179,13 @@ TEST_F(ZipTest, ImpossibleSizesAndNamesAreRefused)
     EXPECT_EQ(ReadEntry(*pack, u"ok.txt"), "fine");
     EXPECT_FALSE(pack->Exists(Path(u"huge.bin")));
     EXPECT_FALSE(pack->Exists(Path(u"bomb.bin")));
-    EXPECT_TRUE(m_log->Has(u"Entry 'huge.bin' declares an impossible size"));
-    EXPECT_TRUE(m_log->Has(u"Entry 'bomb.bin' declares an impossible size"));
-    EXPECT_TRUE(m_log->Has(u"bytes is too long"));
-    EXPECT_TRUE(m_log->Has(u"Refused entry name '../escape.txt'"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Entry 'huge.bin' declares an impossible size"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Entry 'bomb.bin' declares an impossible size"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"bytes is too long"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Refused entry name '../escape.txt'"));
     // The bzip2 liar is indexed but cannot be opened: its data ends long before its size.
     EXPECT_EQ(ReadEntry(*pack, u"liar.bin"), "<missing>");
-    EXPECT_TRUE(m_log->Has(u"for 'liar.bin'"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"for 'liar.bin'"));
 }
 
 TEST_F(ZipTest, WrongSizesAndCorruptDataFailToOpen)
