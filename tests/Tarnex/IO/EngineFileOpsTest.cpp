@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace Tarnex;
 
@@ -387,4 +390,21 @@ TEST_F(EngineFileOpsTest, OpenWithExtensionsTriesEachInOrder)
     EXPECT_EQ(std::string(b, 3), "wav");
     EXPECT_FALSE(EngineFileOps::OpenWithExtensions(*m_fs, Path(u"sfx/hit"), {}, 0));
     EXPECT_TRUE(EngineFileOps::OpenWithExtensions(*m_fs, Path(u"sfx/hit.mp3"), {}, 0));
+}
+
+TEST_F(EngineFileOpsTest, TheBuiltGameDataPackMounts)
+{
+    // The build packs content/ into main.pak beside the tests' user folder.
+    const char* home = std::getenv("XDG_DATA_HOME");
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_TRUE(home && source);
+    const std::filesystem::path pak = std::filesystem::path(home).parent_path() / "main.pak";
+    if (!std::filesystem::exists(pak))
+        GTEST_SKIP() << "main.pak is not built";
+    const std::string text = pak.string();
+    ASSERT_TRUE(m_ops.AddPack(std::u16string(text.begin(), text.end()).c_str()));
+    std::ifstream in(std::filesystem::path(source) / "content/data/world.xml", std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(ReadPath(u"Data/World.xml"), expected);
 }
