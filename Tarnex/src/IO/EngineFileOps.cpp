@@ -117,9 +117,10 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
         auto pack = std::dynamic_pointer_cast<FileArchive>(asset);
         if (!pack)
         {
+            const IAsset& loaded = *asset;
             LogAtSource(m_ioLogger.get(), kLogError,
-                      u"Wrong resource type, load '" + IOLog::Wide(typeid(*asset).name()) + u"' instead of '" +
-                          IOLog::Wide(typeid(FileArchive).name()) + u"'");
+                        u"Wrong resource type, load '" + IOLog::Wide(typeid(loaded).name()) + u"' instead of '" +
+                            IOLog::Wide(typeid(FileArchive).name()) + u"'");
             continue;
         }
         if (m_fileSystem->AddProvider(pack))
@@ -160,8 +161,7 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
             break;
         if (bytes.size() == kMaxLanguageBytes)
         {
-            LogAtSource(m_ioLogger.get(), kLogWarning,
-                      Wrap(u"Language name in '", file.Text(), u"' is too long"));
+            LogAtSource(m_ioLogger.get(), kLogWarning, Wrap(u"Language name in '", file.Text(), u"' is too long"));
             return;
         }
         bytes.push_back(c);
@@ -182,7 +182,7 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
         if (!IsPlainFolderName(language))
         {
             LogAtSource(m_ioLogger.get(), kLogWarning,
-                      u"Refused language '" + language + u"' in '" + file.Text() + u"'");
+                        u"Refused language '" + language + u"' in '" + file.Text() + u"'");
             return;
         }
     }
@@ -239,7 +239,7 @@ int EngineFileOps::OpenFile(const char16_t* wcs, int mode)
         Path dir = Path::SplitDirName(path).dir;
         if (!dir.IsEmpty() && !m_fileSystem->Exists(dir) && !m_fileSystem->MakeDirs(dir))
             LogOperation(m_ioLogger.get(), kLogError, "OpenFile",
-                      Wrap(u"Failed to create '", dir.Text(), u"' directory"));
+                         Wrap(u"Failed to create '", dir.Text(), u"' directory"));
     }
     std::shared_ptr<IStream> stream = path.IsEmpty() ? nullptr : m_fileSystem->Open(path, providerMode);
     if (stream)
@@ -247,8 +247,7 @@ int EngineFileOps::OpenFile(const char16_t* wcs, int mode)
     if (providerMode == kStreamWrite)
         LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Wrap(u"Can't write to '", path.Text(), u"' file"));
     else if (providerMode == kStreamAppend)
-        LogOperation(m_ioLogger.get(), kLogError, "OpenFile",
-                  Wrap(u"Can't append to '", path.Text(), u"' file"));
+        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Wrap(u"Can't append to '", path.Text(), u"' file"));
     return -1;
 }
 
@@ -400,8 +399,7 @@ bool EngineFileOps::FileCopy(const char16_t* fromWcs, const char16_t* toWcs)
         StreamResult w = target->Write(block.data(), r.value);
         if (!w.ok || w.value != r.value)
         {
-            LogOperation(m_ioLogger.get(), kLogError, "FileCopy",
-                      Wrap(u"Can't write to '", to.Text(), u"' file"));
+            LogOperation(m_ioLogger.get(), kLogError, "FileCopy", Wrap(u"Can't write to '", to.Text(), u"' file"));
             return false;
         }
     }

@@ -189,77 +189,74 @@ void ZipFileArchive::build_file_index()
     m_entries.reserve(static_cast<size_t>(std::min<uint64_t>(global.number_entry, packSize / 46 + 1)));
     if (unzGoToFirstFile(m_zip) != UNZ_OK)
         return;
-    for (;;)
+    while (IndexCurrent(packSize) && unzGoToNextFile(m_zip) == UNZ_OK)
     {
-        unz_file_info64 info{};
-        char name[kNameBufferSize];
-        err = unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    }
+}
+
+bool ZipFileArchive::IndexCurrent(int64_t packSize)
+{
+    unz_file_info64 info{};
+    char name[kNameBufferSize];
+    int err = unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK)
+    {
+        LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
+        return false;
+    }
+    // A longer name would not fit the buffer whole.
+    if (info.size_filename >= kNameBufferSize)
+    {
+        std::u16string size = IOLog::Decimal(static_cast<long long>(info.size_filename));
+        LogAtSource(m_logger.get(), kLogError, Quoted(u"Entry name of ", size, u" bytes is too long"));
+        return true;
+    }
+    const std::string_view raw(name, info.size_filename);
+    std::u16string wide;
+    if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
+    {
+        LogAtSource(m_logger.get(), kLogError, Quoted(u"Failed to convert filename '", IOLog::Wide(raw), u"' to Path"));
+        return true;
+    }
+    // Names that climb out of the pack ("../x") or name nothing normalise to the empty path.
+    const Path path(wide);
+    if (path.IsEmpty())
+    {
+        LogAtSource(m_logger.get(), kLogError, Quoted(u"Refused entry name '", wide, u"'"));
+        return true;
+    }
+
+    Entry e;
+    e.modified = e.changed = e.accessed = static_cast<int64_t>(info.dosDate);
+    e.method = static_cast<int>(info.compression_method);
+    e.compressedSize = info.compressed_size;
+    // A folder is a name ending in a separator; an empty file is still a file.
+    if (raw.back() == '/' || raw.back() == '\\')
+        e.flags = FileStats::kDirectory;
+    else
+    {
+        const bool encrypted = (info.flag & 1) != 0;
+        const uint64_t unpacked = info.uncompressed_size;
+        const uint64_t packed = info.compressed_size;
+        const bool impossible = unpacked > kMaxEntrySize || packed > static_cast<uint64_t>(packSize) ||
+                                (e.method == kMethodStored && !encrypted && unpacked != packed) ||
+                                (e.method == kMethodDeflate && unpacked > packed * kMaxDeflateRatio + 64);
+        if (impossible)
+        {
+            LogAtSource(m_logger.get(), kLogError, Quoted(u"Entry '", path.Text(), u"' declares an impossible size"));
+            return true;
+        }
+        err = unzGetFilePos64(m_zip, &e.position);
         if (err != UNZ_OK)
         {
             LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
-            break;
+            return false;
         }
-        std::u16string wide;
-        bool skip = true;
-        if (info.size_filename >= kNameBufferSize)
-        {
-            LogAtSource(m_logger.get(), kLogError,
-                      Quoted(u"Entry name of ", IOLog::Decimal(static_cast<long long>(info.size_filename)),
-                             u" bytes is too long"));
-        }
-        else
-        {
-            std::string_view raw(name, info.size_filename);
-            Path path;
-            if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
-                LogAtSource(m_logger.get(), kLogError,
-                          Quoted(u"Failed to convert filename '", IOLog::Wide(raw), u"' to Path"));
-            else if ((path = Path(wide)).IsEmpty())
-                LogAtSource(m_logger.get(), kLogError,
-                          Quoted(u"Refused entry name '", wide, u"'"));
-            else
-            {
-                Entry e;
-                const bool directory = raw.back() == '/' || raw.back() == '\\';
-                e.size = directory ? 0 : static_cast<int64_t>(info.uncompressed_size);
-                e.modified = e.changed = e.accessed = static_cast<int64_t>(info.dosDate);
-                e.method = static_cast<int>(info.compression_method);
-                e.compressedSize = info.compressed_size;
-                const bool encrypted = (info.flag & 1) != 0;
-                const bool impossible =
-                    !directory && (info.uncompressed_size > kMaxEntrySize ||
-                                   info.compressed_size > static_cast<uint64_t>(packSize) ||
-                                   (e.method == kMethodStored && !encrypted &&
-                                    info.uncompressed_size != info.compressed_size) ||
-                                   (e.method == kMethodDeflate &&
-                                    info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 64));
-                if (directory)
-                {
-                    e.flags = FileStats::kDirectory;
-                    skip = false;
-                }
-                else if (impossible)
-                {
-                    LogAtSource(m_logger.get(), kLogError,
-                              Quoted(u"Entry '", path.Text(), u"' declares an impossible size"));
-                }
-                else if ((err = unzGetFilePos64(m_zip, &e.position)) != UNZ_OK)
-                {
-                    LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
-                    break;
-                }
-                else
-                    skip = false;
-                if (!skip)
-                {
-                    IndexEntry(path, static_cast<uint32_t>(m_entries.size()));
-                    m_entries.push_back(e);
-                }
-            }
-        }
-        if (unzGoToNextFile(m_zip) != UNZ_OK)
-            break;
+        e.size = static_cast<int64_t>(unpacked);
     }
+    IndexEntry(path, static_cast<uint32_t>(m_entries.size()));
+    m_entries.push_back(e);
+    return true;
 }
 
 FileStats ZipFileArchive::GetStats(const Path& path)
@@ -384,13 +381,11 @@ std::shared_ptr<IStream> ZipFileArchive::Open(const Path& path, int mode)
     const Entry& entry = m_entries[*index];
     if (entry.flags & FileStats::kDirectory)
     {
-        LogOperation(m_logger.get(), kLogWarning, "Open",
-                  Quoted(u"Can't extract folder '", path.Text(), u"'"));
+        LogOperation(m_logger.get(), kLogWarning, "Open", Quoted(u"Can't extract folder '", path.Text(), u"'"));
         return nullptr;
     }
     auto fail = [&](int code) -> std::shared_ptr<IStream> {
-        LogOperation(m_logger.get(), kLogError, "Open",
-                  ZipErrorText(code) + Quoted(u"for '", path.Text(), u"'"));
+        LogOperation(m_logger.get(), kLogError, "Open", ZipErrorText(code) + Quoted(u"for '", path.Text(), u"'"));
         return nullptr;
     };
     int err = unzGoToFilePos64(m_zip, &entry.position);

@@ -57,6 +57,8 @@ private:
         uint64_t compressedSize = 0;
     };
 
+    // Indexes the entry minizip is on; false when the walk must stop.
+    bool IndexCurrent(int64_t packSize);
     bool ReadEntry(const Entry& entry, std::vector<uint8_t>& out, int& error);
     bool ReadBzip2Entry(const Entry& entry, std::vector<uint8_t>& out, int& error);
 
