@@ -1,6 +1,11 @@
 // The engine's file operations over the disk and mounted packs: handles, searches, copies,
 // packs and the language folder.
+#include "Tarnex/src/IO/Archive/FileArchiveLoader.h"
+#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
+#include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/EngineFileOps.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Resource/AssetCache.h"
@@ -23,6 +28,26 @@ namespace
 {
 class OtherResource : public AbstractEngineResourceT<kResourceImage>
 {
+};
+
+class NotAPack : public AbstractAssetT<NotAPack>
+{
+};
+
+// A pack loader for names ending ".fake" that answers whatever asset it was given.
+class FixedLoader : public FileArchiveLoader
+{
+public:
+    explicit FixedLoader(std::shared_ptr<IAsset> answer) : m_answer(std::move(answer)) {}
+    bool CanLoad(std::u16string_view path) const override { return path.ends_with(u".fake"); }
+    std::shared_ptr<IAsset> Load(const AssetLoadValues&, const std::shared_ptr<IStream>&,
+                                 const std::shared_ptr<ILogger>&) override
+    {
+        return m_answer;
+    }
+
+private:
+    std::shared_ptr<IAsset> m_answer;
 };
 
 class EngineFileOpsTest : public ::testing::Test
@@ -184,6 +209,30 @@ TEST_F(EngineFileOpsTest, PacksMountAndLog)
     // The same file twice is two archives; the second answers first.
     EXPECT_TRUE(m_ops.AddPack(u"main.pak"));
     EXPECT_EQ(ReadPath(u"data/a.xml"), "main");
+}
+
+TEST_F(EngineFileOpsTest, LoadersThatAnswerWronglyAreReported)
+{
+    m_work.Dir().Write("wrong.fake", "x");
+    m_work.Dir().Write("twice.fake", "x");
+    m_cache->AddLoader(std::make_shared<FixedLoader>(std::make_shared<NotAPack>()));
+    EXPECT_FALSE(m_ops.AddPack(u"wrong.fake"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Wrong resource type, load '"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Failed to load 'wrong.fake' as pack"));
+
+    // One archive object handed out twice is mounted once.
+    const std::string zip = iotest::BuildZip({{"a.txt", "a", 0, {}}});
+    auto stream = std::make_shared<FixedMemoryStream>(
+        std::make_shared<VectorData>(std::vector<uint8_t>(zip.begin(), zip.end())));
+    auto pack = ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(), ""), stream, m_log);
+    ASSERT_TRUE(pack);
+    auto cache = std::make_shared<AssetCache>(m_fs, m_log);
+    cache->AddLoader(std::make_shared<FixedLoader>(pack));
+    EngineFileOps ops(m_fs, cache, m_db, m_log);
+    EXPECT_TRUE(ops.AddPack(u"twice.fake"));
+    EXPECT_FALSE(ops.AddPack(u"twice.fake"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Failed to add provider 'twice.fake'"));
+    EXPECT_EQ(ReadPath(u"a.txt"), "a");
 }
 
 TEST_F(EngineFileOpsTest, APackWithoutExtensionIsTried)
