@@ -235,6 +235,16 @@ TEST_F(EngineFileOpsTest, LoadersThatAnswerWronglyAreReported)
     EXPECT_EQ(ReadPath(u"a.txt"), "a");
 }
 
+TEST_F(EngineFileOpsTest, ASevenZipPackUnderThePackNameMountsAfterTheZipLoaderDeclines)
+{
+    m_work.Dir().Write("src/Data/Seven.txt", "seven");
+    ASSERT_EQ(std::system("cd src && 7zz a -bd -bso0 -bsp0 -t7z ../main.pak . >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(m_ops.AddPack(u"main.pak"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"[IO] Added 'main.pak' pack"));
+    std::filesystem::remove_all("src");
+    EXPECT_EQ(ReadPath(u"data/seven.txt"), "seven");
+}
+
 TEST_F(EngineFileOpsTest, APackWithoutExtensionIsTried)
 {
     WritePack("content", {{"x.txt", "x", 0, {}}});
