@@ -83,7 +83,7 @@ EngineFileOps::EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::share
 
 void EngineFileOps::InitIO()
 {
-    // Zip first: a pack is tried as a zip, then as a 7z archive.
+    // Zip first: a ".pak" is read as 7z only when it is not a zip.
     if (m_assetCache)
     {
         m_assetCache->AddLoader(std::make_shared<ZipFileArchiveLoader>());
