@@ -1,51 +1,53 @@
-// The program's path and the user folder on a POSIX system.
+// POSIX environment service.
 #include "Tarnex/src/System/PosixEnvironment.h"
 
 #include "Tarnex/src/Portable/Portable.h"
 
 #include <cstdlib>
-
-#include <limits.h>
+#include <string>
 #include <unistd.h>
 
 namespace Tarnex
 {
 namespace
 {
-// An environment value that is a usable absolute folder, or empty.
-std::string AbsoluteFolder(const char* value)
+std::u16string FromSystem(std::string_view bytes)
 {
-    if (!value || value[0] != '/')
-        return {};
-    return value;
+    bool ok = false;
+    std::u16string wide = Utf8ToWideString(bytes, &ok);
+    return ok ? wide : std::u16string();
 }
 } // namespace
 
-std::string PosixEnvironment::DataHome()
+std::u16string PosixEnvironment::DataHome()
 {
-    std::string dataHome = AbsoluteFolder(std::getenv("XDG_DATA_HOME"));
-    if (!dataHome.empty())
-        return dataHome;
-    std::string home = AbsoluteFolder(std::getenv("HOME"));
-    if (home.empty())
-        return {};
-    return home + "/.local/share";
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return FromSystem(xdg);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0')
+        return FromSystem(std::string(home) + "/.local/share");
+    return {};
 }
 
-void PosixEnvironment::SetAppFolders(std::u16string_view maker, std::u16string_view appName)
+std::u16string PosixEnvironment::ProgramFile()
 {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length > 0)
-    {
-        bool ok = false;
-        std::u16string program = Utf8ToWideString(std::string_view(buffer, size_t(length)), &ok);
-        if (ok)
-            m_programPath = Path(program);
-    }
-    // Without a data folder the joins start from the empty path, as the system's own would.
-    Path folder(Utf8ToWideString(DataHome()));
-    folder = Path::Join(folder, maker);
+    // A path that fills the buffer may have been cut short and is not used.
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
+        return {};
+    return FromSystem(std::string_view(buffer, static_cast<size_t>(n)));
+}
+
+void PosixEnvironment::SetAppFolders(std::u16string_view makerWord, std::u16string_view appName)
+{
+    std::u16string program = ProgramFile();
+    if (!program.empty())
+        m_programPath = Path(program);
+    Path folder(DataHome());
+    folder = Path::Join(folder, makerWord);
     m_userFolder = Path::Join(folder, appName);
 }
 } // namespace Tarnex

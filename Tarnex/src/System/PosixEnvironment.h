@@ -1,5 +1,4 @@
-// The program's path and the user folder on a POSIX system: $XDG_DATA_HOME (by default
-// ~/.local/share), then the maker word, then the application name.
+// The program path from /proc/self/exe and the user folder under the XDG data folder.
 #pragma once
 
 #include "Tarnex/src/System/IEnvironment.h"
@@ -11,9 +10,20 @@ namespace Tarnex
 class PosixEnvironment : public AbstractEnvironment
 {
 public:
-    void SetAppFolders(std::u16string_view maker, std::u16string_view appName) override;
+    // The program path keeps its old value when the system cannot give it; the user folder
+    // starts from the empty path when no data folder is known.
+    void SetAppFolders(std::u16string_view makerWord, std::u16string_view appName) override;
+    const Path& GetProgramPath() const override { return m_programPath; }
+    const Path& GetUserFolder() const override { return m_userFolder; }
 
-    // The user's data folder as the environment names it; empty when it names none.
-    static std::string DataHome();
+    // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither
+    // is known.
+    static std::u16string DataHome();
+    // The running program's file; empty when the system cannot give it.
+    static std::u16string ProgramFile();
+
+private:
+    Path m_programPath;
+    Path m_userFolder;
 };
 } // namespace Tarnex

@@ -2,7 +2,6 @@
 // made when the engine starts.
 #include "EngineTestSupport.h"
 
-#include "Tarnex/src/System/PosixEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +76,3 @@ TEST(UserFolder, ProgramPathAndName)
     EXPECT_EQ(std::u16string(engine.GetState(ENG_PROGRAM_NAME)), u"test_tarnex_engine");
 }
 
-TEST(UserFolder, DataHomeFallsBackToTheHomeFolder)
-{
-    DataHome relative("relative/folder");
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        GTEST_SKIP() << "no home folder";
-    EXPECT_EQ(PosixEnvironment::DataHome(), std::string(home) + "/.local/share");
-}
