@@ -263,6 +263,13 @@ TEST_F(RenderSystemTest, TexturedGeometryIsTextureTimesColour)
     EXPECT_TRUE(Near(PixelAt(*frame, 56, 24), Color(128, 128, 128), 3));
 
     // Cut by a scissor, the picture keeps its place: texture coordinates follow the clipping.
+    // (A larger picture of the same four quarters: the software renderer rounds texture
+    // coordinates to whole texels at the corners.)
+    auto quarters = render->CreateData(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            std::memcpy(quarters->GetData() + (y * 16 + x) * 4, bgra + ((y / 8) * 2 + x / 8) * 4, 4);
+    texture = render->CreateTexture(quarters, params);
     render->BeginFrame(0xFF000000);
     RenderState scissored = Blend(kBlendOne, kBlendZero);
     scissored.scissorEnabled = 1;
@@ -292,7 +299,7 @@ TEST_F(RenderSystemTest, TexturedGeometryIsTextureTimesColour)
 
     const RenderStats stats = render->GetStats();
     EXPECT_EQ(stats.textures, 1u);
-    EXPECT_EQ(stats.textureMemory, 16u);
+    EXPECT_EQ(stats.textureMemory, 16u * 16u * 4u);
     texture.reset();
     EXPECT_EQ(render->GetStats().textures, 0u);
 }
