@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace Tarnex
@@ -58,9 +57,8 @@ public:
     // Empty BGRA8 texture data of the given size.
     virtual std::shared_ptr<ITextureData> CreateData(int width, int height) = 0;
     // Decodes a picture file held in memory into BGRA8 texture data; alphaMask turns colour
-    // into white with the brightness as alpha. name is used in messages.
-    virtual std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask,
-                                                   std::string_view name) = 0;
+    // into white with the brightness as alpha.
+    virtual std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask) = 0;
     // Encodes texture data as a PNG file into out.
     virtual bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) = 0;
 

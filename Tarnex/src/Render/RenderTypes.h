@@ -130,20 +130,6 @@ constexpr int BytesPerPixel(TextureFormat format)
     }
 }
 
-constexpr const char* TextureFormatName(TextureFormat format)
-{
-    switch (format)
-    {
-    case TextureFormat::A8: return "A8";
-    case TextureFormat::R8: return "R8";
-    case TextureFormat::RG8: return "RG8";
-    case TextureFormat::RGB8: return "RGB8";
-    case TextureFormat::BGRA8: return "BGRA8";
-    case TextureFormat::RGBA8: return "RGBA8";
-    default: return "Unknown";
-    }
-}
-
 // flags bit 1 = static: pixels given at creation, never updated. wrap 2 = border, else clamp.
 // filters: 0 point, 1 linear, 2 anisotropic, other values linear.
 struct TextureParams

@@ -620,9 +620,34 @@ TEST_F(RenderSystemTest, AFrameWritesAsPng)
     auto frame = Frame();
     std::vector<uint8_t> png;
     ASSERT_TRUE(render->SaveTo(frame, png));
-    auto back = render->LoadData(png.data(), png.size(), false, "frame.png");
+    auto back = render->LoadData(png.data(), png.size(), false);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(Near(PixelAt(*back, 8, 8), kRed));
     EXPECT_TRUE(Near(PixelAt(*back, 40, 8), kBlack));
 }
 
+
+TEST_F(RenderSystemTest, ASecondRenderSystemKeepsItsOwnTexturesAndLog)
+{
+    SDL_Window* window = SDL_CreateWindow("second", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    auto secondLogger = std::make_shared<RecordingLogger>();
+    auto second = SDLRenderSystem::Create(0, 0, {}, {}, window, nullptr, secondLogger);
+    ASSERT_NE(second, nullptr);
+    auto data = second->CreateData(2, 2);
+    auto foreign = second->CreateTexture(data, {});
+    ASSERT_NE(foreign, nullptr);
+    render->SetTexture(foreign);
+    EXPECT_TRUE(logger->Has(kLogError, "SetTexture - Wrong texture type"));
+
+    // SDL's messages go to the newest render system, and back to the first when it goes.
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "to the second");
+    EXPECT_TRUE(secondLogger->Has(kLogWarning, "to the second"));
+    EXPECT_FALSE(logger->Has(kLogWarning, "to the second"));
+    second.reset();
+    // A texture outliving its render system is released without touching the renderer.
+    foreign.reset();
+    SDL_DestroyWindow(window);
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "to the first");
+    EXPECT_TRUE(logger->Has(kLogWarning, "to the first"));
+}

@@ -56,7 +56,7 @@ TEST_F(TextureImportTest, StoredFormatsBecomeBgra8)
         ASSERT_FALSE(png.empty()) << c.name;
         for (bool mask : {false, true})
         {
-            auto data = render->LoadData(png.data(), png.size(), mask, c.name);
+            auto data = render->LoadData(png.data(), png.size(), mask);
             ASSERT_NE(data, nullptr) << c.name;
             EXPECT_EQ(data->GetFormat(), TextureFormat::BGRA8);
             EXPECT_EQ(data->GetSize(), (TextureSize{1, 1}));
@@ -75,7 +75,7 @@ TEST_F(TextureImportTest, PngRoundTripKeepsEveryByte)
     ASSERT_TRUE(render->SaveTo(data, png));
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
-    auto back = render->LoadData(png.data(), png.size(), false, "round.png");
+    auto back = render->LoadData(png.data(), png.size(), false);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetSize(), (TextureSize{5, 3}));
     EXPECT_EQ(std::memcmp(back->GetData(), data->GetData(), 5 * 3 * 4), 0);
@@ -83,14 +83,14 @@ TEST_F(TextureImportTest, PngRoundTripKeepsEveryByte)
 
 TEST_F(TextureImportTest, BadInputIsLoggedAndRefused)
 {
-    EXPECT_EQ(render->LoadData("", 0, false, "empty.png"), nullptr);
+    EXPECT_EQ(render->LoadData("", 0, false), nullptr);
     EXPECT_TRUE(logger->Has(kLogError, "LoadData - Stream is empty"));
     const char garbage[] = "this is not a picture at all";
-    EXPECT_EQ(render->LoadData(garbage, sizeof(garbage), false, "garbage.png"), nullptr);
+    EXPECT_EQ(render->LoadData(garbage, sizeof(garbage), false), nullptr);
     EXPECT_TRUE(logger->Has(kLogError, "LoadData - "));
     // A PNG cut short.
     const auto png = OnePixelPng({1, 2, 3});
-    EXPECT_EQ(render->LoadData(png.data(), png.size() / 2, false, "cut.png"), nullptr);
+    EXPECT_EQ(render->LoadData(png.data(), png.size() / 2, false), nullptr);
 
     EXPECT_EQ(render->CreateData(-1, 4), nullptr);
     EXPECT_EQ(render->CreateData(4, -1), nullptr);

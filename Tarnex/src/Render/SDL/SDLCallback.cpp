@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Tarnex
 {
@@ -46,19 +47,37 @@ void LogText(const std::shared_ptr<ILogger>& logger, int level, const std::strin
 constexpr int kWatchedCategories[] = {SDL_LOG_CATEGORY_ERROR, SDL_LOG_CATEGORY_VIDEO, SDL_LOG_CATEGORY_RENDER,
                                       SDL_LOG_CATEGORY_SYSTEM};
 
-// SDL's log output: critical messages are fatal errors, errors and warnings become traces.
-void OnSdlLog(void* userdata, int category, SDL_LogPriority priority, const char* message)
+// Every attached callback, newest last; SDL's messages go to the newest. Reached through a
+// pointer that is never freed, so that a callback released late in the program's exit still
+// finds it.
+struct SdlLogRoute
 {
-    auto* self = static_cast<SDLCallback*>(userdata);
-    if (!self || !message)
+    std::vector<SDLCallback*> callbacks;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousUserdata = nullptr;
+    SDL_LogPriority previousPriorities[std::size(kWatchedCategories)] = {};
+};
+
+SdlLogRoute& Route()
+{
+    static SdlLogRoute* s_route = new SdlLogRoute;
+    return *s_route;
+}
+
+// SDL's log output: critical messages are fatal errors, errors and warnings become traces.
+void OnSdlLog(void*, int category, SDL_LogPriority priority, const char* message)
+{
+    const SdlLogRoute& route = Route();
+    if (route.callbacks.empty() || !message)
         return;
+    SDLCallback* target = route.callbacks.back();
     // SDL gives no source position; the category stands in for the line.
     const uint16_t line = uint16_t(category);
     switch (priority)
     {
-    case SDL_LOG_PRIORITY_CRITICAL: self->Fatal("SDL", line, category, message); break;
-    case SDL_LOG_PRIORITY_ERROR: self->Trace("SDL", line, "CHECK %s\n", message); break;
-    case SDL_LOG_PRIORITY_WARN: self->Trace("SDL", line, "WARN %s\n", message); break;
+    case SDL_LOG_PRIORITY_CRITICAL: target->Fatal("SDL", line, category, message); break;
+    case SDL_LOG_PRIORITY_ERROR: target->Trace("SDL", line, "CHECK %s\n", message); break;
+    case SDL_LOG_PRIORITY_WARN: target->Trace("SDL", line, "WARN %s\n", message); break;
     default: break;
     }
 }
@@ -73,13 +92,18 @@ SDLCallback::~SDLCallback()
 {
     if (m_attached)
     {
-        SDL_LogOutputFunction current = nullptr;
-        void* userdata = nullptr;
-        SDL_LogGetOutputFunction(&current, &userdata);
-        if (userdata == this)
-            SDL_LogSetOutputFunction(reinterpret_cast<SDL_LogOutputFunction>(m_previousOutput), m_previousUserdata);
-        for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
-            SDL_LogSetPriority(kWatchedCategories[i], SDL_LogPriority(m_previousPriorities[i]));
+        SdlLogRoute& route = Route();
+        std::erase(route.callbacks, this);
+        if (route.callbacks.empty())
+        {
+            SDL_LogOutputFunction current = nullptr;
+            void* userdata = nullptr;
+            SDL_LogGetOutputFunction(&current, &userdata);
+            if (current == &OnSdlLog)
+                SDL_LogSetOutputFunction(route.previous, route.previousUserdata);
+            for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+                SDL_LogSetPriority(kWatchedCategories[i], route.previousPriorities[i]);
+        }
     }
     m_cache.clear();
 }
@@ -88,20 +112,21 @@ void SDLCallback::AttachToSdlLog()
 {
     if (m_attached)
         return;
-    SDL_LogOutputFunction previous = nullptr;
-    SDL_LogGetOutputFunction(&previous, &m_previousUserdata);
-    m_previousOutput = reinterpret_cast<void*>(previous);
-    SDL_LogSetOutputFunction(&OnSdlLog, this);
-    for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+    SdlLogRoute& route = Route();
+    if (route.callbacks.empty())
     {
-        const SDL_LogPriority priority = SDL_LogGetPriority(kWatchedCategories[i]);
-        m_previousPriorities[i] = int(priority);
-        if (priority > SDL_LOG_PRIORITY_WARN)
-            SDL_LogSetPriority(kWatchedCategories[i], SDL_LOG_PRIORITY_WARN);
+        SDL_LogGetOutputFunction(&route.previous, &route.previousUserdata);
+        SDL_LogSetOutputFunction(&OnSdlLog, nullptr);
+        for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+        {
+            route.previousPriorities[i] = SDL_LogGetPriority(kWatchedCategories[i]);
+            if (route.previousPriorities[i] > SDL_LOG_PRIORITY_WARN)
+                SDL_LogSetPriority(kWatchedCategories[i], SDL_LOG_PRIORITY_WARN);
+        }
     }
+    route.callbacks.push_back(this);
     m_attached = true;
 }
-
 
 void SDLCallback::Fatal(const char* file, uint16_t line, int code, const char* text)
 {

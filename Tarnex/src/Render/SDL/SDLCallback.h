@@ -42,8 +42,9 @@ public:
     void CaptureEnd();
     void CaptureFrame(const void* data, uint32_t size);
 
-    // Routes SDL's log output here while the callback lives (SDL keeps one output function per
-    // process; the previous one is put back on destruction).
+    // Routes SDL's log output here while the callback lives. SDL keeps one output function per
+    // process: the newest attached callback hears it, and the output SDL had before is put back
+    // when the last one goes.
     void AttachToSdlLog();
 
 private:
@@ -52,8 +53,5 @@ private:
     std::map<uint64_t, std::shared_ptr<VectorData>> m_cache;
 
     bool m_attached = false;
-    void* m_previousOutput = nullptr;
-    void* m_previousUserdata = nullptr;
-    int m_previousPriorities[4] = {};
 };
 } // namespace Tarnex

@@ -402,7 +402,8 @@ void SDLRenderSystem::SetTexture(const std::shared_ptr<ITexture>& texture)
         return;
     }
     auto own = std::dynamic_pointer_cast<SDLTexture>(texture);
-    if (!own)
+    // A texture of another render system lives on another renderer and cannot be drawn here.
+    if (!own || !own->IsFrom(m_device))
     {
         RenderLogLine(m_logger, kLogError, "SetTexture", "Wrong texture type");
         return;
@@ -773,8 +774,7 @@ std::shared_ptr<ITextureData> SDLRenderSystem::CreateData(int width, int height)
     return std::make_shared<SDLTextureData>(width, height, TextureFormat::BGRA8);
 }
 
-std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const void* bytes, size_t size, bool alphaMask,
-                                                        std::string_view)
+std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const void* bytes, size_t size, bool alphaMask)
 {
     if (!bytes && size > 0)
     {

@@ -89,8 +89,7 @@ public:
     void Submit(const std::shared_ptr<IShader>& shader) override;
 
     std::shared_ptr<ITextureData> CreateData(int width, int height) override;
-    std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask,
-                                           std::string_view name) override;
+    std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask) override;
     bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) override;
 
     std::shared_ptr<IShader> CreateShader(int type) override;

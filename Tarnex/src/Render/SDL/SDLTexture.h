@@ -24,6 +24,10 @@ public:
 
     // Null once the renderer it was made on is gone.
     SDL_Texture* Handle() const;
+    bool IsFrom(const std::shared_ptr<SDLRenderDevice>& device) const
+    {
+        return !m_device.owner_before(device) && !device.owner_before(m_device);
+    }
     bool IsStatic() const { return (m_params.flags & TextureParams::kStatic) != 0; }
     // Uploads all pixels regardless of the static flag: the first upload of every texture.
     bool Upload(const ITextureData& data);
