@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace Tarnex;
 using rendertest::Near;
@@ -387,6 +388,19 @@ TEST_F(RenderSystemTest, IndicesPastTheVerticesAreDropped)
     render->EndFrame();
     EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kRed));
     EXPECT_EQ(render->GetStats().triangles, 2u);
+
+    // A corner at infinity or not a number takes its triangle with it.
+    std::vector<RenderVertex> odd = {{0, 0, 0, kGreen},
+                                     {std::numeric_limits<float>::infinity(), 0, 0, kGreen},
+                                     {0, 40, 0, kGreen},
+                                     {std::numeric_limits<float>::quiet_NaN(), 0, 0, kGreen}};
+    const uint16_t oddIndices[6] = {0, 1, 2, 0, 3, 2};
+    render->BeginFrame(0xFF000000);
+    render->SetVertexBuffer(odd.data(), 4);
+    render->SetIndexBuffer(oddIndices, 6);
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 4, 4), kBlack));
 }
 
 TEST_F(RenderSystemTest, TopologiesOtherThanTriangles)

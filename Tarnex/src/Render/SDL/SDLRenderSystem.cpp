@@ -654,16 +654,20 @@ void SDLRenderSystem::Draw(bool textured)
                                        v.u, v.v};
     }
 
-    // The primitive list as vertex numbers, with any number past the vertices dropped.
+    // The primitive list as vertex numbers; numbers past the vertices, and vertices that the
+    // transform sent to infinity, are dropped with their primitives.
     m_screenIndices.clear();
     const int count = indices ? indexCount : vertexCount;
     auto at = [&](int i) { return indices ? int(indices[i]) : i; };
-    auto valid = [&](int n) { return n < vertexCount; };
+    auto valid = [&](int n) {
+        return n < vertexCount && std::isfinite(m_screenVertices[size_t(n)].x) &&
+               std::isfinite(m_screenVertices[size_t(n)].y);
+    };
     const int topology = m_state.topology;
     if (topology == kTopologyTriangleList || topology == kTopologyTriangleStrip)
     {
         const bool strip = topology == kTopologyTriangleStrip;
-        for (int i = 0; strip ? i + 2 < count : i + 2 < count; i += strip ? 1 : 3)
+        for (int i = 0; i + 2 < count; i += strip ? 1 : 3)
         {
             const int a = at(i), b = at(i + 1), c = at(i + 2);
             if (valid(a) && valid(b) && valid(c))
