@@ -1,8 +1,7 @@
-// Texture data, in-memory buffers and byte blocks of the render layer.
+// Texture data and the in-memory buffers of the render layer.
 #include "Tarnex/src/Render/SDL/SDLIndexBuffer.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 #include "Tarnex/src/Render/SDL/SDLVertexBuffer.h"
-#include "Tarnex/src/Render/VectorData.h"
 
 #include <gtest/gtest.h>
 
@@ -121,15 +120,4 @@ TEST(RenderBuffers, UpdateGrowsOnlyResizableBuffers)
     EXPECT_EQ(indices.GetCount(), 5);
     EXPECT_EQ(indices.Elements()[4], 9);
     EXPECT_EQ(indices.GetFlags(), BufferParams::kResizable);
-}
-
-TEST(VectorData, StartsZeroFilled)
-{
-    VectorData data(16);
-    EXPECT_EQ(data.GetSize(), 16u);
-    for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ(data.At(i), 0);
-    *data.Pointer(3) = 7;
-    EXPECT_EQ(data.GetData()[3], 7);
-    EXPECT_EQ(data.Pointer(16), nullptr);
 }

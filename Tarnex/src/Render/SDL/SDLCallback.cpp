@@ -185,7 +185,7 @@ void SDLCallback::ProfilerEnd()
 uint32_t SDLCallback::CacheReadSize(uint64_t id) const
 {
     auto it = m_cache.find(id);
-    return it == m_cache.end() ? 0 : uint32_t(it->second->GetSize());
+    return it == m_cache.end() ? 0 : uint32_t(it->second.size());
 }
 
 bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
@@ -193,22 +193,20 @@ bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
     auto it = m_cache.find(id);
     if (it == m_cache.end())
         return false;
-    if (it->second->GetSize() != size)
+    if (it->second.size() != size)
     {
         RenderLogLine(m_logger, kLogError, "cacheRead", "Size mismatch");
         return false;
     }
     if (size > 0 && data)
-        std::memcpy(data, it->second->GetData(), size);
+        std::memcpy(data, it->second.data(), size);
     return true;
 }
 
 void SDLCallback::CacheWrite(uint64_t id, const void* data, uint32_t size)
 {
-    auto blob = std::make_shared<VectorData>(data ? size : 0);
-    if (data && size > 0)
-        std::memcpy(blob->GetData(), data, size);
-    m_cache[id] = std::move(blob);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_cache[id] = bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
 }
 
 void SDLCallback::ScreenShot(const char*, uint32_t, uint32_t, uint32_t, const void*, uint32_t, bool)

@@ -4,12 +4,12 @@
 
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Portable/Profiler.h"
-#include "Tarnex/src/Render/VectorData.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Tarnex
 {
@@ -50,7 +50,8 @@ public:
 private:
     std::shared_ptr<ILogger> m_logger;
     std::shared_ptr<IProfiler> m_profiler;
-    std::map<uint64_t, std::shared_ptr<VectorData>> m_cache;
+    // Compiled-program blobs by id, kept for the life of the process.
+    std::map<uint64_t, std::vector<uint8_t>> m_cache;
 
     bool m_attached = false;
 };
