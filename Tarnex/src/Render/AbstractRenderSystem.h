@@ -7,8 +7,5 @@ namespace Tarnex
 {
 class AbstractRenderSystem : public IRenderSystem
 {
-public:
-    // Both resolution getters of the engine's interface answer the same.
-    RenderResolution GetResolution() const override = 0;
 };
 } // namespace Tarnex

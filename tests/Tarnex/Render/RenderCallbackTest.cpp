@@ -34,11 +34,11 @@ struct CallbackTest : ::testing::Test
 
 TEST_F(CallbackTest, TracesByPrefix)
 {
-    callback.Trace("C:\\engine\\src\\renderer.cpp", 42, "WARN %s\tpart %d\n", "texture", 3);
+    callback.Trace("C:\\engine\\src\\renderer.cpp", 42, "WARN %s\tlayer %d\n", "texture", 3);
     callback.Trace("renderer.cpp", 7, "CHECK failed\n");
     callback.Trace("renderer.cpp", 9, "plain trace %d\n", 1);
     ASSERT_EQ(logger->lines.size(), 2u);
-    EXPECT_EQ(logger->lines[0], std::make_pair(int(kLogWarning), std::string("renderer.cpp:42 WARN texture part 3")));
+    EXPECT_EQ(logger->lines[0], std::make_pair(int(kLogWarning), std::string("renderer.cpp:42 WARN texture layer 3")));
     EXPECT_EQ(logger->lines[1], std::make_pair(int(kLogError), std::string("renderer.cpp:7 CHECK failed")));
 }
 

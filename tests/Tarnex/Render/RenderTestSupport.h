@@ -1,4 +1,4 @@
-// Shared pieces of the render tests: a logger that keeps its lines and a headless render system.
+// Helpers shared by the render tests: a logger that keeps its lines and a headless render system.
 #pragma once
 
 #include "Tarnex/src/Log/ILogger.h"

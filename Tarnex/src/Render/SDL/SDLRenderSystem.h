@@ -48,6 +48,8 @@ public:
 
     // Creates the renderer for window (flags bit 0 fullscreen, bit 1 vertical sync) on the back
     // end of apiId, falling back to what the machine has. Null on failure, with the reason logged.
+    // SDL must have its video subsystem running; the render system goes before the window, and
+    // its textures, buffers and programs before it.
     static std::shared_ptr<SDLRenderSystem> Create(uint8_t flags, int apiId, RenderAdapter adapter,
                                                    const RenderOptions& options, SDL_Window* window,
                                                    std::shared_ptr<IProfiler> profiler,
