@@ -6,13 +6,12 @@
 #include "Tarnex/src/Portable/RenderVertex.h"
 #include "Tarnex/src/Render/RenderTypes.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace Tarnex
 {
+class IStream;
 class ITextureData;
 class ITexture;
 class IVertexBuffer;
@@ -56,11 +55,11 @@ public:
 
     // Empty BGRA8 texture data of the given size.
     virtual std::shared_ptr<ITextureData> CreateData(int width, int height) = 0;
-    // Decodes a picture file held in memory into BGRA8 texture data; alphaMask turns colour
+    // Decodes a picture file (the whole stream) into BGRA8 texture data; alphaMask turns colour
     // into white with the brightness as alpha.
-    virtual std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask) = 0;
-    // Encodes texture data as a PNG file into out.
-    virtual bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) = 0;
+    virtual std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>& stream, bool alphaMask) = 0;
+    // Writes texture data to the stream as a PNG file.
+    virtual bool SaveTo(const std::shared_ptr<ITextureData>& data, const std::shared_ptr<IStream>& stream) = 0;
 
     virtual std::shared_ptr<IShader> CreateShader(int type) = 0;
     virtual std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,

@@ -38,8 +38,10 @@ TEST_F(CallbackTest, TracesByPrefix)
     callback.Trace("renderer.cpp", 7, "CHECK failed\n");
     callback.Trace("renderer.cpp", 9, "plain trace %d\n", 1);
     ASSERT_EQ(logger->lines.size(), 2u);
-    EXPECT_EQ(logger->lines[0], std::make_pair(int(kLogWarning), std::string("renderer.cpp:42 WARN texture layer 3")));
-    EXPECT_EQ(logger->lines[1], std::make_pair(int(kLogError), std::string("renderer.cpp:7 CHECK failed")));
+    EXPECT_EQ(logger->lines[0].level, kLogWarning);
+    EXPECT_EQ(logger->TextAt(0), "renderer.cpp:42 WARN texture layer 3");
+    EXPECT_EQ(logger->lines[1].level, kLogError);
+    EXPECT_EQ(logger->TextAt(1), "renderer.cpp:7 CHECK failed");
 }
 
 TEST_F(CallbackTest, OverlongTracesLogNothing)
@@ -50,14 +52,15 @@ TEST_F(CallbackTest, OverlongTracesLogNothing)
     const std::string fits(1023 - 6, 'y'); // with "WARN " and the line break
     callback.Trace("r.cpp", 1, "WARN %s\n", fits.c_str());
     ASSERT_EQ(logger->lines.size(), 1u);
-    EXPECT_NE(logger->lines[0].second.find("WARN yyy"), std::string::npos);
+    EXPECT_NE(logger->TextAt(0).find("WARN yyy"), std::string::npos);
 }
 
 TEST_F(CallbackTest, FatalLogsAndCarriesOn)
 {
     callback.Fatal("src/renderer.cpp", 12, 3, "device lost");
     ASSERT_EQ(logger->lines.size(), 1u);
-    EXPECT_EQ(logger->lines[0], std::make_pair(int(kLogError), std::string("renderer.cpp:12 device lost(3)")));
+    EXPECT_EQ(logger->lines[0].level, kLogError);
+    EXPECT_EQ(logger->TextAt(0), "renderer.cpp:12 device lost(3)");
 }
 
 TEST_F(CallbackTest, ShaderCacheKeepsBlobsByIdAndSize)

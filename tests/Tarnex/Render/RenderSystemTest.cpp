@@ -2,6 +2,7 @@
 // scissors, blending, buffers, bindings and statistics, checked by reading the frame back.
 #include "RenderTestSupport.h"
 
+#include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Render/IIndexBuffer.h"
 #include "Tarnex/src/Render/IShader.h"
 #include "Tarnex/src/Render/ITexture.h"
@@ -74,6 +75,21 @@ TEST(RenderSystemCreate, BackEndNamesMapBothWays)
         EXPECT_EQ(SDLRenderSystem::ApiForDriverName(c.driver), c.back) << c.api;
     }
     EXPECT_EQ(SDLRenderSystem::ApiForDriverName("software"), kRenderApiAuto);
+}
+
+TEST(RenderSystemCreate, LinesCarryTheRenderTag)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Window* window = SDL_CreateWindow("tagged", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    auto root = std::make_shared<RecordingLogger>();
+    auto render = SDLRenderSystem::Create(0, 0, {}, {}, window, nullptr, std::make_shared<ProxyLogger>(u"[Render] ", root));
+    ASSERT_NE(render, nullptr);
+    ASSERT_FALSE(root->lines.empty());
+    EXPECT_EQ(root->TextAt(0).rfind("[Render] SDLRenderSystem.cpp:", 0), 0u) << root->TextAt(0);
+    render.reset();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(RenderSystemTest, HeadlessRunsOnTheSoftwareRenderer)
@@ -514,10 +530,10 @@ TEST_F(RenderSystemTest, BadBindingsAreLoggedAndBindNothing)
         if (c.message)
         {
             ASSERT_EQ(logger->lines.size(), 1u) << c.message;
-            EXPECT_EQ(logger->lines[0].first, kLogError);
-            EXPECT_NE(logger->lines[0].second.find(c.message), std::string::npos) << logger->lines[0].second;
+            EXPECT_EQ(logger->lines[0].level, kLogError);
+            EXPECT_NE(logger->TextAt(0).find(c.message), std::string::npos) << logger->TextAt(0);
             // The line starts at the reporting source file.
-            EXPECT_EQ(logger->lines[0].second.rfind("SDLRenderSystem.cpp:", 0), 0u) << logger->lines[0].second;
+            EXPECT_EQ(logger->TextAt(0).rfind("SDLRenderSystem.cpp:", 0), 0u) << logger->TextAt(0);
         }
         else
             EXPECT_TRUE(logger->lines.empty());
@@ -632,9 +648,9 @@ TEST_F(RenderSystemTest, AFrameWritesAsPng)
     DrawQuad(0, 0, 32, 48, kRed);
     render->EndFrame();
     auto frame = Frame();
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(render->SaveTo(frame, png));
-    auto back = render->LoadData(png.data(), png.size(), false);
+    auto file = std::make_shared<rendertest::BufferStream>();
+    ASSERT_TRUE(render->SaveTo(frame, file));
+    auto back = render->LoadData(rendertest::ReadStream(file->bytes), false);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(Near(PixelAt(*back, 8, 8), kRed));
     EXPECT_TRUE(Near(PixelAt(*back, 40, 8), kBlack));

@@ -1,6 +1,10 @@
-// Helpers shared by the render tests: a logger that keeps its lines and a headless render system.
+// Helpers shared by the render tests: a logger that keeps its lines, memory streams and a
+// headless render system.
 #pragma once
 
+#include "Tarnex/src/IO/AbstractStream.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Portable/Color.h"
 #include "Tarnex/src/Portable/Matrix4.h"
@@ -8,6 +12,8 @@
 #include "Tarnex/src/Portable/Profiler.h"
 #include "Tarnex/src/Render/ITextureData.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+
+#include "tests/support/RecordingLogger.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -19,27 +25,56 @@
 
 namespace rendertest
 {
-class RecordingLogger final : public Tarnex::AbstractLogger
+// The shared recording logger with look-ups by level and text.
+class RecordingLogger final : public testsupport::RecordingLogger
 {
 public:
-    int Log(int level, std::u16string_view text) override
-    {
-        lines.emplace_back(level, WideToUtf8String(text));
-        return 0;
-    }
+    std::string TextAt(size_t i) const { return WideToUtf8String(lines.at(i).text); }
     // Lines at level that contain part.
     int Count(int level, const std::string& part) const
     {
         int n = 0;
-        for (const auto& [l, text] : lines)
-            if (l == level && text.find(part) != std::string::npos)
+        for (const Line& line : lines)
+            if (line.level == level && WideToUtf8String(line.text).find(part) != std::string::npos)
                 ++n;
         return n;
     }
     bool Has(int level, const std::string& part) const { return Count(level, part) > 0; }
-
-    std::vector<std::pair<int, std::string>> lines;
 };
+
+// A growing in-memory stream for writing; writes can be made to fail.
+class BufferStream final : public Tarnex::AbstractStream
+{
+public:
+    explicit BufferStream(int mode = Tarnex::kStreamWrite) : m_mode(mode) {}
+    std::string Name() const override { return "buffer"; }
+    int Mode() const override { return m_mode; }
+    int64_t Size() override { return int64_t(bytes.size()); }
+    Tarnex::StreamResult Read(void*, uint64_t) override { return {}; }
+    Tarnex::StreamResult Write(const void* source, uint64_t count) override
+    {
+        if (failWrites || !CanWrite())
+            return {};
+        const auto* from = static_cast<const uint8_t*>(source);
+        bytes.insert(bytes.end(), from, from + count);
+        return {count, true};
+    }
+    bool IsEOF() override { return true; }
+    Tarnex::StreamResult Tell() override { return {bytes.size(), true}; }
+    bool SetPosition(uint64_t position) override { return position == bytes.size(); }
+
+    std::vector<uint8_t> bytes;
+    bool failWrites = false;
+
+private:
+    int m_mode;
+};
+
+// A read-only stream over a copy of bytes.
+inline std::shared_ptr<Tarnex::IStream> ReadStream(const std::vector<uint8_t>& bytes)
+{
+    return std::make_shared<Tarnex::FixedMemoryStream>(std::make_shared<Tarnex::VectorData>(bytes));
+}
 
 inline Tarnex::Color PixelAt(const Tarnex::ITextureData& frame, int x, int y)
 {

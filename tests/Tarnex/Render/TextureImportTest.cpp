@@ -1,6 +1,7 @@
 // Pictures decoded into BGRA8 texture data (with and without alpha masks) and written as PNG.
 #include "RenderTestSupport.h"
 
+#include "Tarnex/src/Render/SDL/SDLConst.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <stb/stb_image_write.h>
@@ -56,7 +57,7 @@ TEST_F(TextureImportTest, StoredFormatsBecomeBgra8)
         ASSERT_FALSE(png.empty()) << c.name;
         for (bool mask : {false, true})
         {
-            auto data = render->LoadData(png.data(), png.size(), mask);
+            auto data = render->LoadData(rendertest::ReadStream(png), mask);
             ASSERT_NE(data, nullptr) << c.name;
             EXPECT_EQ(data->GetFormat(), TextureFormat::BGRA8);
             EXPECT_EQ(data->GetSize(), (TextureSize{1, 1}));
@@ -71,34 +72,73 @@ TEST_F(TextureImportTest, PngRoundTripKeepsEveryByte)
     ASSERT_NE(data, nullptr);
     for (int i = 0; i < 5 * 3 * 4; ++i)
         data->GetData()[i] = uint8_t(i * 17 + 3);
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(render->SaveTo(data, png));
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
-    auto back = render->LoadData(png.data(), png.size(), false);
+    auto file = std::make_shared<rendertest::BufferStream>();
+    ASSERT_TRUE(render->SaveTo(data, file));
+    ASSERT_GT(file->bytes.size(), 8u);
+    EXPECT_EQ(std::memcmp(file->bytes.data(), "\x89PNG", 4), 0);
+    auto back = render->LoadData(rendertest::ReadStream(file->bytes), false);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetSize(), (TextureSize{5, 3}));
     EXPECT_EQ(std::memcmp(back->GetData(), data->GetData(), 5 * 3 * 4), 0);
 }
 
-TEST_F(TextureImportTest, BadInputIsLoggedAndRefused)
+TEST_F(TextureImportTest, BadPicturesAreLoggedAndRefused)
 {
-    EXPECT_EQ(render->LoadData("", 0, false), nullptr);
+    EXPECT_EQ(render->LoadData(nullptr, false), nullptr);
+    EXPECT_TRUE(logger->Has(kLogError, "LoadData - Argument 'stream' is null"));
+    EXPECT_EQ(render->LoadData(rendertest::ReadStream({}), false), nullptr);
     EXPECT_TRUE(logger->Has(kLogError, "LoadData - Stream is empty"));
-    const char garbage[] = "this is not a picture at all";
-    EXPECT_EQ(render->LoadData(garbage, sizeof(garbage), false), nullptr);
-    EXPECT_TRUE(logger->Has(kLogError, "LoadData - "));
+    const std::string garbage = "this is not a picture at all";
+    logger->lines.clear();
+    EXPECT_EQ(render->LoadData(rendertest::ReadStream({garbage.begin(), garbage.end()}), false), nullptr);
+    ASSERT_EQ(logger->lines.size(), 1u);
+    EXPECT_NE(logger->TextAt(0).find("LoadData - "), std::string::npos);
     // A PNG cut short.
-    const auto png = OnePixelPng({1, 2, 3});
-    EXPECT_EQ(render->LoadData(png.data(), png.size() / 2, false), nullptr);
+    auto png = OnePixelPng({1, 2, 3});
+    png.resize(png.size() / 2);
+    EXPECT_EQ(render->LoadData(rendertest::ReadStream(png), false), nullptr);
 
     EXPECT_EQ(render->CreateData(-1, 4), nullptr);
     EXPECT_EQ(render->CreateData(4, -1), nullptr);
     EXPECT_TRUE(logger->Has(kLogError, "CreateData - Argument 'size"));
-    auto empty = render->CreateData(0, 0);
-    ASSERT_NE(empty, nullptr);
-    std::vector<uint8_t> out;
-    EXPECT_FALSE(render->SaveTo(empty, out));
-    EXPECT_FALSE(render->SaveTo(nullptr, out));
-    EXPECT_TRUE(logger->Has(kLogError, "SaveTo - Argument 'data"));
+}
+
+TEST_F(TextureImportTest, SavingChecksStreamAndData)
+{
+    auto data = render->CreateData(2, 2);
+    auto file = std::make_shared<rendertest::BufferStream>();
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<ITextureData> data;
+        std::shared_ptr<IStream> stream;
+        const char* message;
+    };
+    auto failing = std::make_shared<rendertest::BufferStream>();
+    failing->failWrites = true;
+    const Case cases[] = {
+        {"null stream", data, nullptr, "SaveTo - Argument 'stream' is null"},
+        {"read stream", data, std::make_shared<rendertest::BufferStream>(kStreamRead), "SaveTo - Argument 'stream"},
+        {"null data", nullptr, file, "SaveTo - Argument 'data"},
+        {"empty picture", render->CreateData(0, 0), file, "SaveTo - "},
+        {"failing stream", data, failing, "SaveTo - Can't write the PNG file to 'buffer'"},
+    };
+    for (const Case& c : cases)
+    {
+        logger->lines.clear();
+        EXPECT_FALSE(render->SaveTo(c.data, c.stream)) << c.name;
+        ASSERT_EQ(logger->lines.size(), 1u) << c.name;
+        EXPECT_NE(logger->TextAt(0).find(c.message), std::string::npos) << logger->TextAt(0);
+    }
+    EXPECT_TRUE(file->bytes.empty());
+}
+
+TEST(StreamWriter, ReportsWhatTheStreamWrote)
+{
+    auto stream = std::make_shared<rendertest::BufferStream>();
+    SDLConst::StreamWriter writer(stream);
+    EXPECT_EQ(writer.Write("abcd", 4), 4);
+    EXPECT_EQ(stream->bytes.size(), 4u);
+    stream->failWrites = true;
+    EXPECT_EQ(writer.Write("abcd", 4), 0);
 }

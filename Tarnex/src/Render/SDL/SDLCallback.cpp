@@ -1,6 +1,7 @@
 // The renderer's callback: SDL log output into the render log, profiler hooks, shader cache.
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
 
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Portable/Portable.h"
 #include "Tarnex/src/Render/RenderLog.h"
 
@@ -30,17 +31,7 @@ std::string SourcePrefix(const char* file, uint16_t line)
 
 void LogText(const std::shared_ptr<ILogger>& logger, int level, const std::string& text)
 {
-    if (!logger)
-        return;
-    bool ok = true;
-    std::u16string wide = Utf8ToWideString(text, &ok);
-    if (!ok)
-    {
-        wide.clear();
-        for (unsigned char c : text)
-            wide += char16_t(c);
-    }
-    logger->Log(level, wide);
+    LogRecord(logger.get(), level).AppendNarrow(text).Emit();
 }
 
 // The SDL categories whose warnings and errors are worth seeing in the render log.
@@ -185,7 +176,7 @@ void SDLCallback::ProfilerEnd()
 uint32_t SDLCallback::CacheReadSize(uint64_t id) const
 {
     auto it = m_cache.find(id);
-    return it == m_cache.end() ? 0 : uint32_t(it->second.size());
+    return it == m_cache.end() ? 0 : uint32_t(it->second->Size());
 }
 
 bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
@@ -193,20 +184,20 @@ bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
     auto it = m_cache.find(id);
     if (it == m_cache.end())
         return false;
-    if (it->second.size() != size)
+    if (it->second->Size() != size)
     {
         RenderLogLine(m_logger, kLogError, "cacheRead", "Size mismatch");
         return false;
     }
     if (size > 0 && data)
-        std::memcpy(data, it->second.data(), size);
+        std::memcpy(data, it->second->Bytes(), size);
     return true;
 }
 
 void SDLCallback::CacheWrite(uint64_t id, const void* data, uint32_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    m_cache[id] = bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
+    m_cache[id] = std::make_shared<VectorData>(bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
 }
 
 void SDLCallback::ScreenShot(const char*, uint32_t, uint32_t, uint32_t, const void*, uint32_t, bool)

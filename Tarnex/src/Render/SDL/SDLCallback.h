@@ -2,6 +2,7 @@
 // also keeps the profiler hooks and an in-memory shader cache.
 #pragma once
 
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Portable/Profiler.h"
 
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace Tarnex
 {
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<ILogger> m_logger;
     std::shared_ptr<IProfiler> m_profiler;
     // Compiled-program blobs by id, kept for the life of the process.
-    std::map<uint64_t, std::vector<uint8_t>> m_cache;
+    std::map<uint64_t, std::shared_ptr<VectorData>> m_cache;
 
     bool m_attached = false;
 };

@@ -1,6 +1,7 @@
 // The one translation unit that compiles stb_image and stb_image_write.
 #include "Tarnex/src/Render/SDL/SDLConst.h"
 
+#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <climits>
@@ -108,5 +109,13 @@ bool EncodePng(const SDLTextureData& data, std::vector<uint8_t>& out, std::strin
         return false;
     }
     return true;
+}
+
+int32_t StreamWriter::Write(const void* data, int32_t size)
+{
+    if (!m_stream || !data || size <= 0)
+        return 0;
+    const StreamResult written = m_stream->Write(data, uint64_t(size));
+    return written.ok ? int32_t(written.value) : 0;
 }
 } // namespace Tarnex::SDLConst

@@ -1,6 +1,7 @@
 // The render system over SDL2's 2D renderer.
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 
+#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Portable/Color.h"
 #include "Tarnex/src/Render/RenderLog.h"
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
@@ -778,18 +779,29 @@ std::shared_ptr<ITextureData> SDLRenderSystem::CreateData(int width, int height)
     return std::make_shared<SDLTextureData>(width, height, TextureFormat::BGRA8);
 }
 
-std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const void* bytes, size_t size, bool alphaMask)
+std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IStream>& stream, bool alphaMask)
 {
-    if (!bytes && size > 0)
+    if (!stream)
     {
-        RenderLogNull(m_logger, "LoadData", "data");
+        RenderLogNull(m_logger, "LoadData", "stream");
         return nullptr;
     }
-    if (size == 0)
+    stream->SetPosition(0);
+    const int64_t size = stream->Size();
+    if (size <= 0)
     {
         RenderLogLine(m_logger, kLogError, "LoadData", "Stream is empty");
         return nullptr;
     }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const StreamResult read = stream->Read(bytes.data(), bytes.size());
+    if (!read.ok || read.value != bytes.size())
+        return nullptr;
+    return DecodeData(bytes.data(), bytes.size(), alphaMask);
+}
+
+std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, size_t size, bool alphaMask)
+{
     SDLConst::DecodedImage image;
     std::string error;
     if (!SDLConst::DecodeImage(bytes, size, image, error))
@@ -835,7 +847,31 @@ std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const void* bytes, size_
     return result;
 }
 
-bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out)
+bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, const std::shared_ptr<IStream>& stream)
+{
+    if (!stream)
+    {
+        RenderLogNull(m_logger, "SaveTo", "stream");
+        return false;
+    }
+    if (!stream->CanWrite())
+    {
+        RenderLogBadArgument(m_logger, "SaveTo", "stream");
+        return false;
+    }
+    std::vector<uint8_t> png;
+    if (!EncodePng(data, png))
+        return false;
+    SDLConst::StreamWriter writer(stream);
+    if (writer.Write(png.data(), int32_t(png.size())) != int32_t(png.size()))
+    {
+        RenderLogLine(m_logger, kLogError, "SaveTo", "Can't write the PNG file to '" + stream->Name() + "'");
+        return false;
+    }
+    return true;
+}
+
+bool SDLRenderSystem::EncodePng(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out)
 {
     auto* own = dynamic_cast<const SDLTextureData*>(data.get());
     if (!own)

@@ -91,8 +91,8 @@ public:
     void Submit(const std::shared_ptr<IShader>& shader) override;
 
     std::shared_ptr<ITextureData> CreateData(int width, int height) override;
-    std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask) override;
-    bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) override;
+    std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>& stream, bool alphaMask) override;
+    bool SaveTo(const std::shared_ptr<ITextureData>& data, const std::shared_ptr<IStream>& stream) override;
 
     std::shared_ptr<IShader> CreateShader(int type) override;
     std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
@@ -123,6 +123,10 @@ private:
     SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_ptr<SDLCallback> callback,
                     const RenderResolution& resolution, SDL_Window* window, std::shared_ptr<SDLRenderDevice> device,
                     std::string driverName, int maxTextureSize);
+
+    // The decoding and encoding behind LoadData and SaveTo.
+    std::shared_ptr<ITextureData> DecodeData(const uint8_t* bytes, size_t size, bool alphaMask);
+    bool EncodePng(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out);
 
     void ClearBindings();
     void Draw(bool textured);
