@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/IO/Archive/FileArchive.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
+#include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/File.h"
 #include "Tarnex/src/IO/IOLog.h"
@@ -82,8 +83,12 @@ EngineFileOps::EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::share
 
 void EngineFileOps::InitIO()
 {
+    // Zip first: a ".pak" is read as 7z only when it is not a zip.
     if (m_assetCache)
+    {
         m_assetCache->AddLoader(std::make_shared<ZipFileArchiveLoader>());
+        m_assetCache->AddLoader(std::make_shared<SzFileArchiveLoader>());
+    }
     LoadLanguageList(Path());
 }
 

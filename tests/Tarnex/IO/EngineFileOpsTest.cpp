@@ -457,3 +457,23 @@ TEST_F(EngineFileOpsTest, TheBuiltGameDataPackMounts)
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(ReadPath(u"Data/World.xml"), expected);
 }
+
+TEST_F(EngineFileOpsTest, SevenZipMainPakServesDataLikeAZip)
+{
+    // A solid 7z archive named like the game's pack: the zip loader declines it silently and the
+    // 7z loader mounts it.
+    m_work.Dir().Write("src/data/world.xml", "<world/>");
+    m_work.Dir().Write("src/Data/Blocks.xml", "<blocks/>");
+    const std::string cmd = "cd '" + (m_work.Dir() / "src") + "' && 7zz a -bd -bso0 -bsp0 -t7z -ms=on ../main.7z . >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::filesystem::rename(m_work.Dir() / "main.7z", m_work.Dir() / "main.pak");
+    std::filesystem::remove_all(m_work.Dir() / "src");
+    m_log->lines.clear();
+
+    ASSERT_TRUE(m_ops.AddPack(u"main.pak"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"[IO] Added 'main.pak' pack"));
+    EXPECT_FALSE(iotest::Has(*m_log, u"Failed"));
+    EXPECT_EQ(ReadPath(u"data/world.xml"), "<world/>");
+    EXPECT_EQ(ReadPath(u"data/blocks.xml"), "<blocks/>");
+    EXPECT_TRUE(m_ops.IsFileExist(u"DATA/WORLD.XML"));
+}

@@ -7,7 +7,7 @@
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Portable/Portable.h"
-#include "tests/Tarnex/IO/RecordingLogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ protected:
 
     testsupport::TempDir m_dir;
     SzFileArchiveLoader m_loader;
-    std::shared_ptr<iotest::RecordingLogger> m_log = std::make_shared<iotest::RecordingLogger>();
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
 };
 } // namespace
 
@@ -195,8 +195,8 @@ TEST_F(SzTest, CorruptDataFailsOnOpenOnly)
             EXPECT_EQ(s->Size(), static_cast<int64_t>(expected.size()));
     }
     EXPECT_GT(failed, 0);
-    EXPECT_TRUE(m_log->Has(u"Open - "));
-    EXPECT_TRUE(m_log->Has(u" for '"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Open - "));
+    EXPECT_TRUE(iotest::Has(*m_log, u" for '"));
 }
 
 TEST(SzLoader, AcceptsPackNames)

@@ -4,6 +4,7 @@
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/IO/VectorData.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Portable/Portable.h"
 
 #include <archive.h>
@@ -342,8 +343,7 @@ std::shared_ptr<IStream> SzFileArchive::Open(const Path& path, int mode)
         int code = Extract(*index, bytes);
         if (code != kOk)
         {
-            IOLog::Op(m_logger.get(), kLogError, TX_IO_HERE, u"Open",
-                      ResultText(code) + u" for '" + path.Text() + u"'");
+            LogOperation(m_logger.get(), kLogError, "Open", ResultText(code) + u" for '" + path.Text() + u"'");
             return nullptr;
         }
     }

@@ -2,7 +2,7 @@
 #include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
 
 #include "Tarnex/src/IO/Archive/SzFileArchive.h"
-#include "Tarnex/src/IO/IOLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 
 namespace Tarnex
 {
@@ -26,7 +26,7 @@ std::shared_ptr<IAsset> SzFileArchiveLoader::Load(const AssetLoadValues&, const 
         return nullptr;
     if (result != SzFileArchive::kOk)
     {
-        IOLog::At(logger.get(), kLogError, TX_IO_HERE, SzFileArchive::ResultText(result));
+        LogAtSource(logger.get(), kLogError, SzFileArchive::ResultText(result));
         return nullptr;
     }
     archive->BuildIndex();
