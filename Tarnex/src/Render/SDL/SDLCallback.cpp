@@ -7,9 +7,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
