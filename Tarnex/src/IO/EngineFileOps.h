@@ -28,8 +28,8 @@ public:
     EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<AssetCache> assetCache,
                   std::shared_ptr<ResourceDB> resources, std::shared_ptr<ILogger> rootLogger);
 
-    // Start-up of the file layer: registers the pack loaders with the asset cache, then reads
-    // "lang.txt" of the working folder.
+    // Start-up of the file layer: registers the zip and then the 7z pack loader with the asset
+    // cache, then reads "lang.txt" of the working folder.
     void InitIO();
     // Mounts a pack file; true when it was mounted. The password may be null.
     bool AddPack(const char16_t* wcs, const char* password = nullptr);

@@ -22,7 +22,7 @@ LogRecord& BeginError(LogRecord& r, ILogger* logger, std::source_location where 
 
 ResourceDB::ResourceDB(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger)) {}
 
-int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, std::u16string_view name, int32_t flags, int parent)
+int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags, int parent)
 {
     if (!resource)
     {
@@ -33,7 +33,7 @@ int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, std::u16stri
         return kNoResource;
     int handle = m_nextHandle++;
     Entry entry;
-    entry.name.assign(name);
+    entry.name = name;
     entry.type = resource->GetResourceType();
     entry.resource = std::move(resource);
     entry.flags = flags;
@@ -51,8 +51,7 @@ int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, std::u16stri
     return handle;
 }
 
-bool ResourceDB::RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> resource, std::u16string_view name,
-                                 int32_t flags)
+bool ResourceDB::RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags)
 {
     LogRecord r;
     // kNoResource can never name an entry, so it is outside the builtin range too.
@@ -73,7 +72,7 @@ bool ResourceDB::RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> re
         return false;
     }
     Entry entry;
-    entry.name.assign(name);
+    entry.name = name;
     entry.type = resource->GetResourceType();
     entry.resource = std::move(resource);
     entry.flags = flags;
@@ -172,7 +171,7 @@ int ResourceDB::CountByType(int type) const
     return it == m_byType.end() ? 0 : static_cast<int>(it->second.size());
 }
 
-int ResourceDB::FindByName(std::u16string_view name, std::vector<int>& out) const
+int ResourceDB::FindByName(const Path& name, std::vector<int>& out) const
 {
     auto it = m_byName.find(name);
     if (it == m_byName.end())
@@ -192,14 +191,14 @@ int ResourceDB::ListByType(int type, std::vector<int>& out) const
 
 void ResourceDB::Index(int handle, const Entry& entry)
 {
-    if (!entry.name.empty())
+    if (!entry.name.IsEmpty())
         m_byName[entry.name].insert(handle);
     m_byType[entry.type].insert(handle);
 }
 
 void ResourceDB::Unindex(int handle, const Entry& entry)
 {
-    if (!entry.name.empty())
+    if (!entry.name.IsEmpty())
     {
         auto it = m_byName.find(entry.name);
         if (it != m_byName.end())

@@ -2,6 +2,7 @@
 // counts, names, flags, builtin entries and parent chains, indexed by name and by type.
 #pragma once
 
+#include "Tarnex/src/IO/Path.h"
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
 
@@ -10,8 +11,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Tarnex
@@ -30,12 +31,22 @@ public:
     // A new handle with count 1. A parent that exists and is not builtin gains a reference and
     // is released when this entry goes; any other parent is ignored. An empty name is not
     // indexed. A null resource is refused (logged, kNoResource) and uses no handle.
-    int Register(std::shared_ptr<IEngineResource> resource, std::u16string_view name, int32_t flags = 0,
+    int Register(std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags = 0,
                  int parent = kNoResource);
+    // The same with the name made into a path.
+    int Register(std::shared_ptr<IEngineResource> resource, std::u16string_view name, int32_t flags = 0,
+                 int parent = kNoResource)
+    {
+        return Register(std::move(resource), Path(name), flags, parent);
+    }
     // A fixed handle below kFirstHandle that Release and AddRef leave alone. Fails (logged) for
     // a handle outside that range or already registered, or a null resource.
+    bool RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags = 0);
     bool RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> resource, std::u16string_view name,
-                         int32_t flags = 0);
+                         int32_t flags = 0)
+    {
+        return RegisterBuiltin(handle, std::move(resource), Path(name), flags);
+    }
     // Drops one reference; at 0 the entry goes and its parent is released in turn. False for
     // kNoResource, unknown and builtin handles.
     bool Release(int handle);
@@ -62,7 +73,8 @@ public:
     int GetParent(int handle) const;
     int CountByType(int type) const;
     // Appends the handles registered under the name (ascending) and returns how many.
-    int FindByName(std::u16string_view name, std::vector<int>& out) const;
+    int FindByName(const Path& name, std::vector<int>& out) const;
+    int FindByName(std::u16string_view name, std::vector<int>& out) const { return FindByName(Path(name), out); }
     // Appends the live handles of the type (ascending) and returns how many.
     int ListByType(int type, std::vector<int>& out) const;
     size_t Size() const { return m_entries.size(); }
@@ -70,7 +82,7 @@ public:
 private:
     struct Entry
     {
-        std::u16string name;
+        Path name;
         std::shared_ptr<IEngineResource> resource;
         int32_t refCount = 1;
         int32_t flags = 0;
@@ -84,7 +96,8 @@ private:
 
     std::shared_ptr<ILogger> m_logger;
     std::map<int, Entry> m_entries;
-    std::map<std::u16string, std::set<int>, std::less<>> m_byName;
+    // Ordered by hash, then text, so that two names whose hashes collide stay apart.
+    std::map<Path, std::set<int>, PathLess> m_byName;
     std::map<int, std::set<int>> m_byType;
     int m_nextHandle = kFirstHandle;
 };

@@ -1,13 +1,13 @@
 // Where the program lives and where the user's files go.
 #pragma once
 
-#include <string>
+#include "Tarnex/src/IO/Path.h"
+
 #include <string_view>
 
 namespace Tarnex
 {
-// Folders are given as system text ("/" separators, letter case as on disk); the engine makes
-// its paths from them.
+// Folders are engine paths: normalised and lower case, as the file layer takes them.
 class IEnvironment
 {
 public:
@@ -15,8 +15,8 @@ public:
     // Takes the program path from the system and forms the user folder: the user's
     // application-data folder, then the maker word, then the application name.
     virtual void SetAppFolders(std::u16string_view makerWord, std::u16string_view appName) = 0;
-    virtual const std::u16string& GetProgramPath() const = 0;
-    virtual const std::u16string& GetUserFolder() const = 0;
+    virtual const Path& GetProgramPath() const = 0;
+    virtual const Path& GetUserFolder() const = 0;
 };
 
 class AbstractEnvironment : public IEnvironment

@@ -41,24 +41,13 @@ std::u16string PosixEnvironment::ProgramFile()
     return FromSystem(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
-std::u16string PosixEnvironment::JoinFolder(std::u16string_view a, std::u16string_view b)
-{
-    if (a.empty())
-        return std::u16string(b);
-    if (b.empty())
-        return std::u16string(a);
-    std::u16string out(a);
-    if (out.back() != u'/')
-        out.push_back(u'/');
-    out.append(b);
-    return out;
-}
-
 void PosixEnvironment::SetAppFolders(std::u16string_view makerWord, std::u16string_view appName)
 {
     std::u16string program = ProgramFile();
     if (!program.empty())
-        m_programPath = std::move(program);
-    m_userFolder = JoinFolder(JoinFolder(DataHome(), makerWord), appName);
+        m_programPath = Path(program);
+    Path folder(DataHome());
+    folder = Path::Join(folder, makerWord);
+    m_userFolder = Path::Join(folder, appName);
 }
 } // namespace Tarnex

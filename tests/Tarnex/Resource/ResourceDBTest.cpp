@@ -32,11 +32,11 @@ struct ResourceDBTest : ::testing::Test
 
 TEST_F(ResourceDBTest, HandlesCountFromThousandAndAreNeverReused)
 {
-    int first = db.Register(NewImage(), u"a.png");
+    int first = db.Register(NewImage(), Path(u"a.png"));
     EXPECT_EQ(first, 1000);
     EXPECT_TRUE(db.Release(first));
-    EXPECT_EQ(db.Register(NewImage(), u"a.png"), 1001);
-    EXPECT_EQ(db.Register(NewImage(), u""), 1002);
+    EXPECT_EQ(db.Register(NewImage(), Path(u"a.png")), 1001);
+    EXPECT_EQ(db.Register(NewImage(), Path(u"")), 1002);
     EXPECT_TRUE(log->lines.empty());
 }
 
@@ -44,7 +44,7 @@ TEST_F(ResourceDBTest, CountsAndRelease)
 {
     auto image = NewImage();
     std::weak_ptr<TestImage> weak = image;
-    int h = db.Register(image, u"gfx/a.png", 0x55);
+    int h = db.Register(image, Path(u"gfx/a.png"), 0x55);
     image.reset();
     EXPECT_EQ(db.GetRefCount(h), 1);
     EXPECT_TRUE(db.AddRef(h));
@@ -58,7 +58,7 @@ TEST_F(ResourceDBTest, CountsAndRelease)
     EXPECT_FALSE(db.Release(h));
     EXPECT_FALSE(db.AddRef(h));
     std::vector<int> found;
-    EXPECT_EQ(db.FindByName(u"gfx/a.png", found), 0);
+    EXPECT_EQ(db.FindByName(Path(u"gfx/a.png"), found), 0);
     EXPECT_EQ(db.CountByType(kResourceImage), 0);
 }
 
@@ -77,11 +77,11 @@ TEST_F(ResourceDBTest, NoResourceAndUnknownHandles)
 
 TEST_F(ResourceDBTest, ParentChains)
 {
-    int page = db.Register(NewImage(), u"atlas.png");
-    int sub = db.Register(NewImage(), u"", 0, page);
+    int page = db.Register(NewImage(), Path(u"atlas.png"));
+    int sub = db.Register(NewImage(), Path(u""), 0, page);
     EXPECT_EQ(db.GetParent(sub), page);
     EXPECT_EQ(db.GetRefCount(page), 2);
-    int subsub = db.Register(NewImage(), u"", 0, sub);
+    int subsub = db.Register(NewImage(), Path(u""), 0, sub);
     EXPECT_EQ(db.GetRefCount(sub), 2);
 
     // The page's own handle is still held: releasing the chain leaves it with count 1.
@@ -97,10 +97,10 @@ TEST_F(ResourceDBTest, ParentChains)
 
 TEST_F(ResourceDBTest, ParentThatCannotHoldIsIgnored)
 {
-    ASSERT_TRUE(db.RegisterBuiltin(1, std::make_shared<TestMaterial>(), u"alpha"));
-    int orphan = db.Register(NewImage(), u"", 0, 4242);
+    ASSERT_TRUE(db.RegisterBuiltin(1, std::make_shared<TestMaterial>(), Path(u"alpha")));
+    int orphan = db.Register(NewImage(), Path(u""), 0, 4242);
     EXPECT_EQ(db.GetParent(orphan), ResourceDB::kNoResource);
-    int onBuiltin = db.Register(NewImage(), u"", 0, 1);
+    int onBuiltin = db.Register(NewImage(), Path(u""), 0, 1);
     EXPECT_EQ(db.GetParent(onBuiltin), ResourceDB::kNoResource);
     EXPECT_TRUE(db.Release(onBuiltin));
     EXPECT_NE(db.Get(1), nullptr);
@@ -109,26 +109,26 @@ TEST_F(ResourceDBTest, ParentThatCannotHoldIsIgnored)
 TEST_F(ResourceDBTest, BuiltinEntries)
 {
     auto material = std::make_shared<TestMaterial>();
-    ASSERT_TRUE(db.RegisterBuiltin(0, material, u"alpha", 3));
+    ASSERT_TRUE(db.RegisterBuiltin(0, material, Path(u"alpha"), 3));
     EXPECT_EQ(db.Get(0), material);
     EXPECT_EQ(db.GetFlags(0), 3);
     EXPECT_FALSE(db.Release(0));
     EXPECT_FALSE(db.AddRef(0));
     EXPECT_EQ(db.Get(0), material);
     EXPECT_EQ(db.GetParent(0), ResourceDB::kNoResource);
-    EXPECT_EQ(db.Register(NewImage(), u""), 1000) << "builtin entries take no registered handle";
+    EXPECT_EQ(db.Register(NewImage(), Path(u"")), 1000) << "builtin entries take no registered handle";
     db.ReleaseAll();
     EXPECT_EQ(db.Get(0), nullptr);
     EXPECT_EQ(db.Size(), 0u);
     EXPECT_EQ(db.CountByType(kResourceMaterial), 0);
     std::vector<int> found;
-    EXPECT_EQ(db.FindByName(u"alpha", found), 0);
-    EXPECT_EQ(db.Register(NewImage(), u""), 1001) << "emptying does not restart the numbering";
+    EXPECT_EQ(db.FindByName(Path(u"alpha"), found), 0);
+    EXPECT_EQ(db.Register(NewImage(), Path(u"")), 1001) << "emptying does not restart the numbering";
 }
 
 TEST_F(ResourceDBTest, BuiltinErrorsAreLogged)
 {
-    ASSERT_TRUE(db.RegisterBuiltin(2, std::make_shared<TestMaterial>(), u""));
+    ASSERT_TRUE(db.RegisterBuiltin(2, std::make_shared<TestMaterial>(), Path(u"")));
     struct Case
     {
         int handle;
@@ -143,7 +143,7 @@ TEST_F(ResourceDBTest, BuiltinErrorsAreLogged)
     for (const Case& c : cases)
     {
         log->lines.clear();
-        EXPECT_FALSE(db.RegisterBuiltin(c.handle, std::make_shared<TestMaterial>(), u"x"));
+        EXPECT_FALSE(db.RegisterBuiltin(c.handle, std::make_shared<TestMaterial>(), Path(u"x")));
         ASSERT_EQ(log->lines.size(), 1u);
         const std::u16string& text = log->lines[0].text;
         EXPECT_EQ(log->lines[0].level, kLogError);
@@ -156,25 +156,25 @@ TEST_F(ResourceDBTest, BuiltinErrorsAreLogged)
 
 TEST_F(ResourceDBTest, NullResourceIsRefused)
 {
-    EXPECT_EQ(db.Register(nullptr, u"x"), ResourceDB::kNoResource);
-    EXPECT_FALSE(db.RegisterBuiltin(3, nullptr, u"x"));
+    EXPECT_EQ(db.Register(nullptr, Path(u"x")), ResourceDB::kNoResource);
+    EXPECT_FALSE(db.RegisterBuiltin(3, nullptr, Path(u"x")));
     EXPECT_EQ(db.Size(), 0u);
-    EXPECT_EQ(db.Register(NewImage(), u""), 1000);
+    EXPECT_EQ(db.Register(NewImage(), Path(u"")), 1000);
     ASSERT_EQ(log->lines.size(), 2u);
     EXPECT_NE(log->lines[0].text.find(u"Register - Argument 'resource' is null"), std::u16string::npos);
 }
 
 TEST_F(ResourceDBTest, NameAndTypeIndexes)
 {
-    int a = db.Register(NewImage(), u"snd/hit.ogg");
-    int m = db.Register(std::make_shared<TestMaterial>(), u"other");
-    int b = db.Register(NewImage(), u"snd/hit.ogg");
+    int a = db.Register(NewImage(), Path(u"snd/hit.ogg"));
+    int m = db.Register(std::make_shared<TestMaterial>(), Path(u"other"));
+    int b = db.Register(NewImage(), Path(u"snd/hit.ogg"));
     std::vector<int> found{77};
-    EXPECT_EQ(db.FindByName(u"snd/hit.ogg", found), 2);
+    EXPECT_EQ(db.FindByName(Path(u"snd/hit.ogg"), found), 2);
     EXPECT_EQ(found, (std::vector<int>{77, a, b})) << "appended in ascending order";
     found.clear();
-    EXPECT_EQ(db.FindByName(u"missing", found), 0);
-    EXPECT_EQ(db.FindByName(u"", found), 0);
+    EXPECT_EQ(db.FindByName(Path(u"missing"), found), 0);
+    EXPECT_EQ(db.FindByName(Path(u""), found), 0);
     EXPECT_TRUE(found.empty());
 
     EXPECT_EQ(db.CountByType(kResourceImage), 2);
@@ -188,15 +188,15 @@ TEST_F(ResourceDBTest, NameAndTypeIndexes)
 
     db.Release(a);
     found.clear();
-    EXPECT_EQ(db.FindByName(u"snd/hit.ogg", found), 1);
+    EXPECT_EQ(db.FindByName(Path(u"snd/hit.ogg"), found), 1);
     EXPECT_EQ(found, (std::vector<int>{b}));
     EXPECT_EQ(db.CountByType(kResourceImage), 1);
 }
 
 TEST_F(ResourceDBTest, TypedLookup)
 {
-    int img = db.Register(NewImage(), u"");
-    int mat = db.Register(std::make_shared<TestMaterial>(), u"");
+    int img = db.Register(NewImage(), Path(u""));
+    int mat = db.Register(std::make_shared<TestMaterial>(), Path(u""));
     EXPECT_NE(db.GetAs<TestImage>(img), nullptr);
     EXPECT_EQ(db.GetAs<TestMaterial>(img), nullptr);
     EXPECT_NE(db.GetAs<TestMaterial>(mat), nullptr);
@@ -220,8 +220,26 @@ private:
 
 TEST_F(ResourceDBTest, DestructorMayUseTheRegistry)
 {
-    int other = db.Register(NewImage(), u"other");
-    int owner = db.Register(std::make_shared<ChainedResource>(db, other), u"owner");
+    int other = db.Register(NewImage(), Path(u"other"));
+    int owner = db.Register(std::make_shared<ChainedResource>(db, other), Path(u"owner"));
     EXPECT_TRUE(db.Release(owner));
     EXPECT_EQ(db.Size(), 0u);
+}
+
+TEST_F(ResourceDBTest, NamesAreEnginePaths)
+{
+    int a = db.Register(NewImage(), Path(u"Sounds\\Hit.OGG"));
+    std::vector<int> found;
+    EXPECT_EQ(db.FindByName(Path(u"sounds/hit.ogg"), found), 1);
+    EXPECT_EQ(found, (std::vector<int>{a}));
+}
+
+TEST_F(ResourceDBTest, TextNamesAreMadeIntoPaths)
+{
+    int a = db.Register(NewImage(), u"Gfx/Icon.PNG");
+    ASSERT_TRUE(db.RegisterBuiltin(7, std::make_shared<TestMaterial>(), u"Additive"));
+    std::vector<int> found;
+    EXPECT_EQ(db.FindByName(u"gfx/icon.png", found), 1);
+    EXPECT_EQ(db.FindByName(Path(u"additive"), found), 1);
+    EXPECT_EQ(found, (std::vector<int>{a, 7}));
 }

@@ -12,18 +12,18 @@ using namespace Tarnex;
 TEST(PosixEnvironment, EmptyUntilFoldersAreSet)
 {
     PosixEnvironment env;
-    EXPECT_TRUE(env.GetProgramPath().empty());
-    EXPECT_TRUE(env.GetUserFolder().empty());
+    EXPECT_TRUE(env.GetProgramPath().IsEmpty());
+    EXPECT_TRUE(env.GetUserFolder().IsEmpty());
 }
 
 TEST(PosixEnvironment, ProgramPathIsThisProgram)
 {
     PosixEnvironment env;
     env.SetAppFolders(u"Tolvarin", u"Quarrymoot");
-    const std::u16string& text = env.GetProgramPath();
+    const std::u16string& text = env.GetProgramPath().Text();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text[0], u'/');
-    EXPECT_EQ(text.substr(text.rfind(u'/') + 1), u"test_tarnex_System");
+    EXPECT_EQ(Path::FileName(env.GetProgramPath()), u"test_tarnex_system");
 }
 
 TEST(PosixEnvironment, UserFolderUnderTheDataFolder)
@@ -35,20 +35,21 @@ TEST(PosixEnvironment, UserFolderUnderTheDataFolder)
         std::u16string folder;
     };
     const Case cases[] = {
-        {"/srv/Data", "/home/ann", u"/srv/Data/Tolvarin/My Game 2"},
-        {"/srv/data/", nullptr, u"/srv/data/Tolvarin/My Game 2"},
-        {nullptr, "/home/ann", u"/home/ann/.local/share/Tolvarin/My Game 2"},
-        {"", "/home/ann", u"/home/ann/.local/share/Tolvarin/My Game 2"},
-        {"relative/dir", "/home/ann", u"/home/ann/.local/share/Tolvarin/My Game 2"},
-        {nullptr, nullptr, u"Tolvarin/My Game 2"},
-        {nullptr, "", u"Tolvarin/My Game 2"},
+        {"/srv/Data", "/home/ann", u"/srv/data/tolvarin/my game 2"},
+        {"/srv/data/", nullptr, u"/srv/data/tolvarin/my game 2"},
+        {nullptr, "/home/ann", u"/home/ann/.local/share/tolvarin/my game 2"},
+        {"", "/home/ann", u"/home/ann/.local/share/tolvarin/my game 2"},
+        {"relative/dir", "/home/ann", u"/home/ann/.local/share/tolvarin/my game 2"},
+        {nullptr, nullptr, u"tolvarin/my game 2"},
+        {nullptr, "", u"tolvarin/my game 2"},
     };
     for (const Case& c : cases)
     {
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
         PosixEnvironment env;
         env.SetAppFolders(u"Tolvarin", u"My Game 2");
-        EXPECT_EQ(env.GetUserFolder(), c.folder) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+        EXPECT_EQ(env.GetUserFolder().Text(), c.folder) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+        EXPECT_EQ(env.GetUserFolder(), Path(c.folder));
     }
 }
 
@@ -57,7 +58,7 @@ TEST(PosixEnvironment, FoldersFollowANewName)
     ScopedEnv xdg("XDG_DATA_HOME", "/data");
     PosixEnvironment env;
     env.SetAppFolders(u"Tolvarin", u"GameApp");
-    EXPECT_EQ(env.GetUserFolder(), u"/data/Tolvarin/GameApp");
+    EXPECT_EQ(env.GetUserFolder().Text(), u"/data/tolvarin/gameapp");
     env.SetAppFolders(u"Tolvarin", u"Other");
-    EXPECT_EQ(env.GetUserFolder(), u"/data/Tolvarin/Other");
+    EXPECT_EQ(env.GetUserFolder().Text(), u"/data/tolvarin/other");
 }
