@@ -7,7 +7,10 @@
 #include "Tarnex/src/Log/EventLogger.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
+#include "Tarnex/src/Portable/Matrix4.h"
 #include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/src/Render/IRenderSystem.h"
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
@@ -209,21 +212,67 @@ void EngineImpl::ApplyLanguage()
 
 bool EngineImpl::CreateRender()
 {
-    return false;
+    for (const std::string& name : SDLRenderSystem::GetSupportedRenderers())
+        LogAtSource(m_graphicsLogger.get(), kLogInfo, u"Supported type: " + Utf8ToWideString(name));
+    if (!m_window)
+        return false;
+    auto renderLogger = std::make_shared<ProxyLogger>(u"[Render] ", m_rootLogger);
+    RenderOptions options;
+    m_renderSystem = SDLRenderSystem::Create(uint8_t(m_videoFlags & 0xFF), m_rendererId, RenderAdapter{}, options,
+                                             static_cast<SDL_Window*>(m_window->GetHandle()), m_profiler,
+                                             std::move(renderLogger));
+    if (!m_renderSystem)
+    {
+        LogOperation(m_graphicsLogger.get(), kLogError, "create_render", u"Render not created");
+        return false;
+    }
+    return true;
+}
+
+void EngineImpl::InitRenderState()
+{
+    if (m_renderSystem)
+    {
+        RenderState first;
+        first.topology = kTopologyTriangleList;
+        first.srcBlend = kBlendOne;
+        first.dstBlend = kBlendInvSrcAlpha;
+        m_renderSystem->SetState(first);
+    }
+    ApplyDebugFlags();
+    if (!m_renderSystem)
+        return;
+    // The render system may have settled on another size than the one asked for.
+    RenderResolution actual = m_renderSystem->GetResolution();
+    if (!(actual == RenderResolution{m_windowWidth, m_windowHeight, m_videoFlags}))
+    {
+        m_windowWidth = actual.width;
+        m_windowHeight = actual.height;
+        m_videoFlags = actual.flags;
+        m_eventQueue->PostWindow(kWindowResized);
+    }
 }
 
 bool EngineImpl::BeginRenderFrame()
 {
-    return false;
+    if (!m_renderSystem || !m_renderSystem->BeginFrame(0))
+        return false;
+    ScissorRect scissor;
+    if (m_viewportActive)
+        scissor = ScissorRect{m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height, 1};
+    m_renderSystem->SetViewScissor(scissor);
+    return true;
 }
 
 void EngineImpl::EndRenderFrame()
 {
+    if (m_renderSystem)
+        m_renderSystem->EndFrame();
 }
 
 bool EngineImpl::HasRenderSystem() const
 {
-    return false;
+    return m_renderSystem != nullptr;
 }
 
 void EngineImpl::CreateAudioSystem()
@@ -245,23 +294,42 @@ void EngineImpl::LoadAtlases()
 
 void EngineImpl::ResetRender()
 {
+    if (m_renderSystem)
+        m_renderSystem->Reset(RenderResolution{m_windowWidth, m_windowHeight, m_videoFlags});
 }
 
 void EngineImpl::ApplyRenderMatrices()
 {
+    if (!m_renderSystem)
+        return;
+    // A point is scaled by the viewport first, then moved by its offset.
+    Matrix4 model = m_viewportActive ? Matrix4::Scale(m_viewport.scale) *
+                                           Matrix4::Translation(float(m_viewport.x), float(m_viewport.y), 0.0f)
+                                     : Matrix4::Identity();
+    m_renderSystem->SetMatrix(kMatrixModel, model);
+    m_renderSystem->SetMatrix(kMatrixView, Matrix4::LookAt(Vec3{0.0f, 0.0f, -35.0f}, Vec3{0.0f, 0.0f, 0.0f}));
+    m_renderSystem->SetMatrix(kMatrixProjection, Matrix4::Ortho(0.0f, 0.0f, float(m_windowWidth),
+                                                                float(m_windowHeight), 0.0f, 1000.0f, 0.0f));
 }
 
-void EngineImpl::ApplyRenderDebugMask(uint32_t)
+void EngineImpl::ApplyRenderDebugMask(uint32_t mask)
 {
+    if (m_renderSystem)
+        m_renderSystem->SetDebugFlags(int(mask));
 }
 
 void EngineImpl::ReleaseRender()
 {
+    m_renderSystem.reset();
 }
 
 std::optional<RenderStatistics> EngineImpl::QueryRenderStats()
 {
-    return std::nullopt;
+    if (!m_renderSystem)
+        return std::nullopt;
+    RenderStats stats = m_renderSystem->GetStats();
+    return RenderStatistics{int(stats.drawCalls), int(stats.points),   int(stats.lines),
+                            int(stats.triangles), int(stats.textures), int(stats.textureMemory)};
 }
 
 void EngineImpl::LogUnimplemented(const char* operation)
@@ -319,7 +387,7 @@ void EngineImpl::InitEngine()
     }
     UpdateRenderMatrix();
     LogLifecycle(m_systemLogger.get(), u"Render created");
-    ApplyDebugFlags();
+    InitRenderState();
 
     if (m_audioAllowed)
         CreateAudioSystem();
@@ -634,7 +702,7 @@ int EngineImpl::GetState(EngineIntState id)
 
 int32_t EngineImpl::CurrentRendererId() const
 {
-    return m_rendererId;
+    return m_renderSystem ? m_renderSystem->GetRendererType() : m_rendererId;
 }
 
 void EngineImpl::SetState(EngineBoolState id, bool value)
@@ -1162,9 +1230,16 @@ void EngineImpl::DrawBatchIndexed(int, int, const BatchVertex*, int, const uint1
 {
 }
 
-int EngineImpl::GetMaxTextureSize(int*, int*)
+int EngineImpl::GetMaxTextureSize(int* width, int* height)
 {
-    return 0;
+    if (!m_renderSystem)
+        return 0;
+    int size = m_renderSystem->GetMaxTextureSize();
+    if (width)
+        *width = size;
+    if (height)
+        *height = size;
+    return 1;
 }
 
 void EngineImpl::DebugOutput(const char16_t*)

@@ -30,6 +30,7 @@ class EngineFileOps;
 class IConsole;
 class IEnvironment;
 class IFileSystem;
+class IRenderSystem;
 class Path;
 class ILocale;
 class ISystemInfo;
@@ -306,6 +307,8 @@ protected:
     virtual bool BeginRenderFrame();
     virtual void EndRenderFrame();
     virtual bool HasRenderSystem() const;
+    // The render system's first state and resolution, right after it was made.
+    virtual void InitRenderState();
     // Resizes the render system to the window resolution.
     virtual void ResetRender();
     // Sets the render system's model, view and projection matrices from the viewport.
@@ -375,6 +378,7 @@ protected:
     uint16_t m_videoFlags = kVideoVsync;
     std::vector<DisplayMode> m_displayModes;
     Viewport m_viewport{0, 0, 800, 600, 1.0f};
+    std::shared_ptr<IRenderSystem> m_renderSystem;
     bool m_viewportActive = false;
     FpsCounter m_fps;
     Color m_currentColor{0, 0, 0, 255};
