@@ -310,8 +310,12 @@ void engGameApp::OnEngineShutdown()
 {
     if (!s_app)
         return;
+    // The engine's lines since the last frame (its shutdown notice among them) would otherwise
+    // never reach the file; the other events are of no use to a closing application.
+    s_app->DrainLogLines();
     LogLine(engLogInfo, u"Closing app");
     s_app->Shutdown();
+    s_app->DrainLogLines();
     engLog::Instance()->SaveToFile();
 }
 
@@ -337,16 +341,8 @@ void engGameApp::DispatchEvents()
             HandleWindowEvent(event);
             continue;
         case kEventLog:
-        {
-            std::u16string text;
-            for (uint32_t depth = 0; depth < event.words[3]; ++depth)
-                text += u"  ";
-            if (const char16_t* line = event.LogText())
-                text += line;
-            engLog::Instance()->WriteMessage(
-                engLogMessage(engLogLevelFromEngine(static_cast<int>(event.words[6])), std::move(text)), true);
+            WriteLogEvent(event);
             continue;
-        }
         case kEventPointer:
             OnTouch(static_cast<int32_t>(event.words[2]), static_cast<int32_t>(event.words[3]),
                     static_cast<int32_t>(event.words[4]));
@@ -382,6 +378,28 @@ void engGameApp::DispatchEvents()
         }
         engInput::Instance()->HandleEvent(event);
     }
+}
+
+void engGameApp::WriteLogEvent(const EngineEvent& event)
+{
+    std::u16string text;
+    for (uint32_t depth = 0; depth < event.words[3]; ++depth)
+        text += u"  ";
+    if (const char16_t* line = event.LogText())
+        text += line;
+    engLog::Instance()->WriteMessage(engLogMessage(engLogLevelFromEngine(static_cast<int>(event.words[6])), std::move(text)),
+                                     true);
+}
+
+void engGameApp::DrainLogLines()
+{
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return;
+    EngineEvent event;
+    while (engine->PollEvent(&event))
+        if (event.Type() == kEventLog)
+            WriteLogEvent(event);
 }
 
 void engGameApp::HandleWindowEvent(const EngineEvent& event)

@@ -101,6 +101,10 @@ private:
     void InitFrame();
     void UpdateFrame();
     void HandleWindowEvent(const Tarnex::EngineEvent& event);
+    // Writes an engine log line into the log whatever its level mask.
+    void WriteLogEvent(const Tarnex::EngineEvent& event);
+    // Takes the engine's queued log lines into the log and drops the other queued events.
+    void DrainLogLines();
     // False when the key was taken by the application base itself.
     bool HandleKeyEvent(const Tarnex::EngineEvent& event);
 

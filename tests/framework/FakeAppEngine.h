@@ -95,6 +95,10 @@ public:
             Call(ENG_CALLBACK_UPDATE);
             Call(ENG_CALLBACK_RENDER);
         }
+        for (const Tarnex::EngineEvent& e : beforeShutdown)
+            queue.Post(e);
+        for (const std::u16string& line : shutdownLines)
+            queue.PostLog(0, line);
         Call(ENG_CALLBACK_SHUTDOWN);
     }
     void RequestShutdown() override { ++shutdownRequests; }
@@ -115,6 +119,9 @@ public:
     std::vector<float> graphicsScales;
     std::set<std::u16string> existing;
     Tarnex::EventQueue queue;
+    // Queued after the last frame, before the shutdown callback (as the engine logs its shutdown).
+    std::vector<Tarnex::EngineEvent> beforeShutdown;
+    std::vector<std::u16string> shutdownLines;
     float frameTime = 0.0f;
     float totalTime = 0.0f;
     int videoWidth = 1280, videoHeight = 720;

@@ -485,6 +485,8 @@ TEST_F(AppTest, RunSetsUpInitsRunsFramesAndWritesTheLogAtShutdown)
     engine.framesToRun = 3;
     engine.frameTime = 0.05f;
     engine.queue.PostLog(0, u"queued before init");
+    engine.shutdownLines.push_back(u"[System] Shutdown");
+    engine.beforeShutdown.push_back(Event(kEventKey, {65, 65, kKeyDown}));
     RecordingApp app;
     app.Run();
 
@@ -502,5 +504,7 @@ TEST_F(AppTest, RunSetsUpInitsRunsFramesAndWritesTheLogAtShutdown)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Closing app"), std::string::npos);
+    EXPECT_NE(text.str().find("[System] Shutdown"), std::string::npos) << "the engine's last lines reach the file";
+    EXPECT_EQ(std::count(app.calls.begin(), app.calls.end(), "OnKey 65 down"), 0) << "a closing app handles no input";
     EXPECT_TRUE(engLog::Instance()->GetBuffer().empty());
 }
