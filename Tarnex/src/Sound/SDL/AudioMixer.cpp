@@ -121,7 +121,9 @@ AudioMixer::Voice* AudioMixer::StartVoice(int sampleRate, float volume, float pa
         voice.paused = false;
         voice.position = 0;
         voice.sampleRate = sampleRate;
-        voice.step = (static_cast<uint64_t>(sampleRate) << 32) / static_cast<uint64_t>(m_outputRate);
+        // Rounded up, so that whole-millisecond positions do not fall one behind.
+        voice.step = ((static_cast<uint64_t>(sampleRate) << 32) + static_cast<uint64_t>(m_outputRate) - 1)
+                   / static_cast<uint64_t>(m_outputRate);
         voice.volume = volume;
         voice.pan = pan;
         voice.loops = loopCount;

@@ -33,7 +33,7 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
     std::unique_ptr<WavDecoder> decoder(new WavDecoder());
     const int channels = spec.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    bool ok = spec.freq > 0 && spec.channels > 0
+    bool ok = pcmBytes > 0 && spec.freq > 0 && spec.channels > 0
         && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, channels, spec.freq) >= 0;
     if (ok)
     {
@@ -51,7 +51,7 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
         }
     }
     SDL_FreeWAV(pcm);
-    if (!ok)
+    if (!ok || pcmBytes == 0)
         return nullptr;
     decoder->m_channels = channels;
     decoder->m_sampleRate = spec.freq;
