@@ -1,0 +1,30 @@
+// The view zoom: a table of zoom factors and the index of the current one.
+#pragma once
+
+#include "core/Singleton.h"
+
+#include <array>
+#include <cstdint>
+
+// Stand-in: holds the zoom table and current index and gives the current factor. It does not
+// yet have the detail tests, the force-detail flag or the zoom writers of the running game.
+class Scale : public IInstance<Scale>
+{
+public:
+    static constexpr int32_t kZoomCount = 6;
+    // Entry 5 is the live zoom that the game's camera writes.
+    static constexpr int32_t kLiveZoomIndex = 5;
+
+    // The current zoom factor of the one instance, created on first use.
+    static float GetZoom();
+
+    float GetCurrentZoom() const { return m_zoomTable[static_cast<size_t>(m_index)]; }
+    int32_t GetIndex() const { return m_index; }
+    // Out-of-range indices are ignored.
+    void SetIndex(int32_t index);
+    void SetZoomEntry(int32_t index, float zoom);
+
+private:
+    std::array<float, kZoomCount> m_zoomTable{1.0f, 1.5f, 0.8f, 0.3f, 5.0f, 1.0f};
+    int32_t m_index = 0;
+};

@@ -1,0 +1,22 @@
+// Process-wide events: callbacks registered under a hashed event name and called by name.
+#pragma once
+
+#include "core/HashString.h"
+#include "core/IContainer.h"
+
+// One registration. The registry owns the callback from the moment it is added.
+struct GlobalEventListener
+{
+    IContainer* callback = nullptr;
+    // Used only to find the owner's registrations again.
+    const void* owner = nullptr;
+};
+
+// Appends the listener to the event's list; the same listener added twice is called twice.
+void AddGlobalEventListener(const HashString& name, GlobalEventListener listener);
+// Calls every listener of the event in registration order with an empty pack.
+void SendGlobalEvent(const HashString& name);
+// The same with one integer, passed as Arguments1<int>.
+void SendGlobalEvent(const HashString& name, int value);
+// Removes and deletes every registration of the owner; owners call this in their destructors.
+void RemoveGlobalEventListeners(const void* owner);

@@ -1,0 +1,63 @@
+// Small tagged value: a boolean, an integer, a float, a text, a vector or a colour.
+#pragma once
+
+#include "core/BaseString.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+// A plain value type with a tag, a 16-byte payload slot (little-endian, laid out by tag) and a
+// text that only tag String uses. Readers look at the tag first and return their default for any
+// tag they do not convert. Comparisons, the packed network form and the saved form are not here
+// yet; only the construction, reading and text form that property sets need.
+class SimpleVariant
+{
+public:
+    enum Type : int32_t
+    {
+        None = 0,
+        Bool = 1,
+        Int = 2,
+        Float = 3,
+        String = 4,
+        Vec2 = 5,
+        Color255 = 6,
+        Color1 = 7,
+        UInt32 = 8,
+        UInt = 9,
+        UInt64 = 10,
+    };
+
+    int32_t type = None;
+    uint8_t value[16] = {};
+    ::String text;
+
+    SimpleVariant() = default;
+    explicit SimpleVariant(bool b);
+    explicit SimpleVariant(int32_t i);
+    explicit SimpleVariant(uint32_t u);
+    explicit SimpleVariant(uint64_t u);
+    explicit SimpleVariant(float f);
+    explicit SimpleVariant(const ::String& s);
+    explicit SimpleVariant(const char* s);
+    explicit SimpleVariant(vec2f v);
+    // colourType is Color255 or Color1; the components are stored as given.
+    static SimpleVariant MakeColor(Type colourType, float r, float g, float b, float a);
+
+    bool AsBool(bool def) const;
+    int32_t AsInt(int32_t def) const;
+    uint32_t AsUInt(uint32_t def) const;
+    uint64_t AsUInt64(uint64_t def) const;
+    float AsFloat(float def) const;
+    vec2f AsVec2f() const;
+    vec2i AsVec2i() const;
+    // The i-th 32-bit float of the slot (0 to 3): a vector's x and y, a colour's r, g, b, a.
+    float FloatAt(int i) const;
+
+    ::String ToString(const ::String& def, char separator) const;
+
+private:
+    void PutFloat(int i, float f);
+    int32_t ReadInt() const;
+    uint32_t ReadUInt() const;
+};

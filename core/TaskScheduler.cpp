@@ -1,0 +1,113 @@
+// The task scheduler's update loop and the repeat rule of task contexts.
+#include "core/TaskScheduler.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace tsc
+{
+TaskScheduler::TaskScheduler()
+    : m_selfReference(this, [](TaskScheduler*) {}),
+      m_now(std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch())),
+      m_validator([] { return true; })
+{
+}
+
+TaskScheduler::~TaskScheduler()
+{
+    m_validator = nullptr;
+    m_asyncQueue = {};
+    m_tasks.clear();
+    m_held.clear();
+    m_selfReference.reset();
+}
+
+TaskScheduler& TaskScheduler::Schedule(DurationGenerator durationGenerator, TaskBody body)
+{
+    auto task = std::make_shared<Task>();
+    task->durationGenerator = std::move(durationGenerator);
+    task->body = std::move(body);
+    task->due = m_now + task->durationGenerator();
+    InsertTask(std::move(task));
+    return *this;
+}
+
+void TaskScheduler::InsertTask(TaskPtr task) { m_tasks.insert(std::move(task)); }
+
+void TaskScheduler::Update(const std::function<void()>& callback)
+{
+    while (m_validator() && !m_asyncQueue.empty())
+    {
+        m_asyncQueue.front()();
+        m_asyncQueue.pop();
+    }
+    if (!m_validator())
+        return;
+
+    m_updating = true;
+    struct HeldRelease
+    {
+        TaskScheduler& scheduler;
+        ~HeldRelease()
+        {
+            scheduler.m_updating = false;
+            for (TaskPtr& task : scheduler.m_held)
+                scheduler.InsertTask(std::move(task));
+            scheduler.m_held.clear();
+        }
+    } release{*this};
+
+    while (!m_tasks.empty() && (*m_tasks.begin())->due <= m_now)
+    {
+        TaskPtr task = *m_tasks.begin();
+        m_tasks.erase(m_tasks.begin());
+        task->body(TaskContext(task, m_selfReference));
+        if (!m_validator())
+            return;
+    }
+    callback();
+}
+
+void TaskScheduler::CancelAll()
+{
+    m_tasks.clear();
+    m_held.clear();
+    m_asyncQueue = {};
+}
+
+TaskContext::TaskContext(TaskScheduler::TaskPtr task, std::weak_ptr<TaskScheduler> owner)
+    : m_task(std::move(task)), m_owner(std::move(owner)), m_consumed(std::make_shared<bool>(false))
+{
+}
+
+void TaskContext::CheckNotConsumed() const
+{
+    if (!m_consumed || *m_consumed)
+        throw std::logic_error("Bad task logic, task context was consumed already!");
+}
+
+TaskContext& TaskContext::Repeat()
+{
+    CheckNotConsumed();
+    const Duration period = m_task->durationGenerator();
+    m_task->due += period;
+    m_task->repeated += 1;
+    *m_consumed = true;
+    TaskScheduler::TaskPtr task = m_task;
+    Dispatch([&task, period](TaskScheduler& scheduler) {
+        // A period of zero or less would keep the task due for ever within one update.
+        if (period <= Duration::zero() && scheduler.m_updating)
+            scheduler.m_held.push_back(std::move(task));
+        else
+            scheduler.InsertTask(std::move(task));
+    });
+    return *this;
+}
+
+TaskContext& TaskContext::Dispatch(const std::function<void(TaskScheduler&)>& function)
+{
+    if (auto owner = m_owner.lock())
+        function(*owner);
+    return *this;
+}
+} // namespace tsc
