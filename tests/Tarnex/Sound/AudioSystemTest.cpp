@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace Tarnex;
@@ -63,6 +64,8 @@ using AudioSystem = Fixture;
 
 TEST_F(AudioSystem, MixesLevelVolumePanAndMasterVolume)
 {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case
     {
         float volume, pan, master, left, right;
@@ -71,6 +74,7 @@ TEST_F(AudioSystem, MixesLevelVolumePanAndMasterVolume)
         {1.0f, 0.0f, 1.0f, 0.5f, 0.5f},   {0.5f, 0.0f, 1.0f, 0.25f, 0.25f}, {1.0f, -1.0f, 1.0f, 0.5f, 0.0f},
         {1.0f, 1.0f, 1.0f, 0.0f, 0.5f},   {1.0f, 0.5f, 1.0f, 0.25f, 0.5f},  {1.0f, -0.5f, 1.0f, 0.5f, 0.25f},
         {1.0f, 0.0f, 0.5f, 0.25f, 0.25f}, {1.0f, 3.0f, 1.0f, 0.0f, 0.5f},   {4.0f, 0.0f, 1.0f, 1.0f, 1.0f},
+        {kNaN, 0.0f, 1.0f, 0.0f, 0.0f},   {1.0f, kNaN, 1.0f, 0.0f, 0.0f},   {1.0f, 0.0f, kInf, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -78,7 +82,7 @@ TEST_F(AudioSystem, MixesLevelVolumePanAndMasterVolume)
         auto channel = Channel(MakeLevelWav(kRate, kRate));
         ASSERT_TRUE(channel);
         system->SetMasterVolume(c.master);
-        EXPECT_FLOAT_EQ(system->GetMasterVolume(), c.master);
+        EXPECT_EQ(system->GetMasterVolume(), c.master);
         channel->SetVolume(c.volume);
         channel->SetPan(c.pan);
         channel->Play();

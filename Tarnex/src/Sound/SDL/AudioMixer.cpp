@@ -2,6 +2,7 @@
 #include "Tarnex/src/Sound/SDL/AudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tarnex
 {
@@ -288,8 +289,12 @@ void AudioMixer::Update()
 
 void AudioMixer::MixVoice(Voice& voice, float* out, int frameCount, float master)
 {
-    const float gain = voice.volume * master;
-    const float pan = std::clamp(voice.pan, -1.0f, 1.0f);
+    // A volume or pan that is not a number would turn the whole output into noise: such a
+    // voice plays silently instead.
+    float gain = voice.volume * master;
+    float pan = std::clamp(voice.pan, -1.0f, 1.0f);
+    if (!std::isfinite(gain) || !std::isfinite(pan))
+        gain = pan = 0.0f;
     const float gainLeft = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
     const float gainRight = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
     int written = 0;
