@@ -407,3 +407,49 @@ TEST(SDLAudioSystemCreate, PlaysThroughTheDummyDriver)
     EXPECT_FALSE(channel->IsPlaying());
     system->Update(0.0f);
 }
+
+TEST_F(AudioSystem, CutOrDamagedFilesLoadOrFailCleanly)
+{
+    const std::pair<const char*, Bytes> files[] = {
+        {"wav", MakeSineWav(22050, 2000, 440.0)},
+        {"ogg", ReadFixture("tone440.ogg")},
+        {"mp3", ReadFixture("tone440.mp3")},
+    };
+    // Each file cut short, with every fifth byte from some point on changed, and with one
+    // byte changed; a damaged sound loads and plays or is refused with one line.
+    enum Damage
+    {
+        kCut,
+        kScrambleTail,
+        kOneByte,
+    };
+    for (const auto& [name, whole] : files)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_GT(whole.size(), 100u);
+        for (Damage damage : {kCut, kScrambleTail, kOneByte})
+        {
+            for (size_t at = 1; at < whole.size(); at += damage == kOneByte ? 7 : 31)
+            {
+                Bytes bytes = whole;
+                if (damage == kCut)
+                    bytes.resize(at);
+                for (size_t i = at; damage != kCut && i < bytes.size(); i += damage == kOneByte ? bytes.size() : 5)
+                    bytes[i] = static_cast<uint8_t>(bytes[i] * 31 + 7);
+                logger->m_lines.clear();
+                auto data = system->LoadData(Source(bytes), at % 2 ? kAudioDataSample : kAudioDataStream);
+                if (!data)
+                {
+                    EXPECT_EQ(logger->m_lines.size(), 1u);
+                    continue;
+                }
+                auto channel = system->GetChannel(data);
+                channel->Play();
+                Mix(kRate / 8);
+                channel->SetPosition(100 * kNanosecondsPerMillisecond);
+                Mix(kRate / 8);
+                channel->Stop();
+            }
+        }
+    }
+}
