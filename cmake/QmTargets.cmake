@@ -27,9 +27,6 @@ endfunction()
 function(_qm_gtest_executable name srcs link)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
-  # Tests run under "cmake -E env" with the test variables: an ENVIRONMENT list handed to the
-  # test discovery keeps only its first entry.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${QM_TEST_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
