@@ -127,7 +127,8 @@ std::shared_ptr<SDLAudioSystem> SDLAudioSystem::Create(std::shared_ptr<ILogger> 
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    if (const char* driver = SDL_GetCurrentAudioDriver())
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && logger)
         logger->Info(u"Output driver " + Utf8ToWideString(driver));
     SDL_PauseAudioDevice(system->m_device, 0);
     return system;
