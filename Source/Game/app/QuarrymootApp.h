@@ -1,17 +1,44 @@
-// The game's application object.
-// Stand-in: only the per-frame update of the objects registered for it; the application base it
-// will derive from, its start-up, event handling and drawing are not here yet.
+// The game's application object, which the engine drives through the application base.
+// Stand-in: it parses the command line, logs and runs the clamped per-frame update of the objects
+// registered for it; the game's start-up (settings, language, store client, fonts, the object of
+// the application mode), its drawing beyond the engine's cleared screen and its input handling are
+// not here yet.
 #pragma once
 
-class QuarrymootApp
+#include "framework/engGameApp.h"
+
+#include <csignal>
+
+class QuarrymootApp : public engGameApp
 {
 public:
+    static constexpr char16_t kProductName[] = u"Quarrymoot";
+    static constexpr char16_t kVersionText[] = u"0.1";
+
     // Longest frame time handed to the per-frame updates, in seconds; a networked client gets more
     // slack so that it can catch up with its host.
     static constexpr float kMaxFrameTime = 0.06f;
     static constexpr float kMaxFrameTimeNetworkClient = 0.1f;
 
+    QuarrymootApp();
+
+    void Init() override;
+    void Shutdown() override;
+    void Update(float dt) override;
     // Runs the per-frame updates once with the frame time clamped. networkClient: the game runs as
     // a networked client (until the running game's role tests exist, the caller says so).
-    void Update(float dt, bool networkClient = false);
+    void Update(float dt, bool networkClient);
+    void Draw() override;
+    void OnSuspend() override;
+    void OnTouch(int32_t kind, int32_t x, int32_t y) override;
+    void OnKey(int32_t keyCode, bool down) override;
+    void OnTextInput(int32_t character) override;
+    void OnResize() override;
+    void OnFocusChanged(bool lost) override;
+
+    // Asks the running application to quit at its next update; safe to call from a signal handler.
+    static void RequestQuit() { s_quitRequested = 1; }
+
+private:
+    static inline volatile std::sig_atomic_t s_quitRequested = 0;
 };

@@ -1,0 +1,221 @@
+// The renderer's callback: SDL log output into the render log, profiler hooks, shader cache.
+#include "Tarnex/src/Render/SDL/SDLCallback.h"
+
+#include "Tarnex/src/Log/LogRecord.h"
+#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/src/Render/RenderLog.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace Tarnex
+{
+namespace
+{
+// Traces are formatted on the main thread only, so one buffer serves them all.
+char s_traceBuffer[1024];
+
+std::string SourcePrefix(const char* file, uint16_t line)
+{
+    std::string_view name = file ? file : "";
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    return std::string(name) + ":" + std::to_string(line);
+}
+
+void LogText(const std::shared_ptr<ILogger>& logger, int level, const std::string& text)
+{
+    LogRecord(logger.get(), level).AppendNarrow(text).Emit();
+}
+
+// The SDL categories whose warnings and errors are worth seeing in the render log.
+constexpr int kWatchedCategories[] = {SDL_LOG_CATEGORY_ERROR, SDL_LOG_CATEGORY_VIDEO, SDL_LOG_CATEGORY_RENDER,
+                                      SDL_LOG_CATEGORY_SYSTEM};
+
+// Every attached callback, newest last; SDL's messages go to the newest. Reached through a
+// pointer that is never freed, so that a callback released late in the program's exit still
+// finds it.
+struct SdlLogRoute
+{
+    std::vector<SDLCallback*> callbacks;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousUserdata = nullptr;
+    SDL_LogPriority previousPriorities[std::size(kWatchedCategories)] = {};
+};
+
+SdlLogRoute& Route()
+{
+    static SdlLogRoute* s_route = new SdlLogRoute;
+    return *s_route;
+}
+
+// SDL's log output: critical messages are fatal errors, errors and warnings become traces.
+void OnSdlLog(void*, int category, SDL_LogPriority priority, const char* message)
+{
+    const SdlLogRoute& route = Route();
+    if (route.callbacks.empty() || !message)
+        return;
+    SDLCallback* target = route.callbacks.back();
+    // SDL gives no source position; the category stands in for the line.
+    const uint16_t line = uint16_t(category);
+    switch (priority)
+    {
+    case SDL_LOG_PRIORITY_CRITICAL: target->Fatal("SDL", line, category, message); break;
+    case SDL_LOG_PRIORITY_ERROR: target->Trace("SDL", line, "CHECK %s\n", message); break;
+    case SDL_LOG_PRIORITY_WARN: target->Trace("SDL", line, "WARN %s\n", message); break;
+    default: break;
+    }
+}
+} // namespace
+
+SDLCallback::SDLCallback(std::shared_ptr<IProfiler> profiler, std::shared_ptr<ILogger> logger)
+    : m_logger(std::move(logger)), m_profiler(std::move(profiler))
+{
+}
+
+SDLCallback::~SDLCallback()
+{
+    if (m_attached)
+    {
+        SdlLogRoute& route = Route();
+        std::erase(route.callbacks, this);
+        if (route.callbacks.empty())
+        {
+            SDL_LogOutputFunction current = nullptr;
+            void* userdata = nullptr;
+            SDL_LogGetOutputFunction(&current, &userdata);
+            if (current == &OnSdlLog)
+                SDL_LogSetOutputFunction(route.previous, route.previousUserdata);
+            for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+                SDL_LogSetPriority(kWatchedCategories[i], route.previousPriorities[i]);
+        }
+    }
+    m_cache.clear();
+}
+
+void SDLCallback::AttachToSdlLog()
+{
+    if (m_attached)
+        return;
+    SdlLogRoute& route = Route();
+    if (route.callbacks.empty())
+    {
+        SDL_LogGetOutputFunction(&route.previous, &route.previousUserdata);
+        SDL_LogSetOutputFunction(&OnSdlLog, nullptr);
+        for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+        {
+            route.previousPriorities[i] = SDL_LogGetPriority(kWatchedCategories[i]);
+            if (route.previousPriorities[i] > SDL_LOG_PRIORITY_WARN)
+                SDL_LogSetPriority(kWatchedCategories[i], SDL_LOG_PRIORITY_WARN);
+        }
+    }
+    route.callbacks.push_back(this);
+    m_attached = true;
+}
+
+void SDLCallback::Fatal(const char* file, uint16_t line, int code, const char* text)
+{
+    LogText(m_logger, kLogError, SourcePrefix(file, line) + " " + (text ? text : "") + "(" + std::to_string(code) + ")");
+}
+
+void SDLCallback::Trace(const char* file, uint16_t line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TraceVargs(file, line, format, args);
+    va_end(args);
+}
+
+void SDLCallback::TraceVargs(const char* file, uint16_t line, const char* format, va_list args)
+{
+    if (!format)
+        return;
+    int level;
+    if (std::strncmp(format, "WARN ", 5) == 0)
+        level = kLogWarning;
+    else if (std::strncmp(format, "CHECK ", 6) == 0)
+        level = kLogError;
+    else
+        return;
+
+    const int written = EngVsprintf(s_traceBuffer, sizeof(s_traceBuffer), format, args);
+    if (written <= 0)
+        return;
+    std::string text(s_traceBuffer, size_t(written));
+    // Traces end with a line break.
+    text.pop_back();
+    for (char& c : text)
+        if (c == '\t')
+            c = ' ';
+    LogText(m_logger, level, SourcePrefix(file, line) + " " + text);
+}
+
+void SDLCallback::ProfilerBegin(const char* name, uint32_t, const char* file, uint16_t line)
+{
+    if (m_profiler)
+        m_profiler->BeginSample(name, file, line);
+}
+
+void SDLCallback::ProfilerBeginLiteral(const char* name, uint32_t abgr, const char* file, uint16_t line)
+{
+    ProfilerBegin(name, abgr, file, line);
+}
+
+void SDLCallback::ProfilerEnd()
+{
+    if (m_profiler)
+        m_profiler->EndSample();
+}
+
+uint32_t SDLCallback::CacheReadSize(uint64_t id) const
+{
+    auto it = m_cache.find(id);
+    return it == m_cache.end() ? 0 : uint32_t(it->second->Size());
+}
+
+bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
+{
+    auto it = m_cache.find(id);
+    if (it == m_cache.end())
+        return false;
+    if (it->second->Size() != size)
+    {
+        RenderLogLine(m_logger, kLogError, "cacheRead", "Size mismatch");
+        return false;
+    }
+    if (size > 0 && data)
+        std::memcpy(data, it->second->Bytes(), size);
+    return true;
+}
+
+void SDLCallback::CacheWrite(uint64_t id, const void* data, uint32_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_cache[id] = std::make_shared<VectorData>(bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
+}
+
+void SDLCallback::ScreenShot(const char*, uint32_t, uint32_t, uint32_t, const void*, uint32_t, bool)
+{
+    RenderLogLine(m_logger, kLogError, "screenShot", "Unimplemented");
+}
+
+void SDLCallback::CaptureBegin(uint32_t, uint32_t, uint32_t, int, bool)
+{
+    RenderLogLine(m_logger, kLogError, "captureBegin", "Unimplemented");
+}
+
+void SDLCallback::CaptureEnd()
+{
+    RenderLogLine(m_logger, kLogError, "captureEnd", "Unimplemented");
+}
+
+void SDLCallback::CaptureFrame(const void*, uint32_t)
+{
+    RenderLogLine(m_logger, kLogError, "captureFrame", "Unimplemented");
+}
+} // namespace Tarnex

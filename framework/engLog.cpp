@@ -1,0 +1,226 @@
+// The application log: filtering, listeners, line formatting and the log file.
+#include "framework/engLog.h"
+
+#include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
+#include "framework/engGameApp.h"
+#include "framework/engString.h"
+#include "framework/engTextConv.h"
+#include "framework/engTextFile.h"
+
+#include <algorithm>
+
+namespace
+{
+// Wide units converted to UTF-8 at a time: at most three bytes each, inside the converter's
+// 20,479-byte buffer.
+constexpr size_t kPieceUnits = 6000;
+
+void CoreLog(int level, std::string_view text)
+{
+    engLog::Instance()->Write(engLogMessage(engLogLevelFromEngine(level), text));
+}
+
+const char16_t* LevelLetter(int32_t level)
+{
+    switch (level)
+    {
+    case engLogDebug: return u"d ";
+    case engLogWarning: return u"w ";
+    case engLogError: return u"e ";
+    case engLogCritical: return u"c ";
+    default: return u"";
+    }
+}
+
+std::u16string EngineText(IEngine* engine, EngineTextState id)
+{
+    const char16_t* text = engine ? engine->GetState(id) : nullptr;
+    return text ? std::u16string(text) : std::u16string();
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Lone surrogates become U+FFFD, so that one bad message cannot keep the rest from the file.
+std::u16string RepairSurrogates(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        if (IsHighSurrogate(out[i]) && i + 1 < out.size() && IsLowSurrogate(out[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(out[i]) || IsLowSurrogate(out[i]))
+            out[i] = u'\xFFFD';
+    }
+    return out;
+}
+
+// The text as UTF-8 in pieces that fit the converter; false when the engine converts nothing.
+bool ToUtf8(std::u16string_view text, std::string& out)
+{
+    engTextConv* conv = engTextConv::Instance();
+    while (!text.empty())
+    {
+        size_t n = std::min(text.size(), kPieceUnits);
+        if (n < text.size() && IsHighSurrogate(text[n - 1]))
+            --n;
+        std::u16string_view piece = text.substr(0, n);
+        std::string utf8 = conv->ToUtf8(piece);
+        if (utf8.empty())
+            utf8 = conv->ToUtf8(RepairSurrogates(piece));
+        if (utf8.empty())
+            return false;
+        out += utf8;
+        text.remove_prefix(n);
+    }
+    return true;
+}
+} // namespace
+
+int32_t engLogLevelFromEngine(int engineLevel)
+{
+    switch (engineLevel)
+    {
+    case 1: return engLogDebug;
+    case 2: return engLogWarning;
+    case 3: return engLogError;
+    default: return engLogInfo;
+    }
+}
+
+engLog* engLog::Instance()
+{
+    static engLog* s_instance = [] {
+        engLog* log = new engLog(u"engine");
+        CoreServices::SetLog(CoreLog);
+        return log;
+    }();
+    return s_instance;
+}
+
+engLog::engLog(std::u16string_view appName)
+{
+    m_fileName = std::u16string(appName) + u".log";
+    m_filePath = m_fileName;
+}
+
+void engLog::WriteText(std::string_view text) { Write(engLogMessage(engLogInfo, text)); }
+
+void engLog::WriteMessage(const engLogMessage& message, bool force)
+{
+    if (!engGameApp::Instance())
+        return;
+    if (!force && (message.level & m_levelMask) == 0)
+        return;
+    for (Listener* listener : m_listeners)
+        listener->OnLogMessage(message.text, message.level);
+
+    if (!m_buffer.empty())
+        m_buffer += u'\n';
+    if (m_timePrefix)
+    {
+        EngineTime now;
+        if (IEngine* engine = engGetEngine())
+            engine->GetTime(&now);
+        std::u16string prefix = u"%1:%2:%3: ";
+        engString::Arg(prefix, u"%02d", now.hours);
+        engString::Arg(prefix, u"%02d", now.minutes);
+        engString::Arg(prefix, u"%02d", now.seconds);
+        m_buffer += prefix;
+    }
+    m_buffer += LevelLetter(message.level);
+    m_buffer += message.text;
+}
+
+int engLog::AddListener(Listener* listener)
+{
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (it != m_listeners.end())
+        return static_cast<int>(it - m_listeners.begin());
+    m_listeners.push_back(listener);
+    return static_cast<int>(m_listeners.size() - 1);
+}
+
+void engLog::RemoveListener(Listener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void engLog::SetAppName(std::u16string_view name)
+{
+    m_fileName.clear();
+    for (char16_t c : name)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            m_fileName += c;
+    m_fileName += u".log";
+    m_filePath = EngineText(engGetEngine(), ENG_USER_FOLDER) + m_fileName;
+}
+
+void engLog::Update(float dt)
+{
+    if (m_buffer.empty())
+        return;
+    m_flushTimer += dt;
+    if (m_flushTimer >= kFlushInterval)
+        SaveToFile();
+}
+
+std::u16string engLog::Header()
+{
+    IEngine* engine = engGetEngine();
+    EngineDate date;
+    if (engine)
+        engine->GetDate(&date);
+    std::u16string started = u"Log Started (%1.%2.%3)";
+    engString::Arg(started, u"%02d", date.day);
+    engString::Arg(started, u"%02d", static_cast<uint16_t>(date.month));
+    engString::Arg(started, u"%04d", date.year);
+    return started + u"\n" + u"Engine version: " + EngineText(engine, ENG_VERSION) + u"\n" + u"App: '" +
+           EngineText(engine, ENG_APP_NAME) + u"', version " + EngineText(engine, ENG_APP_VERSION) + u"\n" +
+           u"Language: " + EngineText(engine, ENG_LANGUAGE) + u"\n" + u"--------------------------------------\n";
+}
+
+bool engLog::WriteBuffer(engTextFile& file, size_t length)
+{
+    std::string utf8;
+    if (m_newFilePending && !ToUtf8(Header(), utf8))
+        return false;
+    if (!ToUtf8(std::u16string_view(m_buffer).substr(0, length), utf8))
+        return false;
+    utf8 += '\n';
+    return file.WriteString(utf8) && file.Flush();
+}
+
+void engLog::SaveToFile()
+{
+    m_flushTimer = 0.0f;
+    if (m_buffer.empty())
+        return;
+    engTextFile file;
+    if (m_newFilePending)
+    {
+        if (!file.Open(m_filePath, engFile::kWrite))
+        {
+            m_filePath = m_fileName;
+            file.Open(m_filePath, engFile::kWrite);
+        }
+    }
+    else
+    {
+        file.Open(m_filePath, engFile::kAppend);
+    }
+    if (!file.IsOpen())
+        return;
+
+    // Only what is in the buffer now is written: closing a file that failed logs a line itself.
+    size_t length = m_buffer.size();
+    bool written = WriteBuffer(file, length);
+    file.Close();
+    if (!written)
+        return;
+    m_newFilePending = false;
+    m_buffer.erase(0, length);
+    if (!m_buffer.empty() && m_buffer[0] == u'\n')
+        m_buffer.erase(0, 1);
+}

@@ -1,0 +1,31 @@
+// Log messages from UTF-8 text.
+#include "framework/engLogMessage.h"
+
+#include "framework/engTextConv.h"
+
+namespace
+{
+// Bytes converted at a time: well inside the converter's wide capacity, whatever the text holds.
+constexpr size_t kPieceBytes = 8000;
+} // namespace
+
+engLogMessage::engLogMessage(int32_t level, std::string_view source) : level(level)
+{
+    engTextConv* conv = engTextConv::Instance();
+    if (source.size() <= kPieceBytes)
+    {
+        text = conv->ToWide(source);
+        return;
+    }
+    while (!source.empty())
+    {
+        size_t n = source.size() <= kPieceBytes ? source.size() : kPieceBytes;
+        // A piece never ends inside a character: back off over continuation bytes.
+        while (n < source.size() && n > 0 && (static_cast<unsigned char>(source[n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0)
+            n = source.size() <= kPieceBytes ? source.size() : kPieceBytes;
+        text += conv->ToWide(source.substr(0, n));
+        source.remove_prefix(n);
+    }
+}

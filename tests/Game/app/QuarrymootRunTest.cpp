@@ -1,0 +1,75 @@
+// The game's application object on an engine double: its name, its log file in the user folder,
+// the fixed-rate frame, and a clean quit when asked to stop.
+#include "Source/Game/app/QuarrymootApp.h"
+#include "framework/engLog.h"
+#include "tests/framework/FakeAppEngine.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+class QuarrymootRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engSetEngine(&engine);
+        engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
+        engine.texts[ENG_VERSION] = u"Tarnex test";
+    }
+    void TearDown() override
+    {
+        engLog::Instance()->SetLevelMask(engLog::kAllLevels);
+        engSetEngine(nullptr);
+    }
+    std::string LogText() const
+    {
+        std::ifstream in(dir / "Quarrymoot.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    FakeAppEngine engine;
+    testsupport::TempDir dir;
+};
+} // namespace
+
+TEST_F(QuarrymootRun, NamesItselfAndWritesItsLogInTheUserFolder)
+{
+    engine.SetCommandLine(u"/usr/games/quarrymoot -debug -lang:fr");
+    engine.framesToRun = 2;
+    engine.frameTime = 0.03f;
+    QuarrymootApp app;
+    EXPECT_EQ(engine.texts[ENG_APP_NAME], u"Quarrymoot");
+    EXPECT_EQ(engine.texts[ENG_TITLE], u"Quarrymoot");
+    EXPECT_EQ(engine.texts[ENG_APP_VERSION], QuarrymootApp::kVersionText);
+    EXPECT_EQ(engLog::Instance()->GetFilePath(), Utf8ToWideString(dir.Path() + "/Quarrymoot.log"));
+
+    app.Run();
+    EXPECT_TRUE(app.IsDebug());
+    EXPECT_EQ(engine.texts[ENG_LANGUAGE], u"fr");
+    std::string text = LogText();
+    EXPECT_NE(text.find("App: 'Quarrymoot', version "), std::string::npos) << text;
+    EXPECT_NE(text.find("Quarrymoot started"), std::string::npos) << text;
+    EXPECT_NE(text.find("Closing app"), std::string::npos) << text;
+    EXPECT_EQ(engine.shutdownRequests, 0);
+}
+
+TEST_F(QuarrymootRun, QuitRequestShutsTheEngineDownAtTheNextUpdate)
+{
+    QuarrymootApp app;
+    app.Setup();
+    engine.frameTime = 0.02f;
+    engine.Call(ENG_CALLBACK_UPDATE);
+    EXPECT_EQ(engine.shutdownRequests, 0);
+    QuarrymootApp::RequestQuit();
+    engine.Call(ENG_CALLBACK_UPDATE);
+    EXPECT_EQ(engine.shutdownRequests, 1);
+    engine.Call(ENG_CALLBACK_UPDATE);
+    EXPECT_EQ(engine.shutdownRequests, 1);
+}

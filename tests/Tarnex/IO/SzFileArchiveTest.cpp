@@ -1,0 +1,210 @@
+// 7z packs made at test time: solid and non-solid, LZMA and LZMA2, every file read back identical,
+// the block cache, and damaged or foreign files refused without a crash.
+#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
+#include "Tarnex/src/IO/Archive/SzFileArchive.h"
+#include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
+#include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
+#include "Tarnex/src/Portable/Portable.h"
+#include "tests/Tarnex/IO/LogSearch.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+using namespace Tarnex;
+
+namespace
+{
+std::shared_ptr<IStream> MemoryOf(const std::string& bytes)
+{
+    return std::make_shared<FixedMemoryStream>(
+        std::make_shared<VectorData>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+}
+
+std::string ReadAll(IStream& s)
+{
+    std::string out(static_cast<size_t>(s.Size()), '\0');
+    StreamResult r = s.Read(out.data(), out.size());
+    out.resize(r.value);
+    return out;
+}
+
+std::string Sample(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s;
+    const char* words[] = {"<item ", "id=\"", "axe", "pick\" ", "cost=\"3\"/>\n", "\x02\xFE", "ore"};
+    while (s.size() < n)
+        s += words[rng() % 7];
+    s.resize(n);
+    return s;
+}
+
+// The files every archive of these tests holds (names as written on disk).
+const std::map<std::string, std::string>& Files()
+{
+    static const std::map<std::string, std::string> files = {
+        {"data/blocks.xml", Sample(70000, 1)},
+        {"data/items.xml", Sample(1234, 2)},
+        {"gfx/readme.txt", "hello"},
+        {"empty.txt", ""},
+        {"lang/R\xC3\xBC" "ck.txt", Sample(300, 3)},
+    };
+    return files;
+}
+
+// Builds a 7z archive of Files() with the given 7-Zip switches and returns its bytes.
+std::string Make7z(const testsupport::TempDir& dir, const std::string& name, const std::string& switches)
+{
+    const std::string src = dir / ("src-" + name);
+    for (const auto& [path, bytes] : Files())
+        dir.Write("src-" + name + "/" + path, bytes);
+    const std::string cmd = "cd '" + src + "' && 7zz a -bd -bso0 -bsp0 " + switches + " '" + (dir / name) + "' . >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    return dir.Read(name);
+}
+
+class SzTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<SzFileArchive> Load(const std::string& bytes)
+    {
+        auto asset = m_loader.Load(FileArchiveLoaderValues(Path(u"test.pak"), ""), MemoryOf(bytes), m_log);
+        return std::dynamic_pointer_cast<SzFileArchive>(asset);
+    }
+
+    testsupport::TempDir m_dir;
+    SzFileArchiveLoader m_loader;
+    std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
+};
+} // namespace
+
+TEST_F(SzTest, EveryKindReadsBackIdentical)
+{
+    const char* kinds[] = {"-t7z -m0=LZMA2 -ms=on", "-t7z -m0=LZMA2 -ms=off", "-t7z -m0=LZMA -ms=on",
+                           "-t7z -m0=LZMA -ms=off", "-t7z -mx=0"};
+    int n = 0;
+    for (const char* kind : kinds)
+    {
+        std::string bytes = Make7z(m_dir, "k" + std::to_string(n++) + ".7z", kind);
+        ASSERT_FALSE(bytes.empty()) << kind;
+        auto pack = Load(bytes);
+        ASSERT_TRUE(pack) << kind;
+        for (const auto& [path, expected] : Files())
+        {
+            Path p(Utf8ToWideString(path));
+            ASSERT_TRUE(pack->Exists(p)) << kind << " " << path;
+            FileStats st = pack->GetStats(p);
+            EXPECT_TRUE(st.valid);
+            EXPECT_EQ(st.size, static_cast<int64_t>(expected.size()));
+            auto s = pack->Open(p, kStreamRead);
+            ASSERT_TRUE(s) << kind << " " << path;
+            EXPECT_EQ(ReadAll(*s), expected) << kind << " " << path;
+        }
+        // Names are looked up without regard to letter case.
+        EXPECT_TRUE(pack->Exists(Path(u"DATA/Blocks.XML")));
+        EXPECT_TRUE(m_log->lines.empty());
+    }
+}
+
+TEST_F(SzTest, DirectoriesAndMissingEntries)
+{
+    auto pack = Load(Make7z(m_dir, "d.7z", "-t7z"));
+    ASSERT_TRUE(pack);
+    FileStats dir = pack->GetStats(Path(u"data"));
+    ASSERT_TRUE(dir.valid);
+    EXPECT_TRUE(dir.IsDirectory());
+    EXPECT_EQ(dir.size, 0);
+    auto s = pack->Open(Path(u"data"), kStreamRead);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_FALSE(pack->GetStats(Path(u"nope.txt")).valid);
+    EXPECT_FALSE(pack->Open(Path(u"nope.txt"), kStreamRead));
+    EXPECT_FALSE(pack->Open(Path(u"data/items.xml"), kStreamWrite));
+    std::vector<std::u16string> names;
+    EXPECT_EQ(pack->Enumerate(Path(u"data"), names), 2);
+    EXPECT_TRUE(m_log->lines.empty());
+}
+
+TEST_F(SzTest, SolidBlockDecodedOnceInAnyOrder)
+{
+    auto pack = Load(Make7z(m_dir, "s.7z", "-t7z -m0=LZMA2 -ms=on"));
+    ASSERT_TRUE(pack);
+    std::vector<std::string> names;
+    for (const auto& [path, bytes] : Files())
+        names.push_back(path);
+    // Backwards through the archive: the first open decodes up to its file, the rest are kept.
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+    {
+        auto s = pack->Open(Path(Utf8ToWideString(*it)), kStreamRead);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(ReadAll(*s), Files().at(*it));
+    }
+    for (const auto& n : names)
+        ASSERT_TRUE(pack->Open(Path(Utf8ToWideString(n)), kStreamRead));
+    EXPECT_LE(pack->RestartCount(), 1u);
+}
+
+TEST_F(SzTest, ForeignAndDamagedFilesRefused)
+{
+    // Not an archive at all: refused silently so the next loader can try.
+    EXPECT_FALSE(Load("just some text, not a pack"));
+    EXPECT_FALSE(Load(""));
+    EXPECT_TRUE(m_log->lines.empty());
+
+    // A zip is not ours either.
+    m_dir.Write("z/a.txt", "zip me");
+    ASSERT_EQ(std::system(("cd '" + (m_dir / "z") + "' && zip -q ../a.zip a.txt").c_str()), 0);
+    EXPECT_FALSE(Load(m_dir.Read("a.zip")));
+    EXPECT_TRUE(m_log->lines.empty());
+
+    // Truncated at several places: refused with a logged result, never a crash.
+    std::string good = Make7z(m_dir, "t.7z", "-t7z");
+    ASSERT_GT(good.size(), 100u);
+    for (size_t cut : {size_t(10), size_t(32), good.size() / 2, good.size() - 1})
+    {
+        m_log->lines.clear();
+        EXPECT_FALSE(Load(good.substr(0, cut))) << cut;
+        EXPECT_FALSE(m_log->lines.empty()) << cut;
+        EXPECT_EQ(m_log->lines.empty() ? -1 : m_log->lines[0].level, kLogError);
+    }
+}
+
+TEST_F(SzTest, CorruptDataFailsOnOpenOnly)
+{
+    std::string bytes = Make7z(m_dir, "c.7z", "-t7z -m0=LZMA2 -ms=off");
+    ASSERT_GT(bytes.size(), 200u);
+    // Flip bytes inside the packed data (after the 32-byte signature header), leaving the table.
+    for (size_t i = 40; i < 90; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    auto pack = Load(bytes);
+    ASSERT_TRUE(pack);
+    int failed = 0;
+    for (const auto& [path, expected] : Files())
+    {
+        auto s = pack->Open(Path(Utf8ToWideString(path)), kStreamRead);
+        if (!s)
+            ++failed;
+        else
+            EXPECT_EQ(s->Size(), static_cast<int64_t>(expected.size()));
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(iotest::Has(*m_log, u"Open - "));
+    EXPECT_TRUE(iotest::Has(*m_log, u" for '"));
+}
+
+TEST(SzLoader, AcceptsPackNames)
+{
+    SzFileArchiveLoader loader;
+    EXPECT_TRUE(loader.CanLoad(u"main.pak"));
+    EXPECT_TRUE(loader.CanLoad(u"extra.7z"));
+    EXPECT_FALSE(loader.CanLoad(u"data.zip"));
+    EXPECT_EQ(SzFileArchive::ResultText(17), u"No archive:17");
+    EXPECT_EQ(SzFileArchive::ResultText(99), u"Unknown:99");
+}

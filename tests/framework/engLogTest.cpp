@@ -1,0 +1,211 @@
+// The application log: filtering, listeners, line format, the file with its header, and that no
+// line is lost to a failed write or a long text.
+#include "tests/framework/AppTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+class LogTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        engine.now.hours = 14;
+        engine.now.minutes = 3;
+        engine.now.seconds = 9;
+        engine.today.day = 5;
+        engine.today.month = 3;
+        engine.today.year = 2026;
+        engine.texts[ENG_VERSION] = u"Tarnex 1.0";
+        engine.texts[ENG_LANGUAGE] = u"en";
+        app = std::make_unique<RecordingApp>();
+        log.SetAppName(u"Quarrymoot");
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+    std::string FileText(const std::string& name = "Quarrymoot.log") const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::unique_ptr<RecordingApp> app;
+    engLog log{u"engine"};
+};
+
+const std::string kHeader = "Log Started (05.03.2026)\n"
+                            "Engine version: Tarnex 1.0\n"
+                            "App: 'Test App', version 1.2\n"
+                            "Language: en\n"
+                            "--------------------------------------\n";
+} // namespace
+
+TEST_F(LogTest, LineFormatByLevel)
+{
+    struct Case
+    {
+        int32_t level;
+        const char16_t* line;
+    } cases[] = {
+        {engLogDebug, u"14:03:09: d text"},   {engLogInfo, u"14:03:09: text"},
+        {engLogWarning, u"14:03:09: w text"}, {engLogError, u"14:03:09: e text"},
+        {engLogCritical, u"14:03:09: c text"},
+    };
+    for (const Case& c : cases)
+    {
+        engLog fresh(u"engine");
+        fresh.Write(engLogMessage(c.level, u"text"));
+        EXPECT_EQ(fresh.GetBuffer(), c.line) << c.level;
+    }
+    log.SetTimePrefix(false);
+    log.Write(engLogMessage(engLogWarning, "one"));
+    log.WriteText("two");
+    EXPECT_EQ(log.GetBuffer(), u"w one\ntwo");
+}
+
+TEST_F(LogTest, MaskFiltersListenersAndBufferUnlessForced)
+{
+    LogCollector listener;
+    EXPECT_EQ(log.AddListener(&listener), 0);
+    EXPECT_EQ(log.AddListener(&listener), 0) << "added once";
+    log.SetLevelMask(engLogWarning | engLogError | engLogCritical);
+    log.Write(engLogMessage(engLogDebug, u"debug"));
+    log.Write(engLogMessage(engLogInfo, u"info"));
+    EXPECT_TRUE(listener.lines.empty());
+    EXPECT_TRUE(log.GetBuffer().empty());
+
+    log.WriteMessage(engLogMessage(engLogDebug, u"forced"), true);
+    log.Write(engLogMessage(engLogError, u"error"));
+    using L = std::pair<int32_t, std::u16string>;
+    EXPECT_EQ(listener.lines, (std::vector<L>{{engLogDebug, u"forced"}, {engLogError, u"error"}}));
+    EXPECT_EQ(log.GetBuffer(), u"14:03:09: d forced\n14:03:09: e error");
+}
+
+TEST_F(LogTest, NothingIsLoggedWithoutApplication)
+{
+    app.reset();
+    log.Write(engLogMessage(engLogError, u"lost"));
+    EXPECT_TRUE(log.GetBuffer().empty());
+}
+
+TEST_F(LogTest, FileNameFromTheApplicationName)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* file;
+    } cases[] = {{u"Quarrymoot", u"Quarrymoot.log"}, {u"My Game: Deluxe 2!", u"MyGameDeluxe2.log"}, {u"", u".log"}};
+    for (const Case& c : cases)
+    {
+        log.SetAppName(c.name);
+        EXPECT_EQ(log.GetFileName(), c.file);
+        EXPECT_EQ(log.GetFilePath(), Utf8ToWideString(dir.Path() + "/") + c.file);
+    }
+    engine.texts.erase(ENG_USER_FOLDER);
+    log.SetAppName(u"Quarrymoot");
+    EXPECT_EQ(log.GetFilePath(), u"Quarrymoot.log");
+}
+
+TEST_F(LogTest, HeaderOnceAtTheTopThenAppends)
+{
+    std::filesystem::path file = dir / "Quarrymoot.log";
+    {
+        std::ofstream old(file);
+        old << "previous run\n";
+    }
+    log.SaveToFile();
+    EXPECT_EQ(FileText(), "previous run\n") << "nothing to write leaves the file alone";
+
+    log.WriteText("first");
+    log.SaveToFile();
+    log.Write(engLogMessage(engLogWarning, u"second"));
+    log.SaveToFile();
+    EXPECT_EQ(FileText(), kHeader + "14:03:09: first\n14:03:09: w second\n");
+    EXPECT_TRUE(log.GetBuffer().empty());
+}
+
+TEST_F(LogTest, UpdateFlushesAfterTwoSecondsOfWaitingLines)
+{
+    log.Update(5.0f);
+    log.WriteText("waiting");
+    log.Update(1.0f);
+    log.Update(0.9f);
+    EXPECT_FALSE(log.GetBuffer().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Quarrymoot.log"));
+    log.Update(0.1f);
+    EXPECT_TRUE(log.GetBuffer().empty());
+    EXPECT_EQ(FileText(), kHeader + "14:03:09: waiting\n");
+}
+
+TEST_F(LogTest, UnwritableUserFolderFallsBackToTheBareFileName)
+{
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/missing/folder/");
+    log.SetAppName(u"Quarrymoot");
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    log.WriteText("here");
+    log.SaveToFile();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(log.GetFilePath(), u"Quarrymoot.log");
+    EXPECT_EQ(FileText(), kHeader + "14:03:09: here\n");
+}
+
+TEST_F(LogTest, FailedWritesKeepTheLinesForTheNextFlush)
+{
+    log.WriteText("kept");
+    engine.failWritesAfter = 0;
+    log.SaveToFile();
+    EXPECT_NE(log.GetBuffer().find(u"14:03:09: kept"), std::u16string::npos);
+
+    // The next flush starts the file over, header first, with every line.
+    engine.failWritesAfter = -1;
+    log.SaveToFile();
+    std::string text = FileText();
+    EXPECT_EQ(text.rfind(kHeader + "14:03:09: kept\n", 0), 0u) << text;
+
+    // A failed append keeps its lines too.
+    log.WriteText("appended");
+    engine.failWritesAfter = 3;
+    log.SaveToFile();
+    EXPECT_NE(log.GetBuffer().find(u"14:03:09: appended"), std::u16string::npos);
+    engine.failWritesAfter = -1;
+    log.SaveToFile();
+    EXPECT_NE(FileText().find("14:03:09: appended\n"), std::string::npos);
+    EXPECT_TRUE(log.GetBuffer().empty());
+}
+
+TEST_F(LogTest, LongLinesReachTheFileWhole)
+{
+    // Beyond the converters' fixed buffers in both directions, with characters of several bytes.
+    std::string narrow;
+    for (int i = 0; i < 9000; ++i)
+        narrow += "\xC3\xA9z\xF0\x9F\x99\x82"; // e-acute, z, a character outside the 16-bit plane
+    engLogMessage message(engLogInfo, narrow);
+    EXPECT_EQ(message.text, Utf8ToWideString(narrow));
+
+    log.SetTimePrefix(false);
+    log.Write(message);
+    log.Write(engLogMessage(engLogInfo, std::u16string(u"lone \xD800 surrogate")));
+    log.SaveToFile();
+    EXPECT_EQ(FileText(), kHeader + narrow + "\nlone \xEF\xBF\xBD surrogate\n");
+}
+
+TEST(LogLevels, FromEngineLevels)
+{
+    struct Case
+    {
+        int engine;
+        int32_t log;
+    } cases[] = {{0, engLogInfo}, {1, engLogDebug}, {2, engLogWarning}, {3, engLogError}, {7, engLogInfo}, {-1, engLogInfo}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engLogLevelFromEngine(c.engine), c.log) << c.engine;
+}
