@@ -1,6 +1,7 @@
 // Mixing cost of the audio system: 63 sample voices and one streamed Ogg Vorbis music, mixed in
 // callback-sized blocks for one second of 48 kHz stereo output, with allocations counted.
-#include "Tarnex/src/Sound/AudioFileSource.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -45,31 +46,10 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-class MemorySource : public Tarnex::AudioFileSource
+std::shared_ptr<Tarnex::IStream> MemoryFile(Bytes bytes)
 {
-public:
-    explicit MemorySource(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    bool CanRead() const override { return true; }
-    int64_t Size() override { return static_cast<int64_t>(m_bytes.size()); }
-    std::pair<int64_t, bool> Read(void* destination, int64_t count) override
-    {
-        const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(m_bytes.size()) - m_position, 0, count);
-        std::memcpy(destination, m_bytes.data() + m_position, static_cast<size_t>(n));
-        m_position += n;
-        return {n, true};
-    }
-    bool SetPosition(int64_t position) override
-    {
-        if (position < 0 || position > static_cast<int64_t>(m_bytes.size()))
-            return false;
-        m_position = position;
-        return true;
-    }
-
-private:
-    Bytes m_bytes;
-    int64_t m_position = 0;
-};
+    return std::make_shared<Tarnex::FixedMemoryStream>(std::make_shared<Tarnex::VectorData>(std::move(bytes)));
+}
 
 void Put(Bytes& b, uint32_t v, int n)
 {
@@ -127,8 +107,7 @@ void MixOneSecondOf64Voices(benchmark::State& state)
     const int rates[] = {44100, 22050, 48000};
     for (int i = 0; i < 63; ++i)
     {
-        auto data = system->LoadData(std::make_shared<MemorySource>(SineWav(rates[i % 3], 1 + i % 2, 220.0 + i)),
-                                     kAudioDataSample);
+        auto data = system->LoadData(MemoryFile(SineWav(rates[i % 3], 1 + i % 2, 220.0 + i)), kAudioDataSample);
         channels.push_back(system->GetChannel(data));
         channels.back()->SetLoop(true);
         channels.back()->SetPan(static_cast<float>(i % 5) * 0.5f - 1.0f);
@@ -141,7 +120,7 @@ void MixOneSecondOf64Voices(benchmark::State& state)
         state.SkipWithError("tests/Tarnex/Sound/data/tone440.ogg not found; set QM_SOURCE_DIR");
         return;
     }
-    auto stream = system->LoadData(std::make_shared<MemorySource>(music), kAudioDataStream);
+    auto stream = system->LoadData(MemoryFile(music), kAudioDataStream);
     channels.push_back(system->GetChannel(stream));
     channels.back()->SetLoop(true);
     channels.back()->Play();

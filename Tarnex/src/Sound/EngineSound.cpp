@@ -1,6 +1,7 @@
 // The engine's sound and music service.
 #include "Tarnex/src/Sound/EngineSound.h"
 
+#include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/Sound/AudioLog.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
@@ -8,17 +9,17 @@
 
 namespace Tarnex
 {
-const std::array<std::u16string, 3> EngineSound::s_soundExtensions = {u".ogg", u".wav", u".mp3"};
+const std::vector<std::u16string> EngineSound::s_soundExtensions = {u".ogg", u".wav", u".mp3"};
 
-EngineSound::EngineSound(std::shared_ptr<ILogger> audioLogger, FileOpener openFile)
-    : m_logger(std::move(audioLogger)), m_openFile(std::move(openFile))
+EngineSound::EngineSound(std::shared_ptr<ILogger> audioLogger, std::shared_ptr<ResourceDB> resources,
+                         std::shared_ptr<IFileSystem> fileSystem)
+    : m_logger(std::move(audioLogger)), m_resources(std::move(resources)), m_fileSystem(std::move(fileSystem))
 {
 }
 
 EngineSound::~EngineSound()
 {
-    // Voices stop before the audio system goes.
-    m_entries.clear();
+    // Voices stop with their channels; the registry may outlive this service.
     m_audioSystem.reset();
 }
 
@@ -30,92 +31,41 @@ bool EngineSound::CreateAudioSystem(bool audioEnabled)
     return m_audioSystem != nullptr;
 }
 
-int EngineSound::Register(Entry entry)
+std::shared_ptr<SoundSample> EngineSound::SampleOf(int id) const
 {
-    const int id = m_nextHandle++;
-    m_entries.emplace(id, std::move(entry));
-    return id;
+    return m_resources->GetAs<SoundSample>(id);
 }
 
-bool EngineSound::Release(int id)
+std::shared_ptr<SoundChannel> EngineSound::ChannelOf(int id) const
 {
-    auto it = m_entries.find(id);
-    if (it == m_entries.end())
-        return false;
-    if (--it->second.count > 0)
-        return true;
-    // Destroying a channel or music stops its voice; keep the entry out of the table first.
-    Entry gone = std::move(it->second);
-    m_entries.erase(it);
-    return true;
+    return m_resources->GetAs<SoundChannel>(id);
 }
 
-std::vector<int> EngineSound::IdsOfType(int type) const
+std::shared_ptr<Music> EngineSound::MusicOf(int id) const
+{
+    return m_resources->GetAs<Music>(id);
+}
+
+void EngineSound::ReleaseAllOfType(int type)
 {
     std::vector<int> ids;
-    for (const auto& [id, entry] : m_entries)
-        if (entry.type == type)
-            ids.push_back(id);
-    return ids;
+    m_resources->ListByType(type, ids);
+    for (int id : ids)
+        m_resources->Release(id);
 }
 
-SoundSample* EngineSound::SampleOf(int id) const
+Path EngineSound::SoundPath(const char16_t* fileName)
 {
-    auto it = m_entries.find(id);
-    return it != m_entries.end() ? it->second.sample.get() : nullptr;
-}
-
-SoundChannel* EngineSound::ChannelOf(int id) const
-{
-    auto it = m_entries.find(id);
-    return it != m_entries.end() ? it->second.channel.get() : nullptr;
-}
-
-Music* EngineSound::MusicOf(int id) const
-{
-    auto it = m_entries.find(id);
-    return it != m_entries.end() ? it->second.music.get() : nullptr;
-}
-
-int EngineSound::GetUseCount(int id) const
-{
-    auto it = m_entries.find(id);
-    return it != m_entries.end() ? it->second.count : 0;
-}
-
-std::u16string EngineSound::SoundPath(const char16_t* fileName)
-{
-    std::u16string path(fileName);
-    for (char16_t& c : path)
-    {
-        if (c == u'\\')
-            c = u'/';
-        else if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    while (!path.empty() && path.back() == u'/')
-        path.pop_back();
-    for (const std::u16string& extension : s_soundExtensions)
-    {
-        if (path.size() >= extension.size() && path.ends_with(extension))
-        {
-            path.resize(path.size() - extension.size());
-            break;
-        }
-    }
+    Path path(fileName);
+    Path::StripSuffix(path, s_soundExtensions);
     return path;
 }
 
-std::shared_ptr<AudioFileSource> EngineSound::OpenWithExtensions(const std::u16string& path) const
+std::shared_ptr<IStream> EngineSound::OpenSoundFile(const Path& path) const
 {
-    if (!m_openFile)
+    if (!m_fileSystem)
         return nullptr;
-    if (auto source = m_openFile(path))
-        return source;
-    for (const std::u16string& extension : s_soundExtensions)
-        if (auto source = m_openFile(path + extension))
-            return source;
-    return nullptr;
+    return EngineFileOps::OpenWithExtensions(*m_fileSystem, path, s_soundExtensions, kStreamRead);
 }
 
 int EngineSound::LoadSound(const char16_t* fileName)
@@ -127,38 +77,36 @@ int EngineSound::LoadSound(const char16_t* fileName)
     }
     if (!m_audioSystem)
         return -1;
-    const std::u16string path = SoundPath(fileName);
-    for (auto& [id, entry] : m_entries)
+    const Path path = SoundPath(fileName);
+    std::vector<int> ids;
+    m_resources->FindByName(path.Text(), ids);
+    for (int id : ids)
     {
-        if (entry.type == SoundSample::kResourceType && entry.name == path)
+        if (m_resources->IsType(id, kResourceSoundSample))
         {
-            ++entry.count;
+            m_resources->AddRef(id);
             return id;
         }
     }
-    auto source = OpenWithExtensions(path);
-    if (!source)
+    auto stream = path.IsEmpty() ? nullptr : OpenSoundFile(path);
+    if (!stream)
         return -1;
-    auto data = m_audioSystem->LoadData(std::move(source), kAudioDataSample);
+    auto data = m_audioSystem->LoadData(std::move(stream), kAudioDataSample);
     if (!data)
         return -1;
-    Entry entry;
-    entry.type = SoundSample::kResourceType;
-    entry.name = path;
-    entry.sample = std::make_shared<SoundSample>(std::move(data));
-    entry.sample->SetName(path);
-    return Register(std::move(entry));
+    auto sample = std::make_shared<SoundSample>(std::move(data));
+    sample->SetName(path.Text());
+    return m_resources->Register(std::move(sample), path.Text());
 }
 
 void EngineSound::ReleaseAllSounds()
 {
-    for (int id : IdsOfType(SoundSample::kResourceType))
-        Release(id);
+    ReleaseAllOfType(kResourceSoundSample);
 }
 
 bool EngineSound::ReleaseSound(int sampleId)
 {
-    return SampleOf(sampleId) && Release(sampleId);
+    return m_resources->IsType(sampleId, kResourceSoundSample) && m_resources->Release(sampleId);
 }
 
 void EngineSound::PlaySound(int sampleId)
@@ -170,26 +118,23 @@ void EngineSound::PlaySound(int sampleId)
 
 int EngineSound::CreateSoundChannel(int sampleId)
 {
-    SoundSample* sample = SampleOf(sampleId);
+    auto sample = SampleOf(sampleId);
     if (!m_audioSystem || !sample)
         return -1;
     auto channel = m_audioSystem->GetChannel(sample->GetData());
     if (!channel)
         return -1;
-    Entry entry;
-    entry.type = SoundChannel::kResourceType;
-    entry.channel = std::make_shared<SoundChannel>(std::move(channel));
-    return Register(std::move(entry));
+    return m_resources->Register(std::make_shared<SoundChannel>(std::move(channel)), u"");
 }
 
 bool EngineSound::ReleaseSoundChannel(int channelId)
 {
-    return ChannelOf(channelId) && Release(channelId);
+    return m_resources->IsType(channelId, kResourceSoundChannel) && m_resources->Release(channelId);
 }
 
 void EngineSound::PlaySoundChannel(int channelId, float volume, bool autoRelease)
 {
-    SoundChannel* channel = ChannelOf(channelId);
+    auto channel = ChannelOf(channelId);
     if (!channel)
         return;
     channel->SetVolume(volume);
@@ -201,45 +146,48 @@ void EngineSound::PlaySoundChannel(int channelId, float volume, bool autoRelease
 
 void EngineSound::StopSoundChannel(int channelId)
 {
-    if (SoundChannel* channel = ChannelOf(channelId))
+    if (auto channel = ChannelOf(channelId))
         channel->Stop();
 }
 
 bool EngineSound::IsSoundChannelPlaying(int channelId)
 {
-    SoundChannel* channel = ChannelOf(channelId);
+    auto channel = ChannelOf(channelId);
     return channel && channel->IsPlaying();
 }
 
 void EngineSound::SetSoundChannelVolume(int channelId, float volume)
 {
-    if (SoundChannel* channel = ChannelOf(channelId))
+    if (auto channel = ChannelOf(channelId))
         channel->SetVolume(volume);
 }
 
 float EngineSound::GetSoundChannelVolume(int channelId)
 {
-    SoundChannel* channel = ChannelOf(channelId);
+    auto channel = ChannelOf(channelId);
     return channel ? channel->GetVolume() : 0.0f;
 }
 
 void EngineSound::SetSoundChannelPan(int channelId, float pan)
 {
-    if (SoundChannel* channel = ChannelOf(channelId))
+    if (auto channel = ChannelOf(channelId))
         channel->GetChannel().SetPan(pan);
 }
 
 float EngineSound::GetSoundChannelPan(int channelId)
 {
-    SoundChannel* channel = ChannelOf(channelId);
+    auto channel = ChannelOf(channelId);
     return channel ? channel->GetChannel().GetPan() : 0.0f;
 }
 
 void EngineSound::SetSoundVolume(float volume)
 {
     m_soundVolume = volume < 0.0f ? 0.0f : volume;
-    for (int id : IdsOfType(SoundChannel::kResourceType))
-        ChannelOf(id)->SetMasterVolume(m_soundVolume);
+    std::vector<int> ids;
+    m_resources->ListByType(kResourceSoundChannel, ids);
+    for (int id : ids)
+        if (auto channel = ChannelOf(id))
+            channel->SetMasterVolume(m_soundVolume);
 }
 
 int EngineSound::LoadMusic(const char16_t* fileName)
@@ -251,37 +199,32 @@ int EngineSound::LoadMusic(const char16_t* fileName)
     }
     if (!m_audioSystem)
         return -1;
-    const std::u16string path = SoundPath(fileName);
-    auto source = OpenWithExtensions(path);
-    if (!source)
+    const Path path = SoundPath(fileName);
+    auto stream = path.IsEmpty() ? nullptr : OpenSoundFile(path);
+    if (!stream)
         return -1;
-    auto data = m_audioSystem->LoadData(std::move(source), kAudioDataStream);
+    auto data = m_audioSystem->LoadData(std::move(stream), kAudioDataStream);
     if (!data)
         return -1;
     auto channel = m_audioSystem->GetChannel(data);
     if (!channel)
         return -1;
-    Entry entry;
-    entry.type = Music::kResourceType;
-    entry.name = path;
-    entry.music = std::make_shared<Music>(std::move(data), std::move(channel));
-    return Register(std::move(entry));
+    return m_resources->Register(std::make_shared<Music>(std::move(data), std::move(channel)), path.Text());
 }
 
 void EngineSound::ReleaseAllMusic()
 {
-    for (int id : IdsOfType(Music::kResourceType))
-        Release(id);
+    ReleaseAllOfType(kResourceMusic);
 }
 
 bool EngineSound::ReleaseMusic(int musicId)
 {
-    return MusicOf(musicId) && Release(musicId);
+    return m_resources->IsType(musicId, kResourceMusic) && m_resources->Release(musicId);
 }
 
 void EngineSound::PlayMusic(int musicId, float startSeconds, bool loop)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return;
     music->Stop();
@@ -293,19 +236,19 @@ void EngineSound::PlayMusic(int musicId, float startSeconds, bool loop)
 
 void EngineSound::StopMusic(int musicId)
 {
-    if (Music* music = MusicOf(musicId))
+    if (auto music = MusicOf(musicId))
         music->Stop();
 }
 
 void EngineSound::PauseMusic(int musicId)
 {
-    if (Music* music = MusicOf(musicId))
+    if (auto music = MusicOf(musicId))
         music->GetChannel().Pause();
 }
 
 void EngineSound::ResumeMusic(int musicId)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return;
     if (music->GetChannel().IsPaused())
@@ -316,32 +259,35 @@ void EngineSound::ResumeMusic(int musicId)
 
 bool EngineSound::IsMusicPlaying(int musicId)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     return music && music->IsPlaying();
 }
 
 void EngineSound::SetMusicVolume(float volume)
 {
     m_musicVolume = volume < 0.0f ? 0.0f : volume;
-    for (int id : IdsOfType(Music::kResourceType))
-        MusicOf(id)->SetMasterVolume(m_musicVolume);
+    std::vector<int> ids;
+    m_resources->ListByType(kResourceMusic, ids);
+    for (int id : ids)
+        if (auto music = MusicOf(id))
+            music->SetMasterVolume(m_musicVolume);
 }
 
 void EngineSound::SetMusicTrackVolume(int musicId, float volume)
 {
-    if (Music* music = MusicOf(musicId))
+    if (auto music = MusicOf(musicId))
         music->SetVolume(volume);
 }
 
 float EngineSound::GetMusicTrackVolume(int musicId)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     return music ? music->GetVolume() : 0.0f;
 }
 
 void EngineSound::SlideMusicVolume(int musicId, float targetVolume, float seconds)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return;
     if (seconds <= 0.0f)
@@ -354,7 +300,7 @@ void EngineSound::SlideMusicVolume(int musicId, float targetVolume, float second
 
 void EngineSound::SetMusicPosition(int musicId, float seconds)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return;
     // Seconds that do not fit 64-bit nanoseconds (or are not numbers) cannot be converted.
@@ -366,7 +312,7 @@ void EngineSound::SetMusicPosition(int musicId, float seconds)
 
 float EngineSound::GetMusicPosition(int musicId)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return 0.0f;
     const int64_t milliseconds = music->GetChannel().GetPosition() / kNanosecondsPerMillisecond;
@@ -375,7 +321,7 @@ float EngineSound::GetMusicPosition(int musicId)
 
 float EngineSound::GetMusicLength(int musicId)
 {
-    Music* music = MusicOf(musicId);
+    auto music = MusicOf(musicId);
     if (!music)
         return 0.0f;
     const int64_t milliseconds = music->GetChannel().GetLength() / kNanosecondsPerMillisecond;
@@ -389,7 +335,7 @@ void EngineSound::UpdateAudio(float frameTime)
 
     for (auto it = m_slides.begin(); it != m_slides.end();)
     {
-        Music* music = MusicOf(it->first);
+        auto music = MusicOf(it->first);
         if (!music)
         {
             it = m_slides.erase(it);

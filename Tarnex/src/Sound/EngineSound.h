@@ -3,15 +3,14 @@
 // channels. The engine forwards its sound and music operations here. Main thread only.
 #pragma once
 
+#include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/src/Sound/AudioFileSource.h"
+#include "Tarnex/src/Resource/ResourceDB.h"
 #include "Tarnex/src/Sound/IAudioSystem.h"
 #include "Tarnex/src/Sound/Music.h"
 #include "Tarnex/src/Sound/SoundChannel.h"
 #include "Tarnex/src/Sound/SoundSample.h"
 
-#include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,13 +22,12 @@ namespace Tarnex
 class EngineSound
 {
 public:
-    // Opens one file by its engine path for reading; empty when it does not exist.
-    using FileOpener = std::function<std::shared_ptr<AudioFileSource>(const std::u16string& path)>;
-
     // The sound file extensions, in the order they are tried.
-    static const std::array<std::u16string, 3> s_soundExtensions;
+    static const std::vector<std::u16string> s_soundExtensions;
 
-    EngineSound(std::shared_ptr<ILogger> audioLogger, FileOpener openFile);
+    // Sounds are registered in the engine's resource registry and read through its file system.
+    EngineSound(std::shared_ptr<ILogger> audioLogger, std::shared_ptr<ResourceDB> resources,
+                std::shared_ptr<IFileSystem> fileSystem);
     ~EngineSound();
     EngineSound(const EngineSound&) = delete;
     EngineSound& operator=(const EngineSound&) = delete;
@@ -76,19 +74,7 @@ public:
     // Once per engine frame, after the application's update.
     void UpdateAudio(float frameTime);
 
-    // Use count of a handle (0 when it names nothing), for diagnostics and tests.
-    int GetUseCount(int id) const;
-
 private:
-    struct Entry
-    {
-        int type = 0;
-        std::u16string name;
-        int count = 1;
-        std::shared_ptr<SoundSample> sample;
-        std::shared_ptr<SoundChannel> channel;
-        std::shared_ptr<Music> music;
-    };
     struct Slide
     {
         float start = 0.0f;
@@ -97,28 +83,21 @@ private:
         float elapsed = 0.0f;
     };
 
-    // Minimal handle table until the engine's resource registry takes its place: handles
-    // count up from 1000 and are never reused.
-    int Register(Entry entry);
-    bool Release(int id);
-    std::vector<int> IdsOfType(int type) const;
-    SoundSample* SampleOf(int id) const;
-    SoundChannel* ChannelOf(int id) const;
-    Music* MusicOf(int id) const;
-
-    // Lower case, "/" separators, no trailing "/", then a known sound extension removed.
-    static std::u16string SoundPath(const char16_t* fileName);
-    // The path itself, then with each sound extension; empty when none opens.
-    std::shared_ptr<AudioFileSource> OpenWithExtensions(const std::u16string& path) const;
+    std::shared_ptr<SoundSample> SampleOf(int id) const;
+    std::shared_ptr<SoundChannel> ChannelOf(int id) const;
+    std::shared_ptr<Music> MusicOf(int id) const;
+    void ReleaseAllOfType(int type);
+    // The engine path of the name with a known sound extension removed; empty for no name.
+    static Path SoundPath(const char16_t* fileName);
+    std::shared_ptr<IStream> OpenSoundFile(const Path& path) const;
 
     std::shared_ptr<ILogger> m_logger;
-    FileOpener m_openFile;
+    std::shared_ptr<ResourceDB> m_resources;
+    std::shared_ptr<IFileSystem> m_fileSystem;
     std::shared_ptr<IAudioSystem> m_audioSystem;
     float m_soundVolume = 1.0f;
     float m_musicVolume = 1.0f;
     std::set<int> m_autoRelease;
     std::map<int, Slide> m_slides;
-    std::map<int, Entry> m_entries;
-    int m_nextHandle = 1000;
 };
 } // namespace Tarnex

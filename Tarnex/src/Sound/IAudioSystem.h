@@ -1,7 +1,7 @@
 // The engine's audio system: loads sounds, makes channels, holds the master volume.
 #pragma once
 
-#include "Tarnex/src/Sound/AudioFileSource.h"
+#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Sound/AudioTypes.h"
 #include "Tarnex/src/Sound/IAudioChannel.h"
 #include "Tarnex/src/Sound/IAudioData.h"
@@ -18,9 +18,9 @@ public:
     virtual ~IAudioSystem() = default;
     virtual void SetMasterVolume(float volume) = 0;
     virtual float GetMasterVolume() const = 0;
-    // Loads a sound of the given type (AudioDataType) from the source, which the sound keeps
+    // Loads a sound of the given type (AudioDataType) from the stream, which the sound keeps
     // for its whole life; empty on failure (logged).
-    virtual std::shared_ptr<IAudioData> LoadData(std::shared_ptr<AudioFileSource> source, int type) = 0;
+    virtual std::shared_ptr<IAudioData> LoadData(std::shared_ptr<IStream> stream, int type) = 0;
     // A new channel of the sound, without a voice yet; empty when the data is not this
     // system's (logged).
     virtual std::shared_ptr<IAudioChannel> GetChannel(std::shared_ptr<IAudioData> data) = 0;

@@ -1,6 +1,7 @@
 // An engine music: a streamed sound with its own channel.
 #pragma once
 
+#include "Tarnex/src/Resource/IEngineResource.h"
 #include "Tarnex/src/Sound/IAudioChannel.h"
 #include "Tarnex/src/Sound/IAudioData.h"
 #include "Tarnex/src/Sound/SoundSource.h"
@@ -9,11 +10,9 @@
 
 namespace Tarnex
 {
-class Music : public SoundSource
+class Music : public SoundSource, public AbstractEngineResourceT<kResourceMusic>
 {
 public:
-    static constexpr int kResourceType = 6;
-
     Music(std::shared_ptr<IAudioData> data, std::shared_ptr<IAudioChannel> channel)
         : m_data(std::move(data)), m_channel(std::move(channel))
     {

@@ -1,6 +1,7 @@
 // An engine sound channel: one playable copy of a sound sample.
 #pragma once
 
+#include "Tarnex/src/Resource/IEngineResource.h"
 #include "Tarnex/src/Sound/IAudioChannel.h"
 #include "Tarnex/src/Sound/SoundSource.h"
 
@@ -8,11 +9,9 @@
 
 namespace Tarnex
 {
-class SoundChannel : public SoundSource
+class SoundChannel : public SoundSource, public AbstractEngineResourceT<kResourceSoundChannel>
 {
 public:
-    static constexpr int kResourceType = 5;
-
     explicit SoundChannel(std::shared_ptr<IAudioChannel> channel) : m_channel(std::move(channel)) {}
     // Stops the voice.
     ~SoundChannel() override;

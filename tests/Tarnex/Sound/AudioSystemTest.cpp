@@ -305,7 +305,7 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
     struct Case
     {
         const char* name;
-        std::shared_ptr<AudioFileSource> source;
+        std::shared_ptr<IStream> source;
         int type;
         const char* line;
     };
@@ -352,7 +352,7 @@ TEST(AudioFileCallbacks, OpenReadSeekOverASource)
     MemorySource source(Bytes{1, 2, 3, 4, 5});
     source.m_position = 3;
     int64_t size = 0;
-    AudioFileSource* handle = nullptr;
+    IStream* handle = nullptr;
     EXPECT_EQ(AudioFileOpen(&source, &size, &handle), kAudioOk);
     EXPECT_EQ(handle, &source);
     EXPECT_EQ(size, 5);

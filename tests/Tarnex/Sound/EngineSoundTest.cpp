@@ -69,10 +69,10 @@ struct FakeSystem : AbstractAudioSystem
     FakeSystem() : AbstractAudioSystem(nullptr) {}
     void SetMasterVolume(float) override {}
     float GetMasterVolume() const override { return 1.0f; }
-    std::shared_ptr<IAudioData> LoadData(std::shared_ptr<AudioFileSource> source, int type) override
+    std::shared_ptr<IAudioData> LoadData(std::shared_ptr<IStream> stream, int type) override
     {
         loads.push_back(type);
-        return source ? std::make_shared<FakeData>(type) : nullptr;
+        return stream ? std::make_shared<FakeData>(type) : nullptr;
     }
     std::shared_ptr<IAudioChannel> GetChannel(std::shared_ptr<IAudioData>) override
     {
@@ -86,17 +86,44 @@ struct FakeSystem : AbstractAudioSystem
     int updates = 0;
 };
 
+// Files in memory, by engine path; records every path asked for.
+struct MemoryFileSystem : IFileSystem
+{
+    FileStats GetStats(const Path&) override { return {}; }
+    bool Exists(const Path& path) override { return files.count(path.Text()) != 0; }
+    bool IsDirectory(const Path&) override { return false; }
+    bool IsFile(const Path& path) override { return Exists(path); }
+    std::shared_ptr<IStream> Open(const Path& path, int mode) override
+    {
+        opened.push_back(path.Text());
+        auto it = files.find(path.Text());
+        return it == files.end() || mode != kStreamRead ? nullptr : Source(it->second);
+    }
+    std::shared_ptr<IStream> OpenDirect(const Path& path, int mode) override { return Open(path, mode); }
+    bool MakeDirs(const Path&) override { return false; }
+    bool Delete(const Path&) override { return false; }
+    int Enumerate(const Path&, std::vector<std::u16string>&) override { return 0; }
+    void SetRoot(const Path& root) override { m_root = root; }
+    const Path& GetRoot() const override { return m_root; }
+    void SetProvider(std::shared_ptr<IFileProvider> provider) override { m_provider = std::move(provider); }
+    const std::shared_ptr<IFileProvider>& GetProvider() const override { return m_provider; }
+    bool AddProvider(std::shared_ptr<FileArchive>) override { return false; }
+
+    std::map<std::u16string, Bytes> files;
+    std::vector<std::u16string> opened;
+    Path m_root;
+    std::shared_ptr<IFileProvider> m_provider;
+};
+
 struct Service : ::testing::Test
 {
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     std::shared_ptr<FakeSystem> fake = std::make_shared<FakeSystem>();
-    std::map<std::u16string, Bytes> files;
-    std::vector<std::u16string> opened;
-    EngineSound sound{logger, [this](const std::u16string& path) -> std::shared_ptr<AudioFileSource> {
-                          opened.push_back(path);
-                          auto it = files.find(path);
-                          return it == files.end() ? nullptr : Source(it->second);
-                      }};
+    std::shared_ptr<MemoryFileSystem> fileSystem = std::make_shared<MemoryFileSystem>();
+    std::shared_ptr<ResourceDB> resources = std::make_shared<ResourceDB>(logger);
+    std::map<std::u16string, Bytes>& files = fileSystem->files;
+    std::vector<std::u16string>& opened = fileSystem->opened;
+    EngineSound sound{logger, resources, fileSystem};
 
     Service() { sound.SetAudioSystem(fake); }
     FakeChannel& Last() { return *fake->channels.back(); }
@@ -116,14 +143,14 @@ TEST_F(Service, SoundNamesShareOneSample)
     for (const char16_t* name : {u"sounds/click.ogg", u"Sounds\\Click.WAV", u"sounds/click", u"SOUNDS/CLICK.mp3"})
         EXPECT_EQ(sound.LoadSound(name), id);
     EXPECT_EQ(fake->loads, std::vector<int>{kAudioDataSample});
-    EXPECT_EQ(sound.GetUseCount(id), 5);
+    EXPECT_EQ(resources->GetRefCount(id), 5);
 
     sound.ReleaseAllSounds();
-    EXPECT_EQ(sound.GetUseCount(id), 4);
+    EXPECT_EQ(resources->GetRefCount(id), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(sound.ReleaseSound(id));
     EXPECT_FALSE(sound.ReleaseSound(id));
-    EXPECT_EQ(sound.GetUseCount(id), 0);
+    EXPECT_EQ(resources->GetRefCount(id), 0);
     // A released name loads again under a new handle.
     EXPECT_GT(sound.LoadSound(u"sounds/click"), id);
 }
@@ -145,6 +172,7 @@ TEST_F(Service, NamesAreProbedWithEachExtensionInOrder)
         {"only the first extension is removed", {u"sfx/hit.wav.ogg"}, u"sfx/hit.wav.ogg",
          {u"sfx/hit.wav", u"sfx/hit.wav.ogg"}, true},
         {"nothing there", {}, u"sfx/hit", {u"sfx/hit", u"sfx/hit.ogg", u"sfx/hit.wav", u"sfx/hit.mp3"}, false},
+        {"name climbing out of the data", {u"hit.ogg"}, u"../hit.ogg", {}, false},
     };
     for (const Case& c : cases)
     {
@@ -358,12 +386,12 @@ TEST_F(Service, AutoReleasedChannelGoesTheFrameAfterItEnds)
     sound.UpdateAudio(0.016f);
     EXPECT_TRUE(sound.IsSoundChannelPlaying(channelId));
     Last().playing = false;
-    EXPECT_EQ(sound.GetUseCount(channelId), 1);
+    EXPECT_EQ(resources->GetRefCount(channelId), 1);
     sound.UpdateAudio(0.016f);
-    EXPECT_EQ(sound.GetUseCount(channelId), 0);
+    EXPECT_EQ(resources->GetRefCount(channelId), 0);
     EXPECT_FALSE(sound.IsSoundChannelPlaying(channelId));
     EXPECT_FALSE(sound.ReleaseSoundChannel(channelId));
-    EXPECT_EQ(sound.GetUseCount(sampleId), 1);
+    EXPECT_EQ(resources->GetRefCount(sampleId), 1);
 }
 
 TEST_F(Service, PlayMusicStopsLoopsAndStartsAtAPosition)
@@ -421,12 +449,9 @@ TEST(EngineSoundMixing, PlaysASoundToItsEndAndReleasesIt)
 {
     auto logger = std::make_shared<RecordingLogger>();
     auto system = SDLAudioSystem::CreateWithoutDevice(logger, 48000);
-    std::map<std::u16string, Bytes> files{{u"sfx/beep.wav", MakeLevelWav(48000, 4800)},
-                                          {u"music/theme.ogg", ReadFixture("tone440.ogg")}};
-    EngineSound sound(logger, [&](const std::u16string& path) -> std::shared_ptr<AudioFileSource> {
-        auto it = files.find(path);
-        return it == files.end() ? nullptr : Source(it->second);
-    });
+    auto fileSystem = std::make_shared<MemoryFileSystem>();
+    fileSystem->files = {{u"sfx/beep.wav", MakeLevelWav(48000, 4800)}, {u"music/theme.ogg", ReadFixture("tone440.ogg")}};
+    EngineSound sound(logger, std::make_shared<ResourceDB>(logger), fileSystem);
     sound.SetAudioSystem(system);
     const int sampleId = sound.LoadSound(u"sfx/beep.mp3");
     ASSERT_NE(sampleId, -1);

@@ -3,7 +3,7 @@
 
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Portable/Portable.h"
-#include "Tarnex/src/Sound/AudioFileSource.h"
+#include "Tarnex/src/IO/AbstractStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,32 +20,36 @@ namespace soundtest
 {
 using Bytes = std::vector<uint8_t>;
 
-// A sound file in memory; can be told to refuse reading, seeking or to stop short.
-class MemorySource : public Tarnex::AudioFileSource
+// A sound file in memory; can be told to refuse reading, seeking or to report a wrong size.
+class MemorySource : public Tarnex::AbstractStream
 {
 public:
     explicit MemorySource(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    bool CanRead() const override { return m_readable; }
+    std::string Name() const override { return "test"; }
+    int Mode() const override { return m_readable ? Tarnex::kStreamRead : Tarnex::kStreamWrite; }
     int64_t Size() override { return m_reportedSize >= 0 ? m_reportedSize : static_cast<int64_t>(m_bytes.size()); }
-    std::pair<int64_t, bool> Read(void* destination, int64_t count) override
+    Tarnex::StreamResult Read(void* destination, uint64_t count) override
     {
-        if (m_failReads)
-            return {0, false};
-        const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(m_bytes.size()) - m_position, 0, count);
+        if (m_failReads || !CanRead())
+            return {};
+        const uint64_t n = std::min<uint64_t>(m_bytes.size() - m_position, count);
         std::memcpy(destination, m_bytes.data() + m_position, static_cast<size_t>(n));
         m_position += n;
         return {n, true};
     }
-    bool SetPosition(int64_t position) override
+    Tarnex::StreamResult Write(const void*, uint64_t) override { return {}; }
+    bool IsEOF() override { return m_position == m_bytes.size(); }
+    Tarnex::StreamResult Tell() override { return {m_position, true}; }
+    bool SetPosition(uint64_t position) override
     {
-        if (m_failSeeks || position < 0 || position > static_cast<int64_t>(m_bytes.size()))
+        if (m_failSeeks || position > m_bytes.size())
             return false;
         m_position = position;
         return true;
     }
 
     Bytes m_bytes;
-    int64_t m_position = 0;
+    uint64_t m_position = 0;
     int64_t m_reportedSize = -1;
     bool m_readable = true;
     bool m_failReads = false;

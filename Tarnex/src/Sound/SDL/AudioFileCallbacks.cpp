@@ -1,4 +1,4 @@
-// The audio system's file callbacks over sound sources.
+// The audio system's file callbacks over engine streams.
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
 
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
@@ -7,7 +7,7 @@
 
 namespace Tarnex
 {
-int AudioFileOpen(AudioFileSource* name, int64_t* fileSize, AudioFileSource** handle)
+int AudioFileOpen(IStream* name, int64_t* fileSize, IStream** handle)
 {
     if (!name)
         return kAudioErrFileNotFound;
@@ -17,28 +17,28 @@ int AudioFileOpen(AudioFileSource* name, int64_t* fileSize, AudioFileSource** ha
     return kAudioOk;
 }
 
-int AudioFileClose(AudioFileSource*)
+int AudioFileClose(IStream*)
 {
     return kAudioOk;
 }
 
-int AudioFileRead(AudioFileSource* handle, void* buffer, uint32_t size, uint32_t* bytesRead)
+int AudioFileRead(IStream* handle, void* buffer, uint32_t size, uint32_t* bytesRead)
 {
-    const auto [count, ok] = handle->Read(buffer, size);
-    *bytesRead = ok && count > 0 ? static_cast<uint32_t>(std::min<int64_t>(count, size)) : 0;
+    const StreamResult read = handle->Read(buffer, size);
+    *bytesRead = read.ok ? static_cast<uint32_t>(std::min<uint64_t>(read.value, size)) : 0;
     return kAudioOk;
 }
 
-int AudioFileSeek(AudioFileSource* handle, uint32_t position)
+int AudioFileSeek(IStream* handle, uint32_t position)
 {
     return handle->SetPosition(position) ? kAudioOk : kAudioErrFileCouldNotSeek;
 }
 
-int ReadWholeAudioFile(AudioFileSource& source, std::vector<uint8_t>& bytes)
+int ReadWholeAudioFile(IStream& stream, std::vector<uint8_t>& bytes)
 {
-    AudioFileSource* handle = nullptr;
+    IStream* handle = nullptr;
     int64_t size = 0;
-    int result = AudioFileOpen(&source, &size, &handle);
+    int result = AudioFileOpen(&stream, &size, &handle);
     if (result != kAudioOk)
         return result;
     if (size <= 0 || size > kMaxSoundFileBytes)

@@ -149,14 +149,14 @@ float SDLAudioSystem::GetMasterVolume() const
     return m_mixer->GetMasterVolume();
 }
 
-std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<AudioFileSource> source, int type)
+std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> stream, int type)
 {
-    if (!source)
+    if (!stream)
     {
         LogAudioNullArgument(m_logger, "LoadData", "stream");
         return nullptr;
     }
-    if (!source->CanRead())
+    if (!stream->CanRead())
     {
         LogAudioLine(m_logger, kLogError, "LoadData", u"Argument 'stream");
         return nullptr;
@@ -167,7 +167,7 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<AudioFileSo
         return nullptr;
     }
     auto bytes = std::make_shared<std::vector<uint8_t>>();
-    int result = ReadWholeAudioFile(*source, *bytes);
+    int result = ReadWholeAudioFile(*stream, *bytes);
     std::unique_ptr<AudioDecoder> decoder;
     if (result == kAudioOk)
         decoder = AudioDecoder::Open(std::move(bytes), result);
@@ -177,7 +177,7 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<AudioFileSo
         return nullptr;
     }
     if (type == kAudioDataStream)
-        return std::make_shared<SDLSound>(std::move(source), m_mixer,
+        return std::make_shared<SDLSound>(std::move(stream), m_mixer,
                                           std::make_shared<AudioStreamBuffer>(std::move(decoder)));
     auto pcm = std::make_shared<AudioPcm>();
     result = DecodeAll(*decoder, *pcm);
@@ -186,7 +186,7 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<AudioFileSo
         LogAudioLine(m_logger, kLogError, "LoadData", AudioErrorText(result));
         return nullptr;
     }
-    return std::make_shared<SDLSound>(std::move(source), m_mixer, std::move(pcm));
+    return std::make_shared<SDLSound>(std::move(stream), m_mixer, std::move(pcm));
 }
 
 std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudioData> data)

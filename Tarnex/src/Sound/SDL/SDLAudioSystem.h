@@ -29,7 +29,7 @@ public:
 
     void SetMasterVolume(float volume) override;
     float GetMasterVolume() const override;
-    std::shared_ptr<IAudioData> LoadData(std::shared_ptr<AudioFileSource> source, int type) override;
+    std::shared_ptr<IAudioData> LoadData(std::shared_ptr<IStream> stream, int type) override;
     std::shared_ptr<IAudioChannel> GetChannel(std::shared_ptr<IAudioData> data) override;
     void Update(float frameTime) override;
 

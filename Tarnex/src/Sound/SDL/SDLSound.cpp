@@ -3,15 +3,15 @@
 
 namespace Tarnex
 {
-SDLSound::SDLSound(std::shared_ptr<AudioFileSource> source, std::shared_ptr<AudioMixer> mixer,
+SDLSound::SDLSound(std::shared_ptr<IStream> file, std::shared_ptr<AudioMixer> mixer,
                    std::shared_ptr<const AudioPcm> pcm)
-    : m_source(std::move(source)), m_mixer(std::move(mixer)), m_type(kAudioDataSample), m_pcm(std::move(pcm))
+    : m_file(std::move(file)), m_mixer(std::move(mixer)), m_type(kAudioDataSample), m_pcm(std::move(pcm))
 {
 }
 
-SDLSound::SDLSound(std::shared_ptr<AudioFileSource> source, std::shared_ptr<AudioMixer> mixer,
+SDLSound::SDLSound(std::shared_ptr<IStream> file, std::shared_ptr<AudioMixer> mixer,
                    std::shared_ptr<AudioStreamBuffer> stream)
-    : m_source(std::move(source)), m_mixer(std::move(mixer)), m_type(kAudioDataStream), m_stream(std::move(stream))
+    : m_file(std::move(file)), m_mixer(std::move(mixer)), m_type(kAudioDataStream), m_stream(std::move(stream))
 {
 }
 

@@ -1,7 +1,7 @@
 // A sound loaded by the SDL audio system: decoded samples or a stream decoded while playing.
 #pragma once
 
-#include "Tarnex/src/Sound/AudioFileSource.h"
+#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Sound/IAudioData.h"
 #include "Tarnex/src/Sound/SDL/AudioMixer.h"
 
@@ -12,9 +12,8 @@ namespace Tarnex
 class SDLSound : public AbstractAudioData
 {
 public:
-    SDLSound(std::shared_ptr<AudioFileSource> source, std::shared_ptr<AudioMixer> mixer,
-             std::shared_ptr<const AudioPcm> pcm);
-    SDLSound(std::shared_ptr<AudioFileSource> source, std::shared_ptr<AudioMixer> mixer,
+    SDLSound(std::shared_ptr<IStream> file, std::shared_ptr<AudioMixer> mixer, std::shared_ptr<const AudioPcm> pcm);
+    SDLSound(std::shared_ptr<IStream> file, std::shared_ptr<AudioMixer> mixer,
              std::shared_ptr<AudioStreamBuffer> stream);
 
     AudioDataType GetType() const override { return m_type; }
@@ -26,7 +25,7 @@ public:
     uint32_t PlayVoice(float volume, float pan, int loopCount) const;
 
 private:
-    std::shared_ptr<AudioFileSource> m_source; // kept for the sound's whole life
+    std::shared_ptr<IStream> m_file; // kept for the sound's whole life
     std::shared_ptr<AudioMixer> m_mixer;
     AudioDataType m_type;
     std::shared_ptr<const AudioPcm> m_pcm;
