@@ -2,7 +2,7 @@
 #include "Tarnex/src/Sound/EngineSound.h"
 
 #include "Tarnex/src/IO/EngineFileOps.h"
-#include "Tarnex/src/Sound/AudioLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
 #include <cmath>
@@ -72,7 +72,7 @@ int EngineSound::LoadSound(const char16_t* fileName)
 {
     if (!fileName)
     {
-        LogAudioNullArgument(m_logger, "LoadSound", "filename");
+        LogNullArgument(m_logger.get(), "LoadSound", "filename");
         return -1;
     }
     if (!m_audioSystem)
@@ -194,7 +194,7 @@ int EngineSound::LoadMusic(const char16_t* fileName)
 {
     if (!fileName)
     {
-        LogAudioNullArgument(m_logger, "LoadMusic", "filename");
+        LogNullArgument(m_logger.get(), "LoadMusic", "filename");
         return -1;
     }
     if (!m_audioSystem)
@@ -292,7 +292,7 @@ void EngineSound::SlideMusicVolume(int musicId, float targetVolume, float second
         return;
     if (seconds <= 0.0f)
     {
-        LogAudioLine(m_logger, kLogWarning, "SlideMusicVolume", u"time <= 0");
+        LogOperation(m_logger.get(), kLogWarning, "SlideMusicVolume", u"time <= 0");
         return;
     }
     m_slides[musicId] = Slide{music->GetVolume(), targetVolume, seconds, 0.0f};

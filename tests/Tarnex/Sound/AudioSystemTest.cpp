@@ -263,7 +263,7 @@ TEST_F(AudioSystem, DecodesTheCommittedOggAndMp3)
             channel->Stop();
         }
     }
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
 }
 
 TEST_F(AudioSystem, StreamedMusicLoopsSeeksAndRestarts)
@@ -325,12 +325,12 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        logger->m_lines.clear();
+        logger->lines.clear();
         EXPECT_FALSE(system->LoadData(c.source, c.type));
-        ASSERT_EQ(logger->m_lines.size(), 1u);
-        EXPECT_EQ(logger->m_lines[0].level, kLogError);
+        ASSERT_EQ(logger->lines.size(), 1u);
+        EXPECT_EQ(logger->lines[0].level, kLogError);
         EXPECT_EQ(logger->LastWithoutSource(), c.line);
-        EXPECT_EQ(logger->m_lines[0].text.rfind("SDLAudioSystem.cpp:", 0), 0u);
+        EXPECT_EQ(logger->Text(0).rfind("SDLAudioSystem.cpp:", 0), 0u);
     }
 }
 
@@ -344,7 +344,7 @@ TEST_F(AudioSystem, GetChannelRefusesForeignData)
     EXPECT_FALSE(system->GetChannel(nullptr));
     EXPECT_EQ(logger->LastWithoutSource(), "GetChannel - Argument 'data");
     EXPECT_FALSE(system->GetChannel(std::make_shared<OtherData>()));
-    EXPECT_EQ(logger->m_lines.size(), 2u);
+    EXPECT_EQ(logger->lines.size(), 2u);
 }
 
 TEST(AudioFileCallbacks, OpenReadSeekOverASource)
@@ -385,7 +385,7 @@ TEST(SDLAudioSystemCreate, RefusesAnOlderLibrary)
     auto logger = std::make_shared<RecordingLogger>();
     EXPECT_TRUE(SDLAudioSystem::CheckLibraryVersion(logger, 0x021A00, 0x021A00));
     EXPECT_TRUE(SDLAudioSystem::CheckLibraryVersion(logger, 0x021C00, 0x021A05));
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
     EXPECT_FALSE(SDLAudioSystem::CheckLibraryVersion(logger, 0x021A04, 0x021A05));
     EXPECT_EQ(logger->LastWithoutSource(), "Create - SDL lib version 2.26.4 doesn't match header version 2.26.5");
 }
@@ -395,9 +395,9 @@ TEST(SDLAudioSystemCreate, PlaysThroughTheDummyDriver)
     auto logger = std::make_shared<RecordingLogger>();
     auto system = SDLAudioSystem::Create(logger);
     ASSERT_TRUE(system);
-    ASSERT_FALSE(logger->m_lines.empty());
-    EXPECT_EQ(logger->m_lines[0].level, kLogInfo);
-    EXPECT_EQ(logger->m_lines[0].text, "Output driver dummy");
+    ASSERT_FALSE(logger->lines.empty());
+    EXPECT_EQ(logger->lines[0].level, kLogInfo);
+    EXPECT_EQ(logger->Text(0), "Output driver dummy");
     auto channel = system->GetChannel(system->LoadData(Source(MakeLevelWav(kRate, kRate / 20)), kAudioDataSample));
     channel->Play();
     // The driver consumes output in real time; the 50 ms sound ends well within the limit.
@@ -436,11 +436,11 @@ TEST_F(AudioSystem, CutOrDamagedFilesLoadOrFailCleanly)
                     bytes.resize(at);
                 for (size_t i = at; damage != kCut && i < bytes.size(); i += damage == kOneByte ? bytes.size() : 5)
                     bytes[i] = static_cast<uint8_t>(bytes[i] * 31 + 7);
-                logger->m_lines.clear();
+                logger->lines.clear();
                 auto data = system->LoadData(Source(bytes), at % 2 ? kAudioDataSample : kAudioDataStream);
                 if (!data)
                 {
-                    EXPECT_EQ(logger->m_lines.size(), 1u);
+                    EXPECT_EQ(logger->lines.size(), 1u);
                     continue;
                 }
                 auto channel = system->GetChannel(data);

@@ -191,15 +191,15 @@ TEST_F(Service, NamesAreProbedWithEachExtensionInOrder)
         sound.ReleaseSound(sampleId);
         sound.ReleaseMusic(musicId);
     }
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
 }
 
 TEST_F(Service, NullNamesAreLoggedAndNoAudioSystemAnswersNone)
 {
     EXPECT_EQ(sound.LoadSound(nullptr), -1);
     EXPECT_EQ(logger->LastWithoutSource(), "LoadSound - Argument 'filename' is null");
-    EXPECT_EQ(logger->m_lines.back().level, kLogError);
-    EXPECT_EQ(logger->m_lines.back().text.rfind("EngineSound.cpp:", 0), 0u);
+    EXPECT_EQ(logger->lines.back().level, kLogError);
+    EXPECT_EQ(logger->Text(logger->lines.size() - 1).rfind("EngineSound.cpp:", 0), 0u);
     EXPECT_EQ(sound.LoadMusic(nullptr), -1);
     EXPECT_EQ(logger->LastWithoutSource(), "LoadMusic - Argument 'filename' is null");
 
@@ -209,7 +209,7 @@ TEST_F(Service, NullNamesAreLoggedAndNoAudioSystemAnswersNone)
     EXPECT_EQ(sound.LoadSound(u"a"), -1);
     EXPECT_EQ(sound.LoadMusic(u"a"), -1);
     EXPECT_EQ(sound.CreateSoundChannel(sampleId), -1);
-    EXPECT_EQ(logger->m_lines.size(), 2u);
+    EXPECT_EQ(logger->lines.size(), 2u);
     sound.UpdateAudio(0.1f);
 }
 
@@ -307,7 +307,7 @@ TEST_F(Service, IdsOfTheWrongKindAreIgnored)
         EXPECT_FALSE(sound.ReleaseSound(id));
         EXPECT_EQ(sound.CreateSoundChannel(id), -1);
     }
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
 }
 
 TEST_F(Service, TrackVolumeRules)
@@ -359,7 +359,7 @@ TEST_F(Service, SlidesReachHalfWayAndEndExactly)
     // A slide of a released music is dropped.
     sound.ReleaseMusic(id);
     sound.UpdateAudio(1.0f);
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
 }
 
 TEST_F(Service, SlideWithoutTimeIsAWarning)
@@ -367,10 +367,10 @@ TEST_F(Service, SlideWithoutTimeIsAWarning)
     const int id = NewMusic();
     for (float time : {0.0f, -1.0f})
     {
-        logger->m_lines.clear();
+        logger->lines.clear();
         sound.SlideMusicVolume(id, 0.0f, time);
-        ASSERT_EQ(logger->m_lines.size(), 1u);
-        EXPECT_EQ(logger->m_lines[0].level, kLogWarning);
+        ASSERT_EQ(logger->lines.size(), 1u);
+        EXPECT_EQ(logger->lines[0].level, kLogWarning);
         EXPECT_EQ(logger->LastWithoutSource(), "SlideMusicVolume - time <= 0");
         sound.UpdateAudio(1.0f);
         EXPECT_FLOAT_EQ(sound.GetMusicTrackVolume(id), 1.0f);
@@ -477,5 +477,5 @@ TEST(EngineSoundMixing, PlaysASoundToItsEndAndReleasesIt)
     std::vector<float> block(2 * 4800);
     system->Mixer().Mix(block.data(), 4800);
     EXPECT_NEAR(sound.GetMusicPosition(musicId), 0.6f, 0.002f);
-    EXPECT_TRUE(logger->m_lines.empty());
+    EXPECT_TRUE(logger->lines.empty());
 }

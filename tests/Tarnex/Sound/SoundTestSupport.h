@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Portable/Portable.h"
+#include "tests/support/RecordingLogger.h"
 #include "Tarnex/src/IO/AbstractStream.h"
 
 #include <algorithm>
@@ -120,29 +121,19 @@ inline std::shared_ptr<MemorySource> Source(Bytes bytes)
     return std::make_shared<MemorySource>(std::move(bytes));
 }
 
-struct LoggedLine
-{
-    int level;
-    std::string text;
-};
-
-class RecordingLogger : public Tarnex::AbstractLogger
+// The shared recording logger with the lines as UTF-8 for comparisons.
+class RecordingLogger : public testsupport::RecordingLogger
 {
 public:
-    int Log(int level, std::u16string_view text) override
-    {
-        m_lines.push_back({level, ::WideToUtf8String(text)});
-        return 0;
-    }
+    std::string Text(size_t i) const { return ::WideToUtf8String(lines.at(i).text); }
     // The last line without its "File.cpp:123 " source prefix.
     std::string LastWithoutSource() const
     {
-        if (m_lines.empty())
+        if (lines.empty())
             return {};
-        const std::string& t = m_lines.back().text;
+        const std::string t = Text(lines.size() - 1);
         const size_t space = t.find(' ');
         return space == std::string::npos ? t : t.substr(space + 1);
     }
-    std::vector<LoggedLine> m_lines;
 };
 } // namespace soundtest

@@ -2,7 +2,7 @@
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
 #include "Tarnex/src/Portable/Portable.h"
-#include "Tarnex/src/Sound/AudioLog.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Sound/SDL/AudioDecoder.h"
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
@@ -43,7 +43,7 @@ void LogCreateError(const std::shared_ptr<ILogger>& logger, int code)
     const char* reason = SDL_GetError();
     if (reason && *reason)
         text += u" (" + Utf8ToWideString(reason) + u")";
-    LogAudioLine(logger, kLogError, "Create", text);
+    LogOperation(logger.get(), kLogError, "Create", text);
 }
 
 // Decodes a whole file into memory.
@@ -92,7 +92,7 @@ bool SDLAudioSystem::CheckLibraryVersion(const std::shared_ptr<ILogger>& logger,
 {
     if (linked >= header)
         return true;
-    LogAudioLine(logger, kLogError, "Create",
+    LogOperation(logger.get(), kLogError, "Create",
                  u"SDL lib version " + VersionText(linked) + u" doesn't match header version " + VersionText(header));
     return false;
 }
@@ -153,17 +153,17 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> st
 {
     if (!stream)
     {
-        LogAudioNullArgument(m_logger, "LoadData", "stream");
+        LogNullArgument(m_logger.get(), "LoadData", "stream");
         return nullptr;
     }
     if (!stream->CanRead())
     {
-        LogAudioLine(m_logger, kLogError, "LoadData", u"Argument 'stream");
+        LogOperation(m_logger.get(), kLogError, "LoadData", u"Argument 'stream");
         return nullptr;
     }
     if (type != kAudioDataSample && type != kAudioDataStream)
     {
-        LogAudioLine(m_logger, kLogError, "LoadData", u"Argument 'type");
+        LogOperation(m_logger.get(), kLogError, "LoadData", u"Argument 'type");
         return nullptr;
     }
     auto bytes = std::make_shared<std::vector<uint8_t>>();
@@ -173,7 +173,8 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> st
         decoder = AudioDecoder::Open(std::move(bytes), result);
     if (!decoder)
     {
-        LogAudioLine(m_logger, kLogError, "LoadData", AudioErrorText(result == kAudioOk ? kAudioErrFormat : result));
+        const int code = result == kAudioOk ? kAudioErrFormat : result;
+        LogOperation(m_logger.get(), kLogError, "LoadData", AudioErrorText(code));
         return nullptr;
     }
     if (type == kAudioDataStream)
@@ -183,7 +184,7 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> st
     result = DecodeAll(*decoder, *pcm);
     if (result != kAudioOk)
     {
-        LogAudioLine(m_logger, kLogError, "LoadData", AudioErrorText(result));
+        LogOperation(m_logger.get(), kLogError, "LoadData", AudioErrorText(result));
         return nullptr;
     }
     return std::make_shared<SDLSound>(std::move(stream), m_mixer, std::move(pcm));
@@ -194,7 +195,7 @@ std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudio
     auto sound = std::dynamic_pointer_cast<SDLSound>(data);
     if (!sound)
     {
-        LogAudioLine(m_logger, kLogError, "GetChannel", u"Argument 'data");
+        LogOperation(m_logger.get(), kLogError, "GetChannel", u"Argument 'data");
         return nullptr;
     }
     return std::make_shared<SDLChannel>(std::move(sound));
