@@ -25,16 +25,16 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     if (!rw)
         return nullptr;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* pcm = nullptr;
     Uint32 pcmBytes = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &pcmBytes))
+    if (!SDL_LoadWAV_RW(rw, 1, &wave, &pcm, &pcmBytes))
         return nullptr;
     std::unique_ptr<WavDecoder> decoder(new WavDecoder());
-    const int channels = spec.channels >= 2 ? 2 : 1;
+    const int channels = wave.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    bool ok = pcmBytes > 0 && spec.freq > 0 && spec.channels > 0
-        && SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, channels, spec.freq) >= 0;
+    bool ok = pcmBytes > 0 && wave.freq > 0 && wave.channels > 0
+        && SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_F32SYS, channels, wave.freq) >= 0;
     if (ok)
     {
         // The conversion works in place in a buffer big enough for its widest step.
@@ -54,7 +54,7 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
     if (!ok || pcmBytes == 0)
         return nullptr;
     decoder->m_channels = channels;
-    decoder->m_sampleRate = spec.freq;
+    decoder->m_sampleRate = wave.freq;
     decoder->m_lengthFrames = static_cast<int64_t>(decoder->m_samples.size()) / channels;
     if (decoder->m_lengthFrames == 0)
         return nullptr;
