@@ -406,6 +406,15 @@ TEST(SDLAudioSystemCreate, PlaysThroughTheDummyDriver)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(channel->IsPlaying());
     system->Update(0.0f);
+
+    // Sounds and channels may outlive the system that made them: the device closes, they stay usable.
+    auto looping = system->GetChannel(system->LoadData(Source(MakeLevelWav(kRate, 100)), kAudioDataStream));
+    looping->SetLoop(true);
+    looping->Play();
+    system.reset();
+    EXPECT_TRUE(looping->IsPlaying());
+    looping->Stop();
+    EXPECT_FALSE(looping->IsPlaying());
 }
 
 TEST_F(AudioSystem, CutOrDamagedFilesLoadOrFailCleanly)
