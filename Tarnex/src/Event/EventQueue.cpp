@@ -16,6 +16,7 @@ namespace
 struct LogTextStore
 {
     std::vector<std::u16string> texts;
+    std::vector<bool> live;
     std::vector<uint32_t> freeSlots;
 
     uint32_t Add(std::u16string_view text)
@@ -31,26 +32,30 @@ struct LogTextStore
         {
             slot = static_cast<uint32_t>(texts.size());
             texts.emplace_back(text);
+            live.push_back(false);
         }
+        live[slot] = true;
         return slot + 1;
     }
+    bool IsLive(uint32_t handle) const { return handle != 0 && handle <= texts.size() && live[handle - 1]; }
+    // A handle that is not live (never given or already released) is ignored, so a slot is
+    // never put on the free list twice.
     void Release(uint32_t handle)
     {
-        if (handle == 0 || handle > texts.size())
+        if (!IsLive(handle))
             return;
         texts[handle - 1].clear();
+        live[handle - 1] = false;
         freeSlots.push_back(handle - 1);
     }
-    const char16_t* Get(uint32_t handle) const
-    {
-        return (handle == 0 || handle > texts.size()) ? nullptr : texts[handle - 1].c_str();
-    }
+    const char16_t* Get(uint32_t handle) const { return IsLive(handle) ? texts[handle - 1].c_str() : nullptr; }
 };
 
+// Never destroyed, so that a queue that outlives the other statics can still release its texts.
 LogTextStore& TextStore()
 {
-    static LogTextStore store;
-    return store;
+    static LogTextStore* store = new LogTextStore;
+    return *store;
 }
 
 uint32_t ToWord(int32_t v) { return static_cast<uint32_t>(v); }
@@ -67,6 +72,26 @@ int EventQueue::Post(const EngineEvent& e)
 {
     if (Full())
         return static_cast<int>(m_count);
+    if (e.Type() != kEventLog)
+        return Append(e);
+    // A log record from outside (often one that was just polled) gets its own copy of the text:
+    // sharing the text handle would release it twice when the queue is cleared.
+    EngineEvent copy = e;
+    if (const char16_t* text = TextStore().Get(e.words[2]))
+    {
+        // Copied out first: adding may move the stored texts.
+        std::u16string own(text);
+        copy.words[2] = TextStore().Add(own);
+    }
+    else
+        copy.words[2] = 0;
+    return Append(copy);
+}
+
+int EventQueue::Append(const EngineEvent& e)
+{
+    if (Full())
+        return static_cast<int>(m_count);
     m_events[m_count++] = e;
     return static_cast<int>(m_count);
 }
@@ -76,7 +101,7 @@ int EventQueue::PostWindow(uint32_t subType)
     EngineEvent e;
     e.words[0] = kEventWindow;
     e.words[2] = subType;
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostMouse(uint32_t kind, float x, float y)
@@ -87,7 +112,7 @@ int EventQueue::PostMouse(uint32_t kind, float x, float y)
     Point2i p = m_viewport.WindowToLogic(x, y);
     e.words[3] = ToWord(p.x);
     e.words[4] = ToWord(p.y);
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostKey(uint32_t keyCode, uint32_t character, uint32_t flags)
@@ -97,7 +122,7 @@ int EventQueue::PostKey(uint32_t keyCode, uint32_t character, uint32_t flags)
     e.words[2] = keyCode;
     e.words[3] = character & 0xFFFFu;
     e.words[4] = flags;
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostTouch(uint32_t phase, uint32_t fingerId, float x, float y)
@@ -109,7 +134,7 @@ int EventQueue::PostTouch(uint32_t phase, uint32_t fingerId, float x, float y)
     Point2i p = m_viewport.WindowToLogic(x, y);
     e.words[4] = ToWord(p.x);
     e.words[5] = ToWord(p.y);
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostLog(int level, std::u16string_view text, uint32_t extra, int64_t timeStamp)
@@ -126,7 +151,7 @@ int EventQueue::PostLog(int level, std::u16string_view text, uint32_t extra, int
     e.words[4] = static_cast<uint32_t>(static_cast<uint64_t>(timeStamp));
     e.words[5] = static_cast<uint32_t>(static_cast<uint64_t>(timeStamp) >> 32);
     e.words[6] = ToWord(level);
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostGamepad(uint32_t subType, uint32_t device)
@@ -135,7 +160,7 @@ int EventQueue::PostGamepad(uint32_t subType, uint32_t device)
     e.words[0] = kEventGamepad;
     e.words[2] = subType;
     e.words[3] = device;
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostGamepadAxis(uint32_t device, uint32_t axis, int16_t value)
@@ -146,7 +171,7 @@ int EventQueue::PostGamepadAxis(uint32_t device, uint32_t axis, int16_t value)
     e.words[3] = device;
     e.words[4] = axis;
     e.words[5] = static_cast<uint16_t>(value);
-    return Post(e);
+    return Append(e);
 }
 
 int EventQueue::PostGamepadButton(uint32_t device, uint32_t button, bool down)
@@ -156,7 +181,7 @@ int EventQueue::PostGamepadButton(uint32_t device, uint32_t button, bool down)
     e.words[2] = down ? kGamepadButtonDown : kGamepadButtonUp;
     e.words[3] = device;
     e.words[4] = button;
-    return Post(e);
+    return Append(e);
 }
 
 bool EventQueue::Poll(EngineEvent& out)

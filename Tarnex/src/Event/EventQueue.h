@@ -22,6 +22,8 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
 
     // Every post returns the new count; a full queue drops the event and returns the old count.
+    // A whole log record gets its own copy of the text its word 2 refers to (none when that
+    // handle is not a live text).
     int Post(const EngineEvent& e);
     int PostWindow(uint32_t subType);
     // Pointer and touch positions arrive in window coordinates and are queued in logic ones.
@@ -43,6 +45,7 @@ public:
 
 private:
     bool Full() const { return m_count >= kCapacity; }
+    int Append(const EngineEvent& e);
 
     std::array<EngineEvent, kCapacity> m_events{};
     uint32_t m_read = 0;

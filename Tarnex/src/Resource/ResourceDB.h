@@ -1,0 +1,91 @@
+// The engine's resource registry: integer handles for shared engine resources, with reference
+// counts, names, flags, builtin entries and parent chains, indexed by name and by type.
+#pragma once
+
+#include "Tarnex/src/Log/ILogger.h"
+#include "Tarnex/src/Resource/IEngineResource.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tarnex
+{
+class ResourceDB
+{
+public:
+    // "No resource" everywhere.
+    static constexpr int kNoResource = -1;
+    // Registered handles count up from here and are never reused; smaller ones are builtin.
+    static constexpr int kFirstHandle = 1000;
+
+    // The logger gets the registry's errors (the engine gives it the "[Resource] " logger).
+    explicit ResourceDB(std::shared_ptr<ILogger> logger);
+
+    // A new handle with count 1. A parent that exists and is not builtin gains a reference and
+    // is released when this entry goes; any other parent is ignored. An empty name is not
+    // indexed. A null resource is refused (logged, kNoResource) and uses no handle.
+    int Register(std::shared_ptr<IEngineResource> resource, std::u16string_view name, int32_t flags = 0,
+                 int parent = kNoResource);
+    // A fixed handle below kFirstHandle that Release and AddRef leave alone. Fails (logged) for
+    // a handle outside that range or already registered, or a null resource.
+    bool RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> resource, std::u16string_view name,
+                         int32_t flags = 0);
+    // Drops one reference; at 0 the entry goes and its parent is released in turn. False for
+    // kNoResource, unknown and builtin handles.
+    bool Release(int handle);
+    // Empties the registry, builtin entries included, without following parents.
+    void ReleaseAll();
+    // False for kNoResource, unknown and builtin handles.
+    bool AddRef(int handle);
+
+    // Empty for kNoResource and unknown handles.
+    std::shared_ptr<IEngineResource> Get(int handle) const;
+    // The resource as the class T, empty when it is of another class.
+    template <class T>
+    std::shared_ptr<T> GetAs(int handle) const
+    {
+        return std::dynamic_pointer_cast<T>(Get(handle));
+    }
+    std::optional<int> GetType(int handle) const;
+    bool IsType(int handle, int type) const;
+    // The flags given at registration; 0 for unknown handles.
+    int32_t GetFlags(int handle) const;
+    // The reference count; 0 for unknown handles.
+    int32_t GetRefCount(int handle) const;
+    // The parent handle; kNoResource when there is none or the handle is unknown.
+    int GetParent(int handle) const;
+    int CountByType(int type) const;
+    // Appends the handles registered under the name (ascending) and returns how many.
+    int FindByName(std::u16string_view name, std::vector<int>& out) const;
+    // Appends the live handles of the type (ascending) and returns how many.
+    int ListByType(int type, std::vector<int>& out) const;
+    size_t Size() const { return m_entries.size(); }
+
+private:
+    struct Entry
+    {
+        std::u16string name;
+        std::shared_ptr<IEngineResource> resource;
+        int32_t refCount = 1;
+        int32_t flags = 0;
+        bool builtin = false;
+        int parent = kNoResource;
+        int type = 0;
+    };
+
+    void Index(int handle, const Entry& entry);
+    void Unindex(int handle, const Entry& entry);
+
+    std::shared_ptr<ILogger> m_logger;
+    std::map<int, Entry> m_entries;
+    std::map<std::u16string, std::set<int>, std::less<>> m_byName;
+    std::map<int, std::set<int>> m_byType;
+    int m_nextHandle = kFirstHandle;
+};
+} // namespace Tarnex

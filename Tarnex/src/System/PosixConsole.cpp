@@ -1,0 +1,113 @@
+// Terminal console: ANSI colours, one line per write.
+#include "Tarnex/src/System/PosixConsole.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace Tarnex
+{
+namespace
+{
+// The ANSI colour index (red bit 0, green bit 1, blue bit 2) and brightness of an attribute.
+int AnsiIndex(int attribute) { return ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0); }
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80)
+        out.push_back(static_cast<char>(cp));
+    else if (cp < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else if (cp < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+} // namespace
+
+PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1) {}
+
+PosixConsole::PosixConsole(int fd, bool ansi) : m_fd(fd), m_ansi(ansi)
+{
+    // A fresh console starts empty with the cursor in the top-left corner.
+    if (m_ansi)
+        WriteAll("\x1b[0m\x1b[2J\x1b[H");
+}
+
+PosixConsole::~PosixConsole()
+{
+    if (m_ansi)
+        WriteAll("\x1b[0m");
+}
+
+std::string PosixConsole::AnsiColor(int foreground, int background)
+{
+    int fg = ConsoleColor(foreground);
+    int bg = ConsoleColor(background);
+    return "\x1b[" + std::to_string(((fg & 8) ? 90 : 30) + AnsiIndex(fg)) + ";" +
+           std::to_string(((bg & 8) ? 100 : 40) + AnsiIndex(bg)) + "m";
+}
+
+std::string PosixConsole::TerminalText(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        }
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            AppendUtf8(out, 0xFFFD);
+        else if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
+            out.push_back('?');
+        else
+            AppendUtf8(out, u);
+    }
+    return out;
+}
+
+int PosixConsole::SetColor(int foreground, int background)
+{
+    if (!m_ansi)
+        return 1;
+    return WriteAll(AnsiColor(foreground, background)) ? 1 : 0;
+}
+
+int PosixConsole::WriteLine(std::u16string_view text)
+{
+    m_buffer = TerminalText(text);
+    m_buffer.push_back('\n');
+    return WriteAll(m_buffer) ? 1 : 0;
+}
+
+bool PosixConsole::WriteAll(std::string_view bytes)
+{
+    while (!bytes.empty())
+    {
+        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+} // namespace Tarnex

@@ -1,0 +1,227 @@
+// The resource registry: handle numbering, counts, parents, builtin entries, indexes, messages.
+#include "Tarnex/src/Log/ProxyLogger.h"
+#include "Tarnex/src/Resource/ResourceDB.h"
+#include "tests/support/RecordingLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnex;
+using testsupport::RecordingLogger;
+
+namespace
+{
+class TestImage : public AbstractEngineResourceT<kResourceImage>
+{
+};
+class TestMaterial : public AbstractEngineResourceT<kResourceMaterial>
+{
+};
+
+struct ResourceDBTest : ::testing::Test
+{
+    std::shared_ptr<RecordingLogger> log = std::make_shared<RecordingLogger>();
+    ResourceDB db{std::make_shared<ProxyLogger>(u"[Resource] ", log)};
+
+    std::shared_ptr<TestImage> NewImage() { return std::make_shared<TestImage>(); }
+};
+} // namespace
+
+TEST_F(ResourceDBTest, HandlesCountFromThousandAndAreNeverReused)
+{
+    int first = db.Register(NewImage(), u"a.png");
+    EXPECT_EQ(first, 1000);
+    EXPECT_TRUE(db.Release(first));
+    EXPECT_EQ(db.Register(NewImage(), u"a.png"), 1001);
+    EXPECT_EQ(db.Register(NewImage(), u""), 1002);
+    EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(ResourceDBTest, CountsAndRelease)
+{
+    auto image = NewImage();
+    std::weak_ptr<TestImage> weak = image;
+    int h = db.Register(image, u"gfx/a.png", 0x55);
+    image.reset();
+    EXPECT_EQ(db.GetRefCount(h), 1);
+    EXPECT_TRUE(db.AddRef(h));
+    EXPECT_EQ(db.GetRefCount(h), 2);
+    EXPECT_EQ(db.GetFlags(h), 0x55);
+    EXPECT_TRUE(db.Release(h));
+    EXPECT_FALSE(weak.expired());
+    EXPECT_TRUE(db.Release(h));
+    EXPECT_TRUE(weak.expired()) << "the last release drops the registry's share";
+    EXPECT_EQ(db.Get(h), nullptr);
+    EXPECT_FALSE(db.Release(h));
+    EXPECT_FALSE(db.AddRef(h));
+    std::vector<int> found;
+    EXPECT_EQ(db.FindByName(u"gfx/a.png", found), 0);
+    EXPECT_EQ(db.CountByType(kResourceImage), 0);
+}
+
+TEST_F(ResourceDBTest, NoResourceAndUnknownHandles)
+{
+    for (int h : {ResourceDB::kNoResource, 5, 1000, 123456})
+    {
+        EXPECT_FALSE(db.Release(h)) << h;
+        EXPECT_FALSE(db.AddRef(h)) << h;
+        EXPECT_EQ(db.Get(h), nullptr) << h;
+        EXPECT_FALSE(db.GetType(h).has_value()) << h;
+        EXPECT_FALSE(db.IsType(h, kResourceFile)) << h;
+        EXPECT_EQ(db.GetFlags(h), 0) << h;
+    }
+}
+
+TEST_F(ResourceDBTest, ParentChains)
+{
+    int page = db.Register(NewImage(), u"atlas.png");
+    int sub = db.Register(NewImage(), u"", 0, page);
+    EXPECT_EQ(db.GetParent(sub), page);
+    EXPECT_EQ(db.GetRefCount(page), 2);
+    int subsub = db.Register(NewImage(), u"", 0, sub);
+    EXPECT_EQ(db.GetRefCount(sub), 2);
+
+    // The page's own handle is still held: releasing the chain leaves it with count 1.
+    EXPECT_TRUE(db.Release(sub));
+    EXPECT_EQ(db.GetRefCount(sub), 1);
+    EXPECT_TRUE(db.Release(subsub));
+    EXPECT_EQ(db.Get(subsub), nullptr);
+    EXPECT_EQ(db.Get(sub), nullptr);
+    EXPECT_EQ(db.GetRefCount(page), 1);
+    EXPECT_TRUE(db.Release(page));
+    EXPECT_EQ(db.Size(), 0u);
+}
+
+TEST_F(ResourceDBTest, ParentThatCannotHoldIsIgnored)
+{
+    ASSERT_TRUE(db.RegisterBuiltin(1, std::make_shared<TestMaterial>(), u"alpha"));
+    int orphan = db.Register(NewImage(), u"", 0, 4242);
+    EXPECT_EQ(db.GetParent(orphan), ResourceDB::kNoResource);
+    int onBuiltin = db.Register(NewImage(), u"", 0, 1);
+    EXPECT_EQ(db.GetParent(onBuiltin), ResourceDB::kNoResource);
+    EXPECT_TRUE(db.Release(onBuiltin));
+    EXPECT_NE(db.Get(1), nullptr);
+}
+
+TEST_F(ResourceDBTest, BuiltinEntries)
+{
+    auto material = std::make_shared<TestMaterial>();
+    ASSERT_TRUE(db.RegisterBuiltin(0, material, u"alpha", 3));
+    EXPECT_EQ(db.Get(0), material);
+    EXPECT_EQ(db.GetFlags(0), 3);
+    EXPECT_FALSE(db.Release(0));
+    EXPECT_FALSE(db.AddRef(0));
+    EXPECT_EQ(db.Get(0), material);
+    EXPECT_EQ(db.GetParent(0), ResourceDB::kNoResource);
+    EXPECT_EQ(db.Register(NewImage(), u""), 1000) << "builtin entries take no registered handle";
+    db.ReleaseAll();
+    EXPECT_EQ(db.Get(0), nullptr);
+    EXPECT_EQ(db.Size(), 0u);
+    EXPECT_EQ(db.CountByType(kResourceMaterial), 0);
+    std::vector<int> found;
+    EXPECT_EQ(db.FindByName(u"alpha", found), 0);
+    EXPECT_EQ(db.Register(NewImage(), u""), 1001) << "emptying does not restart the numbering";
+}
+
+TEST_F(ResourceDBTest, BuiltinErrorsAreLogged)
+{
+    ASSERT_TRUE(db.RegisterBuiltin(2, std::make_shared<TestMaterial>(), u""));
+    struct Case
+    {
+        int handle;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {1000, u"1000 is outside of builtin range"},
+        {5000, u"5000 is outside of builtin range"},
+        {ResourceDB::kNoResource, u"-1 is outside of builtin range"},
+        {2, u"Resource with handle 2 already registered"},
+    };
+    for (const Case& c : cases)
+    {
+        log->lines.clear();
+        EXPECT_FALSE(db.RegisterBuiltin(c.handle, std::make_shared<TestMaterial>(), u"x"));
+        ASSERT_EQ(log->lines.size(), 1u);
+        const std::u16string& text = log->lines[0].text;
+        EXPECT_EQ(log->lines[0].level, kLogError);
+        EXPECT_EQ(text.rfind(u"[Resource] ResourceDB.cpp:", 0), 0u) << "tag and source prefix";
+        ASSERT_GE(text.size(), c.message.size());
+        EXPECT_EQ(text.substr(text.size() - c.message.size()), c.message);
+    }
+    EXPECT_EQ(db.Size(), 1u);
+}
+
+TEST_F(ResourceDBTest, NullResourceIsRefused)
+{
+    EXPECT_EQ(db.Register(nullptr, u"x"), ResourceDB::kNoResource);
+    EXPECT_FALSE(db.RegisterBuiltin(3, nullptr, u"x"));
+    EXPECT_EQ(db.Size(), 0u);
+    EXPECT_EQ(db.Register(NewImage(), u""), 1000);
+    ASSERT_EQ(log->lines.size(), 2u);
+    EXPECT_NE(log->lines[0].text.find(u"Register - Argument 'resource' is null"), std::u16string::npos);
+}
+
+TEST_F(ResourceDBTest, NameAndTypeIndexes)
+{
+    int a = db.Register(NewImage(), u"snd/hit.ogg");
+    int m = db.Register(std::make_shared<TestMaterial>(), u"other");
+    int b = db.Register(NewImage(), u"snd/hit.ogg");
+    std::vector<int> found{77};
+    EXPECT_EQ(db.FindByName(u"snd/hit.ogg", found), 2);
+    EXPECT_EQ(found, (std::vector<int>{77, a, b})) << "appended in ascending order";
+    found.clear();
+    EXPECT_EQ(db.FindByName(u"missing", found), 0);
+    EXPECT_EQ(db.FindByName(u"", found), 0);
+    EXPECT_TRUE(found.empty());
+
+    EXPECT_EQ(db.CountByType(kResourceImage), 2);
+    EXPECT_EQ(db.CountByType(kResourceMaterial), 1);
+    EXPECT_EQ(db.CountByType(kResourceMusic), 0);
+    EXPECT_EQ(db.ListByType(kResourceImage, found), 2);
+    EXPECT_EQ(found, (std::vector<int>{a, b}));
+    EXPECT_TRUE(db.IsType(m, kResourceMaterial));
+    EXPECT_FALSE(db.IsType(m, kResourceImage));
+    EXPECT_EQ(db.GetType(a), kResourceImage);
+
+    db.Release(a);
+    found.clear();
+    EXPECT_EQ(db.FindByName(u"snd/hit.ogg", found), 1);
+    EXPECT_EQ(found, (std::vector<int>{b}));
+    EXPECT_EQ(db.CountByType(kResourceImage), 1);
+}
+
+TEST_F(ResourceDBTest, TypedLookup)
+{
+    int img = db.Register(NewImage(), u"");
+    int mat = db.Register(std::make_shared<TestMaterial>(), u"");
+    EXPECT_NE(db.GetAs<TestImage>(img), nullptr);
+    EXPECT_EQ(db.GetAs<TestMaterial>(img), nullptr);
+    EXPECT_NE(db.GetAs<TestMaterial>(mat), nullptr);
+    EXPECT_EQ(db.GetAs<TestImage>(ResourceDB::kNoResource), nullptr);
+}
+
+namespace
+{
+// A resource whose destruction releases another handle, as a parent-owning object might.
+class ChainedResource : public AbstractEngineResourceT<kResourceImage>
+{
+public:
+    ChainedResource(ResourceDB& db, int other) : m_db(db), m_other(other) {}
+    ~ChainedResource() override { m_db.Release(m_other); }
+
+private:
+    ResourceDB& m_db;
+    int m_other;
+};
+} // namespace
+
+TEST_F(ResourceDBTest, DestructorMayUseTheRegistry)
+{
+    int other = db.Register(NewImage(), u"other");
+    int owner = db.Register(std::make_shared<ChainedResource>(db, other), u"owner");
+    EXPECT_TRUE(db.Release(owner));
+    EXPECT_EQ(db.Size(), 0u);
+}
