@@ -1,0 +1,33 @@
+// A source of files: the disk or one mounted pack.
+#pragma once
+
+#include "Tarnex/src/IO/FileStats.h"
+#include "Tarnex/src/IO/IStream.h"
+#include "Tarnex/src/IO/Path.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnex
+{
+class IFileProvider
+{
+public:
+    virtual ~IFileProvider() = default;
+    virtual bool Exists(const Path& path) = 0;
+    virtual FileStats GetStats(const Path& path) = 0;
+    // Mode 0 read, 1 write, 2 append; empty on failure.
+    virtual std::shared_ptr<IStream> Open(const Path& path, int mode) = 0;
+    // Creates one directory level.
+    virtual bool MakeDir(const Path& path) = 0;
+    virtual bool Delete(const Path& path) = 0;
+    // Appends the names in a directory; answers how many were appended.
+    virtual uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
+};
+
+class AbstractFileProvider : public IFileProvider
+{
+};
+} // namespace Tarnex
