@@ -1,0 +1,73 @@
+// The engine's only path to the screen: frames, per-draw bindings and the factory of textures,
+// texture data, buffers and programs.
+#pragma once
+
+#include "Tarnex/src/Portable/Matrix4.h"
+#include "Tarnex/src/Portable/RenderVertex.h"
+#include "Tarnex/src/Render/RenderTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace Tarnex
+{
+class ITextureData;
+class ITexture;
+class IVertexBuffer;
+class IIndexBuffer;
+class IShader;
+
+// Within a frame: BeginFrame once; per draw SetState, SetTexture, one SetVertexBuffer, for
+// indexed geometry one SetIndexBuffer, then Submit; EndFrame once. Submit drops every per-draw
+// binding. The view scissor and the matrices persist across frames.
+class IRenderSystem
+{
+public:
+    virtual ~IRenderSystem() = default;
+
+    virtual int GetRendererType() const = 0;
+    virtual void Reset(const RenderResolution& resolution) = 0;
+    virtual RenderResolution GetResolution() const = 0;
+    virtual void SetDebugFlags(int mask) = 0;
+    virtual int GetDebugFlags() const = 0;
+    virtual int GetMaxTextureSize() const = 0;
+
+    // clearColor is packed 0xAARRGGBB.
+    virtual bool BeginFrame(uint32_t clearColor) = 0;
+    // Presents the frame; returns the number of the next frame.
+    virtual uint32_t EndFrame() = 0;
+    virtual RenderStats GetStats() const = 0;
+
+    virtual void SetViewScissor(const ScissorRect& rect) = 0;
+    virtual void SetMatrix(int kind, const Matrix4& matrix) = 0;
+    virtual Matrix4 GetMatrix(int kind) const = 0;
+
+    virtual void SetState(const RenderState& state) = 0;
+    virtual void SetVertexBuffer(const RenderVertex* data, int count) = 0;
+    virtual void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer, int first, int count) = 0;
+    virtual void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer) = 0;
+    virtual void SetIndexBuffer(const uint16_t* data, int count) = 0;
+    virtual void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer, int first, int count) = 0;
+    virtual void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer) = 0;
+    virtual void SetTexture(const std::shared_ptr<ITexture>& texture) = 0;
+    virtual void Submit(const std::shared_ptr<IShader>& shader) = 0;
+
+    // Empty BGRA8 texture data of the given size.
+    virtual std::shared_ptr<ITextureData> CreateData(int width, int height) = 0;
+    // Decodes a picture file held in memory into BGRA8 texture data; alphaMask turns colour
+    // into white with the brightness as alpha. name is used in messages.
+    virtual std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask,
+                                                   std::string_view name) = 0;
+    // Encodes texture data as a PNG file into out.
+    virtual bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) = 0;
+
+    virtual std::shared_ptr<IShader> CreateShader(int type) = 0;
+    virtual std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
+                                                    const TextureParams& params) = 0;
+    virtual std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& params) = 0;
+    virtual std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) = 0;
+};
+} // namespace Tarnex

@@ -1,0 +1,935 @@
+// The render system over SDL2's 2D renderer.
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+
+#include "Tarnex/src/Portable/Color.h"
+#include "Tarnex/src/Render/RenderLog.h"
+#include "Tarnex/src/Render/SDL/SDLCallback.h"
+#include "Tarnex/src/Render/SDL/SDLConst.h"
+#include "Tarnex/src/Render/SDL/SDLIndexBuffer.h"
+#include "Tarnex/src/Render/SDL/SDLRenderDevice.h"
+#include "Tarnex/src/Render/SDL/SDLShader.h"
+#include "Tarnex/src/Render/SDL/SDLTexture.h"
+#include "Tarnex/src/Render/SDL/SDLTextureData.h"
+#include "Tarnex/src/Render/SDL/SDLVertexBuffer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace Tarnex
+{
+namespace
+{
+// Textures of any size are fine for the software renderer; this is what it reports instead of 0.
+constexpr int kDefaultMaxTextureSize = 16384;
+constexpr int kMaxRenderers = 32;
+// Debug bits: 0 statistics overlay and 1 profiler have no counterpart here.
+constexpr int kDebugWireframe = 1 << 2;
+constexpr int kDebugSkipDraws = 1 << 3;
+
+struct ApiDriver
+{
+    int api;
+    const char* driver;
+};
+constexpr ApiDriver kApiDrivers[] = {
+    {kRenderApiDirect3D9, "direct3d"}, {kRenderApiDirect3D11, "direct3d11"}, {kRenderApiDirect3D12, "direct3d12"},
+    {kRenderApiOpenGL, "opengl"},      {kRenderApiOpenGLES, "opengles2"},    {kRenderApiOpenGLES, "opengles"},
+    {kRenderApiMetal, "metal"},
+};
+
+int FindDriverIndex(std::string_view name)
+{
+    if (name.empty())
+        return -1;
+    const int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && name == info.name)
+            return i;
+    }
+    return -1;
+}
+
+bool IsHeadless()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") == 0;
+}
+
+uint16_t ToU16(int v)
+{
+    return uint16_t(std::clamp(v, 0, 0xFFFF));
+}
+
+// The SDL factor of a blend-factor id; false for source alpha saturate, which SDL lacks.
+bool ToSdlFactor(int id, SDL_BlendFactor& out)
+{
+    switch (id)
+    {
+    case kBlendOne: out = SDL_BLENDFACTOR_ONE; return true;
+    case kBlendDestColor: out = SDL_BLENDFACTOR_DST_COLOR; return true;
+    case kBlendInvDestColor: out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR; return true;
+    case kBlendSrcColor: out = SDL_BLENDFACTOR_SRC_COLOR; return true;
+    case kBlendInvSrcColor: out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR; return true;
+    case kBlendSrcAlpha: out = SDL_BLENDFACTOR_SRC_ALPHA; return true;
+    case kBlendInvSrcAlpha: out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA; return true;
+    case kBlendDestAlpha: out = SDL_BLENDFACTOR_DST_ALPHA; return true;
+    case kBlendInvDestAlpha: out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA; return true;
+    case kBlendSrcAlphaSaturate: return false;
+    default: out = SDL_BLENDFACTOR_ZERO; return true;
+    }
+}
+
+int NormaliseFactor(int id)
+{
+    return id >= kBlendZero && id <= kBlendSrcAlphaSaturate ? id : kBlendZero;
+}
+
+// The standard SDL mode closest to a factor pair; exact when the colour it gives is the same.
+SDL_BlendMode NearestStandardMode(int src, int dst, bool& exact)
+{
+    exact = true;
+    if (src == kBlendOne && dst == kBlendZero)
+        return SDL_BLENDMODE_NONE;
+    if (src == kBlendSrcAlpha && dst == kBlendInvSrcAlpha)
+        return SDL_BLENDMODE_BLEND;
+    if (src == kBlendSrcAlpha && dst == kBlendOne)
+        return SDL_BLENDMODE_ADD;
+    if ((src == kBlendDestColor && dst == kBlendZero) || (src == kBlendZero && dst == kBlendSrcColor))
+        return SDL_BLENDMODE_MOD;
+    if (src == kBlendDestColor && dst == kBlendInvSrcAlpha)
+        return SDL_BLENDMODE_MUL;
+    exact = false;
+    if (dst == kBlendOne)
+        return SDL_BLENDMODE_ADD;
+    if (src == kBlendDestColor || dst == kBlendSrcColor)
+        return SDL_BLENDMODE_MOD;
+    if (dst == kBlendZero)
+        return SDL_BLENDMODE_NONE;
+    return SDL_BLENDMODE_BLEND;
+}
+
+const char* StandardModeName(SDL_BlendMode mode)
+{
+    switch (mode)
+    {
+    case SDL_BLENDMODE_NONE: return "none";
+    case SDL_BLENDMODE_BLEND: return "blend";
+    case SDL_BLENDMODE_ADD: return "add";
+    case SDL_BLENDMODE_MOD: return "mod";
+    case SDL_BLENDMODE_MUL: return "mul";
+    default: return "custom";
+    }
+}
+} // namespace
+
+std::string_view SDLRenderSystem::DriverNameForApi(int apiId)
+{
+    for (const ApiDriver& entry : kApiDrivers)
+        if (entry.api == apiId)
+            return entry.driver;
+    return {};
+}
+
+int SDLRenderSystem::ApiForDriverName(std::string_view name)
+{
+    for (const ApiDriver& entry : kApiDrivers)
+        if (name == entry.driver)
+            return entry.api;
+    return kRenderApiAuto;
+}
+
+std::vector<std::string> SDLRenderSystem::GetSupportedRenderers()
+{
+    std::vector<std::string> names;
+    const int count = std::min(SDL_GetNumRenderDrivers(), kMaxRenderers);
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name)
+            names.emplace_back(info.name);
+    }
+    return names;
+}
+
+std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiId, RenderAdapter,
+                                                         const RenderOptions&, SDL_Window* window,
+                                                         std::shared_ptr<IProfiler> profiler,
+                                                         std::shared_ptr<ILogger> logger)
+{
+    if (!window)
+    {
+        RenderLogNull(logger, "Create", "window");
+        return nullptr;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    RenderResolution resolution{ToU16(width), ToU16(height), uint16_t(flags & 0x3)};
+
+    auto callback = std::make_shared<SDLCallback>(profiler, logger);
+    callback->AttachToSdlLog();
+
+    // Headless runs draw with the software renderer into the window's off-screen surface.
+    const Uint32 rendererFlags = resolution.HasVSync() ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const int wanted = IsHeadless() ? FindDriverIndex("software") : FindDriverIndex(DriverNameForApi(apiId));
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, wanted, rendererFlags);
+    if (!renderer && wanted != -1)
+        renderer = SDL_CreateRenderer(window, -1, rendererFlags);
+    if (!renderer)
+    {
+        RenderLogLine(logger, kLogError, "Create", SDL_GetError());
+        RenderLogLine(logger, kLogError, "", "Create failed");
+        return nullptr;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    int maxTexture = std::min(info.max_texture_width, info.max_texture_height);
+    if (maxTexture <= 0)
+        maxTexture = kDefaultMaxTextureSize;
+    std::string driverName = info.name ? info.name : "";
+
+    auto device = std::make_shared<SDLRenderDevice>(renderer);
+    std::shared_ptr<SDLRenderSystem> system(new SDLRenderSystem(logger, std::move(callback), resolution, window,
+                                                                std::move(device), driverName, maxTexture));
+
+    RenderLogLine(logger, kLogInfo, "Create", "Created SDL " + driverName + " render");
+    RenderLogLine(logger, kLogInfo, "Create",
+                  "Started in " + std::to_string(resolution.width) + "x" + std::to_string(resolution.height) + " " +
+                      (resolution.IsFullscreen() ? "FullScreen" : "Windowed"));
+    return system;
+}
+
+SDLRenderSystem::SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_ptr<SDLCallback> callback,
+                                 const RenderResolution& resolution, SDL_Window* window,
+                                 std::shared_ptr<SDLRenderDevice> device, std::string driverName, int maxTextureSize)
+    : m_logger(std::move(logger)), m_callback(std::move(callback)), m_resolution(resolution), m_window(window),
+      m_device(std::move(device)), m_driverName(std::move(driverName)), m_maxTextureSize(maxTextureSize)
+{
+    static_assert(sizeof(ScreenVertex) == sizeof(SDL_Vertex));
+    static_assert(offsetof(ScreenVertex, r) == offsetof(SDL_Vertex, color));
+    static_assert(offsetof(ScreenVertex, u) == offsetof(SDL_Vertex, tex_coord));
+}
+
+SDLRenderSystem::~SDLRenderSystem()
+{
+    ClearBindings();
+    // The renderer goes first, then the callback that hears its messages, then the logger.
+    m_device.reset();
+    m_callback.reset();
+    m_logger.reset();
+}
+
+int SDLRenderSystem::GetRendererType() const
+{
+    return ApiForDriverName(m_driverName);
+}
+
+void SDLRenderSystem::Reset(const RenderResolution& resolution)
+{
+    if (resolution == m_resolution)
+        return;
+    const bool vsyncChanged = resolution.HasVSync() != m_resolution.HasVSync();
+    m_resolution = resolution;
+    if (vsyncChanged)
+        SDL_RenderSetVSync(m_device->Renderer(), resolution.HasVSync() ? 1 : 0);
+}
+
+bool SDLRenderSystem::BeginFrame(uint32_t clearColor)
+{
+    SDL_Renderer* renderer = m_device->Renderer();
+    const Color c = Color::FromARGB(clearColor);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer);
+    m_frameViewProjection = m_view * m_projection;
+    m_frameVertexBytes = 0;
+    m_frameIndexBytes = 0;
+    return true;
+}
+
+uint32_t SDLRenderSystem::EndFrame()
+{
+    SDL_Renderer* renderer = m_device->Renderer();
+    m_frameDebugFlags = m_debugFlags;
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderPresent(renderer);
+    m_lastStats = m_frameStats;
+    m_frameStats = {};
+    return ++m_frameNumber;
+}
+
+RenderStats SDLRenderSystem::GetStats() const
+{
+    RenderStats stats = m_lastStats;
+    stats.textures = m_device->TextureCount();
+    stats.textureMemory = uint32_t(m_device->TextureMemory());
+    return stats;
+}
+
+void SDLRenderSystem::SetMatrix(int kind, const Matrix4& matrix)
+{
+    switch (kind)
+    {
+    case kMatrixModel: m_model = matrix; break;
+    case kMatrixView: m_view = matrix; break;
+    case kMatrixProjection: m_projection = matrix; break;
+    default: break;
+    }
+}
+
+Matrix4 SDLRenderSystem::GetMatrix(int kind) const
+{
+    switch (kind)
+    {
+    case kMatrixModel: return m_model;
+    case kMatrixView: return m_view;
+    case kMatrixProjection: return m_projection;
+    default: return Matrix4::Identity();
+    }
+}
+
+void SDLRenderSystem::SetState(const RenderState& state)
+{
+    m_state = state;
+    if (state.topology < kTopologyTriangleList || state.topology > kTopologyPoints)
+    {
+        RenderLogLine(m_logger, kLogError, "SetState", "Wrong PrimitiveTopology value");
+        m_state.topology = kTopologyTriangleList;
+    }
+}
+
+void SDLRenderSystem::SetVertexBuffer(const RenderVertex* data, int count)
+{
+    if (!data)
+    {
+        RenderLogNull(m_logger, "SetVertexBuffer", "data");
+        return;
+    }
+    if (count <= 0)
+        return;
+    // Never more than the frame's transient memory still holds: the part that fits is drawn.
+    const uint32_t room = (kTransientVertexBytes - m_frameVertexBytes) / sizeof(RenderVertex);
+    const int fitting = int(std::min<uint32_t>(uint32_t(count), room));
+    if (fitting == 0)
+        return;
+    m_transientVertices.assign(data, data + fitting);
+    m_frameVertexBytes += uint32_t(fitting) * sizeof(RenderVertex);
+    m_vertexBuffer.reset();
+    m_vertexSource = Source::Transient;
+    m_vertexFirst = 0;
+    m_vertexCount = fitting;
+}
+
+void SDLRenderSystem::SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer, int first, int count)
+{
+    if (!buffer)
+    {
+        RenderLogNull(m_logger, "SetVertexBuffer", "vbuffer");
+        return;
+    }
+    auto own = std::dynamic_pointer_cast<SDLVertexBuffer>(buffer);
+    if (!own)
+    {
+        RenderLogLine(m_logger, kLogError, "SetVertexBuffer", "Wrong vertex buffer type");
+        return;
+    }
+    m_vertexBuffer = std::move(own);
+    m_vertexSource = Source::Buffer;
+    m_vertexFirst = first;
+    m_vertexCount = count;
+}
+
+void SDLRenderSystem::SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer)
+{
+    SetVertexBuffer(buffer, 0, buffer ? buffer->GetCount() : 0);
+}
+
+void SDLRenderSystem::SetIndexBuffer(const uint16_t* data, int count)
+{
+    if (!data)
+    {
+        RenderLogNull(m_logger, "SetIndexBuffer", "data");
+        return;
+    }
+    if (count <= 0)
+        return;
+    const uint32_t room = (kTransientIndexBytes - m_frameIndexBytes) / sizeof(uint16_t);
+    const int fitting = int(std::min<uint32_t>(uint32_t(count), room));
+    if (fitting == 0)
+        return;
+    m_transientIndices.assign(data, data + fitting);
+    m_frameIndexBytes += uint32_t(fitting) * sizeof(uint16_t);
+    m_indexBuffer.reset();
+    m_indexSource = Source::Transient;
+    m_indexFirst = 0;
+    m_indexCount = fitting;
+}
+
+void SDLRenderSystem::SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer, int first, int count)
+{
+    if (!buffer)
+    {
+        RenderLogNull(m_logger, "SetIndexBuffer", "vbuffer");
+        return;
+    }
+    auto own = std::dynamic_pointer_cast<SDLIndexBuffer>(buffer);
+    if (!own)
+    {
+        RenderLogLine(m_logger, kLogError, "SetIndexBuffer", "Wrong index buffer type");
+        return;
+    }
+    m_indexBuffer = std::move(own);
+    m_indexSource = Source::Buffer;
+    m_indexFirst = first;
+    m_indexCount = count;
+}
+
+void SDLRenderSystem::SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer)
+{
+    SetIndexBuffer(buffer, 0, buffer ? buffer->GetCount() : 0);
+}
+
+void SDLRenderSystem::SetTexture(const std::shared_ptr<ITexture>& texture)
+{
+    if (!texture)
+    {
+        m_texture.reset();
+        return;
+    }
+    auto own = std::dynamic_pointer_cast<SDLTexture>(texture);
+    if (!own)
+    {
+        RenderLogLine(m_logger, kLogError, "SetTexture", "Wrong texture type");
+        return;
+    }
+    m_texture = std::move(own);
+}
+
+void SDLRenderSystem::Submit(const std::shared_ptr<IShader>& shader)
+{
+    if (!shader)
+        RenderLogNull(m_logger, "Submit", "shader");
+    else if (auto* own = dynamic_cast<const SDLShader*>(shader.get()); !own)
+        RenderLogLine(m_logger, kLogError, "Submit", "Wrong shader type");
+    else if (!(m_frameDebugFlags & kDebugSkipDraws))
+        Draw(own->IsTextured());
+    ClearBindings();
+}
+
+void SDLRenderSystem::ClearBindings()
+{
+    m_state = RenderState{};
+    m_texture.reset();
+    m_vertexSource = Source::None;
+    m_vertexBuffer.reset();
+    m_vertexFirst = m_vertexCount = 0;
+    m_indexSource = Source::None;
+    m_indexBuffer.reset();
+    m_indexFirst = m_indexCount = 0;
+}
+
+bool SDLRenderSystem::GatherGeometry(const RenderVertex*& vertices, int& vertexCount, const uint16_t*& indices,
+                                     int& indexCount) const
+{
+    // A range reaching past a buffer's end is cut to what the buffer holds.
+    auto clampRange = [](int first, int count, size_t size, int& outFirst, int& outCount) {
+        if (first < 0 || count <= 0 || size_t(first) >= size)
+            return false;
+        outFirst = first;
+        outCount = int(std::min<size_t>(size_t(count), size - size_t(first)));
+        return true;
+    };
+
+    vertices = nullptr;
+    vertexCount = 0;
+    if (m_vertexSource == Source::Transient)
+    {
+        vertices = m_transientVertices.data();
+        vertexCount = m_vertexCount;
+    }
+    else if (m_vertexSource == Source::Buffer)
+    {
+        int first = 0;
+        const auto& elements = m_vertexBuffer->Elements();
+        const size_t size = std::min<size_t>(elements.size(), size_t(std::max(m_vertexBuffer->GetCount(), 0)));
+        if (!clampRange(m_vertexFirst, m_vertexCount, size, first, vertexCount))
+            return false;
+        vertices = elements.data() + first;
+    }
+    if (!vertices || vertexCount <= 0)
+        return false;
+
+    indices = nullptr;
+    indexCount = 0;
+    if (m_indexSource == Source::Transient)
+    {
+        indices = m_transientIndices.data();
+        indexCount = m_indexCount;
+    }
+    else if (m_indexSource == Source::Buffer)
+    {
+        int first = 0;
+        const auto& elements = m_indexBuffer->Elements();
+        const size_t size = std::min<size_t>(elements.size(), size_t(std::max(m_indexBuffer->GetCount(), 0)));
+        if (!clampRange(m_indexFirst, m_indexCount, size, first, indexCount))
+            return false;
+        indices = elements.data() + first;
+    }
+    return true;
+}
+
+bool SDLRenderSystem::ClipRect(int& x, int& y, int& w, int& h) const
+{
+    // The view's scissor (or its whole rectangle), narrowed by the draw's own scissor.
+    int x0 = 0, y0 = 0, x1 = m_resolution.width, y1 = m_resolution.height;
+    if (m_viewScissor.enabled)
+    {
+        x0 = m_viewScissor.x;
+        y0 = m_viewScissor.y;
+        x1 = m_viewScissor.x + m_viewScissor.width;
+        y1 = m_viewScissor.y + m_viewScissor.height;
+    }
+    if (m_state.scissorEnabled)
+    {
+        const int sx = int(m_state.scissorPos & 0xFFFF), sy = int(m_state.scissorPos >> 16);
+        const int sw = int(m_state.scissorSize & 0xFFFF), sh = int(m_state.scissorSize >> 16);
+        x0 = std::max(x0, sx);
+        y0 = std::max(y0, sy);
+        x1 = std::min(x1, sx + sw);
+        y1 = std::min(y1, sy + sh);
+    }
+    x = x0;
+    y = y0;
+    w = x1 - x0;
+    h = y1 - y0;
+    return w > 0 && h > 0;
+}
+
+int SDLRenderSystem::ResolveBlendMode(int srcBlend, int dstBlend)
+{
+    const int src = NormaliseFactor(srcBlend), dst = NormaliseFactor(dstBlend);
+    const auto key = std::make_pair(src, dst);
+    if (auto it = m_blendModes.find(key); it != m_blendModes.end())
+        return it->second;
+
+    SDL_Renderer* renderer = m_device->Renderer();
+    SDL_BlendMode mode = SDL_BLENDMODE_INVALID;
+    SDL_BlendFactor srcFactor, dstFactor;
+    if (ToSdlFactor(src, srcFactor) && ToSdlFactor(dst, dstFactor))
+    {
+        const SDL_BlendMode custom = SDL_ComposeCustomBlendMode(srcFactor, dstFactor, SDL_BLENDOPERATION_ADD,
+                                                                srcFactor, dstFactor, SDL_BLENDOPERATION_ADD);
+        if (SDL_SetRenderDrawBlendMode(renderer, custom) == 0)
+            mode = custom;
+    }
+    if (mode == SDL_BLENDMODE_INVALID)
+    {
+        bool exact = false;
+        mode = NearestStandardMode(src, dst, exact);
+        // Logged once per pair: the pair is decided only once.
+        if (!exact)
+            RenderLogLine(m_logger, kLogWarning, "SetState",
+                          "Blend factors (" + std::to_string(src) + ", " + std::to_string(dst) +
+                              ") not supported by the '" + m_driverName + "' renderer, drawing with '" +
+                              StandardModeName(mode) + "'");
+    }
+    m_blendModes.emplace(key, int(mode));
+    return int(mode);
+}
+
+namespace
+{
+// Signed distance of a vertex inside one edge of the clip rectangle (left, right, top, bottom).
+float EdgeDistance(const float* v, int edge, const float bounds[4])
+{
+    switch (edge)
+    {
+    case 0: return v[0] - bounds[0];
+    case 1: return bounds[2] - v[0];
+    case 2: return v[1] - bounds[1];
+    default: return bounds[3] - v[1];
+    }
+}
+} // namespace
+
+SDLRenderSystem::ScreenVertex SDLRenderSystem::Lerp(const ScreenVertex& a, const ScreenVertex& b, float t)
+{
+    auto mix = [t](uint8_t p, uint8_t q) { return uint8_t(std::lround(p + (float(q) - float(p)) * t)); };
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a),
+            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+}
+
+void SDLRenderSystem::ClipTriangles(float x0, float y0, float x1, float y1)
+{
+    const float bounds[4] = {x0, y0, x1, y1};
+    m_clippedIndices.clear();
+    for (size_t t = 0; t + 2 < m_screenIndices.size(); t += 3)
+    {
+        const int corners[3] = {m_screenIndices[t], m_screenIndices[t + 1], m_screenIndices[t + 2]};
+        bool inside = true, outside = false;
+        for (int edge = 0; edge < 4; ++edge)
+        {
+            int out = 0;
+            for (int corner : corners)
+                out += EdgeDistance(&m_screenVertices[size_t(corner)].x, edge, bounds) < 0 ? 1 : 0;
+            inside = inside && out == 0;
+            outside = outside || out == 3;
+        }
+        if (outside)
+            continue;
+        if (inside)
+        {
+            m_clippedIndices.insert(m_clippedIndices.end(), corners, corners + 3);
+            continue;
+        }
+        // Sutherland-Hodgman against the four edges; a triangle gains at most one corner per edge.
+        ScreenVertex polygon[7], next[7];
+        int count = 3;
+        for (int i = 0; i < 3; ++i)
+            polygon[i] = m_screenVertices[size_t(corners[i])];
+        for (int edge = 0; edge < 4 && count >= 3; ++edge)
+        {
+            int kept = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const ScreenVertex& a = polygon[i];
+                const ScreenVertex& b = polygon[(i + 1) % count];
+                const float da = EdgeDistance(&a.x, edge, bounds), db = EdgeDistance(&b.x, edge, bounds);
+                if (da >= 0)
+                    next[kept++] = a;
+                if ((da >= 0) != (db >= 0))
+                    next[kept++] = Lerp(a, b, da / (da - db));
+            }
+            count = kept;
+            std::copy(next, next + kept, polygon);
+        }
+        if (count < 3)
+            continue;
+        const int base = int(m_screenVertices.size());
+        m_screenVertices.insert(m_screenVertices.end(), polygon, polygon + count);
+        for (int i = 1; i + 1 < count; ++i)
+            m_clippedIndices.insert(m_clippedIndices.end(), {base, base + i, base + i + 1});
+    }
+    m_screenIndices.swap(m_clippedIndices);
+}
+
+void SDLRenderSystem::Draw(bool textured)
+{
+    const RenderVertex* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int vertexCount = 0, indexCount = 0;
+    if (!GatherGeometry(vertices, vertexCount, indices, indexCount))
+        return;
+    int cx, cy, cw, ch;
+    if (!ClipRect(cx, cy, cw, ch))
+        return;
+
+    SDL_Renderer* renderer = m_device->Renderer();
+    // Lines and points use the renderer's clip rectangle; triangles are clipped on the CPU,
+    // since the software renderer draws no textured geometry under a clip rectangle that does
+    // not start at the origin.
+    const SDL_Rect clip{cx, cy, cw, ch};
+    SDL_RenderSetClipRect(renderer, &clip);
+    const auto blend = SDL_BlendMode(ResolveBlendMode(m_state.srcBlend, m_state.dstBlend));
+
+    // Model, view and projection on the CPU, then clip space onto the view's rectangle.
+    const Matrix4 mvp = m_model * m_frameViewProjection;
+    const float halfW = m_resolution.width * 0.5f, halfH = m_resolution.height * 0.5f;
+    m_screenVertices.resize(size_t(vertexCount));
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const RenderVertex& v = vertices[i];
+        const float in[4] = {v.x, v.y, v.z, 1.0f};
+        float out[4];
+        mvp.Transform(in, out);
+        const float w = out[3] != 0.0f ? out[3] : 1.0f;
+        const Color c = Color::FromStored(v.color);
+        m_screenVertices[size_t(i)] = {(out[0] / w + 1.0f) * halfW, (1.0f - out[1] / w) * halfH, c.r, c.g, c.b, c.a,
+                                       v.u, v.v};
+    }
+
+    // The primitive list as vertex numbers, with any number past the vertices dropped.
+    m_screenIndices.clear();
+    const int count = indices ? indexCount : vertexCount;
+    auto at = [&](int i) { return indices ? int(indices[i]) : i; };
+    auto valid = [&](int n) { return n < vertexCount; };
+    const int topology = m_state.topology;
+    if (topology == kTopologyTriangleList || topology == kTopologyTriangleStrip)
+    {
+        const bool strip = topology == kTopologyTriangleStrip;
+        for (int i = 0; strip ? i + 2 < count : i + 2 < count; i += strip ? 1 : 3)
+        {
+            const int a = at(i), b = at(i + 1), c = at(i + 2);
+            if (valid(a) && valid(b) && valid(c))
+                m_screenIndices.insert(m_screenIndices.end(), {a, b, c});
+        }
+        const int triangles = int(m_screenIndices.size() / 3);
+        if (triangles == 0)
+            return;
+        ClipTriangles(float(cx), float(cy), float(cx + cw), float(cy + ch));
+        if (m_frameDebugFlags & kDebugWireframe)
+        {
+            SDL_SetRenderDrawBlendMode(renderer, blend);
+            for (size_t t = 0; t < m_screenIndices.size(); t += 3)
+                for (int e = 0; e < 3; ++e)
+                {
+                    const ScreenVertex& p = m_screenVertices[size_t(m_screenIndices[t + size_t(e)])];
+                    const ScreenVertex& q = m_screenVertices[size_t(m_screenIndices[t + size_t((e + 1) % 3)])];
+                    SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
+                    SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
+                }
+        }
+        else
+        {
+            SDL_Texture* texture = textured && m_texture ? m_texture->Handle() : nullptr;
+            // The software renderer blends untextured geometry in one fixed way whatever the
+            // mode; a white texture gives the same colours through the textured path, which
+            // honours every mode.
+            if (!texture)
+                texture = WhiteTexture();
+            if (texture)
+                SDL_SetTextureBlendMode(texture, blend);
+            else
+                SDL_SetRenderDrawBlendMode(renderer, blend);
+            SDL_RenderSetClipRect(renderer, nullptr);
+            if (!m_screenIndices.empty() &&
+                SDL_RenderGeometry(renderer, texture, reinterpret_cast<const SDL_Vertex*>(m_screenVertices.data()),
+                                   int(m_screenVertices.size()), m_screenIndices.data(),
+                                   int(m_screenIndices.size())) != 0)
+            {
+                RenderLogLine(m_logger, kLogError, "Submit", SDL_GetError());
+                return;
+            }
+        }
+        m_frameStats.triangles += uint32_t(triangles);
+    }
+    else if (topology == kTopologyLineList || topology == kTopologyLineStrip)
+    {
+        // Lines and points carry the vertex colour only.
+        SDL_SetRenderDrawBlendMode(renderer, blend);
+        const bool strip = topology == kTopologyLineStrip;
+        uint32_t lines = 0;
+        for (int i = 0; i + 1 < count; i += strip ? 1 : 2)
+        {
+            const int a = at(i), b = at(i + 1);
+            if (!valid(a) || !valid(b))
+                continue;
+            const ScreenVertex& p = m_screenVertices[size_t(a)];
+            const ScreenVertex& q = m_screenVertices[size_t(b)];
+            SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
+            SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
+            ++lines;
+        }
+        if (lines == 0)
+            return;
+        m_frameStats.lines += lines;
+    }
+    else
+    {
+        SDL_SetRenderDrawBlendMode(renderer, blend);
+        uint32_t points = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const int a = at(i);
+            if (!valid(a))
+                continue;
+            const ScreenVertex& p = m_screenVertices[size_t(a)];
+            SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
+            SDL_RenderDrawPointF(renderer, p.x, p.y);
+            ++points;
+        }
+        if (points == 0)
+            return;
+        m_frameStats.points += points;
+    }
+    ++m_frameStats.drawCalls;
+}
+
+SDL_Texture* SDLRenderSystem::WhiteTexture()
+{
+    if (!m_whiteTexture)
+    {
+        // Owned by the renderer, which destroys it with itself.
+        m_whiteTexture = SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        const uint32_t white = 0xFFFFFFFFu;
+        if (m_whiteTexture)
+            SDL_UpdateTexture(m_whiteTexture, nullptr, &white, 4);
+    }
+    return m_whiteTexture;
+}
+
+std::shared_ptr<ITextureData> SDLRenderSystem::CreateData(int width, int height)
+{
+    if (width < 0 || height < 0)
+    {
+        RenderLogBadArgument(m_logger, "CreateData", "size");
+        return nullptr;
+    }
+    return std::make_shared<SDLTextureData>(width, height, TextureFormat::BGRA8);
+}
+
+std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const void* bytes, size_t size, bool alphaMask,
+                                                        std::string_view)
+{
+    if (!bytes && size > 0)
+    {
+        RenderLogNull(m_logger, "LoadData", "data");
+        return nullptr;
+    }
+    if (size == 0)
+    {
+        RenderLogLine(m_logger, kLogError, "LoadData", "Stream is empty");
+        return nullptr;
+    }
+    SDLConst::DecodedImage image;
+    std::string error;
+    if (!SDLConst::DecodeImage(bytes, size, image, error))
+    {
+        RenderLogLine(m_logger, kLogError, "LoadData", error);
+        return nullptr;
+    }
+
+    // Every stored format becomes BGRA8; with alphaMask colour turns white and its brightness
+    // (grey value, or the mean of red, green and blue) becomes the alpha.
+    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    const uint8_t* in = image.pixels.data();
+    uint8_t* out = result->GetData();
+    auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+        out += 4;
+    };
+    auto average = [](const uint8_t* p) { return uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3); };
+    for (size_t i = 0; i < count; ++i)
+    {
+        switch (image.format)
+        {
+        case TextureFormat::A8:
+        case TextureFormat::R8:
+            alphaMask ? put(255, 255, 255, in[0]) : put(in[0], in[0], in[0], 255);
+            in += 1;
+            break;
+        case TextureFormat::RG8:
+            put(in[0], in[0], in[0], in[1]);
+            in += 2;
+            break;
+        case TextureFormat::RGB8:
+            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], 255);
+            in += 3;
+            break;
+        default:
+            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], in[3]);
+            in += 4;
+            break;
+        }
+    }
+    return result;
+}
+
+bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out)
+{
+    auto* own = dynamic_cast<const SDLTextureData*>(data.get());
+    if (!own)
+    {
+        RenderLogBadArgument(m_logger, "SaveTo", "data");
+        return false;
+    }
+    std::string error;
+    if (!SDLConst::EncodePng(*own, out, error))
+    {
+        RenderLogLine(m_logger, kLogError, "SaveTo", error);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<IShader> SDLRenderSystem::CreateShader(int type)
+{
+    if (type != kShaderColor && type != kShaderTexture)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateShader", "Can't create shader for type " + std::to_string(type));
+        return nullptr;
+    }
+    return std::make_shared<SDLShader>(type);
+}
+
+std::shared_ptr<ITexture> SDLRenderSystem::CreateTexture(const std::shared_ptr<ITextureData>& data,
+                                                         const TextureParams& params)
+{
+    if (!data)
+    {
+        RenderLogNull(m_logger, "CreateTexture", "data");
+        return nullptr;
+    }
+    auto* pixels = dynamic_cast<const SDLTextureData*>(data.get());
+    if (!pixels)
+    {
+        RenderLogBadArgument(m_logger, "CreateTexture", "data");
+        return nullptr;
+    }
+    const int width = pixels->GetWidth(), height = pixels->GetHeight();
+    if (pixels->GetFormat() != TextureFormat::BGRA8 || width <= 0 || height <= 0 || width > m_maxTextureSize ||
+        height > m_maxTextureSize)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateTexture", "Texture format not valid");
+        return nullptr;
+    }
+    const bool isStatic = (params.flags & TextureParams::kStatic) != 0;
+    SDL_Texture* handle = SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888,
+                                            isStatic ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING,
+                                            width, height);
+    if (!handle)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateTexture", "Can't create texture");
+        return nullptr;
+    }
+    // The renderer offers one scaling filter per texture: point, linear or its best.
+    const int filter = params.magFilter;
+    SDL_SetTextureScaleMode(handle, filter == 0 ? SDL_ScaleModeNearest
+                                                : (filter == 2 ? SDL_ScaleModeBest : SDL_ScaleModeLinear));
+    auto texture = std::make_shared<SDLTexture>(m_device, handle, params, width, height);
+    texture->Upload(*pixels);
+    return texture;
+}
+
+std::shared_ptr<IVertexBuffer> SDLRenderSystem::CreateVertexBuffer(const BufferParams& params)
+{
+    if (params.count < 0)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateVertexBuffer", "Can't create vertex buffer");
+        return nullptr;
+    }
+    return std::make_shared<SDLVertexBuffer>(params);
+}
+
+std::shared_ptr<IIndexBuffer> SDLRenderSystem::CreateIndexBuffer(const BufferParams& params)
+{
+    if (params.count < 0)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateIndexBuffer", "Can't create index buffer");
+        return nullptr;
+    }
+    return std::make_shared<SDLIndexBuffer>(params);
+}
+
+std::shared_ptr<ITextureData> SDLRenderSystem::ReadFrame()
+{
+    SDL_Renderer* renderer = m_device->Renderer();
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
+        return nullptr;
+    auto frame = std::make_shared<SDLTextureData>(width, height, TextureFormat::BGRA8);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame->GetData(), int(frame->Pitch())) != 0)
+    {
+        RenderLogLine(m_logger, kLogError, "ReadFrame", SDL_GetError());
+        return nullptr;
+    }
+    return frame;
+}
+} // namespace Tarnex

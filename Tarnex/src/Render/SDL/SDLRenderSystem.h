@@ -1,0 +1,184 @@
+// The render system over SDL2's 2D renderer: one view, transforms applied on the CPU, draws
+// submitted as SDL geometry batches. Headless (SDL's dummy video driver) it draws with the
+// software renderer into the window's off-screen surface, which ReadFrame reads back.
+#pragma once
+
+#include "Tarnex/src/Log/ILogger.h"
+#include "Tarnex/src/Portable/Profiler.h"
+#include "Tarnex/src/Render/AbstractRenderSystem.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Texture;
+
+namespace Tarnex
+{
+class SDLCallback;
+class SDLRenderDevice;
+class SDLTexture;
+class SDLVertexBuffer;
+class SDLIndexBuffer;
+
+// GPU choice by PCI vendor and device id; 0 and 0 let the system choose.
+struct RenderAdapter
+{
+    uint16_t vendorId = 0;
+    uint16_t deviceId = 0;
+};
+
+struct RenderOptions
+{
+    uint8_t debug = 0;
+    uint8_t profile = 0;
+    uint8_t backBufferCount = 2;
+};
+
+class SDLRenderSystem final : public AbstractRenderSystem
+{
+public:
+    // Per-frame limits of transient geometry.
+    static constexpr uint32_t kTransientVertexBytes = 6u << 20;
+    static constexpr uint32_t kTransientIndexBytes = 2u << 20;
+
+    // Creates the renderer for window (flags bit 0 fullscreen, bit 1 vertical sync) on the back
+    // end of apiId, falling back to what the machine has. Null on failure, with the reason logged.
+    static std::shared_ptr<SDLRenderSystem> Create(uint8_t flags, int apiId, RenderAdapter adapter,
+                                                   const RenderOptions& options, SDL_Window* window,
+                                                   std::shared_ptr<IProfiler> profiler,
+                                                   std::shared_ptr<ILogger> logger);
+    // Names of the SDL render drivers available here, at most 32.
+    static std::vector<std::string> GetSupportedRenderers();
+    // The SDL render driver for a back-end id; empty for automatic.
+    static std::string_view DriverNameForApi(int apiId);
+    // The back-end id of an SDL render driver; 0 for one outside the table.
+    static int ApiForDriverName(std::string_view name);
+
+    ~SDLRenderSystem() override;
+    SDLRenderSystem(const SDLRenderSystem&) = delete;
+    SDLRenderSystem& operator=(const SDLRenderSystem&) = delete;
+
+    int GetRendererType() const override;
+    void Reset(const RenderResolution& resolution) override;
+    RenderResolution GetResolution() const override { return m_resolution; }
+    void SetDebugFlags(int mask) override { m_debugFlags = mask; }
+    int GetDebugFlags() const override { return m_debugFlags; }
+    int GetMaxTextureSize() const override { return m_maxTextureSize; }
+
+    bool BeginFrame(uint32_t clearColor) override;
+    uint32_t EndFrame() override;
+    RenderStats GetStats() const override;
+
+    void SetViewScissor(const ScissorRect& rect) override { m_viewScissor = rect; }
+    void SetMatrix(int kind, const Matrix4& matrix) override;
+    Matrix4 GetMatrix(int kind) const override;
+
+    void SetState(const RenderState& state) override;
+    void SetVertexBuffer(const RenderVertex* data, int count) override;
+    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer, int first, int count) override;
+    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>& buffer) override;
+    void SetIndexBuffer(const uint16_t* data, int count) override;
+    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer, int first, int count) override;
+    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer) override;
+    void SetTexture(const std::shared_ptr<ITexture>& texture) override;
+    void Submit(const std::shared_ptr<IShader>& shader) override;
+
+    std::shared_ptr<ITextureData> CreateData(int width, int height) override;
+    std::shared_ptr<ITextureData> LoadData(const void* bytes, size_t size, bool alphaMask,
+                                           std::string_view name) override;
+    bool SaveTo(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out) override;
+
+    std::shared_ptr<IShader> CreateShader(int type) override;
+    std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
+                                            const TextureParams& params) override;
+    std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& params) override;
+    std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) override;
+
+    // The pixels drawn so far, BGRA8 at the renderer's output size; null when they cannot be read.
+    std::shared_ptr<ITextureData> ReadFrame();
+    SDLCallback& Callback() { return *m_callback; }
+    const std::string& DriverName() const { return m_driverName; }
+
+private:
+    // SDL_Vertex's layout, kept here so that this header needs no SDL header.
+    struct ScreenVertex
+    {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    enum class Source
+    {
+        None,
+        Transient,
+        Buffer,
+    };
+
+    SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_ptr<SDLCallback> callback,
+                    const RenderResolution& resolution, SDL_Window* window, std::shared_ptr<SDLRenderDevice> device,
+                    std::string driverName, int maxTextureSize);
+
+    void ClearBindings();
+    void Draw(bool textured);
+    // The vertices and indices of the pending draw; false when there is nothing to draw.
+    bool GatherGeometry(const RenderVertex*& vertices, int& vertexCount, const uint16_t*& indices, int& indexCount) const;
+    bool ClipRect(int& x, int& y, int& w, int& h) const;
+    int ResolveBlendMode(int srcBlend, int dstBlend);
+    SDL_Texture* WhiteTexture();
+    // Cuts the triangles of the draw to the rectangle, adding the corners that clipping makes.
+    void ClipTriangles(float x0, float y0, float x1, float y1);
+    static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, float t);
+
+    std::shared_ptr<ILogger> m_logger;
+    std::shared_ptr<SDLCallback> m_callback;
+    RenderResolution m_resolution;
+    int m_debugFlags = 0;
+    Matrix4 m_model = Matrix4::Identity();
+    Matrix4 m_view = Matrix4::Identity();
+    Matrix4 m_projection = Matrix4::Identity();
+    uint16_t m_viewId = 0;
+
+    SDL_Window* m_window = nullptr;
+    std::shared_ptr<SDLRenderDevice> m_device;
+    std::string m_driverName;
+    int m_maxTextureSize = 0;
+
+    // Latched at BeginFrame, as the view's transforms of the frame.
+    Matrix4 m_frameViewProjection = Matrix4::Identity();
+    int m_frameDebugFlags = 0;
+    ScissorRect m_viewScissor;
+
+    // Bindings of the next draw.
+    RenderState m_state;
+    std::shared_ptr<SDLTexture> m_texture;
+    Source m_vertexSource = Source::None;
+    std::vector<RenderVertex> m_transientVertices;
+    std::shared_ptr<SDLVertexBuffer> m_vertexBuffer;
+    int m_vertexFirst = 0, m_vertexCount = 0;
+    Source m_indexSource = Source::None;
+    std::vector<uint16_t> m_transientIndices;
+    std::shared_ptr<SDLIndexBuffer> m_indexBuffer;
+    int m_indexFirst = 0, m_indexCount = 0;
+
+    uint32_t m_frameVertexBytes = 0;
+    uint32_t m_frameIndexBytes = 0;
+
+    // Scratch of one draw, kept to avoid allocating every frame.
+    std::vector<ScreenVertex> m_screenVertices;
+    std::vector<int> m_screenIndices;
+    std::vector<int> m_clippedIndices;
+
+    RenderStats m_frameStats;
+    RenderStats m_lastStats;
+    uint32_t m_frameNumber = 0;
+
+    // Blend factor pair -> SDL blend mode, decided once per pair.
+    std::map<std::pair<int, int>, int> m_blendModes;
+    SDL_Texture* m_whiteTexture = nullptr;
+};
+} // namespace Tarnex

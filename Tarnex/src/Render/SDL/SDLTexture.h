@@ -1,0 +1,36 @@
+// A texture on the SDL renderer, in the renderer's ARGB8888 layout (BGRA8 bytes in memory).
+#pragma once
+
+#include "Tarnex/src/Render/AbstractTexture.h"
+
+#include <memory>
+
+struct SDL_Texture;
+
+namespace Tarnex
+{
+class SDLRenderDevice;
+
+class SDLTexture final : public AbstractTexture
+{
+public:
+    SDLTexture(std::weak_ptr<SDLRenderDevice> device, SDL_Texture* texture, const TextureParams& params, int width,
+               int height);
+    ~SDLTexture() override;
+    SDLTexture(const SDLTexture&) = delete;
+    SDLTexture& operator=(const SDLTexture&) = delete;
+
+    bool Update(const std::shared_ptr<ITextureData>& data) override;
+
+    // Null once the renderer it was made on is gone.
+    SDL_Texture* Handle() const;
+    bool IsStatic() const { return (m_params.flags & TextureParams::kStatic) != 0; }
+    // Uploads all pixels regardless of the static flag: the first upload of every texture.
+    bool Upload(const ITextureData& data);
+
+private:
+    std::weak_ptr<SDLRenderDevice> m_device;
+    SDL_Texture* m_texture = nullptr;
+    bool m_owns = true;
+};
+} // namespace Tarnex

@@ -1,0 +1,628 @@
+// Headless drawing through the SDL render system: clear, coloured and textured geometry,
+// scissors, blending, buffers, bindings and statistics, checked by reading the frame back.
+#include "RenderTestSupport.h"
+
+#include "Tarnex/src/Render/IIndexBuffer.h"
+#include "Tarnex/src/Render/IShader.h"
+#include "Tarnex/src/Render/ITexture.h"
+#include "Tarnex/src/Render/IVertexBuffer.h"
+#include "Tarnex/src/Render/SDL/SDLCallback.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using namespace Tarnex;
+using rendertest::Near;
+using rendertest::PixelAt;
+using rendertest::RecordingLogger;
+
+namespace
+{
+const Color kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255), kBlack(0, 0, 0);
+
+RenderState Blend(int src, int dst)
+{
+    RenderState s;
+    s.srcBlend = src;
+    s.dstBlend = dst;
+    return s;
+}
+
+uint32_t Word(int low, int high)
+{
+    return uint32_t(low) | uint32_t(high) << 16;
+}
+
+class RenderSystemTest : public rendertest::HeadlessRender
+{
+};
+} // namespace
+
+TEST(RenderSystemCreate, NullWindowIsRefused)
+{
+    auto logger = std::make_shared<RecordingLogger>();
+    EXPECT_EQ(SDLRenderSystem::Create(0, 0, {}, {}, nullptr, nullptr, logger), nullptr);
+    EXPECT_TRUE(logger->Has(kLogError, "Create - Argument 'window' is null"));
+}
+
+TEST(RenderSystemCreate, BackEndNamesMapBothWays)
+{
+    struct Case
+    {
+        int api;
+        const char* driver;
+        int back;
+    };
+    const Case cases[] = {
+        {kRenderApiDirect3D9, "direct3d", kRenderApiDirect3D9},
+        {kRenderApiDirect3D11, "direct3d11", kRenderApiDirect3D11},
+        {kRenderApiDirect3D12, "direct3d12", kRenderApiDirect3D12},
+        {kRenderApiOpenGL, "opengl", kRenderApiOpenGL},
+        {kRenderApiOpenGLES, "opengles2", kRenderApiOpenGLES},
+        {kRenderApiMetal, "metal", kRenderApiMetal},
+        // No SDL renderer for these: the system chooses.
+        {kRenderApiVulkan, "", kRenderApiAuto},
+        {kRenderApiAuto, "", kRenderApiAuto},
+        {8, "", kRenderApiAuto},
+        {42, "", kRenderApiAuto},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(SDLRenderSystem::DriverNameForApi(c.api), c.driver) << c.api;
+        EXPECT_EQ(SDLRenderSystem::ApiForDriverName(c.driver), c.back) << c.api;
+    }
+    EXPECT_EQ(SDLRenderSystem::ApiForDriverName("software"), kRenderApiAuto);
+}
+
+TEST_F(RenderSystemTest, HeadlessRunsOnTheSoftwareRenderer)
+{
+    EXPECT_EQ(render->DriverName(), "software");
+    EXPECT_EQ(render->GetRendererType(), 0);
+    EXPECT_TRUE(logger->Has(kLogInfo, "Created SDL software render"));
+    EXPECT_TRUE(logger->Has(kLogInfo, "Started in 64x48 Windowed"));
+    const RenderResolution r = render->GetResolution();
+    EXPECT_EQ(r.width, kWidth);
+    EXPECT_EQ(r.height, kHeight);
+    EXPECT_GT(render->GetMaxTextureSize(), 0);
+    const auto supported = SDLRenderSystem::GetSupportedRenderers();
+    EXPECT_NE(std::find(supported.begin(), supported.end(), "software"), supported.end());
+}
+
+TEST_F(RenderSystemTest, ClearsAndDrawsColouredGeometry)
+{
+    ASSERT_TRUE(render->BeginFrame(0xFF102030));
+    DrawQuad(0, 0, 32, 24, kRed);
+    // A triangle with colours per corner: its middle mixes them.
+    std::vector<RenderVertex> tri = {{40, 30, 0, kRed}, {60, 30, 0, kGreen}, {40, 46, 0, kBlue}};
+    render->SetState({});
+    render->SetVertexBuffer(tri.data(), 3);
+    render->Submit(colorShader);
+    EXPECT_EQ(render->EndFrame(), 1u);
+
+    auto frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(Near(PixelAt(*frame, 5, 5), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 31, 23), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 33, 5), Color(0x10, 0x20, 0x30)));
+    EXPECT_TRUE(Near(PixelAt(*frame, 5, 26), Color(0x10, 0x20, 0x30)));
+    const Color mixed = PixelAt(*frame, 44, 34);
+    EXPECT_GT(mixed.r, 100);
+    EXPECT_GT(mixed.g, 0);
+    EXPECT_GT(mixed.b, 0);
+
+    const RenderStats stats = render->GetStats();
+    EXPECT_EQ(stats.drawCalls, 2u);
+    EXPECT_EQ(stats.triangles, 3u);
+}
+
+TEST_F(RenderSystemTest, ViewAndModelTransformsApply)
+{
+    // With identity view and projection, coordinates are clip space: (-1, 1) is the top left.
+    render->SetMatrix(kMatrixProjection, Matrix4::Identity());
+    render->BeginFrame(0xFF000000);
+    DrawQuad(-1, 1, 0, 0, kGreen);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 10, 10), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 10), kBlack));
+
+    // Pixel projection; the model matrix scales by 2 then moves by (32, 0).
+    render->SetMatrix(kMatrixProjection, Matrix4::Ortho(0, 0, kWidth, kHeight, 0, 1000, 0));
+    render->SetMatrix(kMatrixView, Matrix4::LookAt({0, 0, -35}, {0, 0, 0}));
+    render->SetMatrix(kMatrixModel, Matrix4::Scale(2) * Matrix4::Translation(32, 0, 0));
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 8, 8, kBlue);
+    render->EndFrame();
+    frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 12), kBlue));
+    EXPECT_TRUE(Near(PixelAt(*frame, 4, 4), kBlack));
+    EXPECT_TRUE(Near(PixelAt(*frame, 50, 4), kBlack));
+}
+
+TEST_F(RenderSystemTest, MatricesOfUnknownKindAreIdentity)
+{
+    const Matrix4 before = render->GetMatrix(kMatrixProjection);
+    render->SetMatrix(3, Matrix4::Scale(5));
+    const Matrix4 identity = Matrix4::Identity();
+    const Matrix4 got = render->GetMatrix(3);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(got[i], identity[i]);
+        EXPECT_EQ(render->GetMatrix(kMatrixProjection)[i], before[i]);
+    }
+}
+
+TEST_F(RenderSystemTest, ScissorsNarrowTheDraw)
+{
+    // View scissor (0, 0, 32, 48), draw scissor (16, 0, 48, 24): only (16..31, 0..23) is drawn.
+    render->SetViewScissor({0, 0, 32, 48, 1});
+    render->BeginFrame(0xFF000000);
+    RenderState state;
+    state.scissorEnabled = 1;
+    state.scissorPos = Word(16, 0);
+    state.scissorSize = Word(48, 24);
+    DrawQuad(0, 0, kWidth, kHeight, kWhite, state);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 20, 10), kWhite));
+    EXPECT_TRUE(Near(PixelAt(*frame, 10, 10), kBlack));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 10), kBlack));
+    EXPECT_TRUE(Near(PixelAt(*frame, 20, 30), kBlack));
+
+    // The view scissor stays until turned off; a draw without its own scissor fills it.
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, kWidth, kHeight, kWhite);
+    render->EndFrame();
+    frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 10, 40), kWhite));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 10), kBlack));
+
+    render->SetViewScissor({0, 0, 0, 0, 0});
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, kWidth, kHeight, kWhite);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 60, 40), kWhite));
+}
+
+TEST_F(RenderSystemTest, StandardBlendPairsGiveTheirColours)
+{
+    struct Case
+    {
+        const char* name;
+        int src, dst;
+        Color source;
+        Color expected;
+    };
+    // Each over an opaque blue background.
+    const Case cases[] = {
+        {"replace", kBlendOne, kBlendZero, Color(255, 0, 0, 128), Color(255, 0, 0)},
+        {"alpha", kBlendSrcAlpha, kBlendInvSrcAlpha, Color(255, 0, 0, 128), Color(128, 0, 127)},
+        {"additive", kBlendSrcAlpha, kBlendOne, Color(255, 0, 0, 255), Color(255, 0, 255)},
+        {"modulate", kBlendDestColor, kBlendZero, Color(255, 255, 128, 255), Color(0, 0, 128)},
+        {"multiply", kBlendDestColor, kBlendInvSrcAlpha, Color(255, 255, 128, 255), Color(0, 0, 128)},
+    };
+    for (const Case& c : cases)
+    {
+        render->BeginFrame(0xFF0000FF);
+        DrawQuad(0, 0, kWidth, kHeight, c.source, Blend(c.src, c.dst));
+        render->EndFrame();
+        EXPECT_TRUE(Near(PixelAt(*Frame(), 20, 20), c.expected)) << c.name;
+        // Textured geometry blends alike.
+        auto white = render->CreateData(1, 1);
+        std::memset(white->GetData(), 255, 4);
+        render->BeginFrame(0xFF0000FF);
+        DrawQuad(0, 0, kWidth, kHeight, c.source, Blend(c.src, c.dst), render->CreateTexture(white, {}));
+        render->EndFrame();
+        EXPECT_TRUE(Near(PixelAt(*Frame(), 20, 20), c.expected)) << c.name << " textured";
+    }
+    EXPECT_EQ(logger->Count(kLogWarning, "Blend factors"), 0);
+}
+
+TEST_F(RenderSystemTest, UnsupportedBlendPairFallsBackAndIsLoggedOnce)
+{
+    // One and inverse source alpha has no exact standard mode on the software renderer.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        render->BeginFrame(0xFF0000FF);
+        DrawQuad(0, 0, kWidth, kHeight, kRed, Blend(kBlendOne, kBlendInvSrcAlpha));
+        DrawQuad(0, 0, 8, 8, kGreen, Blend(kBlendOne, kBlendInvSrcAlpha));
+        render->EndFrame();
+    }
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 20, 20), kRed));
+    EXPECT_EQ(logger->Count(kLogWarning, "Blend factors (1, 7) not supported by the 'software' renderer"), 1);
+    // Unknown factor ids stand for zero.
+    render->BeginFrame(0xFF0000FF);
+    DrawQuad(0, 0, 8, 8, kGreen, Blend(kBlendOne, 99));
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 4, 4), kGreen));
+}
+
+TEST_F(RenderSystemTest, TexturedGeometryIsTextureTimesColour)
+{
+    // 2 x 2 picture: red, green / blue, white, drawn with point filtering.
+    auto data = render->CreateData(2, 2);
+    ASSERT_NE(data, nullptr);
+    const uint8_t bgra[16] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    std::memcpy(data->GetData(), bgra, sizeof(bgra));
+    TextureParams params;
+    params.minFilter = params.magFilter = 0;
+    auto texture = render->CreateTexture(data, params);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSize(), (TextureSize{2, 2}));
+
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 32, 32, kWhite, Blend(kBlendSrcAlpha, kBlendInvSrcAlpha), texture);
+    DrawQuad(32, 0, 64, 32, Color(128, 128, 128), Blend(kBlendSrcAlpha, kBlendInvSrcAlpha), texture);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 8, 8), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 24, 8), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 8, 24), kBlue));
+    EXPECT_TRUE(Near(PixelAt(*frame, 24, 24), kWhite));
+    EXPECT_TRUE(Near(PixelAt(*frame, 56, 24), Color(128, 128, 128), 3));
+
+    // Cut by a scissor, the picture keeps its place: texture coordinates follow the clipping.
+    // (A larger picture of the same four quarters: the software renderer rounds texture
+    // coordinates to whole texels at the corners.)
+    auto quarters = render->CreateData(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            std::memcpy(quarters->GetData() + (y * 16 + x) * 4, bgra + ((y / 8) * 2 + x / 8) * 4, 4);
+    texture = render->CreateTexture(quarters, params);
+    render->BeginFrame(0xFF000000);
+    RenderState scissored = Blend(kBlendOne, kBlendZero);
+    scissored.scissorEnabled = 1;
+    scissored.scissorPos = Word(8, 8);
+    scissored.scissorSize = Word(16, 16);
+    DrawQuad(0, 0, 32, 32, kWhite, scissored, texture);
+    render->EndFrame();
+    frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 12, 12), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 20, 12), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 12, 20), kBlue));
+    EXPECT_TRUE(Near(PixelAt(*frame, 20, 20), kWhite));
+    EXPECT_TRUE(Near(PixelAt(*frame, 4, 4), kBlack));
+    EXPECT_TRUE(Near(PixelAt(*frame, 26, 26), kBlack));
+
+    // The colour program ignores a bound texture.
+    render->BeginFrame(0xFF000000);
+    render->SetTexture(texture);
+    std::vector<RenderVertex> v;
+    std::vector<uint16_t> i;
+    Quad(0, 0, 32, 32, kGreen, v, i);
+    render->SetVertexBuffer(v.data(), int(v.size()));
+    render->SetIndexBuffer(i.data(), int(i.size()));
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kGreen));
+
+    const RenderStats stats = render->GetStats();
+    EXPECT_EQ(stats.textures, 1u);
+    EXPECT_EQ(stats.textureMemory, 16u * 16u * 4u);
+    texture.reset();
+    EXPECT_EQ(render->GetStats().textures, 0u);
+}
+
+TEST_F(RenderSystemTest, MutableTexturesUpdateAndStaticOnesDoNot)
+{
+    auto red = render->CreateData(4, 4);
+    auto green = render->CreateData(4, 4);
+    for (int p = 0; p < 16; ++p)
+    {
+        std::memcpy(red->GetData() + p * 4, "\x00\x00\xFF\xFF", 4);
+        std::memcpy(green->GetData() + p * 4, "\x00\xFF\x00\xFF", 4);
+    }
+    auto mutableTexture = render->CreateTexture(red, {});
+    TextureParams staticParams;
+    staticParams.flags = TextureParams::kStatic;
+    auto staticTexture = render->CreateTexture(red, staticParams);
+    ASSERT_NE(mutableTexture, nullptr);
+    ASSERT_NE(staticTexture, nullptr);
+    EXPECT_EQ(staticTexture->GetFlags(), TextureParams::kStatic);
+
+    EXPECT_TRUE(mutableTexture->Update(green));
+    EXPECT_FALSE(staticTexture->Update(green));
+    EXPECT_FALSE(mutableTexture->Update(render->CreateData(2, 2)));
+    EXPECT_FALSE(mutableTexture->Update(nullptr));
+
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 16, 16, kWhite, {}, mutableTexture);
+    DrawQuad(16, 0, 32, 16, kWhite, {}, staticTexture);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 8, 8), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 24, 8), kRed));
+}
+
+TEST_F(RenderSystemTest, TextureCreationErrors)
+{
+    EXPECT_EQ(render->CreateTexture(nullptr, {}), nullptr);
+    EXPECT_TRUE(logger->Has(kLogError, "CreateTexture - Argument 'data' is null"));
+    EXPECT_EQ(render->CreateTexture(render->CreateData(0, 0), {}), nullptr);
+    EXPECT_TRUE(logger->Has(kLogError, "CreateTexture - Texture format not valid"));
+}
+
+TEST_F(RenderSystemTest, DynamicBuffersDrawRangesAndGrow)
+{
+    auto vertices = render->CreateVertexBuffer({BufferParams::kResizable, 4});
+    auto indices = render->CreateIndexBuffer({0, 12});
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    std::vector<RenderVertex> v;
+    std::vector<uint16_t> i;
+    Quad(0, 0, 16, 16, kRed, v, i);
+    Quad(32, 0, 48, 16, kGreen, v, i);
+    vertices->Update(v.data(), 8, 0);
+    EXPECT_EQ(vertices->GetCount(), 8);
+    indices->Update(i.data(), 12, 0);
+
+    render->BeginFrame(0xFF000000);
+    // The second quad alone: vertices 4 to 7 with its indices made relative to them.
+    const uint16_t relative[6] = {0, 1, 2, 0, 2, 3};
+    render->SetVertexBuffer(vertices, 4, 4);
+    render->SetIndexBuffer(relative, 6);
+    render->Submit(colorShader);
+    // Then both quads from the buffers whole.
+    render->SetVertexBuffer(vertices);
+    render->SetIndexBuffer(indices, 0, 6);
+    render->Submit(colorShader);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 8, 8), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 8), kGreen));
+    EXPECT_EQ(render->GetStats().triangles, 4u);
+}
+
+TEST_F(RenderSystemTest, IndicesPastTheVerticesAreDropped)
+{
+    std::vector<RenderVertex> v;
+    std::vector<uint16_t> i;
+    Quad(0, 0, 16, 16, kRed, v, i);
+    i.insert(i.end(), {0, 1, 200});
+    render->BeginFrame(0xFF000000);
+    render->SetVertexBuffer(v.data(), int(v.size()));
+    render->SetIndexBuffer(i.data(), int(i.size()));
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kRed));
+    EXPECT_EQ(render->GetStats().triangles, 2u);
+}
+
+TEST_F(RenderSystemTest, TopologiesOtherThanTriangles)
+{
+    render->BeginFrame(0xFF000000);
+    // A strip of four vertices is two triangles.
+    std::vector<RenderVertex> strip = {{0, 0, 0, kRed}, {16, 0, 0, kRed}, {0, 16, 0, kRed}, {16, 16, 0, kRed}};
+    RenderState s;
+    s.topology = kTopologyTriangleStrip;
+    render->SetState(s);
+    render->SetVertexBuffer(strip.data(), 4);
+    render->Submit(colorShader);
+    // A horizontal line and two points.
+    std::vector<RenderVertex> line = {{20, 30.5f, 0, kGreen}, {60, 30.5f, 0, kGreen}};
+    s.topology = kTopologyLineList;
+    render->SetState(s);
+    render->SetVertexBuffer(line.data(), 2);
+    render->Submit(colorShader);
+    std::vector<RenderVertex> points = {{5.5f, 40.5f, 0, kBlue}, {7.5f, 40.5f, 0, kBlue}};
+    s.topology = kTopologyPoints;
+    render->SetState(s);
+    render->SetVertexBuffer(points.data(), 2);
+    render->Submit(colorShader);
+    render->EndFrame();
+
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 8, 8), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 40, 30), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 5, 40), kBlue));
+    EXPECT_TRUE(Near(PixelAt(*frame, 6, 40), kBlack));
+    const RenderStats stats = render->GetStats();
+    EXPECT_EQ(stats.triangles, 2u);
+    EXPECT_EQ(stats.lines, 1u);
+    EXPECT_EQ(stats.points, 2u);
+    EXPECT_EQ(stats.drawCalls, 3u);
+}
+
+TEST_F(RenderSystemTest, UnknownTopologyDrawsTriangles)
+{
+    RenderState s;
+    s.topology = 7;
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 16, 16, kRed, s);
+    render->EndFrame();
+    EXPECT_TRUE(logger->Has(kLogError, "SetState - Wrong PrimitiveTopology value"));
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kRed));
+}
+
+namespace
+{
+class ForeignVertexBuffer final : public IVertexBuffer
+{
+public:
+    int GetCount() const override { return 0; }
+    int GetFlags() const override { return 0; }
+    BufferParams GetParams() const override { return {}; }
+    void Update(const void*, int, int) override {}
+};
+class ForeignIndexBuffer final : public IIndexBuffer
+{
+public:
+    int GetCount() const override { return 0; }
+    int GetFlags() const override { return 0; }
+    BufferParams GetParams() const override { return {}; }
+    void Update(const void*, int, int) override {}
+};
+class ForeignShader final : public IShader
+{
+};
+class ForeignTexture final : public ITexture
+{
+public:
+    TextureSize GetSize() const override { return {}; }
+    int GetFlags() const override { return 0; }
+    TextureParams GetParams() const override { return {}; }
+    bool Update(const std::shared_ptr<ITextureData>&) override { return false; }
+};
+} // namespace
+
+TEST_F(RenderSystemTest, BadBindingsAreLoggedAndBindNothing)
+{
+    struct Case
+    {
+        std::function<void()> call;
+        const char* message; // nullptr: no message at all
+    };
+    const Case cases[] = {
+        {[&] { render->SetVertexBuffer(static_cast<const RenderVertex*>(nullptr), 3); },
+         "SetVertexBuffer - Argument 'data' is null"},
+        {[&] { render->SetVertexBuffer(std::shared_ptr<IVertexBuffer>()); },
+         "SetVertexBuffer - Argument 'vbuffer' is null"},
+        {[&] { render->SetVertexBuffer(std::make_shared<ForeignVertexBuffer>(), 0, 1); },
+         "SetVertexBuffer - Wrong vertex buffer type"},
+        {[&] { render->SetIndexBuffer(static_cast<const uint16_t*>(nullptr), 3); },
+         "SetIndexBuffer - Argument 'data' is null"},
+        {[&] { render->SetIndexBuffer(std::shared_ptr<IIndexBuffer>()); }, "SetIndexBuffer - Argument 'vbuffer' is null"},
+        {[&] { render->SetIndexBuffer(std::make_shared<ForeignIndexBuffer>()); },
+         "SetIndexBuffer - Wrong index buffer type"},
+        {[&] { render->SetTexture(std::make_shared<ForeignTexture>()); }, "SetTexture - Wrong texture type"},
+        {[&] { render->SetTexture(nullptr); }, nullptr},
+        {[&] { render->Submit(nullptr); }, "Submit - Argument 'shader' is null"},
+        {[&] { render->Submit(std::make_shared<ForeignShader>()); }, "Submit - Wrong shader type"},
+        {[&] { EXPECT_EQ(render->CreateShader(2), nullptr); }, "CreateShader - Can't create shader for type 2"},
+        {[&] { EXPECT_EQ(render->CreateVertexBuffer({0, -1}), nullptr); },
+         "CreateVertexBuffer - Can't create vertex buffer"},
+    };
+    for (const Case& c : cases)
+    {
+        logger->lines.clear();
+        c.call();
+        if (c.message)
+        {
+            ASSERT_EQ(logger->lines.size(), 1u) << c.message;
+            EXPECT_EQ(logger->lines[0].first, kLogError);
+            EXPECT_NE(logger->lines[0].second.find(c.message), std::string::npos) << logger->lines[0].second;
+            // The line starts at the reporting source file.
+            EXPECT_EQ(logger->lines[0].second.rfind("SDLRenderSystem.cpp:", 0), 0u) << logger->lines[0].second;
+        }
+        else
+            EXPECT_TRUE(logger->lines.empty());
+    }
+
+    // Nothing bound (a zero count binds nothing either): the draw is skipped.
+    render->BeginFrame(0xFF000000);
+    std::vector<RenderVertex> v = {{0, 0, 0, kRed}, {64, 0, 0, kRed}, {0, 48, 0, kRed}};
+    render->SetVertexBuffer(v.data(), 0);
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_EQ(render->GetStats().drawCalls, 0u);
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 4, 4), kBlack));
+}
+
+TEST_F(RenderSystemTest, SubmitDropsTheBindings)
+{
+    render->BeginFrame(0xFF000000);
+    std::vector<RenderVertex> v = {{0, 0, 0, kRed}, {64, 0, 0, kRed}, {0, 48, 0, kRed}};
+    render->SetVertexBuffer(v.data(), 3);
+    render->Submit(colorShader);
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_EQ(render->GetStats().drawCalls, 1u);
+}
+
+TEST_F(RenderSystemTest, TransientGeometryStopsAtTheFrameLimit)
+{
+    const int limit = int(SDLRenderSystem::kTransientVertexBytes / sizeof(RenderVertex));
+    std::vector<RenderVertex> v(size_t(limit) + 300, RenderVertex(1, 1, 0, kRed));
+    render->BeginFrame(0xFF000000);
+    render->SetVertexBuffer(v.data(), int(v.size()));
+    render->Submit(colorShader);
+    // The frame's transient memory is used up: this one binds nothing.
+    render->SetVertexBuffer(v.data(), 3);
+    render->Submit(colorShader);
+    render->EndFrame();
+    RenderStats stats = render->GetStats();
+    EXPECT_EQ(stats.drawCalls, 1u);
+    EXPECT_EQ(stats.triangles, uint32_t(limit / 3));
+
+    // The next frame has its memory again.
+    render->BeginFrame(0xFF000000);
+    render->SetVertexBuffer(v.data(), 3);
+    render->Submit(colorShader);
+    render->EndFrame();
+    EXPECT_EQ(render->GetStats().drawCalls, 1u);
+}
+
+TEST_F(RenderSystemTest, DebugFlagsApplyFromTheNextFrame)
+{
+    render->SetDebugFlags(1 << 3);
+    EXPECT_EQ(render->GetDebugFlags(), 8);
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 16, 16, kRed);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kRed));
+    // Draws are skipped from here on.
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 16, 16, kRed);
+    render->EndFrame();
+    EXPECT_TRUE(Near(PixelAt(*Frame(), 8, 8), kBlack));
+
+    // Wireframe: the outline of the rectangle, not its inside.
+    render->SetDebugFlags(1 << 2);
+    render->EndFrame();
+    render->BeginFrame(0xFF000000);
+    DrawQuad(4, 4, 40, 40, kRed);
+    render->EndFrame();
+    auto frame = Frame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 30, 12), kBlack));
+    EXPECT_TRUE(Near(PixelAt(*frame, 20, 4), kRed));
+}
+
+TEST_F(RenderSystemTest, ResetStoresOnlyAChangedResolution)
+{
+    RenderResolution same = render->GetResolution();
+    render->Reset(same);
+    EXPECT_EQ(render->GetResolution(), same);
+    RenderResolution vsync = same;
+    vsync.flags |= RenderResolution::kVSync;
+    render->Reset(vsync);
+    EXPECT_TRUE(render->GetResolution().HasVSync());
+    // Bits above the low byte do not count.
+    RenderResolution high = vsync;
+    high.flags |= 0x100;
+    EXPECT_EQ(high, vsync);
+
+    RenderResolution smaller{32, 24, 0};
+    render->Reset(smaller);
+    EXPECT_EQ(render->GetResolution(), smaller);
+}
+
+TEST_F(RenderSystemTest, SdlLogOutputReachesTheRenderLog)
+{
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "texture %s", "trouble");
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "broken");
+    SDL_LogInfo(SDL_LOG_CATEGORY_RENDER, "chatter");
+    EXPECT_TRUE(logger->Has(kLogWarning, "WARN texture trouble"));
+    EXPECT_TRUE(logger->Has(kLogError, "CHECK broken"));
+    EXPECT_FALSE(logger->Has(kLogInfo, "chatter"));
+
+    render.reset();
+    logger->lines.clear();
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "after");
+    EXPECT_TRUE(logger->lines.empty());
+}
+
+TEST_F(RenderSystemTest, AFrameWritesAsPng)
+{
+    render->BeginFrame(0xFF000000);
+    DrawQuad(0, 0, 32, 48, kRed);
+    render->EndFrame();
+    auto frame = Frame();
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(render->SaveTo(frame, png));
+    auto back = render->LoadData(png.data(), png.size(), false, "frame.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(Near(PixelAt(*back, 8, 8), kRed));
+    EXPECT_TRUE(Near(PixelAt(*back, 40, 8), kBlack));
+}
+
