@@ -21,7 +21,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,19 @@ protected:
         graphics->EndFrame();
         auto frame = Sdl().ReadFrame();
         EXPECT_NE(frame, nullptr);
+        // With QM_FRAME_DIR set, every frame read back is also written there as a PNG to look at.
+        if (const char* dir = std::getenv("QM_FRAME_DIR"); dir && frame)
+        {
+            std::vector<uint8_t> png;
+            if (Sdl().SaveTo(frame, png))
+            {
+                const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+                const std::string name = std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + "." +
+                                         std::to_string(++m_frames) + ".png";
+                std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                            std::streamsize(png.size()));
+            }
+        }
         return frame;
     }
 
@@ -338,6 +353,7 @@ protected:
     }
 
     iotest::WorkingFolder work;
+    int m_frames = 0;
     std::shared_ptr<Logger> logger;
     std::shared_ptr<ResourceDB> resources;
     std::shared_ptr<FileSystem> fileSystem;
