@@ -96,8 +96,12 @@ void RenderQueue::AddTriangle(const std::shared_ptr<IShader>& program, const Ren
     if (!Reserve(3))
         return;
     RenderBatch& batch = GetBatch(0, program, texture);
-    const RenderVertex corners[3] = {a, b, c};
-    Append(batch, corners, 3);
+    RenderVertex* out = m_vertices.data() + m_count;
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    m_count += 3;
+    batch.vertexCount += 3;
 }
 
 void RenderQueue::AddTriangles(int32_t topology, const std::shared_ptr<IShader>& program, const RenderVertex* vertices,
