@@ -22,17 +22,14 @@ function(qm_layer_library name dir)
   endif()
 endfunction()
 
-# Tests never touch the real user folder and never need a display or a sound card.
-set(QM_TEST_ENV
-  "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home;QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-
+# The test environment (headless drivers, a user folder inside the build tree, sanitizer settings)
+# is set by the support library inside every test program: see tests/support/TestEnvironment.cpp.
 function(_qm_gtest_executable name srcs link)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${QM_TEST_ENV}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 # qm_test_tree(PREFIX DIR LINK libs...): one test program for the files directly in DIR and one

@@ -69,6 +69,14 @@ public:
         }
     }
 
+    // Split into hashed names: out is a list of HashStringBase values (declared apart from this
+    // header); the same rules as Split.
+    template <class HashVec>
+    int SplitToHashList(C separator, HashVec& out, size_t reserve, bool keepEmpty) const
+    {
+        return Split(separator, out, reserve, keepEmpty);
+    }
+
     C LastChar() const { return Base::empty() ? C(0) : Base::back(); }
 
     // Removes c from both ends, the end first.

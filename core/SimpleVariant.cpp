@@ -1,7 +1,8 @@
-// Small tagged value: construction, reading and text form.
+// Small tagged value: construction, reading, text form, comparisons, packed and saved forms.
 #include "core/SimpleVariant.h"
 
 #include "Tarnex/src/Portable/Portable.h"
+#include "core/FileUtils.h"
 
 #include <cstring>
 #include <limits>
@@ -49,6 +50,18 @@ String ComponentText(float f)
     }
     return s;
 }
+
+template <class T>
+int Order(T a, T b)
+{
+    if (a < b)
+        return -1;
+    if (b < a)
+        return 1;
+    if (a == b)
+        return 0;
+    return 2; // a NaN is neither
+}
 } // namespace
 
 SimpleVariant::SimpleVariant(bool b) : type(Bool) { value[0] = b ? 1 : 0; }
@@ -66,6 +79,29 @@ SimpleVariant::SimpleVariant(vec2f v) : type(Vec2)
 {
     PutFloat(0, v.x);
     PutFloat(1, v.y);
+}
+
+SimpleVariant SimpleVariant::MakeUInt32(uint32_t u)
+{
+    SimpleVariant v(u);
+    v.type = UInt32;
+    return v;
+}
+
+SimpleVariant::SimpleVariant(const SimpleVariant& o) : type(o.type), text(o.text.c_str())
+{
+    std::memcpy(value, o.value, kSlotSize);
+}
+
+SimpleVariant& SimpleVariant::operator=(const SimpleVariant& o)
+{
+    if (this != &o)
+    {
+        type = o.type;
+        std::memcpy(value, o.value, kSlotSize);
+        text = o.text.c_str();
+    }
+    return *this;
 }
 
 SimpleVariant SimpleVariant::MakeColor(Type colourType, float r, float g, float b, float a)
@@ -98,6 +134,7 @@ float SimpleVariant::FloatAt(int i) const
 
 int32_t SimpleVariant::ReadInt() const { return static_cast<int32_t>(GetLE32(value)); }
 uint32_t SimpleVariant::ReadUInt() const { return GetLE32(value); }
+uint64_t SimpleVariant::ReadUInt64() const { return uint64_t(GetLE32(value)) | uint64_t(GetLE32(value + 4)) << 32; }
 
 bool SimpleVariant::AsBool(bool def) const { return type == Bool ? value[0] != 0 : def; }
 
@@ -126,7 +163,7 @@ uint64_t SimpleVariant::AsUInt64(uint64_t def) const
     case Int: return static_cast<uint64_t>(static_cast<int64_t>(ReadInt()));
     case Float: return Truncate<uint64_t>(FloatAt(0));
     case UInt: return ReadUInt();
-    case UInt64: return uint64_t(GetLE32(value)) | uint64_t(GetLE32(value + 4)) << 32;
+    case UInt64: return ReadUInt64();
     default: return def;
     }
 }
@@ -181,4 +218,73 @@ vec2i SimpleVariant::AsVec2i() const
     }
     default: return def;
     }
+}
+
+int SimpleVariant::Compare(const SimpleVariant& o) const
+{
+    if (type != o.type)
+        return 2;
+    switch (type)
+    {
+    case Bool: return Order(value[0], o.value[0]);
+    case Int: return Order(ReadInt(), o.ReadInt());
+    case Float: return Order(FloatAt(0), o.FloatAt(0));
+    case String:
+    {
+        // Bytes as unsigned characters; the right-hand text up to its first NUL.
+        int c = std::strcmp(text.c_str(), o.text.c_str());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    case UInt32:
+    case UInt: return Order(ReadUInt(), o.ReadUInt());
+    case UInt64: return Order(ReadUInt64(), o.ReadUInt64());
+    default: return 2;
+    }
+}
+
+bool SimpleVariant::operator==(const SimpleVariant& o) const { return Compare(o) == 0; }
+bool SimpleVariant::operator<(const SimpleVariant& o) const { return Compare(o) == -1; }
+bool SimpleVariant::operator<=(const SimpleVariant& o) const
+{
+    int c = Compare(o);
+    return c == -1 || c == 0;
+}
+bool SimpleVariant::operator>(const SimpleVariant& o) const { return Compare(o) == 1; }
+bool SimpleVariant::operator>=(const SimpleVariant& o) const
+{
+    int c = Compare(o);
+    return c == 1 || c == 0;
+}
+
+void SimpleVariant::Pack(uint8_t* out) const
+{
+    out[0] = static_cast<uint8_t>(type);
+    std::memcpy(out + 1, value, kSlotSize);
+}
+
+void SimpleVariant::Unpack(const uint8_t* in)
+{
+    type = static_cast<int8_t>(in[0]);
+    std::memcpy(value, in + 1, kSlotSize);
+}
+
+void SimpleVariant::Save(IByteStream& stream) const
+{
+    uint8_t packed[kPackedSize];
+    Pack(packed);
+    stream.WriteBytes(packed, kPackedSize);
+    FileUtils::WriteString(stream, text);
+}
+
+bool SimpleVariant::Load(IByteStream& stream)
+{
+    uint8_t packed[kPackedSize];
+    if (!stream.ReadBytes(packed, kPackedSize))
+        return false;
+    Unpack(packed);
+    std::string loaded;
+    if (!FileUtils::ReadString(stream, loaded))
+        return false;
+    text = loaded;
+    return true;
 }

@@ -1,0 +1,38 @@
+// Reading data files and mod overlays for the core readers.
+#include "Source/Game/saves/GameXmlDataSource.h"
+
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "framework/engXml.h"
+
+#include <memory>
+
+bool GameXmlDataSource::LoadFile(const String& path, TiXmlDocument& doc)
+{
+    engXml xml;
+    bool ok = xml.LoadFile(path);
+    doc = xml.GetDocument();
+    return ok;
+}
+
+void GameXmlDataSource::LoadMerged(int kind, TiXmlDocument& doc)
+{
+    engXml merged;
+    ModDataSources game;
+    game.LoadMerged(String(), false);
+    game.LoadAll(merged, kind);
+    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
+    {
+        if (!mod.enabled)
+            continue;
+        ModDataSources sources;
+        sources.LoadMerged(mod.name, false);
+        sources.LoadAll(merged, kind);
+    }
+    doc = merged.GetDocument();
+}
+
+void GameXmlDataSource::Install()
+{
+    IXmlDataSource::Install(std::make_shared<GameXmlDataSource>());
+}

@@ -1,0 +1,100 @@
+// Finding the numbered data packages of a source and overlaying their files onto a document.
+#include "Source/Game/saves/ModDataSources.h"
+
+#include "Source/Game/saves/ModSystem.h"
+#include "framework/engFileSys.h"
+#include "framework/engXml.h"
+
+namespace
+{
+const char* const kPatterns[ModDataSources::kKindCount] = {
+    "data/voduv_resources%s.xml", "lang/voduv_resources%s.csv", "lang/local%s.csv",     "lang/quests%s.csv",
+    "data/recipes%s.xml",         "data/blocks%s.xml",          "data/items%s.xml",     "data/templates%s.xml",
+    "data/sounds%s.xml",          "data/SpineAnimations%s.xml", "data/remove_items%s.txt",
+    "data/initial_equipment%s.xml", "data/creatures%s.xml",     "data/wave%s.xml",      "data/hlk_wave%s.xml",
+    "data/borders%s.xml",
+};
+
+// Initial equipment entries are all appended, never matched.
+constexpr int kAppendAllKind = 11;
+
+String WithSuffix(const char* pattern, int index)
+{
+    std::string suffix = index == 0 ? std::string() : "_" + std::to_string(index);
+    std::string p(pattern);
+    size_t at = p.find("%s");
+    if (at != std::string::npos)
+        p.replace(at, 2, suffix);
+    return String(p);
+}
+
+// Every top-level element that lacks the attribute gets it.
+void StampAttribute(engXml& document, const char* name, const String& value)
+{
+    for (engXmlNode e = document.GetRoot().GetFirstChild(); e.IsValid(); e = e.GetNext())
+        if (!e.GetAttributeText(name))
+            e.SetAttribute(name, value.c_str());
+}
+
+void StampSource(engXml& document, const String& packageName)
+{
+    const char* id = document.GetRoot().GetAttributeText("id");
+    if (id && *id)
+        StampAttribute(document, "dlc", String(id));
+    StampAttribute(document, "pak", packageName);
+}
+} // namespace
+
+const char* ModDataSources::KindPattern(int kind)
+{
+    return kind >= 0 && kind < kKindCount ? kPatterns[kind] : nullptr;
+}
+
+void ModDataSources::LoadMerged(const String& modName, bool readNames)
+{
+    if (!m_packages.empty())
+        return;
+    const String root = ModSystem::GetModPath(modName);
+    engFileSys* fs = engFileSys::Instance();
+    for (int n = 0; n < kMaxPackages; ++n)
+    {
+        Package package;
+        package.index = n;
+        package.modName = modName;
+        for (int kind = 0; kind < kKindCount; ++kind)
+            package.paths[kind] = String(root + WithSuffix(kPatterns[kind], n));
+        if (!fs->IsFileExist(std::string(package.paths[0])))
+            break;
+        if (readNames)
+        {
+            engXml resources;
+            if (resources.LoadFile(package.paths[0]))
+                package.name = String(resources.GetRoot().GetAttributeText("name") ? resources.GetRoot().GetAttributeText("name") : "");
+        }
+        m_packages.push_back(package);
+        m_modName = modName;
+    }
+}
+
+void ModDataSources::LoadAll(engXml& document, int kind) const
+{
+    if (!KindPattern(kind))
+        return;
+    for (const Package& package : m_packages)
+        ApplySource(document, kind, package);
+}
+
+void ModDataSources::ApplySource(engXml& document, int kind, const Package& package) const
+{
+    if (!document.IsLoaded() || document.GetRoot().IsNull())
+    {
+        if (document.LoadFile(package.paths[kind]))
+            StampSource(document, package.name);
+        return;
+    }
+    engXml overlay;
+    if (!overlay.LoadFile(package.paths[kind]))
+        return;
+    StampSource(overlay, package.name);
+    ModSystem::MergeXml(document.GetRoot(), overlay.GetRoot(), package.modName, kind == kAppendAllKind);
+}

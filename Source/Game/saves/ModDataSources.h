@@ -1,0 +1,48 @@
+// The data packages of one source (the game's own data or one mod) and their overlay onto a
+// document, kind by kind.
+// Stand-in: finds packages and applies them; it does not add packages for the world editor yet.
+#pragma once
+
+#include "core/BaseString.h"
+
+#include <cstdint>
+#include <vector>
+
+class engXml;
+
+class ModDataSources
+{
+public:
+    static constexpr int kKindCount = 16;
+    static constexpr int kMaxPackages = 20;
+
+    // One numbered set of data files of a source: package 0 has the plain names, package n the
+    // names with "_n" before the extension.
+    struct Package
+    {
+        int32_t index = 0;
+        // The "name" of the root of its resources file when names were asked for.
+        String name;
+        String paths[kKindCount];
+        String modName;
+    };
+
+    // The file pattern of a kind ("%s" stands for the package suffix); null outside the table.
+    static const char* KindPattern(int kind);
+
+    // Finds the packages of a mod (the empty name or "default": the game's own data), numbered
+    // without gaps from 0 while the package's resources file exists. Does nothing when packages
+    // were found already.
+    void LoadMerged(const String& modName, bool readNames);
+    // Applies every package's file of a kind to the document, in package order: the first file
+    // read is loaded into it, every later one overlaid on it.
+    void LoadAll(engXml& document, int kind) const;
+
+    const std::vector<Package>& Packages() const { return m_packages; }
+
+private:
+    void ApplySource(engXml& document, int kind, const Package& package) const;
+
+    std::vector<Package> m_packages;
+    String m_modName;
+};

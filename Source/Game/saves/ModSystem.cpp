@@ -1,0 +1,88 @@
+// Scanning the mod folders and their load order, and the mod data overlay.
+#include "Source/Game/saves/ModSystem.h"
+
+#include "core/XmlOverlay.h"
+#include "framework/engFileSys.h"
+#include "framework/engTextFile.h"
+
+#include <algorithm>
+
+namespace
+{
+std::vector<ModSystem::ModInfo>& List()
+{
+    static std::vector<ModSystem::ModInfo> s_mods;
+    return s_mods;
+}
+
+// A folder name is used as a path part: the listing's "." and ".." are never mods.
+bool IsModFolderName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+// Lines "order;name;enabled|disabled" set the order and switch of the first mod of that name.
+void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
+{
+    engTextFile file(std::string("mods/mods.txt"), engFile::kRead);
+    if (!file.IsOpen())
+        return;
+    std::string line;
+    while (!file.IsEOF())
+    {
+        file.ReadLine(line, -1);
+        std::vector<String> fields;
+        String(line).Split(';', fields, 3, true);
+        if (fields.size() < 3)
+            continue;
+        for (ModSystem::ModInfo& mod : mods)
+        {
+            if (mod.name == fields[1])
+            {
+                mod.order = static_cast<int32_t>(std::strtol(fields[0].c_str(), nullptr, 10));
+                mod.enabled = fields[2] == "enabled";
+                break;
+            }
+        }
+    }
+}
+} // namespace
+
+namespace ModSystem
+{
+std::vector<ModInfo>& ScanMods()
+{
+    std::vector<ModInfo>& mods = List();
+    if (!mods.empty())
+        return mods;
+    for (const std::string& folder : engFileSys::Instance()->FindFiles(std::string("mods/*"), 1))
+    {
+        if (!IsModFolderName(folder))
+            continue;
+        ModInfo mod;
+        mod.name = folder;
+        mod.order = static_cast<int32_t>(mods.size());
+        mods.push_back(mod);
+    }
+    ApplyModList(mods);
+    std::stable_sort(mods.begin(), mods.end(), [](const ModInfo& a, const ModInfo& b) { return a.order < b.order; });
+    return mods;
+}
+
+void ClearModList()
+{
+    List().clear();
+}
+
+String GetModPath(const String& name)
+{
+    if (name.empty() || name == "default")
+        return String();
+    return String("mods/" + name + "/");
+}
+
+void MergeXml(engXmlNode target, engXmlNode source, const String& modName, bool appendAll)
+{
+    XmlOverlay::Merge(target, source, modName, appendAll);
+}
+} // namespace ModSystem

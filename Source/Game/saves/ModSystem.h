@@ -1,0 +1,37 @@
+// The mod registry: installed mods under "mods" with their load order and switches, the folder of
+// a mod and the XML overlay that merges mod data into the game's.
+// Stand-in: only what the data overlay needs so far. It does not read or write "info.xml" (ids,
+// titles, descriptions, authors and versions keep their defaults), does not write "mods/mods.txt",
+// and has no look-ups by name, enabled-name lists, deletion or localisation loading yet.
+#pragma once
+
+#include "core/BaseString.h"
+#include "framework/engXmlNode.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ModSystem
+{
+struct ModInfo
+{
+    uint64_t id = 0;
+    // The mod's folder under "mods" and its key everywhere.
+    String name;
+    bool enabled = true;
+    // Load-order key; the list is sorted by it, ascending.
+    int32_t order = 0;
+    int32_t versionMajor = 1;
+    int32_t versionMinor = 0;
+};
+
+// The installed mods in load order; scanned on first use (or after ClearModList), then cached.
+std::vector<ModInfo>& ScanMods();
+// Empties the cached list so that the next ScanMods reads the folders and "mods/mods.txt" again.
+void ClearModList();
+// The empty text for the game's own data (an empty name or "default"), else "mods/<name>/".
+String GetModPath(const String& name);
+// Overlays source's child elements onto target (see XmlOverlay::Merge); a non-empty mod name
+// marks every appended element with a "mod" attribute.
+void MergeXml(engXmlNode target, engXmlNode source, const String& modName, bool appendAll);
+} // namespace ModSystem

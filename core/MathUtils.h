@@ -1,0 +1,17 @@
+// Small numeric operations on numbers and 2D vectors.
+#pragma once
+
+#include "core/Vec2.h"
+
+#include <cmath>
+
+// -1, 0 or 1.
+constexpr int Sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+// 1 above 0, -1 below 0, 0 otherwise (also for NaN).
+constexpr float Sign(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
+// floor(x + 0.5): halves round up, so -0.5 gives 0 and -1.5 gives -1.
+inline float RoundFloat(float x) { return std::floor(x + 0.5f); }
+inline vec2<int> RoundToVec2i(const vec2<float>& v)
+{
+    return {static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f))};
+}

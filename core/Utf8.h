@@ -1,0 +1,11 @@
+// Conversions between UTF-8 and wide (16-bit) text for the game side.
+#pragma once
+
+#include "core/BaseString.h"
+
+#include <string_view>
+
+// Skips a leading byte-order mark EF BB BF; text that is not valid UTF-8 gives the empty text.
+WString Utf8ToWide(std::string_view text);
+// Text that cannot be converted (a lone surrogate) gives the empty text.
+String WideToUtf8(std::u16string_view text);

@@ -1,0 +1,149 @@
+// Whole-file reads, folder trees and the data digest over the framework's file services.
+#include "framework/FileUtilsFiles.h"
+
+#include "core/PathUtils.h"
+#include "framework/MD5.h"
+#include "framework/engFile.h"
+#include "framework/engFileSys.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace FileUtils
+{
+namespace
+{
+bool IsSelfOrParent(const std::u16string& name) { return name == u"." || name == u".."; }
+
+std::string Narrow(const std::u16string& path) { return WideToUtf8(path); }
+
+bool IsSymbolicLink(const std::u16string& path)
+{
+    struct stat st;
+    std::string narrow = Narrow(path);
+    return !narrow.empty() && ::lstat(narrow.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::vector<std::u16string> List(const std::u16string& folder, const char16_t* pattern, int kind)
+{
+    std::vector<std::u16string> names = engFileSys::Instance()->FindFiles(folder + u"/" + pattern, kind);
+    std::erase_if(names, IsSelfOrParent);
+    return names;
+}
+
+constexpr int kFiles = 0;
+constexpr int kFolders = 1;
+} // namespace
+
+String ReadTextFile(const std::string& path)
+{
+    engFile file(path, engFile::kRead);
+    if (!file.IsOpen())
+        return String();
+    int size = file.GetSize();
+    if (size <= 0)
+        return String();
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+    if (!file.Read(buffer.get(), size))
+        return String();
+    buffer[static_cast<size_t>(size)] = 0;
+    return String(buffer.get());
+}
+
+int MakeDir(const std::u16string& path)
+{
+    std::string narrow = Narrow(path);
+    if (narrow.empty())
+        return -1;
+    return ::mkdir(narrow.c_str(), 0777);
+}
+
+bool CopyDirectory(const std::u16string& source, const std::u16string& destination)
+{
+    engFileSys* fs = engFileSys::Instance();
+    WString target = PathUtils::JoinAll(std::vector<WString>{WString(destination)});
+
+    // Every missing folder along the destination, outermost first. An absolute destination keeps
+    // its leading '/'.
+    WString growing = !target.empty() && target.front() == u'/' ? WString(u"/") : WString();
+    for (const WString& part : PathUtils::Split(target))
+    {
+        if (!growing.empty() && growing.back() != u'/')
+            growing += u'/';
+        growing += part;
+        if (!fs->IsFileExist(growing))
+            MakeDir(growing);
+    }
+
+    bool allCopied = true;
+    std::deque<WString> queue{WString()};
+    while (!queue.empty())
+    {
+        WString rel = queue.front();
+        queue.pop_front();
+        WString dir = PathUtils::JoinAll(std::vector<WString>{WString(source), rel});
+        WString targetDir = PathUtils::JoinAll(std::vector<WString>{target, rel});
+
+        for (const std::u16string& name : List(dir, u"*", kFolders))
+        {
+            WString sub = PathUtils::JoinAll(std::vector<WString>{rel, WString(name)});
+            // A linked folder is not walked: its content may lie outside the tree.
+            if (IsSymbolicLink(PathUtils::CombineWide(dir, name)))
+                continue;
+            queue.push_back(sub);
+            MakeDir(PathUtils::CombineWide(targetDir, name));
+        }
+        for (const std::u16string& name : List(dir, u"*", kFiles))
+            if (!fs->CopyFile(PathUtils::CombineWide(dir, name), PathUtils::CombineWide(targetDir, name)))
+                allCopied = false;
+    }
+    return allCopied;
+}
+
+void RemoveDirectory(const std::u16string& path, bool recursive)
+{
+    WString folder(path);
+    std::string narrow = Narrow(folder);
+    // A linked folder goes as a link; whatever it points at stays.
+    if (IsSymbolicLink(folder))
+    {
+        ::unlink(narrow.c_str());
+        return;
+    }
+    if (recursive)
+        for (const std::u16string& name : List(folder, u"*", kFolders))
+            RemoveDirectory(PathUtils::CombineWide(folder, name), true);
+    engFileSys* fs = engFileSys::Instance();
+    for (const std::u16string& name : List(folder, u"*", kFiles))
+        fs->DeleteFile(PathUtils::CombineWide(folder, name));
+    if (!narrow.empty())
+        ::rmdir(narrow.c_str());
+}
+
+std::string DataDigest(const std::u16string& root)
+{
+    static const char* const kDataFiles[] = {
+        "blocks.xml",  "char_levels.txt", "voduv_resources.xml",     "creatures.xml",
+        "default_techtree.csv", "difficulty.csv", "exp.xml", "items.xml",
+        "initial_equipment.xml", "recipes.xml", "templates.xml", "world.xml",
+    };
+    MD5 md5;
+    for (const char* name : kDataFiles)
+    {
+        WString path = PathUtils::JoinAll(std::vector<WString>{WString(root), WString(u"data"), Utf8ToWide(name)});
+        engFile file(path, engFile::kRead);
+        if (!file.IsOpen())
+            continue;
+        // Only whole pieces enter the digest; peers rely on this exact rule.
+        uint8_t piece[1024];
+        while (file.Read(piece, sizeof piece))
+            md5.Update(piece, sizeof piece);
+    }
+    md5.Final();
+    return md5.HexDigest();
+}
+} // namespace FileUtils

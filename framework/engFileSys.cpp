@@ -1,0 +1,149 @@
+// File-system helpers over the engine's file operations.
+#include "framework/engFileSys.h"
+
+#include "Tarnex/src/IEngine.h"
+#include "core/PathUtils.h"
+#include "framework/engTextConv.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+std::u16string Wide(const std::string& path) { return engTextConv::Instance()->ToWide(path); }
+
+// Two spellings of one path, as the engine sees them: separators unified, letter case folded.
+WString Canonical(const std::u16string& path)
+{
+    WString p(path);
+    PathUtils::Normalize(p);
+    return p.ToLower();
+}
+
+// True when both paths name the same file: equal spellings, or one file on disk.
+bool SameFile(const std::u16string& a, const std::u16string& b)
+{
+    if (Canonical(a) == Canonical(b))
+        return true;
+    struct stat sa, sb;
+    std::string na = engTextConv::Instance()->ToUtf8(a), nb = engTextConv::Instance()->ToUtf8(b);
+    return !na.empty() && !nb.empty() && ::stat(na.c_str(), &sa) == 0 && ::stat(nb.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+} // namespace
+
+engFileSys* engFileSys::Instance()
+{
+    static engFileSys* s_instance = new engFileSys();
+    return s_instance;
+}
+
+bool engFileSys::AddPack(const std::u16string& path)
+{
+    IEngine* engine = engGetEngine();
+    return engine && engine->AddPack(path.c_str(), nullptr);
+}
+
+bool engFileSys::CopyFile(const std::string& source, const std::string& destination)
+{
+    return CopyFile(Wide(source), Wide(destination));
+}
+
+bool engFileSys::CopyFile(const std::u16string& source, const std::u16string& destination)
+{
+    IEngine* engine = engGetEngine();
+    if (!engine || SameFile(source, destination))
+        return false;
+    return engine->FileCopy(source.c_str(), destination.c_str());
+}
+
+bool engFileSys::MoveFile(const std::string& source, const std::string& destination)
+{
+    return MoveFile(Wide(source), Wide(destination));
+}
+
+bool engFileSys::MoveFile(const std::u16string& source, const std::u16string& destination)
+{
+    if (!CopyFile(source, destination))
+        return false;
+    engGetEngine()->DeleteFile(source.c_str());
+    return true;
+}
+
+bool engFileSys::DeleteFile(const std::string& path) { return DeleteFile(Wide(path)); }
+
+bool engFileSys::DeleteFile(const std::u16string& path)
+{
+    IEngine* engine = engGetEngine();
+    return engine && engine->DeleteFile(path.c_str());
+}
+
+bool engFileSys::IsFileExist(const std::string& path) { return IsFileExist(Wide(path)); }
+
+bool engFileSys::IsFileExist(const std::u16string& path)
+{
+    IEngine* engine = engGetEngine();
+    return engine && engine->IsFileExist(path.c_str());
+}
+
+const char* engFileSys::KeepName(const char16_t* name)
+{
+    if (!name)
+        return nullptr;
+    m_found = engTextConv::Instance()->ToUtf8(name);
+    return m_found.c_str();
+}
+
+const char* engFileSys::FindFirst(const std::string& pattern, int kind)
+{
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return nullptr;
+    return KeepName(engine->FindFileFirst(Wide(pattern).c_str(), kind));
+}
+
+const char* engFileSys::FindNext()
+{
+    IEngine* engine = engGetEngine();
+    return engine ? KeepName(engine->FindFileNext()) : nullptr;
+}
+
+void engFileSys::FindClose()
+{
+    if (IEngine* engine = engGetEngine())
+        engine->FindFileClose();
+}
+
+std::vector<std::string> engFileSys::FindFiles(const std::string& pattern, int kind)
+{
+    std::vector<std::string> names;
+    for (const char* name = FindFirst(pattern, kind); name; name = FindNext())
+        names.emplace_back(name);
+    FindClose();
+    return names;
+}
+
+std::vector<std::u16string> engFileSys::FindFiles(const std::u16string& pattern, int kind)
+{
+    std::vector<std::u16string> names;
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return names;
+    for (const char16_t* name = engine->FindFileFirst(pattern.c_str(), kind); name; name = engine->FindFileNext())
+        names.emplace_back(name);
+    engine->FindFileClose();
+    return names;
+}
+
+std::u16string engFileSys::GetRootFolder()
+{
+    IEngine* engine = engGetEngine();
+    const char16_t* text = engine ? engine->GetState(ENG_ROOT_FOLDER) : nullptr;
+    return text ? std::u16string(text) : std::u16string();
+}
+
+std::u16string engFileSys::GetUserFolder()
+{
+    IEngine* engine = engGetEngine();
+    const char16_t* text = engine ? engine->GetState(ENG_USER_FOLDER) : nullptr;
+    return text ? std::u16string(text) : std::u16string();
+}

@@ -1,0 +1,205 @@
+// XML documents over TinyXML: loading, parsing with error dumps, printing and safe saving.
+#include "framework/engXml.h"
+
+#include "Tarnex/src/IEngine.h"
+#include "Tarnex/src/Portable/Portable.h"
+#include "core/CoreServices.h"
+#include "framework/FileUtilsFiles.h"
+#include "framework/engBaseObject.h"
+#include "framework/engFile.h"
+#include "framework/engFileSys.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// The dumps of one run share the timestamp of the first and count up from 0.
+struct DumpState
+{
+    bool stamped = false;
+    EngineDate date;
+    EngineTime time;
+    int counter = 0;
+};
+
+DumpState& Dumps()
+{
+    static DumpState s_dumps;
+    return s_dumps;
+}
+
+void LogError(const std::string& text)
+{
+    CoreServices::Log(CoreServices::kError, text);
+}
+
+std::string Printed(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+} // namespace
+
+bool engXml::Load(engFile& file)
+{
+    Clear();
+    if (!file.CanRead())
+        return false;
+    const std::string path = WideToUtf8String(file.GetPath());
+    int size = file.GetSize();
+    if (size <= 0)
+    {
+        LogError("engXml::Load() File is empty '" + path + "'");
+        return false;
+    }
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+    int count = 0;
+    file.Read(buffer.get(), size, &count);
+    buffer[static_cast<size_t>(count >= 0 && count <= size ? count : 0)] = 0;
+    if (!Parse(buffer.get()))
+        LogError("engXml::Load() Error parse from file '" + path + "'");
+    return IsLoaded();
+}
+
+bool engXml::LoadFile(const std::string& path)
+{
+    engFile file(path, engFile::kRead);
+    bool ok = Load(file);
+    file.Close();
+    return ok;
+}
+
+bool engXml::LoadFileW(const std::u16string& path)
+{
+    engFile file(path, engFile::kRead);
+    bool ok = Load(file);
+    file.Close();
+    return ok;
+}
+
+bool engXml::Parse(const char* text)
+{
+    Clear();
+    m_document.Parse(text ? text : "", nullptr, TIXML_DEFAULT_ENCODING);
+    if (!m_document.Error())
+    {
+        m_root = engXmlNode(m_document.RootElement());
+        m_loaded = 1;
+        return true;
+    }
+    std::vector<std::string> lines;
+    String(text ? text : "").Split('\n', lines, 0, false);
+    WriteErrorDump(&lines);
+    m_loaded = 0;
+    m_root = engXmlNode();
+    LogError(std::string("engXml::Parse() Parse error '") + m_document.ErrorDesc() + "', row " +
+             std::to_string(m_document.ErrorRow()) + ", col " + std::to_string(m_document.ErrorCol()));
+    return false;
+}
+
+std::string engXml::ToString() const
+{
+    return Printed(m_document);
+}
+
+bool engXml::SaveFile(const std::string& path)
+{
+    return SaveFile(Utf8ToWideString(path));
+}
+
+bool engXml::SaveFile(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const std::u16string temp = path + u".tmp";
+    const std::string text = ToString();
+    bool written = false;
+    {
+        engFile file(temp, engFile::kWrite);
+        if (!file.IsOpen())
+            return false;
+        int count = 0;
+        written = text.empty() || file.Write(text.data(), static_cast<int>(text.size()), &count);
+        file.Close();
+    }
+    engFileSys* fs = engFileSys::Instance();
+    if (!written)
+    {
+        fs->DeleteFile(temp);
+        WriteErrorDump(nullptr);
+        return false;
+    }
+    if (fs->IsFileExist(path))
+        fs->CopyFile(path, path + u".bak");
+    if (!fs->MoveFile(temp, path))
+    {
+        LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");
+        return false;
+    }
+    return true;
+}
+
+void engXml::Clear()
+{
+    m_document.Clear();
+    m_document.ClearError();
+    m_loaded = 0;
+    m_root = engXmlNode();
+}
+
+engXmlNode engXml::AddDeclaration(const char* rootName)
+{
+    if (!rootName)
+        return m_root;
+    if (m_root.IsValid())
+    {
+        m_root.SetName(rootName);
+        return m_root;
+    }
+    m_loaded = 1;
+    m_document.InsertEndChild(TiXmlDeclaration("1.0", "utf-8", "yes"));
+    TiXmlNode* root = m_document.InsertEndChild(TiXmlElement(rootName));
+    m_root = engXmlNode(root ? root->ToElement() : nullptr);
+    return m_root;
+}
+
+void engXml::WriteErrorDump(const std::vector<std::string>* lines) const
+{
+    DumpState& dumps = Dumps();
+    IEngine* engine = engGetEngine();
+    if (!dumps.stamped && engine)
+    {
+        engine->GetDate(&dumps.date);
+        engine->GetTime(&dumps.time);
+        dumps.stamped = true;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d.%02d.%02d-%02d:%02d:%02d.%03d", dumps.date.year, dumps.date.month,
+                  dumps.date.day, dumps.time.hours, dumps.time.minutes, dumps.time.seconds, dumps.counter++);
+    std::u16string folder = engFileSys::Instance()->GetUserFolder();
+    if (!folder.empty() && folder.back() != u'/')
+        folder += u'/';
+    folder += u"_temp";
+    FileUtils::MakeDir(folder);
+    const std::u16string path = folder + u"/" + Utf8ToWideString(name);
+
+    std::string text = std::string("Parse error '") + m_document.ErrorDesc() + "', row " +
+                       std::to_string(m_document.ErrorRow()) + ", col " + std::to_string(m_document.ErrorCol()) + "\n";
+    if (lines && !lines->empty())
+    {
+        text += "----------------- text begin ----------------------\n";
+        int number = 1;
+        for (const std::string& line : *lines)
+        {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%03d: ", number++);
+            text += prefix + line + "\n";
+        }
+        text += "------------------ text end -----------------------\n";
+    }
+    engFile file(path, engFile::kWrite);
+    if (!file.IsOpen() || !file.Write(text.data(), static_cast<int>(text.size())))
+        LogError("Failed to save dump info to '" + WideToUtf8String(path) + "'");
+}

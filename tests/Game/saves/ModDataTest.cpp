@@ -1,0 +1,243 @@
+// The mod registry, data packages and the game's data source: game and mod files merged into the
+// creature definitions with inheritance, and the game's own data files read as shipped.
+#include "Source/Game/saves/GameXmlDataSource.h"
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "core/Config.h"
+#include "core/XmlLoader.h"
+#include "core/XmlParam.h"
+#include "framework/engXml.h"
+#include "tests/framework/EngineFixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+const char* const kEmptyResources = "<resources/>";
+
+// The source tree's content folder: from QM_SOURCE_DIR, else the nearest folder above start that
+// holds it.
+std::filesystem::path ContentFolder(std::filesystem::path start)
+{
+    if (const char* source = std::getenv("QM_SOURCE_DIR"))
+        return std::filesystem::path(source) / "content";
+    for (; !start.empty(); start = start.parent_path())
+    {
+        if (std::filesystem::exists(start / "content/data/world.xml"))
+            return start / "content";
+        if (start == start.parent_path())
+            break;
+    }
+    return {};
+}
+
+// Runs in its own folder, which holds the game's data and the "mods" folder.
+class ModDataTest : public EngineFixture
+{
+protected:
+    std::filesystem::path m_previous;
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        ModSystem::ClearModList();
+        GameXmlDataSource::Install();
+    }
+    void TearDown() override
+    {
+        IXmlDataSource::Install(nullptr);
+        IInstance<XmlLoader>::ReleaseInstance();
+        IInstance<Config>::ReleaseInstance();
+        ModSystem::ClearModList();
+        std::filesystem::current_path(m_previous);
+        EngineFixture::TearDown();
+    }
+    void Mod(const std::string& name, const std::string& file, const std::string& text)
+    {
+        dir.Write("mods/" + name + "/data/voduv_resources.xml", kEmptyResources);
+        dir.Write("mods/" + name + "/" + file, text);
+    }
+    static std::string Print(const TiXmlElement* e)
+    {
+        if (!e)
+            return "null";
+        TiXmlPrinter printer;
+        printer.SetStreamPrinting();
+        e->Accept(&printer);
+        return printer.Str();
+    }
+    static std::string Creature(const char* name)
+    {
+        return Print(XmlLoader::Instance()->creatureIndex[HashString(name)]);
+    }
+};
+} // namespace
+
+TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
+{
+    engine.listDots = true;
+    for (const char* name : {"alpha", "beta", "gamma", "delta"})
+        dir.Write(std::string("mods/") + name + "/readme.txt", "x");
+    dir.Write("mods/mods.txt", "5;alpha;enabled\r\n1;beta;disabled\r\nx;gamma;Enabled\r\nbroken line\r\n3;nobody;enabled\r\n"
+                               "2;delta\r\n");
+    std::vector<ModSystem::ModInfo>& mods = ModSystem::ScanMods();
+    ASSERT_EQ(mods.size(), 4u);
+    std::vector<std::pair<std::string, bool>> got;
+    for (const ModSystem::ModInfo& m : mods)
+        got.emplace_back(m.name, m.enabled);
+    // gamma: order 0 from a non-numeric field, switched off by a capitalised word; delta keeps
+    // its listing position as order.
+    EXPECT_EQ(got[0], std::make_pair(std::string("gamma"), false));
+    EXPECT_EQ(got[1], std::make_pair(std::string("beta"), false));
+    EXPECT_EQ(got[3], std::make_pair(std::string("alpha"), true));
+    EXPECT_EQ(mods[2].name, "delta");
+    EXPECT_TRUE(mods[2].enabled);
+
+    // The list is cached until it is cleared.
+    dir.Write("mods/epsilon/readme.txt", "x");
+    EXPECT_EQ(ModSystem::ScanMods().size(), 4u);
+    ModSystem::ClearModList();
+    EXPECT_EQ(ModSystem::ScanMods().size(), 5u);
+
+    EXPECT_EQ(ModSystem::GetModPath(""), "");
+    EXPECT_EQ(ModSystem::GetModPath("default"), "");
+    EXPECT_EQ(ModSystem::GetModPath("alpha"), "mods/alpha/");
+}
+
+TEST_F(ModDataTest, PackagesAreNumberedWithoutGaps)
+{
+    dir.Write("data/voduv_resources.xml", "<resources name=\"base\"/>");
+    dir.Write("data/voduv_resources_1.xml", "<resources name=\"extra\"/>");
+    dir.Write("data/voduv_resources_3.xml", "<resources/>");
+    ModDataSources game;
+    game.LoadMerged("", true);
+    ASSERT_EQ(game.Packages().size(), 2u);
+    EXPECT_EQ(game.Packages()[0].name, "base");
+    EXPECT_EQ(game.Packages()[1].name, "extra");
+    EXPECT_EQ(game.Packages()[1].paths[12], "data/creatures_1.xml");
+    EXPECT_EQ(game.Packages()[0].paths[7], "data/templates.xml");
+
+    Mod("m", "data/creatures.xml", "<c/>");
+    ModDataSources mod;
+    mod.LoadMerged("m", false);
+    ASSERT_EQ(mod.Packages().size(), 1u);
+    EXPECT_EQ(mod.Packages()[0].paths[12], "mods/m/data/creatures.xml");
+    EXPECT_EQ(mod.Packages()[0].name, "");
+
+    ModDataSources none;
+    none.LoadMerged("absent", false);
+    EXPECT_TRUE(none.Packages().empty());
+}
+
+TEST_F(ModDataTest, LoadAllStampsAndOverlaysPackages)
+{
+    dir.Write("data/voduv_resources.xml", "<resources name=\"base\"/>");
+    dir.Write("data/voduv_resources_1.xml", "<resources name=\"extra\"/>");
+    dir.Write("data/items.xml", "<items id=\"d1\"><item name=\"axe\" w=\"1\"/><item name=\"rope\" pak=\"own\"/></items>");
+    dir.Write("data/items_1.xml", "<items><item name=\"axe\" w=\"2\"/><item name=\"saw\"/></items>");
+    dir.Write("data/initial_equipment.xml", "<eq><item name=\"axe\"/></eq>");
+    dir.Write("data/initial_equipment_1.xml", "<eq><item name=\"axe\"/></eq>");
+    ModDataSources game;
+    game.LoadMerged("", true);
+    engXml items;
+    game.LoadAll(items, 6);
+    std::string text;
+    items.GetRoot().ToString(text);
+    EXPECT_EQ(text, "<items id=\"d1\">\n    <item name=\"rope\" pak=\"own\" dlc=\"d1\" />\n"
+                    "    <item name=\"axe\" w=\"2\" pak=\"extra\" />\n    <item name=\"saw\" pak=\"extra\" />\n</items>\n");
+    engXml equipment;
+    game.LoadAll(equipment, 11);
+    std::vector<engXmlNode> all;
+    equipment.GetRoot().GetChildren(all);
+    EXPECT_EQ(all.size(), 2u); // appended, never matched
+}
+
+TEST_F(ModDataTest, GameAndModCreaturesMergeWithInheritance)
+{
+    dir.Write("data/voduv_resources.xml", kEmptyResources);
+    dir.Write("data/templates.xml", "<templates><template name=\"crate\" size=\"1\"/></templates>");
+    dir.Write("data/creatures.xml", R"(<creatures>
+        <creature name="beast" class="Animal"><params><hp value="10"/><speed value="1"/></params></creature>
+        <creature name="hound" from="beast"><params><speed value="3"/></params></creature>
+      </creatures>)");
+    // The first mod retunes the base and adds a creature that inherits from the game's hound; the
+    // second, switched off, would break everything.
+    Mod("first", "data/creatures.xml", R"(<creatures>
+        <creature name="beast" class="Animal"><params><hp value="50"/><speed value="1"/></params></creature>
+        <creature name="warhound" from="hound"><params><bite value="7"/></params></creature>
+      </creatures>)");
+    Mod("first", "data/templates.xml", "<templates><template name=\"barrel\" size=\"2\"/></templates>");
+    Mod("second", "data/creatures.xml", "<creatures><creature name=\"beast\" class=\"Broken\"/></creatures>");
+    dir.Write("mods/mods.txt", "0;first;enabled\r\n1;second;disabled\r\n");
+
+    XmlLoader* loader = XmlLoader::Instance();
+    ASSERT_NE(loader->templates.RootElement(), nullptr);
+    EXPECT_EQ(XmlParam::GetAttributeAt(loader->templates.RootElement(), "template", "name", ""), "crate");
+    EXPECT_TRUE(loader->templates.RootElement()->FirstChildElement()->NextSiblingElement() != nullptr);
+
+    // The mod's beast replaced the game's (and moved behind hound), so hound stands first in the
+    // derived list and inherits the mod's beast; warhound then sees the resolved hound.
+    EXPECT_EQ(Creature("beast"), "<creature name=\"beast\" class=\"Animal\" pak=\"\" mod=\"first\"><params mod=\"first\">"
+                                 "<hp value=\"50\" mod=\"first\" /><speed value=\"1\" mod=\"first\" /></params></creature>");
+    EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("hound")], "params/hp", -1), 50);
+    EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("hound")], "params/speed", -1), 3);
+    EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("WarHound")], "params/speed", -1), 3);
+    EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("warhound")], "params/bite", -1), 7);
+}
+
+TEST_F(ModDataTest, ModCreatureBeforeItsParentCopiesTheParentAsWritten)
+{
+    dir.Write("data/voduv_resources.xml", kEmptyResources);
+    dir.Write("data/creatures.xml", R"(<creatures>
+        <creature name="beast"><params><hp value="10"/><armor value="2"/></params></creature>
+      </creatures>)");
+    // The mod's pup derives from its own wolf, which stands after it and derives from the game's
+    // beast: pup gets wolf as written, without beast's armor.
+    Mod("pack", "data/creatures.xml", R"(<creatures>
+        <creature name="pup" from="wolf"><params><hp value="5"/></params></creature>
+        <creature name="wolf" from="beast"><params><hp value="20"/><teeth value="4"/></params></creature>
+      </creatures>)");
+    XmlLoader* loader = XmlLoader::Instance();
+    TiXmlElement* pup = loader->creatureIndex[HashString("pup")];
+    TiXmlElement* wolf = loader->creatureIndex[HashString("wolf")];
+    EXPECT_EQ(XmlParam::ReadInt(pup, "params/hp", -1), 5);
+    EXPECT_EQ(XmlParam::ReadInt(pup, "params/teeth", -1), 4);
+    EXPECT_EQ(XmlParam::ReadInt(pup, "params/armor", -1), -1);
+    EXPECT_EQ(XmlParam::ReadInt(wolf, "params/armor", -1), 2);
+    EXPECT_EQ(XmlParam::ReadInt(wolf, "params/hp", -1), 20);
+}
+
+TEST_F(ModDataTest, ShippedDataLoads)
+{
+    std::filesystem::path content = ContentFolder(m_previous);
+    ASSERT_FALSE(content.empty());
+    std::filesystem::current_path(content);
+
+    Config* config = new Config(String("data/world.xml"));
+    EXPECT_EQ(config->blocksize, 60);
+    EXPECT_FLOAT_EQ(config->fulldaytime, config->daytime + config->nighttime + 2 * config->risefalltime);
+    // Every key of the file names a known parameter and the file sets each one.
+    engXml world;
+    ASSERT_TRUE(world.LoadFile("data/world.xml"));
+    int params = 0;
+    for (engXmlNode p = world.GetRoot().GetChild("param"); p.IsValid(); p = p.GetNextNamed("param"))
+        ++params;
+    EXPECT_EQ(params, Config::KeyCount());
+    EXPECT_GT(config->pathcalciterations, 0);
+    EXPECT_LT(config->raindownfall.x, config->raindownfall.y + 1);
+
+    XmlLoader* loader = XmlLoader::Instance();
+    TiXmlElement* woolback = loader->creatureIndex[HashString("woolback")];
+    ASSERT_NE(woolback, nullptr);
+    EXPECT_EQ(XmlParam::ReadInt(woolback, "params/health", -1), 40);
+    EXPECT_FLOAT_EQ(XmlParam::ReadFloat(woolback, "params/walk_speed", -1), 1.5f);
+    EXPECT_STREQ(woolback->Attribute("class"), "Animal");
+    ASSERT_NE(loader->templates.RootElement(), nullptr);
+    EXPECT_TRUE(XmlParam::HasChild(loader->templates.RootElement(), "template/behaviours"));
+}

@@ -1,0 +1,196 @@
+// File-system helpers: copy and move safety, searches, folders; date and time; base objects.
+#include "core/CoreServices.h"
+#include "core/PathUtils.h"
+#include "framework/engColoredItem.h"
+#include "framework/engCoreServices.h"
+#include "framework/engDateTime.h"
+#include "framework/engFileSys.h"
+#include "framework/engNamedItem.h"
+#include "framework/engString.h"
+#include "framework/engTextConv.h"
+#include "tests/framework/EngineFixture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+using FileSysTest = EngineFixture;
+
+TEST_F(FileSysTest, CopyAndMove)
+{
+    engFileSys* fs = engFileSys::Instance();
+    dir.Write("a.txt", "A");
+    EXPECT_TRUE(fs->CopyFile(Path("a.txt"), Path("b.txt")));
+    EXPECT_EQ(dir.Read("b.txt"), "A");
+    EXPECT_FALSE(fs->CopyFile(Path("missing.txt"), Path("c.txt")));
+
+    // Onto itself, in any spelling, is refused before the engine is asked.
+    int copies = engine.copies;
+    EXPECT_FALSE(fs->CopyFile(Path("a.txt"), Path("a.txt")));
+    EXPECT_FALSE(fs->CopyFile(dir.Path() + "/./a.txt", Path("a.txt")));
+    EXPECT_FALSE(fs->MoveFile(Path("a.txt"), dir.Path() + "\\a.txt"));
+    EXPECT_EQ(engine.copies, copies);
+    EXPECT_EQ(dir.Read("a.txt"), "A") << "a move onto itself keeps the file";
+
+    EXPECT_TRUE(fs->MoveFile(Path("b.txt"), Path("m.txt")));
+    EXPECT_FALSE(fs->IsFileExist(Path("b.txt")));
+    EXPECT_TRUE(fs->IsFileExist(Path("m.txt")));
+
+    // A destination that cannot be written leaves the source in place.
+    EXPECT_FALSE(fs->MoveFile(Path("m.txt"), Path("no/such/folder/m.txt")));
+    EXPECT_TRUE(fs->IsFileExist(Path("m.txt")));
+
+    EXPECT_TRUE(fs->DeleteFile(Path("m.txt")));
+    EXPECT_FALSE(fs->IsFileExist(WPath("m.txt")));
+    EXPECT_TRUE(fs->IsFileExist(dir.Path())) << "folders exist too";
+}
+
+TEST_F(FileSysTest, Searches)
+{
+    engFileSys* fs = engFileSys::Instance();
+    dir.Write("x1.xml", "");
+    dir.Write("x2.xml", "");
+    dir.Write("sub/y.txt", "");
+
+    int closes = engine.searchCloses;
+    EXPECT_TRUE(fs->FindFiles(Path("*.none"), 0).empty());
+    EXPECT_EQ(engine.searchCloses, closes + 1) << "an empty search is closed too";
+
+    std::vector<std::string> names = fs->FindFiles(Path("*.xml"), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x1.xml", "x2.xml"}));
+    std::vector<std::u16string> folders = fs->FindFiles(WPath("*"), 1);
+    EXPECT_EQ(folders, std::vector<std::u16string>{u"sub"});
+
+    const char* first = fs->FindFirst(Path("sub/*"), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first, "y.txt");
+    EXPECT_EQ(fs->FindNext(), nullptr);
+    fs->FindClose();
+}
+
+TEST_F(FileSysTest, FoldersAndPacks)
+{
+    engFileSys* fs = engFileSys::Instance();
+    EXPECT_EQ(fs->GetUserFolder(), u"") << "empty text, not null, before the engine knows one";
+    EXPECT_EQ(fs->GetRootFolder(), u"");
+    engine.texts[ENG_USER_FOLDER] = u"/home/p/.local/share/Tolvarin/Quarrymoot/";
+    engine.texts[ENG_ROOT_FOLDER] = u"/opt/game";
+    EXPECT_EQ(fs->GetUserFolder(), u"/home/p/.local/share/Tolvarin/Quarrymoot/");
+    EXPECT_EQ(fs->GetRootFolder(), u"/opt/game");
+    EXPECT_TRUE(fs->AddPack(u"main.pak"));
+    EXPECT_EQ(engine.lastPack, u"main.pak");
+}
+
+TEST_F(FileSysTest, TextConversion)
+{
+    engTextConv* conv = engTextConv::Instance();
+    EXPECT_EQ(conv->ToWide("\xEF\xBB\xBF\xC3\xA9"), u"\u00e9");
+    EXPECT_EQ(conv->ToWide("bad\xFF"), u"");
+    EXPECT_EQ(conv->ToUtf8(u"\u00e9"), "\xC3\xA9");
+    EXPECT_EQ(conv->ToUtf8(std::u16string(20000, u'\u20ac')), "") << "does not fit the converter's buffer";
+}
+
+TEST_F(FileSysTest, DateAndTime)
+{
+    std::time_t t = 1700000000;
+    engDateTime fromValue(static_cast<int32_t>(t));
+    EXPECT_EQ(fromValue.ToTimestamp(), static_cast<int32_t>(t));
+    std::tm local{};
+    localtime_r(&t, &local);
+    EXPECT_EQ(fromValue.GetDay(), local.tm_mday);
+    EXPECT_EQ(fromValue.GetWeekday(), local.tm_wday);
+    EXPECT_EQ(fromValue.GetYear(), local.tm_year + 1900);
+
+    engine.today.month = 1;
+    engine.today.day = 31;
+    engine.today.year = 2026;
+    engine.now.hours = 23;
+    engine.now.minutes = 59;
+    engine.now.seconds = 30;
+    engDateTime now;
+    now.Now();
+    std::time_t back = now.ToTimestamp();
+    std::tm parts{};
+    localtime_r(&back, &parts);
+    EXPECT_EQ(parts.tm_mday, 31);
+    EXPECT_EQ(parts.tm_mon, 0);
+    EXPECT_EQ(parts.tm_hour, 23);
+    EXPECT_EQ(engDateTime(now.ToTimestamp()).ToTimestamp(), now.ToTimestamp());
+}
+
+TEST(engString, ArgChainsFormattedNumbers)
+{
+    std::u16string prefix = u"%1:%2:%3: ";
+    engString::Arg(engString::Arg(engString::Arg(prefix, u"%02d", uint8_t(7)), u"%02d", uint8_t(5)), u"%02d",
+                   uint8_t(9));
+    EXPECT_EQ(prefix, u"07:05:09: ");
+    std::u16string big = u"[%1]";
+    EXPECT_EQ(engString::Arg(big, u"%5d", uint16_t(65535)), u"[65535]");
+    std::string narrow = "v%1";
+    EXPECT_EQ(engString::Arg(narrow, "%04d", uint16_t(12)), "v0012");
+}
+
+namespace
+{
+struct Named : engNamedItem
+{
+    int changes = 0;
+    void OnNameChanged() override { ++changes; }
+};
+struct Coloured : engColoredItem
+{
+    int changes = 0;
+    void OnColorChanged() override { ++changes; }
+};
+} // namespace
+
+TEST(BaseObjects, NameAndColourHooks)
+{
+    Named n;
+    n.SetName("Stone");
+    n.SetName("Stone");
+    EXPECT_EQ(n.changes, 1);
+    n.SetName("stone");
+    EXPECT_EQ(n.changes, 2) << "case-sensitive comparison";
+    EXPECT_STREQ(n.GetName(), "stone");
+
+    Coloured c;
+    EXPECT_EQ(*c.GetColor(), Color4i(255, 255, 255, 255));
+    c.SetColor(1, 2, 3);
+    EXPECT_EQ(*c.GetColor(), Color4i(1, 2, 3, 255));
+    const int rgb[3] = {4, 5, 6};
+    c.SetColor(rgb);
+    c.SetColor(Color4i(7, 8, 9, 10));
+    c.SetColor(300, -1, 0, 5);
+    EXPECT_EQ(*c.GetColor(), Color4i(300, -1, 0, 5)) << "stored unchecked";
+    EXPECT_EQ(c.changes, 4);
+}
+
+namespace
+{
+struct ColourEngine : FakeFileEngine
+{
+    void GetColor(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) override
+    {
+        *r = 255;
+        *g = 128;
+        *b = 0;
+        *a = 255;
+    }
+};
+} // namespace
+
+TEST(CoreServicesFromFramework, UserFolderAndDrawColour)
+{
+    ColourEngine engine;
+    engSetEngine(&engine);
+    engine.texts[ENG_USER_FOLDER] = u"/home/p/.local/share/Tolvarin/Quarrymoot/";
+    engInstallCoreServices();
+    EXPECT_EQ(PathUtils::UserFolder(), u"/home/p/.local/share/Tolvarin/Quarrymoot");
+    EXPECT_EQ(Color4i::MultiplyByDrawColor({200, 200, 200, 100}), Color4i(200, 100, 0, 100));
+    CoreServices::SetUserFolder(nullptr);
+    CoreServices::SetDrawColor(nullptr);
+    engSetEngine(nullptr);
+}

@@ -1,0 +1,282 @@
+// XML documents and element handles: attribute forms, structure edits, parse errors with their
+// dumps, and saving that replaces files safely.
+#include "core/CoreServices.h"
+#include "core/ParamMap.h"
+#include "core/XmlParam.h"
+#include "framework/engFile.h"
+#include "framework/engXml.h"
+#include "tests/framework/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string>* s_lines = nullptr;
+
+class engXmlTest : public EngineFixture
+{
+protected:
+    std::vector<std::string> m_lines;
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine.texts[ENG_USER_FOLDER] = WPath("user/");
+        std::filesystem::create_directories(dir / "user");
+        s_lines = &m_lines;
+        CoreServices::SetLog([](int, std::string_view text) { s_lines->emplace_back(text); });
+    }
+    void TearDown() override
+    {
+        CoreServices::SetLog(nullptr);
+        s_lines = nullptr;
+        EngineFixture::TearDown();
+    }
+    std::vector<std::string> Dumps() const
+    {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(dir / "user/_temp"))
+            for (const auto& e : std::filesystem::directory_iterator(dir / "user/_temp"))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+engXmlNode Root(engXml& xml, const char* text)
+{
+    EXPECT_TRUE(xml.Parse(text)) << text;
+    return xml.GetRoot();
+}
+} // namespace
+
+TEST(engXmlNode, ListAttributes)
+{
+    engXml xml;
+    engXmlNode n = Root(xml, R"(<e c3="10|20|30" c2="1|2" c4="1|2|3|4" p3="7|8|9" p2sep="5||6" f="-0|2.5" t="x|y|z"/>)");
+    Color4i color;
+    ASSERT_TRUE(n.GetAttributeColor("c3", color));
+    EXPECT_EQ(color, Color4i(10, 20, 30, 255));
+    ASSERT_TRUE(n.GetAttributeColor("c4", color));
+    EXPECT_EQ(color, Color4i(1, 2, 3, 4));
+    EXPECT_FALSE(n.GetAttributeColor("c2", color));
+    EXPECT_EQ(color, Color4i(1, 2, 3, 4)); // untouched
+
+    int32_t x = -1, y = -1, z = -1, w = -1;
+    EXPECT_FALSE(n.GetAttribute2i("p3", x, y));
+    EXPECT_EQ(x, -1);
+    EXPECT_TRUE(n.GetAttribute2i("p2sep", x, y));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    EXPECT_TRUE(n.GetAttribute3i("c4", x, y, z));
+    EXPECT_EQ(z, 3);
+    EXPECT_FALSE(n.GetAttribute4i("p3", x, y, z, w));
+    EXPECT_TRUE(n.GetAttribute4i("c4", x, y, z, w));
+    EXPECT_EQ(w, 4);
+    float fx = 1, fy = 1;
+    ASSERT_TRUE(n.GetAttribute2f("f", fx, fy));
+    EXPECT_FALSE(std::signbit(fx));
+    EXPECT_FLOAT_EQ(fy, 2.5f);
+    std::vector<String> list;
+    ASSERT_TRUE(n.GetAttributeList("t", list));
+    EXPECT_EQ(list, (std::vector<String>{"x", "y", "z"}));
+    EXPECT_FALSE(n.GetAttributeList("none", list));
+}
+
+TEST(engXmlNode, ScalarAttributesAndSetters)
+{
+    engXml xml;
+    engXmlNode n = Root(xml, R"(<e i="42abc" bad="abc" big="300" s="70000" f="0.25" align="Left"/>)");
+    int32_t i = 9;
+    EXPECT_TRUE(n.GetAttributeInt("i", i));
+    EXPECT_EQ(i, 42);
+    EXPECT_TRUE(n.GetAttributeInt("bad", i));
+    EXPECT_EQ(i, 0);
+    EXPECT_FALSE(n.GetAttributeInt("none", i));
+    uint8_t b = 0;
+    EXPECT_TRUE(n.GetAttributeByte("big", b));
+    EXPECT_EQ(b, 300 & 0xFF);
+    uint16_t s = 0;
+    EXPECT_TRUE(n.GetAttributeShort("s", s));
+    EXPECT_EQ(s, 70000 & 0xFFFF);
+    bool flag = false;
+    EXPECT_TRUE(n.GetAttributeBool("big", flag));
+    EXPECT_TRUE(flag);
+    float f = 0;
+    EXPECT_TRUE(n.GetAttributeFloat("f", f));
+    EXPECT_FLOAT_EQ(f, 0.25f);
+    const char* const kAlign[] = {"right", "left", "center"};
+    EXPECT_EQ(n.GetAttributeEnum("align", kAlign, 3, -1), 1);
+    EXPECT_EQ(n.GetAttributeEnum("f", kAlign, 3, -1), -1);
+
+    n.SetAttributeFloat("a", 2.0f);
+    n.SetAttributeFloat("b", 0.5f);
+    n.SetAttributeColor("opaque", Color4i(1, 2, 3, 255));
+    n.SetAttributeColor("seeThrough", Color4i(1, 2, 3, 128));
+    n.SetAttribute2i("p", 4, -5);
+    n.SetAttribute2f("q", 1.5f, 2.0f);
+    n.SetAttribute4i("r", 1, 2, 3, 4);
+    n.SetAttributeByte("u8", 200);
+    n.SetAttributeW("wide", u"K\u00f6nig");
+    EXPECT_STREQ(n.GetAttributeText("a"), "2");
+    EXPECT_STREQ(n.GetAttributeText("b"), "0.500000");
+    EXPECT_STREQ(n.GetAttributeText("opaque"), "1|2|3");
+    EXPECT_STREQ(n.GetAttributeText("seeThrough"), "1|2|3|128");
+    EXPECT_STREQ(n.GetAttributeText("p"), "4|-5");
+    EXPECT_STREQ(n.GetAttributeText("q"), "1.500000|2");
+    EXPECT_STREQ(n.GetAttributeText("r"), "1|2|3|4");
+    EXPECT_STREQ(n.GetAttributeText("u8"), "200");
+    std::u16string wide;
+    EXPECT_TRUE(n.GetAttributeW("wide", wide));
+    EXPECT_EQ(wide, u"K\u00f6nig");
+    n.RemoveAttribute("wide");
+    EXPECT_FALSE(n.GetAttributeW("wide", wide));
+    std::vector<String> names;
+    engXmlNode(xml.GetRoot()).GetAttributeNames(names);
+    EXPECT_EQ(names.front(), "i");
+}
+
+TEST(engXmlNode, NavigationAndStructure)
+{
+    engXml xml;
+    engXmlNode root = Root(xml, "<r><a><b><c v=\"1\"/></b></a><x/><a id=\"2\">text</a></r>");
+    EXPECT_EQ(root.FindByPath("a\\b\\c").Element(), root.FindByPath("a/b/c").Element());
+    EXPECT_TRUE(root.FindByPath("a/b/c").IsValid());
+    EXPECT_TRUE(root.FindByPath("a/x").IsNull());
+    EXPECT_EQ(root.FindByPath("").Element(), root.Element());
+    engXmlNode second = root.GetChild("a").GetNextNamed("a");
+    EXPECT_STREQ(second.GetText(), "text");
+    EXPECT_STREQ(root.GetFirstChild().GetNext().GetName(), "x");
+    EXPECT_EQ(second.GetParent().Element(), root.Element());
+    EXPECT_TRUE(root.GetParent().IsNull());
+    std::vector<engXmlNode> kids;
+    root.GetChildren(kids);
+    EXPECT_EQ(kids.size(), 3u);
+
+    engXmlNode added = root.AddChild("z");
+    added.SetText("one");
+    added.SetText("two");
+    EXPECT_STREQ(added.GetText(), "two");
+    engXmlNode inserted = root.InsertBefore(root.GetChild("x"), added);
+    EXPECT_STREQ(inserted.GetText(), "two");
+    EXPECT_TRUE(root.InsertBefore(root.FindByPath("a/b"), added).IsNull());
+    root.RemoveChild("x");
+    EXPECT_TRUE(root.GetChild("x").IsNull());
+    root.RemoveChild(root.FindByPath("a/b")); // not a direct child: nothing happens
+    EXPECT_TRUE(root.FindByPath("a/b").IsValid());
+
+    engXmlNode target = root.GetChild("z");
+    second.CopyTo(target);
+    EXPECT_STREQ(target.GetName(), "a");
+    EXPECT_STREQ(target.GetAttributeText("id"), "2");
+    engXmlNode detached;
+    second.CopyTo(detached);
+    ASSERT_TRUE(detached.IsValid());
+    EXPECT_TRUE(detached.GetParent().IsNull());
+    delete detached.Element();
+
+    std::string text;
+    root.GetChild("a").ToString(text);
+    EXPECT_EQ(text, "<a>\n    <b>\n        <c v=\"1\" />\n    </b>\n</a>\n");
+    engXmlNode none;
+    none.ToString(text);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(none.GetChild("a").IsNull());
+    EXPECT_EQ(none.GetName(), nullptr);
+}
+
+TEST_F(engXmlTest, SavedDocumentsReloadIdentically)
+{
+    engXml xml;
+    engXmlNode root = xml.AddDeclaration("layout");
+    ASSERT_TRUE(xml.IsLoaded());
+    root.AddChild("image").SetAttribute2i("pos", 10, 20);
+    root.AddChild("text").SetText("Hello & <goodbye>");
+    root.AddChild("label").SetAttributeW("caption", u"\u041f\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_EQ(xml.AddDeclaration("screen").Element(), root.Element());
+
+    const std::string path = Path("saved.xml");
+    ASSERT_TRUE(xml.SaveFile(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    engXml again;
+    ASSERT_TRUE(again.LoadFile(path));
+    EXPECT_EQ(again.ToString(), xml.ToString());
+    EXPECT_STREQ(again.GetRoot().GetName(), "screen");
+
+    // Saving again keeps the former file as the backup.
+    root.AddChild("extra");
+    ASSERT_TRUE(xml.SaveFile(path));
+    engXml backup;
+    ASSERT_TRUE(backup.LoadFile(path + ".bak"));
+    EXPECT_EQ(backup.ToString(), again.ToString());
+
+    // A save that cannot be written leaves nothing behind.
+    EXPECT_FALSE(xml.SaveFile(Path("missing/folder/x.xml")));
+}
+
+TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
+{
+    dir.Write("empty.xml", "");
+    engXml xml;
+    xml.Parse("<ok/>");
+    EXPECT_FALSE(xml.LoadFile(Path("empty.xml")));
+    EXPECT_FALSE(xml.IsLoaded());
+    EXPECT_TRUE(xml.GetRoot().IsNull());
+    ASSERT_EQ(m_lines.size(), 1u);
+    EXPECT_EQ(m_lines[0], "engXml::Load() File is empty '" + Path("empty.xml") + "'");
+
+    m_lines.clear();
+    EXPECT_FALSE(xml.LoadFile(Path("absent.xml")));
+    EXPECT_TRUE(m_lines.empty());
+}
+
+TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
+{
+    engine.today.year = 2031;
+    engine.today.month = 4;
+    engine.today.day = 9;
+    engine.now.hours = 7;
+    engine.now.minutes = 5;
+    engine.now.seconds = 3;
+    dir.Write("bad.xml", "<root>\n  <a/>\n\n  <b>\n</root>\n");
+    engXml xml;
+    EXPECT_FALSE(xml.LoadFile(Path("bad.xml")));
+    EXPECT_FALSE(xml.IsLoaded());
+    ASSERT_EQ(m_lines.size(), 2u);
+    EXPECT_EQ(m_lines[0].rfind("engXml::Parse() Parse error '", 0), 0u) << m_lines[0];
+    EXPECT_NE(m_lines[0].find("', row 5, col"), std::string::npos) << m_lines[0];
+    EXPECT_EQ(m_lines[1], "engXml::Load() Error parse from file '" + Path("bad.xml") + "'");
+
+    EXPECT_FALSE(xml.Parse("<x>"));
+    std::vector<std::string> dumps = Dumps();
+    ASSERT_EQ(dumps.size(), 2u);
+    // One timestamp per run (the first dump's, which may come from an earlier test), counted on.
+    EXPECT_EQ(dumps[0].substr(0, dumps[0].size() - 3), dumps[1].substr(0, dumps[1].size() - 3));
+    EXPECT_EQ(std::stoi(dumps[1].substr(dumps[1].size() - 3)), std::stoi(dumps[0].substr(dumps[0].size() - 3)) + 1);
+    std::string first = dir.Read("user/_temp/" + dumps[0]);
+    EXPECT_EQ(first.rfind("Parse error '", 0), 0u);
+    EXPECT_NE(first.find("', row 5, col"), std::string::npos);
+    EXPECT_NE(first.find("----------------- text begin ----------------------\n001: <root>\n002:   <a/>\n003:   <b>\n004: </root>\n"
+                         "------------------ text end -----------------------\n"),
+              std::string::npos)
+        << first;
+}
+
+TEST(engXmlNode, CoreReadersTakeHandles)
+{
+    engXml xml;
+    engXmlNode root = Root(xml, R"(<c><params><speed value="2.5"/><size value="1-3"/></params><map><a v="x"/></map></c>)");
+    EXPECT_FLOAT_EQ(XmlParam::ReadFloat(root, "params/speed", 0.0f), 2.5f);
+    EXPECT_EQ(XmlParam::ReadVec2(root.GetChild("params"), "size", vec2f()), vec2f(1, 3));
+    engXmlNode found = XmlParam::FindByPath(root, "params/size");
+    EXPECT_STREQ(found.GetName(), "size");
+    ParamMap map;
+    map.ReadMap(root.GetChild("map"), true, "v");
+    EXPECT_EQ(map.Get("a"), "x");
+    EXPECT_EQ(XmlParam::ReadInt(engXmlNode(), "params/speed", 4), 4);
+}
