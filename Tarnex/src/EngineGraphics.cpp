@@ -1119,8 +1119,9 @@ void EngineGraphics::DrawBatchIndexed(int image, int kind, const BatchVertex* ve
         m_batchVertices[size_t(i)] = Vertex(in.x, in.y, u, v, Color::FromARGB(in.color));
     }
 
-    // Primitives are expanded into separate ones; a primitive naming a vertex the caller did
-    // not pass is left out, and the call logs the first such index once.
+    // Primitives are expanded into separate ones. A primitive naming a vertex the caller did not
+    // pass is left out; the first such index is logged once per run, since a faulty batch is
+    // usually drawn every frame and its lines would crowd the event queue.
     const uint32_t count = indexCount;
     int badIndex = -1;
     m_batchPrimitives.clear();
@@ -1169,8 +1170,11 @@ void EngineGraphics::DrawBatchIndexed(int image, int kind, const BatchVertex* ve
             addPrimitive({0, i + 1, i + 2});
         break;
     }
-    if (badIndex >= 0)
+    if (badIndex >= 0 && !m_badIndexLogged)
+    {
+        m_badIndexLogged = true;
         LogInvalidArgument(m_logger.get(), "DrawBatchIndexed", "indexes", badIndex);
+    }
 
     const auto n = uint32_t(m_batchPrimitives.size());
     if (n == 0)

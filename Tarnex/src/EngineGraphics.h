@@ -264,5 +264,6 @@ private:
     std::vector<RenderVertex> m_batchVertices;
     std::vector<RenderVertex> m_batchPrimitives;
     std::vector<ClipRect> m_overlayClips;
+    bool m_badIndexLogged = false;
 };
 } // namespace Tarnex

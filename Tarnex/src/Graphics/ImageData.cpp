@@ -42,9 +42,12 @@ bool ImageData::CopyRect(const ImageData& source, int srcX, int srcY, int dstX, 
     const int64_t srcStride = int64_t(source.Width()) * bpp;
     uint8_t* dst = m_data->GetData();
     const uint8_t* src = source.m_data->GetData();
-    for (int64_t row = 0; row < ch; ++row)
+    // A picture copied onto itself with the block moving down is copied from the bottom row up,
+    // so that no row is overwritten before it has been read; memmove covers overlap in a row.
+    const bool upwards = dst == src && dy > sy;
+    for (int64_t i = 0; i < ch; ++i)
     {
-        // memmove: a picture may be copied onto itself with overlapping blocks.
+        const int64_t row = upwards ? ch - 1 - i : i;
         std::memmove(dst + (dy + row) * dstStride + dx * bpp, src + (sy + row) * srcStride + sx * bpp,
                      size_t(cw * bpp));
     }

@@ -267,6 +267,10 @@ TEST_F(DrawingTest, IndexedBatchesRefuseBadInput)
     graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
     EXPECT_EQ(graphics->Queue().VertexCount(), 6u);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid (7)"), 1);
+    // Drawn again next frame: skipped again, not logged again.
+    graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 12u);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid"), 1);
 }
 
 TEST_F(DrawingTest, IndexedBatchesWithAnImageMapTheirCoordinates)

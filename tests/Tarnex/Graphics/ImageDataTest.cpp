@@ -117,6 +117,26 @@ TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
     }
 }
 
+TEST_F(ImageDataTest, CopyOntoItselfMovesTheBlockIntact)
+{
+    struct Case
+    {
+        int srcX, srcY, dstX, dstY;
+    };
+    const Case cases[] = {{0, 0, 2, 3}, {2, 3, 0, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}};
+    for (const Case& c : cases)
+    {
+        const int id = PatternData(8, 8);
+        ASSERT_TRUE(graphics->CopyImageDataRect(id, id, c.srcX, c.srcY, c.dstX, c.dstY, 5, 5));
+        const uint32_t* p = graphics->GetImageDataPixels(id);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(p[(c.dstY + y) * 8 + c.dstX + x], Pattern(c.srcX + x, c.srcY + y))
+                    << c.srcX << "," << c.srcY << " -> " << c.dstX << "," << c.dstY << " at " << x << "," << y;
+        graphics->ReleaseImageData(id);
+    }
+}
+
 TEST_F(ImageDataTest, SavedPicturesAreReadBackAsPng)
 {
     const int id = PatternData(12, 9);
