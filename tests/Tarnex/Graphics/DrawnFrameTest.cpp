@@ -134,3 +134,19 @@ TEST_F(DrawnFrameTest, FullScreenKeepsTheLogicSizeLetterboxed)
         EXPECT_TRUE(Near(PixelAt(*frame, cx, fit.y / 2), kBlack));
     }
 }
+
+TEST_F(DrawnFrameTest, FrameLargerThanTheFirstVertexBufferIsDrawnWhole)
+{
+    ASSERT_TRUE(graphics->BeginFrame());
+    // 4,000 quads, 24,000 vertices: more than the buffer made with the renderer holds; the
+    // last ones, past its first size, must reach the screen too.
+    for (int i = 0; i < 3999; ++i)
+        Rect(float(i % 40) * 4, 0, float(i % 40) * 4 + 4, 60, i < 3960 ? 0xFF0000FFu : 0xFFFF0000u);
+    Rect(80, 70, 120, 110, 0xFF00FF00u);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 24000u);
+    EXPECT_EQ(graphics->Queue().Batches().size(), 1u);
+    auto frame = FinishFrame();
+    EXPECT_TRUE(Near(PixelAt(*frame, 100, 90), kGreen));
+    EXPECT_TRUE(Near(PixelAt(*frame, 50, 30), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 50, 90), kBlack));
+}
