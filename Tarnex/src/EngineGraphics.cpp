@@ -52,6 +52,8 @@ EngineGraphics::EngineGraphics(std::shared_ptr<ILogger> rootLogger, std::shared_
     : m_rootLogger(std::move(rootLogger)), m_resources(std::move(resources)), m_fileSystem(std::move(fileSystem)),
       m_platform(std::move(platform)), m_events(std::move(events))
 {
+    // Made here rather than at start-up so that every operation has its log from the start.
+    m_logger = std::make_shared<ProxyLogger>(u"[Graphics] ", m_rootLogger);
 }
 
 EngineGraphics::~EngineGraphics() = default;
@@ -74,7 +76,6 @@ Path EngineGraphics::ResolveImagePath(std::u16string_view text)
 
 void EngineGraphics::InitGraphics()
 {
-    m_logger = std::make_shared<ProxyLogger>(u"[Graphics] ", m_rootLogger);
     m_displayModes.clear();
     if (m_platform)
         m_platform->GetDisplayModes(m_displayModes);
