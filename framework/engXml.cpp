@@ -122,6 +122,8 @@ bool engXml::SaveFile(const std::u16string& path)
             return false;
         int count = 0;
         written = text.empty() || file.Write(text.data(), static_cast<int>(text.size()), &count);
+        // The file object buffers writes: only a successful flush means the text reached the file.
+        written = file.Flush() && written;
         file.Close();
     }
     engFileSys* fs = engFileSys::Instance();

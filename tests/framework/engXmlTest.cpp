@@ -217,6 +217,14 @@ TEST_F(engXmlTest, SavedDocumentsReloadIdentically)
 
     // A save that cannot be written leaves nothing behind.
     EXPECT_FALSE(xml.SaveFile(Path("missing/folder/x.xml")));
+
+    // A save whose writes fail part-way keeps the former file.
+    const std::string before = dir.Read("saved.xml");
+    root.AddChild("lost");
+    engine.failWritesAfter = 5;
+    EXPECT_FALSE(xml.SaveFile(path));
+    engine.failWritesAfter = -1;
+    EXPECT_EQ(dir.Read("saved.xml"), before);
 }
 
 TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
