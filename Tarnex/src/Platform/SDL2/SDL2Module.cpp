@@ -1,0 +1,60 @@
+// SDL start-up and the factory of the platform services.
+#include "Tarnex/src/Platform/SDL2/SDL2Module.h"
+
+#include "Tarnex/src/Platform/SDL2/SDL2Error.h"
+#include "Tarnex/src/Platform/SDL2/SDL2Looper.h"
+#include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
+#include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
+#include "Tarnex/src/Portable/Portable.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace Tarnex
+{
+SDL2Module::SDL2Module(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
+{
+    SDL_SetMainReady();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    {
+        LogSDLError(m_logger.get(), "SDL2Module");
+        return;
+    }
+    if (m_logger)
+    {
+        SDL_version v;
+        SDL_GetVersion(&v);
+        std::u16string line = u"SDL Version ";
+        line += Utf8ToWideString(std::to_string(v.major) + "." + std::to_string(v.minor));
+        if (v.patch != 0)
+            line += Utf8ToWideString("." + std::to_string(v.patch));
+        m_logger->Info(line);
+    }
+}
+
+SDL2Module::~SDL2Module()
+{
+    SDL_Quit();
+}
+
+std::shared_ptr<ILooper> SDL2Module::CreateLooper(std::shared_ptr<EventQueue> queue)
+{
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+    {
+        LogSDLError(m_logger.get(), "CreateLooper");
+        return {};
+    }
+    return std::make_shared<SDL2Looper>(m_logger, std::move(queue));
+}
+
+std::shared_ptr<ITimer> SDL2Module::CreateTimer()
+{
+    return std::make_shared<SDL2Timer>();
+}
+
+std::shared_ptr<IPlatform> SDL2Module::CreatePlatform()
+{
+    return std::make_shared<SDL2Platform>(m_logger);
+}
+} // namespace Tarnex
