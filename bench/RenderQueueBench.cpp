@@ -97,8 +97,8 @@ public:
     void SetTexture(const std::shared_ptr<ITexture>&) override {}
     void Submit(const std::shared_ptr<IShader>&) override { ++submits; }
     std::shared_ptr<ITextureData> CreateData(int, int) override { return nullptr; }
-    std::shared_ptr<ITextureData> LoadData(const void*, size_t, bool, std::string_view) override { return nullptr; }
-    bool SaveTo(const std::shared_ptr<ITextureData>&, std::vector<uint8_t>&) override { return false; }
+    std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>&, bool) override { return nullptr; }
+    bool SaveTo(const std::shared_ptr<ITextureData>&, const std::shared_ptr<IStream>&) override { return false; }
     std::shared_ptr<IShader> CreateShader(int) override { return std::make_shared<NullShader>(); }
     std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>&, const TextureParams&) override
     {

@@ -478,14 +478,8 @@ std::shared_ptr<ImageData> EngineGraphics::GetImageData(const Path& path, bool a
         return nullptr;
 
     std::shared_ptr<ITextureData> data;
-    const int64_t size = stream->Size();
-    if (size > 0 && m_renderSystem && stream->SetPosition(0))
-    {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        const StreamResult read = stream->Read(bytes.data(), bytes.size());
-        if (read.ok && read.value == bytes.size())
-            data = m_renderSystem->LoadData(bytes.data(), bytes.size(), alphaMask, WideToUtf8String(path.Text()));
-    }
+    if (m_renderSystem && stream->Size() > 0 && stream->SetPosition(0))
+        data = m_renderSystem->LoadData(stream, alphaMask);
     if (!data)
     {
         LogOperation(m_logger.get(), kLogError, "get_image_data",
@@ -600,10 +594,6 @@ void EngineGraphics::SaveImageData(int id, const char16_t* path)
     const Path target(path);
     if (!data || target.IsEmpty() || !m_fileSystem || !m_renderSystem)
         return;
-    // Encoded before the file is opened: a picture that cannot be encoded leaves the file as it was.
-    std::vector<uint8_t> png;
-    if (!m_renderSystem->SaveTo(data->Data(), png))
-        return;
     std::shared_ptr<IStream> stream = m_fileSystem->Open(target, kStreamWrite);
     if (!stream)
     {
@@ -611,10 +601,8 @@ void EngineGraphics::SaveImageData(int id, const char16_t* path)
                      u"Can't open '" + std::u16string(path) + u"' for write");
         return;
     }
-    const StreamResult written = stream->Write(png.data(), png.size());
-    if (!written.ok || written.value != png.size())
-        LogOperation(m_logger.get(), kLogError, "save_image_data",
-                     u"Can't write '" + std::u16string(path) + u"'");
+    // The render system logs a picture it cannot encode or a file it cannot write.
+    m_renderSystem->SaveTo(data->Data(), stream);
 }
 
 int EngineGraphics::ScreenCapture()

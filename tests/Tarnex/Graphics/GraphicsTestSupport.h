@@ -19,6 +19,8 @@
 #include "tests/Tarnex/IO/WorkingFolder.h"
 
 #include <SDL2/SDL.h>
+#include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -142,8 +144,8 @@ public:
         m_pending = {};
     }
     std::shared_ptr<ITextureData> CreateData(int w, int h) override { return std::make_shared<FakeTextureData>(w, h); }
-    std::shared_ptr<ITextureData> LoadData(const void*, size_t, bool, std::string_view) override { return nullptr; }
-    bool SaveTo(const std::shared_ptr<ITextureData>&, std::vector<uint8_t>&) override { return false; }
+    std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>&, bool) override { return nullptr; }
+    bool SaveTo(const std::shared_ptr<ITextureData>&, const std::shared_ptr<IStream>&) override { return false; }
     std::shared_ptr<IShader> CreateShader(int) override { return std::make_shared<FakeShader>(); }
     std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
                                             const TextureParams& params) override
@@ -329,15 +331,11 @@ protected:
         // With QM_FRAME_DIR set, every frame read back is also written there as a PNG to look at.
         if (const char* dir = std::getenv("QM_FRAME_DIR"); dir && frame)
         {
-            std::vector<uint8_t> png;
-            if (Sdl().SaveTo(frame, png))
-            {
-                const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-                const std::string name = std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + "." +
-                                         std::to_string(++m_frames) + ".png";
-                std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                            std::streamsize(png.size()));
-            }
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + "." +
+                                     std::to_string(++m_frames) + ".png";
+            if (std::FILE* file = std::fopen(name.c_str(), "wb"))
+                Sdl().SaveTo(frame, std::make_shared<POSIXFileStream>(file, kStreamWrite, name));
         }
         return frame;
     }
