@@ -1,0 +1,203 @@
+// The frame's vertex array and batch list, and the flush that draws them.
+#include "Tarnex/src/Graphics/RenderQueue.h"
+
+#include "Tarnex/src/Graphics/Material.h"
+#include "Tarnex/src/Render/IRenderSystem.h"
+#include "Tarnex/src/Render/IVertexBuffer.h"
+
+#include <algorithm>
+
+namespace Tarnex
+{
+namespace
+{
+constexpr uint32_t kInitialVertices = 16384;
+constexpr size_t kInitialBatches = 256;
+} // namespace
+
+RenderQueue::RenderQueue()
+{
+    m_vertices.resize(kInitialVertices);
+    m_batches.reserve(kInitialBatches);
+}
+
+bool RenderQueue::Reserve(uint32_t k)
+{
+    // The count never reaches the limit, so the last slot of the array stays unused.
+    if (uint64_t(m_count) + k >= kMaxVertices)
+        return false;
+    const size_t needed = size_t(m_count) + k;
+    if (needed > m_vertices.size())
+        m_vertices.resize(std::min<size_t>(kMaxVertices, std::max(needed, m_vertices.size() * 2)));
+    return true;
+}
+
+RenderBatch& RenderQueue::GetBatch(int32_t topology, const std::shared_ptr<IShader>& program,
+                                   const std::shared_ptr<ITexture>& texture)
+{
+    if (!m_batches.empty())
+    {
+        RenderBatch& last = m_batches.back();
+        if (last.kind == kBatchDraw && last.topology == topology && last.program == program &&
+            last.texture == texture && last.material == m_material)
+            return last;
+    }
+    RenderBatch& batch = m_batches.emplace_back();
+    batch.kind = kBatchDraw;
+    batch.texture = texture;
+    batch.material = m_material;
+    batch.program = program;
+    batch.topology = topology;
+    batch.firstVertex = int32_t(m_count);
+    batch.vertexCount = 0;
+    return batch;
+}
+
+void RenderQueue::Append(RenderBatch& batch, const RenderVertex* vertices, uint32_t k)
+{
+    std::copy(vertices, vertices + k, m_vertices.begin() + m_count);
+    m_count += k;
+    batch.vertexCount += int32_t(k);
+}
+
+void RenderQueue::AddPoint(const std::shared_ptr<IShader>& program, const RenderVertex& vertex)
+{
+    AddPoints(program, &vertex, 1);
+}
+
+void RenderQueue::AddPoints(const std::shared_ptr<IShader>& program, const RenderVertex* vertices, uint32_t n)
+{
+    if (n == 0 || !Reserve(n))
+        return;
+    Append(GetBatch(4, program, nullptr), vertices, n);
+}
+
+void RenderQueue::AddLine(const std::shared_ptr<IShader>& program, const RenderVertex& from, const RenderVertex& to)
+{
+    const RenderVertex pair[2] = {from, to};
+    AddLines(program, pair, 1);
+}
+
+void RenderQueue::AddLine(const std::shared_ptr<IShader>& program, float x1, float y1, float x2, float y2, Color color)
+{
+    AddLine(program, RenderVertex(x1, y1, 0, 0, 0, color), RenderVertex(x2, y2, 0, 0, 0, color));
+}
+
+void RenderQueue::AddLines(const std::shared_ptr<IShader>& program, const RenderVertex* vertices, uint32_t n)
+{
+    if (n == 0 || n > kMaxVertices / 2 || !Reserve(2 * n))
+        return;
+    Append(GetBatch(2, program, nullptr), vertices, 2 * n);
+}
+
+void RenderQueue::AddTriangle(const std::shared_ptr<IShader>& program, const RenderVertex& a, const RenderVertex& b,
+                              const RenderVertex& c, const std::shared_ptr<ITexture>& texture)
+{
+    if (!Reserve(3))
+        return;
+    RenderBatch& batch = GetBatch(0, program, texture);
+    RenderVertex* out = m_vertices.data() + m_count;
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    m_count += 3;
+    batch.vertexCount += 3;
+}
+
+void RenderQueue::AddTriangles(int32_t topology, const std::shared_ptr<IShader>& program, const RenderVertex* vertices,
+                               uint32_t n, const std::shared_ptr<ITexture>& texture)
+{
+    if (n == 0 || !Reserve(n))
+        return;
+    Append(GetBatch(topology, program, texture), vertices, n);
+}
+
+void RenderQueue::AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,
+                          const RenderVertex& c2, const RenderVertex& c3, const std::shared_ptr<ITexture>& texture)
+{
+    AddTriangle(program, c0, c1, c3, texture);
+    AddTriangle(program, c3, c1, c2, texture);
+}
+
+void RenderQueue::SetClip(const ClipRect& rect)
+{
+    while (!m_batches.empty())
+    {
+        RenderBatch& last = m_batches.back();
+        if (last.kind == kBatchSetClip)
+        {
+            last.clip = rect;
+            return;
+        }
+        if (last.kind != kBatchClearClip)
+            break;
+        m_batches.pop_back();
+    }
+    RenderBatch& batch = m_batches.emplace_back();
+    batch.kind = kBatchSetClip;
+    batch.clip = rect;
+}
+
+void RenderQueue::ClearClip()
+{
+    while (!m_batches.empty())
+    {
+        const RenderBatch& last = m_batches.back();
+        if (last.kind == kBatchClearClip)
+            return;
+        if (last.kind != kBatchSetClip)
+            break;
+        m_batches.pop_back();
+    }
+    m_batches.emplace_back().kind = kBatchClearClip;
+}
+
+void RenderQueue::SetMaterial(std::shared_ptr<Material> material)
+{
+    m_material = std::move(material);
+}
+
+void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer)
+{
+    if (m_count == 0 || !vertexBuffer)
+        return;
+    vertexBuffer->Update(m_vertices.data(), int(m_count), 0);
+
+    ClipRect scissor;
+    bool scissorOn = false;
+    for (const RenderBatch& batch : m_batches)
+    {
+        switch (batch.kind)
+        {
+        case kBatchSetClip:
+            scissor = batch.clip;
+            scissorOn = true;
+            break;
+        case kBatchClearClip:
+            scissorOn = false;
+            break;
+        default: {
+            RenderState state;
+            state.topology = batch.topology;
+            state.srcBlend = batch.material ? batch.material->Source() : kBlendOne;
+            state.dstBlend = batch.material ? batch.material->Destination() : kBlendInvSrcAlpha;
+            state.scissorPos = uint32_t(scissor.x) | uint32_t(scissor.y) << 16;
+            state.scissorSize = uint32_t(scissor.width) | uint32_t(scissor.height) << 16;
+            state.scissorEnabled = scissorOn ? 1 : 0;
+            renderSystem.SetState(state);
+            renderSystem.SetTexture(batch.texture);
+            renderSystem.SetVertexBuffer(vertexBuffer, batch.firstVertex, batch.vertexCount);
+            renderSystem.Submit(batch.program);
+            break;
+        }
+        }
+    }
+}
+
+void RenderQueue::Reset()
+{
+    m_count = 0;
+    m_batches.clear();
+    m_material.reset();
+}
+} // namespace Tarnex

@@ -1,0 +1,208 @@
+// The audio system on SDL2: device set-up, sound loading and channel creation.
+#include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
+
+#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Sound/SDL/AudioDecoder.h"
+#include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
+#include "Tarnex/src/Sound/SDL/AudioResult.h"
+#include "Tarnex/src/Sound/SDL/SDLChannel.h"
+#include "Tarnex/src/Sound/SDL/SDLSound.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace Tarnex
+{
+namespace
+{
+// Decoded samples above this many floats (1 GiB) are refused.
+constexpr int64_t kMaxDecodedSamples = int64_t{256} * 1024 * 1024;
+
+void SDLCALL MixCallback(void* userdata, Uint8* stream, int length)
+{
+    static_cast<AudioMixer*>(userdata)->Mix(reinterpret_cast<float*>(stream),
+                                            length / static_cast<int>(2 * sizeof(float)));
+}
+
+std::u16string VersionText(uint32_t version)
+{
+    return Utf8ToWideString(std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xFF) + "."
+                            + std::to_string(version & 0xFF));
+}
+
+uint32_t PackVersion(const SDL_version& v)
+{
+    return static_cast<uint32_t>(v.major) << 16 | static_cast<uint32_t>(v.minor) << 8 | v.patch;
+}
+
+void LogCreateError(const std::shared_ptr<ILogger>& logger, int code)
+{
+    std::u16string text = AudioErrorText(code);
+    const char* reason = SDL_GetError();
+    if (reason && *reason)
+        text += u" (" + Utf8ToWideString(reason) + u")";
+    LogOperation(logger.get(), kLogError, "Create", text);
+}
+
+// Decodes a whole file into memory.
+int DecodeAll(AudioDecoder& decoder, AudioPcm& pcm)
+{
+    pcm.channels = decoder.Channels();
+    pcm.sampleRate = decoder.SampleRate();
+    const int64_t hint = decoder.LengthFrames();
+    if (hint > 0 && hint * pcm.channels <= kMaxDecodedSamples)
+        pcm.samples.reserve(static_cast<size_t>(hint * pcm.channels));
+    constexpr int64_t kChunkFrames = 16384;
+    int64_t frames = 0;
+    for (;;)
+    {
+        if ((frames + kChunkFrames) * pcm.channels > kMaxDecodedSamples)
+            return kAudioErrMemory;
+        pcm.samples.resize(static_cast<size_t>((frames + kChunkFrames) * pcm.channels));
+        const int64_t got = decoder.Read(pcm.samples.data() + frames * pcm.channels, kChunkFrames);
+        frames += got;
+        if (got < kChunkFrames)
+            break;
+    }
+    pcm.samples.resize(static_cast<size_t>(frames * pcm.channels));
+    pcm.samples.shrink_to_fit();
+    pcm.frames = frames;
+    return frames > 0 ? kAudioOk : kAudioErrFormat;
+}
+} // namespace
+
+SDLAudioSystem::SDLAudioSystem(std::shared_ptr<ILogger> logger, int outputRate)
+    : AbstractAudioSystem(std::move(logger)), m_mixer(std::make_shared<AudioMixer>(outputRate))
+{
+}
+
+SDLAudioSystem::~SDLAudioSystem()
+{
+    if (m_device != 0)
+    {
+        // Closing waits for a running callback, so the mixer is idle afterwards.
+        SDL_CloseAudioDevice(m_device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool SDLAudioSystem::CheckLibraryVersion(const std::shared_ptr<ILogger>& logger, uint32_t linked, uint32_t header)
+{
+    if (linked >= header)
+        return true;
+    LogOperation(logger.get(), kLogError, "Create",
+                 u"SDL lib version " + VersionText(linked) + u" doesn't match header version " + VersionText(header));
+    return false;
+}
+
+std::shared_ptr<SDLAudioSystem> SDLAudioSystem::Create(std::shared_ptr<ILogger> logger)
+{
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    SDL_version header;
+    SDL_VERSION(&header);
+    if (!CheckLibraryVersion(logger, PackVersion(linked), PackVersion(header)))
+        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    {
+        LogCreateError(logger, kAudioErrOutput);
+        return nullptr;
+    }
+    std::shared_ptr<SDLAudioSystem> system(new SDLAudioSystem(logger, kOutputRate));
+    SDL_AudioSpec wanted{};
+    wanted.freq = kOutputRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &MixCallback;
+    wanted.userdata = system->m_mixer.get();
+    // No changes allowed: SDL converts our 48 kHz float stereo to whatever the device takes.
+    SDL_AudioSpec obtained{};
+    system->m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (system->m_device == 0)
+    {
+        LogCreateError(logger, kAudioErrOutput);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && logger)
+        logger->Info(u"Output driver " + Utf8ToWideString(driver));
+    SDL_PauseAudioDevice(system->m_device, 0);
+    return system;
+}
+
+std::shared_ptr<SDLAudioSystem> SDLAudioSystem::CreateWithoutDevice(std::shared_ptr<ILogger> logger, int outputRate)
+{
+    return std::shared_ptr<SDLAudioSystem>(new SDLAudioSystem(std::move(logger), outputRate));
+}
+
+void SDLAudioSystem::SetMasterVolume(float volume)
+{
+    m_mixer->SetMasterVolume(volume);
+}
+
+float SDLAudioSystem::GetMasterVolume() const
+{
+    return m_mixer->GetMasterVolume();
+}
+
+std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> stream, int type)
+{
+    if (!stream)
+    {
+        LogNullArgument(m_logger.get(), "LoadData", "stream");
+        return nullptr;
+    }
+    if (!stream->CanRead())
+    {
+        LogOperation(m_logger.get(), kLogError, "LoadData", u"Argument 'stream");
+        return nullptr;
+    }
+    if (type != kAudioDataSample && type != kAudioDataStream)
+    {
+        LogOperation(m_logger.get(), kLogError, "LoadData", u"Argument 'type");
+        return nullptr;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    int result = ReadWholeAudioFile(*stream, *bytes);
+    std::unique_ptr<AudioDecoder> decoder;
+    if (result == kAudioOk)
+        decoder = AudioDecoder::Open(std::move(bytes), result);
+    if (!decoder)
+    {
+        const int code = result == kAudioOk ? kAudioErrFormat : result;
+        LogOperation(m_logger.get(), kLogError, "LoadData", AudioErrorText(code));
+        return nullptr;
+    }
+    if (type == kAudioDataStream)
+        return std::make_shared<SDLSound>(std::move(stream), m_mixer,
+                                          std::make_shared<AudioStreamBuffer>(std::move(decoder)));
+    auto pcm = std::make_shared<AudioPcm>();
+    result = DecodeAll(*decoder, *pcm);
+    if (result != kAudioOk)
+    {
+        LogOperation(m_logger.get(), kLogError, "LoadData", AudioErrorText(result));
+        return nullptr;
+    }
+    return std::make_shared<SDLSound>(std::move(stream), m_mixer, std::move(pcm));
+}
+
+std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudioData> data)
+{
+    auto sound = std::dynamic_pointer_cast<SDLSound>(data);
+    if (!sound)
+    {
+        LogOperation(m_logger.get(), kLogError, "GetChannel", u"Argument 'data");
+        return nullptr;
+    }
+    return std::make_shared<SDLChannel>(std::move(sound));
+}
+
+void SDLAudioSystem::Update(float)
+{
+    m_mixer->Update();
+}
+} // namespace Tarnex

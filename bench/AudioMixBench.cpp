@@ -1,0 +1,143 @@
+// Mixing cost of the audio system: 63 sample voices and one streamed Ogg Vorbis music, mixed in
+// callback-sized blocks for one second of 48 kHz stereo output, with allocations counted.
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
+#include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<long> g_allocations{0};
+} // namespace
+
+// The counting operator new hands out malloc memory, which the matching delete frees; the
+// compiler cannot see that pairing and warns about it.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+std::shared_ptr<Tarnex::IStream> MemoryFile(Bytes bytes)
+{
+    return std::make_shared<Tarnex::FixedMemoryStream>(std::make_shared<Tarnex::VectorData>(std::move(bytes)));
+}
+
+void Put(Bytes& b, uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A one-second 16-bit sine wave file.
+Bytes SineWav(int rate, int channels, double frequency)
+{
+    Bytes b;
+    const uint32_t dataBytes = static_cast<uint32_t>(rate * channels * 2);
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    Put(b, 36 + dataBytes, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put(b, 16, 4);
+    Put(b, 1, 2);
+    Put(b, static_cast<uint32_t>(channels), 2);
+    Put(b, static_cast<uint32_t>(rate), 4);
+    Put(b, static_cast<uint32_t>(rate * channels * 2), 4);
+    Put(b, static_cast<uint32_t>(channels * 2), 2);
+    Put(b, 16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    Put(b, dataBytes, 4);
+    for (int f = 0; f < rate; ++f)
+        for (int c = 0; c < channels; ++c)
+            Put(b, static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(2 * M_PI * frequency * f / rate))), 2);
+    return b;
+}
+
+// The committed test tone, found from the source folder or the working folder.
+Bytes MusicFile()
+{
+    std::vector<std::string> candidates;
+    if (const char* root = std::getenv("QM_SOURCE_DIR"))
+        candidates.push_back(std::string(root) + "/tests/Tarnex/Sound/data/tone440.ogg");
+    for (const char* up : {"", "../", "../../", "../../../"})
+        candidates.push_back(std::string(up) + "tests/Tarnex/Sound/data/tone440.ogg");
+    for (const std::string& path : candidates)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return {};
+}
+
+void MixOneSecondOf64Voices(benchmark::State& state)
+{
+    using namespace Tarnex;
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 1024;
+    auto system = SDLAudioSystem::CreateWithoutDevice(nullptr, kRate);
+    std::vector<std::shared_ptr<IAudioChannel>> channels;
+    const int rates[] = {44100, 22050, 48000};
+    for (int i = 0; i < 63; ++i)
+    {
+        auto data = system->LoadData(MemoryFile(SineWav(rates[i % 3], 1 + i % 2, 220.0 + i)), kAudioDataSample);
+        channels.push_back(system->GetChannel(data));
+        channels.back()->SetLoop(true);
+        channels.back()->SetPan(static_cast<float>(i % 5) * 0.5f - 1.0f);
+        channels.back()->SetVolume(0.2f);
+        channels.back()->Play();
+    }
+    const Bytes music = MusicFile();
+    if (music.empty())
+    {
+        state.SkipWithError("tests/Tarnex/Sound/data/tone440.ogg not found; set QM_SOURCE_DIR");
+        return;
+    }
+    auto stream = system->LoadData(MemoryFile(music), kAudioDataStream);
+    channels.push_back(system->GetChannel(stream));
+    channels.back()->SetLoop(true);
+    channels.back()->Play();
+
+    std::vector<float> out(2 * kBlock);
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        const long before = g_allocations.load();
+        for (int done = 0; done < kRate; done += kBlock)
+            system->Mixer().Mix(out.data(), std::min(kBlock, kRate - done));
+        allocations += g_allocations.load() - before;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["voices"] = system->Mixer().PlayingVoiceCount();
+    state.counters["allocations_per_second_of_audio"]
+        = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(MixOneSecondOf64Voices)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,425 @@
+// Drawing operations as they reach the render queue: colours, image corners, rotation, flips,
+// scissors, indexed batches, materials and the debug overlay.
+#include "GraphicsTestSupport.h"
+
+#include "Tarnex/src/Graphics/Image.h"
+#include "Tarnex/src/Graphics/Material.h"
+
+#include <cmath>
+
+using namespace Tarnex;
+using namespace gfxtest;
+
+namespace
+{
+class DrawingTest : public RecordingGraphics
+{
+protected:
+    void SetUp() override
+    {
+        RecordingGraphics::SetUp();
+        ASSERT_TRUE(graphics->BeginFrame());
+    }
+
+    const RenderVertex& V(size_t i) { return graphics->Queue().Vertices()[i]; }
+    // The four corners of the quad starting at vertex first: split (0, 1, 3) (3, 1, 2).
+    RenderVertex Corner(size_t first, int corner)
+    {
+        static constexpr size_t kSlot[4] = {0, 1, 5, 2};
+        return V(first + kSlot[corner]);
+    }
+};
+} // namespace
+
+TEST_F(DrawingTest, ColoursKeepTheirLowByteAndNegativesBecomeZero)
+{
+    struct Case
+    {
+        int r, g, b, a;
+        Color expected;
+    };
+    const Case cases[] = {
+        {-5, 300, 0, 255, {0, 44, 0, 255}},
+        {255, 256, 511, -1, {255, 0, 255, 0}},
+        {10, 20, 30, 40, {10, 20, 30, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        graphics->SetColor(c.r, c.g, c.b, c.a);
+        Color got;
+        graphics->GetColor(&got.r, &got.g, &got.b, &got.a);
+        EXPECT_EQ(got, c.expected) << c.r << "," << c.g << "," << c.b << "," << c.a;
+    }
+    graphics->SetColorRGB(1, 2, 3);
+    uint8_t a = 0;
+    graphics->GetColor(nullptr, nullptr, nullptr, &a);
+    EXPECT_EQ(a, 255);
+    graphics->SetColorPacked(0x80102030u);
+    Color got;
+    graphics->GetColor(&got.r, &got.g, &got.b, &got.a);
+    EXPECT_EQ(got, Color(0x10, 0x20, 0x30, 0x80));
+}
+
+TEST_F(DrawingTest, FrameBeginResetsColourAndMaterial)
+{
+    graphics->SetColor(1, 2, 3, 4);
+    graphics->SetMaterial(Material::kAdditive);
+    graphics->EndFrame();
+    ASSERT_TRUE(graphics->BeginFrame());
+    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+    uint8_t r = 0;
+    graphics->GetColor(&r, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(graphics->Queue().GetMaterial(), resources->GetAs<Material>(Material::kAlpha));
+}
+
+TEST_F(DrawingTest, ImageAtItsOwnSize)
+{
+    const int image = MakeImage(64, 32);
+    graphics->DrawImage(image, 10, 20, 0);
+    ASSERT_EQ(graphics->Queue().VertexCount(), 6u);
+    const float expected[4][4] = {{10, 20, 0, 0}, {74, 20, 1, 0}, {74, 52, 1, 1}, {10, 52, 0, 1}};
+    for (int c = 0; c < 4; ++c)
+    {
+        const RenderVertex v = Corner(0, c);
+        EXPECT_EQ(v.x, expected[c][0]) << c;
+        EXPECT_EQ(v.y, expected[c][1]) << c;
+        EXPECT_EQ(v.u, expected[c][2]) << c;
+        EXPECT_EQ(v.v, expected[c][3]) << c;
+        EXPECT_EQ(v.color, Color(255, 255, 255, 255).Stored());
+    }
+}
+
+TEST_F(DrawingTest, FlipBitsSwapTextureAxes)
+{
+    const int image = MakeImage(8, 8);
+    struct Case
+    {
+        int flip;
+        float u0, v0;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}};
+    for (const Case& c : cases)
+    {
+        graphics->Queue().Reset();
+        graphics->DrawImage(image, 0, 0, c.flip);
+        EXPECT_EQ(Corner(0, 0).u, c.u0) << c.flip;
+        EXPECT_EQ(Corner(0, 0).v, c.v0) << c.flip;
+        EXPECT_EQ(Corner(0, 2).u, 1 - c.u0) << c.flip;
+    }
+}
+
+TEST_F(DrawingTest, RotatedImageTurnsClockwiseAboutThePivot)
+{
+    const int image = MakeImage(20, 10);
+    graphics->DrawImageRotated(image, 100, 100, 90, 1, 1, 0);
+    EXPECT_NEAR(Corner(0, 0).x, 105, 1e-3);
+    EXPECT_NEAR(Corner(0, 0).y, 90, 1e-3);
+    EXPECT_NEAR(Corner(0, 2).x, 95, 1e-3);
+    EXPECT_NEAR(Corner(0, 2).y, 110, 1e-3);
+
+    graphics->Queue().Reset();
+    graphics->DrawImageEx(image, 100, 100, 0, 2, 2, 10, 5, 0);
+    // Unturned, scaled about the pivot, centre at the origin offset.
+    EXPECT_NEAR(Corner(0, 0).x, 100, 1e-3);
+    EXPECT_NEAR(Corner(0, 0).y, 100, 1e-3);
+    EXPECT_NEAR(Corner(0, 2).x, 140, 1e-3);
+    EXPECT_NEAR(Corner(0, 2).y, 120, 1e-3);
+}
+
+TEST_F(DrawingTest, ImagePartsMapTheirTextureRectangle)
+{
+    const int image = MakeImage(64, 32);
+    graphics->DrawImageRect(image, 5, 5, 16, 8, 32, 16, 0);
+    EXPECT_EQ(Corner(0, 2).x, 37);
+    EXPECT_EQ(Corner(0, 2).y, 21);
+    EXPECT_FLOAT_EQ(Corner(0, 0).u, 0.25f);
+    EXPECT_FLOAT_EQ(Corner(0, 0).v, 0.25f);
+    EXPECT_FLOAT_EQ(Corner(0, 2).u, 0.75f);
+    EXPECT_FLOAT_EQ(Corner(0, 2).v, 0.75f);
+
+    graphics->Queue().Reset();
+    graphics->DrawImageRect(image, 5, 5, 0, 0, 0, 16, 0);
+    EXPECT_EQ(Corner(0, 0).x, Corner(0, 1).x);
+
+    graphics->Queue().Reset();
+    graphics->DrawImageRectRotated(image, 0, 0, 0, 1, 1, 0, 0, 32, 16, 0);
+    EXPECT_NEAR(Corner(0, 0).x, -16, 1e-3);
+    EXPECT_NEAR(Corner(0, 0).y, -8, 1e-3);
+}
+
+TEST_F(DrawingTest, UnknownImagesDrawNothing)
+{
+    graphics->DrawImage(12345, 0, 0, 0);
+    graphics->DrawImage(Material::kAlpha, 0, 0, 0);
+    const float xs[4] = {0, 1, 1, 0}, ys[4] = {0, 0, 1, 1}, us[4] = {}, vs[4] = {};
+    graphics->DrawQuadTextured(xs, ys, 4242, us, vs);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 0u);
+    EXPECT_TRUE(logger->lines.empty());
+}
+
+TEST_F(DrawingTest, ShapesUseCurrentOrGivenColours)
+{
+    graphics->SetColor(1, 2, 3, 4);
+    const float xs[4] = {0, 10, 10, 0}, ys[4] = {0, 0, 10, 10};
+    const uint32_t colors[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    graphics->DrawTriangle(xs, ys);
+    graphics->DrawQuadColored(xs, ys, colors);
+    graphics->DrawPointColored(1, 1, 0xFF00FF00u);
+    graphics->DrawLine(0, 0, 5, 5);
+    ASSERT_EQ(graphics->Queue().VertexCount(), 3u + 6u + 1u + 2u);
+    EXPECT_EQ(V(0).color, Color(1, 2, 3, 4).Stored());
+    EXPECT_EQ(V(3).color, Color(255, 0, 0).Stored());
+    EXPECT_EQ(V(5).color, Color(255, 255, 255).Stored());
+    EXPECT_EQ(V(9).color, Color(0, 255, 0).Stored());
+    EXPECT_EQ(V(10).color, Color(1, 2, 3, 4).Stored());
+    // Triangle and quad are one untextured triangle batch; the point and the line are not.
+    EXPECT_EQ(graphics->Queue().Batches().size(), 3u);
+}
+
+TEST_F(DrawingTest, ClipRectangles)
+{
+    struct Case
+    {
+        int x, y, w, h;
+        bool set;
+        ClipRect rect;
+    };
+    const Case cases[] = {
+        {-10, 0, 30, 50, true, {0, 0, 20, 50}},
+        {5, 6, 7, 8, true, {5, 6, 7, 8}},
+        {0, 0, 800, 600, false, {}},
+        {0, 0, 0, 0, false, {}},
+        {-20, 0, 10, 10, false, {}},
+        {10, 10, 100000, 5, true, {10, 10, 65535, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        graphics->Queue().Reset();
+        graphics->DrawPoint(0, 0);
+        graphics->SetClipRect(c.x, c.y, c.w, c.h);
+        const RenderBatch& last = graphics->Queue().Batches().back();
+        EXPECT_EQ(last.kind, c.set ? kBatchSetClip : kBatchClearClip) << c.x << "," << c.w;
+        if (c.set)
+        {
+            EXPECT_EQ(last.clip, c.rect) << c.x << "," << c.w;
+        }
+    }
+}
+
+TEST_F(DrawingTest, ClipRectanglesAreScaledIntoALetterboxedWindow)
+{
+    graphics->SetVideoMode(800, 600, 0, 0, false);
+    ASSERT_TRUE(graphics->BeginFrame());
+    graphics->DrawPoint(0, 0);
+    graphics->SetClipRect(100, 100, 200, 100);
+    // Scale 1.8, offset 240 across.
+    EXPECT_EQ(graphics->Queue().Batches().back().clip, (ClipRect{420, 180, 360, 180}));
+    EXPECT_EQ(render->viewScissor.enabled, 1);
+    EXPECT_EQ(render->viewScissor.x, 240);
+}
+
+TEST_F(DrawingTest, IndexedBatchesExpandStripsAndFans)
+{
+    BatchVertex v[5];
+    for (int i = 0; i < 5; ++i)
+        v[i] = {float(i), 0, 0, 0, 0xFFFFFFFFu};
+    struct Case
+    {
+        int kind;
+        std::vector<uint16_t> indices;
+        uint16_t count;
+        std::vector<float> queued;
+    };
+    const Case cases[] = {
+        {0, {4, 2}, 2, {4, 2}},
+        {1, {0, 1, 3, 4}, 2, {0, 1, 3, 4}},
+        {2, {0, 1, 2}, 2, {0, 1, 1, 2}},
+        {3, {0, 1, 2, 2, 3, 4}, 2, {0, 1, 2, 2, 3, 4}},
+        {4, {0, 1, 2, 3}, 2, {0, 1, 2, 1, 3, 2}},
+        {5, {0, 1, 2, 3}, 2, {0, 1, 2, 0, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        graphics->Queue().Reset();
+        graphics->DrawBatchIndexed(-1, c.kind, v, 5, c.indices.data(), c.count);
+        ASSERT_EQ(graphics->Queue().VertexCount(), c.queued.size()) << c.kind;
+        for (size_t i = 0; i < c.queued.size(); ++i)
+            EXPECT_EQ(V(i).x, c.queued[i]) << c.kind << " vertex " << i;
+    }
+    EXPECT_TRUE(logger->lines.empty());
+}
+
+TEST_F(DrawingTest, IndexedBatchesRefuseBadInput)
+{
+    BatchVertex v[3] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}};
+    const uint16_t indices[9] = {0, 1, 2, 0, 1, 7, 2, 1, 0};
+    graphics->DrawBatchIndexed(-1, 3, nullptr, 3, indices, 1);
+    graphics->DrawBatchIndexed(-1, 3, v, 3, nullptr, 1);
+    graphics->DrawBatchIndexed(-1, 9, v, 3, indices, 1);
+    graphics->DrawBatchIndexed(-1, 3, v, 0, indices, 1);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 0u);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'vertices' is null"), 1);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is null"), 1);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'type"), 1);
+
+    // The middle triangle names vertex 7 of three: it alone is left out, with one line.
+    graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 6u);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid (7)"), 1);
+    // Drawn again next frame: skipped again, not logged again.
+    graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 12u);
+    EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid"), 1);
+}
+
+TEST_F(DrawingTest, IndexedBatchesWithAnImageMapTheirCoordinates)
+{
+    const int data = graphics->CreateImageData(64, 64);
+    const int page = graphics->CreateImage(data, 0);
+    auto image = std::make_shared<Image>(resources->GetAs<Image>(page)->Texture(), 32, 0, 32, 32);
+    const int sub = resources->Register(image, u"", 0);
+    BatchVertex v[3] = {{0, 0, 0, 0, 0xFF00FF00u}, {1, 0, 1, 0, 0}, {1, 1, 1, 1, 0}};
+    const uint16_t indices[3] = {0, 1, 2};
+    graphics->DrawBatchIndexed(sub, 3, v, 3, indices, 1);
+    EXPECT_FLOAT_EQ(V(0).u, 0.5f);
+    EXPECT_FLOAT_EQ(V(2).u, 1.0f);
+    EXPECT_FLOAT_EQ(V(2).v, 0.5f);
+    EXPECT_EQ(V(0).color, Color(0, 255, 0).Stored());
+    EXPECT_EQ(graphics->Queue().Batches().back().texture, image->Texture());
+}
+
+TEST_F(DrawingTest, MaterialsSelectAndChangeBlending)
+{
+    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+    const int image = MakeImage(4, 4);
+    graphics->SetMaterial(image);
+    graphics->SetMaterial(777);
+    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+
+    const int first = graphics->CreateMaterial();
+    const int second = graphics->CreateMaterial();
+    EXPECT_GE(first, ResourceDB::kFirstHandle);
+    EXPECT_EQ(resources->GetAs<Material>(first)->GetName(), u"Custom0");
+    EXPECT_EQ(resources->GetAs<Material>(second)->GetName(), u"Custom1");
+    EXPECT_EQ(resources->GetAs<Material>(first)->Source(), 0);
+    graphics->SetMaterialBlend(first, 11, -1);
+    EXPECT_EQ(resources->GetAs<Material>(first)->Source(), 0);
+    EXPECT_EQ(resources->GetAs<Material>(first)->Destination(), 0);
+    graphics->SetMaterialBlend(first, kBlendDestColor, kBlendSrcAlphaSaturate);
+    EXPECT_EQ(resources->GetAs<Material>(first)->Destination(), kBlendSrcAlphaSaturate);
+
+    // An image queued with the alpha material, then the alpha material turned additive: the
+    // flush draws that image additively.
+    graphics->DrawImage(image, 0, 0, 0);
+    graphics->SetMaterialBlend(Material::kAlpha, kBlendOne, kBlendOne);
+    graphics->SetMaterial(Material::kAdditive);
+    graphics->DrawImage(image, 0, 0, 0);
+    graphics->FlushQueue();
+    ASSERT_EQ(render->draws.size(), 2u);
+    EXPECT_EQ(render->draws[0].state.srcBlend, kBlendOne);
+    EXPECT_EQ(render->draws[0].state.dstBlend, kBlendOne);
+    EXPECT_EQ(render->draws[1].state.srcBlend, kBlendSrcAlpha);
+    EXPECT_EQ(render->draws[1].state.dstBlend, kBlendOne);
+    // After the flush the queue draws with the current material again.
+    EXPECT_EQ(graphics->Queue().GetMaterial(), resources->GetAs<Material>(Material::kAdditive));
+}
+
+TEST_F(DrawingTest, BuiltinMaterials)
+{
+    struct Case
+    {
+        int id;
+        const char16_t* name;
+        int source, destination;
+    };
+    const Case cases[] = {
+        {0, u"material/solid", kBlendOne, kBlendInvSrcAlpha},
+        {1, u"material/alpha", kBlendSrcAlpha, kBlendInvSrcAlpha},
+        {2, u"material/additive", kBlendSrcAlpha, kBlendOne},
+    };
+    for (const Case& c : cases)
+    {
+        auto material = resources->GetAs<Material>(c.id);
+        ASSERT_TRUE(material) << c.id;
+        EXPECT_EQ(material->GetName(), c.name);
+        EXPECT_EQ(material->Source(), c.source);
+        EXPECT_EQ(material->Destination(), c.destination);
+        std::vector<int> ids;
+        resources->FindByName(c.name, ids);
+        EXPECT_EQ(ids, std::vector<int>{c.id});
+    }
+}
+
+TEST_F(DrawingTest, OverlayDrawsFrameBarsScissorsAndBorder)
+{
+    graphics->DrawPoint(0, 0);
+    graphics->SetClipRect(10, 20, 30, 40);
+    graphics->DrawPoint(0, 0);
+    graphics->SetFrameCounters(1000, 1803);
+    graphics->SetDebugDrawFlags(1 | 2 | 4);
+    const uint32_t before = graphics->Queue().VertexCount();
+    graphics->DrawDebugOverlay();
+    // Two bars, four scissor edges and six border lines.
+    ASSERT_EQ(graphics->Queue().VertexCount(), before + 2 * (2 + 4 + 6));
+    EXPECT_EQ(V(before + 1).x, 200);
+    EXPECT_EQ(V(before + 1).color, Color(255, 0, 255).Stored());
+    EXPECT_EQ(V(before + 3).x, 203);
+    EXPECT_EQ(V(before + 3).color, Color(255, 255, 0).Stored());
+    EXPECT_EQ(V(before + 4).x, 10);
+    EXPECT_EQ(V(before + 4).y, 20);
+    EXPECT_EQ(V(before + 5).x, 40);
+    EXPECT_EQ(V(before + 12).color, Color(0, 255, 0).Stored());
+    // The overlay itself is never scissored.
+    bool clearedBeforeOverlay = false;
+    for (const RenderBatch& b : graphics->Queue().Batches())
+        clearedBeforeOverlay |= b.kind == kBatchClearClip;
+    EXPECT_TRUE(clearedBeforeOverlay);
+}
+
+TEST_F(DrawingTest, CustomCursorsAreMadeOncePerHotSpot)
+{
+    const int data = graphics->CreateImageData(16, 16);
+    graphics->SetCursorCustom(data, 1, 2);
+    graphics->SetCursorCustom(data, 1, 2);
+    EXPECT_EQ(platform->cursorsMade, 1);
+    EXPECT_TRUE(graphics->HasCustomCursor());
+    EXPECT_EQ(platform->lastPixels.width, 16);
+    EXPECT_EQ(platform->lastPixels.alphaMask, 0xFF000000u);
+    graphics->SetCursorCustom(data, 3, 3);
+    EXPECT_EQ(platform->cursorsMade, 2);
+    graphics->SetCursorCustom(9999, 0, 0);
+    EXPECT_FALSE(graphics->HasCustomCursor());
+
+    EXPECT_TRUE(graphics->IsCursorShown());
+    graphics->ShowCursor(false);
+    EXPECT_FALSE(graphics->IsCursorShown());
+}
+
+TEST_F(DrawingTest, ImagesKeepTheirFlagsAndReferences)
+{
+    const int data = graphics->CreateImageData(64, 32);
+    EXPECT_EQ(resources->Get(data)->GetName(), u"Custom 64x32");
+    const int image = graphics->CreateImage(data, 2);
+    EXPECT_EQ(graphics->GetImageFlags(image), 2);
+    EXPECT_EQ(resources->Get(image)->GetName(), u"From Custom 64x32");
+    int w = 0, h = 0;
+    EXPECT_TRUE(graphics->GetImageSize(image, &w, &h));
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(graphics->GetImageFlags(data), 0);
+    EXPECT_FALSE(graphics->AddImageRef(data));
+    EXPECT_FALSE(graphics->AddImageDataRef(image));
+    EXPECT_TRUE(graphics->AddImageRef(image));
+    EXPECT_TRUE(graphics->ReleaseImage(image));
+    EXPECT_TRUE(graphics->ReleaseImage(image));
+    EXPECT_FALSE(graphics->ReleaseImage(image));
+
+    const int other = graphics->CreateImageData(8, 8);
+    const int target = graphics->CreateImage(data, 0);
+    EXPECT_FALSE(graphics->UpdateImage(target, other));
+    EXPECT_TRUE(graphics->UpdateImage(target, data));
+    EXPECT_EQ(graphics->CreateImage(other + 100, 0), -1);
+    EXPECT_EQ(graphics->CreateImageData(0, 10), -1);
+    EXPECT_EQ(logger->Count("CreateImageData - Arguments 'w, h' is invalid"), 1);
+}
