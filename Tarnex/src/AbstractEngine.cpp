@@ -25,6 +25,7 @@ AbstractEngine::~AbstractEngine()
     // SDL objects must not outlive SDL itself.
     ReleaseRender();
     m_window.reset();
+    m_sound.reset();
     m_module.reset();
 }
 } // namespace Tarnex

@@ -1,6 +1,7 @@
 // The engine object: construction, states, lifecycle, frame loop and the engine operations.
 #include "Tarnex/src/EngineImpl.h"
 
+
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/IO/Path.h"
@@ -14,6 +15,7 @@
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
+#include "Tarnex/src/Sound/EngineSound.h"
 #include "Tarnex/src/System/IConsole.h"
 #include "Tarnex/src/System/IEnvironment.h"
 #include "Tarnex/src/System/ILocale.h"
@@ -194,6 +196,7 @@ void EngineImpl::InitGraphics()
 void EngineImpl::InitAudio()
 {
     m_audioLogger = std::make_shared<ProxyLogger>(u"[Audio] ", m_rootLogger);
+    m_sound = std::make_shared<EngineSound>(m_audioLogger, m_resources, m_fileSystem);
 }
 
 void EngineImpl::LoadLanguageList(const Path& folder)
@@ -277,15 +280,19 @@ bool EngineImpl::HasRenderSystem() const
 
 void EngineImpl::CreateAudioSystem()
 {
+    if (m_sound)
+        m_sound->CreateAudioSystem(true);
 }
 
 bool EngineImpl::HasAudioSystem() const
 {
-    return false;
+    return m_sound && m_sound->GetAudioSystem();
 }
 
-void EngineImpl::UpdateAudio(float)
+void EngineImpl::UpdateAudio(float frameTime)
 {
+    if (m_sound)
+        m_sound->UpdateAudio(frameTime);
 }
 
 void EngineImpl::LoadAtlases()
@@ -1252,141 +1259,177 @@ void EngineImpl::DrawDebugOverlay()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Sound and music: without an audio system every operation creates nothing.
+// Sound and music go to the engine's sound service.
 
 int EngineImpl::LoadSound(const char16_t* fileName)
 {
-    if (!fileName)
-        LogNullArgument(m_audioLogger.get(), "LoadSound", "filename");
-    return -1;
+    return m_sound ? m_sound->LoadSound(fileName) : -1;
 }
 
 void EngineImpl::ReleaseAllSounds()
 {
+    if (m_sound)
+        m_sound->ReleaseAllSounds();
 }
 
-bool EngineImpl::ReleaseSound(int)
+bool EngineImpl::ReleaseSound(int sample)
 {
-    return false;
+    return m_sound ? m_sound->ReleaseSound(sample) : false;
 }
 
-void EngineImpl::PlaySound(int)
+void EngineImpl::PlaySound(int sample)
 {
+    if (m_sound)
+        m_sound->PlaySound(sample);
 }
 
-int EngineImpl::CreateSoundChannel(int)
+int EngineImpl::CreateSoundChannel(int sample)
 {
-    return -1;
+    return m_sound ? m_sound->CreateSoundChannel(sample) : -1;
 }
 
-bool EngineImpl::ReleaseSoundChannel(int)
+bool EngineImpl::ReleaseSoundChannel(int channel)
 {
-    return false;
+    return m_sound ? m_sound->ReleaseSoundChannel(channel) : false;
 }
 
-void EngineImpl::PlaySoundChannel(int, float, bool)
+void EngineImpl::PlaySoundChannel(int channel, float volume, bool autoRelease)
 {
+    if (m_sound)
+        m_sound->PlaySoundChannel(channel, volume, autoRelease);
 }
 
-void EngineImpl::StopSoundChannel(int)
+void EngineImpl::StopSoundChannel(int channel)
 {
+    if (m_sound)
+        m_sound->StopSoundChannel(channel);
 }
 
-bool EngineImpl::IsSoundChannelPlaying(int)
+bool EngineImpl::IsSoundChannelPlaying(int channel)
 {
-    return false;
+    return m_sound ? m_sound->IsSoundChannelPlaying(channel) : false;
 }
 
-void EngineImpl::SetSoundChannelVolume(int, float)
+void EngineImpl::SetSoundChannelVolume(int channel, float volume)
 {
+    if (m_sound)
+        m_sound->SetSoundChannelVolume(channel, volume);
 }
 
-float EngineImpl::GetSoundChannelVolume(int)
+float EngineImpl::GetSoundChannelVolume(int channel)
 {
-    return 0.0f;
+    return m_sound ? m_sound->GetSoundChannelVolume(channel) : 0.0f;
 }
 
-void EngineImpl::SetSoundChannelPan(int, float)
+void EngineImpl::SetSoundChannelPan(int channel, float pan)
 {
+    if (m_sound)
+        m_sound->SetSoundChannelPan(channel, pan);
 }
 
-float EngineImpl::GetSoundChannelPan(int)
+float EngineImpl::GetSoundChannelPan(int channel)
 {
-    return 0.0f;
+    return m_sound ? m_sound->GetSoundChannelPan(channel) : 0.0f;
 }
 
 void EngineImpl::SetSoundVolume(float volume)
 {
-    m_soundVolume = std::max(volume, 0.0f);
+    if (m_sound)
+        m_sound->SetSoundVolume(volume);
+}
+
+float EngineImpl::GetSoundVolume()
+{
+    return m_sound ? m_sound->GetSoundVolume() : 1.0f;
 }
 
 int EngineImpl::LoadMusic(const char16_t* fileName)
 {
-    if (!fileName)
-        LogNullArgument(m_audioLogger.get(), "LoadMusic", "filename");
-    return -1;
+    return m_sound ? m_sound->LoadMusic(fileName) : -1;
 }
 
 void EngineImpl::ReleaseAllMusic()
 {
+    if (m_sound)
+        m_sound->ReleaseAllMusic();
 }
 
-bool EngineImpl::ReleaseMusic(int)
+bool EngineImpl::ReleaseMusic(int music)
 {
-    return false;
+    return m_sound ? m_sound->ReleaseMusic(music) : false;
 }
 
-void EngineImpl::PlayMusic(int, float, bool)
+void EngineImpl::PlayMusic(int music, float startSeconds, bool loop)
 {
+    if (m_sound)
+        m_sound->PlayMusic(music, startSeconds, loop);
 }
 
-void EngineImpl::StopMusic(int)
+void EngineImpl::StopMusic(int music)
 {
+    if (m_sound)
+        m_sound->StopMusic(music);
 }
 
-void EngineImpl::PauseMusic(int)
+void EngineImpl::PauseMusic(int music)
 {
+    if (m_sound)
+        m_sound->PauseMusic(music);
 }
 
-void EngineImpl::ResumeMusic(int)
+void EngineImpl::ResumeMusic(int music)
 {
+    if (m_sound)
+        m_sound->ResumeMusic(music);
 }
 
-bool EngineImpl::IsMusicPlaying(int)
+bool EngineImpl::IsMusicPlaying(int music)
 {
-    return false;
+    return m_sound ? m_sound->IsMusicPlaying(music) : false;
 }
 
 void EngineImpl::SetMusicVolume(float volume)
 {
-    m_musicVolume = std::max(volume, 0.0f);
+    if (m_sound)
+        m_sound->SetMusicVolume(volume);
 }
 
-void EngineImpl::SetMusicTrackVolume(int, float)
+void EngineImpl::SetMusicTrackVolume(int music, float volume)
 {
+    if (m_sound)
+        m_sound->SetMusicTrackVolume(music, volume);
 }
 
-float EngineImpl::GetMusicTrackVolume(int)
+float EngineImpl::GetMusicVolume()
 {
-    return 0.0f;
+    return m_sound ? m_sound->GetMusicVolume() : 1.0f;
 }
 
-void EngineImpl::SlideMusicVolume(int, float, float)
+float EngineImpl::GetMusicTrackVolume(int music)
 {
+    return m_sound ? m_sound->GetMusicTrackVolume(music) : 0.0f;
 }
 
-void EngineImpl::SetMusicPosition(int, float)
+void EngineImpl::SlideMusicVolume(int music, float target, float seconds)
 {
+    if (m_sound)
+        m_sound->SlideMusicVolume(music, target, seconds);
 }
 
-float EngineImpl::GetMusicPosition(int)
+void EngineImpl::SetMusicPosition(int music, float seconds)
 {
-    return 0.0f;
+    if (m_sound)
+        m_sound->SetMusicPosition(music, seconds);
 }
 
-float EngineImpl::GetMusicLength(int)
+float EngineImpl::GetMusicPosition(int music)
 {
-    return 0.0f;
+    return m_sound ? m_sound->GetMusicPosition(music) : 0.0f;
+}
+
+float EngineImpl::GetMusicLength(int music)
+{
+    return m_sound ? m_sound->GetMusicLength(music) : 0.0f;
 }
 
 // ---------------------------------------------------------------------------------------------

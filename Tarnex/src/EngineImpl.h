@@ -27,6 +27,7 @@ namespace Tarnex
 {
 class AssetCache;
 class EngineFileOps;
+class EngineSound;
 class IConsole;
 class IEnvironment;
 class IFileSystem;
@@ -191,7 +192,7 @@ public:
     void SetSoundChannelPan(int channel, float pan) override;
     float GetSoundChannelPan(int channel) override;
     void SetSoundVolume(float volume) override;
-    float GetSoundVolume() override { return m_soundVolume; }
+    float GetSoundVolume() override;
 
     int LoadMusic(const char16_t* fileName) override;
     void ReleaseAllMusic() override;
@@ -203,7 +204,7 @@ public:
     bool IsMusicPlaying(int music) override;
     void SetMusicVolume(float volume) override;
     void SetMusicTrackVolume(int music, float volume) override;
-    float GetMusicVolume() override { return m_musicVolume; }
+    float GetMusicVolume() override;
     float GetMusicTrackVolume(int music) override;
     void SlideMusicVolume(int music, float target, float seconds) override;
     void SetMusicPosition(int music, float seconds) override;
@@ -388,7 +389,7 @@ protected:
     std::u16string m_atlasFolder = u"gfx_atlas";
     uint32_t m_overlayMask = 0;
     std::shared_ptr<ILogger> m_audioLogger;
-    float m_soundVolume = 1.0f;
-    float m_musicVolume = 1.0f;
+    // Samples, channels, music and the two master volumes, over the audio system.
+    std::shared_ptr<EngineSound> m_sound;
 };
 } // namespace Tarnex

@@ -1,0 +1,59 @@
+// The engine with its audio system: started when allowed, updated every frame, reading sound
+// files through the engine's file layer.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace Tarnex;
+using namespace Tarnex::Test;
+
+TEST(EngineAudio, StartsWhenAllowed)
+{
+    TestEngine engine;
+    engine.audioStarts = true;
+    engine.UseFakePlatform();
+    engine.Init();
+    EXPECT_FALSE(engine.GetState(ENG_NO_AUDIO));
+    engine.Update();
+    EXPECT_FLOAT_EQ(engine.GetSoundVolume(), 1.0f);
+    engine.SetSoundVolume(-1.0f);
+    EXPECT_FLOAT_EQ(engine.GetSoundVolume(), 0.0f);
+    EXPECT_EQ(engine.LoadSound(u"sounds/does-not-exist"), -1);
+}
+
+TEST(EngineAudio, SwitchedOffBeforeInit)
+{
+    TestEngine engine;
+    engine.audioStarts = true;
+    engine.SetState(ENG_NO_AUDIO, true);
+    engine.UseFakePlatform();
+    engine.Init();
+    EXPECT_TRUE(engine.GetState(ENG_NO_AUDIO));
+    EXPECT_EQ(engine.LoadSound(u"sounds/click"), -1);
+    EXPECT_EQ(engine.CreateSoundChannel(1000), -1);
+}
+
+TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TestEngine engine;
+    engine.audioStarts = true;
+    engine.UseFakePlatform();
+    engine.Init();
+    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
+    std::u16string wide(path.begin(), path.end());
+    int sample = engine.LoadSound(wide.c_str());
+    ASSERT_GE(sample, 0);
+    int channel = engine.CreateSoundChannel(sample);
+    ASSERT_GE(channel, 0);
+    engine.PlaySoundChannel(channel, 0.5f, false);
+    EXPECT_TRUE(engine.IsSoundChannelPlaying(channel));
+    EXPECT_FLOAT_EQ(engine.GetSoundChannelVolume(channel), 0.5f);
+    engine.StopSoundChannel(channel);
+    EXPECT_TRUE(engine.ReleaseSoundChannel(channel));
+    EXPECT_TRUE(engine.ReleaseSound(sample));
+}
