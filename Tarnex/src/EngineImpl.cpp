@@ -1,6 +1,8 @@
 // The engine object: construction, states, lifecycle, frame loop and the engine operations.
 #include "Tarnex/src/EngineImpl.h"
 
+#include "Tarnex/src/EngineGraphics.h"
+
 
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
@@ -8,10 +10,8 @@
 #include "Tarnex/src/Log/EventLogger.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/src/Portable/Matrix4.h"
 #include "Tarnex/src/Portable/Portable.h"
 #include "Tarnex/src/Render/IRenderSystem.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
@@ -80,25 +80,6 @@ std::u16string SanitizeFolderName(std::u16string_view name)
         if (IsFolderNameUnit(c))
             out += c;
     return out;
-}
-
-LetterboxResult LetterboxFit(uint16_t windowWidth, uint16_t windowHeight, uint16_t logicWidth, uint16_t logicHeight)
-{
-    LetterboxResult fit;
-    if (logicWidth == 0 || logicHeight == 0)
-        return fit;
-    float rw = float(windowWidth) / float(logicWidth);
-    float rh = float(windowHeight) / float(logicHeight);
-    fit.scale = std::min(rw, rh);
-    float fittedWidth = float(logicWidth) * fit.scale;
-    float fittedHeight = float(logicHeight) * fit.scale;
-    if (rw > rh)
-        fit.x = uint16_t((float(windowWidth) - fittedWidth) * 0.5f);
-    else
-        fit.y = uint16_t((float(windowHeight) - fittedHeight) * 0.5f);
-    fit.width = uint16_t(fittedWidth);
-    fit.height = uint16_t(fittedHeight);
-    return fit;
 }
 
 int32_t ApiIdToRendererId(int32_t apiId)
@@ -182,15 +163,9 @@ void EngineImpl::InitIO()
 
 void EngineImpl::InitGraphics()
 {
-    m_graphicsLogger = std::make_shared<ProxyLogger>(u"[Graphics] ", m_rootLogger);
-    if (m_platform)
-        m_platform->GetDisplayModes(m_displayModes);
-    // Smallest first: by bits per pixel, then by area.
-    std::sort(m_displayModes.begin(), m_displayModes.end(), [](const DisplayMode& a, const DisplayMode& b) {
-        if (a.bitsPerPixel != b.bitsPerPixel)
-            return a.bitsPerPixel < b.bitsPerPixel;
-        return int64_t(a.width) * a.height < int64_t(b.width) * b.height;
-    });
+    m_graphics = std::make_shared<EngineGraphics>(m_rootLogger, m_resources, m_fileSystem, m_platform, m_eventQueue);
+    m_graphics->InitGraphics();
+    m_graphicsLogger = m_graphics->GraphicsLogger();
 }
 
 void EngineImpl::InitAudio()
@@ -215,67 +190,46 @@ void EngineImpl::ApplyLanguage()
 
 bool EngineImpl::CreateRender()
 {
-    for (const std::string& name : SDLRenderSystem::GetSupportedRenderers())
-        LogAtSource(m_graphicsLogger.get(), kLogInfo, u"Supported type: " + Utf8ToWideString(name));
-    if (!m_window)
-        return false;
-    auto renderLogger = std::make_shared<ProxyLogger>(u"[Render] ", m_rootLogger);
-    RenderOptions options;
-    m_renderSystem = SDLRenderSystem::Create(uint8_t(m_videoFlags & 0xFF), m_rendererId, RenderAdapter{}, options,
-                                             static_cast<SDL_Window*>(m_window->GetHandle()), m_profiler,
-                                             std::move(renderLogger));
-    if (!m_renderSystem)
-    {
-        LogOperation(m_graphicsLogger.get(), kLogError, "create_render", u"Render not created");
-        return false;
-    }
-    return true;
+    return m_graphics && m_graphics->CreateRender(m_rendererId, m_profiler);
 }
 
 void EngineImpl::InitRenderState()
 {
-    if (m_renderSystem)
+    const std::shared_ptr<IRenderSystem>& render = m_graphics ? m_graphics->RenderSystem() : nullptr;
+    if (render)
     {
         RenderState first;
         first.topology = kTopologyTriangleList;
         first.srcBlend = kBlendOne;
         first.dstBlend = kBlendInvSrcAlpha;
-        m_renderSystem->SetState(first);
+        render->SetState(first);
     }
     ApplyDebugFlags();
-    if (!m_renderSystem)
+    if (!render)
         return;
     // The render system may have settled on another size than the one asked for.
-    RenderResolution actual = m_renderSystem->GetResolution();
-    if (!(actual == RenderResolution{m_windowWidth, m_windowHeight, m_videoFlags}))
-    {
-        m_windowWidth = actual.width;
-        m_windowHeight = actual.height;
-        m_videoFlags = actual.flags;
-        m_eventQueue->PostWindow(kWindowResized);
-    }
+    RenderResolution actual = render->GetResolution();
+    if (!(actual == RenderResolution{m_graphics->WindowWidth(), m_graphics->WindowHeight(), m_graphics->VideoFlags()}))
+        m_graphics->ApplyVideoMode(actual.width, actual.height, m_graphics->LogicWidth(), m_graphics->LogicHeight(),
+                                   actual.flags);
 }
 
 bool EngineImpl::BeginRenderFrame()
 {
-    if (!m_renderSystem || !m_renderSystem->BeginFrame(0))
-        return false;
-    ScissorRect scissor;
-    if (m_viewportActive)
-        scissor = ScissorRect{m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height, 1};
-    m_renderSystem->SetViewScissor(scissor);
-    return true;
+    return m_graphics && m_graphics->BeginFrame();
 }
 
 void EngineImpl::EndRenderFrame()
 {
-    if (m_renderSystem)
-        m_renderSystem->EndFrame();
+    if (!m_graphics)
+        return;
+    m_graphics->FlushQueue();
+    m_graphics->EndFrame();
 }
 
 bool EngineImpl::HasRenderSystem() const
 {
-    return m_renderSystem != nullptr;
+    return m_graphics && m_graphics->RenderSystem();
 }
 
 void EngineImpl::CreateAudioSystem()
@@ -297,46 +251,25 @@ void EngineImpl::UpdateAudio(float frameTime)
 
 void EngineImpl::LoadAtlases()
 {
+    if (m_graphics)
+        m_graphics->LoadAtlases();
 }
 
-void EngineImpl::ResetRender()
+bool EngineImpl::FollowWindowSize()
 {
-    if (m_renderSystem)
-        m_renderSystem->Reset(RenderResolution{m_windowWidth, m_windowHeight, m_videoFlags});
-}
-
-void EngineImpl::ApplyRenderMatrices()
-{
-    if (!m_renderSystem)
-        return;
-    // A point is scaled by the viewport first, then moved by its offset.
-    Matrix4 model = m_viewportActive ? Matrix4::Scale(m_viewport.scale) *
-                                           Matrix4::Translation(float(m_viewport.x), float(m_viewport.y), 0.0f)
-                                     : Matrix4::Identity();
-    m_renderSystem->SetMatrix(kMatrixModel, model);
-    m_renderSystem->SetMatrix(kMatrixView, Matrix4::LookAt(Vec3{0.0f, 0.0f, -35.0f}, Vec3{0.0f, 0.0f, 0.0f}));
-    m_renderSystem->SetMatrix(kMatrixProjection, Matrix4::Ortho(0.0f, 0.0f, float(m_windowWidth),
-                                                                float(m_windowHeight), 0.0f, 1000.0f, 0.0f));
+    return m_graphics && m_graphics->FollowWindowSize();
 }
 
 void EngineImpl::ApplyRenderDebugMask(uint32_t mask)
 {
-    if (m_renderSystem)
-        m_renderSystem->SetDebugFlags(int(mask));
+    if (m_graphics && m_graphics->RenderSystem())
+        m_graphics->RenderSystem()->SetDebugFlags(int(mask));
 }
 
 void EngineImpl::ReleaseRender()
 {
-    m_renderSystem.reset();
-}
-
-std::optional<RenderStatistics> EngineImpl::QueryRenderStats()
-{
-    if (!m_renderSystem)
-        return std::nullopt;
-    RenderStats stats = m_renderSystem->GetStats();
-    return RenderStatistics{int(stats.drawCalls), int(stats.points),   int(stats.lines),
-                            int(stats.triangles), int(stats.textures), int(stats.textureMemory)};
+    if (m_graphics)
+        m_graphics->ReleaseRender();
 }
 
 void EngineImpl::LogUnimplemented(const char* operation)
@@ -378,14 +311,16 @@ void EngineImpl::InitEngine()
         flags |= kWindowCursorShown;
     if (m_resizable)
         flags |= kWindowResizable;
-    if (m_videoFlags & kVideoFullscreen)
+    if (m_graphics->VideoFlags() & EngineGraphics::kVideoFullscreen)
         flags |= kWindowFullscreen;
-    m_window = m_platform->NewWindow(WideToU32(m_title), {m_windowWidth, m_windowHeight}, flags);
+    m_window = m_platform->NewWindow(WideToU32(m_title), {m_graphics->WindowWidth(), m_graphics->WindowHeight()},
+                                     flags);
     if (!m_window)
     {
         LogAtSource(m_systemLogger.get(), kLogError, u"Init failed - Can't create Window");
         return;
     }
+    m_graphics->SetWindow(m_window);
     LogLifecycle(m_systemLogger.get(), u"Window created");
     if (!CreateRender())
     {
@@ -421,19 +356,9 @@ void EngineImpl::UpdateFrame()
 {
     if (m_looper)
         m_looper->PumpEvents();
+    // A window resized by the user: the render system and the logic size follow it.
     if (m_window && HasRenderSystem())
-    {
-        uint16_t width = m_window->GetWidth();
-        uint16_t height = m_window->GetHeight();
-        if (width != m_windowWidth || height != m_windowHeight)
-        {
-            m_windowWidth = width;
-            m_windowHeight = height;
-            ResetRender();
-            UpdateRenderMatrix();
-            m_eventQueue->PostWindow(kWindowResized);
-        }
-    }
+        FollowWindowSize();
     UpdateTimers();
     CallCallback(ENG_CALLBACK_UPDATE);
     UpdateHook();
@@ -445,13 +370,9 @@ void EngineImpl::UpdateFrame()
 
 void EngineImpl::RenderFrame()
 {
-    if (!m_window || !HasRenderSystem())
-        return;
-    m_statCounters.reset();
-    m_statTextures.reset();
-    m_currentColor = Color(255, 255, 255, 255);
-    m_currentMaterial = 1;
-    if (m_window->GetFlag(kWindowMinimized))
+    // Beginning also resets the colour, the material and the statistics; a minimised window or a
+    // render system that refuses the frame skips it.
+    if (!m_window || !HasRenderSystem() || m_window->GetFlag(kWindowMinimized))
         return;
     if (!BeginRenderFrame())
         return;
@@ -478,6 +399,8 @@ void EngineImpl::Shutdown()
     m_consoleLogger.reset();
     m_console.reset();
     ReleaseRender();
+    if (m_graphics)
+        m_graphics->SetWindow(nullptr);
     m_window.reset();
     m_platform.reset();
 }
@@ -494,32 +417,8 @@ void EngineImpl::UpdateTimers()
 
 void EngineImpl::UpdateRenderMatrix()
 {
-    if (m_logicWidth == m_windowWidth && m_logicHeight == m_windowHeight)
-    {
-        m_viewportActive = false;
-    }
-    else if (!(m_videoFlags & kVideoFullscreen))
-    {
-        // A window follows its own size: the logic size becomes the window's.
-        m_logicWidth = m_windowWidth;
-        m_logicHeight = m_windowHeight;
-        m_viewportActive = false;
-    }
-    else
-    {
-        LetterboxResult fit = LetterboxFit(m_windowWidth, m_windowHeight, m_logicWidth, m_logicHeight);
-        m_viewport = Viewport(fit.x, fit.y, fit.width, fit.height, fit.scale);
-        m_viewportActive = true;
-    }
-    if (!m_viewportActive)
-        m_viewport = Viewport(0, 0, m_logicWidth, m_logicHeight, 1.0f);
-    m_eventQueue->SetViewport(m_viewport);
-    if (!HasRenderSystem())
-    {
-        LogOperation(m_graphicsLogger.get(), kLogWarning, "update_render_matrix", u"Render is null");
-        return;
-    }
-    ApplyRenderMatrices();
+    if (m_graphics)
+        m_graphics->UpdateRenderMatrix();
 }
 
 void EngineImpl::ApplyDebugFlags()
@@ -528,6 +427,8 @@ void EngineImpl::ApplyDebugFlags()
         ApplyRenderDebugMask(m_debugFlags & 7u);
     // Flag bits 3-5 switch the three overlay layers.
     m_overlayMask = (m_overlayMask & ~7u) | ((m_debugFlags >> 3) & 7u);
+    if (m_graphics)
+        m_graphics->SetDebugDrawFlags(m_overlayMask);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -590,7 +491,11 @@ void EngineImpl::SetState(EngineTextState id, const char16_t* value)
         return;
     case ENG_ATLAS_FOLDER:
         if (!m_initialised)
+        {
             m_atlasFolder = value;
+            if (m_graphics)
+                m_graphics->SetAtlasFolder(m_atlasFolder);
+        }
         return;
     default:
         LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id);
@@ -709,7 +614,7 @@ int EngineImpl::GetState(EngineIntState id)
 
 int32_t EngineImpl::CurrentRendererId() const
 {
-    return m_renderSystem ? m_renderSystem->GetRendererType() : m_rendererId;
+    return m_graphics && m_graphics->RenderSystem() ? m_graphics->RenderSystem()->GetRendererType() : m_rendererId;
 }
 
 void EngineImpl::SetState(EngineBoolState id, bool value)
@@ -726,11 +631,15 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
         return;
     case ENG_VSYNC:
     {
-        bool vsync = (m_videoFlags & kVideoVsync) != 0;
-        if (value != vsync)
+        if (!m_graphics)
+            return;
+        uint16_t current = m_graphics->VideoFlags();
+        if (value != ((current & EngineGraphics::kVideoVsync) != 0))
         {
-            uint16_t flags = value ? uint16_t(m_videoFlags | kVideoVsync) : uint16_t(m_videoFlags & ~kVideoVsync);
-            ApplyVideoMode(m_windowWidth, m_windowHeight, m_logicWidth, m_logicHeight, flags);
+            uint16_t flags = value ? uint16_t(current | EngineGraphics::kVideoVsync)
+                                   : uint16_t(current & ~EngineGraphics::kVideoVsync);
+            m_graphics->ApplyVideoMode(m_graphics->WindowWidth(), m_graphics->WindowHeight(), m_graphics->LogicWidth(),
+                                       m_graphics->LogicHeight(), flags);
         }
         return;
     }
@@ -749,7 +658,11 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
         return;
     case ENG_NO_ATLAS:
         if (!m_initialised)
+        {
             m_atlasesAllowed = !value;
+            if (m_graphics)
+                m_graphics->SetAtlasesEnabled(m_atlasesAllowed);
+        }
         return;
     case ENG_RESIZABLE:
         if (value != m_resizable)
@@ -774,7 +687,7 @@ bool EngineImpl::GetState(EngineBoolState id)
     case ENG_NO_FOCUS:
         return !m_window || !m_window->GetFlag(kWindowInputFocus);
     case ENG_VSYNC:
-        return (m_videoFlags & kVideoVsync) != 0;
+        return !m_graphics || (m_graphics->VideoFlags() & EngineGraphics::kVideoVsync) != 0;
     case ENG_CONSOLE:
         return m_console != nullptr;
     case ENG_DESKTOP_RESOLUTION:
@@ -854,408 +767,357 @@ const char* EngineImpl::GetSystemModel()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Video mode
+// Video mode, images, materials, cursor and drawing go to the engine's graphics.
 
-void EngineImpl::SetGraphicsScale(float)
+void EngineImpl::SetGraphicsScale(float scale)
 {
-    LogAtSource(m_graphicsLogger.get(), kLogError, u"SetGraphicsScale not implemented");
+    if (m_graphics)
+        m_graphics->SetGraphicsScale(scale);
 }
 
 void EngineImpl::SetVideoMode(int logicWidth, int logicHeight, int windowWidth, int windowHeight, bool windowed)
 {
-    if (logicWidth <= 0 || logicHeight <= 0 || logicWidth > 0xFFFF || logicHeight > 0xFFFF)
-    {
-        LogAtSource(m_graphicsLogger.get(), kLogError, u"SetVideoMode - Arguments 'width, height' is invalid");
-        return;
-    }
-    uint16_t flags = uint16_t(m_videoFlags | kVideoFullscreen);
-    if (windowed && !IsFullscreenOnly())
-        flags = uint16_t(flags & ~kVideoFullscreen);
-    int width = windowWidth >= 1 ? windowWidth : logicWidth;
-    int height = windowHeight >= 1 ? windowHeight : logicHeight;
-    if ((flags & kVideoFullscreen) || UsesDesktopResolution())
-    {
-        DisplaySize desktop = m_platform ? m_platform->GetPrimaryDisplay() : DisplaySize{};
-        width = desktop.width;
-        height = desktop.height;
-    }
-    ApplyVideoMode(uint16_t(std::clamp(width, 0, 0xFFFF)), uint16_t(std::clamp(height, 0, 0xFFFF)),
-                   uint16_t(logicWidth), uint16_t(logicHeight), flags);
+    if (m_graphics)
+        m_graphics->SetVideoMode(logicWidth, logicHeight, windowWidth, windowHeight, windowed);
 }
 
 void EngineImpl::SetVideoModeFlags(int width, int height, bool windowed)
 {
-    SetVideoMode(width, height, 0, 0, windowed);
-}
-
-void EngineImpl::ApplyVideoMode(uint16_t windowWidth, uint16_t windowHeight, uint16_t logicWidth,
-                                uint16_t logicHeight, uint16_t flags)
-{
-    if (windowWidth == m_windowWidth && windowHeight == m_windowHeight && logicWidth == m_logicWidth &&
-        logicHeight == m_logicHeight && (flags & 0xFF) == (m_videoFlags & 0xFF))
-        return;
-    if (logicWidth != m_logicWidth || logicHeight != m_logicHeight)
-    {
-        m_logicWidth = logicWidth;
-        m_logicHeight = logicHeight;
-        LogAtSource(m_graphicsLogger.get(), kLogInfo,
-                    u"Set logic screen size to " + Utf8ToWideString(std::to_string(logicWidth) + "x" +
-                                                                    std::to_string(logicHeight)));
-    }
-    if (windowWidth != m_windowWidth || windowHeight != m_windowHeight)
-    {
-        m_windowWidth = windowWidth;
-        m_windowHeight = windowHeight;
-        LogAtSource(m_graphicsLogger.get(), kLogInfo,
-                    u"Set native screen size to " + Utf8ToWideString(std::to_string(windowWidth) + "x" +
-                                                                     std::to_string(windowHeight)));
-    }
-    m_videoFlags = flags;
-    if (m_window)
-    {
-        bool fullscreen = IsFullscreenOnly() || (flags & kVideoFullscreen) != 0;
-        m_window->SetSize(m_windowWidth, m_windowHeight);
-        m_window->SetFlag(kWindowFullscreen, fullscreen);
-        m_windowWidth = m_window->GetWidth();
-        m_windowHeight = m_window->GetHeight();
-    }
-    if (HasRenderSystem())
-    {
-        ResetRender();
-        UpdateRenderMatrix();
-        m_eventQueue->PostWindow(kWindowResized);
-    }
+    if (m_graphics)
+        m_graphics->SetVideoModeFlags(width, height, windowed);
 }
 
 void EngineImpl::GetVideoMode(int* width, int* height, int* windowed)
 {
-    if (width)
-        *width = m_logicWidth;
-    if (height)
-        *height = m_logicHeight;
-    if (windowed)
-        *windowed = (m_videoFlags & kVideoFullscreen) ? 0 : 1;
+    if (m_graphics)
+        m_graphics->GetVideoMode(width, height, windowed);
 }
 
 void EngineImpl::GetWindowSize(int* width, int* height, int* windowed)
 {
-    if (width)
-        *width = m_windowWidth;
-    if (height)
-        *height = m_windowHeight;
-    if (windowed)
-        *windowed = (m_videoFlags & kVideoFullscreen) ? 0 : 1;
+    if (m_graphics)
+        m_graphics->GetWindowSize(width, height, windowed);
 }
 
 void EngineImpl::GetDesktopSize(int* width, int* height)
 {
-    DisplaySize desktop = m_platform ? m_platform->GetPrimaryDisplay() : DisplaySize{};
-    if (width)
-        *width = desktop.width;
-    if (height)
-        *height = desktop.height;
+    if (m_graphics)
+        m_graphics->GetDesktopSize(width, height);
 }
 
 int EngineImpl::GetDisplayModeCount()
 {
-    return int(m_displayModes.size());
+    return m_graphics ? m_graphics->GetDisplayModeCount() : 0;
 }
 
 bool EngineImpl::GetDisplayMode(int index, int* width, int* height, int* bitsPerPixel)
 {
-    if (index < 0 || index >= int(m_displayModes.size()))
-        return false;
-    const DisplayMode& mode = m_displayModes[size_t(index)];
-    if (width)
-        *width = mode.width;
-    if (height)
-        *height = mode.height;
-    if (bitsPerPixel)
-        *bitsPerPixel = mode.bitsPerPixel;
-    return true;
+    return m_graphics ? m_graphics->GetDisplayMode(index, width, height, bitsPerPixel) : false;
 }
 
 void EngineImpl::GetRenderStats(int* counters, int* textures)
 {
-    if (!m_statCounters || !m_statTextures)
-    {
-        std::optional<RenderStatistics> stats = QueryRenderStats();
-        if (!stats)
-            return;
-        if (!m_statCounters)
-            m_statCounters = std::array<int, 5>{stats->drawCalls,
-                                                stats->points + 2 * stats->lines + 3 * stats->triangles,
-                                                stats->triangles, stats->lines, stats->points};
-        if (!m_statTextures)
-            m_statTextures = std::array<int, 2>{stats->textureMemory, stats->textures};
-    }
-    if (counters)
-        std::copy(m_statCounters->begin(), m_statCounters->end(), counters);
-    if (textures)
-        std::copy(m_statTextures->begin(), m_statTextures->end(), textures);
+    if (m_graphics)
+        m_graphics->GetRenderStats(counters, textures);
 }
 
 void EngineImpl::GetResourceStats(int* counters)
 {
-    if (!counters || !m_resources)
-        return;
-    counters[0] = int(m_resources->Size());
-    static constexpr int kTypes[] = {kResourceImageData,    kResourceImage,         kResourceMaterial, kResourceSoundSample,
-                                     kResourceSoundChannel, kResourceMusic,         kResourceFile};
-    for (size_t i = 0; i < std::size(kTypes); ++i)
-        counters[i + 1] = m_resources->CountByType(kTypes[i]);
+    if (m_graphics)
+        m_graphics->GetResourceStats(counters);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Images and drawing: they need the render system, which this engine does not create yet, so
-// every one of them answers as it does without a render system.
-
-int EngineImpl::LoadImageData(const char16_t*)
+int EngineImpl::LoadImageData(const char16_t* path)
 {
-    return -1;
+    return m_graphics ? m_graphics->LoadImageData(path) : -1;
 }
 
-int EngineImpl::CreateImageData(int, int)
+int EngineImpl::CreateImageData(int width, int height)
 {
-    return -1;
+    return m_graphics ? m_graphics->CreateImageData(width, height) : -1;
 }
 
-bool EngineImpl::AddImageDataRef(int)
+bool EngineImpl::AddImageDataRef(int id)
 {
-    return false;
+    return m_graphics ? m_graphics->AddImageDataRef(id) : false;
 }
 
-bool EngineImpl::ReleaseImageData(int)
+bool EngineImpl::ReleaseImageData(int id)
 {
-    return false;
+    return m_graphics ? m_graphics->ReleaseImageData(id) : false;
 }
 
-uint32_t* EngineImpl::GetImageDataPixels(int)
+uint32_t* EngineImpl::GetImageDataPixels(int id)
 {
-    return nullptr;
+    return m_graphics ? m_graphics->GetImageDataPixels(id) : nullptr;
 }
 
-bool EngineImpl::GetImageDataSize(int, int*, int*)
+bool EngineImpl::GetImageDataSize(int id, int* width, int* height)
 {
-    return false;
+    return m_graphics ? m_graphics->GetImageDataSize(id, width, height) : false;
 }
 
-bool EngineImpl::CopyImageDataRect(int, int, int, int, int, int, int, int)
+bool EngineImpl::CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH)
 {
-    return false;
+    return m_graphics ? m_graphics->CopyImageDataRect(dst, src, srcX, srcY, dstX, dstY, dstW, dstH) : false;
 }
 
-bool EngineImpl::CopyImageData(int, int, int, int)
+bool EngineImpl::CopyImageData(int dst, int src, int srcX, int srcY)
 {
-    return false;
+    return m_graphics ? m_graphics->CopyImageData(dst, src, srcX, srcY) : false;
 }
 
-void EngineImpl::SaveImageData(int, const char16_t*)
+void EngineImpl::SaveImageData(int id, const char16_t* path)
 {
+    if (m_graphics)
+        m_graphics->SaveImageData(id, path);
 }
 
-int EngineImpl::CreateImage(int, int)
+int EngineImpl::CreateImage(int imageDataId, int flags)
 {
-    return -1;
+    return m_graphics ? m_graphics->CreateImage(imageDataId, flags) : -1;
 }
 
-int EngineImpl::CreateImage(const char16_t*, int)
+int EngineImpl::CreateImage(const char16_t* path, int flags)
 {
-    return -1;
+    return m_graphics ? m_graphics->CreateImage(path, flags) : -1;
 }
 
-bool EngineImpl::UpdateImage(int, int)
+bool EngineImpl::UpdateImage(int imageId, int imageDataId)
 {
-    return false;
+    return m_graphics ? m_graphics->UpdateImage(imageId, imageDataId) : false;
 }
 
-bool EngineImpl::AddImageRef(int)
+bool EngineImpl::AddImageRef(int id)
 {
-    return false;
+    return m_graphics ? m_graphics->AddImageRef(id) : false;
 }
 
-bool EngineImpl::ReleaseImage(int)
+bool EngineImpl::ReleaseImage(int id)
 {
-    return false;
+    return m_graphics ? m_graphics->ReleaseImage(id) : false;
 }
 
-bool EngineImpl::GetImageSize(int, int*, int*)
+bool EngineImpl::GetImageSize(int id, int* width, int* height)
 {
-    return false;
+    return m_graphics ? m_graphics->GetImageSize(id, width, height) : false;
 }
 
-int EngineImpl::GetImageFlags(int)
+int EngineImpl::GetImageFlags(int id)
 {
-    return 0;
+    return m_graphics ? m_graphics->GetImageFlags(id) : 0;
 }
 
 void EngineImpl::SetColor(int r, int g, int b, int a)
 {
-    auto component = [](int v) { return uint8_t(std::max(v, 0) & 0xFF); };
-    m_currentColor = Color(component(r), component(g), component(b), component(a));
+    if (m_graphics)
+        m_graphics->SetColor(r, g, b, a);
 }
 
 void EngineImpl::SetColorRGB(int r, int g, int b)
 {
-    SetColor(r, g, b, 255);
+    if (m_graphics)
+        m_graphics->SetColorRGB(r, g, b);
 }
 
 void EngineImpl::SetColorPacked(uint32_t argb)
 {
-    m_currentColor = Color::FromARGB(argb);
+    if (m_graphics)
+        m_graphics->SetColorPacked(argb);
 }
 
 void EngineImpl::GetColor(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a)
 {
-    if (r)
-        *r = m_currentColor.r;
-    if (g)
-        *g = m_currentColor.g;
-    if (b)
-        *b = m_currentColor.b;
-    if (a)
-        *a = m_currentColor.a;
+    if (m_graphics)
+        m_graphics->GetColor(r, g, b, a);
 }
 
-void EngineImpl::DrawPoint(float, float)
+void EngineImpl::DrawPoint(float x, float y)
 {
+    if (m_graphics)
+        m_graphics->DrawPoint(x, y);
 }
 
-void EngineImpl::DrawPointColored(float, float, uint32_t)
+void EngineImpl::DrawPointColored(float x, float y, uint32_t argb)
 {
+    if (m_graphics)
+        m_graphics->DrawPointColored(x, y, argb);
 }
 
-void EngineImpl::DrawLine(float, float, float, float)
+void EngineImpl::DrawLine(float x1, float y1, float x2, float y2)
 {
+    if (m_graphics)
+        m_graphics->DrawLine(x1, y1, x2, y2);
 }
 
-void EngineImpl::DrawLineColored(float, float, uint32_t, float, float, uint32_t)
+void EngineImpl::DrawLineColored(float x1, float y1, uint32_t argb1, float x2, float y2, uint32_t argb2)
 {
+    if (m_graphics)
+        m_graphics->DrawLineColored(x1, y1, argb1, x2, y2, argb2);
 }
 
-void EngineImpl::DrawImage(int, float, float, int)
+void EngineImpl::DrawImage(int image, float x, float y, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImage(image, x, y, flip);
 }
 
-void EngineImpl::DrawImageRect(int, float, float, int, int, int, int, int)
+void EngineImpl::DrawImageRect(int image, float x, float y, int srcX, int srcY, int srcW, int srcH, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImageRect(image, x, y, srcX, srcY, srcW, srcH, flip);
 }
 
-void EngineImpl::DrawImageEx(int, float, float, float, float, float, float, float, int)
+void EngineImpl::DrawImageEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImageEx(image, x, y, angle, scaleX, scaleY, originX, originY, flip);
 }
 
-void EngineImpl::DrawImageRotated(int, float, float, float, float, float, int)
+void EngineImpl::DrawImageRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImageRotated(image, x, y, angle, scaleX, scaleY, flip);
 }
 
-void EngineImpl::DrawImageRectEx(int, float, float, float, float, float, float, float, int, int, int, int, int)
+void EngineImpl::DrawImageRectEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int srcX, int srcY, int srcW, int srcH, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImageRectEx(image, x, y, angle, scaleX, scaleY, originX, originY, srcX, srcY, srcW, srcH, flip);
 }
 
-void EngineImpl::DrawImageRectRotated(int, float, float, float, float, float, int, int, int, int, int)
+void EngineImpl::DrawImageRectRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int srcX, int srcY, int srcW, int srcH, int flip)
 {
+    if (m_graphics)
+        m_graphics->DrawImageRectRotated(image, x, y, angle, scaleX, scaleY, srcX, srcY, srcW, srcH, flip);
 }
 
-void EngineImpl::SetClipRect(int, int, int, int)
+void EngineImpl::SetClipRect(int x, int y, int w, int h)
 {
+    if (m_graphics)
+        m_graphics->SetClipRect(x, y, w, h);
 }
 
-void EngineImpl::SetMaterial(int)
+void EngineImpl::SetMaterial(int material)
 {
+    if (m_graphics)
+        m_graphics->SetMaterial(material);
+}
+
+int EngineImpl::GetMaterial()
+{
+    return m_graphics ? m_graphics->GetMaterial() : 1;
 }
 
 int EngineImpl::CreateMaterial()
 {
-    return -1;
+    return m_graphics ? m_graphics->CreateMaterial() : -1;
 }
 
-void EngineImpl::SetMaterialBlend(int, int, int)
+void EngineImpl::SetMaterialBlend(int material, int sourceFactor, int destinationFactor)
 {
+    if (m_graphics)
+        m_graphics->SetMaterialBlend(material, sourceFactor, destinationFactor);
 }
 
-void EngineImpl::SetCursorCustom(int, uint8_t, uint8_t)
+void EngineImpl::SetCursorCustom(int imageDataId, uint8_t hotX, uint8_t hotY)
 {
+    if (m_graphics)
+        m_graphics->SetCursorCustom(imageDataId, hotX, hotY);
 }
 
 bool EngineImpl::HasCustomCursor()
 {
-    return m_platform && m_platform->HasCursor();
+    return m_graphics ? m_graphics->HasCustomCursor() : false;
 }
 
 void EngineImpl::ShowCursor(bool show)
 {
-    if (m_window)
-        m_window->SetFlag(kWindowCursorShown, show);
+    if (m_graphics)
+        m_graphics->ShowCursor(show);
 }
 
 bool EngineImpl::IsCursorShown()
 {
-    return m_window && m_window->GetFlag(kWindowCursorShown);
+    return m_graphics ? m_graphics->IsCursorShown() : false;
 }
 
 int EngineImpl::ScreenCapture()
 {
-    LogOperation(m_graphicsLogger.get(), kLogError, "ScreenCapture", u"Unimplemented");
-    return -1;
+    return m_graphics ? m_graphics->ScreenCapture() : -1;
 }
 
-void EngineImpl::DrawTriangle(const float*, const float*)
+void EngineImpl::DrawTriangle(const float* xs, const float* ys)
 {
+    if (m_graphics)
+        m_graphics->DrawTriangle(xs, ys);
 }
 
-void EngineImpl::DrawTriangleTextured(const float*, const float*, int, const float*, const float*)
+void EngineImpl::DrawTriangleTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
 {
+    if (m_graphics)
+        m_graphics->DrawTriangleTextured(xs, ys, image, us, vs);
 }
 
-void EngineImpl::DrawQuad(const float*, const float*)
+void EngineImpl::DrawQuad(const float* xs, const float* ys)
 {
+    if (m_graphics)
+        m_graphics->DrawQuad(xs, ys);
 }
 
-void EngineImpl::DrawQuadTextured(const float*, const float*, int, const float*, const float*)
+void EngineImpl::DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
 {
+    if (m_graphics)
+        m_graphics->DrawQuadTextured(xs, ys, image, us, vs);
 }
 
-void EngineImpl::DrawTriangleColored(const float*, const float*, const uint32_t*)
+void EngineImpl::DrawTriangleColored(const float* xs, const float* ys, const uint32_t* colors)
 {
+    if (m_graphics)
+        m_graphics->DrawTriangleColored(xs, ys, colors);
 }
 
-void EngineImpl::DrawTriangleTexturedColored(const float*, const float*, int, const float*, const float*,
-                                             const uint32_t*)
+void EngineImpl::DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors)
 {
+    if (m_graphics)
+        m_graphics->DrawTriangleTexturedColored(xs, ys, image, us, vs, colors);
 }
 
-void EngineImpl::DrawQuadColored(const float*, const float*, const uint32_t*)
+void EngineImpl::DrawQuadColored(const float* xs, const float* ys, const uint32_t* colors)
 {
+    if (m_graphics)
+        m_graphics->DrawQuadColored(xs, ys, colors);
 }
 
-void EngineImpl::DrawQuadTexturedColored(const float*, const float*, int, const float*, const float*, const uint32_t*)
+void EngineImpl::DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors)
 {
+    if (m_graphics)
+        m_graphics->DrawQuadTexturedColored(xs, ys, image, us, vs, colors);
 }
 
-void EngineImpl::DrawBatchIndexed(int, int, const BatchVertex*, int, const uint16_t*, uint16_t)
+void EngineImpl::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices, uint16_t indexCount)
 {
+    if (m_graphics)
+        m_graphics->DrawBatchIndexed(image, kind, vertices, vertexCount, indices, indexCount);
 }
 
 int EngineImpl::GetMaxTextureSize(int* width, int* height)
 {
-    if (!m_renderSystem)
-        return 0;
-    int size = m_renderSystem->GetMaxTextureSize();
-    if (width)
-        *width = size;
-    if (height)
-        *height = size;
-    return 1;
+    return m_graphics ? m_graphics->GetMaxTextureSize(width, height) : 0;
 }
 
-void EngineImpl::DebugOutput(const char16_t*)
+void EngineImpl::DebugOutput(const char16_t* text)
 {
-    LogOperation(m_graphicsLogger.get(), kLogError, "DebugOutput", u"Unimplemented");
+    if (m_graphics)
+        m_graphics->DebugOutput(text);
 }
 
 void EngineImpl::DrawDebugOverlay()
 {
+    if (!m_graphics)
+        return;
+    m_graphics->SetFrameCounters(m_fps.renderedFrames, m_fps.updateSteps);
+    m_graphics->DrawDebugOverlay();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ namespace Tarnex
 {
 class AssetCache;
 class EngineFileOps;
+class EngineGraphics;
 class EngineSound;
 class IConsole;
 class IEnvironment;
@@ -36,20 +37,6 @@ class Path;
 class ILocale;
 class ISystemInfo;
 class ResourceDB;
-
-// The logic size fitted into a window keeping its aspect ratio.
-struct LetterboxResult
-{
-    float scale = 1.0f;
-    uint16_t x = 0, y = 0, width = 0, height = 0;
-};
-LetterboxResult LetterboxFit(uint16_t windowWidth, uint16_t windowHeight, uint16_t logicWidth, uint16_t logicHeight);
-
-// The render system's figures of the last frame.
-struct RenderStatistics
-{
-    int drawCalls = 0, points = 0, lines = 0, triangles = 0, textures = 0, textureMemory = 0;
-};
 
 // The application name reduced to letters, digits and white space; an empty name gives
 // "GameApp".
@@ -62,10 +49,6 @@ int32_t RendererIdToApiId(int32_t rendererId);
 class EngineImpl : public IEngine
 {
 public:
-    // Video-flag bits of the window resolution.
-    static constexpr uint16_t kVideoFullscreen = 1;
-    static constexpr uint16_t kVideoVsync = 2;
-
     EngineImpl();
     ~EngineImpl() override;
     EngineImpl(const EngineImpl&) = delete;
@@ -152,7 +135,7 @@ public:
     void SetClipRect(int x, int y, int w, int h) override;
 
     void SetMaterial(int material) override;
-    int GetMaterial() override { return m_currentMaterial; }
+    int GetMaterial() override;
     int CreateMaterial() override;
     void SetMaterialBlend(int material, int sourceFactor, int destinationFactor) override;
 
@@ -286,8 +269,7 @@ public:
     const std::shared_ptr<IWindow>& GetWindow() const { return m_window; }
     const std::shared_ptr<ResourceDB>& GetResources() const { return m_resources; }
     const FpsCounter& GetFpsCounter() const { return m_fps; }
-    const Viewport& GetViewport() const { return m_viewport; }
-    bool IsViewportActive() const { return m_viewportActive; }
+    const std::shared_ptr<EngineGraphics>& GetGraphics() const { return m_graphics; }
     bool IsInitialised() const { return m_initialised; }
 
 protected:
@@ -310,13 +292,10 @@ protected:
     virtual bool HasRenderSystem() const;
     // The render system's first state and resolution, right after it was made.
     virtual void InitRenderState();
-    // Resizes the render system to the window resolution.
-    virtual void ResetRender();
-    // Sets the render system's model, view and projection matrices from the viewport.
-    virtual void ApplyRenderMatrices();
+    // Follows a window resized by the user; true when its size changed.
+    virtual bool FollowWindowSize();
     virtual void ApplyRenderDebugMask(uint32_t mask);
     virtual void ReleaseRender();
-    virtual std::optional<RenderStatistics> QueryRenderStats();
     // The renderer id of the running render system, or the stored one before it exists.
     virtual int32_t CurrentRendererId() const;
     virtual void CreateAudioSystem();
@@ -326,8 +305,6 @@ protected:
 
     void UpdateTimers();
     void UpdateRenderMatrix();
-    void ApplyVideoMode(uint16_t windowWidth, uint16_t windowHeight, uint16_t logicWidth, uint16_t logicHeight,
-                        uint16_t flags);
     void ApplyDebugFlags();
     std::shared_ptr<IInputDevice> FindInputDevice(int kind) const;
     // Logs "Unimplemented" for an operation whose service is not part of this engine yet.
@@ -372,20 +349,9 @@ protected:
     // The file operations and the language folder; made with the file system.
     std::shared_ptr<EngineFileOps> m_fileOps;
     std::shared_ptr<ILogger> m_graphicsLogger;
-    uint16_t m_logicWidth = 800;
-    uint16_t m_logicHeight = 600;
-    uint16_t m_windowWidth = 800;
-    uint16_t m_windowHeight = 600;
-    uint16_t m_videoFlags = kVideoVsync;
-    std::vector<DisplayMode> m_displayModes;
-    Viewport m_viewport{0, 0, 800, 600, 1.0f};
-    std::shared_ptr<IRenderSystem> m_renderSystem;
-    bool m_viewportActive = false;
+    // Video mode, renderer, materials, images, drawing, the render queue and the overlay.
+    std::shared_ptr<EngineGraphics> m_graphics;
     FpsCounter m_fps;
-    Color m_currentColor{0, 0, 0, 255};
-    int m_currentMaterial = 1;
-    std::optional<std::array<int, 5>> m_statCounters;
-    std::optional<std::array<int, 2>> m_statTextures;
     std::u16string m_atlasFolder = u"gfx_atlas";
     uint32_t m_overlayMask = 0;
     std::shared_ptr<ILogger> m_audioLogger;

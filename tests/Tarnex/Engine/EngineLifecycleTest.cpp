@@ -251,20 +251,6 @@ TEST_F(EngineLifecycleTest, MinimisedWindowRendersNothing)
     EXPECT_EQ(s_recorder.calls, "IU");
 }
 
-TEST_F(EngineLifecycleTest, FrameStartsWithWhiteAndMaterialOne)
-{
-    engine->UseFakePlatform();
-    engine->Init();
-    EXPECT_EQ(engine->CurrentColor(), Color(0, 0, 0, 255));
-    engine->SetColor(1, 2, 3, 4);
-    s_recorder.onRender = [&] {
-        EXPECT_EQ(engine->CurrentColor(), Color(255, 255, 255, 255));
-        EXPECT_EQ(engine->GetMaterial(), 1);
-    };
-    engine->Render();
-    EXPECT_EQ(s_recorder.calls, "IR");
-}
-
 TEST_F(EngineLifecycleTest, UnreadEventsAreDroppedAtTheEndOfTheStep)
 {
     engine->UseFakePlatform();
@@ -338,80 +324,6 @@ TEST(FpsCounter, CarriesTheRemainder)
     EXPECT_EQ(counter.renderedFrames, 4u);
 }
 
-TEST_F(EngineLifecycleTest, WindowResizeResetsTheRenderSystemAndPostsAnEvent)
-{
-    auto platform = engine->UseFakePlatform();
-    engine->Init();
-    engine->Update();
-    int resets = engine->resets;
-    int resized = 0;
-    s_recorder.onUpdate = [&] {
-        EngineEvent e;
-        while (engine->PollEvent(&e))
-            resized += e.Type() == kEventWindow && e.words[2] == kWindowResized;
-    };
-    platform->window->width = 1024;
-    platform->window->height = 700;
-    engine->Update();
-    EXPECT_EQ(resized, 1);
-    EXPECT_EQ(engine->resets, resets + 1);
-    int w = 0, h = 0, windowed = 0;
-    engine->GetWindowSize(&w, &h, &windowed);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 700);
-    EXPECT_EQ(windowed, 1);
-    // Windowed, the logic size follows the window.
-    engine->GetVideoMode(&w, &h, nullptr);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 700);
-    EXPECT_FALSE(engine->IsViewportActive());
-    engine->Update();
-    EXPECT_EQ(resized, 1);
-}
-
-TEST_F(EngineLifecycleTest, FullScreenLetterboxesTheLogicSize)
-{
-    auto platform = engine->UseFakePlatform();
-    engine->Init();
-    engine->SetVideoMode(800, 600, 0, 0, false);
-    const Viewport& vp = engine->GetViewport();
-    EXPECT_TRUE(engine->IsViewportActive());
-    EXPECT_FLOAT_EQ(vp.scale, 1.8f);
-    EXPECT_EQ(vp.x, 240);
-    EXPECT_EQ(vp.y, 0);
-    EXPECT_EQ(vp.width, 1440);
-    EXPECT_EQ(vp.height, 1080);
-    EXPECT_TRUE(platform->window->GetFlag(kWindowFullscreen));
-    EXPECT_EQ(engine->GetEventQueue()->GetViewport().x, 240);
-    int w = 0, h = 0, windowed = 1;
-    engine->GetVideoMode(&w, &h, &windowed);
-    EXPECT_EQ(w, 800);
-    EXPECT_EQ(windowed, 0);
-
-    engine->SetVideoMode(800, 600, 1024, 768, true);
-    EXPECT_FALSE(engine->IsViewportActive());
-    engine->GetVideoMode(&w, &h, &windowed);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
-    EXPECT_EQ(windowed, 1);
-    EXPECT_EQ(engine->GetEventQueue()->GetViewport().scale, 1.0f);
-}
-
-TEST(Letterbox, Fit)
-{
-    LetterboxResult fit = LetterboxFit(1920, 1080, 800, 600);
-    EXPECT_FLOAT_EQ(fit.scale, 1.8f);
-    EXPECT_EQ(fit.x, 240);
-    EXPECT_EQ(fit.y, 0);
-    EXPECT_EQ(fit.width, 1440);
-    EXPECT_EQ(fit.height, 1080);
-    fit = LetterboxFit(1920, 1080, 1280, 720);
-    EXPECT_FLOAT_EQ(fit.scale, 1.5f);
-    fit = LetterboxFit(800, 1000, 800, 600);
-    EXPECT_EQ(fit.x, 0);
-    EXPECT_EQ(fit.y, 200);
-}
-
 TEST_F(EngineLifecycleTest, RenderMatrixWithoutRenderSystemWarns)
 {
     TestEngine bare;
@@ -422,27 +334,4 @@ TEST_F(EngineLifecycleTest, RenderMatrixWithoutRenderSystemWarns)
     ASSERT_EQ(CountContaining(lines, u"update_render_matrix - Render is null"), 1);
     EXPECT_EQ(lines[0].level, kLogWarning);
     EXPECT_EQ(lines[0].text.rfind(u"[Graphics] ", 0), 0u);
-}
-
-TEST_F(EngineLifecycleTest, RenderStatisticsAreAskedOncePerFrame)
-{
-    engine->UseFakePlatform();
-    engine->Init();
-    engine->stats = RenderStatistics{7, 1, 2, 3, 4, 5};
-    engine->Render();
-    int queries = engine->statQueries;
-    EXPECT_EQ(engine->GetState(ENG_DRAW_CALLS), 7);
-    engine->stats.drawCalls = 99;
-    EXPECT_EQ(engine->GetState(ENG_DRAW_CALLS), 7);
-    EXPECT_EQ(engine->GetState(ENG_VERTICES), 1 + 2 * 2 + 3 * 3);
-    EXPECT_EQ(engine->GetState(ENG_TRIANGLES), 3);
-    EXPECT_EQ(engine->GetState(ENG_TEXTURE_MEMORY), 5);
-    EXPECT_EQ(engine->GetState(ENG_TEXTURE_COUNT), 4);
-    int counters[5] = {}, textures[2] = {};
-    engine->GetRenderStats(counters, textures);
-    EXPECT_EQ(counters[3], 2);
-    EXPECT_EQ(counters[4], 1);
-    EXPECT_EQ(engine->statQueries, queries + 1);
-    engine->Render();
-    EXPECT_EQ(engine->GetState(ENG_DRAW_CALLS), 99);
 }

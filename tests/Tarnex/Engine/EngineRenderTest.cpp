@@ -1,6 +1,10 @@
 // The engine with its real render system, headless: start, frames, resizing and statistics.
 #include "EngineTestSupport.h"
 
+#include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/Graphics/Letterbox.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 using namespace Tarnex;
@@ -9,6 +13,8 @@ using namespace Tarnex::Test;
 namespace
 {
 int s_renders = 0;
+uint8_t s_colorAtRender[4] = {};
+int s_materialAtRender = 0;
 void CountRender()
 {
     ++s_renders;
@@ -71,4 +77,90 @@ TEST(EngineRender, VideoModeChangesReachTheWindow)
     engine.Update();
     engine.GetVideoMode(&w, &h, nullptr);
     EXPECT_EQ(w, 640);
+}
+
+namespace
+{
+IEngine* s_engine = nullptr;
+void ReadColourAndMaterial()
+{
+    s_engine->GetColor(&s_colorAtRender[0], &s_colorAtRender[1], &s_colorAtRender[2], &s_colorAtRender[3]);
+    s_materialAtRender = s_engine->GetMaterial();
+}
+
+int s_resized = 0;
+void CountResizes()
+{
+    EngineEvent e;
+    while (s_engine->PollEvent(&e))
+        s_resized += e.Type() == kEventWindow && e.words[2] == kWindowResized;
+}
+} // namespace
+
+TEST(EngineRender, EveryFrameStartsWithOpaqueWhiteAndTheAlphaMaterial)
+{
+    RenderingEngine engine;
+    s_engine = &engine;
+    engine.SetState(ENG_CALLBACK_RENDER, &ReadColourAndMaterial);
+    engine.Init();
+    engine.SetColor(1, 2, 3, 4);
+    engine.SetMaterial(0);
+    engine.Update();
+    engine.Render();
+    EXPECT_EQ(s_colorAtRender[0], 255);
+    EXPECT_EQ(s_colorAtRender[3], 255);
+    EXPECT_EQ(s_materialAtRender, 1);
+    s_engine = nullptr;
+}
+
+TEST(EngineRender, AWindowResizedByTheUserIsFollowed)
+{
+    RenderingEngine engine;
+    s_engine = &engine;
+    s_resized = 0;
+    engine.SetState(ENG_CALLBACK_UPDATE, &CountResizes);
+    engine.Init();
+    engine.Update();
+    s_resized = 0;
+    SDL_SetWindowSize(static_cast<SDL_Window*>(engine.GetWindow()->GetHandle()), 700, 500);
+    engine.Update();
+    EXPECT_EQ(s_resized, 1);
+    int w = 0, h = 0;
+    engine.GetWindowSize(&w, &h, nullptr);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 500);
+    // Windowed, the logic size follows the window.
+    engine.GetVideoMode(&w, &h, nullptr);
+    EXPECT_EQ(w, 700);
+    EXPECT_FALSE(engine.GetGraphics()->IsViewportActive());
+    engine.Update();
+    EXPECT_EQ(s_resized, 1);
+    s_engine = nullptr;
+}
+
+TEST(EngineRender, FullScreenLetterboxesTheLogicSize)
+{
+    RenderingEngine engine;
+    engine.Init();
+    engine.SetVideoMode(800, 600, 0, 0, false);
+    int w = 0, h = 0, windowed = 1;
+    engine.GetWindowSize(&w, &h, &windowed);
+    EXPECT_EQ(windowed, 0);
+    engine.GetVideoMode(&w, &h, nullptr);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    int dw = 0, dh = 0;
+    engine.GetDesktopSize(&dw, &dh);
+    const Viewport& vp = engine.GetGraphics()->GetViewport();
+    if (dw * 600 != dh * 800)
+    {
+        EXPECT_TRUE(engine.GetGraphics()->IsViewportActive());
+        Letterbox fit = Letterbox::Fit(uint16_t(dw), uint16_t(dh), 800, 600);
+        EXPECT_EQ(vp.x, fit.x);
+        EXPECT_EQ(vp.width, fit.width);
+        EXPECT_EQ(engine.GetEventQueue()->GetViewport().x, fit.x);
+    }
+    engine.Update();
+    engine.Render();
+    EXPECT_EQ(engine.GetFpsCounter().renderedFrames, 1u);
 }

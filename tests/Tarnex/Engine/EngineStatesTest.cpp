@@ -1,6 +1,7 @@
 // The numbered engine states: values, the cases that are refused, and their log lines.
 #include "EngineTestSupport.h"
 
+#include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/EngineImpl.h"
 
 #include <gtest/gtest.h>
@@ -202,14 +203,13 @@ TEST_F(EngineStatesTest, CursorAndResizingReachTheWindow)
 
 TEST_F(EngineStatesTest, VsyncGoesThroughTheVideoMode)
 {
-    auto platform = engine->UseFakePlatform();
+    engine->UseFakePlatform();
     engine->Init();
-    int resets = engine->resets;
     engine->SetState(ENG_VSYNC, true);
-    EXPECT_EQ(engine->resets, resets);
+    EXPECT_TRUE(engine->GetState(ENG_VSYNC));
     engine->SetState(ENG_VSYNC, false);
     EXPECT_FALSE(engine->GetState(ENG_VSYNC));
-    EXPECT_EQ(engine->resets, resets + 1);
+    EXPECT_EQ(engine->GetGraphics()->VideoFlags() & 2, 0);
 }
 
 TEST_F(EngineStatesTest, GraphicsApiOnlyBeforeTheRenderSystem)

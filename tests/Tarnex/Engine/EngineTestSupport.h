@@ -118,21 +118,11 @@ public:
     bool HasRenderSystem() const override { return m_render; }
     bool BeginRenderFrame() override { return renderBegins; }
     void EndRenderFrame() override { ++framesEnded; }
-    void ResetRender() override { ++resets; }
-    void ApplyRenderMatrices() override { ++matrixUpdates; }
     void ApplyRenderDebugMask(uint32_t mask) override { debugMask = mask; }
     void ReleaseRender() override { m_render = false; }
-    std::optional<RenderStatistics> QueryRenderStats() override
-    {
-        ++statQueries;
-        if (!m_render)
-            return std::nullopt;
-        return stats;
-    }
 
     using LinuxEngine::UpdateRenderMatrix;
     uint32_t OverlayMask() const { return m_overlayMask; }
-    const Color& CurrentColor() const { return m_currentColor; }
 
     static constexpr const char* kArgs[] = {"quarrymoot", "--mode 1"};
 
@@ -141,11 +131,7 @@ public:
     bool audioStarts = false;
     bool renderBegins = true;
     int framesEnded = 0;
-    int resets = 0;
-    int matrixUpdates = 0;
-    int statQueries = 0;
     uint32_t debugMask = 0xFFFF;
-    RenderStatistics stats;
 
 private:
     bool m_render = false;
