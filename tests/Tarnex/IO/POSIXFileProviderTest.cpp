@@ -1,6 +1,7 @@
 // The disk provider: lower-case engine paths find mixed-case disk names, and the stream rules.
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "tests/Tarnex/IO/LogSearch.h"
+#include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include "Tarnex/src/Portable/Portable.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 using namespace Tarnex;
+using iotest::ReadAll;
 
 namespace
 {
@@ -24,14 +26,6 @@ protected:
     std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
     POSIXFileProvider m_disk{m_log};
 };
-
-std::string ReadAll(IStream& s)
-{
-    std::string out(static_cast<size_t>(s.Size()), '\0');
-    StreamResult r = s.Read(out.data(), out.size());
-    out.resize(r.value);
-    return out;
-}
 } // namespace
 
 TEST_F(POSIXFileProviderTest, LogsItsCreation)

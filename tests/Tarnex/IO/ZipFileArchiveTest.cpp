@@ -8,6 +8,7 @@
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
+#include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -18,36 +19,13 @@
 #include <random>
 
 using namespace Tarnex;
+using iotest::MemoryOf;
+using iotest::ReadAll;
+using iotest::Sample;
 using iotest::ZipEntryPlan;
 
 namespace
 {
-std::shared_ptr<IStream> MemoryOf(const std::string& bytes)
-{
-    return std::make_shared<FixedMemoryStream>(
-        std::make_shared<VectorData>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-}
-
-std::string ReadAll(IStream& s)
-{
-    std::string out(static_cast<size_t>(s.Size()), '\0');
-    StreamResult r = s.Read(out.data(), out.size());
-    out.resize(r.value);
-    return out;
-}
-
-// Text that compresses somewhat, like game data does.
-std::string Sample(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string s;
-    const char* words[] = {"<block ", "name=\"", "stone", "dirt\" ", "value=\"12\"/>\n", "\x01\xFF", "water"};
-    while (s.size() < n)
-        s += words[rng() % 7];
-    s.resize(n);
-    return s;
-}
-
 class ZipTest : public ::testing::Test
 {
 protected:
