@@ -15,6 +15,8 @@ int main(int argc, char** argv)
 {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    // The debug console writes to stdout; a closed pipe there must not end the game.
+    std::signal(SIGPIPE, SIG_IGN);
     Tarnex::LinuxEngine::Create(argc, argv);
     QuarrymootApp app;
     app.Run();
