@@ -1,5 +1,6 @@
 // Reading a pack of about a thousand files through the file system, and name lookups that end
-// on the disk, in a pack and in the language folder.
+// on the disk, in a pack and in the language folder, with the disk provider asking the disk on
+// every lookup and with its kept folder listings.
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FileSystem.h"
@@ -47,13 +48,17 @@ struct PackFixture
         std::filesystem::create_directories("Loose");
         std::ofstream("Loose/File.xml") << "<loose/>";
 
-        fs.SetProvider(std::make_shared<POSIXFileProvider>(nullptr));
+        uncachedDisk = std::make_shared<POSIXFileProvider>(nullptr, false);
+        cachedDisk = std::make_shared<POSIXFileProvider>(nullptr, true);
+        fs.SetProvider(uncachedDisk);
+        cachedFs.SetProvider(cachedDisk);
         auto s = fs.Open(Path(u"main.pak"), kStreamRead);
         auto pack = std::dynamic_pointer_cast<FileArchive>(
             ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(u"main.pak"), ""), s, nullptr));
-        if (!pack || !fs.AddProvider(pack))
+        if (!pack || !fs.AddProvider(pack) || !cachedFs.AddProvider(pack))
             std::abort();
         fs.SetRoot(Path(u"lang/english"));
+        cachedFs.SetRoot(Path(u"lang/english"));
     }
     ~PackFixture()
     {
@@ -64,7 +69,9 @@ struct PackFixture
 
     std::filesystem::path dir, previous;
     std::vector<std::u16string> names;
-    FileSystem fs;
+    std::shared_ptr<POSIXFileProvider> uncachedDisk, cachedDisk;
+    FileSystem fs;       // asks the disk on every lookup
+    FileSystem cachedFs; // answers from the disk's kept folder listings
 };
 
 PackFixture& Fixture()
@@ -92,14 +99,42 @@ void BM_ReadWholePack(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWholePack)->Unit(benchmark::kMillisecond);
 
-void BM_Lookup(benchmark::State& state, const char16_t* name)
+// Opens one name again and again; disk_accesses counts the provider's calls to the operating
+// system per lookup.
+void BM_Lookup(benchmark::State& state, const char16_t* name, bool cached)
 {
     PackFixture& f = Fixture();
+    FileSystem& fs = cached ? f.cachedFs : f.fs;
+    POSIXFileProvider& disk = cached ? *f.cachedDisk : *f.uncachedDisk;
     Path p(name);
+    benchmark::DoNotOptimize(fs.Open(p, kStreamRead)); // warm-up: lists the folders once
+    const uint64_t before = disk.DiskAccesses();
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.fs.Open(p, kStreamRead));
+        benchmark::DoNotOptimize(fs.Open(p, kStreamRead));
+    state.counters["disk_accesses"] =
+        benchmark::Counter(static_cast<double>(disk.DiskAccesses() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(BM_Lookup, loose, u"loose/file.xml");
-BENCHMARK_CAPTURE(BM_Lookup, packed, u"data/d3/file3.xml");
-BENCHMARK_CAPTURE(BM_Lookup, localised, u"data/local.xml");
+BENCHMARK_CAPTURE(BM_Lookup, loose_uncached, u"loose/file.xml", false);
+BENCHMARK_CAPTURE(BM_Lookup, loose_cached, u"loose/file.xml", true);
+BENCHMARK_CAPTURE(BM_Lookup, packed_uncached, u"data/d3/file3.xml", false);
+BENCHMARK_CAPTURE(BM_Lookup, packed_cached, u"data/d3/file3.xml", true);
+BENCHMARK_CAPTURE(BM_Lookup, localised_uncached, u"data/local.xml", false);
+BENCHMARK_CAPTURE(BM_Lookup, localised_cached, u"data/local.xml", true);
+
+// The lookup alone, without opening the entry: whether a packed name exists.
+void BM_Exists(benchmark::State& state, const char16_t* name, bool cached)
+{
+    PackFixture& f = Fixture();
+    FileSystem& fs = cached ? f.cachedFs : f.fs;
+    POSIXFileProvider& disk = cached ? *f.cachedDisk : *f.uncachedDisk;
+    Path p(name);
+    benchmark::DoNotOptimize(fs.Exists(p));
+    const uint64_t before = disk.DiskAccesses();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fs.Exists(p));
+    state.counters["disk_accesses"] =
+        benchmark::Counter(static_cast<double>(disk.DiskAccesses() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_Exists, packed_uncached, u"data/d3/file3.xml", false);
+BENCHMARK_CAPTURE(BM_Exists, packed_cached, u"data/d3/file3.xml", true);
 } // namespace

@@ -58,7 +58,10 @@ LinuxEngine::LinuxEngine(int argc, const char* const* argv)
     m_locale = std::make_shared<PosixLocale>();
     m_systemInfo = std::make_shared<PosixSystemInfo>();
     m_environment = std::make_shared<PosixEnvironment>();
-    auto provider = std::make_shared<POSIXFileProvider>(std::make_shared<ProxyLogger>(u"[FileSystem] ", m_rootLogger));
+    // The game owns its folder while it runs: the disk's folder listings are kept, so that names
+    // held by the packs are found absent on disk without asking it again.
+    auto provider =
+        std::make_shared<POSIXFileProvider>(std::make_shared<ProxyLogger>(u"[FileSystem] ", m_rootLogger), true);
     m_fileSystem->SetProvider(provider);
     if (m_fileOps)
         m_fileOps->SetSystemLanguage(m_locale->GetLanguageCode());

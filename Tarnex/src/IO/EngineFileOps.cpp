@@ -130,6 +130,7 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
         }
         if (m_fileSystem->AddProvider(pack))
         {
+            ForgetDiskListings();
             m_ioLogger->Info(Wrap(u"Added '", wcs, u"' pack"));
             return true;
         }
@@ -196,10 +197,20 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
     ApplyLanguage();
 }
 
+void EngineFileOps::ForgetDiskListings()
+{
+    if (!m_fileSystem)
+        return;
+    if (const auto& disk = m_fileSystem->GetProvider())
+        disk->InvalidateCache();
+}
+
 void EngineFileOps::ApplyLanguage()
 {
     if (!m_fileSystem)
         return;
+    // A new language or pack is a moment to see the disk afresh (a file placed by hand, say).
+    ForgetDiskListings();
     if (m_language.empty())
     {
         m_fileSystem->SetRoot(Path());

@@ -37,6 +37,8 @@ public:
     void LoadLanguageList(const Path& folder);
     // Sets the file system's root to the language folder ("lang/" and the language).
     void ApplyLanguage();
+    // Lets the disk provider drop what it remembers of the disk's folders.
+    void ForgetDiskListings();
     // The language text state: setting it applies it at once.
     void SetLanguage(std::u16string_view language);
     const std::u16string& GetLanguage() const { return m_language; }

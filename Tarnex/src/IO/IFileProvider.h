@@ -25,6 +25,9 @@ public:
     virtual bool Delete(const Path& path) = 0;
     // Appends the names in a directory; answers how many were appended.
     virtual uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
+    // Forgets whatever the provider remembers of its files, so that the next lookup asks the
+    // source again. Providers that remember nothing ignore it.
+    virtual void InvalidateCache() {}
 };
 
 class AbstractFileProvider : public IFileProvider

@@ -22,6 +22,6 @@ POSIXDirectory::Entry POSIXDirectory::Next()
     dirent* e = readdir(m_dir);
     if (!e)
         return {};
-    return {e->d_name, true};
+    return {e->d_name, true, e->d_type};
 }
 } // namespace Tarnex

@@ -13,8 +13,9 @@ class POSIXDirectory
 public:
     struct Entry
     {
-        std::string name; // the name as the disk stores it (bytes)
-        bool ok = false;  // false at the end of the listing
+        std::string name;                // the name as the disk stores it (bytes)
+        bool ok = false;                 // false at the end of the listing
+        unsigned char type = DT_UNKNOWN; // the listing's file type (DT_DIR, DT_REG, DT_LNK ...)
     };
 
     // Empty when the listing cannot be opened (errno tells why).

@@ -25,10 +25,34 @@ std::u16string Folded(std::u16string_view text)
     return out;
 }
 
+std::string JoinNative(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (a.back() == '/')
+        return a + b;
+    return a + "/" + b;
+}
+} // namespace
+
+POSIXFileProvider::POSIXFileProvider(std::shared_ptr<ILogger> logger, bool cacheListings)
+    : m_logger(std::move(logger)), m_cacheListings(cacheListings)
+{
+    if (m_logger)
+        m_logger->Info(u"Create POSIXFileProvider");
+}
+
+int POSIXFileProvider::Stat(const std::string& native, struct stat& st)
+{
+    ++m_diskAccesses;
+    return ::stat(native.c_str(), &st);
+}
+
 // The entry of dir whose name folds to the same text as wanted; empty when there is none. When
 // several match, the smallest name wins, so the choice does not depend on the listing's order.
-std::string FindFolded(const std::string& dir, const std::u16string& wanted)
+std::string POSIXFileProvider::FindFolded(const std::string& dir, const std::u16string& wanted)
 {
+    ++m_diskAccesses;
     auto listing = POSIXDirectory::Open(dir.empty() ? "." : dir);
     if (!listing)
         return {};
@@ -47,33 +71,12 @@ std::string FindFolded(const std::string& dir, const std::u16string& wanted)
     return best;
 }
 
-std::string JoinNative(const std::string& a, const std::string& b)
+// The uncached lookup: the exact spelling first, then a walk that lists each folder whose
+// component is not spelt as given.
+std::optional<std::string> POSIXFileProvider::ResolveOnDisk(const std::string& native, bool forCreate)
 {
-    if (a.empty())
-        return b;
-    if (a.back() == '/')
-        return a + b;
-    return a + "/" + b;
-}
-} // namespace
-
-POSIXFileProvider::POSIXFileProvider(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
-{
-    if (m_logger)
-        m_logger->Info(u"Create POSIXFileProvider");
-}
-
-std::optional<std::string> POSIXFileProvider::Resolve(const Path& path, bool forCreate)
-{
-    bool ok = false;
-    std::string native = WideToUtf8String(Path::ToNative(path), &ok);
-    if (!ok || native.empty())
-    {
-        errno = ENOENT;
-        return std::nullopt;
-    }
     struct stat st;
-    if (::stat(native.c_str(), &st) == 0)
+    if (Stat(native, st) == 0)
         return native;
     if (errno != ENOENT && errno != ENOTDIR)
         return native; // the caller's own call reports this failure
@@ -90,7 +93,7 @@ std::optional<std::string> POSIXFileProvider::Resolve(const Path& path, bool for
         if (part.empty())
             continue;
         std::string candidate = JoinNative(resolved, part);
-        if (::stat(candidate.c_str(), &st) == 0)
+        if (Stat(candidate, st) == 0)
         {
             resolved = std::move(candidate);
             continue;
@@ -109,6 +112,123 @@ std::optional<std::string> POSIXFileProvider::Resolve(const Path& path, bool for
     return resolved;
 }
 
+const POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string& folder)
+{
+    auto cached = m_listings.find(folder);
+    if (cached != m_listings.end())
+        return &cached->second;
+
+    ++m_diskAccesses;
+    auto dir = POSIXDirectory::Open(folder.empty() ? "." : folder);
+    if (!dir)
+        return nullptr;
+    Listing listing;
+    for (auto e = dir->Next(); e.ok; e = dir->Next())
+    {
+        if (e.name == "." || e.name == "..")
+            continue;
+        // A name that is not UTF-8 can never be asked for through a wide path.
+        bool ok = false;
+        std::u16string wide = Utf8ToWideString(e.name, &ok);
+        if (!ok)
+            continue;
+        Kind kind = e.type == DT_DIR ? Kind::kFolder : Kind::kFile;
+        if (e.type == DT_LNK || e.type == DT_UNKNOWN)
+        {
+            // What a link points at, or a file system that does not say: ask once now.
+            struct stat st;
+            if (Stat(JoinNative(folder, e.name), st) != 0)
+                kind = Kind::kBroken;
+            else
+                kind = S_ISDIR(st.st_mode) ? Kind::kFolder : Kind::kFile;
+        }
+        std::u16string folded = Folded(wide);
+        const bool exact = folded == wide;
+        const size_t index = listing.entries.size();
+        listing.entries.push_back({e.name, kind});
+        // Lookups come lower case: the entry spelt exactly so wins, otherwise the smallest name.
+        auto [it, added] = listing.byFolded.try_emplace(std::move(folded), index);
+        if (!added)
+        {
+            const Entry& held = listing.entries[it->second];
+            const bool heldExact = Utf8ToWideString(held.name) == it->first;
+            if (!heldExact && (exact || e.name < held.name))
+                it->second = index;
+        }
+    }
+    return &m_listings.emplace(folder, std::move(listing)).first->second;
+}
+
+std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& path, bool forCreate)
+{
+    bool ok = false;
+    std::string native = WideToUtf8String(Path::ToNative(path), &ok);
+    if (!ok || native.empty())
+    {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    if (!m_cacheListings)
+    {
+        auto onDisk = ResolveOnDisk(native, forCreate);
+        if (!onDisk)
+            return std::nullopt;
+        return Found{std::move(*onDisk), Kind::kUnknown};
+    }
+
+    // Engine paths are normalised: no "." or ".." components, every component lower case.
+    const std::u16string& text = path.Text();
+    const bool absolute = text.front() == u'/';
+    Found found{absolute ? "/" : "", Kind::kFolder};
+    size_t start = absolute ? 1 : 0;
+    while (start <= text.size())
+    {
+        size_t slash = text.find(u'/', start);
+        const bool last = slash == std::u16string::npos;
+        std::u16string part = text.substr(start, last ? std::u16string::npos : slash - start);
+        start = last ? text.size() + 1 : slash + 1;
+        if (part.empty())
+            continue;
+        if (found.kind != Kind::kFolder)
+        {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+        const Listing* listing = ListingOf(found.native);
+        if (!listing)
+        {
+            if (errno == ENOENT || errno == ENOTDIR)
+            {
+                errno = ENOENT;
+                return std::nullopt;
+            }
+            // A folder that may be passed through but not listed: ask the disk directly.
+            auto onDisk = ResolveOnDisk(native, forCreate);
+            if (!onDisk)
+                return std::nullopt;
+            return Found{std::move(*onDisk), Kind::kUnknown};
+        }
+        auto it = listing->byFolded.find(part);
+        if (it != listing->byFolded.end())
+        {
+            const Entry& entry = listing->entries[it->second];
+            found.native = JoinNative(found.native, entry.name);
+            found.kind = entry.kind;
+        }
+        else if (forCreate && last)
+        {
+            found.native = JoinNative(found.native, WideToUtf8String(part));
+            found.kind = Kind::kUnknown;
+        }
+        else
+        {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+    }
+    return found;
+}
+
 void POSIXFileProvider::LogErrno(std::string_view operation, const Path& path, int error, std::source_location where)
 {
     char buffer[256];
@@ -124,16 +244,20 @@ void POSIXFileProvider::LogErrno(std::string_view operation, const Path& path, i
 
 bool POSIXFileProvider::Exists(const Path& path)
 {
-    auto native = Resolve(path, false);
+    auto found = Resolve(path, false);
+    if (!found)
+        return false;
+    if (found->kind != Kind::kUnknown)
+        return found->kind != Kind::kBroken;
     struct stat st;
-    return native && ::stat(native->c_str(), &st) == 0;
+    return Stat(found->native, st) == 0;
 }
 
 FileStats POSIXFileProvider::GetStats(const Path& path)
 {
-    auto native = Resolve(path, false);
+    auto found = Resolve(path, false);
     struct stat st;
-    if (!native || ::stat(native->c_str(), &st) != 0)
+    if (!found || Stat(found->native, st) != 0)
     {
         int error = errno;
         if (error != ENOENT)
@@ -153,11 +277,17 @@ FileStats POSIXFileProvider::GetStats(const Path& path)
 std::shared_ptr<IStream> POSIXFileProvider::Open(const Path& path, int mode)
 {
     const bool reading = mode != kStreamWrite && mode != kStreamAppend;
-    auto native = Resolve(path, !reading);
-    if (!native)
+    auto found = Resolve(path, !reading);
+    if (!found)
+        return nullptr;
+    // Known from the listing: a folder is not a file, and a link to nowhere does not open.
+    if (reading && (found->kind == Kind::kFolder || found->kind == Kind::kBroken))
         return nullptr;
     const char* how = mode == kStreamWrite ? "wbe" : mode == kStreamAppend ? "ab+e" : "rbe";
-    std::FILE* f = std::fopen(native->c_str(), how);
+    ++m_diskAccesses;
+    std::FILE* f = std::fopen(found->native.c_str(), how);
+    if (!reading)
+        InvalidateCache(); // the file may be new
     if (!f)
         return nullptr;
     // A directory opens with stdio on Linux; it is not a file.
@@ -167,17 +297,22 @@ std::shared_ptr<IStream> POSIXFileProvider::Open(const Path& path, int mode)
         std::fclose(f);
         return nullptr;
     }
-    return std::make_shared<POSIXFileStream>(f, reading ? kStreamRead : mode, *native);
+    return std::make_shared<POSIXFileStream>(f, reading ? kStreamRead : mode, std::move(found->native));
 }
 
 bool POSIXFileProvider::MakeDir(const Path& path)
 {
-    auto native = Resolve(path, true);
-    if (!native || ::mkdir(native->c_str(), 0777) != 0)
+    auto found = Resolve(path, true);
+    if (found)
+        ++m_diskAccesses;
+    if (!found || ::mkdir(found->native.c_str(), 0777) != 0)
     {
-        LogErrno("MakeDir", path, errno);
+        int error = errno;
+        InvalidateCache();
+        LogErrno("MakeDir", path, error);
         return false;
     }
+    InvalidateCache();
     return true;
 }
 
@@ -186,11 +321,15 @@ bool POSIXFileProvider::Delete(const Path& path)
     FileStats s = GetStats(path);
     if (!s.valid)
         return false;
-    auto native = Resolve(path, false);
-    int rc = !native ? -1 : s.IsDirectory() ? ::rmdir(native->c_str()) : std::remove(native->c_str());
+    auto found = Resolve(path, false);
+    if (found)
+        ++m_diskAccesses;
+    int rc = !found ? -1 : s.IsDirectory() ? ::rmdir(found->native.c_str()) : std::remove(found->native.c_str());
+    int error = errno;
+    InvalidateCache();
     if (rc != 0)
     {
-        LogErrno("Delete", path, errno);
+        LogErrno("Delete", path, error);
         return false;
     }
     return true;
@@ -198,8 +337,23 @@ bool POSIXFileProvider::Delete(const Path& path)
 
 uint16_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
-    auto native = Resolve(dir, false);
-    std::shared_ptr<POSIXDirectory> listing = native ? POSIXDirectory::Open(*native) : nullptr;
+    auto found = Resolve(dir, false);
+    if (found && m_cacheListings && found->kind != Kind::kUnknown)
+    {
+        if (const Listing* listing = ListingOf(found->native))
+        {
+            for (const Entry& e : listing->entries)
+                names.push_back(Utf8ToWideString(e.name));
+            return static_cast<uint16_t>(listing->entries.size());
+        }
+        found.reset();
+    }
+    std::shared_ptr<POSIXDirectory> listing;
+    if (found)
+    {
+        ++m_diskAccesses;
+        listing = POSIXDirectory::Open(found->native);
+    }
     if (!listing)
     {
         int error = errno;

@@ -5,17 +5,24 @@
 #include "Tarnex/src/IO/IFileProvider.h"
 #include "Tarnex/src/Log/ILogger.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Tarnex
 {
 class POSIXFileProvider : public AbstractFileProvider
 {
 public:
-    explicit POSIXFileProvider(std::shared_ptr<ILogger> logger);
+    // With cacheListings, each folder is listed once and later lookups are answered from the
+    // listing (see the cache below); without it every lookup asks the disk.
+    explicit POSIXFileProvider(std::shared_ptr<ILogger> logger, bool cacheListings = false);
 
     bool Exists(const Path& path) override;
     FileStats GetStats(const Path& path) override;
@@ -23,17 +30,63 @@ public:
     bool MakeDir(const Path& path) override;
     bool Delete(const Path& path) override;
     uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
+    void InvalidateCache() override { m_listings.clear(); }
 
-    // The disk spelling of a path: each component as given when it exists so, otherwise the
-    // entry of its folder whose name matches it ignoring case. With forCreate the last component
-    // may be missing and keeps the spelling given. Empty when the path cannot be found; errno
-    // then holds the reason.
-    static std::optional<std::string> Resolve(const Path& path, bool forCreate);
+    // How many times this provider has asked the operating system about the disk (stat, folder
+    // listings, opens, folder creation and removals).
+    uint64_t DiskAccesses() const { return m_diskAccesses; }
 
 private:
+    enum class Kind : uint8_t
+    {
+        kUnknown, // not looked at: ask the disk
+        kFile,
+        kFolder,
+        kBroken, // listed, but stat fails (a link to nowhere)
+    };
+    struct Entry
+    {
+        std::string name; // as the disk spells it
+        Kind kind = Kind::kUnknown;
+    };
+    // One folder's entries in the listing's order, and for each lower-cased name the entry that
+    // a lookup of it picks.
+    struct Listing
+    {
+        std::vector<Entry> entries;
+        std::unordered_map<std::u16string, size_t> byFolded;
+    };
+    struct Found
+    {
+        std::string native;
+        Kind kind = Kind::kUnknown;
+    };
+
+    // The disk spelling of a path: each component as given when it exists so, otherwise the
+    // entry of its folder whose name matches it ignoring case (the smallest name when several
+    // do). With forCreate the last component may be missing and keeps the spelling given.
+    // Empty when the path cannot be found; errno then holds the reason.
+    std::optional<Found> Resolve(const Path& path, bool forCreate);
+    std::optional<std::string> ResolveOnDisk(const std::string& native, bool forCreate);
+    std::string FindFolded(const std::string& dir, const std::u16string& wanted);
+    // The cached listing of a folder (its disk spelling), listing it now when it is not cached.
+    // Null when the folder cannot be listed; errno then holds the reason.
+    const Listing* ListingOf(const std::string& folder);
+
+    int Stat(const std::string& native, struct stat& st);
     void LogErrno(std::string_view operation, const Path& path, int error,
                   std::source_location where = std::source_location::current());
 
     std::shared_ptr<ILogger> m_logger;
+    // Folder listings keyed by the folder's disk spelling ("" is the working folder). They are
+    // dropped whole by every write, creation and removal made through this provider and by
+    // InvalidateCache. Files added, removed or renamed behind the program's back while it runs
+    // (by another program, or by this one without the file layer) may therefore be seen late:
+    // until the next change made through the provider or the next InvalidateCache. Relative
+    // names are listed against the working folder of the moment; a program that changes its
+    // working folder calls InvalidateCache.
+    std::unordered_map<std::string, Listing> m_listings;
+    bool m_cacheListings = false;
+    uint64_t m_diskAccesses = 0;
 };
 } // namespace Tarnex
