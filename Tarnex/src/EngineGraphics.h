@@ -244,7 +244,8 @@ private:
     std::optional<std::array<int, 5>> m_statCounters;
     std::optional<std::array<int, 2>> m_statTextures;
 
-    Color m_color{255, 255, 255, 255};
+    // Opaque black until the first frame begins; every frame then starts with opaque white.
+    Color m_color{0, 0, 0, 255};
     int m_currentMaterial = 1;
     int m_createdMaterials = 0;
 
