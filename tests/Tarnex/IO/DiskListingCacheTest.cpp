@@ -191,6 +191,29 @@ TEST_F(DiskListingCacheTest, ChangesBehindTheProgramsBackWaitForAnInvalidation)
     m_disk->InvalidateCache();
     EXPECT_EQ(Read(u"dropped.txt"), "by hand");
 
+    // Writing, making folders and deleting always ask the disk, so a folder made or a file
+    // placed without the file layer is used rather than missed or refused.
+    EXPECT_FALSE(m_fs->Exists(Path(u"made")));
+    std::filesystem::create_directory(m_work.Dir() / "Made");
+    m_work.Dir().Write("Placed.txt", "p");
+    EXPECT_TRUE(m_fs->MakeDirs(Path(u"made/inner")));
+    EXPECT_TRUE(std::filesystem::is_directory(m_work.Dir() / "Made/inner"));
+    std::filesystem::create_directory(m_work.Dir() / "Made/Other");
+    auto w = m_fs->Open(Path(u"made/other/x.txt"), kStreamWrite);
+    ASSERT_TRUE(w);
+    w.reset();
+    EXPECT_TRUE(std::filesystem::exists(m_work.Dir() / "Made/Other/x.txt"));
+    EXPECT_FALSE(m_fs->Exists(Path(u"made/third")));
+    std::filesystem::create_directory(m_work.Dir() / "Made/Third");
+    EXPECT_TRUE(m_disk->MakeDir(Path(u"made/third")));
+    EXPECT_FALSE(m_disk->MakeDir(Path(u"made/third"))); // known to exist: refused as before
+    EXPECT_TRUE(iotest::Has(*m_log, u"MakeDir - "));
+    m_log->lines.clear();
+    m_work.Dir().Write("Behind.txt", "b");
+    EXPECT_TRUE(m_fs->Delete(Path(u"behind.txt")));
+    EXPECT_FALSE(std::filesystem::exists(m_work.Dir() / "Behind.txt"));
+    EXPECT_TRUE(m_log->lines.empty());
+
     // The engine lets the provider forget when the language changes or a pack is mounted.
     auto cache = std::make_shared<AssetCache>(m_fs, m_log);
     EngineFileOps ops(m_fs, cache, std::make_shared<ResourceDB>(m_log), m_log);

@@ -159,7 +159,7 @@ const POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string
     return &m_listings.emplace(folder, std::move(listing)).first->second;
 }
 
-std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& path, bool forCreate)
+std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& path, bool forCreate, bool askDisk)
 {
     bool ok = false;
     std::string native = WideToUtf8String(Path::ToNative(path), &ok);
@@ -168,7 +168,7 @@ std::optional<POSIXFileProvider::Found> POSIXFileProvider::Resolve(const Path& p
         errno = ENOENT;
         return std::nullopt;
     }
-    if (!m_cacheListings)
+    if (!m_cacheListings || askDisk || forCreate)
     {
         auto onDisk = ResolveOnDisk(native, forCreate);
         if (!onDisk)
@@ -302,6 +302,9 @@ std::shared_ptr<IStream> POSIXFileProvider::Open(const Path& path, int mode)
 
 bool POSIXFileProvider::MakeDir(const Path& path)
 {
+    // Whether the kept listings know the path, so that a folder made behind the provider's back
+    // can be told from one the caller was right to expect.
+    const bool known = m_cacheListings && Resolve(path, false).has_value();
     auto found = Resolve(path, true);
     if (found)
         ++m_diskAccesses;
@@ -309,6 +312,11 @@ bool POSIXFileProvider::MakeDir(const Path& path)
     {
         int error = errno;
         InvalidateCache();
+        struct stat st;
+        // The caller saw the folder missing only because the listing was old: it is there.
+        if (found && error == EEXIST && m_cacheListings && !known && Stat(found->native, st) == 0 &&
+            S_ISDIR(st.st_mode))
+            return true;
         LogErrno("MakeDir", path, error);
         return false;
     }
@@ -318,13 +326,17 @@ bool POSIXFileProvider::MakeDir(const Path& path)
 
 bool POSIXFileProvider::Delete(const Path& path)
 {
-    FileStats s = GetStats(path);
-    if (!s.valid)
+    auto found = Resolve(path, false, true);
+    struct stat st;
+    if (!found || Stat(found->native, st) != 0)
+    {
+        int error = errno;
+        if (error != ENOENT)
+            LogErrno("GetStats", path, error);
         return false;
-    auto found = Resolve(path, false);
-    if (found)
-        ++m_diskAccesses;
-    int rc = !found ? -1 : s.IsDirectory() ? ::rmdir(found->native.c_str()) : std::remove(found->native.c_str());
+    }
+    ++m_diskAccesses;
+    int rc = S_ISDIR(st.st_mode) ? ::rmdir(found->native.c_str()) : std::remove(found->native.c_str());
     int error = errno;
     InvalidateCache();
     if (rc != 0)

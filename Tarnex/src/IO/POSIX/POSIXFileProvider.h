@@ -65,8 +65,10 @@ private:
     // The disk spelling of a path: each component as given when it exists so, otherwise the
     // entry of its folder whose name matches it ignoring case (the smallest name when several
     // do). With forCreate the last component may be missing and keeps the spelling given.
-    // Empty when the path cannot be found; errno then holds the reason.
-    std::optional<Found> Resolve(const Path& path, bool forCreate);
+    // Empty when the path cannot be found; errno then holds the reason. Lookups for writing,
+    // creating and removing always ask the disk (askDisk), so that a folder made or a file
+    // placed behind the provider's back is written into rather than missed.
+    std::optional<Found> Resolve(const Path& path, bool forCreate, bool askDisk = false);
     std::optional<std::string> ResolveOnDisk(const std::string& native, bool forCreate);
     std::string FindFolded(const std::string& dir, const std::u16string& wanted);
     // The cached listing of a folder (its disk spelling), listing it now when it is not cached.
