@@ -6,14 +6,12 @@
 #include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/File.h"
-#include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
-
-#include <fmt/format.h>
 
 #include <cstring>
 #include <ctime>
@@ -109,8 +107,7 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
     std::shared_ptr<IStream> stream = m_fileSystem->Open(path, kStreamRead);
     if (!stream)
         return false;
-    const std::string fileName = WideToUtf8String(Path::FileName(path));
-    auto packLogger = std::make_shared<ProxyLogger>(IOLog::Wide(fmt::format("[{}] ", fileName)), m_ioLogger);
+    auto packLogger = std::make_shared<ProxyLogger>(u"[" + Path::FileName(path) + u"] ", m_ioLogger);
     FileArchiveLoaderValues values(path, password ? password : "");
     for (const auto& loader : loaders)
     {
@@ -123,9 +120,10 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
         if (!pack)
         {
             const IAsset& loaded = *asset;
-            LogAtSource(m_ioLogger.get(), kLogError,
-                        u"Wrong resource type, load '" + IOLog::Wide(typeid(loaded).name()) + u"' instead of '" +
-                            IOLog::Wide(typeid(FileArchive).name()) + u"'");
+            LogRecord message;
+            message.AppendWide(u"Wrong resource type, load '").AppendNarrow(typeid(loaded).name());
+            message.AppendWide(u"' instead of '").AppendNarrow(typeid(FileArchive).name()).AppendWide(u"'");
+            LogAtSource(m_ioLogger.get(), kLogError, message.Text());
             continue;
         }
         if (m_fileSystem->AddProvider(pack))

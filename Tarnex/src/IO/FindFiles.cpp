@@ -1,7 +1,6 @@
 // Folder search by wildcard through the file system.
 #include "Tarnex/src/IO/FindFiles.h"
 
-#include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/Log/LogMessages.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 #include "Tarnex/src/IO/Archive/SzFileArchive.h"
 
 #include "Tarnex/src/IO/FixedMemoryStream.h"
-#include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Portable/Portable.h"
 
 #include <archive.h>
@@ -95,7 +95,7 @@ std::u16string SzFileArchive::ResultText(int code)
     case kNoArchive: text = u"No archive"; break;
     default: text = u"Unknown"; break;
     }
-    return std::u16string(text) + u":" + IOLog::Decimal(code);
+    return LogRecord().AppendWide(text).AppendWide(u":").AppendInt(code).Text();
 }
 
 long SzFileArchive::ReadCallback(struct archive*, void* self, const void** buffer)

@@ -2,8 +2,8 @@
 #include "Tarnex/src/IO/Archive/ZipFileArchive.h"
 
 #include "Tarnex/src/IO/FixedMemoryStream.h"
-#include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Portable/Portable.h"
 
@@ -158,10 +158,7 @@ std::u16string ZipFileArchive::ZipErrorText(int code)
     default:
         break;
     }
-    std::u16string s = text;
-    s += u':';
-    s += IOLog::Decimal(code);
-    return s;
+    return LogRecord().AppendWide(text).AppendWide(u":").AppendInt(code).Text();
 }
 
 bool ZipFileArchive::DecodeName(std::string_view raw, std::u16string& out)
@@ -207,15 +204,16 @@ bool ZipFileArchive::IndexCurrent(int64_t packSize)
     // A longer name would not fit the buffer whole.
     if (info.size_filename >= kNameBufferSize)
     {
-        std::u16string size = IOLog::Decimal(static_cast<long long>(info.size_filename));
-        LogAtSource(m_logger.get(), kLogError, Quoted(u"Entry name of ", size, u" bytes is too long"));
+        LogRecord message;
+        message.AppendWide(u"Entry name of ").AppendInt(static_cast<int64_t>(info.size_filename));
+        LogAtSource(m_logger.get(), kLogError, message.AppendWide(u" bytes is too long").Text());
         return true;
     }
     const std::string_view raw(name, info.size_filename);
     std::u16string wide;
     if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
     {
-        LogAtSource(m_logger.get(), kLogError, Quoted(u"Failed to convert filename '", IOLog::Wide(raw), u"' to Path"));
+        LogAtSource(m_logger.get(), kLogError, LogRecord().AppendWide(u"Failed to convert filename '").AppendNarrow(raw).AppendWide(u"' to Path").Text());
         return true;
     }
     // Names that climb out of the pack ("../x") or name nothing normalise to the empty path.

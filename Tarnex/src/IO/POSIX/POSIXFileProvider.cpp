@@ -1,8 +1,8 @@
 // Disk access over stdio and POSIX calls, with case-insensitive name matching.
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 
-#include "Tarnex/src/IO/IOLog.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
 #include "Tarnex/src/Portable/Portable.h"
@@ -233,13 +233,10 @@ void POSIXFileProvider::LogErrno(std::string_view operation, const Path& path, i
 {
     char buffer[256];
     const char* text = strerror_r(error, buffer, sizeof buffer);
-    std::u16string message = IOLog::Wide(text ? text : "Unknown");
-    message += u':';
-    message += IOLog::Decimal(error);
-    message += u" for '";
-    message += path.Text();
-    message += u"'";
-    LogOperation(m_logger.get(), kLogError, operation, message, where);
+    LogRecord message;
+    message.AppendNarrow(text ? text : "Unknown").AppendWide(u":").AppendInt(error);
+    message.AppendWide(u" for '").AppendWide(path.Text()).AppendWide(u"'");
+    LogOperation(m_logger.get(), kLogError, operation, message.Text(), where);
 }
 
 bool POSIXFileProvider::Exists(const Path& path)
