@@ -146,7 +146,6 @@ private:
     Matrix4 m_model = Matrix4::Identity();
     Matrix4 m_view = Matrix4::Identity();
     Matrix4 m_projection = Matrix4::Identity();
-    uint16_t m_viewId = 0;
 
     SDL_Window* m_window = nullptr;
     std::shared_ptr<SDLRenderDevice> m_device;

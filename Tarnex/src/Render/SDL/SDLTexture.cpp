@@ -22,7 +22,7 @@ SDLTexture::~SDLTexture()
     if (auto live = m_device.lock())
     {
         live->RemoveTexture(uint64_t(m_width) * uint64_t(m_height) * 4u);
-        if (m_owns && m_texture)
+        if (m_texture)
             SDL_DestroyTexture(m_texture);
     }
 }

@@ -35,6 +35,5 @@ public:
 private:
     std::weak_ptr<SDLRenderDevice> m_device;
     SDL_Texture* m_texture = nullptr;
-    bool m_owns = true;
 };
 } // namespace Tarnex
