@@ -103,7 +103,6 @@ public:
     const std::shared_ptr<IRenderSystem>& RenderSystem() const { return m_renderSystem; }
     RenderQueue& Queue() { return *m_queue; }
     const ImageAtlas& Atlas() const { return m_atlas; }
-    const std::shared_ptr<ILogger>& GraphicsLogger() const { return m_logger; }
     static const std::vector<std::u16string>& ImageExtensions();
     // The text as a path without a trailing picture extension.
     static Path ResolveImagePath(std::u16string_view text);

@@ -2,8 +2,6 @@
 #include "Tarnex/src/EngineImpl.h"
 
 #include "Tarnex/src/EngineGraphics.h"
-
-
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/IO/Path.h"
@@ -152,7 +150,6 @@ void EngineImpl::MakeUserFolder()
 
 void EngineImpl::InitIO()
 {
-    m_ioLogger = m_fileOps ? m_fileOps->IOLogger() : std::make_shared<ProxyLogger>(u"[IO] ", m_rootLogger);
     EnableInputDevice(ENG_INPUT_KEYBOARD);
     EnableInputDevice(ENG_INPUT_MOUSE);
     EnableInputDevice(ENG_INPUT_TOUCH);
@@ -165,13 +162,12 @@ void EngineImpl::InitGraphics()
 {
     m_graphics = std::make_shared<EngineGraphics>(m_rootLogger, m_resources, m_fileSystem, m_platform, m_eventQueue);
     m_graphics->InitGraphics();
-    m_graphicsLogger = m_graphics->GraphicsLogger();
 }
 
 void EngineImpl::InitAudio()
 {
-    m_audioLogger = std::make_shared<ProxyLogger>(u"[Audio] ", m_rootLogger);
-    m_sound = std::make_shared<EngineSound>(m_audioLogger, m_resources, m_fileSystem);
+    m_sound = std::make_shared<EngineSound>(std::make_shared<ProxyLogger>(u"[Audio] ", m_rootLogger), m_resources,
+                                            m_fileSystem);
 }
 
 void EngineImpl::LoadLanguageList(const Path& folder)

@@ -343,18 +343,15 @@ protected:
     int64_t m_timerReading = 0;
     float m_totalTime = 0.0f;
     float m_frameTime = 0.0f;
-    std::shared_ptr<ILogger> m_ioLogger;
     std::shared_ptr<IFileSystem> m_fileSystem;
     std::shared_ptr<AssetCache> m_assetCache;
     // The file operations and the language folder; made with the file system.
     std::shared_ptr<EngineFileOps> m_fileOps;
-    std::shared_ptr<ILogger> m_graphicsLogger;
     // Video mode, renderer, materials, images, drawing, the render queue and the overlay.
     std::shared_ptr<EngineGraphics> m_graphics;
     FpsCounter m_fps;
     std::u16string m_atlasFolder = u"gfx_atlas";
     uint32_t m_overlayMask = 0;
-    std::shared_ptr<ILogger> m_audioLogger;
     // Samples, channels, music and the two master volumes, over the audio system.
     std::shared_ptr<EngineSound> m_sound;
 };

@@ -77,7 +77,6 @@ public:
     static std::shared_ptr<IStream> OpenWithExtensions(IFileSystem& fileSystem, const Path& path,
                                                        const std::vector<std::u16string>& extensions, int mode);
 
-    const std::shared_ptr<ILogger>& IOLogger() const { return m_ioLogger; }
     const std::shared_ptr<IFileSystem>& FileSystem() const { return m_fileSystem; }
 
 private:
