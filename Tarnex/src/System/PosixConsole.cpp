@@ -1,6 +1,8 @@
 // Terminal console: ANSI colours, one line per write.
 #include "Tarnex/src/System/PosixConsole.h"
 
+#include "Tarnex/src/Portable/Portable.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -10,30 +12,6 @@ namespace
 {
 // The ANSI colour index (red bit 0, green bit 1, blue bit 2) and brightness of an attribute.
 int AnsiIndex(int attribute) { return ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0); }
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80)
-        out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    else if (cp < 0x10000)
-    {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 } // namespace
 
 PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1) {}
@@ -61,24 +39,19 @@ std::string PosixConsole::AnsiColor(int foreground, int background)
 
 std::string PosixConsole::TerminalText(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    std::u16string clean(text);
+    for (size_t i = 0; i < clean.size(); ++i)
     {
-        char32_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+        const char16_t u = clean[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF)
             ++i;
-        }
         else if (u >= 0xD800 && u <= 0xDFFF)
-            AppendUtf8(out, 0xFFFD);
+            clean[i] = 0xFFFD;
         else if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
-            out.push_back('?');
-        else
-            AppendUtf8(out, u);
+            clean[i] = u'?';
     }
-    return out;
+    // Every surrogate left is paired, so the conversion cannot fail.
+    return WideToUtf8String(clean);
 }
 
 int PosixConsole::SetColor(int foreground, int background)
