@@ -17,6 +17,7 @@
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tests/support/RecordingLogger.h"
 
 #include <SDL2/SDL.h>
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
@@ -34,23 +35,18 @@ namespace gfxtest
 {
 using namespace Tarnex;
 
-class Logger final : public AbstractLogger
+// The shared recording logger, counting lines by a piece of their UTF-8 text.
+class Logger final : public testsupport::RecordingLogger
 {
 public:
-    int Log(int level, std::u16string_view text) override
-    {
-        lines.emplace_back(level, WideToUtf8String(text));
-        return 0;
-    }
     int Count(const std::string& part) const
     {
         int n = 0;
-        for (const auto& line : lines)
-            if (line.second.find(part) != std::string::npos)
+        for (const Line& line : lines)
+            if (WideToUtf8String(line.text).find(part) != std::string::npos)
                 ++n;
         return n;
     }
-    std::vector<std::pair<int, std::string>> lines;
 };
 
 class FakeTextureData final : public AbstractTextureData

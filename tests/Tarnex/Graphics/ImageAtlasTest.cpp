@@ -85,7 +85,7 @@ TEST_F(ImageAtlasTest, PagesAndEntriesAcrossFiles)
         EXPECT_EQ(m->page.name, atlas.Pages()[size_t(c.page)].name);
     }
     for (const auto& [level, text] : logger->lines)
-        EXPECT_LT(level, kLogWarning) << text;
+        EXPECT_LT(level, kLogWarning) << WideToUtf8String(text);
 }
 
 TEST_F(ImageAtlasTest, MalformedFileIsLoggedAndAddsNothing)

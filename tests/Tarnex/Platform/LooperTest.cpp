@@ -89,8 +89,8 @@ TEST_F(LooperTest, ModuleLogsTheSdlVersion)
     if (v.patch)
         expected += "." + std::to_string(v.patch);
     ASSERT_FALSE(m_logger->lines.empty());
-    EXPECT_EQ(m_logger->lines[0].first, kLogInfo);
-    EXPECT_EQ(m_logger->lines[0].second, std::u16string(expected.begin(), expected.end()));
+    EXPECT_EQ(m_logger->lines[0].level, kLogInfo);
+    EXPECT_EQ(m_logger->lines[0].text, std::u16string(expected.begin(), expected.end()));
 }
 
 TEST_F(LooperTest, KeysCarryTheEngineCodeAndTheCurrentModifiers)

@@ -2,31 +2,26 @@
 #pragma once
 
 #include "Tarnex/src/Log/ILogger.h"
+#include "tests/support/RecordingLogger.h"
 
 #include <SDL.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Tarnex::Test
 {
-class CaptureLogger : public AbstractLogger
+// The shared recording logger with a look-up by a piece of text.
+class CaptureLogger : public testsupport::RecordingLogger
 {
 public:
-    int Log(int level, std::u16string_view text) override
-    {
-        lines.emplace_back(level, std::u16string(text));
-        return int(lines.size());
-    }
     bool Contains(std::u16string_view part) const
     {
-        for (const auto& line : lines)
-            if (line.second.find(part) != std::u16string::npos)
+        for (const Line& line : lines)
+            if (line.text.find(part) != std::u16string::npos)
                 return true;
         return false;
     }
-    std::vector<std::pair<int, std::u16string>> lines;
 };
 
 inline SDL_Event KeyEvent(Uint32 type, SDL_Keycode key)
