@@ -63,8 +63,6 @@ LinuxEngine::LinuxEngine(int argc, const char* const* argv)
     auto provider =
         std::make_shared<POSIXFileProvider>(std::make_shared<ProxyLogger>(u"[FileSystem] ", m_rootLogger), true);
     m_fileSystem->SetProvider(provider);
-    if (m_fileOps)
-        m_fileOps->SetSystemLanguage(m_locale->GetLanguageCode());
     LogStartup();
 }
 

@@ -477,41 +477,6 @@ bool EngineFileOps::IsFileExistInFS(const char16_t* wcs)
     return false;
 }
 
-void EngineFileOps::GetProgramPath(std::u16string& out) { out = Path::ToNative(m_programPath); }
-
-const char* EngineFileOps::GetSystemLanguage()
-{
-    static std::string s_language;
-    s_language = m_systemLanguage;
-    return s_language.c_str();
-}
-
-int EngineFileOps::Utf8ToWide(const char* source, char16_t* target, int capacity)
-{
-    if (!source || !target || capacity <= 0)
-        return 0;
-    bool ok = false;
-    std::u16string wide = Utf8ToWideString(source, &ok);
-    if (!ok || wide.size() + 1 > static_cast<size_t>(capacity))
-        return 0;
-    std::memcpy(target, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
-    return static_cast<int>(wide.size() + 1);
-}
-
-int EngineFileOps::WideToUtf8(const char16_t* source, char* target, int capacity)
-{
-    if (!source || !target || capacity <= 0)
-        return 0;
-    bool ok = false;
-    std::string narrow = WideToUtf8String(source, &ok);
-    if (!ok || narrow.size() + 1 > static_cast<size_t>(capacity))
-        return 0;
-    std::memcpy(target, narrow.c_str(), narrow.size() + 1);
-    return static_cast<int>(narrow.size() + 1);
-}
-
-const char* EngineFileOps::GetDeviceModel() { return "iPhone3"; }
-
 std::shared_ptr<IStream> EngineFileOps::OpenWithExtensions(IFileSystem& fileSystem, const Path& path,
                                                            const std::vector<std::u16string>& extensions, int mode)
 {

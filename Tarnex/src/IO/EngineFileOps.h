@@ -45,10 +45,6 @@ public:
     // Whether a language name is one plain folder name (no separators, drive or dot names).
     static bool IsPlainFolderName(std::u16string_view name);
 
-    // What the system knows that these operations report.
-    void SetProgramPath(const Path& path) { m_programPath = path; }
-    void SetSystemLanguage(std::string code) { m_systemLanguage = std::move(code); }
-
     // Engine mode 0 is write, 2 append, anything else read. Answers a handle or -1.
     int OpenFile(const char16_t* wcs, int mode);
     bool GetFileDateTime(const char16_t* wcs, EngineDate* date, EngineTime* time);
@@ -67,11 +63,6 @@ public:
     void FindFileClose();
     bool IsFileExist(const char16_t* wcs);
     bool IsFileExistInFS(const char16_t* wcs);
-    void GetProgramPath(std::u16string& out);
-    const char* GetSystemLanguage();
-    int Utf8ToWide(const char* source, char16_t* target, int capacity);
-    int WideToUtf8(const char16_t* source, char* target, int capacity);
-    const char* GetDeviceModel();
 
     // The first stream of the path itself, then of the path followed by each extension in turn.
     static std::shared_ptr<IStream> OpenWithExtensions(IFileSystem& fileSystem, const Path& path,
@@ -89,7 +80,5 @@ private:
     std::shared_ptr<ILogger> m_ioLogger;
     std::shared_ptr<FindFiles> m_find;
     std::u16string m_language = u"English";
-    Path m_programPath;
-    std::string m_systemLanguage = "en";
 };
 } // namespace Tarnex

@@ -403,30 +403,6 @@ TEST_F(EngineFileOpsTest, LanguageFileOfAFolderAndMissingFiles)
     EXPECT_EQ(m_ops.GetLanguage(), u"Polski");
 }
 
-TEST_F(EngineFileOpsTest, TextConversionsAndSystemQueries)
-{
-    char16_t wide[8];
-    EXPECT_EQ(m_ops.Utf8ToWide("ab\xC3\xA7", wide, 8), 4);
-    EXPECT_EQ(std::u16string(wide), u"ab\u00E7");
-    EXPECT_EQ(m_ops.Utf8ToWide("abc", wide, 3), 0);
-    EXPECT_EQ(m_ops.Utf8ToWide("a\xFF", wide, 8), 0);
-    EXPECT_EQ(m_ops.Utf8ToWide(nullptr, wide, 8), 0);
-    char narrow[8];
-    EXPECT_EQ(m_ops.WideToUtf8(u"\u00E7a", narrow, 8), 4);
-    EXPECT_EQ(std::string(narrow), "\xC3\xA7" "a");
-    EXPECT_EQ(m_ops.WideToUtf8(u"\u00E7a", narrow, 3), 0);
-    EXPECT_EQ(std::string(m_ops.GetDeviceModel()), "iPhone3");
-
-    m_ops.SetSystemLanguage("de");
-    EXPECT_EQ(std::string(m_ops.GetSystemLanguage()), "de");
-    std::u16string program = u"old";
-    m_ops.GetProgramPath(program);
-    EXPECT_TRUE(program.empty());
-    m_ops.SetProgramPath(Path(u"/Opt/Game/Quarrymoot"));
-    m_ops.GetProgramPath(program);
-    EXPECT_EQ(program, u"/opt/game/quarrymoot");
-}
-
 TEST_F(EngineFileOpsTest, OpenWithExtensionsTriesEachInOrder)
 {
     m_work.Dir().Write("sfx/hit.wav", "wav");
