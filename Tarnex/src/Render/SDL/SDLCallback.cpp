@@ -19,18 +19,10 @@ namespace
 // Traces are formatted on the main thread only, so one buffer serves them all.
 char s_traceBuffer[1024];
 
-std::string SourcePrefix(const char* file, uint16_t line)
+// Starts a line "<file name>:<line> " for the logger.
+LogRecord& BeginAt(LogRecord& record, const char* file, uint16_t line)
 {
-    std::string_view name = file ? file : "";
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
-    return std::string(name) + ":" + std::to_string(line);
-}
-
-void LogText(const std::shared_ptr<ILogger>& logger, int level, const std::string& text)
-{
-    LogRecord(logger.get(), level).AppendNarrow(text).Emit();
+    return record.AppendSource(file ? file : "", line).AppendWide(u" ");
 }
 
 // The SDL categories whose warnings and errors are worth seeing in the render log.
@@ -120,7 +112,8 @@ void SDLCallback::AttachToSdlLog()
 
 void SDLCallback::Fatal(const char* file, uint16_t line, int code, const char* text)
 {
-    LogText(m_logger, kLogError, SourcePrefix(file, line) + " " + (text ? text : "") + "(" + std::to_string(code) + ")");
+    LogRecord record(m_logger.get(), kLogError);
+    BeginAt(record, file, line).AppendNarrow(text).AppendWide(u"(").AppendInt(code).AppendWide(u")").Emit();
 }
 
 void SDLCallback::Trace(const char* file, uint16_t line, const char* format, ...)
@@ -152,7 +145,8 @@ void SDLCallback::TraceVargs(const char* file, uint16_t line, const char* format
     for (char& c : text)
         if (c == '\t')
             c = ' ';
-    LogText(m_logger, level, SourcePrefix(file, line) + " " + text);
+    LogRecord record(m_logger.get(), level);
+    BeginAt(record, file, line).AppendNarrow(text).Emit();
 }
 
 void SDLCallback::ProfilerBegin(const char* name, uint32_t, const char* file, uint16_t line)
