@@ -14,6 +14,7 @@
 #include "Tarnex/src/Portable/Color.h"
 #include "Tarnex/src/Portable/Profiler.h"
 #include "Tarnex/src/Portable/Viewport.h"
+#include "Tarnex/src/Render/RenderTypes.h"
 #include "Tarnex/src/Resource/ImageAtlas.h"
 
 #include <array>
@@ -38,9 +39,9 @@ class ResourceDB;
 class EngineGraphics
 {
 public:
-    // Bits of the video-flags byte.
-    static constexpr uint16_t kVideoFullscreen = 1;
-    static constexpr uint16_t kVideoVsync = 2;
+    // Bits of the video-flags byte: the render system's resolution flags, passed to it as they are.
+    static constexpr uint16_t kVideoFullscreen = RenderResolution::kFullscreen;
+    static constexpr uint16_t kVideoVsync = RenderResolution::kVSync;
     // Room of the dynamic vertex buffer made with the renderer; it grows when a frame needs more.
     static constexpr int kVertexBufferSize = 20000;
 
