@@ -5,6 +5,7 @@
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "tests/Tarnex/IO/LogSearch.h"
+#include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 
@@ -33,11 +34,7 @@ protected:
     std::string Read(const char16_t* name)
     {
         auto s = m_fs.Open(Path(name), kStreamRead);
-        if (!s)
-            return "<missing>";
-        std::string out(static_cast<size_t>(s->Size()), '\0');
-        s->Read(out.data(), out.size());
-        return out;
+        return s ? iotest::ReadAll(*s) : std::string("<missing>");
     }
 
     iotest::WorkingFolder m_work;
