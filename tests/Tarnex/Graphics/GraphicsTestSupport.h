@@ -17,6 +17,7 @@
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <SDL2/SDL.h>
@@ -263,20 +264,11 @@ protected:
     std::unique_ptr<EngineGraphics> graphics;
 };
 
-inline Color PixelAt(const ITextureData& frame, int x, int y)
-{
-    const uint8_t* p = frame.GetData() + (size_t(y) * size_t(frame.GetWidth()) + size_t(x)) * 4;
-    return {p[2], p[1], p[0], p[3]};
-}
+using pixeltest::PixelAt;
 
 inline ::testing::AssertionResult Near(Color actual, Color expected, int tolerance = 3)
 {
-    auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
-    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b))
-        return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                             << int(actual.b) << "), expected (" << int(expected.r) << ", "
-                                             << int(expected.g) << ", " << int(expected.b) << ")";
-    return ::testing::AssertionSuccess();
+    return pixeltest::Near(actual, expected, tolerance);
 }
 
 // Engine graphics on SDL's dummy video driver with the software renderer, in a fresh working

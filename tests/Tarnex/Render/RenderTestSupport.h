@@ -13,6 +13,7 @@
 #include "Tarnex/src/Render/ITextureData.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 
+#include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <SDL2/SDL.h>
@@ -76,11 +77,7 @@ inline std::shared_ptr<Tarnex::IStream> ReadStream(const std::vector<uint8_t>& b
     return std::make_shared<Tarnex::FixedMemoryStream>(std::make_shared<Tarnex::VectorData>(bytes));
 }
 
-inline Tarnex::Color PixelAt(const Tarnex::ITextureData& frame, int x, int y)
-{
-    const uint8_t* p = frame.GetData() + (size_t(y) * size_t(frame.GetWidth()) + size_t(x)) * 4;
-    return {p[2], p[1], p[0], p[3]};
-}
+using pixeltest::PixelAt;
 
 // A 64 x 48 hidden window on SDL's dummy driver with the render system drawing into it.
 class HeadlessRender : public ::testing::Test
@@ -160,11 +157,6 @@ private:
 // Colours compared with a small tolerance for the renderer's rounding.
 inline ::testing::AssertionResult Near(Tarnex::Color actual, Tarnex::Color expected, int tolerance = 2)
 {
-    auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
-    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b))
-        return ::testing::AssertionFailure()
-               << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << "), expected ("
-               << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b) << ")";
-    return ::testing::AssertionSuccess();
+    return pixeltest::Near(actual, expected, tolerance);
 }
 } // namespace rendertest
