@@ -28,7 +28,7 @@ class LooperTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_logger = std::make_shared<CaptureLogger>();
+        m_logger = std::make_shared<testsupport::RecordingLogger>();
         m_module = std::make_shared<SDL2Module>(m_logger);
         m_queue = std::make_shared<EventQueue>();
         m_looper = m_module->CreateLooper(m_queue);
@@ -74,7 +74,7 @@ protected:
         return kinds;
     }
 
-    std::shared_ptr<CaptureLogger> m_logger;
+    std::shared_ptr<testsupport::RecordingLogger> m_logger;
     std::shared_ptr<SDL2Module> m_module;
     std::shared_ptr<EventQueue> m_queue;
     std::shared_ptr<ILooper> m_looper;

@@ -17,7 +17,7 @@ class PlatformTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_logger = std::make_shared<CaptureLogger>();
+        m_logger = std::make_shared<testsupport::RecordingLogger>();
         m_module = std::make_shared<SDL2Module>(m_logger);
         m_platform = m_module->CreatePlatform();
         ASSERT_TRUE(m_platform);
@@ -28,7 +28,7 @@ protected:
         m_module.reset();
     }
 
-    std::shared_ptr<CaptureLogger> m_logger;
+    std::shared_ptr<testsupport::RecordingLogger> m_logger;
     std::shared_ptr<SDL2Module> m_module;
     std::shared_ptr<IPlatform> m_platform;
 };
@@ -37,7 +37,7 @@ protected:
 TEST_F(PlatformTest, ConstructionNamesThePlatform)
 {
     std::string name = SDL_GetPlatform();
-    EXPECT_TRUE(m_logger->Contains(u"Created " + std::u16string(name.begin(), name.end()) + u" platform"));
+    EXPECT_TRUE(iotest::Has(*m_logger, u"Created " + std::u16string(name.begin(), name.end()) + u" platform"));
 }
 
 TEST_F(PlatformTest, TimerCountsWholeMilliseconds)

@@ -1,7 +1,8 @@
-// Shared pieces of the platform tests: a logger that keeps its lines, and SDL event builders.
+// Shared pieces of the platform tests: the recording logger with its text search, and SDL event builders.
 #pragma once
 
 #include "Tarnex/src/Log/ILogger.h"
+#include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <SDL.h>
@@ -11,19 +12,6 @@
 
 namespace Tarnex::Test
 {
-// The shared recording logger with a look-up by a piece of text.
-class CaptureLogger : public testsupport::RecordingLogger
-{
-public:
-    bool Contains(std::u16string_view part) const
-    {
-        for (const Line& line : lines)
-            if (line.text.find(part) != std::u16string::npos)
-                return true;
-        return false;
-    }
-};
-
 inline SDL_Event KeyEvent(Uint32 type, SDL_Keycode key)
 {
     SDL_Event e{};
