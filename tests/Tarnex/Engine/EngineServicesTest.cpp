@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -250,4 +251,30 @@ TEST(EngineServices, VideoModeArguments)
     engine.GetDesktopSize(&w, &h);
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
+}
+
+TEST(EngineServices, TextConversionsAndSystemQueries)
+{
+    TestEngine engine;
+    char16_t wide[8];
+    EXPECT_EQ(engine.Utf8ToWide("ab\xC3\xA7", wide, 8), 4);
+    EXPECT_EQ(std::u16string(wide), u"ab\u00E7");
+    EXPECT_EQ(engine.Utf8ToWide("abc", wide, 3), 0);
+    EXPECT_EQ(engine.Utf8ToWide("a\xFF", wide, 8), 0);
+    EXPECT_EQ(engine.Utf8ToWide(nullptr, wide, 8), 0);
+    char narrow[8];
+    EXPECT_EQ(engine.WideToUtf8(u"\u00E7a", narrow, 8), 4);
+    EXPECT_EQ(std::string(narrow), "\xC3\xA7" "a");
+    EXPECT_EQ(engine.WideToUtf8(u"\u00E7a", narrow, 3), 0);
+    EXPECT_EQ(std::string(engine.GetDeviceModel()), "iPhone3");
+
+    // The system language is the locale's, read when asked.
+    const char* old = std::getenv("LC_ALL");
+    const std::string kept = old ? old : "";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(std::string(engine.GetSystemLanguage()), "de");
+    if (old)
+        setenv("LC_ALL", kept.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
