@@ -11,6 +11,9 @@ namespace Tarnex
 class FileArchive : public AbstractFileProvider, public AbstractAssetT<FileArchive>
 {
 public:
+    // Entries larger than this cannot be handed out as one memory block.
+    static constexpr int64_t kMaxEntrySize = 0x7FFFFFFF;
+
     bool Exists(const Path& path) override { return m_index.find(path) != m_index.end(); }
     bool MakeDir(const Path&) override { return false; }
     bool Delete(const Path&) override { return false; }

@@ -38,8 +38,6 @@ public:
     };
     // Names of this many UTF-16 units or more (terminator included) are not indexed.
     static constexpr size_t kNameLimit = 1024;
-    // Entries larger than this cannot be handed out as one memory block.
-    static constexpr int64_t kMaxEntrySize = 0x7FFFFFFF;
     // Decoded entries kept for later opens, so that reading the files of one solid block in any
     // order decodes the block once.
     static constexpr size_t kCacheBudget = 64u << 20;

@@ -236,7 +236,7 @@ bool ZipFileArchive::IndexCurrent(int64_t packSize)
         const bool encrypted = (info.flag & 1) != 0;
         const uint64_t unpacked = info.uncompressed_size;
         const uint64_t packed = info.compressed_size;
-        const bool impossible = unpacked > kMaxEntrySize || packed > static_cast<uint64_t>(packSize) ||
+        const bool impossible = unpacked > static_cast<uint64_t>(kMaxEntrySize) || packed > static_cast<uint64_t>(packSize) ||
                                 (e.method == kMethodStored && !encrypted && unpacked != packed) ||
                                 (e.method == kMethodDeflate && unpacked > packed * kMaxDeflateRatio + 64);
         if (impossible)

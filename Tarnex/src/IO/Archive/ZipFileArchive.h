@@ -15,8 +15,6 @@ namespace Tarnex
 class ZipFileArchive : public FileArchive
 {
 public:
-    // Entries larger than this are outside what a pack can hand out as one memory block.
-    static constexpr uint64_t kMaxEntrySize = 0x7FFFFFFFu;
     // Deflate cannot expand data by more than about 1032 to 1.
     static constexpr uint64_t kMaxDeflateRatio = 1032;
     // Names longer than the name buffer are refused.
