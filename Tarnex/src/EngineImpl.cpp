@@ -721,10 +721,7 @@ void EngineImpl::GetDate(EngineDate* date)
     }
     EngCalendar now;
     EngLocalTime(now, EngTime());
-    date->month = uint8_t(now.mon + 1);
-    date->day = uint16_t(now.mday);
-    date->year = uint16_t(now.year + 1900);
-    date->weekday = uint8_t(now.wday);
+    EngineFileOps::FillRecords(now, date, nullptr);
 }
 
 void EngineImpl::GetTime(EngineTime* out)
@@ -736,9 +733,7 @@ void EngineImpl::GetTime(EngineTime* out)
     }
     EngCalendar now;
     EngLocalTime(now, EngTime());
-    out->seconds = uint8_t(now.sec);
-    out->minutes = uint8_t(now.min);
-    out->hours = uint8_t(now.hour);
+    EngineFileOps::FillRecords(now, nullptr, out);
 }
 
 int EngineImpl::ConsoleWrite(const char16_t* text)

@@ -29,23 +29,6 @@ std::u16string Wrap(std::u16string_view before, std::u16string_view what, std::u
     return s;
 }
 
-void FillRecords(const EngCalendar& c, EngineDate* date, EngineTime* time)
-{
-    if (date)
-    {
-        date->month = static_cast<uint8_t>(c.mon + 1);
-        date->day = static_cast<uint16_t>(c.mday);
-        date->year = static_cast<uint16_t>(c.year + 1900);
-        date->weekday = static_cast<uint8_t>(c.wday);
-    }
-    if (time)
-    {
-        time->seconds = static_cast<uint8_t>(c.sec);
-        time->minutes = static_cast<uint8_t>(c.min);
-        time->hours = static_cast<uint8_t>(c.hour);
-    }
-}
-
 // A zip entry's time: the DOS date in the high half, the time of day in the low half.
 EngCalendar FromDosTime(uint32_t dos)
 {
@@ -475,6 +458,23 @@ bool EngineFileOps::IsFileExistInFS(const char16_t* wcs)
     if (!wcs)
         LogNullArgument(m_ioLogger.get(), "IsFileExistInFS", "wcs");
     return false;
+}
+
+void EngineFileOps::FillRecords(const EngCalendar& c, EngineDate* date, EngineTime* time)
+{
+    if (date)
+    {
+        date->month = static_cast<uint8_t>(c.mon + 1);
+        date->day = static_cast<uint16_t>(c.mday);
+        date->year = static_cast<uint16_t>(c.year + 1900);
+        date->weekday = static_cast<uint8_t>(c.wday);
+    }
+    if (time)
+    {
+        time->seconds = static_cast<uint8_t>(c.sec);
+        time->minutes = static_cast<uint8_t>(c.min);
+        time->hours = static_cast<uint8_t>(c.hour);
+    }
 }
 
 std::shared_ptr<IStream> EngineFileOps::OpenWithExtensions(IFileSystem& fileSystem, const Path& path,

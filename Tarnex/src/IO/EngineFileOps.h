@@ -6,6 +6,7 @@
 #include "Tarnex/src/IO/FindFiles.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/Log/ILogger.h"
+#include "Tarnex/src/Portable/Portable.h"
 
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ public:
     void FindFileClose();
     bool IsFileExist(const char16_t* wcs);
     bool IsFileExistInFS(const char16_t* wcs);
+
+    // Fills the engine's date and time records (either may be null) from a calendar time.
+    static void FillRecords(const EngCalendar& calendar, EngineDate* date, EngineTime* time);
 
     // The first stream of the path itself, then of the path followed by each extension in turn.
     static std::shared_ptr<IStream> OpenWithExtensions(IFileSystem& fileSystem, const Path& path,
