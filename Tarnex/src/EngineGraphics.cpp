@@ -6,6 +6,7 @@
 #include "Tarnex/src/Graphics/ImageData.h"
 #include "Tarnex/src/Graphics/Letterbox.h"
 #include "Tarnex/src/Graphics/Material.h"
+#include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/FindFiles.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
@@ -471,9 +472,8 @@ std::shared_ptr<ImageData> EngineGraphics::GetImageData(const Path& path, bool a
 {
     if (!m_fileSystem || path.IsEmpty())
         return nullptr;
-    std::shared_ptr<IStream> stream = m_fileSystem->Open(path, kStreamRead);
-    for (size_t i = 0; !stream && i < ImageExtensions().size(); ++i)
-        stream = m_fileSystem->Open(Path(path.Text() + ImageExtensions()[i]), kStreamRead);
+    std::shared_ptr<IStream> stream =
+        EngineFileOps::OpenWithExtensions(*m_fileSystem, path, ImageExtensions(), kStreamRead);
     if (!stream)
         return nullptr;
 
