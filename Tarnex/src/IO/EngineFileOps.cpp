@@ -21,14 +21,6 @@ namespace Tarnex
 {
 namespace
 {
-std::u16string Wrap(std::u16string_view before, std::u16string_view what, std::u16string_view after)
-{
-    std::u16string s(before);
-    s.append(what);
-    s.append(after);
-    return s;
-}
-
 // A zip entry's time: the DOS date in the high half, the time of day in the low half.
 EngCalendar FromDosTime(uint32_t dos)
 {
@@ -112,12 +104,12 @@ bool EngineFileOps::AddPack(const char16_t* wcs, const char* password)
         if (m_fileSystem->AddProvider(pack))
         {
             ForgetDiskListings();
-            m_ioLogger->Info(Wrap(u"Added '", wcs, u"' pack"));
+            m_ioLogger->Info(Quoted(u"Added '", wcs, u"' pack"));
             return true;
         }
-        LogAtSource(m_ioLogger.get(), kLogError, Wrap(u"Failed to add provider '", wcs, u"'"));
+        LogAtSource(m_ioLogger.get(), kLogError, Quoted(u"Failed to add provider '", wcs, u"'"));
     }
-    LogAtSource(m_ioLogger.get(), kLogError, Wrap(u"Failed to load '", wcs, u"' as pack"));
+    LogAtSource(m_ioLogger.get(), kLogError, Quoted(u"Failed to load '", wcs, u"' as pack"));
     return false;
 }
 
@@ -148,7 +140,7 @@ void EngineFileOps::LoadLanguageList(const Path& folder)
             break;
         if (bytes.size() == kMaxLanguageBytes)
         {
-            LogAtSource(m_ioLogger.get(), kLogWarning, Wrap(u"Language name in '", file.Text(), u"' is too long"));
+            LogAtSource(m_ioLogger.get(), kLogWarning, Quoted(u"Language name in '", file.Text(), u"' is too long"));
             return;
         }
         bytes.push_back(c);
@@ -199,7 +191,7 @@ void EngineFileOps::ApplyLanguage()
     }
     if (!IsPlainFolderName(m_language))
     {
-        LogAtSource(m_ioLogger.get(), kLogWarning, Wrap(u"Refused language '", m_language, u"'"));
+        LogAtSource(m_ioLogger.get(), kLogWarning, Quoted(u"Refused language '", m_language, u"'"));
         m_fileSystem->SetRoot(Path());
         return;
     }
@@ -236,15 +228,15 @@ int EngineFileOps::OpenFile(const char16_t* wcs, int mode)
         Path dir = Path::SplitDirName(path).dir;
         if (!dir.IsEmpty() && !m_fileSystem->Exists(dir) && !m_fileSystem->MakeDirs(dir))
             LogOperation(m_ioLogger.get(), kLogError, "OpenFile",
-                         Wrap(u"Failed to create '", dir.Text(), u"' directory"));
+                         Quoted(u"Failed to create '", dir.Text(), u"' directory"));
     }
     std::shared_ptr<IStream> stream = path.IsEmpty() ? nullptr : m_fileSystem->Open(path, providerMode);
     if (stream)
         return m_resources->Register(std::make_shared<File>(path, std::move(stream)), path.Text(), 0, -1);
     if (providerMode == kStreamWrite)
-        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Wrap(u"Can't write to '", path.Text(), u"' file"));
+        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Quoted(u"Can't write to '", path.Text(), u"' file"));
     else if (providerMode == kStreamAppend)
-        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Wrap(u"Can't append to '", path.Text(), u"' file"));
+        LogOperation(m_ioLogger.get(), kLogError, "OpenFile", Quoted(u"Can't append to '", path.Text(), u"' file"));
     return -1;
 }
 
@@ -396,7 +388,7 @@ bool EngineFileOps::FileCopy(const char16_t* fromWcs, const char16_t* toWcs)
         StreamResult w = target->Write(block.data(), r.value);
         if (!w.ok || w.value != r.value)
         {
-            LogOperation(m_ioLogger.get(), kLogError, "FileCopy", Wrap(u"Can't write to '", to.Text(), u"' file"));
+            LogOperation(m_ioLogger.get(), kLogError, "FileCopy", Quoted(u"Can't write to '", to.Text(), u"' file"));
             return false;
         }
     }

@@ -57,6 +57,14 @@ int LogAtSource(ILogger* logger, int level, std::u16string_view message, std::so
     return r.Emit();
 }
 
+std::u16string Quoted(std::u16string_view before, std::u16string_view what, std::u16string_view after)
+{
+    std::u16string text;
+    text.reserve(before.size() + what.size() + after.size());
+    text.append(before).append(what).append(after);
+    return text;
+}
+
 int LogLifecycle(ILogger* logger, std::u16string_view text)
 {
     LogRecord r(logger, kLogInfo);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace Tarnex
@@ -25,6 +26,8 @@ int LogOperation(ILogger* logger, int level, std::string_view operation, std::u1
 // "<file>:<line> <message>" at the chosen level, for lines that name no operation.
 int LogAtSource(ILogger* logger, int level, std::u16string_view message,
                 std::source_location where = std::source_location::current());
+// before + what + after: the text of a message that names something in quotes.
+std::u16string Quoted(std::u16string_view before, std::u16string_view what, std::u16string_view after);
 // A lifecycle line ("Init started", "Shutdown" ...): the bare text at level 0.
 int LogLifecycle(ILogger* logger, std::u16string_view text);
 } // namespace Tarnex

@@ -91,14 +91,6 @@ bool DecodeCp866(std::string_view raw, std::u16string& out)
     }
     return true;
 }
-
-std::u16string Quoted(std::u16string_view before, std::u16string_view what, std::u16string_view after)
-{
-    std::u16string s(before);
-    s.append(what);
-    s.append(after);
-    return s;
-}
 } // namespace
 
 ZipFileArchive::ZipFileArchive(std::shared_ptr<IStream> stream, std::shared_ptr<ILogger> logger,
