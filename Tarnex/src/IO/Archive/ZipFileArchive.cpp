@@ -205,7 +205,9 @@ bool ZipFileArchive::IndexCurrent(int64_t packSize)
     std::u16string wide;
     if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
     {
-        LogAtSource(m_logger.get(), kLogError, LogRecord().AppendWide(u"Failed to convert filename '").AppendNarrow(raw).AppendWide(u"' to Path").Text());
+        LogRecord message;
+        message.AppendWide(u"Failed to convert filename '").AppendNarrow(raw).AppendWide(u"' to Path");
+        LogAtSource(m_logger.get(), kLogError, message.Text());
         return true;
     }
     // Names that climb out of the pack ("../x") or name nothing normalise to the empty path.
@@ -228,7 +230,8 @@ bool ZipFileArchive::IndexCurrent(int64_t packSize)
         const bool encrypted = (info.flag & 1) != 0;
         const uint64_t unpacked = info.uncompressed_size;
         const uint64_t packed = info.compressed_size;
-        const bool impossible = unpacked > static_cast<uint64_t>(kMaxEntrySize) || packed > static_cast<uint64_t>(packSize) ||
+        const bool impossible = unpacked > static_cast<uint64_t>(kMaxEntrySize) ||
+                                packed > static_cast<uint64_t>(packSize) ||
                                 (e.method == kMethodStored && !encrypted && unpacked != packed) ||
                                 (e.method == kMethodDeflate && unpacked > packed * kMaxDeflateRatio + 64);
         if (impossible)
