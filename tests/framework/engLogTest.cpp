@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -30,13 +29,7 @@ protected:
         app.reset();
         AppFixture::TearDown();
     }
-    std::string FileText(const std::string& name = "Quarrymoot.log") const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileText(const std::string& name = "Quarrymoot.log") const { return dir.Read(name); }
 
     std::unique_ptr<RecordingApp> app;
     engLog log{u"engine"};

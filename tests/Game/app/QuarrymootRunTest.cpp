@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 namespace
 {
@@ -26,13 +25,7 @@ protected:
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engSetEngine(nullptr);
     }
-    std::string LogText() const
-    {
-        std::ifstream in(dir / "Quarrymoot.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string LogText() const { return dir.Read("Quarrymoot.log"); }
 
     FakeAppEngine engine;
     testsupport::TempDir dir;
