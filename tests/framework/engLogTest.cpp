@@ -13,12 +13,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        engine.now.hours = 14;
-        engine.now.minutes = 3;
-        engine.now.seconds = 9;
-        engine.today.day = 5;
-        engine.today.month = 3;
-        engine.today.year = 2026;
+        engine.SetClock(2026, 3, 5, 14, 3, 9);
         engine.texts[ENG_VERSION] = u"Tarnex 1.0";
         engine.texts[ENG_LANGUAGE] = u"en";
         app = std::make_unique<RecordingApp>();

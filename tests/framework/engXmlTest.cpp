@@ -245,12 +245,7 @@ TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
 
 TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
 {
-    engine.today.year = 2031;
-    engine.today.month = 4;
-    engine.today.day = 9;
-    engine.now.hours = 7;
-    engine.now.minutes = 5;
-    engine.now.seconds = 3;
+    engine.SetClock(2031, 4, 9, 7, 5, 3);
     dir.Write("bad.xml", "<root>\n  <a/>\n\n  <b>\n</root>\n");
     engXml xml;
     EXPECT_FALSE(xml.LoadFile(Path("bad.xml")));
