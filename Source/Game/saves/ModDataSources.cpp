@@ -69,10 +69,12 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
         {
             engXml resources;
             if (resources.LoadFile(package.paths[0]))
-                package.name = String(resources.GetRoot().GetAttributeText("name") ? resources.GetRoot().GetAttributeText("name") : "");
+            {
+                const char* name = resources.GetRoot().GetAttributeText("name");
+                package.name = String(name ? name : "");
+            }
         }
         m_packages.push_back(package);
-        m_modName = modName;
     }
 }
 
