@@ -5,7 +5,9 @@
 
 #include <string_view>
 
-// Skips a leading byte-order mark EF BB BF; text that is not valid UTF-8 gives the empty text.
+// The text without its leading UTF-8 byte-order mark (EF BB BF), if it has one.
+std::string_view WithoutByteOrderMark(std::string_view text);
+// Skips a leading byte-order mark; text that is not valid UTF-8 gives the empty text.
 WString Utf8ToWide(std::string_view text);
 // Text that cannot be converted (a lone surrogate) gives the empty text.
 String WideToUtf8(std::u16string_view text);
