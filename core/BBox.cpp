@@ -1,9 +1,11 @@
-// Bounding box: editing, tests, grid cells and debug outlines.
+// Bounding box: editing, tests, grid cells, saving and debug outlines.
 #include "core/BBox.h"
 
+#include "core/FileUtils.h"
 #include "core/SegmentsIntersect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +13,17 @@ namespace
 {
 BBox::OutlineDrawer s_outlineDrawer = nullptr;
 BBox::ZoomSource s_zoomSource = nullptr;
+
+bool WriteFloat(IByteStream& stream, float value) { return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value)); }
+
+bool ReadFloat(IByteStream& stream, float& value)
+{
+    uint32_t bits = 0;
+    if (!FileUtils::ReadRaw32(stream, bits))
+        return false;
+    value = std::bit_cast<float>(bits);
+    return true;
+}
 } // namespace
 
 void BBox::SetOutlineDrawer(OutlineDrawer drawer) { s_outlineDrawer = drawer; }
@@ -227,6 +240,45 @@ void BBox::GetSideCells(const vec2i& direction, std::vector<vec2i>& columnCells,
         for (int32_t c = c0; c <= c1; ++c)
             rowCells.emplace_back(c, r);
     }
+}
+
+bool BBox::Save(IByteStream& stream) const
+{
+    bool ok = WriteFloat(stream, m_min.x) && WriteFloat(stream, m_min.y);
+    ok = ok && WriteFloat(stream, m_max.x) && WriteFloat(stream, m_max.y);
+    return ok && WriteFloat(stream, m_pivot.x) && WriteFloat(stream, m_pivot.y);
+}
+
+bool BBox::Load(IByteStream& stream, int32_t version)
+{
+    if (version < kVersionCorners)
+    {
+        // Oldest form: position and size, then a word nobody reads. Validity stays as it was.
+        vec2f position;
+        vec2f size;
+        if (!ReadFloat(stream, position.x) || !ReadFloat(stream, position.y) || !ReadFloat(stream, size.x) ||
+            !ReadFloat(stream, size.y))
+            return false;
+        float dropped = 0.0f;
+        ReadFloat(stream, dropped);
+        m_position = position;
+        m_size = size;
+        CornersFromPosition();
+        return true;
+    }
+    vec2f min;
+    vec2f max;
+    if (!ReadFloat(stream, min.x) || !ReadFloat(stream, min.y) || !ReadFloat(stream, max.x) || !ReadFloat(stream, max.y))
+        return false;
+    vec2f pivot = m_pivot;
+    if (version >= kVersionPivot && (!ReadFloat(stream, pivot.x) || !ReadFloat(stream, pivot.y)))
+        return false;
+    m_pivot = pivot;
+    m_min = min;
+    m_max = max;
+    PositionFromCorners();
+    m_valid = true;
+    return true;
 }
 
 void BBox::Draw(float offsetX, float offsetY, bool applyZoom) const

@@ -3,9 +3,10 @@
 
 #include "core/Vec2.h"
 
-#include <bit>
 #include <cstdint>
 #include <vector>
+
+class IByteStream;
 
 class BBox
 {
@@ -67,13 +68,10 @@ public:
     // cell size with truncation toward zero.
     static int32_t CellOf(float v);
 
-    // Stream: any object with Write(const void*, size_t) and Read(void*, size_t) that return true
-    // when every byte moved. Values are little-endian floats.
-    template <class Stream>
-    bool Save(Stream& stream) const;
+    // Values are little-endian floats; false when a value did not move whole.
+    bool Save(IByteStream& stream) const;
     // Reads the form stored by a file of the given version.
-    template <class Stream>
-    bool Load(Stream& stream, int32_t version);
+    bool Load(IByteStream& stream, int32_t version);
 
     void Draw(float offsetX, float offsetY, bool applyZoom) const;
     void DrawScaled(float offsetX, float offsetY, float scale, bool applyZoom) const;
@@ -91,11 +89,6 @@ private:
     void CornersFromPosition();
     void PositionFromCorners();
 
-    template <class Stream>
-    static bool WriteFloat(Stream& stream, float value);
-    template <class Stream>
-    static bool ReadFloat(Stream& stream, float& value);
-
     vec2f m_position;
     vec2f m_size;
     vec2f m_min;
@@ -103,64 +96,3 @@ private:
     vec2f m_pivot{0.5f, 0.5f};
     bool m_valid = false;
 };
-
-template <class Stream>
-bool BBox::WriteFloat(Stream& stream, float value)
-{
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    return stream.Write(bytes, sizeof bytes);
-}
-
-template <class Stream>
-bool BBox::ReadFloat(Stream& stream, float& value)
-{
-    uint8_t bytes[4];
-    if (!stream.Read(bytes, sizeof bytes))
-        return false;
-    const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    value = std::bit_cast<float>(bits);
-    return true;
-}
-
-template <class Stream>
-bool BBox::Save(Stream& stream) const
-{
-    bool ok = WriteFloat(stream, m_min.x) && WriteFloat(stream, m_min.y);
-    ok = ok && WriteFloat(stream, m_max.x) && WriteFloat(stream, m_max.y);
-    return ok && WriteFloat(stream, m_pivot.x) && WriteFloat(stream, m_pivot.y);
-}
-
-template <class Stream>
-bool BBox::Load(Stream& stream, int32_t version)
-{
-    if (version < kVersionCorners)
-    {
-        // Oldest form: position and size, then a word nobody reads. Validity stays as it was.
-        vec2f position;
-        vec2f size;
-        if (!ReadFloat(stream, position.x) || !ReadFloat(stream, position.y) || !ReadFloat(stream, size.x) ||
-            !ReadFloat(stream, size.y))
-            return false;
-        float dropped = 0.0f;
-        ReadFloat(stream, dropped);
-        m_position = position;
-        m_size = size;
-        CornersFromPosition();
-        return true;
-    }
-    vec2f min;
-    vec2f max;
-    if (!ReadFloat(stream, min.x) || !ReadFloat(stream, min.y) || !ReadFloat(stream, max.x) || !ReadFloat(stream, max.y))
-        return false;
-    vec2f pivot = m_pivot;
-    if (version >= kVersionPivot && (!ReadFloat(stream, pivot.x) || !ReadFloat(stream, pivot.y)))
-        return false;
-    m_pivot = pivot;
-    m_min = min;
-    m_max = max;
-    PositionFromCorners();
-    m_valid = true;
-    return true;
-}

@@ -6,6 +6,7 @@
 #include "core/PathUtils.h"
 #include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
+#include "core/Utf8.h"
 
 #include <cstring>
 #include <string>
@@ -138,7 +139,7 @@ bool WriteWString(IByteStream& stream, const std::u16string& text)
         LogTruncated("wide string", length);
         length = kMaxTextUnits;
         // A surrogate pair is kept whole or not at all.
-        if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        if (IsHighSurrogate(text[length - 1]))
             --length;
     }
     uint8_t buffer[kMaxStringUnits * 4];

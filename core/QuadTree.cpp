@@ -5,6 +5,19 @@
 
 namespace QuadTrees
 {
+namespace
+{
+// Removes the first entry of point; true when there was one.
+bool EraseFirst(QuadTree::PointList& list, IQuadTreePoint* point)
+{
+    auto it = std::find(list.begin(), list.end(), point);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+} // namespace
+
 QuadTree::QuadTree(const BBox& bounds, int32_t depth, QuadTree* root, int32_t minSize)
     : m_depth(depth), m_minSize(minSize), m_root(root ? root : this)
 {
@@ -60,12 +73,8 @@ QuadTree* QuadTree::Insert(IQuadTreePoint* point)
 
 bool QuadTree::RemoveGuided(IQuadTreePoint* point, const vec2f& position)
 {
-    auto it = std::find(m_points.begin(), m_points.end(), point);
-    if (it != m_points.end())
-    {
-        m_points.erase(it);
+    if (EraseFirst(m_points, point))
         return true;
-    }
     if (!m_children[0])
         return false;
     for (QuadTree* child : m_children)
@@ -76,12 +85,8 @@ bool QuadTree::RemoveGuided(IQuadTreePoint* point, const vec2f& position)
 
 bool QuadTree::RemoveAnywhere(IQuadTreePoint* point)
 {
-    auto it = std::find(m_points.begin(), m_points.end(), point);
-    if (it != m_points.end())
-    {
-        m_points.erase(it);
+    if (EraseFirst(m_points, point))
         return true;
-    }
     if (!m_children[0])
         return false;
     for (QuadTree* child : m_children)
@@ -99,11 +104,7 @@ void QuadTree::Remove(IQuadTreePoint* point)
     if (RemoveGuided(point, point->GetQuadTreePosition()) || RemoveAnywhere(point))
         return;
     if (m_root == this)
-    {
-        auto it = std::find(m_outside.begin(), m_outside.end(), point);
-        if (it != m_outside.end())
-            m_outside.erase(it);
-    }
+        EraseFirst(m_outside, point);
 }
 
 void QuadTree::Relocate()

@@ -2,9 +2,9 @@
 #include "core/Random.h"
 
 #include "Tarnex/src/Portable/Portable.h"
+#include "core/DateTime.h"
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 
 namespace
@@ -40,9 +40,7 @@ namespace Random
 {
 void Seed()
 {
-    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
-    const int64_t ticks = std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
-    Seed(static_cast<uint32_t>(static_cast<uint64_t>(ticks)));
+    Seed(static_cast<uint32_t>(static_cast<uint64_t>(DateTime::Now().time)));
 }
 
 void Seed(uint32_t seed) { Generator().seed(seed); }

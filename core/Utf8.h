@@ -5,7 +5,13 @@
 
 #include <string_view>
 
-// Skips a leading byte-order mark EF BB BF; text that is not valid UTF-8 gives the empty text.
+// The two halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The text without its leading UTF-8 byte-order mark (EF BB BF), if it has one.
+std::string_view WithoutByteOrderMark(std::string_view text);
+// Skips a leading byte-order mark; text that is not valid UTF-8 gives the empty text.
 WString Utf8ToWide(std::string_view text);
 // Text that cannot be converted (a lone surrogate) gives the empty text.
 String WideToUtf8(std::u16string_view text);

@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
+#include "core/Utf8.h"
 #include "framework/engGameApp.h"
 #include "framework/engString.h"
 #include "framework/engTextConv.h"
@@ -38,9 +39,6 @@ std::u16string EngineText(IEngine* engine, EngineTextState id)
     const char16_t* text = engine ? engine->GetState(id) : nullptr;
     return text ? std::u16string(text) : std::u16string();
 }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Lone surrogates become U+FFFD, so that one bad message cannot keep the rest from the file.
 std::u16string RepairSurrogates(std::u16string_view text)

@@ -2,6 +2,7 @@
 #include "framework/engTextConv.h"
 
 #include "Tarnex/src/IEngine.h"
+#include "core/Utf8.h"
 
 engTextConv* engTextConv::Instance()
 {
@@ -24,9 +25,7 @@ std::string engTextConv::ToUtf8(std::u16string_view text)
 
 std::u16string engTextConv::ToWide(std::string_view text)
 {
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-        text.remove_prefix(3);
+    text = WithoutByteOrderMark(text);
     IEngine* engine = engGetEngine();
     if (!engine)
         return std::u16string();

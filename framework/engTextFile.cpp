@@ -59,7 +59,7 @@ int engTextFile::ReadLine(std::u16string& out, int limit)
         return 0;
     return ReadUnits<char16_t>(out, limit, [this](char16_t& c) {
         uint8_t b[2];
-        if (!Read(b, 2))
+        if (!ReadBytes(b, 2))
             return false;
         c = static_cast<char16_t>(b[0] | b[1] << 8);
         return true;
@@ -70,7 +70,7 @@ int engTextFile::ReadLine(std::string& out, int limit)
 {
     if (!CanRead())
         return 0;
-    return ReadUnits<char>(out, limit, [this](char& c) { return Read(&c, 1); });
+    return ReadUnits<char>(out, limit, [this](char& c) { return ReadBytes(&c, 1); });
 }
 
 engTextFile& engTextFile::WriteInt(int32_t value)

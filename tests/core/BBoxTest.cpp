@@ -1,10 +1,12 @@
 // Bounding box: consistency of its fields, tests, grid cells, saving and outlines.
 #include "core/BBox.h"
 #include "core/SegmentsIntersect.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -22,28 +24,18 @@ BBox Corners(float x0, float y0, float x1, float y1)
     return b;
 }
 
-// A byte stream in memory with the read and write shape the box expects.
-struct MemoryStream
+// A stream holding the given floats in their little-endian byte form, positioned at the start.
+testsupport::MemoryByteStream Floats(std::initializer_list<float> values)
 {
     std::vector<uint8_t> bytes;
-    size_t position = 0;
-
-    bool Write(const void* data, size_t size)
+    for (float f : values)
     {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-        return true;
+        const uint32_t bits = std::bit_cast<uint32_t>(f);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(bits >> shift));
     }
-    bool Read(void* data, size_t size)
-    {
-        if (bytes.size() - position < size)
-            return false;
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-        return true;
-    }
-    void PutFloat(float f) { Write(&f, 4); }
-};
+    return testsupport::MemoryByteStream(std::move(bytes));
+}
 } // namespace
 
 TEST(BBox, DefaultAndExpand)
@@ -206,13 +198,14 @@ TEST(BBox, BorderAndSideCells)
 TEST(BBox, SaveWritesCornersAndPivotAndLoadReadsEveryVersion)
 {
     BBox b({10, 20}, {4, 6}, {0.25f, 0.5f});
-    MemoryStream s;
+    testsupport::MemoryByteStream s;
     ASSERT_TRUE(b.Save(s));
-    ASSERT_EQ(s.bytes.size(), 24u);
+    ASSERT_EQ(s.Bytes().size(), 24u);
     // Little-endian 9.0f = 0x41100000 first.
-    EXPECT_EQ(s.bytes[0], 0x00);
-    EXPECT_EQ(s.bytes[3], 0x41);
+    EXPECT_EQ(s.Bytes()[0], 0x00);
+    EXPECT_EQ(s.Bytes()[3], 0x41);
 
+    s.Rewind();
     BBox loaded;
     ASSERT_TRUE(loaded.Load(s, 501));
     ExpectVec(loaded.GetMin(), 9, 17);
@@ -221,26 +214,21 @@ TEST(BBox, SaveWritesCornersAndPivotAndLoadReadsEveryVersion)
     ExpectVec(loaded.GetPosition(), 10, 20);
     EXPECT_TRUE(loaded.IsValid());
 
-    MemoryStream corners;
-    for (float f : {1.0f, 2.0f, 5.0f, 8.0f})
-        corners.PutFloat(f);
+    testsupport::MemoryByteStream corners = Floats({1.0f, 2.0f, 5.0f, 8.0f});
     BBox fromCorners;
     fromCorners.SetPivot(0, 0);
     ASSERT_TRUE(fromCorners.Load(corners, 500));
     ExpectVec(fromCorners.GetPosition(), 1, 2);
     ExpectVec(fromCorners.GetSize(), 4, 6);
 
-    MemoryStream old;
-    for (float f : {100.0f, 50.0f, 10.0f, 20.0f, 123.0f})
-        old.PutFloat(f);
+    testsupport::MemoryByteStream old = Floats({100.0f, 50.0f, 10.0f, 20.0f, 123.0f});
     BBox oldBox;
     ASSERT_TRUE(oldBox.Load(old, 251));
     EXPECT_FALSE(oldBox.IsValid()); // left as it was
     ExpectVec(oldBox.GetMin(), 95, 40);
-    EXPECT_EQ(old.position, 20u);
+    EXPECT_EQ(old.Position(), 20u);
 
-    MemoryStream truncated;
-    truncated.PutFloat(1.0f);
+    testsupport::MemoryByteStream truncated = Floats({1.0f});
     BBox untouched({1, 1}, {2, 2}, {0.5f, 0.5f});
     EXPECT_FALSE(untouched.Load(truncated, 501));
     ExpectVec(untouched.GetPosition(), 1, 1);

@@ -1,11 +1,11 @@
 // Tuning parameters: every field from a sample file, name matching, number and range forms.
 #include "core/Config.h"
 #include "core/IXmlDataSource.h"
+#include "tests/support/MemoryXmlDataSource.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <map>
 #include <string>
 
 namespace
@@ -146,22 +146,6 @@ std::string Param(const char* name, const char* value)
 {
     return std::string("<param name=\"") + name + "\" value=\"" + value + "\"/>";
 }
-
-// Serves named texts as files.
-class MemorySource : public IXmlDataSource
-{
-public:
-    std::map<std::string, std::string> files;
-    bool LoadFile(const String& path, TiXmlDocument& doc) override
-    {
-        auto it = files.find(path);
-        if (it == files.end())
-            return false;
-        doc.Parse(it->second.c_str());
-        return doc.RootElement() != nullptr;
-    }
-    void LoadMerged(int, TiXmlDocument&) override {}
-};
 } // namespace
 
 TEST(Config, EveryFieldFromASampleFile)
@@ -233,7 +217,7 @@ TEST(Config, WhichElementsAreVisited)
 
 TEST(Config, FullDayAndLoadingByPath)
 {
-    auto source = std::make_shared<MemorySource>();
+    auto source = std::make_shared<testsupport::MemoryXmlDataSource>();
     source->files["data/world.xml"] =
         ParamXml(Param("daytime", "600") + Param("nighttime", "300") + Param("risefalltime", "60"));
     IXmlDataSource::Install(source);

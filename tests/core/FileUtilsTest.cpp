@@ -1,9 +1,9 @@
 // Byte forms of the save-stream primitives, old-version reads, record framing and path joins.
 #include "core/Color3i.h"
-#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
+#include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +22,6 @@ struct LoadVersionScope
 {
     explicit LoadVersionScope(int v) { FileUtils::SetLoadVersion(v); }
     ~LoadVersionScope() { FileUtils::SetLoadVersion(SaveVersion::kCurrent); }
-};
-
-// Collects lines logged through the core log while alive.
-struct LogCapture
-{
-    static inline std::vector<std::string>* s_lines = nullptr;
-    std::vector<std::string> lines;
-    LogCapture()
-    {
-        s_lines = &lines;
-        CoreServices::SetLog([](int, std::string_view text) { s_lines->emplace_back(text); });
-    }
-    ~LogCapture()
-    {
-        CoreServices::SetLog(nullptr);
-        s_lines = nullptr;
-    }
 };
 
 Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
@@ -210,7 +193,7 @@ TEST(FileUtilsString, LengthLimits)
 
 TEST(FileUtilsString, TooLongTextIsCutAndLoggedSoThatItReadsBack)
 {
-    LogCapture log;
+    testsupport::CoreLogCapture log;
     MemoryByteStream s;
     ASSERT_TRUE(FileUtils::WriteString(s, std::string(1500, 'n')));
     ASSERT_TRUE(FileUtils::WriteWString(s, std::u16string(1000, u'w')));

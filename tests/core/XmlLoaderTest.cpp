@@ -3,11 +3,11 @@
 #include "core/XmlLoader.h"
 #include "core/XmlOverlay.h"
 #include "core/XmlParam.h"
+#include "tests/support/MemoryXmlDataSource.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <map>
 #include <string>
 
 namespace
@@ -29,24 +29,10 @@ std::string Overlaid(const char* target, const char* source, const char* stamp =
     return Print(t.RootElement());
 }
 
-// Hands out fixed texts per data kind.
-class KindSource : public IXmlDataSource
-{
-public:
-    std::map<int, std::string> kinds;
-    bool LoadFile(const String&, TiXmlDocument&) override { return false; }
-    void LoadMerged(int kind, TiXmlDocument& doc) override
-    {
-        auto it = kinds.find(kind);
-        if (it != kinds.end())
-            doc.Parse(it->second.c_str());
-    }
-};
-
 class XmlLoaderTest : public ::testing::Test
 {
 protected:
-    std::shared_ptr<KindSource> m_source = std::make_shared<KindSource>();
+    std::shared_ptr<testsupport::MemoryXmlDataSource> m_source = std::make_shared<testsupport::MemoryXmlDataSource>();
     void SetUp() override { IXmlDataSource::Install(m_source); }
     void TearDown() override
     {

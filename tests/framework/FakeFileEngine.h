@@ -174,6 +174,17 @@ public:
         return static_cast<int>(narrow.size()) + 1;
     }
 
+    // The local date and time the engine reports.
+    void SetClock(int year, int month, int day, int hours, int minutes, int seconds)
+    {
+        today.year = static_cast<uint16_t>(year);
+        today.month = static_cast<uint8_t>(month);
+        today.day = static_cast<uint16_t>(day);
+        now.hours = static_cast<uint8_t>(hours);
+        now.minutes = static_cast<uint8_t>(minutes);
+        now.seconds = static_cast<uint8_t>(seconds);
+    }
+
     // What the tests look at or steer.
     int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, searches = 0, searchCloses = 0;
     int failWritesAfter = -1; // items that may still be written; -1 no limit

@@ -103,12 +103,7 @@ TEST_F(FileSysTest, DateAndTime)
     EXPECT_EQ(fromValue.GetWeekday(), local.tm_wday);
     EXPECT_EQ(fromValue.GetYear(), local.tm_year + 1900);
 
-    engine.today.month = 1;
-    engine.today.day = 31;
-    engine.today.year = 2026;
-    engine.now.hours = 23;
-    engine.now.minutes = 59;
-    engine.now.seconds = 30;
+    engine.SetClock(2026, 1, 31, 23, 59, 30);
     engDateTime now;
     now.Now();
     std::time_t back = now.ToTimestamp();

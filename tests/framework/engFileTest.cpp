@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "framework/engFile.h"
 #include "tests/framework/EngineFixture.h"
+#include "tests/support/CoreLogCapture.h"
 
 #include <cstring>
 
@@ -109,8 +110,7 @@ TEST_F(FileTest, InitAndRelease)
 
 TEST_F(FileTest, FailedWriteIsReported)
 {
-    static int s_errors = 0;
-    CoreServices::SetLog([](int level, std::string_view) { s_errors += level == CoreServices::kError; });
+    testsupport::CoreLogCapture log;
     {
         engFile f(Path("w.bin"), engFile::kWrite);
         engine.failWritesAfter = 3;
@@ -119,7 +119,7 @@ TEST_F(FileTest, FailedWriteIsReported)
         EXPECT_FALSE(FileUtils::WriteInt(f, 1)) << "every later write fails";
         EXPECT_FALSE(f.Flush());
     }
-    EXPECT_EQ(s_errors, 1) << "closing a file whose writes failed is logged";
+    EXPECT_EQ(log.Count(CoreServices::kError), 1) << "closing a file whose writes failed is logged";
 
     engFile big(Path("big.bin"), engFile::kWrite);
     engine.failWritesAfter = 10;
@@ -129,7 +129,6 @@ TEST_F(FileTest, FailedWriteIsReported)
     EXPECT_EQ(count, 10);
     engine.failWritesAfter = -1;
     big.Close();
-    CoreServices::SetLog(nullptr);
 }
 
 TEST_F(FileTest, BufferedWritesKeepPositionsAndSizes)

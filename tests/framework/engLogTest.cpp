@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -14,12 +13,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        engine.now.hours = 14;
-        engine.now.minutes = 3;
-        engine.now.seconds = 9;
-        engine.today.day = 5;
-        engine.today.month = 3;
-        engine.today.year = 2026;
+        engine.SetClock(2026, 3, 5, 14, 3, 9);
         engine.texts[ENG_VERSION] = u"Tarnex 1.0";
         engine.texts[ENG_LANGUAGE] = u"en";
         app = std::make_unique<RecordingApp>();
@@ -30,13 +24,7 @@ protected:
         app.reset();
         AppFixture::TearDown();
     }
-    std::string FileText(const std::string& name = "Quarrymoot.log") const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileText(const std::string& name = "Quarrymoot.log") const { return dir.Read(name); }
 
     std::unique_ptr<RecordingApp> app;
     engLog log{u"engine"};

@@ -1,11 +1,11 @@
 // XML documents and element handles: attribute forms, structure edits, parse errors with their
 // dumps, and saving that replaces files safely.
-#include "core/CoreServices.h"
 #include "core/ParamMap.h"
 #include "core/XmlParam.h"
 #include "framework/engFile.h"
 #include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
+#include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +17,14 @@
 
 namespace
 {
-std::vector<std::string>* s_lines = nullptr;
-
 class engXmlTest : public EngineFixture
 {
 protected:
-    std::vector<std::string> m_lines;
     void SetUp() override
     {
         EngineFixture::SetUp();
         engine.texts[ENG_USER_FOLDER] = WPath("user/");
         std::filesystem::create_directories(dir / "user");
-        s_lines = &m_lines;
-        CoreServices::SetLog([](int, std::string_view text) { s_lines->emplace_back(text); });
-    }
-    void TearDown() override
-    {
-        CoreServices::SetLog(nullptr);
-        s_lines = nullptr;
-        EngineFixture::TearDown();
     }
     std::vector<std::string> Dumps() const
     {
@@ -46,6 +35,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    testsupport::CoreLogCapture m_log;
 };
 
 engXmlNode Root(engXml& xml, const char* text)
@@ -235,30 +226,25 @@ TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
     EXPECT_FALSE(xml.LoadFile(Path("empty.xml")));
     EXPECT_FALSE(xml.IsLoaded());
     EXPECT_TRUE(xml.GetRoot().IsNull());
-    ASSERT_EQ(m_lines.size(), 1u);
-    EXPECT_EQ(m_lines[0], "engXml::Load() File is empty '" + Path("empty.xml") + "'");
+    ASSERT_EQ(m_log.lines.size(), 1u);
+    EXPECT_EQ(m_log.lines[0], "engXml::Load() File is empty '" + Path("empty.xml") + "'");
 
-    m_lines.clear();
+    m_log.lines.clear();
     EXPECT_FALSE(xml.LoadFile(Path("absent.xml")));
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.lines.empty());
 }
 
 TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
 {
-    engine.today.year = 2031;
-    engine.today.month = 4;
-    engine.today.day = 9;
-    engine.now.hours = 7;
-    engine.now.minutes = 5;
-    engine.now.seconds = 3;
+    engine.SetClock(2031, 4, 9, 7, 5, 3);
     dir.Write("bad.xml", "<root>\n  <a/>\n\n  <b>\n</root>\n");
     engXml xml;
     EXPECT_FALSE(xml.LoadFile(Path("bad.xml")));
     EXPECT_FALSE(xml.IsLoaded());
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_EQ(m_lines[0].rfind("engXml::Parse() Parse error '", 0), 0u) << m_lines[0];
-    EXPECT_NE(m_lines[0].find("', row 5, col"), std::string::npos) << m_lines[0];
-    EXPECT_EQ(m_lines[1], "engXml::Load() Error parse from file '" + Path("bad.xml") + "'");
+    ASSERT_EQ(m_log.lines.size(), 2u);
+    EXPECT_EQ(m_log.lines[0].rfind("engXml::Parse() Parse error '", 0), 0u) << m_log.lines[0];
+    EXPECT_NE(m_log.lines[0].find("', row 5, col"), std::string::npos) << m_log.lines[0];
+    EXPECT_EQ(m_log.lines[1], "engXml::Load() Error parse from file '" + Path("bad.xml") + "'");
 
     EXPECT_FALSE(xml.Parse("<x>"));
     std::vector<std::string> dumps = Dumps();

@@ -1,6 +1,7 @@
 // The game's application object.
 #include "Source/Game/app/QuarrymootApp.h"
 
+#include "Source/Game/saves/GameXmlDataSource.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
 #include "framework/engCoreServices.h"
@@ -13,6 +14,8 @@ QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, kVersionText, 0) {}
 void QuarrymootApp::Init()
 {
     engInstallCoreServices();
+    // The core's data readers read through the engine's files and the mod overlays.
+    GameXmlDataSource::Install();
     engLog::Instance()->WriteText("Quarrymoot started");
 }
 

@@ -1,5 +1,6 @@
 // The game's application object, which the engine drives through the application base.
-// Stand-in: it parses the command line, logs and runs the clamped per-frame update of the objects
+// Stand-in: it parses the command line, connects the core's services and data readers to the
+// framework and the game's data, logs and runs the clamped per-frame update of the objects
 // registered for it; the game's start-up (settings, language, store client, fonts, the object of
 // the application mode), its drawing beyond the engine's cleared screen and its input handling are
 // not here yet.

@@ -2,12 +2,15 @@
 #include "Source/Game/saves/ModDataSources.h"
 
 #include "Source/Game/saves/ModSystem.h"
+#include "core/IXmlDataSource.h"
 #include "framework/engFileSys.h"
 #include "framework/engXml.h"
 
+#include <string_view>
+
 namespace
 {
-const char* const kPatterns[ModDataSources::kKindCount] = {
+constexpr const char* kPatterns[ModDataSources::kKindCount] = {
     "data/voduv_resources%s.xml", "lang/voduv_resources%s.csv", "lang/local%s.csv",     "lang/quests%s.csv",
     "data/recipes%s.xml",         "data/blocks%s.xml",          "data/items%s.xml",     "data/templates%s.xml",
     "data/sounds%s.xml",          "data/SpineAnimations%s.xml", "data/remove_items%s.txt",
@@ -15,8 +18,13 @@ const char* const kPatterns[ModDataSources::kKindCount] = {
     "data/borders%s.xml",
 };
 
+// The core's data readers name the kinds they read by their place in this table.
+static_assert(std::string_view(kPatterns[IXmlDataSource::kTemplates]) == "data/templates%s.xml");
+static_assert(std::string_view(kPatterns[IXmlDataSource::kCreatures]) == "data/creatures%s.xml");
+
 // Initial equipment entries are all appended, never matched.
 constexpr int kAppendAllKind = 11;
+static_assert(std::string_view(kPatterns[kAppendAllKind]) == "data/initial_equipment%s.xml");
 
 String WithSuffix(const char* pattern, int index)
 {
@@ -69,10 +77,12 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
         {
             engXml resources;
             if (resources.LoadFile(package.paths[0]))
-                package.name = String(resources.GetRoot().GetAttributeText("name") ? resources.GetRoot().GetAttributeText("name") : "");
+            {
+                const char* name = resources.GetRoot().GetAttributeText("name");
+                package.name = String(name ? name : "");
+            }
         }
         m_packages.push_back(package);
-        m_modName = modName;
     }
 }
 

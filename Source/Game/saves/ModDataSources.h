@@ -44,5 +44,4 @@ private:
     void ApplySource(engXml& document, int kind, const Package& package) const;
 
     std::vector<Package> m_packages;
-    String m_modName;
 };

@@ -1,14 +1,14 @@
 // The game's application object on an engine double: its name, its log file in the user folder,
 // the fixed-rate frame, and a clean quit when asked to stop.
 #include "Source/Game/app/QuarrymootApp.h"
+#include "core/IXmlDataSource.h"
 #include "framework/engLog.h"
 #include "tests/framework/FakeAppEngine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 namespace
 {
@@ -24,15 +24,10 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
+        IXmlDataSource::Install(nullptr);
         engSetEngine(nullptr);
     }
-    std::string LogText() const
-    {
-        std::ifstream in(dir / "Quarrymoot.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string LogText() const { return dir.Read("Quarrymoot.log"); }
 
     FakeAppEngine engine;
     testsupport::TempDir dir;
@@ -58,6 +53,7 @@ TEST_F(QuarrymootRun, NamesItselfAndWritesItsLogInTheUserFolder)
     EXPECT_NE(text.find("Quarrymoot started"), std::string::npos) << text;
     EXPECT_NE(text.find("Closing app"), std::string::npos) << text;
     EXPECT_EQ(engine.shutdownRequests, 0);
+    EXPECT_NE(IXmlDataSource::Current(), nullptr) << "the core's data readers have the game's source";
 }
 
 TEST_F(QuarrymootRun, QuitRequestShutsTheEngineDownAtTheNextUpdate)

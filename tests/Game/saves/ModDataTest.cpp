@@ -20,20 +20,12 @@ namespace
 {
 const char* const kEmptyResources = "<resources/>";
 
-// The source tree's content folder: from QM_SOURCE_DIR, else the nearest folder above start that
-// holds it.
-std::filesystem::path ContentFolder(std::filesystem::path start)
+// The source tree's content folder (every test program is given the source folder); empty
+// without it.
+std::filesystem::path ContentFolder()
 {
-    if (const char* source = std::getenv("QM_SOURCE_DIR"))
-        return std::filesystem::path(source) / "content";
-    for (; !start.empty(); start = start.parent_path())
-    {
-        if (std::filesystem::exists(start / "content/data/world.xml"))
-            return start / "content";
-        if (start == start.parent_path())
-            break;
-    }
-    return {};
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    return source ? std::filesystem::path(source) / "content" : std::filesystem::path();
 }
 
 // Runs in its own folder, which holds the game's data and the "mods" folder.
@@ -215,7 +207,7 @@ TEST_F(ModDataTest, ModCreatureBeforeItsParentCopiesTheParentAsWritten)
 
 TEST_F(ModDataTest, ShippedDataLoads)
 {
-    std::filesystem::path content = ContentFolder(m_previous);
+    std::filesystem::path content = ContentFolder();
     ASSERT_FALSE(content.empty());
     std::filesystem::current_path(content);
 

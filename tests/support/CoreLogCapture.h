@@ -1,0 +1,48 @@
+// Collects the lines logged through the core's log service while alive, for tests that check what
+// was reported.
+#pragma once
+
+#include "core/CoreServices.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport
+{
+class CoreLogCapture
+{
+public:
+    CoreLogCapture()
+    {
+        s_current = this;
+        CoreServices::SetLog(&Record);
+    }
+    ~CoreLogCapture()
+    {
+        CoreServices::SetLog(nullptr);
+        s_current = nullptr;
+    }
+    CoreLogCapture(const CoreLogCapture&) = delete;
+    CoreLogCapture& operator=(const CoreLogCapture&) = delete;
+
+    // How many lines of the level were logged.
+    int Count(int level) const { return static_cast<int>(std::count(levels.begin(), levels.end(), level)); }
+
+    // The lines in the order logged, and the level of each.
+    std::vector<std::string> lines;
+    std::vector<int> levels;
+
+private:
+    static void Record(int level, std::string_view text)
+    {
+        if (!s_current)
+            return;
+        s_current->lines.emplace_back(text);
+        s_current->levels.push_back(level);
+    }
+
+    static inline CoreLogCapture* s_current = nullptr;
+};
+} // namespace testsupport
