@@ -80,7 +80,7 @@ void TouchToMouseListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t
         }
         break;
     case kTouchUp:
-    case kTouchUp + 1:
+    case kTouchCancelled:
         for (size_t i = 0; i < m_touches.size(); ++i)
         {
             if (m_touches[i].id != id)

@@ -98,7 +98,7 @@ void engInput::HandleEvent(const EngineEvent& e)
         ForEach(kTouch, [&](Listener* l) { l->OnEvent(id, phase, x, y); });
         if (phase == kTouchDown || phase == kTouchMoved)
             touches[id] = vec2i(x, y);
-        else if (phase == kTouchUp || phase == kTouchUp + 1)
+        else if (phase == kTouchUp || phase == kTouchCancelled)
             touches.erase(id);
         break;
     }

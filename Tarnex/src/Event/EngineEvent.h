@@ -58,6 +58,8 @@ enum TouchPhase : uint32_t
     kTouchDown = 0,
     kTouchMoved = 1,
     kTouchUp = 2,
+    // Never posted by this engine; input listeners treat it like a lifted finger.
+    kTouchCancelled = 3,
 };
 
 enum GamepadSubType : uint32_t
