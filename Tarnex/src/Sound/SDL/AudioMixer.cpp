@@ -165,6 +165,16 @@ uint32_t AudioMixer::Play(std::shared_ptr<AudioStreamBuffer> stream, float volum
     return voice->handle;
 }
 
+template <class T>
+bool AudioMixer::SetVoiceField(uint32_t handle, T Voice::*field, T value)
+{
+    std::lock_guard lock(m_lock);
+    Voice* voice = Find(handle);
+    if (voice)
+        voice->*field = value;
+    return voice != nullptr;
+}
+
 bool AudioMixer::Stop(uint32_t handle)
 {
     std::vector<Voice> released;
@@ -185,11 +195,7 @@ bool AudioMixer::IsPlaying(uint32_t handle, bool& playing) const
 
 bool AudioMixer::SetPaused(uint32_t handle, bool paused)
 {
-    std::lock_guard lock(m_lock);
-    Voice* voice = Find(handle);
-    if (voice)
-        voice->paused = paused;
-    return voice != nullptr;
+    return SetVoiceField(handle, &Voice::paused, paused);
 }
 
 bool AudioMixer::GetPaused(uint32_t handle, bool& paused) const
@@ -202,29 +208,17 @@ bool AudioMixer::GetPaused(uint32_t handle, bool& paused) const
 
 bool AudioMixer::SetVolume(uint32_t handle, float volume)
 {
-    std::lock_guard lock(m_lock);
-    Voice* voice = Find(handle);
-    if (voice)
-        voice->volume = volume;
-    return voice != nullptr;
+    return SetVoiceField(handle, &Voice::volume, volume);
 }
 
 bool AudioMixer::SetPan(uint32_t handle, float pan)
 {
-    std::lock_guard lock(m_lock);
-    Voice* voice = Find(handle);
-    if (voice)
-        voice->pan = pan;
-    return voice != nullptr;
+    return SetVoiceField(handle, &Voice::pan, pan);
 }
 
 bool AudioMixer::SetLoopCount(uint32_t handle, int loopCount)
 {
-    std::lock_guard lock(m_lock);
-    Voice* voice = Find(handle);
-    if (voice)
-        voice->loops = loopCount;
-    return voice != nullptr;
+    return SetVoiceField(handle, &Voice::loops, loopCount);
 }
 
 bool AudioMixer::SetPosition(uint32_t handle, int64_t milliseconds)

@@ -70,6 +70,9 @@ private:
 
     Voice* Find(uint32_t handle);
     const Voice* Find(uint32_t handle) const;
+    // Sets one field of a playing voice under the lock; false when the voice is gone.
+    template <class T>
+    bool SetVoiceField(uint32_t handle, T Voice::*field, T value);
     Voice* StartVoice(int sampleRate, float volume, float pan, int loopCount, std::vector<Voice>& released);
     void MixVoice(Voice& voice, float* out, int frameCount, float master);
     static void ReleaseVoice(Voice& voice, std::vector<Voice>& released);
