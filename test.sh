@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 export CCACHE_BASEDIR="$PWD"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 BUILD=build/test
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
 # The repository's own guard: SDL headers stay inside the engine's platform folders.

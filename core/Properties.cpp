@@ -3,7 +3,7 @@
 
 #include "core/PropertyNames.h"
 #include "core/Random.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <tinyxml.h>
 

@@ -1,7 +1,7 @@
 // The game's shared random generator and the draws built on it.
 #include "core/Random.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/DateTime.h"
 
 #include <algorithm>

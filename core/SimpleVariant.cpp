@@ -1,7 +1,7 @@
 // Small tagged value: construction, reading, text form, comparisons, packed and saved forms.
 #include "core/SimpleVariant.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/FileUtils.h"
 
 #include <cstring>

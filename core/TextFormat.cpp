@@ -3,7 +3,7 @@
 
 #include "core/CoreServices.h"
 #include "core/Utf8.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // UTF-8 and wide text conversions over the engine's portable converters.
 #include "core/Utf8.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 std::string_view WithoutByteOrderMark(std::string_view text)
 {

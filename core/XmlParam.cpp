@@ -1,7 +1,7 @@
 // The game's XML attribute syntax: typed attribute reads and parameter blocks found by path.
 #include "core/XmlParam.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 #include "framework/TouchToMouseListener.h"
 
 #include "Tarnex/src/IEngine.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cmath>
 

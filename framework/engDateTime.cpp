@@ -1,7 +1,7 @@
 // Calendar date and time: breakdown of a time value and the inverse local-time conversion.
 #include "framework/engDateTime.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <ctime>
 

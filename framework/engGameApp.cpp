@@ -1,7 +1,7 @@
 // The application base: engine callbacks, command line, frame update and event dispatch.
 #include "framework/engGameApp.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/NativeLogListener.h"
 #include "framework/engAppListeners.h"
 #include "framework/engFileSys.h"

@@ -1,7 +1,7 @@
 // Placeholder filling with formatted numbers, through the shared placeholder replacement.
 #include "framework/engString.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/TextFormat.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include "framework/engXml.h"
 
 #include "Tarnex/src/IEngine.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engBaseObject.h"

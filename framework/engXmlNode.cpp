@@ -1,7 +1,7 @@
 // Element handles over TinyXML: navigation, structure edits and typed attribute access.
 #include "framework/engXmlNode.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/TextFormat.h"
 #include "core/XmlParam.h"
 

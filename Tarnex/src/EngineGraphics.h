@@ -11,9 +11,9 @@
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Platform/IPlatform.h"
 #include "Tarnex/src/Platform/IWindow.h"
-#include "Tarnex/src/Portable/Color.h"
-#include "Tarnex/src/Portable/Profiler.h"
-#include "Tarnex/src/Portable/Viewport.h"
+#include "Tarnex/portable/Color.h"
+#include "Tarnex/portable/Profiler.h"
+#include "Tarnex/portable/Viewport.h"
 #include "Tarnex/src/Render/RenderTypes.h"
 #include "Tarnex/src/Resource/ImageAtlas.h"
 

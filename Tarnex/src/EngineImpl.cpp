@@ -8,7 +8,7 @@
 #include "Tarnex/src/Log/EventLogger.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/IRenderSystem.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/IEngineResource.h"

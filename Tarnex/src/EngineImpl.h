@@ -10,10 +10,10 @@
 #include "Tarnex/src/Platform/IPlatform.h"
 #include "Tarnex/src/Platform/ITimer.h"
 #include "Tarnex/src/Platform/IWindow.h"
-#include "Tarnex/src/Portable/Color.h"
-#include "Tarnex/src/Portable/EngineVersion.h"
-#include "Tarnex/src/Portable/Profiler.h"
-#include "Tarnex/src/Portable/Viewport.h"
+#include "Tarnex/portable/Color.h"
+#include "Tarnex/portable/EngineVersion.h"
+#include "Tarnex/portable/Profiler.h"
+#include "Tarnex/portable/Viewport.h"
 
 #include <array>
 #include <cstdint>

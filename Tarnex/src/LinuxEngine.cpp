@@ -6,7 +6,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ConsoleLogger.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/System/PosixConsole.h"
 #include "Tarnex/src/System/PosixEnvironment.h"
 #include "Tarnex/src/System/PosixLocale.h"

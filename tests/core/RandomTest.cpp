@@ -1,7 +1,7 @@
 // The shared random generator: its sequence, seeding and the draws built on it.
 #include "core/Random.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <gtest/gtest.h>
 

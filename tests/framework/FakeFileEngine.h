@@ -2,7 +2,7 @@
 // for tests of the framework's file services. Everything else does nothing.
 #pragma once
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/framework/NullEngine.h"
 
 #include <fnmatch.h>

@@ -1,7 +1,7 @@
 // The engine's event queue and the text store of its log events.
 #include "Tarnex/src/Event/EventQueue.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cmath>
 #include <string>

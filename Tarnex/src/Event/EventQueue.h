@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Tarnex/src/Event/EngineEvent.h"
-#include "Tarnex/src/Portable/Viewport.h"
+#include "Tarnex/portable/Viewport.h"
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Tarnex/src/Graphics/RenderBatch.h"
-#include "Tarnex/src/Portable/Color.h"
-#include "Tarnex/src/Portable/RenderVertex.h"
+#include "Tarnex/portable/Color.h"
+#include "Tarnex/portable/RenderVertex.h"
 
 #include <cstdint>
 #include <memory>

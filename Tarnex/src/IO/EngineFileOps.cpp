@@ -9,7 +9,7 @@
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 

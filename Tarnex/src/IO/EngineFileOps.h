@@ -6,7 +6,7 @@
 #include "Tarnex/src/IO/FindFiles.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <memory>
 #include <string>

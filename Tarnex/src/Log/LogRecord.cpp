@@ -1,8 +1,8 @@
 // Line builder of the engine log.
 #include "Tarnex/src/Log/LogRecord.h"
 
-#include "Tarnex/src/Portable/EngineVersion.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/EngineVersion.h"
+#include "Tarnex/portable/Portable.h"
 
 namespace Tarnex
 {

@@ -2,8 +2,8 @@
 // texture data, buffers and programs.
 #pragma once
 
-#include "Tarnex/src/Portable/Matrix4.h"
-#include "Tarnex/src/Portable/RenderVertex.h"
+#include "Tarnex/portable/Matrix4.h"
+#include "Tarnex/portable/RenderVertex.h"
 #include "Tarnex/src/Render/RenderTypes.h"
 
 #include <cstdint>

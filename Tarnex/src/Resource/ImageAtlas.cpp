@@ -2,7 +2,7 @@
 #include "Tarnex/src/Resource/ImageAtlas.h"
 
 #include "Tarnex/src/Log/LogMessages.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <tinyxml.h>
 

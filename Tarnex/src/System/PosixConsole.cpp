@@ -1,7 +1,7 @@
 // Terminal console: ANSI colours, one line per write.
 #include "Tarnex/src/System/PosixConsole.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // POSIX environment service.
 #include "Tarnex/src/System/PosixEnvironment.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 // POSIX locale service.
 #include "Tarnex/src/System/PosixLocale.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/AbstractTexture.h"
 #include "Tarnex/src/Render/AbstractTextureData.h"
 #include "Tarnex/src/Render/AbstractVertexBuffer.h"

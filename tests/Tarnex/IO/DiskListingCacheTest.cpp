@@ -6,7 +6,7 @@
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/LogSearch.h"

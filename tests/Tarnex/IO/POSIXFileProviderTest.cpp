@@ -4,7 +4,7 @@
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/support/TempDir.h"

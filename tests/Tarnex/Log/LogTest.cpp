@@ -5,7 +5,7 @@
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/src/Portable/EngineVersion.h"
+#include "Tarnex/portable/EngineVersion.h"
 #include "Tarnex/src/System/IConsole.h"
 #include "tests/support/RecordingLogger.h"
 

@@ -2,7 +2,7 @@
 // graphics tests.
 #pragma once
 
-#include "Tarnex/src/Portable/Color.h"
+#include "Tarnex/portable/Color.h"
 #include "Tarnex/src/Render/ITextureData.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/support/RecordingLogger.h"
 #include "Tarnex/src/IO/AbstractStream.h"
 

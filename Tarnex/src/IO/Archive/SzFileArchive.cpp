@@ -5,7 +5,7 @@
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <archive.h>
 #include <archive_entry.h>

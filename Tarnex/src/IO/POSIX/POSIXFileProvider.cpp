@@ -5,7 +5,7 @@
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <cerrno>
 #include <cstdio>

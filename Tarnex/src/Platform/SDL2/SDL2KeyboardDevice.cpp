@@ -2,7 +2,7 @@
 #include "Tarnex/src/Platform/SDL2/SDL2KeyboardDevice.h"
 
 #include "Tarnex/src/Platform/SDL2/SDL2KeyMaps.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,7 @@
 #include "Tarnex/src/Platform/SDL2/SDL2Looper.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <SDL.h>
 

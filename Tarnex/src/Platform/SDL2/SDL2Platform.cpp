@@ -5,7 +5,7 @@
 #include "Tarnex/src/Platform/SDL2/SDL2Cursor.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Window.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <SDL.h>
 

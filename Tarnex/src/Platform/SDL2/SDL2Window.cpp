@@ -1,7 +1,7 @@
 // The engine's window over an SDL window that it owns.
 #include "Tarnex/src/Platform/SDL2/SDL2Window.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
 
 #include "Tarnex/src/Log/LogRecord.h"
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/RenderLog.h"
 
 #include <SDL2/SDL.h>

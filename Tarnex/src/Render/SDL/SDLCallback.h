@@ -4,7 +4,7 @@
 
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/src/Portable/Profiler.h"
+#include "Tarnex/portable/Profiler.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 
 #include "Tarnex/src/IO/IStream.h"
-#include "Tarnex/src/Portable/Color.h"
+#include "Tarnex/portable/Color.h"
 #include "Tarnex/src/Render/RenderLog.h"
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
 #include "Tarnex/src/Render/SDL/SDLConst.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/src/Portable/Profiler.h"
+#include "Tarnex/portable/Profiler.h"
 #include "Tarnex/src/Render/AbstractRenderSystem.h"
 
 #include <map>

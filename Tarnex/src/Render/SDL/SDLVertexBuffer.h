@@ -1,7 +1,7 @@
 // A dynamic vertex buffer kept in memory; draws transform its vertices on the CPU.
 #pragma once
 
-#include "Tarnex/src/Portable/RenderVertex.h"
+#include "Tarnex/portable/RenderVertex.h"
 #include "Tarnex/src/Render/AbstractVertexBuffer.h"
 
 #include <vector>

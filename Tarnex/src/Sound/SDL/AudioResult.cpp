@@ -1,7 +1,7 @@
 // Texts of the audio system's result codes.
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 namespace Tarnex
 {

@@ -1,7 +1,7 @@
 // The audio system on SDL2: device set-up, sound loading and channel creation.
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Sound/SDL/AudioDecoder.h"
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"

@@ -1,7 +1,7 @@
 // The 24-byte vertex of the render queue.
 #pragma once
 
-#include "Tarnex/src/Portable/Color.h"
+#include "Tarnex/portable/Color.h"
 
 namespace Tarnex
 {

@@ -1,10 +1,10 @@
 // Engine value types: colours, matrices, viewport, version, profiler scope.
-#include "Tarnex/src/Portable/Color.h"
-#include "Tarnex/src/Portable/EngineVersion.h"
-#include "Tarnex/src/Portable/Matrix4.h"
-#include "Tarnex/src/Portable/Profiler.h"
-#include "Tarnex/src/Portable/RenderVertex.h"
-#include "Tarnex/src/Portable/Viewport.h"
+#include "Tarnex/portable/Color.h"
+#include "Tarnex/portable/EngineVersion.h"
+#include "Tarnex/portable/Matrix4.h"
+#include "Tarnex/portable/Profiler.h"
+#include "Tarnex/portable/RenderVertex.h"
+#include "Tarnex/portable/Viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // 4x4 matrix constructors and product.
-#include "Tarnex/src/Portable/Matrix4.h"
+#include "Tarnex/portable/Matrix4.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Text forms of the engine version.
-#include "Tarnex/src/Portable/EngineVersion.h"
+#include "Tarnex/portable/EngineVersion.h"
 
 #include <fmt/format.h>
 

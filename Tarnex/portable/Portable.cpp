@@ -1,5 +1,5 @@
 // The engine's portable runtime layer.
-#include "Tarnex/src/Portable/Portable.h"
+#include "Tarnex/portable/Portable.h"
 
 #include <chrono>
 #include <cstdio>
