@@ -29,6 +29,7 @@ String FormatThousands(int32_t value);
 // "TimeString" (default "h ", "m ", "s"); seconds are left out from one hour on.
 WString TimeString(int32_t seconds);
 // printf-style wide formatting of at most 4095 characters; a longer result is logged and empty.
+// "%s" takes 16-bit wide text and "%hs" narrow UTF-8 text (see EngVswprintf).
 WString FormatWide(const char16_t* format, ...);
 
 // Draws text four times at the position moved diagonally by d, passing a and b through to the

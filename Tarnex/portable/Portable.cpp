@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <string_view>
 
 void* EngMalloc(size_t size) { return std::malloc(size); }
 void EngMemCopy(void* target, const void* source, size_t size)
@@ -142,30 +144,253 @@ int EngSprintf(char* target, size_t capacity, const char* format, ...)
     return n;
 }
 
+namespace
+{
+// The length modifiers of a conversion.
+enum class ArgSize
+{
+    kDefault,
+    kChar,     // hh
+    kShort,    // h: also marks narrow text and characters
+    kLong,     // l
+    kLongLong, // ll
+    kMax,      // j
+    kSize,     // z
+    kDiff,     // t
+    kLongDouble,
+};
+// The C spelling of each size for the integer conversions, in the order above.
+constexpr const char* kIntegerModifiers[] = {"", "hh", "h", "l", "ll", "j", "z", "t", ""};
+
+// One number through the C library's formatting, appended to out (its digits, signs, "inf" and
+// the like are ASCII).
+template <class T>
+bool AppendFormatted(std::u16string& out, const std::string& spec, T value)
+{
+    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n < 0)
+        return false;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    text.resize(static_cast<size_t>(n));
+    for (char c : text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return true;
+}
+
+// Text of a "%s" or "%c": cut to precision units (when one is given), padded with blanks to width.
+void AppendPadded(std::u16string& out, std::u16string_view text, int width, int precision, bool leftAlign)
+{
+    if (precision >= 0 && text.size() > static_cast<size_t>(precision))
+        text = text.substr(0, static_cast<size_t>(precision));
+    const size_t pad = width > 0 && static_cast<size_t>(width) > text.size() ? static_cast<size_t>(width) - text.size() : 0;
+    if (!leftAlign)
+        out.append(pad, u' ');
+    out.append(text);
+    if (leftAlign)
+        out.append(pad, u' ');
+}
+
+// A non-negative decimal number of the format; false when it would not fit an int.
+bool ReadDecimal(const char16_t*& p, int& value)
+{
+    value = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p)
+    {
+        if (value > (0x7FFFFFFF - 9) / 10)
+            return false;
+        value = value * 10 + (*p - u'0');
+    }
+    return true;
+}
+
+// The wide printf of the original platform: "%s" (and "%ls") take 16-bit wide text, "%hs" and
+// "%S" narrow UTF-8 text; "%c" a wide unit, "%hc" and "%C" a narrow one; numbers follow the C
+// rules. "%n" and unknown conversions are refused, as the platform's bounded formatting does.
+// Nothing longer than limit units is produced.
+bool FormatWideArgs(std::u16string& out, size_t limit, const char16_t* format, va_list args)
+{
+    for (const char16_t* p = format; *p;)
+    {
+        if (out.size() >= limit)
+            return false;
+        if (*p != u'%')
+        {
+            out += *p++;
+            continue;
+        }
+        ++p;
+        if (*p == u'%')
+        {
+            out += u'%';
+            ++p;
+            continue;
+        }
+        std::string spec = "%";
+        bool leftAlign = false;
+        for (; *p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0'; ++p)
+        {
+            leftAlign = leftAlign || *p == u'-';
+            spec += static_cast<char>(*p);
+        }
+        int width = -1;
+        if (*p == u'*')
+        {
+            ++p;
+            width = va_arg(args, int);
+            if (width < 0)
+            {
+                if (width == std::numeric_limits<int>::min())
+                    return false;
+                leftAlign = true;
+                spec += '-';
+                width = -width;
+            }
+        }
+        else if (*p >= u'1' && *p <= u'9' && !ReadDecimal(p, width))
+            return false;
+        int precision = -1;
+        if (*p == u'.')
+        {
+            ++p;
+            if (*p == u'*')
+            {
+                ++p;
+                precision = va_arg(args, int); // a negative one counts as none
+            }
+            else if (!ReadDecimal(p, precision))
+                return false;
+        }
+        // A width or precision beyond the room left could never fit.
+        if ((width > 0 && static_cast<size_t>(width) > limit) || (precision > 0 && static_cast<size_t>(precision) > limit))
+            return false;
+        if (width > 0)
+            spec += std::to_string(width);
+        if (precision >= 0)
+            spec += "." + std::to_string(precision);
+
+        ArgSize size = ArgSize::kDefault;
+        if (p[0] == u'h' && p[1] == u'h')
+            size = ArgSize::kChar, p += 2;
+        else if (p[0] == u'h')
+            size = ArgSize::kShort, ++p;
+        else if (p[0] == u'l' && p[1] == u'l')
+            size = ArgSize::kLongLong, p += 2;
+        else if (p[0] == u'l')
+            size = ArgSize::kLong, ++p;
+        else if (p[0] == u'j')
+            size = ArgSize::kMax, ++p;
+        else if (p[0] == u'z')
+            size = ArgSize::kSize, ++p;
+        else if (p[0] == u't')
+            size = ArgSize::kDiff, ++p;
+        else if (p[0] == u'L')
+            size = ArgSize::kLongDouble, ++p;
+
+        const char16_t conversion = *p;
+        if (conversion == 0 || conversion >= 0x80)
+            return false;
+        ++p;
+        bool ok = true;
+        switch (conversion)
+        {
+        case u'd':
+        case u'i':
+        {
+            const std::string full = spec + kIntegerModifiers[static_cast<int>(size)] + static_cast<char>(conversion);
+            switch (size)
+            {
+            case ArgSize::kLong: ok = AppendFormatted(out, full, va_arg(args, long)); break;
+            case ArgSize::kLongLong: ok = AppendFormatted(out, full, va_arg(args, long long)); break;
+            case ArgSize::kMax: ok = AppendFormatted(out, full, va_arg(args, intmax_t)); break;
+            case ArgSize::kSize:
+            case ArgSize::kDiff: ok = AppendFormatted(out, full, va_arg(args, ptrdiff_t)); break;
+            default: ok = AppendFormatted(out, full, va_arg(args, int)); break;
+            }
+            break;
+        }
+        case u'u':
+        case u'o':
+        case u'x':
+        case u'X':
+        {
+            const std::string full = spec + kIntegerModifiers[static_cast<int>(size)] + static_cast<char>(conversion);
+            switch (size)
+            {
+            case ArgSize::kLong: ok = AppendFormatted(out, full, va_arg(args, unsigned long)); break;
+            case ArgSize::kLongLong: ok = AppendFormatted(out, full, va_arg(args, unsigned long long)); break;
+            case ArgSize::kMax: ok = AppendFormatted(out, full, va_arg(args, uintmax_t)); break;
+            case ArgSize::kSize:
+            case ArgSize::kDiff: ok = AppendFormatted(out, full, va_arg(args, size_t)); break;
+            default: ok = AppendFormatted(out, full, va_arg(args, unsigned)); break;
+            }
+            break;
+        }
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A':
+            if (size == ArgSize::kLongDouble)
+                ok = AppendFormatted(out, spec + "L" + static_cast<char>(conversion), va_arg(args, long double));
+            else
+                ok = AppendFormatted(out, spec + static_cast<char>(conversion), va_arg(args, double));
+            break;
+        case u'p':
+            ok = AppendFormatted(out, spec + "p", va_arg(args, void*));
+            break;
+        case u'c':
+        case u'C':
+        {
+            const int value = va_arg(args, int);
+            const bool narrow = conversion == u'C' || size == ArgSize::kShort;
+            // A narrow character is one byte of UTF-8: only ASCII stands alone.
+            if (narrow && (value & 0xFF) >= 0x80)
+                return false;
+            const char16_t unit = narrow ? static_cast<char16_t>(value & 0x7F) : static_cast<char16_t>(value);
+            AppendPadded(out, std::u16string_view(&unit, 1), width, -1, leftAlign);
+            break;
+        }
+        case u's':
+        case u'S':
+            if (conversion == u'S' || size == ArgSize::kShort)
+            {
+                const char* text = va_arg(args, const char*);
+                bool converted = false;
+                const std::u16string wide = Utf8ToWideString(text ? text : "(null)", &converted);
+                if (!converted)
+                    return false;
+                AppendPadded(out, wide, width, precision, leftAlign);
+            }
+            else
+            {
+                const char16_t* text = va_arg(args, const char16_t*);
+                AppendPadded(out, text ? std::u16string_view(text) : std::u16string_view(u"(null)"), width, precision,
+                             leftAlign);
+            }
+            break;
+        default:
+            return false;
+        }
+        if (!ok)
+            return false;
+    }
+    return out.size() < limit;
+}
+} // namespace
+
 int EngVswprintf(char16_t* target, size_t capacity, const char16_t* format, va_list args)
 {
     if (!target || capacity == 0 || !format)
         return -1;
-    bool ok = false;
-    std::string narrowFormat = WideToUtf8String(format, &ok);
-    if (!ok)
-    {
-        target[0] = 0;
-        return -1;
-    }
+    std::u16string wide;
     va_list copy;
     va_copy(copy, args);
-    int len = std::vsnprintf(nullptr, 0, narrowFormat.c_str(), copy);
+    const bool ok = FormatWideArgs(wide, capacity, format, copy);
     va_end(copy);
-    if (len < 0)
-    {
-        target[0] = 0;
-        return -1;
-    }
-    std::string narrow(static_cast<size_t>(len) + 1, '\0');
-    std::vsnprintf(narrow.data(), narrow.size(), narrowFormat.c_str(), args);
-    narrow.resize(static_cast<size_t>(len));
-    std::u16string wide = Utf8ToWideString(narrow, &ok);
     if (!ok || wide.size() >= capacity)
     {
         target[0] = 0;

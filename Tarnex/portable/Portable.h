@@ -33,7 +33,9 @@ char16_t* EngWcsDup(const char16_t* text);
 size_t EngWcsLen(const char16_t* text);
 
 // Bounded formatting: the count written, or -1 on any error (including text that does not fit).
-// The wide forms take a UTF-16 format; their arguments follow the narrow printf rules.
+// The wide forms take a UTF-16 format and follow the original platform's wide printf: "%s" and
+// "%ls" take 16-bit wide text, "%hs" and "%S" narrow UTF-8 text; "%c" a wide unit, "%hc" and
+// "%C" an ASCII byte; numbers follow the C rules; "%n" is refused.
 int EngSprintf(char* target, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int EngVsprintf(char* target, size_t capacity, const char* format, va_list args);
 int EngSwprintf(char16_t* target, size_t capacity, const char16_t* format, ...);

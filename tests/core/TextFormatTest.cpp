@@ -118,9 +118,11 @@ TEST(TextFormat, Durations)
 
 TEST(TextFormat, FormatWide)
 {
-    EXPECT_EQ(FormatWide(u"%d-%s", 12, "ab"), u"12-ab");
+    // "%s" takes wide text, "%hs" narrow text, as every caller passes them.
+    EXPECT_EQ(FormatWide(u"%d-%s", 12, u"ab"), u"12-ab");
+    EXPECT_EQ(FormatWide(u"%s/%hs", u"\u00fcber", "\xc3\xbc" "ber"), u"\u00fcber/\u00fcber");
     EXPECT_EQ(FormatWide(u"%05.1f", 2.25), u"002.2");
-    std::string big(5000, 'x');
+    std::u16string big(5000, u'x');
     EXPECT_EQ(FormatWide(u"%s", big.c_str()), u"") << "longer than 4095 characters";
 }
 

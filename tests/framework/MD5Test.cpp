@@ -50,9 +50,24 @@ TEST(MD5, PiecesGiveTheSameDigest)
         md5.Final();
         EXPECT_EQ(md5.HexDigest(), Digest(message)) << piece;
     }
-    // Boundary lengths around the padding.
-    for (size_t n : {55u, 56u, 57u, 63u, 64u, 119u, 120u})
-        EXPECT_EQ(Digest(std::string(n, 'x')).size(), 32u);
+}
+
+TEST(MD5, LengthsAroundThePaddingBoundaries)
+{
+    // 55 bytes still take the length in their own block, 56 push it into a second one; 64 and
+    // 120 are the same edges one block further.
+    struct Case
+    {
+        size_t length;
+        const char* digest;
+    } cases[] = {
+        {55, "04364420e25c512fd958a70738aa8f72"},  {56, "668a72d5ba17f08e62dabcafad6db14b"},
+        {57, "693037871c4a9d3d8685018905cb530a"},  {63, "7dc2ca208106a2f703567bdff99d8981"},
+        {64, "c1bb4f81d892b2d57947682aeb252456"},  {119, "ab347a5f68c8a443cfcddc633f12c24f"},
+        {120, "fb98667f98096de92620b64f46e1c5b5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Digest(std::string(c.length, 'x')), c.digest) << c.length << " bytes";
     EXPECT_EQ(Digest(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
 }
 

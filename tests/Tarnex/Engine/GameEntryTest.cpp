@@ -48,8 +48,8 @@ bool WaitForExit(pid_t pid, int& status, std::chrono::seconds limit)
 void RunUntilSignal(int signal)
 {
     fs::path program = GameProgram();
-    if (!fs::exists(program))
-        GTEST_SKIP() << "no game program at " << program;
+    // The test command builds the program; its absence is a broken build, not a reason to pass.
+    ASSERT_TRUE(fs::exists(program)) << "no game program at " << program;
     testsupport::TempDir dir;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -4,6 +4,7 @@
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
@@ -118,7 +119,7 @@ TEST_F(FileSystemTest, MakeDirsCreatesTheChain)
     EXPECT_TRUE(std::filesystem::is_directory(m_work.Dir() / "Mods/new/deeper"));
     // An absolute path stays absolute.
     const std::string abs = m_work.Dir() / "abs/one";
-    EXPECT_TRUE(m_fs.MakeDirs(Path(std::u16string(abs.begin(), abs.end()))));
+    EXPECT_TRUE(m_fs.MakeDirs(Path(Utf8ToWideString(abs))));
     EXPECT_TRUE(std::filesystem::is_directory(abs));
 }
 

@@ -3,16 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+
 TEST(Portable, EngineRandomSequenceIsFixed)
 {
-    // The state moves from 305419896 to 1967335287; its low 23 bits are 4401015.
-    EXPECT_FLOAT_EQ(EngRandomFloat(), 4401015.0f / 8388608.0f);
-    for (int i = 0; i < 1000; ++i)
-    {
-        float f = EngRandomFloat();
-        EXPECT_GE(f, 0.0f);
-        EXPECT_LT(f, 1.0f);
-    }
+    // The generator is one per process and never reseeded, so its first value is checked in a
+    // fresh run of this test alone: no draw of an earlier test in this program can shift it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The state moves from 305419896 to 1967335287; its low 23 bits are 4401015.
+            bool ok = EngRandomFloat() == 4401015.0f / 8388608.0f;
+            for (int i = 0; i < 1000; ++i)
+            {
+                const float f = EngRandomFloat();
+                ok = ok && f >= 0.0f && f < 1.0f;
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Portable, BoundedCopies)
@@ -64,6 +75,49 @@ TEST(Portable, NumbersAndFormatting)
     EXPECT_STREQ(buf, "ff");
     EXPECT_TRUE(EngIntToWcs(12, wbuf, 16, 10));
     EXPECT_EQ(std::u16string(wbuf), u"12");
+}
+
+namespace
+{
+std::u16string Wide(int capacity, const char16_t* format, ...)
+{
+    char16_t buffer[64];
+    va_list args;
+    va_start(args, format);
+    const int n = EngVswprintf(buffer, size_t(capacity), format, args);
+    va_end(args);
+    return n < 0 ? u"<refused>" : std::u16string(buffer) + u"|" + Utf8ToWideString(std::to_string(n));
+}
+} // namespace
+
+TEST(Portable, WideFormattingTakesWideTextForPercentS)
+{
+    // Each line: what the original platform's wide printf makes of the arguments, then the count.
+    EXPECT_EQ(Wide(64, u"%s!", u"wide"), u"wide!|5");
+    EXPECT_EQ(Wide(64, u"%ls", u"\u00e9t\u00e9"), u"\u00e9t\u00e9|3");
+    EXPECT_EQ(Wide(64, u"%hs+%S", "narrow", "also"), u"narrow+also|11");
+    EXPECT_EQ(Wide(64, u"%hs", "\xc3\xa9"), u"\u00e9|1") << "narrow text is UTF-8";
+    EXPECT_EQ(Wide(64, u"[%6s][%-4s][%.2s][%*.*s]", u"ab", u"c", u"xyz", 3, 1, u"uv"),
+              u"[    ab][c   ][xy][  u]|23");
+    EXPECT_EQ(Wide(64, u"%c%c%hc%C", u'\u0416', 'w', 'n', 'N'), u"\u0416wnN|4");
+    EXPECT_EQ(Wide(64, u"%s %hs", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)),
+              u"(null) (null)|13");
+    EXPECT_EQ(Wide(64, u"%d|%5.1f|%x|%lld|%zu|%%", -7, 2.25, 255u, -(1LL << 40), size_t(9)),
+              u"-7|  2.2|ff|-1099511627776|9|%|30");
+    EXPECT_EQ(Wide(64, u"%s=%d", u"k", 3), u"k=3|3") << "arguments after a wide text stay in step";
+}
+
+TEST(Portable, WideFormattingRefusesWhatItCannotDo)
+{
+    int written = 0;
+    EXPECT_EQ(Wide(64, u"%n", &written), u"<refused>");
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Wide(64, u"%q", 1), u"<refused>");
+    EXPECT_EQ(Wide(64, u"100%"), u"<refused>") << "a format that ends inside a conversion";
+    EXPECT_EQ(Wide(64, u"%hs", "\xff"), u"<refused>") << "narrow text that is not UTF-8";
+    EXPECT_EQ(Wide(5, u"%s", u"12345"), u"<refused>") << "no room for the terminator";
+    EXPECT_EQ(Wide(6, u"%s", u"12345"), u"12345|5");
+    EXPECT_EQ(Wide(64, u"%999999999s", u"x"), u"<refused>") << "a width beyond the room";
 }
 
 TEST(Portable, Time)
