@@ -21,6 +21,20 @@ constexpr uint32_t kMaxStringUnits = 1000;
 int GetLoadVersion();
 void SetLoadVersion(int version);
 
+// Sets the load version for the reads of one file and puts back the one before when it goes, so
+// that every way out of a loader (an early return on a bad record, an exception) restores it.
+class LoadVersionScope
+{
+public:
+    explicit LoadVersionScope(int version) : m_previous(GetLoadVersion()) { SetLoadVersion(version); }
+    ~LoadVersionScope() { SetLoadVersion(m_previous); }
+    LoadVersionScope(const LoadVersionScope&) = delete;
+    LoadVersionScope& operator=(const LoadVersionScope&) = delete;
+
+private:
+    int m_previous;
+};
+
 // Unless noted, on a closed stream these do nothing and return true, so that a save or load
 // routine can run against a file that failed to open without special cases.
 bool WriteInt(IByteStream& stream, int32_t value);

@@ -86,15 +86,16 @@ bool engFile::Open(const std::u16string& path, int mode)
     return m_loaded != 0;
 }
 
-void engFile::Close()
+bool engFile::Close()
 {
     if (!m_loaded)
-        return;
-    if (!Flush())
-        CoreServices::Log(CoreServices::kError, "engFile: writing '" + engTextConv::Instance()->ToUtf8(m_path) + "' failed");
+        return true;
+    bool ok = Flush();
     if (m_handle != -1)
         if (IEngine* engine = engGetEngine())
-            engine->CloseFile(m_handle);
+            ok = engine->CloseFile(m_handle) && ok;
+    if (!ok)
+        CoreServices::Log(CoreServices::kError, "engFile: writing '" + engTextConv::Instance()->ToUtf8(m_path) + "' failed");
     m_handle = -1;
     m_path.clear();
     m_memory.reset();
@@ -102,6 +103,7 @@ void engFile::Close()
     m_readCursor = m_readEnd = nullptr;
     m_writeCursor = m_writeEnd = nullptr;
     m_loaded = 0;
+    return ok;
 }
 
 bool engFile::Read(void* buffer, int size, int* count)

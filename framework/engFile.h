@@ -37,7 +37,9 @@ public:
     virtual bool Open(const std::u16string& path, int mode);
     // The path is UTF-8.
     virtual bool Open(const std::string& path, int mode);
-    virtual void Close();
+    // Hands the buffered bytes to the engine and closes the file; false when any write of this
+    // file failed or the engine could not finish it (what it still held did not reach the disk).
+    virtual bool Close();
     // True only when all size bytes moved; count (when given) gets the number moved. A read from
     // memory is never partial.
     bool Read(void* buffer, int size, int* count = nullptr) override;

@@ -122,9 +122,9 @@ bool engXml::SaveFile(const std::u16string& path)
             return false;
         int count = 0;
         written = text.empty() || file.Write(text.data(), static_cast<int>(text.size()), &count);
-        // The file object buffers writes: only a successful flush means the text reached the file.
-        written = file.Flush() && written;
-        file.Close();
+        // The file object and the system buffer writes: only a successful close means the text
+        // reached the file.
+        written = file.Close() && written;
     }
     engFileSys* fs = engFileSys::Instance();
     if (!written)

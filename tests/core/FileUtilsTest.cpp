@@ -11,19 +11,14 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 using testsupport::MemoryByteStream;
 using Bytes = std::vector<uint8_t>;
+using FileUtils::LoadVersionScope;
 
 namespace
 {
-// Sets the load version for one test and restores the newest afterwards.
-struct LoadVersionScope
-{
-    explicit LoadVersionScope(int v) { FileUtils::SetLoadVersion(v); }
-    ~LoadVersionScope() { FileUtils::SetLoadVersion(SaveVersion::kCurrent); }
-};
-
 Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
 Bytes Concat(std::initializer_list<Bytes> parts)
@@ -244,6 +239,38 @@ TEST(FileUtilsVersions, WideStringUnitWidth)
         EXPECT_EQ(out, u"Hi") << c.version;
         EXPECT_EQ(s.Position(), s.Bytes().size()) << c.version;
     }
+}
+
+TEST(FileUtilsVersions, LoadVersionScopeRestoresOnEveryWayOut)
+{
+    ASSERT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+    {
+        LoadVersionScope outer(260);
+        {
+            LoadVersionScope inner(199);
+            EXPECT_EQ(FileUtils::GetLoadVersion(), 199);
+        }
+        EXPECT_EQ(FileUtils::GetLoadVersion(), 260) << "a nested read gives back the outer file's version";
+    }
+    EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+
+    // A loader left by an exception or an early return.
+    EXPECT_THROW(
+        {
+            LoadVersionScope scope(100);
+            throw std::runtime_error("bad record");
+        },
+        std::runtime_error);
+    EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+    auto loader = [](bool fail) {
+        LoadVersionScope scope(230);
+        if (fail)
+            return false;
+        return FileUtils::GetLoadVersion() == 230;
+    };
+    EXPECT_FALSE(loader(true));
+    EXPECT_TRUE(loader(false));
+    EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
 }
 
 TEST(FileUtilsVersions, ColourForm)

@@ -41,10 +41,11 @@ public:
         auto it = m_files.find(handle);
         if (it == m_files.end())
             return false;
-        std::fclose(it->second);
+        // A close fails as stdio's does when the last buffered bytes cannot be written out.
+        const bool closed = std::fclose(it->second) == 0 && !failCloses;
         m_files.erase(it);
         ++closes;
-        return true;
+        return closed;
     }
     int SeekFile(int handle, int32_t offset, int origin) override
     {
@@ -188,6 +189,7 @@ public:
     // What the tests look at or steer.
     int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, searches = 0, searchCloses = 0;
     int failWritesAfter = -1; // items that may still be written; -1 no limit
+    bool failCloses = false;  // closes report that the file could not be finished
     bool listDots = false;    // a listing that reports "." and ".." among the folders
     std::u16string lastPack;
     std::set<std::string> failCopyTo; // destination file names whose copy fails

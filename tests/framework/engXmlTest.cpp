@@ -216,6 +216,13 @@ TEST_F(engXmlTest, SavedDocumentsReloadIdentically)
     EXPECT_FALSE(xml.SaveFile(path));
     engine.failWritesAfter = -1;
     EXPECT_EQ(dir.Read("saved.xml"), before);
+
+    // So does one whose writes were taken but could not be finished when the file was closed.
+    engine.failCloses = true;
+    EXPECT_FALSE(xml.SaveFile(path));
+    engine.failCloses = false;
+    EXPECT_EQ(dir.Read("saved.xml"), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)

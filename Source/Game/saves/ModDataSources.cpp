@@ -63,6 +63,9 @@ void ModDataSources::LoadMerged(const String& modName, bool readNames)
     if (!m_packages.empty())
         return;
     const String root = ModSystem::GetModPath(modName);
+    // A refused mod name (logged there) has no folder: it must not fall back to the game's data.
+    if (root.empty() && !modName.empty() && modName != "default")
+        return;
     engFileSys* fs = engFileSys::Instance();
     for (int n = 0; n < kMaxPackages; ++n)
     {

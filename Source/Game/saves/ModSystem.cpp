@@ -1,6 +1,7 @@
 // Scanning the mod folders and their load order, and the mod data overlay.
 #include "Source/Game/saves/ModSystem.h"
 
+#include "core/CoreServices.h"
 #include "core/XmlOverlay.h"
 #include "framework/engFileSys.h"
 #include "framework/engTextFile.h"
@@ -13,12 +14,6 @@ std::vector<ModSystem::ModInfo>& List()
 {
     static std::vector<ModSystem::ModInfo> s_mods;
     return s_mods;
-}
-
-// A folder name is used as a path part: the listing's "." and ".." are never mods.
-bool IsModFolderName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 // Lines "order;name;enabled|disabled" set the order and switch of the first mod of that name.
@@ -57,7 +52,7 @@ std::vector<ModInfo>& ScanMods()
         return mods;
     for (const std::string& folder : engFileSys::Instance()->FindFiles(std::string("mods/*"), 1))
     {
-        if (!IsModFolderName(folder))
+        if (!IsModName(String(folder)))
             continue;
         ModInfo mod;
         mod.name = folder;
@@ -74,10 +69,24 @@ void ClearModList()
     List().clear();
 }
 
+bool IsModName(const String& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\' || c == ':';
+    });
+}
+
 String GetModPath(const String& name)
 {
     if (name.empty() || name == "default")
         return String();
+    if (!IsModName(name))
+    {
+        CoreServices::Log(CoreServices::kError, "ModSystem: refused the mod name '" + std::string(name) + "'");
+        return String();
+    }
     return String("mods/" + name + "/");
 }
 

@@ -29,7 +29,11 @@ struct ModInfo
 std::vector<ModInfo>& ScanMods();
 // Empties the cached list so that the next ScanMods reads the folders and "mods/mods.txt" again.
 void ClearModList();
-// The empty text for the game's own data (an empty name or "default"), else "mods/<name>/".
+// Whether the name can be a mod's folder: one plain folder name (no separator, drive, "." or
+// "..", control character). Mod names come from saves and the network as well as from the scan.
+bool IsModName(const String& name);
+// The empty text for the game's own data (an empty name or "default"), else "mods/<name>/". A
+// name that is not a mod name is refused: logged, and the empty text comes back.
 String GetModPath(const String& name);
 // Overlays source's child elements onto target (see XmlOverlay::Merge); a non-empty mod name
 // marks every appended element with a "mod" attribute.

@@ -275,7 +275,13 @@ bool EngineFileOps::CloseFile(int handle)
 {
     if (!m_resources || !m_resources->IsType(handle, kResourceFile))
         return false;
-    return m_resources->Release(handle);
+    // The stream is finished here rather than when the registry lets it go, so that a write the
+    // system could not complete (a full disk) reaches the caller as a failed close.
+    std::shared_ptr<File> file = FileOf(handle);
+    const bool finished = !file || file->Stream()->Close();
+    if (!finished)
+        LogOperation(m_ioLogger.get(), kLogError, "CloseFile", Quoted(u"Can't finish writing '", file->GetName(), u"'"));
+    return m_resources->Release(handle) && finished;
 }
 
 int EngineFileOps::SeekFile(int handle, int32_t offset, int origin)

@@ -38,5 +38,8 @@ public:
     // Origin 0 start, 1 current, 2 end; the offset is added to the origin.
     virtual StreamResult Seek(int origin, int64_t offset) = 0;
     virtual StreamResult Remaining() = 0;
+    // Finishes the stream: what is still buffered is written out and the file let go. False when
+    // that fails, so that a writer learns that the file is incomplete. Later operations fail.
+    virtual bool Close() { return true; }
 };
 } // namespace Tarnex

@@ -8,6 +8,7 @@
 #include "core/XmlParam.h"
 #include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
+#include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -100,6 +101,52 @@ TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
     EXPECT_EQ(ModSystem::GetModPath(""), "");
     EXPECT_EQ(ModSystem::GetModPath("default"), "");
     EXPECT_EQ(ModSystem::GetModPath("alpha"), "mods/alpha/");
+}
+
+TEST_F(ModDataTest, ModNamesFromAnywhereAreOnePlainFolderName)
+{
+    // Names from a save or a peer reach the registry as they are: only a plain folder name is a mod.
+    struct Case
+    {
+        std::string name;
+        bool modName;
+        const char* path;
+    } cases[] = {
+        {"alpha", true, "mods/alpha/"},
+        {"My Mod 1.2", true, "mods/My Mod 1.2/"},
+        {"\xc3\xbc" "ber", true, "mods/\xc3\xbc" "ber/"},
+        {"default", true, ""}, // the game's own data
+        {"", false, ""},       // the game's own data
+        {"..", false, ""},
+        {".", false, ""},
+        {"../data", false, ""},
+        {"a/b", false, ""},
+        {"a\\b", false, ""},
+        {"/etc", false, ""},
+        {"c:", false, ""},
+        {"c:evil", false, ""},
+        {std::string("a\0b", 3), false, ""},
+        {"tab\tname", false, ""},
+    };
+    testsupport::CoreLogCapture log;
+    int refused = 0;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ModSystem::IsModName(c.name), c.modName) << c.name;
+        EXPECT_EQ(ModSystem::GetModPath(c.name), c.path) << c.name;
+        refused += !c.modName && !c.name.empty();
+    }
+    EXPECT_EQ(log.Count(CoreServices::kError), refused) << "every refusal is logged";
+
+    // A refused name has no data of its own and does not fall back to the game's data, which
+    // "mods/../" would reach.
+    dir.Write("data/voduv_resources.xml", kEmptyResources);
+    for (const char* name : {"..", "../..", "/tmp"})
+    {
+        ModDataSources sources;
+        sources.LoadMerged(name, false);
+        EXPECT_TRUE(sources.Packages().empty()) << name;
+    }
 }
 
 TEST_F(ModDataTest, PackagesAreNumberedWithoutGaps)

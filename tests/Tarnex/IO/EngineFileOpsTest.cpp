@@ -124,6 +124,19 @@ TEST_F(EngineFileOpsTest, WriteCreatesTheFolderThenReadsBack)
     EXPECT_EQ(ReadPath(u"saves/a/b.dat"), "0123456789AB");
 }
 
+TEST_F(EngineFileOpsTest, AWriteTheSystemCannotFinishFailsTheClose)
+{
+    // The system takes the bytes into its buffer and fails only when writing them out, as on a
+    // full disk.
+    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+    int h = m_ops.OpenFile(u"/dev/full", 0);
+    ASSERT_GE(h, 1000);
+    EXPECT_EQ(m_ops.WriteFile(h, "lost", 1, 4), 4u);
+    EXPECT_FALSE(m_ops.CloseFile(h));
+    EXPECT_TRUE(iotest::Has(*m_log, u"CloseFile - Can't finish writing '/dev/full'"));
+    EXPECT_FALSE(m_ops.CloseFile(h)) << "the handle is gone all the same";
+}
+
 TEST_F(EngineFileOpsTest, FailuresAreLoggedOnlyForWrites)
 {
     m_work.Dir().Write("blocker", "a file where a folder should be");
@@ -424,10 +437,8 @@ TEST_F(EngineFileOpsTest, TheBuiltGameDataPackMounts)
     const char* source = std::getenv("QM_SOURCE_DIR");
     ASSERT_TRUE(home && source);
     const std::filesystem::path pak = std::filesystem::path(home).parent_path() / "main.pak";
-    if (!std::filesystem::exists(pak))
-        GTEST_SKIP() << "main.pak is not built";
-    const std::string text = pak.string();
-    ASSERT_TRUE(m_ops.AddPack(std::u16string(text.begin(), text.end()).c_str()));
+    ASSERT_TRUE(std::filesystem::exists(pak)) << "main.pak is not built at " << pak;
+    ASSERT_TRUE(m_ops.AddPack(Utf8ToWideString(pak.string()).c_str()));
     std::ifstream in(std::filesystem::path(source) / "content/data/world.xml", std::ios::binary);
     std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(expected.empty());

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 
 using namespace Tarnex;
 using rendertest::Near;
@@ -640,6 +641,35 @@ TEST_F(RenderSystemTest, SdlLogOutputReachesTheRenderLog)
     logger->lines.clear();
     SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "after");
     EXPECT_TRUE(logger->lines.empty());
+}
+
+TEST_F(RenderSystemTest, SdlLogOutputFromOtherThreadsWaitsForTheNextFrame)
+{
+    // SDL may log from its own threads; the render log belongs to the main thread, which takes
+    // those lines over when it begins its next frame.
+    std::thread([] {
+        SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "from a device thread");
+        SDL_LogCritical(SDL_LOG_CATEGORY_RENDER, "lost on a device thread");
+    }).join();
+    EXPECT_FALSE(logger->Has(kLogWarning, "from a device thread"));
+    render->BeginFrame(0);
+    EXPECT_TRUE(logger->Has(kLogWarning, "WARN from a device thread"));
+    EXPECT_TRUE(logger->Has(kLogError, "lost on a device thread"));
+    render->EndFrame();
+    const size_t lines = logger->lines.size();
+    render->BeginFrame(0);
+    EXPECT_EQ(logger->lines.size(), lines) << "each line is delivered once";
+    render->EndFrame();
+
+    // A burst is bounded; what is left of it is dropped rather than kept without end.
+    std::thread([] {
+        for (int i = 0; i < 1000; ++i)
+            SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "burst");
+    }).join();
+    logger->lines.clear();
+    render->BeginFrame(0);
+    EXPECT_EQ(logger->lines.size(), 256u);
+    render->EndFrame();
 }
 
 TEST_F(RenderSystemTest, AFrameWritesAsPng)

@@ -7,12 +7,22 @@ namespace Tarnex
 {
 POSIXFileStream::~POSIXFileStream()
 {
-    if (m_file)
-        std::fclose(m_file);
+    Close();
+}
+
+bool POSIXFileStream::Close()
+{
+    if (!m_file)
+        return true;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return closed;
 }
 
 int64_t POSIXFileStream::Size()
 {
+    if (!m_file)
+        return 0;
     off_t saved = ftello(m_file);
     if (saved < 0 || fseeko(m_file, 0, SEEK_END) != 0)
         return 0;
@@ -46,10 +56,12 @@ void POSIXFileStream::SwitchDirection()
         fseeko(m_file, 0, SEEK_CUR);
 }
 
-bool POSIXFileStream::IsEOF() { return std::feof(m_file) != 0; }
+bool POSIXFileStream::IsEOF() { return !m_file || std::feof(m_file) != 0; }
 
 StreamResult POSIXFileStream::Tell()
 {
+    if (!m_file)
+        return {};
     off_t p = ftello(m_file);
     if (p < 0)
         return {};
@@ -58,7 +70,7 @@ StreamResult POSIXFileStream::Tell()
 
 bool POSIXFileStream::SetPosition(uint64_t position)
 {
-    if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    if (!m_file || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
         return false;
     return fseeko(m_file, static_cast<off_t>(position), SEEK_SET) == 0;
 }

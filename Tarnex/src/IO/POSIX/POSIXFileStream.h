@@ -25,6 +25,10 @@ public:
     bool IsEOF() override;
     StreamResult Tell() override;
     bool SetPosition(uint64_t position) override;
+    // False when stdio's last write-out or the close itself failed (a full disk, say).
+    bool Close() override;
+    bool CanRead() const override { return m_file && AbstractStream::CanRead(); }
+    bool CanWrite() const override { return m_file && AbstractStream::CanWrite(); }
 
 private:
     void SwitchDirection();

@@ -9,14 +9,17 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Tarnex
 {
 namespace
 {
-// Traces are formatted on the main thread only, so one buffer serves them all.
+// Traces are formatted on the main thread only (SDL's other threads hand theirs over), so one
+// buffer serves them all.
 char s_traceBuffer[1024];
 
 // Starts a line "<file name>:<line> " for the logger.
@@ -29,12 +32,29 @@ LogRecord& BeginAt(LogRecord& record, const char* file, uint16_t line)
 constexpr int kWatchedCategories[] = {SDL_LOG_CATEGORY_ERROR, SDL_LOG_CATEGORY_VIDEO, SDL_LOG_CATEGORY_RENDER,
                                       SDL_LOG_CATEGORY_SYSTEM};
 
-// Every attached callback, newest last; SDL's messages go to the newest. Reached through a
-// pointer that is never freed, so that a callback released late in the program's exit still
-// finds it.
+// Messages SDL sent from its own threads, kept for the main thread; beyond this many the rest of
+// a burst is dropped.
+constexpr size_t kMaxPendingMessages = 256;
+
+struct SdlMessage
+{
+    int category = 0;
+    SDL_LogPriority priority = SDL_LOG_PRIORITY_WARN;
+    std::string text;
+};
+
+// Every attached callback, newest last; SDL's messages go to the newest. SDL may call its log
+// output on any of its threads (audio, input, the renderer's), while the loggers belong to the
+// main thread: the route is shared under its lock, and messages from other threads wait here
+// until the main thread delivers them. Reached through a pointer that is never freed, so that a
+// callback released late in the program's exit still finds it.
 struct SdlLogRoute
 {
+    std::mutex lock;
     std::vector<SDLCallback*> callbacks;
+    // The thread that attached the first callback: the one the loggers belong to.
+    std::thread::id owner;
+    std::vector<SdlMessage> pending;
     SDL_LogOutputFunction previous = nullptr;
     void* previousUserdata = nullptr;
     SDL_LogPriority previousPriorities[std::size(kWatchedCategories)] = {};
@@ -46,22 +66,39 @@ SdlLogRoute& Route()
     return *s_route;
 }
 
-// SDL's log output: critical messages are fatal errors, errors and warnings become traces.
-void OnSdlLog(void*, int category, SDL_LogPriority priority, const char* message)
+// Critical messages are fatal errors, errors and warnings become traces.
+void Deliver(SDLCallback& target, int category, SDL_LogPriority priority, const char* message)
 {
-    const SdlLogRoute& route = Route();
-    if (route.callbacks.empty() || !message)
-        return;
-    SDLCallback* target = route.callbacks.back();
     // SDL gives no source position; the category stands in for the line.
     const uint16_t line = uint16_t(category);
     switch (priority)
     {
-    case SDL_LOG_PRIORITY_CRITICAL: target->Fatal("SDL", line, category, message); break;
-    case SDL_LOG_PRIORITY_ERROR: target->Trace("SDL", line, "CHECK %s\n", message); break;
-    case SDL_LOG_PRIORITY_WARN: target->Trace("SDL", line, "WARN %s\n", message); break;
+    case SDL_LOG_PRIORITY_CRITICAL: target.Fatal("SDL", line, category, message); break;
+    case SDL_LOG_PRIORITY_ERROR: target.Trace("SDL", line, "CHECK %s\n", message); break;
+    case SDL_LOG_PRIORITY_WARN: target.Trace("SDL", line, "WARN %s\n", message); break;
     default: break;
     }
+}
+
+// SDL's log output, on whichever thread SDL logs from.
+void OnSdlLog(void*, int category, SDL_LogPriority priority, const char* message)
+{
+    if (!message || priority < SDL_LOG_PRIORITY_WARN)
+        return;
+    SdlLogRoute& route = Route();
+    std::unique_lock guard(route.lock);
+    if (route.callbacks.empty())
+        return;
+    if (std::this_thread::get_id() != route.owner)
+    {
+        if (route.pending.size() < kMaxPendingMessages)
+            route.pending.push_back({category, priority, message});
+        return;
+    }
+    // Callbacks come and go on the owning thread only, so the target outlives this call.
+    SDLCallback* target = route.callbacks.back();
+    guard.unlock();
+    Deliver(*target, category, priority, message);
 }
 } // namespace
 
@@ -75,8 +112,15 @@ SDLCallback::~SDLCallback()
     if (m_attached)
     {
         SdlLogRoute& route = Route();
+        std::unique_lock guard(route.lock);
         std::erase(route.callbacks, this);
-        if (route.callbacks.empty())
+        const bool last = route.callbacks.empty();
+        if (last)
+            route.pending.clear();
+        // SDL's own calls come after the lock is let go: a thread of SDL's may be waiting for it
+        // while it holds SDL's log lock. The saved output is only touched on the owning thread.
+        guard.unlock();
+        if (last)
         {
             SDL_LogOutputFunction current = nullptr;
             void* userdata = nullptr;
@@ -95,19 +139,41 @@ void SDLCallback::AttachToSdlLog()
     if (m_attached)
         return;
     SdlLogRoute& route = Route();
-    if (route.callbacks.empty())
-    {
-        SDL_LogGetOutputFunction(&route.previous, &route.previousUserdata);
-        SDL_LogSetOutputFunction(&OnSdlLog, nullptr);
-        for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
-        {
-            route.previousPriorities[i] = SDL_LogGetPriority(kWatchedCategories[i]);
-            if (route.previousPriorities[i] > SDL_LOG_PRIORITY_WARN)
-                SDL_LogSetPriority(kWatchedCategories[i], SDL_LOG_PRIORITY_WARN);
-        }
-    }
+    std::unique_lock guard(route.lock);
+    const bool first = route.callbacks.empty();
+    if (first)
+        route.owner = std::this_thread::get_id();
     route.callbacks.push_back(this);
     m_attached = true;
+    guard.unlock();
+    if (!first)
+        return;
+    SDL_LogGetOutputFunction(&route.previous, &route.previousUserdata);
+    SDL_LogSetOutputFunction(&OnSdlLog, nullptr);
+    for (size_t i = 0; i < std::size(kWatchedCategories); ++i)
+    {
+        route.previousPriorities[i] = SDL_LogGetPriority(kWatchedCategories[i]);
+        if (route.previousPriorities[i] > SDL_LOG_PRIORITY_WARN)
+            SDL_LogSetPriority(kWatchedCategories[i], SDL_LOG_PRIORITY_WARN);
+    }
+}
+
+void SDLCallback::DeliverPending()
+{
+    if (!m_attached)
+        return;
+    SdlLogRoute& route = Route();
+    std::vector<SdlMessage> messages;
+    SDLCallback* target = nullptr;
+    {
+        std::lock_guard guard(route.lock);
+        if (std::this_thread::get_id() != route.owner || route.pending.empty())
+            return;
+        messages.swap(route.pending);
+        target = route.callbacks.back();
+    }
+    for (const SdlMessage& message : messages)
+        Deliver(*target, message.category, message.priority, message.text.c_str());
 }
 
 void SDLCallback::Fatal(const char* file, uint16_t line, int code, const char* text)

@@ -44,8 +44,11 @@ public:
 
     // Routes SDL's log output here while the callback lives. SDL keeps one output function per
     // process: the newest attached callback hears it, and the output SDL had before is put back
-    // when the last one goes.
+    // when the last one goes. The thread that attaches first owns the logging: messages SDL
+    // sends from its other threads wait until that thread calls DeliverPending.
     void AttachToSdlLog();
+    // On the owning thread: logs the messages SDL's other threads sent since the last call.
+    void DeliverPending();
 
 private:
     std::shared_ptr<ILogger> m_logger;

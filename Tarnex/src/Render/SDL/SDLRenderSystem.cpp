@@ -242,6 +242,8 @@ void SDLRenderSystem::Reset(const RenderResolution& resolution)
 
 bool SDLRenderSystem::BeginFrame(uint32_t clearColor)
 {
+    // Once a frame, what SDL logged from its other threads reaches the render log.
+    m_callback->DeliverPending();
     SDL_Renderer* renderer = m_device->Renderer();
     const Color c = Color::FromARGB(clearColor);
     SDL_RenderSetClipRect(renderer, nullptr);
