@@ -160,7 +160,7 @@ void BM_QueueAndFlushAtlasImages(benchmark::State& state)
         for (int i = 0; i < kQuads; ++i)
         {
             const auto& page = images[size_t((i / run) % pages)];
-            graphics.DrawImage(page[size_t(i) % page.size()], float(i % 800), float((i * 7) % 600), 0);
+            graphics.Draw().DrawImage(page[size_t(i) % page.size()], float(i % 800), float((i * 7) % 600), 0);
         }
         graphics.FlushQueue();
         graphics.EndFrame();

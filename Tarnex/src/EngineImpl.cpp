@@ -1,4 +1,4 @@
-// The engine object: construction, states, lifecycle, frame loop and the engine operations.
+// The engine object: construction, lifecycle, frame loop, states, system services and input.
 #include "Tarnex/src/EngineImpl.h"
 
 #include "Tarnex/src/EngineGraphics.h"
@@ -186,7 +186,8 @@ void EngineImpl::ApplyLanguage()
 
 bool EngineImpl::CreateRender()
 {
-    return m_graphics && m_graphics->CreateRender(m_rendererId, m_profiler);
+    // The render system comes from the platform the engine runs on.
+    return false;
 }
 
 void EngineImpl::InitRenderState()
@@ -204,10 +205,10 @@ void EngineImpl::InitRenderState()
     if (!render)
         return;
     // The render system may have settled on another size than the one asked for.
+    VideoMode& video = m_graphics->Video();
     RenderResolution actual = render->GetResolution();
-    if (!(actual == RenderResolution{m_graphics->WindowWidth(), m_graphics->WindowHeight(), m_graphics->VideoFlags()}))
-        m_graphics->ApplyVideoMode(actual.width, actual.height, m_graphics->LogicWidth(), m_graphics->LogicHeight(),
-                                   actual.flags);
+    if (!(actual == RenderResolution{video.WindowWidth(), video.WindowHeight(), video.VideoFlags()}))
+        video.ApplyVideoMode(actual.width, actual.height, video.LogicWidth(), video.LogicHeight(), actual.flags);
 }
 
 bool EngineImpl::BeginRenderFrame()
@@ -230,8 +231,7 @@ bool EngineImpl::HasRenderSystem() const
 
 void EngineImpl::CreateAudioSystem()
 {
-    if (m_sound)
-        m_sound->CreateAudioSystem(true);
+    // The audio system comes from the platform the engine runs on.
 }
 
 bool EngineImpl::HasAudioSystem() const
@@ -248,12 +248,12 @@ void EngineImpl::UpdateAudio(float frameTime)
 void EngineImpl::LoadAtlases()
 {
     if (m_graphics)
-        m_graphics->LoadAtlases();
+        m_graphics->Images().LoadAtlases();
 }
 
 bool EngineImpl::FollowWindowSize()
 {
-    return m_graphics && m_graphics->FollowWindowSize();
+    return m_graphics && m_graphics->Video().FollowWindowSize();
 }
 
 void EngineImpl::ApplyRenderDebugMask(uint32_t mask)
@@ -307,10 +307,10 @@ void EngineImpl::InitEngine()
         flags |= kWindowCursorShown;
     if (m_resizable)
         flags |= kWindowResizable;
-    if (m_graphics->VideoFlags() & EngineGraphics::kVideoFullscreen)
+    const VideoMode& video = m_graphics->Video();
+    if (video.VideoFlags() & VideoMode::kFullscreen)
         flags |= kWindowFullscreen;
-    m_window = m_platform->NewWindow(WideToU32(m_title), {m_graphics->WindowWidth(), m_graphics->WindowHeight()},
-                                     flags);
+    m_window = m_platform->NewWindow(WideToU32(m_title), {video.WindowWidth(), video.WindowHeight()}, flags);
     if (!m_window)
     {
         LogAtSource(m_systemLogger.get(), kLogError, u"Init failed - Can't create Window");
@@ -414,7 +414,7 @@ void EngineImpl::UpdateTimers()
 void EngineImpl::UpdateRenderMatrix()
 {
     if (m_graphics)
-        m_graphics->UpdateRenderMatrix();
+        m_graphics->Video().UpdateRenderMatrix();
 }
 
 void EngineImpl::ApplyDebugFlags()
@@ -424,7 +424,7 @@ void EngineImpl::ApplyDebugFlags()
     // Flag bits 3-5 switch the three overlay layers.
     m_overlayMask = (m_overlayMask & ~7u) | ((m_debugFlags >> 3) & 7u);
     if (m_graphics)
-        m_graphics->SetDebugDrawFlags(m_overlayMask);
+        m_graphics->Overlay().SetDebugDrawFlags(m_overlayMask);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,7 +490,7 @@ void EngineImpl::SetState(EngineTextState id, const char16_t* value)
         {
             m_atlasFolder = value;
             if (m_graphics)
-                m_graphics->SetAtlasFolder(m_atlasFolder);
+                m_graphics->Images().SetAtlasFolder(m_atlasFolder);
         }
         return;
     default:
@@ -629,13 +629,13 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
     {
         if (!m_graphics)
             return;
-        uint16_t current = m_graphics->VideoFlags();
-        if (value != ((current & EngineGraphics::kVideoVsync) != 0))
+        VideoMode& video = m_graphics->Video();
+        uint16_t current = video.VideoFlags();
+        if (value != ((current & VideoMode::kVsync) != 0))
         {
-            uint16_t flags = value ? uint16_t(current | EngineGraphics::kVideoVsync)
-                                   : uint16_t(current & ~EngineGraphics::kVideoVsync);
-            m_graphics->ApplyVideoMode(m_graphics->WindowWidth(), m_graphics->WindowHeight(), m_graphics->LogicWidth(),
-                                       m_graphics->LogicHeight(), flags);
+            uint16_t flags = value ? uint16_t(current | VideoMode::kVsync) : uint16_t(current & ~VideoMode::kVsync);
+            video.ApplyVideoMode(video.WindowWidth(), video.WindowHeight(), video.LogicWidth(), video.LogicHeight(),
+                                 flags);
         }
         return;
     }
@@ -657,7 +657,7 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
         {
             m_atlasesAllowed = !value;
             if (m_graphics)
-                m_graphics->SetAtlasesEnabled(m_atlasesAllowed);
+                m_graphics->Images().SetAtlasesEnabled(m_atlasesAllowed);
         }
         return;
     case ENG_RESIZABLE:
@@ -683,7 +683,7 @@ bool EngineImpl::GetState(EngineBoolState id)
     case ENG_NO_FOCUS:
         return !m_window || !m_window->GetFlag(kWindowInputFocus);
     case ENG_VSYNC:
-        return !m_graphics || (m_graphics->VideoFlags() & EngineGraphics::kVideoVsync) != 0;
+        return !m_graphics || (m_graphics->Video().VideoFlags() & VideoMode::kVsync) != 0;
     case ENG_CONSOLE:
         return m_console != nullptr;
     case ENG_DESKTOP_RESOLUTION:
@@ -758,534 +758,6 @@ const char* EngineImpl::GetSystemModel()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Video mode, images, materials, cursor and drawing go to the engine's graphics.
-
-void EngineImpl::SetGraphicsScale(float scale)
-{
-    if (m_graphics)
-        m_graphics->SetGraphicsScale(scale);
-}
-
-void EngineImpl::SetVideoMode(int logicWidth, int logicHeight, int windowWidth, int windowHeight, bool windowed)
-{
-    if (m_graphics)
-        m_graphics->SetVideoMode(logicWidth, logicHeight, windowWidth, windowHeight, windowed);
-}
-
-void EngineImpl::SetVideoModeFlags(int width, int height, bool windowed)
-{
-    if (m_graphics)
-        m_graphics->SetVideoModeFlags(width, height, windowed);
-}
-
-void EngineImpl::GetVideoMode(int* width, int* height, int* windowed)
-{
-    if (m_graphics)
-        m_graphics->GetVideoMode(width, height, windowed);
-}
-
-void EngineImpl::GetWindowSize(int* width, int* height, int* windowed)
-{
-    if (m_graphics)
-        m_graphics->GetWindowSize(width, height, windowed);
-}
-
-void EngineImpl::GetDesktopSize(int* width, int* height)
-{
-    if (m_graphics)
-        m_graphics->GetDesktopSize(width, height);
-}
-
-int EngineImpl::GetDisplayModeCount()
-{
-    return m_graphics ? m_graphics->GetDisplayModeCount() : 0;
-}
-
-bool EngineImpl::GetDisplayMode(int index, int* width, int* height, int* bitsPerPixel)
-{
-    return m_graphics ? m_graphics->GetDisplayMode(index, width, height, bitsPerPixel) : false;
-}
-
-void EngineImpl::GetRenderStats(int* counters, int* textures)
-{
-    if (m_graphics)
-        m_graphics->GetRenderStats(counters, textures);
-}
-
-void EngineImpl::GetResourceStats(int* counters)
-{
-    if (m_graphics)
-        m_graphics->GetResourceStats(counters);
-}
-
-int EngineImpl::LoadImageData(const char16_t* path)
-{
-    return m_graphics ? m_graphics->LoadImageData(path) : -1;
-}
-
-int EngineImpl::CreateImageData(int width, int height)
-{
-    return m_graphics ? m_graphics->CreateImageData(width, height) : -1;
-}
-
-bool EngineImpl::AddImageDataRef(int id)
-{
-    return m_graphics ? m_graphics->AddImageDataRef(id) : false;
-}
-
-bool EngineImpl::ReleaseImageData(int id)
-{
-    return m_graphics ? m_graphics->ReleaseImageData(id) : false;
-}
-
-uint32_t* EngineImpl::GetImageDataPixels(int id)
-{
-    return m_graphics ? m_graphics->GetImageDataPixels(id) : nullptr;
-}
-
-bool EngineImpl::GetImageDataSize(int id, int* width, int* height)
-{
-    return m_graphics ? m_graphics->GetImageDataSize(id, width, height) : false;
-}
-
-bool EngineImpl::CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH)
-{
-    return m_graphics ? m_graphics->CopyImageDataRect(dst, src, srcX, srcY, dstX, dstY, dstW, dstH) : false;
-}
-
-bool EngineImpl::CopyImageData(int dst, int src, int srcX, int srcY)
-{
-    return m_graphics ? m_graphics->CopyImageData(dst, src, srcX, srcY) : false;
-}
-
-void EngineImpl::SaveImageData(int id, const char16_t* path)
-{
-    if (m_graphics)
-        m_graphics->SaveImageData(id, path);
-}
-
-int EngineImpl::CreateImage(int imageDataId, int flags)
-{
-    return m_graphics ? m_graphics->CreateImage(imageDataId, flags) : -1;
-}
-
-int EngineImpl::CreateImage(const char16_t* path, int flags)
-{
-    return m_graphics ? m_graphics->CreateImage(path, flags) : -1;
-}
-
-bool EngineImpl::UpdateImage(int imageId, int imageDataId)
-{
-    return m_graphics ? m_graphics->UpdateImage(imageId, imageDataId) : false;
-}
-
-bool EngineImpl::AddImageRef(int id)
-{
-    return m_graphics ? m_graphics->AddImageRef(id) : false;
-}
-
-bool EngineImpl::ReleaseImage(int id)
-{
-    return m_graphics ? m_graphics->ReleaseImage(id) : false;
-}
-
-bool EngineImpl::GetImageSize(int id, int* width, int* height)
-{
-    return m_graphics ? m_graphics->GetImageSize(id, width, height) : false;
-}
-
-int EngineImpl::GetImageFlags(int id)
-{
-    return m_graphics ? m_graphics->GetImageFlags(id) : 0;
-}
-
-void EngineImpl::SetColor(int r, int g, int b, int a)
-{
-    if (m_graphics)
-        m_graphics->SetColor(r, g, b, a);
-}
-
-void EngineImpl::SetColorRGB(int r, int g, int b)
-{
-    if (m_graphics)
-        m_graphics->SetColorRGB(r, g, b);
-}
-
-void EngineImpl::SetColorPacked(uint32_t argb)
-{
-    if (m_graphics)
-        m_graphics->SetColorPacked(argb);
-}
-
-void EngineImpl::GetColor(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a)
-{
-    if (m_graphics)
-        m_graphics->GetColor(r, g, b, a);
-}
-
-void EngineImpl::DrawPoint(float x, float y)
-{
-    if (m_graphics)
-        m_graphics->DrawPoint(x, y);
-}
-
-void EngineImpl::DrawPointColored(float x, float y, uint32_t argb)
-{
-    if (m_graphics)
-        m_graphics->DrawPointColored(x, y, argb);
-}
-
-void EngineImpl::DrawLine(float x1, float y1, float x2, float y2)
-{
-    if (m_graphics)
-        m_graphics->DrawLine(x1, y1, x2, y2);
-}
-
-void EngineImpl::DrawLineColored(float x1, float y1, uint32_t argb1, float x2, float y2, uint32_t argb2)
-{
-    if (m_graphics)
-        m_graphics->DrawLineColored(x1, y1, argb1, x2, y2, argb2);
-}
-
-void EngineImpl::DrawImage(int image, float x, float y, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImage(image, x, y, flip);
-}
-
-void EngineImpl::DrawImageRect(int image, float x, float y, int srcX, int srcY, int srcW, int srcH, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImageRect(image, x, y, srcX, srcY, srcW, srcH, flip);
-}
-
-void EngineImpl::DrawImageEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImageEx(image, x, y, angle, scaleX, scaleY, originX, originY, flip);
-}
-
-void EngineImpl::DrawImageRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImageRotated(image, x, y, angle, scaleX, scaleY, flip);
-}
-
-void EngineImpl::DrawImageRectEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int srcX, int srcY, int srcW, int srcH, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImageRectEx(image, x, y, angle, scaleX, scaleY, originX, originY, srcX, srcY, srcW, srcH, flip);
-}
-
-void EngineImpl::DrawImageRectRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int srcX, int srcY, int srcW, int srcH, int flip)
-{
-    if (m_graphics)
-        m_graphics->DrawImageRectRotated(image, x, y, angle, scaleX, scaleY, srcX, srcY, srcW, srcH, flip);
-}
-
-void EngineImpl::SetClipRect(int x, int y, int w, int h)
-{
-    if (m_graphics)
-        m_graphics->SetClipRect(x, y, w, h);
-}
-
-void EngineImpl::SetMaterial(int material)
-{
-    if (m_graphics)
-        m_graphics->SetMaterial(material);
-}
-
-int EngineImpl::GetMaterial()
-{
-    return m_graphics ? m_graphics->GetMaterial() : 1;
-}
-
-int EngineImpl::CreateMaterial()
-{
-    return m_graphics ? m_graphics->CreateMaterial() : -1;
-}
-
-void EngineImpl::SetMaterialBlend(int material, int sourceFactor, int destinationFactor)
-{
-    if (m_graphics)
-        m_graphics->SetMaterialBlend(material, sourceFactor, destinationFactor);
-}
-
-void EngineImpl::SetCursorCustom(int imageDataId, uint8_t hotX, uint8_t hotY)
-{
-    if (m_graphics)
-        m_graphics->SetCursorCustom(imageDataId, hotX, hotY);
-}
-
-bool EngineImpl::HasCustomCursor()
-{
-    return m_graphics ? m_graphics->HasCustomCursor() : false;
-}
-
-void EngineImpl::ShowCursor(bool show)
-{
-    if (m_graphics)
-        m_graphics->ShowCursor(show);
-}
-
-bool EngineImpl::IsCursorShown()
-{
-    return m_graphics ? m_graphics->IsCursorShown() : false;
-}
-
-int EngineImpl::ScreenCapture()
-{
-    return m_graphics ? m_graphics->ScreenCapture() : -1;
-}
-
-void EngineImpl::DrawTriangle(const float* xs, const float* ys)
-{
-    if (m_graphics)
-        m_graphics->DrawTriangle(xs, ys);
-}
-
-void EngineImpl::DrawTriangleTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
-{
-    if (m_graphics)
-        m_graphics->DrawTriangleTextured(xs, ys, image, us, vs);
-}
-
-void EngineImpl::DrawQuad(const float* xs, const float* ys)
-{
-    if (m_graphics)
-        m_graphics->DrawQuad(xs, ys);
-}
-
-void EngineImpl::DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
-{
-    if (m_graphics)
-        m_graphics->DrawQuadTextured(xs, ys, image, us, vs);
-}
-
-void EngineImpl::DrawTriangleColored(const float* xs, const float* ys, const uint32_t* colors)
-{
-    if (m_graphics)
-        m_graphics->DrawTriangleColored(xs, ys, colors);
-}
-
-void EngineImpl::DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors)
-{
-    if (m_graphics)
-        m_graphics->DrawTriangleTexturedColored(xs, ys, image, us, vs, colors);
-}
-
-void EngineImpl::DrawQuadColored(const float* xs, const float* ys, const uint32_t* colors)
-{
-    if (m_graphics)
-        m_graphics->DrawQuadColored(xs, ys, colors);
-}
-
-void EngineImpl::DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors)
-{
-    if (m_graphics)
-        m_graphics->DrawQuadTexturedColored(xs, ys, image, us, vs, colors);
-}
-
-void EngineImpl::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices, uint16_t indexCount)
-{
-    if (m_graphics)
-        m_graphics->DrawBatchIndexed(image, kind, vertices, vertexCount, indices, indexCount);
-}
-
-int EngineImpl::GetMaxTextureSize(int* width, int* height)
-{
-    return m_graphics ? m_graphics->GetMaxTextureSize(width, height) : 0;
-}
-
-void EngineImpl::DebugOutput(const char16_t* text)
-{
-    if (m_graphics)
-        m_graphics->DebugOutput(text);
-}
-
-void EngineImpl::DrawDebugOverlay()
-{
-    if (!m_graphics)
-        return;
-    m_graphics->SetFrameCounters(m_fps.renderedFrames, m_fps.updateSteps);
-    m_graphics->DrawDebugOverlay();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sound and music go to the engine's sound service.
-
-int EngineImpl::LoadSound(const char16_t* fileName)
-{
-    return m_sound ? m_sound->LoadSound(fileName) : -1;
-}
-
-void EngineImpl::ReleaseAllSounds()
-{
-    if (m_sound)
-        m_sound->ReleaseAllSounds();
-}
-
-bool EngineImpl::ReleaseSound(int sample)
-{
-    return m_sound ? m_sound->ReleaseSound(sample) : false;
-}
-
-void EngineImpl::PlaySound(int sample)
-{
-    if (m_sound)
-        m_sound->PlaySound(sample);
-}
-
-int EngineImpl::CreateSoundChannel(int sample)
-{
-    return m_sound ? m_sound->CreateSoundChannel(sample) : -1;
-}
-
-bool EngineImpl::ReleaseSoundChannel(int channel)
-{
-    return m_sound ? m_sound->ReleaseSoundChannel(channel) : false;
-}
-
-void EngineImpl::PlaySoundChannel(int channel, float volume, bool autoRelease)
-{
-    if (m_sound)
-        m_sound->PlaySoundChannel(channel, volume, autoRelease);
-}
-
-void EngineImpl::StopSoundChannel(int channel)
-{
-    if (m_sound)
-        m_sound->StopSoundChannel(channel);
-}
-
-bool EngineImpl::IsSoundChannelPlaying(int channel)
-{
-    return m_sound ? m_sound->IsSoundChannelPlaying(channel) : false;
-}
-
-void EngineImpl::SetSoundChannelVolume(int channel, float volume)
-{
-    if (m_sound)
-        m_sound->SetSoundChannelVolume(channel, volume);
-}
-
-float EngineImpl::GetSoundChannelVolume(int channel)
-{
-    return m_sound ? m_sound->GetSoundChannelVolume(channel) : 0.0f;
-}
-
-void EngineImpl::SetSoundChannelPan(int channel, float pan)
-{
-    if (m_sound)
-        m_sound->SetSoundChannelPan(channel, pan);
-}
-
-float EngineImpl::GetSoundChannelPan(int channel)
-{
-    return m_sound ? m_sound->GetSoundChannelPan(channel) : 0.0f;
-}
-
-void EngineImpl::SetSoundVolume(float volume)
-{
-    if (m_sound)
-        m_sound->SetSoundVolume(volume);
-}
-
-float EngineImpl::GetSoundVolume()
-{
-    return m_sound ? m_sound->GetSoundVolume() : 1.0f;
-}
-
-int EngineImpl::LoadMusic(const char16_t* fileName)
-{
-    return m_sound ? m_sound->LoadMusic(fileName) : -1;
-}
-
-void EngineImpl::ReleaseAllMusic()
-{
-    if (m_sound)
-        m_sound->ReleaseAllMusic();
-}
-
-bool EngineImpl::ReleaseMusic(int music)
-{
-    return m_sound ? m_sound->ReleaseMusic(music) : false;
-}
-
-void EngineImpl::PlayMusic(int music, float startSeconds, bool loop)
-{
-    if (m_sound)
-        m_sound->PlayMusic(music, startSeconds, loop);
-}
-
-void EngineImpl::StopMusic(int music)
-{
-    if (m_sound)
-        m_sound->StopMusic(music);
-}
-
-void EngineImpl::PauseMusic(int music)
-{
-    if (m_sound)
-        m_sound->PauseMusic(music);
-}
-
-void EngineImpl::ResumeMusic(int music)
-{
-    if (m_sound)
-        m_sound->ResumeMusic(music);
-}
-
-bool EngineImpl::IsMusicPlaying(int music)
-{
-    return m_sound ? m_sound->IsMusicPlaying(music) : false;
-}
-
-void EngineImpl::SetMusicVolume(float volume)
-{
-    if (m_sound)
-        m_sound->SetMusicVolume(volume);
-}
-
-void EngineImpl::SetMusicTrackVolume(int music, float volume)
-{
-    if (m_sound)
-        m_sound->SetMusicTrackVolume(music, volume);
-}
-
-float EngineImpl::GetMusicVolume()
-{
-    return m_sound ? m_sound->GetMusicVolume() : 1.0f;
-}
-
-float EngineImpl::GetMusicTrackVolume(int music)
-{
-    return m_sound ? m_sound->GetMusicTrackVolume(music) : 0.0f;
-}
-
-void EngineImpl::SlideMusicVolume(int music, float target, float seconds)
-{
-    if (m_sound)
-        m_sound->SlideMusicVolume(music, target, seconds);
-}
-
-void EngineImpl::SetMusicPosition(int music, float seconds)
-{
-    if (m_sound)
-        m_sound->SetMusicPosition(music, seconds);
-}
-
-float EngineImpl::GetMusicPosition(int music)
-{
-    return m_sound ? m_sound->GetMusicPosition(music) : 0.0f;
-}
-
-float EngineImpl::GetMusicLength(int music)
-{
-    return m_sound ? m_sound->GetMusicLength(music) : 0.0f;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Input devices and events
 
 std::shared_ptr<IInputDevice> EngineImpl::FindInputDevice(int kind) const
@@ -1348,93 +820,7 @@ void EngineImpl::PostEvent(const EngineEvent* event)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Files and text
-
-int EngineImpl::OpenFile(const char16_t* path, int mode)
-{
-    return m_fileOps ? m_fileOps->OpenFile(path, mode) : -1;
-}
-
-bool EngineImpl::GetFileDateTime(const char16_t* path, EngineDate* date, EngineTime* time)
-{
-    return m_fileOps && m_fileOps->GetFileDateTime(path, date, time);
-}
-
-bool EngineImpl::CloseFile(int handle)
-{
-    return m_fileOps && m_fileOps->CloseFile(handle);
-}
-
-int EngineImpl::SeekFile(int handle, int32_t offset, int origin)
-{
-    return m_fileOps ? m_fileOps->SeekFile(handle, offset, origin) : -1;
-}
-
-uint32_t EngineImpl::ReadFile(int handle, void* buffer, int itemSize, int itemCount)
-{
-    return m_fileOps ? m_fileOps->ReadFile(handle, buffer, itemSize, itemCount) : 0;
-}
-
-uint32_t EngineImpl::WriteFile(int handle, const void* buffer, int itemSize, int itemCount)
-{
-    return m_fileOps ? m_fileOps->WriteFile(handle, buffer, itemSize, itemCount) : 0;
-}
-
-bool EngineImpl::IsEndOfFile(int handle)
-{
-    return !m_fileOps || m_fileOps->IsEndOfFile(handle);
-}
-
-uint32_t EngineImpl::GetFileSize(int handle)
-{
-    return m_fileOps ? m_fileOps->GetFileSize(handle) : 0;
-}
-
-bool EngineImpl::DeleteFile(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->DeleteFile(path);
-}
-
-bool EngineImpl::FileCopy(const char16_t* from, const char16_t* to)
-{
-    return m_fileOps && m_fileOps->FileCopy(from, to);
-}
-
-const char16_t* EngineImpl::FindFileFirst(const char16_t* pattern, int kind)
-{
-    return m_fileOps ? m_fileOps->FindFileFirst(pattern, kind) : nullptr;
-}
-
-const char16_t* EngineImpl::FindFileNext()
-{
-    return m_fileOps ? m_fileOps->FindFileNext() : nullptr;
-}
-
-void EngineImpl::FindFileClose()
-{
-    if (m_fileOps)
-        m_fileOps->FindFileClose();
-}
-
-bool EngineImpl::AddPack(const char16_t* path, const char* password)
-{
-    if (!m_fileOps)
-    {
-        LogUnimplemented("AddPack");
-        return false;
-    }
-    return m_fileOps->AddPack(path, password);
-}
-
-bool EngineImpl::IsFileExist(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->IsFileExist(path);
-}
-
-bool EngineImpl::IsFileExistInFS(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->IsFileExistInFS(path);
-}
+// Program path and text
 
 void EngineImpl::GetProgramPath(std::u16string& out)
 {

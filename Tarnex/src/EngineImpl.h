@@ -284,7 +284,8 @@ protected:
     virtual void InitAudio();
     virtual void LoadLanguageList(const Path& folder);
     virtual void ApplyLanguage();
-    // Creates the render system for the window; false when there is none.
+    // Creates the render system for the window and hands it to the graphics; false when there is
+    // none. The platform's engine supplies it; this engine has none.
     virtual bool CreateRender();
     // Rendering of one frame, in the render system: begin (false skips the frame) and end.
     virtual bool BeginRenderFrame();
@@ -298,6 +299,8 @@ protected:
     virtual void ReleaseRender();
     // The renderer id of the running render system, or the stored one before it exists.
     virtual int32_t CurrentRendererId() const;
+    // Creates the audio system and hands it to the sound service; the platform's engine supplies
+    // it, this engine has none.
     virtual void CreateAudioSystem();
     virtual bool HasAudioSystem() const;
     virtual void UpdateAudio(float frameTime);

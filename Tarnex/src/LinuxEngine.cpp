@@ -1,4 +1,5 @@
-// The engine of this platform and the process's engine singleton.
+// The engine of this platform (SDL for windows, input, rendering and audio, POSIX for the rest)
+// and the process's engine singleton.
 #include "Tarnex/src/LinuxEngine.h"
 
 #include "Tarnex/src/IO/EngineFileOps.h"
@@ -6,6 +7,7 @@
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ConsoleLogger.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
+#include "Tarnex/src/Platform/SDL2/SDL2Module.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/System/PosixConsole.h"
 #include "Tarnex/src/System/PosixEnvironment.h"
@@ -53,6 +55,11 @@ std::u16string LinuxEngine::JoinCommandLine(int argc, const char* const* argv)
 }
 
 LinuxEngine::LinuxEngine(int argc, const char* const* argv)
+    : AbstractEngine([](const std::shared_ptr<ILogger>& rootLogger) -> std::shared_ptr<IModule> {
+          // SDL is this platform's library: its module makes the looper, timer, platform, render
+          // and audio systems.
+          return std::make_shared<SDL2Module>(std::make_shared<ProxyLogger>(u"[SDL] ", rootLogger));
+      })
 {
     m_commandLine = JoinCommandLine(argc, argv);
     m_locale = std::make_shared<PosixLocale>();

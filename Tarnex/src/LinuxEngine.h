@@ -1,5 +1,6 @@
-// The engine of this platform: POSIX services, the command line from the program's arguments,
-// the disk provider, the debug console on the terminal, and the process's engine singleton.
+// The engine of this platform: the SDL platform module, POSIX services, the command line from the
+// program's arguments, the disk provider, the debug console on the terminal, and the process's
+// engine singleton.
 #pragma once
 
 #include "Tarnex/src/AbstractEngine.h"

@@ -23,6 +23,21 @@ struct RenderResolution
     }
 };
 
+// GPU choice by PCI vendor and device id; 0 and 0 let the system choose.
+struct RenderAdapter
+{
+    uint16_t vendorId = 0;
+    uint16_t deviceId = 0;
+};
+
+// How a render system is made: debug and profiling switches, back buffers.
+struct RenderOptions
+{
+    uint8_t debug = 0;
+    uint8_t profile = 0;
+    uint8_t backBufferCount = 2;
+};
+
 enum PrimitiveTopology : int
 {
     kTopologyTriangleList = 0,

@@ -101,6 +101,7 @@ bool ResourceDB::Release(int handle)
         Unindex(it->first, it->second);
         dropped.push_back(std::move(it->second.resource));
         m_entries.erase(it);
+        ++m_removals;
         if (parent == kNoResource)
             break;
         it = m_entries.find(parent);
@@ -112,6 +113,7 @@ void ResourceDB::ReleaseAll()
 {
     std::map<int, Entry> entries;
     entries.swap(m_entries);
+    m_removals += entries.size();
     m_byName.clear();
     m_byType.clear();
 }

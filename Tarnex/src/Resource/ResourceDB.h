@@ -63,6 +63,18 @@ public:
     {
         return std::dynamic_pointer_cast<T>(Get(handle));
     }
+    // The resource as the class T without taking a share of it; null for kNoResource, unknown
+    // handles and resources of another class. The pointer stays valid until the registry
+    // removes the entry, which Removals tells.
+    template <class T>
+    T* Find(int handle) const
+    {
+        auto it = m_entries.find(handle);
+        return it == m_entries.end() ? nullptr : dynamic_cast<T*>(it->second.resource.get());
+    }
+    // How many entries the registry has removed so far: a holder of pointers from Find asks
+    // again once this has moved.
+    uint64_t Removals() const { return m_removals; }
     std::optional<int> GetType(int handle) const;
     bool IsType(int handle, int type) const;
     // The flags given at registration; 0 for unknown handles.
@@ -100,5 +112,6 @@ private:
     std::map<Path, std::set<int>, PathLess> m_byName;
     std::map<int, std::set<int>> m_byType;
     int m_nextHandle = kFirstHandle;
+    uint64_t m_removals = 0;
 };
 } // namespace Tarnex

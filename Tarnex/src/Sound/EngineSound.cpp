@@ -3,7 +3,6 @@
 
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/Log/LogMessages.h"
-#include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
 #include <cmath>
 
@@ -21,14 +20,6 @@ EngineSound::~EngineSound()
 {
     // Voices stop with their channels; the registry may outlive this service.
     m_audioSystem.reset();
-}
-
-bool EngineSound::CreateAudioSystem(bool audioEnabled)
-{
-    m_audioSystem.reset();
-    if (audioEnabled)
-        m_audioSystem = SDLAudioSystem::Create(m_logger);
-    return m_audioSystem != nullptr;
 }
 
 std::shared_ptr<SoundSample> EngineSound::SampleOf(int id) const

@@ -32,11 +32,12 @@ public:
     EngineSound(const EngineSound&) = delete;
     EngineSound& operator=(const EngineSound&) = delete;
 
-    // Starts the SDL audio system unless audio is switched off; without one every load and
-    // channel creation answers -1. Answers whether there is an audio system.
-    bool CreateAudioSystem(bool audioEnabled);
+    // The audio system the platform made, or none (audio switched off or unable to start):
+    // without one every load and channel creation answers -1.
     void SetAudioSystem(std::shared_ptr<IAudioSystem> audioSystem) { m_audioSystem = std::move(audioSystem); }
     const std::shared_ptr<IAudioSystem>& GetAudioSystem() const { return m_audioSystem; }
+    // The "[Audio] " logger, which the audio system shares.
+    const std::shared_ptr<ILogger>& Logger() const { return m_logger; }
 
     int LoadSound(const char16_t* fileName);
     void ReleaseAllSounds();

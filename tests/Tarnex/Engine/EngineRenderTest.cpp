@@ -2,7 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/Graphics/Letterbox.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,6 +26,24 @@ class RenderingEngine : public LinuxEngine
 public:
     RenderingEngine() : LinuxEngine(1, kArgs) { m_timer = std::make_shared<FakeTimer>(); }
     static constexpr const char* kArgs[] = {"quarrymoot"};
+};
+
+// The Linux engine on a fake 16:9 desktop of 1920 x 1080, drawing into a render system that
+// keeps what it is given.
+class WideDesktopEngine : public LinuxEngine
+{
+public:
+    WideDesktopEngine() : LinuxEngine(1, RenderingEngine::kArgs)
+    {
+        m_timer = std::make_shared<FakeTimer>();
+        m_platform = std::make_shared<FakePlatform>();
+        // The graphics ask the platform for the desktop: made again over the fake one.
+        InitGraphics();
+    }
+    ~WideDesktopEngine() override { ReleaseRender(); }
+    bool CreateRender() override { return m_graphics->AttachRenderSystem(render); }
+
+    std::shared_ptr<gfxtest::RecordingRenderSystem> render = std::make_shared<gfxtest::RecordingRenderSystem>();
 };
 } // namespace
 
@@ -132,35 +150,38 @@ TEST(EngineRender, AWindowResizedByTheUserIsFollowed)
     // Windowed, the logic size follows the window.
     engine.GetVideoMode(&w, &h, nullptr);
     EXPECT_EQ(w, 700);
-    EXPECT_FALSE(engine.GetGraphics()->IsViewportActive());
+    EXPECT_FALSE(engine.GetGraphics()->Video().IsViewportActive());
     engine.Update();
     EXPECT_EQ(s_resized, 1);
     s_engine = nullptr;
 }
 
-TEST(EngineRender, FullScreenLetterboxesTheLogicSize)
+TEST(EngineRender, FullScreenLetterboxesTheLogicSizeOnAWideDesktop)
 {
-    RenderingEngine engine;
+    WideDesktopEngine engine;
     engine.Init();
     engine.SetVideoMode(800, 600, 0, 0, false);
     int w = 0, h = 0, windowed = 1;
     engine.GetWindowSize(&w, &h, &windowed);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
     EXPECT_EQ(windowed, 0);
     engine.GetVideoMode(&w, &h, nullptr);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    int dw = 0, dh = 0;
-    engine.GetDesktopSize(&dw, &dh);
-    const Viewport& vp = engine.GetGraphics()->GetViewport();
-    if (dw * 600 != dh * 800)
-    {
-        EXPECT_TRUE(engine.GetGraphics()->IsViewportActive());
-        Letterbox fit = Letterbox::Fit(uint16_t(dw), uint16_t(dh), 800, 600);
-        EXPECT_EQ(vp.x, fit.x);
-        EXPECT_EQ(vp.width, fit.width);
-        EXPECT_EQ(engine.GetEventQueue()->GetViewport().x, fit.x);
-    }
+    // 800 x 600 scaled by 1080 / 600 is 1440 x 1080, centred with 240 pixels either side.
+    ASSERT_TRUE(engine.GetGraphics()->Video().IsViewportActive());
+    const Viewport& vp = engine.GetGraphics()->Video().GetViewport();
+    EXPECT_EQ(vp.x, 240);
+    EXPECT_EQ(vp.y, 0);
+    EXPECT_EQ(vp.width, 1440);
+    EXPECT_EQ(vp.height, 1080);
+    EXPECT_FLOAT_EQ(vp.scale, 1.8f);
+    EXPECT_EQ(engine.GetEventQueue()->GetViewport().x, 240);
     engine.Update();
     engine.Render();
+    EXPECT_EQ(engine.render->viewScissor.x, 240);
+    EXPECT_EQ(engine.render->viewScissor.width, 1440);
+    EXPECT_EQ(engine.render->viewScissor.height, 1080);
     EXPECT_EQ(engine.GetFpsCounter().renderedFrames, 1u);
 }

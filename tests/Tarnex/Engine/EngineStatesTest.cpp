@@ -209,7 +209,7 @@ TEST_F(EngineStatesTest, VsyncGoesThroughTheVideoMode)
     EXPECT_TRUE(engine->GetState(ENG_VSYNC));
     engine->SetState(ENG_VSYNC, false);
     EXPECT_FALSE(engine->GetState(ENG_VSYNC));
-    EXPECT_EQ(engine->GetGraphics()->VideoFlags() & 2, 0);
+    EXPECT_EQ(engine->GetGraphics()->Video().VideoFlags() & 2, 0);
 }
 
 TEST_F(EngineStatesTest, GraphicsApiOnlyBeforeTheRenderSystem)

@@ -45,30 +45,30 @@ TEST_F(DrawingTest, ColoursKeepTheirLowByteAndNegativesBecomeZero)
     };
     for (const Case& c : cases)
     {
-        graphics->SetColor(c.r, c.g, c.b, c.a);
+        graphics->Draw().SetColor(c.r, c.g, c.b, c.a);
         Color got;
-        graphics->GetColor(&got.r, &got.g, &got.b, &got.a);
+        graphics->Draw().GetColor(&got.r, &got.g, &got.b, &got.a);
         EXPECT_EQ(got, c.expected) << c.r << "," << c.g << "," << c.b << "," << c.a;
     }
-    graphics->SetColorRGB(1, 2, 3);
+    graphics->Draw().SetColorRGB(1, 2, 3);
     uint8_t a = 0;
-    graphics->GetColor(nullptr, nullptr, nullptr, &a);
+    graphics->Draw().GetColor(nullptr, nullptr, nullptr, &a);
     EXPECT_EQ(a, 255);
-    graphics->SetColorPacked(0x80102030u);
+    graphics->Draw().SetColorPacked(0x80102030u);
     Color got;
-    graphics->GetColor(&got.r, &got.g, &got.b, &got.a);
+    graphics->Draw().GetColor(&got.r, &got.g, &got.b, &got.a);
     EXPECT_EQ(got, Color(0x10, 0x20, 0x30, 0x80));
 }
 
 TEST_F(DrawingTest, FrameBeginResetsColourAndMaterial)
 {
-    graphics->SetColor(1, 2, 3, 4);
-    graphics->SetMaterial(Material::kAdditive);
+    graphics->Draw().SetColor(1, 2, 3, 4);
+    graphics->Materials().SetMaterial(Material::kAdditive);
     graphics->EndFrame();
     ASSERT_TRUE(graphics->BeginFrame());
-    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+    EXPECT_EQ(graphics->Materials().GetMaterial(), Material::kAlpha);
     uint8_t r = 0;
-    graphics->GetColor(&r, nullptr, nullptr, nullptr);
+    graphics->Draw().GetColor(&r, nullptr, nullptr, nullptr);
     EXPECT_EQ(r, 255);
     EXPECT_EQ(graphics->Queue().GetMaterial(), resources->GetAs<Material>(Material::kAlpha));
 }
@@ -76,7 +76,7 @@ TEST_F(DrawingTest, FrameBeginResetsColourAndMaterial)
 TEST_F(DrawingTest, ImageAtItsOwnSize)
 {
     const int image = MakeImage(64, 32);
-    graphics->DrawImage(image, 10, 20, 0);
+    graphics->Draw().DrawImage(image, 10, 20, 0);
     ASSERT_EQ(graphics->Queue().VertexCount(), 6u);
     const float expected[4][4] = {{10, 20, 0, 0}, {74, 20, 1, 0}, {74, 52, 1, 1}, {10, 52, 0, 1}};
     for (int c = 0; c < 4; ++c)
@@ -102,7 +102,7 @@ TEST_F(DrawingTest, FlipBitsSwapTextureAxes)
     for (const Case& c : cases)
     {
         graphics->Queue().Reset();
-        graphics->DrawImage(image, 0, 0, c.flip);
+        graphics->Draw().DrawImage(image, 0, 0, c.flip);
         EXPECT_EQ(Corner(0, 0).u, c.u0) << c.flip;
         EXPECT_EQ(Corner(0, 0).v, c.v0) << c.flip;
         EXPECT_EQ(Corner(0, 2).u, 1 - c.u0) << c.flip;
@@ -112,14 +112,14 @@ TEST_F(DrawingTest, FlipBitsSwapTextureAxes)
 TEST_F(DrawingTest, RotatedImageTurnsClockwiseAboutThePivot)
 {
     const int image = MakeImage(20, 10);
-    graphics->DrawImageRotated(image, 100, 100, 90, 1, 1, 0);
+    graphics->Draw().DrawImageRotated(image, 100, 100, 90, 1, 1, 0);
     EXPECT_NEAR(Corner(0, 0).x, 105, 1e-3);
     EXPECT_NEAR(Corner(0, 0).y, 90, 1e-3);
     EXPECT_NEAR(Corner(0, 2).x, 95, 1e-3);
     EXPECT_NEAR(Corner(0, 2).y, 110, 1e-3);
 
     graphics->Queue().Reset();
-    graphics->DrawImageEx(image, 100, 100, 0, 2, 2, 10, 5, 0);
+    graphics->Draw().DrawImageEx(image, 100, 100, 0, 2, 2, 10, 5, 0);
     // Unturned, scaled about the pivot, centre at the origin offset.
     EXPECT_NEAR(Corner(0, 0).x, 100, 1e-3);
     EXPECT_NEAR(Corner(0, 0).y, 100, 1e-3);
@@ -130,7 +130,7 @@ TEST_F(DrawingTest, RotatedImageTurnsClockwiseAboutThePivot)
 TEST_F(DrawingTest, ImagePartsMapTheirTextureRectangle)
 {
     const int image = MakeImage(64, 32);
-    graphics->DrawImageRect(image, 5, 5, 16, 8, 32, 16, 0);
+    graphics->Draw().DrawImageRect(image, 5, 5, 16, 8, 32, 16, 0);
     EXPECT_EQ(Corner(0, 2).x, 37);
     EXPECT_EQ(Corner(0, 2).y, 21);
     EXPECT_FLOAT_EQ(Corner(0, 0).u, 0.25f);
@@ -139,34 +139,34 @@ TEST_F(DrawingTest, ImagePartsMapTheirTextureRectangle)
     EXPECT_FLOAT_EQ(Corner(0, 2).v, 0.75f);
 
     graphics->Queue().Reset();
-    graphics->DrawImageRect(image, 5, 5, 0, 0, 0, 16, 0);
+    graphics->Draw().DrawImageRect(image, 5, 5, 0, 0, 0, 16, 0);
     EXPECT_EQ(Corner(0, 0).x, Corner(0, 1).x);
 
     graphics->Queue().Reset();
-    graphics->DrawImageRectRotated(image, 0, 0, 0, 1, 1, 0, 0, 32, 16, 0);
+    graphics->Draw().DrawImageRectRotated(image, 0, 0, 0, 1, 1, 0, 0, 32, 16, 0);
     EXPECT_NEAR(Corner(0, 0).x, -16, 1e-3);
     EXPECT_NEAR(Corner(0, 0).y, -8, 1e-3);
 }
 
 TEST_F(DrawingTest, UnknownImagesDrawNothing)
 {
-    graphics->DrawImage(12345, 0, 0, 0);
-    graphics->DrawImage(Material::kAlpha, 0, 0, 0);
+    graphics->Draw().DrawImage(12345, 0, 0, 0);
+    graphics->Draw().DrawImage(Material::kAlpha, 0, 0, 0);
     const float xs[4] = {0, 1, 1, 0}, ys[4] = {0, 0, 1, 1}, us[4] = {}, vs[4] = {};
-    graphics->DrawQuadTextured(xs, ys, 4242, us, vs);
+    graphics->Draw().DrawQuadTextured(xs, ys, 4242, us, vs);
     EXPECT_EQ(graphics->Queue().VertexCount(), 0u);
     EXPECT_TRUE(logger->lines.empty());
 }
 
 TEST_F(DrawingTest, ShapesUseCurrentOrGivenColours)
 {
-    graphics->SetColor(1, 2, 3, 4);
+    graphics->Draw().SetColor(1, 2, 3, 4);
     const float xs[4] = {0, 10, 10, 0}, ys[4] = {0, 0, 10, 10};
     const uint32_t colors[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-    graphics->DrawTriangle(xs, ys);
-    graphics->DrawQuadColored(xs, ys, colors);
-    graphics->DrawPointColored(1, 1, 0xFF00FF00u);
-    graphics->DrawLine(0, 0, 5, 5);
+    graphics->Draw().DrawTriangle(xs, ys);
+    graphics->Draw().DrawQuadColored(xs, ys, colors);
+    graphics->Draw().DrawPointColored(1, 1, 0xFF00FF00u);
+    graphics->Draw().DrawLine(0, 0, 5, 5);
     ASSERT_EQ(graphics->Queue().VertexCount(), 3u + 6u + 1u + 2u);
     EXPECT_EQ(V(0).color, Color(1, 2, 3, 4).Stored());
     EXPECT_EQ(V(3).color, Color(255, 0, 0).Stored());
@@ -196,8 +196,8 @@ TEST_F(DrawingTest, ClipRectangles)
     for (const Case& c : cases)
     {
         graphics->Queue().Reset();
-        graphics->DrawPoint(0, 0);
-        graphics->SetClipRect(c.x, c.y, c.w, c.h);
+        graphics->Draw().DrawPoint(0, 0);
+        graphics->Draw().SetClipRect(c.x, c.y, c.w, c.h);
         const RenderBatch& last = graphics->Queue().Batches().back();
         EXPECT_EQ(last.kind, c.set ? kBatchSetClip : kBatchClearClip) << c.x << "," << c.w;
         if (c.set)
@@ -209,10 +209,10 @@ TEST_F(DrawingTest, ClipRectangles)
 
 TEST_F(DrawingTest, ClipRectanglesAreScaledIntoALetterboxedWindow)
 {
-    graphics->SetVideoMode(800, 600, 0, 0, false);
+    graphics->Video().SetVideoMode(800, 600, 0, 0, false);
     ASSERT_TRUE(graphics->BeginFrame());
-    graphics->DrawPoint(0, 0);
-    graphics->SetClipRect(100, 100, 200, 100);
+    graphics->Draw().DrawPoint(0, 0);
+    graphics->Draw().SetClipRect(100, 100, 200, 100);
     // Scale 1.8, offset 240 across.
     EXPECT_EQ(graphics->Queue().Batches().back().clip, (ClipRect{420, 180, 360, 180}));
     EXPECT_EQ(render->viewScissor.enabled, 1);
@@ -242,7 +242,7 @@ TEST_F(DrawingTest, IndexedBatchesExpandStripsAndFans)
     for (const Case& c : cases)
     {
         graphics->Queue().Reset();
-        graphics->DrawBatchIndexed(-1, c.kind, v, 5, c.indices.data(), c.count);
+        graphics->Draw().DrawBatchIndexed(-1, c.kind, v, 5, c.indices.data(), c.count);
         ASSERT_EQ(graphics->Queue().VertexCount(), c.queued.size()) << c.kind;
         for (size_t i = 0; i < c.queued.size(); ++i)
             EXPECT_EQ(V(i).x, c.queued[i]) << c.kind << " vertex " << i;
@@ -254,34 +254,34 @@ TEST_F(DrawingTest, IndexedBatchesRefuseBadInput)
 {
     BatchVertex v[3] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}};
     const uint16_t indices[9] = {0, 1, 2, 0, 1, 7, 2, 1, 0};
-    graphics->DrawBatchIndexed(-1, 3, nullptr, 3, indices, 1);
-    graphics->DrawBatchIndexed(-1, 3, v, 3, nullptr, 1);
-    graphics->DrawBatchIndexed(-1, 9, v, 3, indices, 1);
-    graphics->DrawBatchIndexed(-1, 3, v, 0, indices, 1);
+    graphics->Draw().DrawBatchIndexed(-1, 3, nullptr, 3, indices, 1);
+    graphics->Draw().DrawBatchIndexed(-1, 3, v, 3, nullptr, 1);
+    graphics->Draw().DrawBatchIndexed(-1, 9, v, 3, indices, 1);
+    graphics->Draw().DrawBatchIndexed(-1, 3, v, 0, indices, 1);
     EXPECT_EQ(graphics->Queue().VertexCount(), 0u);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'vertices' is null"), 1);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is null"), 1);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'type"), 1);
 
     // The middle triangle names vertex 7 of three: it alone is left out, with one line.
-    graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
+    graphics->Draw().DrawBatchIndexed(-1, 3, v, 3, indices, 3);
     EXPECT_EQ(graphics->Queue().VertexCount(), 6u);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid (7)"), 1);
     // Drawn again next frame: skipped again, not logged again.
-    graphics->DrawBatchIndexed(-1, 3, v, 3, indices, 3);
+    graphics->Draw().DrawBatchIndexed(-1, 3, v, 3, indices, 3);
     EXPECT_EQ(graphics->Queue().VertexCount(), 12u);
     EXPECT_EQ(logger->Count("DrawBatchIndexed - Argument 'indexes' is invalid"), 1);
 }
 
 TEST_F(DrawingTest, IndexedBatchesWithAnImageMapTheirCoordinates)
 {
-    const int data = graphics->CreateImageData(64, 64);
-    const int page = graphics->CreateImage(data, 0);
+    const int data = graphics->Pictures().CreateImageData(64, 64);
+    const int page = graphics->Images().CreateImage(data, 0);
     auto image = std::make_shared<Image>(resources->GetAs<Image>(page)->Texture(), 32, 0, 32, 32);
     const int sub = resources->Register(image, u"", 0);
     BatchVertex v[3] = {{0, 0, 0, 0, 0xFF00FF00u}, {1, 0, 1, 0, 0}, {1, 1, 1, 1, 0}};
     const uint16_t indices[3] = {0, 1, 2};
-    graphics->DrawBatchIndexed(sub, 3, v, 3, indices, 1);
+    graphics->Draw().DrawBatchIndexed(sub, 3, v, 3, indices, 1);
     EXPECT_FLOAT_EQ(V(0).u, 0.5f);
     EXPECT_FLOAT_EQ(V(2).u, 1.0f);
     EXPECT_FLOAT_EQ(V(2).v, 0.5f);
@@ -291,30 +291,30 @@ TEST_F(DrawingTest, IndexedBatchesWithAnImageMapTheirCoordinates)
 
 TEST_F(DrawingTest, MaterialsSelectAndChangeBlending)
 {
-    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+    EXPECT_EQ(graphics->Materials().GetMaterial(), Material::kAlpha);
     const int image = MakeImage(4, 4);
-    graphics->SetMaterial(image);
-    graphics->SetMaterial(777);
-    EXPECT_EQ(graphics->GetMaterial(), Material::kAlpha);
+    graphics->Materials().SetMaterial(image);
+    graphics->Materials().SetMaterial(777);
+    EXPECT_EQ(graphics->Materials().GetMaterial(), Material::kAlpha);
 
-    const int first = graphics->CreateMaterial();
-    const int second = graphics->CreateMaterial();
+    const int first = graphics->Materials().CreateMaterial();
+    const int second = graphics->Materials().CreateMaterial();
     EXPECT_GE(first, ResourceDB::kFirstHandle);
     EXPECT_EQ(resources->GetAs<Material>(first)->GetName(), u"Custom0");
     EXPECT_EQ(resources->GetAs<Material>(second)->GetName(), u"Custom1");
     EXPECT_EQ(resources->GetAs<Material>(first)->Source(), 0);
-    graphics->SetMaterialBlend(first, 11, -1);
+    graphics->Materials().SetMaterialBlend(first, 11, -1);
     EXPECT_EQ(resources->GetAs<Material>(first)->Source(), 0);
     EXPECT_EQ(resources->GetAs<Material>(first)->Destination(), 0);
-    graphics->SetMaterialBlend(first, kBlendDestColor, kBlendSrcAlphaSaturate);
+    graphics->Materials().SetMaterialBlend(first, kBlendDestColor, kBlendSrcAlphaSaturate);
     EXPECT_EQ(resources->GetAs<Material>(first)->Destination(), kBlendSrcAlphaSaturate);
 
     // An image queued with the alpha material, then the alpha material turned additive: the
     // flush draws that image additively.
-    graphics->DrawImage(image, 0, 0, 0);
-    graphics->SetMaterialBlend(Material::kAlpha, kBlendOne, kBlendOne);
-    graphics->SetMaterial(Material::kAdditive);
-    graphics->DrawImage(image, 0, 0, 0);
+    graphics->Draw().DrawImage(image, 0, 0, 0);
+    graphics->Materials().SetMaterialBlend(Material::kAlpha, kBlendOne, kBlendOne);
+    graphics->Materials().SetMaterial(Material::kAdditive);
+    graphics->Draw().DrawImage(image, 0, 0, 0);
     graphics->FlushQueue();
     ASSERT_EQ(render->draws.size(), 2u);
     EXPECT_EQ(render->draws[0].state.srcBlend, kBlendOne);
@@ -353,13 +353,13 @@ TEST_F(DrawingTest, BuiltinMaterials)
 
 TEST_F(DrawingTest, OverlayDrawsFrameBarsScissorsAndBorder)
 {
-    graphics->DrawPoint(0, 0);
-    graphics->SetClipRect(10, 20, 30, 40);
-    graphics->DrawPoint(0, 0);
-    graphics->SetFrameCounters(1000, 1803);
-    graphics->SetDebugDrawFlags(1 | 2 | 4);
+    graphics->Draw().DrawPoint(0, 0);
+    graphics->Draw().SetClipRect(10, 20, 30, 40);
+    graphics->Draw().DrawPoint(0, 0);
+    graphics->Overlay().SetFrameCounters(1000, 1803);
+    graphics->Overlay().SetDebugDrawFlags(1 | 2 | 4);
     const uint32_t before = graphics->Queue().VertexCount();
-    graphics->DrawDebugOverlay();
+    graphics->Overlay().DrawDebugOverlay();
     // Two bars, four scissor edges and six border lines.
     ASSERT_EQ(graphics->Queue().VertexCount(), before + 2 * (2 + 4 + 6));
     EXPECT_EQ(V(before + 1).x, 200);
@@ -379,47 +379,47 @@ TEST_F(DrawingTest, OverlayDrawsFrameBarsScissorsAndBorder)
 
 TEST_F(DrawingTest, CustomCursorsAreMadeOncePerHotSpot)
 {
-    const int data = graphics->CreateImageData(16, 16);
-    graphics->SetCursorCustom(data, 1, 2);
-    graphics->SetCursorCustom(data, 1, 2);
+    const int data = graphics->Pictures().CreateImageData(16, 16);
+    graphics->Cursors().SetCursorCustom(data, 1, 2);
+    graphics->Cursors().SetCursorCustom(data, 1, 2);
     EXPECT_EQ(platform->cursorsMade, 1);
-    EXPECT_TRUE(graphics->HasCustomCursor());
+    EXPECT_TRUE(graphics->Cursors().HasCustomCursor());
     EXPECT_EQ(platform->lastPixels.width, 16);
     EXPECT_EQ(platform->lastPixels.alphaMask, 0xFF000000u);
-    graphics->SetCursorCustom(data, 3, 3);
+    graphics->Cursors().SetCursorCustom(data, 3, 3);
     EXPECT_EQ(platform->cursorsMade, 2);
-    graphics->SetCursorCustom(9999, 0, 0);
-    EXPECT_FALSE(graphics->HasCustomCursor());
+    graphics->Cursors().SetCursorCustom(9999, 0, 0);
+    EXPECT_FALSE(graphics->Cursors().HasCustomCursor());
 
-    EXPECT_TRUE(graphics->IsCursorShown());
-    graphics->ShowCursor(false);
-    EXPECT_FALSE(graphics->IsCursorShown());
+    EXPECT_TRUE(graphics->Cursors().IsCursorShown());
+    graphics->Cursors().ShowCursor(false);
+    EXPECT_FALSE(graphics->Cursors().IsCursorShown());
 }
 
 TEST_F(DrawingTest, ImagesKeepTheirFlagsAndReferences)
 {
-    const int data = graphics->CreateImageData(64, 32);
+    const int data = graphics->Pictures().CreateImageData(64, 32);
     EXPECT_EQ(resources->Get(data)->GetName(), u"Custom 64x32");
-    const int image = graphics->CreateImage(data, 2);
-    EXPECT_EQ(graphics->GetImageFlags(image), 2);
+    const int image = graphics->Images().CreateImage(data, 2);
+    EXPECT_EQ(graphics->Images().GetImageFlags(image), 2);
     EXPECT_EQ(resources->Get(image)->GetName(), u"From Custom 64x32");
     int w = 0, h = 0;
-    EXPECT_TRUE(graphics->GetImageSize(image, &w, &h));
+    EXPECT_TRUE(graphics->Images().GetImageSize(image, &w, &h));
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 32);
-    EXPECT_EQ(graphics->GetImageFlags(data), 0);
-    EXPECT_FALSE(graphics->AddImageRef(data));
-    EXPECT_FALSE(graphics->AddImageDataRef(image));
-    EXPECT_TRUE(graphics->AddImageRef(image));
-    EXPECT_TRUE(graphics->ReleaseImage(image));
-    EXPECT_TRUE(graphics->ReleaseImage(image));
-    EXPECT_FALSE(graphics->ReleaseImage(image));
+    EXPECT_EQ(graphics->Images().GetImageFlags(data), 0);
+    EXPECT_FALSE(graphics->Images().AddImageRef(data));
+    EXPECT_FALSE(graphics->Pictures().AddImageDataRef(image));
+    EXPECT_TRUE(graphics->Images().AddImageRef(image));
+    EXPECT_TRUE(graphics->Images().ReleaseImage(image));
+    EXPECT_TRUE(graphics->Images().ReleaseImage(image));
+    EXPECT_FALSE(graphics->Images().ReleaseImage(image));
 
-    const int other = graphics->CreateImageData(8, 8);
-    const int target = graphics->CreateImage(data, 0);
-    EXPECT_FALSE(graphics->UpdateImage(target, other));
-    EXPECT_TRUE(graphics->UpdateImage(target, data));
-    EXPECT_EQ(graphics->CreateImage(other + 100, 0), -1);
-    EXPECT_EQ(graphics->CreateImageData(0, 10), -1);
+    const int other = graphics->Pictures().CreateImageData(8, 8);
+    const int target = graphics->Images().CreateImage(data, 0);
+    EXPECT_FALSE(graphics->Images().UpdateImage(target, other));
+    EXPECT_TRUE(graphics->Images().UpdateImage(target, data));
+    EXPECT_EQ(graphics->Images().CreateImage(other + 100, 0), -1);
+    EXPECT_EQ(graphics->Pictures().CreateImageData(0, 10), -1);
     EXPECT_EQ(logger->Count("CreateImageData - Arguments 'w, h' is invalid"), 1);
 }

@@ -17,7 +17,7 @@ protected:
     {
         const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
         const uint32_t colors[4] = {argb, argb, argb, argb};
-        graphics->DrawQuadColored(xs, ys, colors);
+        graphics->Draw().DrawQuadColored(xs, ys, colors);
     }
 };
 
@@ -28,13 +28,13 @@ TEST_F(DrawnFrameTest, ShapesImagesAndColours)
 {
     ASSERT_TRUE(graphics->BeginFrame());
     Rect(10, 10, 50, 50, 0xFFFF0000u);
-    graphics->SetColorRGB(0, 0, 255);
+    graphics->Draw().SetColorRGB(0, 0, 255);
     const float xs[3] = {60, 100, 60}, ys[3] = {10, 10, 50};
-    graphics->DrawTriangle(xs, ys);
+    graphics->Draw().DrawTriangle(xs, ys);
     // The image is white; the current colour tints it green.
-    const int image = graphics->CreateImage(SolidImageData(20, 20, 0xFFFFFFFFu), 0);
-    graphics->SetColor(0, 255, 0, 255);
-    graphics->DrawImage(image, 110, 20, 0);
+    const int image = graphics->Images().CreateImage(SolidImageData(20, 20, 0xFFFFFFFFu), 0);
+    graphics->Draw().SetColor(0, 255, 0, 255);
+    graphics->Draw().DrawImage(image, 110, 20, 0);
     auto frame = FinishFrame();
     EXPECT_TRUE(Near(PixelAt(*frame, 30, 30), kRed));
     EXPECT_TRUE(Near(PixelAt(*frame, 65, 15), kBlue));
@@ -48,9 +48,9 @@ TEST_F(DrawnFrameTest, ClipRectangleCutsLaterDrawing)
 {
     ASSERT_TRUE(graphics->BeginFrame());
     Rect(0, 60, 160, 120, 0xFF0000FFu);
-    graphics->SetClipRect(20, 20, 40, 20);
+    graphics->Draw().SetClipRect(20, 20, 40, 20);
     Rect(0, 0, 160, 60, 0xFFFF0000u);
-    graphics->SetClipRect(0, 0, 0, 0);
+    graphics->Draw().SetClipRect(0, 0, 0, 0);
     Rect(100, 80, 120, 100, 0xFF00FF00u);
     auto frame = FinishFrame();
     EXPECT_TRUE(Near(PixelAt(*frame, 30, 30), kRed));
@@ -66,9 +66,9 @@ TEST_F(DrawnFrameTest, MaterialsBlend)
     Rect(0, 0, 160, 120, 0xFF800000u);
     // Half-transparent green: over the dark red, alpha blending halves both.
     Rect(10, 10, 40, 40, 0x8000FF00u);
-    graphics->SetMaterial(Material::kAdditive);
+    graphics->Materials().SetMaterial(Material::kAdditive);
     Rect(60, 10, 90, 40, 0x8000FF00u);
-    graphics->SetMaterial(Material::kSolid);
+    graphics->Materials().SetMaterial(Material::kSolid);
     Rect(110, 10, 140, 40, 0xFF0000FFu);
     auto frame = FinishFrame();
     EXPECT_TRUE(Near(PixelAt(*frame, 25, 25), Color(64, 128, 0), 4));
@@ -83,7 +83,7 @@ TEST_F(DrawnFrameTest, IndexedFanWithPerVertexColours)
     const BatchVertex v[4] = {
         {20, 20, 0, 0, 0xFF00FF00u}, {100, 20, 0, 0, 0xFF00FF00u}, {100, 100, 0, 0, 0xFF00FF00u}, {20, 100, 0, 0, 0xFF00FF00u}};
     const uint16_t fan[4] = {0, 1, 2, 3};
-    graphics->DrawBatchIndexed(-1, 5, v, 4, fan, 2);
+    graphics->Draw().DrawBatchIndexed(-1, 5, v, 4, fan, 2);
     auto frame = FinishFrame();
     EXPECT_TRUE(Near(PixelAt(*frame, 30, 90), kGreen));
     EXPECT_TRUE(Near(PixelAt(*frame, 90, 30), kGreen));
@@ -92,7 +92,7 @@ TEST_F(DrawnFrameTest, IndexedFanWithPerVertexColours)
 
 TEST_F(DrawnFrameTest, OverlayBorderIsGreen)
 {
-    graphics->SetDebugDrawFlags(2);
+    graphics->Overlay().SetDebugDrawFlags(2);
     ASSERT_TRUE(graphics->BeginFrame());
     auto frame = FinishFrame();
     // The top edge runs along logic row 1; the rasteriser may put it a row either side.
@@ -108,15 +108,15 @@ TEST_F(DrawnFrameTest, FullScreenKeepsTheLogicSizeLetterboxed)
 {
     // A wide logic screen: on the dummy driver's 4:3 desktop it gets bars above and below.
     constexpr uint16_t kLogicW = 160, kLogicH = 90;
-    graphics->SetVideoMode(kLogicW, kLogicH, 0, 0, false);
+    graphics->Video().SetVideoMode(kLogicW, kLogicH, 0, 0, false);
     int desktopW = 0, desktopH = 0;
-    graphics->GetDesktopSize(&desktopW, &desktopH);
+    graphics->Video().GetDesktopSize(&desktopW, &desktopH);
     ASSERT_GT(desktopW, 0);
-    EXPECT_EQ(graphics->LogicWidth(), kLogicW);
-    EXPECT_EQ(graphics->LogicHeight(), kLogicH);
-    EXPECT_EQ(graphics->WindowWidth(), desktopW);
+    EXPECT_EQ(graphics->Video().LogicWidth(), kLogicW);
+    EXPECT_EQ(graphics->Video().LogicHeight(), kLogicH);
+    EXPECT_EQ(graphics->Video().WindowWidth(), desktopW);
     const Letterbox fit = Letterbox::Fit(uint16_t(desktopW), uint16_t(desktopH), kLogicW, kLogicH);
-    EXPECT_TRUE(graphics->IsViewportActive());
+    EXPECT_TRUE(graphics->Video().IsViewportActive());
 
     ASSERT_TRUE(graphics->BeginFrame());
     // The whole logic screen in red, one logic pixel in from each edge.

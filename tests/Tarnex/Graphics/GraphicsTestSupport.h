@@ -4,9 +4,12 @@
 #pragma once
 
 #include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/Event/EventQueue.h"
+#include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ILogger.h"
+#include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/AbstractTexture.h"
@@ -243,15 +246,15 @@ protected:
         graphics->SetWindow(window);
         render = std::make_shared<RecordingRenderSystem>();
         ASSERT_TRUE(graphics->AttachRenderSystem(render));
-        graphics->UpdateRenderMatrix();
+        graphics->Video().UpdateRenderMatrix();
     }
 
     // A registered image of the given size on a texture of its own.
     int MakeImage(int w, int h)
     {
-        const int data = graphics->CreateImageData(w, h);
-        const int image = graphics->CreateImage(data, 0);
-        graphics->ReleaseImageData(data);
+        const int data = graphics->Pictures().CreateImageData(w, h);
+        const int image = graphics->Images().CreateImage(data, 0);
+        graphics->Pictures().ReleaseImageData(data);
         return image;
     }
 
@@ -292,9 +295,15 @@ protected:
         graphics = std::make_unique<EngineGraphics>(logger, resources, fileSystem, platform, nullptr);
         graphics->InitGraphics();
         graphics->SetWindow(window);
-        graphics->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        ASSERT_TRUE(graphics->CreateRender(0, std::make_shared<DummyProfiler>()));
-        graphics->UpdateRenderMatrix();
+        graphics->Video().SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
+        // The render system the engine's platform module makes for a window.
+        RenderOptions options;
+        options.backBufferCount = 2;
+        ASSERT_TRUE(graphics->AttachRenderSystem(SDLRenderSystem::Create(
+            uint8_t(graphics->Video().VideoFlags() & 0xFF), kRenderApiAuto, RenderAdapter{}, options,
+            static_cast<SDL_Window*>(window->GetHandle()), std::make_shared<DummyProfiler>(),
+            std::make_shared<ProxyLogger>(u"[Render] ", logger))));
+        graphics->Video().UpdateRenderMatrix();
     }
 
     void TearDown() override
@@ -311,7 +320,7 @@ protected:
     // Flushes the frame being drawn, presents it and reads it back.
     std::shared_ptr<ITextureData> FinishFrame()
     {
-        graphics->DrawDebugOverlay();
+        graphics->Overlay().DrawDebugOverlay();
         graphics->FlushQueue();
         graphics->EndFrame();
         auto frame = Sdl().ReadFrame();
@@ -331,8 +340,8 @@ protected:
     // A picture of one colour as registered image data.
     int SolidImageData(int w, int h, uint32_t argb)
     {
-        const int id = graphics->CreateImageData(w, h);
-        uint32_t* pixels = graphics->GetImageDataPixels(id);
+        const int id = graphics->Pictures().CreateImageData(w, h);
+        uint32_t* pixels = graphics->Pictures().GetImageDataPixels(id);
         for (int i = 0; i < w * h; ++i)
             pixels[i] = argb;
         return id;

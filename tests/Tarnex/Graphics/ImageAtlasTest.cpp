@@ -110,19 +110,19 @@ TEST_F(ImageAtlasTest, EngineReadsEveryAtlasFileOfTheFolder)
 
     EngineGraphics off(logger, nullptr, fs, nullptr, nullptr);
     off.InitGraphics();
-    off.SetAtlasesEnabled(false);
-    off.LoadAtlases();
-    EXPECT_TRUE(off.Atlas().Pages().empty());
+    off.Images().SetAtlasesEnabled(false);
+    off.Images().LoadAtlases();
+    EXPECT_TRUE(off.Images().Atlas().Pages().empty());
 
     EngineGraphics on(logger, nullptr, fs, nullptr, nullptr);
     on.InitGraphics();
-    on.LoadAtlases();
-    EXPECT_EQ(on.Atlas().Pages().size(), 3u);
-    EXPECT_TRUE(on.Atlas().Find(Path(u"gfx/ui/ok")));
+    on.Images().LoadAtlases();
+    EXPECT_EQ(on.Images().Atlas().Pages().size(), 3u);
+    EXPECT_TRUE(on.Images().Atlas().Find(Path(u"gfx/ui/ok")));
 
     EngineGraphics elsewhere(logger, nullptr, fs, nullptr, nullptr);
     elsewhere.InitGraphics();
-    elsewhere.SetAtlasFolder(u"other_atlas");
-    elsewhere.LoadAtlases();
-    EXPECT_TRUE(elsewhere.Atlas().Pages().empty());
+    elsewhere.Images().SetAtlasFolder(u"other_atlas");
+    elsewhere.Images().LoadAtlases();
+    EXPECT_TRUE(elsewhere.Images().Atlas().Pages().empty());
 }

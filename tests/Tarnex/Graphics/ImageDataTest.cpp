@@ -19,8 +19,8 @@ protected:
 
     int PatternData(int w, int h)
     {
-        const int id = graphics->CreateImageData(w, h);
-        uint32_t* p = graphics->GetImageDataPixels(id);
+        const int id = graphics->Pictures().CreateImageData(w, h);
+        uint32_t* p = graphics->Pictures().GetImageDataPixels(id);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 p[y * w + x] = Pattern(x, y);
@@ -34,15 +34,15 @@ protected:
         const std::string parent = WideToUtf8String(Path::Parent(Path(path)).Text());
         if (!parent.empty())
             std::filesystem::create_directories(parent);
-        graphics->SaveImageData(id, path);
-        graphics->ReleaseImageData(id);
+        graphics->Pictures().SaveImageData(id, path);
+        graphics->Pictures().ReleaseImageData(id);
     }
 
     // Draws the image at (0, 0) on black and reads the frame back.
     std::shared_ptr<ITextureData> DrawOnBlack(int image, float x = 0, float y = 0)
     {
         EXPECT_TRUE(graphics->BeginFrame());
-        graphics->DrawImage(image, x, y, 0);
+        graphics->Draw().DrawImage(image, x, y, 0);
         return FinishFrame();
     }
 };
@@ -50,34 +50,34 @@ protected:
 
 TEST_F(ImageDataTest, NewPicturesHaveTheirSizeAndName)
 {
-    const int id = graphics->CreateImageData(64, 32);
+    const int id = graphics->Pictures().CreateImageData(64, 32);
     ASSERT_GE(id, ResourceDB::kFirstHandle);
     int w = 0, h = 0;
-    EXPECT_TRUE(graphics->GetImageDataSize(id, &w, &h));
+    EXPECT_TRUE(graphics->Pictures().GetImageDataSize(id, &w, &h));
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 32);
-    EXPECT_TRUE(graphics->GetImageDataSize(id, nullptr, nullptr));
+    EXPECT_TRUE(graphics->Pictures().GetImageDataSize(id, nullptr, nullptr));
     EXPECT_EQ(resources->Get(id)->GetName(), u"Custom 64x32");
-    EXPECT_NE(graphics->GetImageDataPixels(id), nullptr);
-    EXPECT_EQ(graphics->GetImageDataPixels(Material::kAlpha), nullptr);
-    EXPECT_FALSE(graphics->GetImageDataSize(Material::kAlpha, &w, &h));
-    EXPECT_TRUE(graphics->AddImageDataRef(id));
-    EXPECT_TRUE(graphics->ReleaseImageData(id));
-    EXPECT_TRUE(graphics->ReleaseImageData(id));
-    EXPECT_FALSE(graphics->ReleaseImageData(id));
+    EXPECT_NE(graphics->Pictures().GetImageDataPixels(id), nullptr);
+    EXPECT_EQ(graphics->Pictures().GetImageDataPixels(Material::kAlpha), nullptr);
+    EXPECT_FALSE(graphics->Pictures().GetImageDataSize(Material::kAlpha, &w, &h));
+    EXPECT_TRUE(graphics->Pictures().AddImageDataRef(id));
+    EXPECT_TRUE(graphics->Pictures().ReleaseImageData(id));
+    EXPECT_TRUE(graphics->Pictures().ReleaseImageData(id));
+    EXPECT_FALSE(graphics->Pictures().ReleaseImageData(id));
 }
 
 TEST_F(ImageDataTest, WholeCopyFillsTheTargetFromTheSourcePoint)
 {
-    const int a = graphics->CreateImageData(16, 16);
+    const int a = graphics->Pictures().CreateImageData(16, 16);
     const int b = PatternData(32, 32);
-    ASSERT_TRUE(graphics->CopyImageData(a, b, 10, 0));
-    const uint32_t* p = graphics->GetImageDataPixels(a);
+    ASSERT_TRUE(graphics->Pictures().CopyImageData(a, b, 10, 0));
+    const uint32_t* p = graphics->Pictures().GetImageDataPixels(a);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(p[y * 16 + x], Pattern(x + 10, y)) << x << "," << y;
-    EXPECT_FALSE(graphics->CopyImageData(a, Material::kAlpha, 0, 0));
-    EXPECT_FALSE(graphics->CopyImageDataRect(Material::kAlpha, b, 0, 0, 0, 0, 1, 1));
+    EXPECT_FALSE(graphics->Pictures().CopyImageData(a, Material::kAlpha, 0, 0));
+    EXPECT_FALSE(graphics->Pictures().CopyImageDataRect(Material::kAlpha, b, 0, 0, 0, 0, 1, 1));
 }
 
 TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
@@ -97,8 +97,8 @@ TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
     for (const Case& c : cases)
     {
         const int dst = SolidImageData(dstW, dstH, 0x11111111u);
-        EXPECT_TRUE(graphics->CopyImageDataRect(dst, src, c.srcX, c.srcY, c.dstX, c.dstY, c.w, c.h));
-        const uint32_t* p = graphics->GetImageDataPixels(dst);
+        EXPECT_TRUE(graphics->Pictures().CopyImageDataRect(dst, src, c.srcX, c.srcY, c.dstX, c.dstY, c.w, c.h));
+        const uint32_t* p = graphics->Pictures().GetImageDataPixels(dst);
         for (int y = 0; y < dstH; ++y)
         {
             for (int x = 0; x < dstW; ++x)
@@ -113,7 +113,7 @@ TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
                     << c.h << " at " << x << "," << y;
             }
         }
-        graphics->ReleaseImageData(dst);
+        graphics->Pictures().ReleaseImageData(dst);
     }
 }
 
@@ -127,13 +127,13 @@ TEST_F(ImageDataTest, CopyOntoItselfMovesTheBlockIntact)
     for (const Case& c : cases)
     {
         const int id = PatternData(8, 8);
-        ASSERT_TRUE(graphics->CopyImageDataRect(id, id, c.srcX, c.srcY, c.dstX, c.dstY, 5, 5));
-        const uint32_t* p = graphics->GetImageDataPixels(id);
+        ASSERT_TRUE(graphics->Pictures().CopyImageDataRect(id, id, c.srcX, c.srcY, c.dstX, c.dstY, 5, 5));
+        const uint32_t* p = graphics->Pictures().GetImageDataPixels(id);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
                 ASSERT_EQ(p[(c.dstY + y) * 8 + c.dstX + x], Pattern(c.srcX + x, c.srcY + y))
                     << c.srcX << "," << c.srcY << " -> " << c.dstX << "," << c.dstY << " at " << x << "," << y;
-        graphics->ReleaseImageData(id);
+        graphics->Pictures().ReleaseImageData(id);
     }
 }
 
@@ -141,32 +141,32 @@ TEST_F(ImageDataTest, SavedPicturesAreReadBackAsPng)
 {
     const int id = PatternData(12, 9);
     // The name says JPEG; the bytes are PNG all the same.
-    graphics->SaveImageData(id, u"Shot.JPG");
+    graphics->Pictures().SaveImageData(id, u"Shot.JPG");
     const std::string bytes = work.Dir().Read("shot.jpg");
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
 
     // Looked for as "shot", then "shot.png", then "shot.jpg".
-    const int loaded = graphics->LoadImageData(u"SHOT.jpg");
+    const int loaded = graphics->Pictures().LoadImageData(u"SHOT.jpg");
     ASSERT_GE(loaded, 0);
     EXPECT_EQ(resources->Get(loaded)->GetName(), u"shot");
     int w = 0, h = 0;
-    graphics->GetImageDataSize(loaded, &w, &h);
+    graphics->Pictures().GetImageDataSize(loaded, &w, &h);
     ASSERT_EQ(w, 12);
     ASSERT_EQ(h, 9);
-    const uint32_t* p = graphics->GetImageDataPixels(loaded);
+    const uint32_t* p = graphics->Pictures().GetImageDataPixels(loaded);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x)
             ASSERT_EQ(p[y * 12 + x], Pattern(x, y)) << x << "," << y;
 
     // Each load is an image data of its own.
-    EXPECT_NE(graphics->LoadImageData(u"shot"), loaded);
-    EXPECT_EQ(graphics->LoadImageData(u"nothing/here.png"), -1);
-    EXPECT_EQ(graphics->LoadImageData(nullptr), -1);
-    graphics->SaveImageData(id, nullptr);
+    EXPECT_NE(graphics->Pictures().LoadImageData(u"shot"), loaded);
+    EXPECT_EQ(graphics->Pictures().LoadImageData(u"nothing/here.png"), -1);
+    EXPECT_EQ(graphics->Pictures().LoadImageData(nullptr), -1);
+    graphics->Pictures().SaveImageData(id, nullptr);
     EXPECT_EQ(logger->Count("LoadImageData - Argument 'wcs' is null"), 1);
     EXPECT_EQ(logger->Count("SaveImageData - Argument 'wcs' is null"), 1);
-    graphics->SaveImageData(id, u"no/such/folder/x.png");
+    graphics->Pictures().SaveImageData(id, u"no/such/folder/x.png");
     EXPECT_EQ(logger->Count("save_image_data - Can't open 'no/such/folder/x.png' for write"), 1);
 }
 
@@ -178,36 +178,36 @@ TEST_F(ImageDataTest, AlphaMaskBesideAPictureGivesItTransparency)
     WritePicture(u"_blue.png", 4, 4, 0xFF000000u);
     WritePicture(u"_ghost.png", 8, 8, 0xFFFFFFFFu);
 
-    auto frame = DrawOnBlack(graphics->CreateImage(u"red", 0));
+    auto frame = DrawOnBlack(graphics->Images().CreateImage(u"red", 0));
     EXPECT_TRUE(Near(PixelAt(*frame, 4, 4), Color(128, 0, 0)));
 
     // A mask of another size is refused and the picture stays opaque.
-    frame = DrawOnBlack(graphics->CreateImage(u"blue.png", 0));
+    frame = DrawOnBlack(graphics->Images().CreateImage(u"blue.png", 0));
     EXPECT_TRUE(Near(PixelAt(*frame, 4, 4), Color(0, 0, 255)));
     EXPECT_EQ(logger->Count("load_data() Can't set alpha mask for image 'blue'"), 1);
 
     // A mask without its picture is drawn as white with the mask's alpha.
-    frame = DrawOnBlack(graphics->CreateImage(u"ghost", 0));
+    frame = DrawOnBlack(graphics->Images().CreateImage(u"ghost", 0));
     EXPECT_TRUE(Near(PixelAt(*frame, 4, 4), Color(255, 255, 255)));
 
     // Image data loaded by handle take no mask.
-    const int data = graphics->LoadImageData(u"red");
-    EXPECT_EQ(graphics->GetImageDataPixels(data)[0], 0xFFFF0000u);
+    const int data = graphics->Pictures().LoadImageData(u"red");
+    EXPECT_EQ(graphics->Pictures().GetImageDataPixels(data)[0], 0xFFFF0000u);
 }
 
 TEST_F(ImageDataTest, ImagesByNameAreReused)
 {
     WritePicture(u"gfx/a.png", 4, 4, 0xFF00FF00u);
-    const int first = graphics->CreateImage(u"gfx/A.png", 0);
+    const int first = graphics->Images().CreateImage(u"gfx/A.png", 0);
     ASSERT_GE(first, 0);
-    EXPECT_EQ(graphics->CreateImage(u"gfx/a", 0), first);
+    EXPECT_EQ(graphics->Images().CreateImage(u"gfx/a", 0), first);
     EXPECT_EQ(resources->GetRefCount(first), 2);
     EXPECT_EQ(resources->Get(first)->GetName(), u"gfx/a");
-    const int other = graphics->CreateImage(u"gfx/a.png", 2);
+    const int other = graphics->Images().CreateImage(u"gfx/a.png", 2);
     EXPECT_NE(other, first);
-    EXPECT_EQ(graphics->GetImageFlags(other), 2);
-    EXPECT_EQ(graphics->CreateImage(u"gfx/none.png", 0), -1);
-    EXPECT_EQ(graphics->CreateImage(static_cast<const char16_t*>(nullptr), 0), -1);
+    EXPECT_EQ(graphics->Images().GetImageFlags(other), 2);
+    EXPECT_EQ(graphics->Images().CreateImage(u"gfx/none.png", 0), -1);
+    EXPECT_EQ(graphics->Images().CreateImage(static_cast<const char16_t*>(nullptr), 0), -1);
     EXPECT_EQ(logger->Count("CreateImage - Argument 'wcs' is null"), 1);
 }
 
@@ -215,23 +215,23 @@ TEST_F(ImageDataTest, AtlasEntriesWinOverLooseFilesAndShareTheirPage)
 {
     // Page: left half blue, right half green; the loose picture is red.
     const int page = SolidImageData(8, 4, 0xFF0000FFu);
-    uint32_t* p = graphics->GetImageDataPixels(page);
+    uint32_t* p = graphics->Pictures().GetImageDataPixels(page);
     for (int y = 0; y < 4; ++y)
         for (int x = 4; x < 8; ++x)
             p[y * 8 + x] = 0xFF00FF00u;
     std::filesystem::create_directories("gfx_atlas");
-    graphics->SaveImageData(page, u"gfx_atlas/page.png");
+    graphics->Pictures().SaveImageData(page, u"gfx_atlas/page.png");
     WritePicture(u"gfx/ui/ok.png", 4, 4, 0xFFFF0000u);
     work.Dir().Write("gfx_atlas/ui.xml", R"(<atlas><page name="page.png">
         <image path="gfx/ui/ok.png" x="4" y="0" w="4" h="4"/>
         <image path="gfx/ui/cancel.png" x="0" y="0" w="4" h="4"/></page></atlas>)");
-    graphics->LoadAtlases();
+    graphics->Images().LoadAtlases();
 
-    const int ok = graphics->CreateImage(u"gfx/ui/ok.png", 0);
+    const int ok = graphics->Images().CreateImage(u"gfx/ui/ok.png", 0);
     ASSERT_GE(ok, 0);
-    EXPECT_EQ(graphics->GetImageFlags(ok), 2);
+    EXPECT_EQ(graphics->Images().GetImageFlags(ok), 2);
     int w = 0, h = 0;
-    graphics->GetImageSize(ok, &w, &h);
+    graphics->Images().GetImageSize(ok, &w, &h);
     EXPECT_EQ(w, 4);
     EXPECT_EQ(h, 4);
     auto frame = DrawOnBlack(ok, 8, 8);
@@ -239,7 +239,7 @@ TEST_F(ImageDataTest, AtlasEntriesWinOverLooseFilesAndShareTheirPage)
     EXPECT_TRUE(Near(PixelAt(*frame, 10, 10), Color(0, 255, 0)));
     EXPECT_TRUE(Near(PixelAt(*frame, 14, 10), Color(0, 0, 0)));
 
-    const int cancel = graphics->CreateImage(u"gfx/ui/cancel", 0);
+    const int cancel = graphics->Images().CreateImage(u"gfx/ui/cancel", 0);
     frame = DrawOnBlack(cancel);
     EXPECT_TRUE(Near(PixelAt(*frame, 2, 2), Color(0, 0, 255)));
     std::vector<int> pages;
@@ -249,8 +249,8 @@ TEST_F(ImageDataTest, AtlasEntriesWinOverLooseFilesAndShareTheirPage)
     EXPECT_EQ(resources->GetParent(cancel), pages[0]);
 
     // Switched off, the loose file is loaded.
-    graphics->SetAtlasesEnabled(false);
-    const int loose = graphics->CreateImage(u"gfx/ui/ok.png", 2 | 1);
+    graphics->Images().SetAtlasesEnabled(false);
+    const int loose = graphics->Images().CreateImage(u"gfx/ui/ok.png", 2 | 1);
     frame = DrawOnBlack(loose);
     EXPECT_TRUE(Near(PixelAt(*frame, 1, 1), Color(255, 0, 0)));
 }

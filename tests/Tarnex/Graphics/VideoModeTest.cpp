@@ -42,8 +42,8 @@ class VideoModeTest : public RecordingGraphics
 protected:
     void Sizes(int& logicW, int& logicH, int& windowW, int& windowH, int& windowed)
     {
-        graphics->GetVideoMode(&logicW, &logicH, &windowed);
-        graphics->GetWindowSize(&windowW, &windowH, nullptr);
+        graphics->Video().GetVideoMode(&logicW, &logicH, &windowed);
+        graphics->Video().GetWindowSize(&windowW, &windowH, nullptr);
     }
 };
 } // namespace
@@ -57,21 +57,21 @@ TEST_F(VideoModeTest, StartsAt800By600WindowedWithVerticalSync)
     EXPECT_EQ(ww, 800);
     EXPECT_EQ(wh, 600);
     EXPECT_EQ(windowed, 1);
-    EXPECT_EQ(graphics->VideoFlags(), EngineGraphics::kVideoVsync);
+    EXPECT_EQ(graphics->Video().VideoFlags(), VideoMode::kVsync);
 }
 
 TEST_F(VideoModeTest, BadLogicSizeIsRefused)
 {
-    graphics->SetVideoMode(0, 600, 0, 0, true);
+    graphics->Video().SetVideoMode(0, 600, 0, 0, true);
     EXPECT_EQ(logger->Count("SetVideoMode - Arguments 'width, height' is invalid"), 1);
-    EXPECT_EQ(graphics->LogicWidth(), 800);
+    EXPECT_EQ(graphics->Video().LogicWidth(), 800);
     EXPECT_EQ(render->resets, 0);
 }
 
 TEST_F(VideoModeTest, SameModeTwiceResetsOnce)
 {
-    graphics->SetVideoMode(1024, 768, 0, 0, true);
-    graphics->SetVideoMode(1024, 768, 0, 0, true);
+    graphics->Video().SetVideoMode(1024, 768, 0, 0, true);
+    graphics->Video().SetVideoMode(1024, 768, 0, 0, true);
     EXPECT_EQ(render->resets, 1);
     EXPECT_EQ(logger->Count("Set logic screen size to 1024x768"), 1);
     EXPECT_EQ(logger->Count("Set native screen size to 1024x768"), 1);
@@ -82,7 +82,7 @@ TEST_F(VideoModeTest, SameModeTwiceResetsOnce)
 
 TEST_F(VideoModeTest, FullScreenLetterboxesOnTheDesktop)
 {
-    graphics->SetVideoMode(1280, 720, 0, 0, false);
+    graphics->Video().SetVideoMode(1280, 720, 0, 0, false);
     int lw, lh, ww, wh, windowed;
     Sizes(lw, lh, ww, wh, windowed);
     EXPECT_EQ(ww, 1920);
@@ -91,8 +91,8 @@ TEST_F(VideoModeTest, FullScreenLetterboxesOnTheDesktop)
     EXPECT_EQ(lh, 720);
     EXPECT_EQ(windowed, 0);
     EXPECT_TRUE(window->GetFlag(kWindowFullscreen));
-    ASSERT_TRUE(graphics->IsViewportActive());
-    EXPECT_FLOAT_EQ(graphics->GetViewport().scale, 1.5f);
+    ASSERT_TRUE(graphics->Video().IsViewportActive());
+    EXPECT_FLOAT_EQ(graphics->Video().GetViewport().scale, 1.5f);
     EXPECT_FLOAT_EQ(events->GetViewport().scale, 1.5f);
     // The model matrix scales logic pixels into the window.
     EXPECT_FLOAT_EQ(render->matrices[kMatrixModel][0], 1.5f);
@@ -100,8 +100,8 @@ TEST_F(VideoModeTest, FullScreenLetterboxesOnTheDesktop)
 
 TEST_F(VideoModeTest, FullScreenOnAWideDesktopCentresThePicture)
 {
-    graphics->SetVideoMode(800, 600, 0, 0, false);
-    const Viewport& vp = graphics->GetViewport();
+    graphics->Video().SetVideoMode(800, 600, 0, 0, false);
+    const Viewport& vp = graphics->Video().GetViewport();
     EXPECT_EQ(vp.x, 240);
     EXPECT_EQ(vp.y, 0);
     EXPECT_EQ(vp.width, 1440);
@@ -110,32 +110,32 @@ TEST_F(VideoModeTest, FullScreenOnAWideDesktopCentresThePicture)
 
 TEST_F(VideoModeTest, WindowedLogicSizeFollowsTheWindow)
 {
-    graphics->SetVideoMode(800, 600, 1024, 768, true);
+    graphics->Video().SetVideoMode(800, 600, 1024, 768, true);
     int lw, lh, ww, wh, windowed;
     Sizes(lw, lh, ww, wh, windowed);
     EXPECT_EQ(ww, 1024);
     EXPECT_EQ(wh, 768);
     EXPECT_EQ(lw, 1024);
     EXPECT_EQ(lh, 768);
-    EXPECT_FALSE(graphics->IsViewportActive());
+    EXPECT_FALSE(graphics->Video().IsViewportActive());
 }
 
 TEST_F(VideoModeTest, WindowThatKeepsItsSizeIsReadBack)
 {
     window->fixedSize = true;
-    graphics->SetVideoMode(1024, 768, 0, 0, true);
-    EXPECT_EQ(graphics->WindowWidth(), 800);
-    EXPECT_EQ(graphics->LogicWidth(), 800);
+    graphics->Video().SetVideoMode(1024, 768, 0, 0, true);
+    EXPECT_EQ(graphics->Video().WindowWidth(), 800);
+    EXPECT_EQ(graphics->Video().LogicWidth(), 800);
 }
 
 TEST_F(VideoModeTest, UserResizedWindowIsFollowed)
 {
-    EXPECT_FALSE(graphics->FollowWindowSize());
+    EXPECT_FALSE(graphics->Video().FollowWindowSize());
     window->width = 1000;
     window->height = 700;
-    EXPECT_TRUE(graphics->FollowWindowSize());
-    EXPECT_EQ(graphics->LogicWidth(), 1000);
-    EXPECT_EQ(graphics->LogicHeight(), 700);
+    EXPECT_TRUE(graphics->Video().FollowWindowSize());
+    EXPECT_EQ(graphics->Video().LogicWidth(), 1000);
+    EXPECT_EQ(graphics->Video().LogicHeight(), 700);
     EngineEvent e;
     ASSERT_TRUE(events->Poll(e));
     EXPECT_EQ(e.Type(), uint32_t(kEventWindow));
@@ -145,20 +145,20 @@ TEST_F(VideoModeTest, DisplayModesAreOfferedSmallestFirst)
 {
     platform->modes = {{1920, 1080, 32}, {1280, 720, 32}, {800, 600, 32}};
     graphics->InitGraphics();
-    ASSERT_EQ(graphics->GetDisplayModeCount(), 3);
+    ASSERT_EQ(graphics->Video().GetDisplayModeCount(), 3);
     const int expected[3][2] = {{800, 600}, {1280, 720}, {1920, 1080}};
     for (int i = 0; i < 3; ++i)
     {
         int w = 0, h = 0, bpp = 0;
-        ASSERT_TRUE(graphics->GetDisplayMode(i, &w, &h, &bpp));
+        ASSERT_TRUE(graphics->Video().GetDisplayMode(i, &w, &h, &bpp));
         EXPECT_EQ(w, expected[i][0]);
         EXPECT_EQ(h, expected[i][1]);
         EXPECT_EQ(bpp, 32);
     }
-    EXPECT_FALSE(graphics->GetDisplayMode(-1, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(graphics->GetDisplayMode(3, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(graphics->Video().GetDisplayMode(-1, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(graphics->Video().GetDisplayMode(3, nullptr, nullptr, nullptr));
     int dw = 0, dh = 0;
-    graphics->GetDesktopSize(&dw, &dh);
+    graphics->Video().GetDesktopSize(&dw, &dh);
     EXPECT_EQ(dw, 1920);
     EXPECT_EQ(dh, 1080);
 }
@@ -185,9 +185,9 @@ TEST_F(VideoModeTest, RenderStatsStayFixedWithinAFrame)
 
 TEST_F(VideoModeTest, ResourceStatsCountByType)
 {
-    const int data = graphics->CreateImageData(4, 4);
-    graphics->CreateImage(data, 0);
-    graphics->CreateMaterial();
+    const int data = graphics->Pictures().CreateImageData(4, 4);
+    graphics->Images().CreateImage(data, 0);
+    graphics->Materials().CreateMaterial();
     int counters[8] = {};
     graphics->GetResourceStats(counters);
     const int expected[8] = {6, 1, 1, 4, 0, 0, 0, 0};
@@ -210,9 +210,9 @@ TEST_F(VideoModeTest, FramesAreSkippedWhileMinimisedOrRefused)
 
 TEST_F(VideoModeTest, StubsLogAndAnswerTheirFixedValues)
 {
-    graphics->SetGraphicsScale(2.0f);
+    graphics->Video().SetGraphicsScale(2.0f);
     graphics->DebugOutput(u"x");
-    EXPECT_EQ(graphics->ScreenCapture(), -1);
+    EXPECT_EQ(graphics->Pictures().ScreenCapture(), -1);
     EXPECT_EQ(logger->Count("SetGraphicsScale not implemented"), 1);
     EXPECT_EQ(logger->Count("DebugOutput - Unimplemented"), 1);
     EXPECT_EQ(logger->Count("ScreenCapture - Unimplemented"), 1);

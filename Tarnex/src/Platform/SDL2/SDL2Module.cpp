@@ -6,6 +6,8 @@
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+#include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
 #include <SDL.h>
 
@@ -56,5 +58,25 @@ std::shared_ptr<ITimer> SDL2Module::CreateTimer()
 std::shared_ptr<IPlatform> SDL2Module::CreatePlatform()
 {
     return std::make_shared<SDL2Platform>(m_logger);
+}
+
+std::vector<std::string> SDL2Module::GetSupportedRenderers()
+{
+    return SDLRenderSystem::GetSupportedRenderers();
+}
+
+std::shared_ptr<IRenderSystem> SDL2Module::CreateRenderSystem(IWindow& window, uint8_t flags, int rendererId,
+                                                              const RenderOptions& options,
+                                                              std::shared_ptr<IProfiler> profiler,
+                                                              std::shared_ptr<ILogger> logger)
+{
+    return SDLRenderSystem::Create(flags, rendererId, RenderAdapter{}, options,
+                                   static_cast<SDL_Window*>(window.GetHandle()), std::move(profiler),
+                                   std::move(logger));
+}
+
+std::shared_ptr<IAudioSystem> SDL2Module::CreateAudioSystem(std::shared_ptr<ILogger> logger)
+{
+    return SDLAudioSystem::Create(std::move(logger));
 }
 } // namespace Tarnex

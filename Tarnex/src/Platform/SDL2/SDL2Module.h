@@ -1,4 +1,5 @@
-// Starts SDL and makes the looper, the timer and the platform object.
+// Starts SDL and makes the services over it: looper, timer, platform object, render system and
+// audio system.
 #pragma once
 
 #include "Tarnex/src/Event/EventQueue.h"
@@ -23,9 +24,17 @@ public:
     SDL2Module& operator=(const SDL2Module&) = delete;
 
     // Empty when SDL's event subsystem does not start.
-    std::shared_ptr<ILooper> CreateLooper(std::shared_ptr<EventQueue> queue);
-    std::shared_ptr<ITimer> CreateTimer();
-    std::shared_ptr<IPlatform> CreatePlatform();
+    std::shared_ptr<ILooper> CreateLooper(std::shared_ptr<EventQueue> queue) override;
+    std::shared_ptr<ITimer> CreateTimer() override;
+    std::shared_ptr<IPlatform> CreatePlatform() override;
+    std::vector<std::string> GetSupportedRenderers() override;
+    // The SDL render system over the window's SDL window.
+    std::shared_ptr<IRenderSystem> CreateRenderSystem(IWindow& window, uint8_t flags, int rendererId,
+                                                      const RenderOptions& options,
+                                                      std::shared_ptr<IProfiler> profiler,
+                                                      std::shared_ptr<ILogger> logger) override;
+    // The SDL audio system with the engine's own mixer.
+    std::shared_ptr<IAudioSystem> CreateAudioSystem(std::shared_ptr<ILogger> logger) override;
 
 private:
     std::shared_ptr<ILogger> m_logger;

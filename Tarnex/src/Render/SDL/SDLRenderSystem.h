@@ -25,20 +25,6 @@ class SDLTexture;
 class SDLVertexBuffer;
 class SDLIndexBuffer;
 
-// GPU choice by PCI vendor and device id; 0 and 0 let the system choose.
-struct RenderAdapter
-{
-    uint16_t vendorId = 0;
-    uint16_t deviceId = 0;
-};
-
-struct RenderOptions
-{
-    uint8_t debug = 0;
-    uint8_t profile = 0;
-    uint8_t backBufferCount = 2;
-};
-
 class SDLRenderSystem final : public AbstractRenderSystem
 {
 public:
