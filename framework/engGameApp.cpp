@@ -102,15 +102,26 @@ void engGameApp::GetTime(EngineTime& out)
         engine->GetTime(&out);
 }
 
-void engGameApp::Run()
+bool engGameApp::Run()
 {
     IEngine* engine = engGetEngine();
     if (!engine)
-        return;
+        return false;
     Setup();
     DispatchEvents();
+    m_engineStarted = false;
     engine->Init();
+    if (!m_engineStarted)
+    {
+        // The engine has logged why (no platform, window or renderer); a loop without them
+        // would run on and show nothing.
+        DrainLogLines();
+        LogLine(engLogCritical, u"The engine did not start; the application ends");
+        engLog::Instance()->SaveToFile();
+        return false;
+    }
     engine->Run();
+    return true;
 }
 
 bool engGameApp::IsWindowed()
@@ -254,6 +265,7 @@ void engGameApp::OnEngineInit()
 
 void engGameApp::InitFrame()
 {
+    m_engineStarted = true;
     RefreshSizes();
     engAppListeners::Instance()->CallInit();
     Init();

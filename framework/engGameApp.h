@@ -71,8 +71,10 @@ public:
     virtual void OnUnknownOption(const std::u16string& name, const std::u16string& value) { (void)name, (void)value; }
 
     // Setup, the events queued so far, then the engine's init and run loop; returns when the
-    // engine has shut down. Nothing without an engine.
-    void Run();
+    // engine has shut down. When the engine does not start (its init callback never comes), the
+    // loop is not entered: the engine's reason and the application's line go to the log file and
+    // false comes back, so that the program can end with a failure. False without an engine.
+    bool Run();
     // Registers the engine callbacks and applies the command line.
     void Setup();
     void DispatchEvents();
@@ -117,4 +119,6 @@ private:
     int32_t m_device = kDesktop;
     float m_fixedStepPeriod = 0.0f;
     float m_accumulator = 0.0f;
+    // Set by the engine's init callback, which comes only at the end of a successful start.
+    bool m_engineStarted = false;
 };

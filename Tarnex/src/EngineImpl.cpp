@@ -341,11 +341,19 @@ void EngineImpl::InitEngine()
 
 void EngineImpl::RunLoop()
 {
+    m_pacer.Restart();
     while (m_looper && !m_looper->IsQuitRequested())
     {
         Update();
         Render();
+        PaceFrame();
     }
+}
+
+void EngineImpl::PaceFrame()
+{
+    const bool vsync = m_graphics && (m_graphics->Video().VideoFlags() & VideoMode::kVsync) != 0;
+    m_pacer.EndFrame(m_frameShown, vsync, m_window ? m_window->GetRefreshRate() : 0);
 }
 
 void EngineImpl::UpdateFrame()
@@ -366,9 +374,11 @@ void EngineImpl::UpdateFrame()
 
 void EngineImpl::RenderFrame()
 {
-    // Beginning also resets the colour, the material and the statistics; a minimised window or a
-    // render system that refuses the frame skips it.
-    if (!m_window || !HasRenderSystem() || m_window->GetFlag(kWindowMinimized))
+    m_frameShown = false;
+    // Beginning resets the colour, the material, the statistics and the render queue even when
+    // it then skips the frame (a minimised window, a render system that refuses it), so that
+    // drawing done outside the frames does not pile up.
+    if (!m_window || !HasRenderSystem())
         return;
     if (!BeginRenderFrame())
         return;
@@ -376,6 +386,7 @@ void EngineImpl::RenderFrame()
     DrawDebugOverlay();
     EndRenderFrame();
     m_fps.CountFrame();
+    m_frameShown = true;
 }
 
 void EngineImpl::DoRequestShutdown()

@@ -4,6 +4,7 @@
 
 #include "Tarnex/src/Event/EventQueue.h"
 #include "Tarnex/src/FpsCounter.h"
+#include "Tarnex/src/FramePacer.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Platform/ILooper.h"
@@ -307,6 +308,9 @@ protected:
     virtual void LoadAtlases();
 
     void UpdateTimers();
+    // After each frame of the loop: waits out the rest of a frame that was not shown, or that
+    // was shown sooner than the display refreshes while vertical sync is on.
+    void PaceFrame();
     void UpdateRenderMatrix();
     void ApplyDebugFlags();
     std::shared_ptr<IInputDevice> FindInputDevice(int kind) const;
@@ -353,6 +357,9 @@ protected:
     // Video mode, renderer, materials, images, drawing, the render queue and the overlay.
     std::shared_ptr<EngineGraphics> m_graphics;
     FpsCounter m_fps;
+    FramePacer m_pacer;
+    // Whether the last RenderFrame reached the screen.
+    bool m_frameShown = false;
     std::u16string m_atlasFolder = u"gfx_atlas";
     uint32_t m_overlayMask = 0;
     // Samples, channels, music and the two master volumes, over the audio system.

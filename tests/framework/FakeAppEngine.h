@@ -84,12 +84,19 @@ public:
     void Init() override
     {
         ++inits;
+        // A start that fails logs why and never calls the init callback, as the engine does.
+        if (initFails)
+        {
+            queue.PostLog(3, u"[System] Init failed - Can't create Window");
+            return;
+        }
         queue.PostWindow(Tarnex::kWindowEngineInitialised);
         Call(ENG_CALLBACK_INIT);
     }
     // Runs framesToRun frames (update then render), then shuts down like the engine does.
     void Run() override
     {
+        ++runs;
         for (int i = 0; i < framesToRun; ++i)
         {
             Call(ENG_CALLBACK_UPDATE);
@@ -130,6 +137,8 @@ public:
     int desktopWidth = 1920, desktopHeight = 1080;
     int videoModeChanges = 0;
     int inits = 0;
+    int runs = 0;
+    bool initFails = false;
     int framesToRun = 0;
     int shutdownRequests = 0;
 };

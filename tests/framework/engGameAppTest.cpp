@@ -488,9 +488,10 @@ TEST_F(AppTest, RunSetsUpInitsRunsFramesAndWritesTheLogAtShutdown)
     engine.shutdownLines.push_back(u"[System] Shutdown");
     engine.beforeShutdown.push_back(Event(kEventKey, {65, 65, kKeyDown}));
     RecordingApp app;
-    app.Run();
+    EXPECT_TRUE(app.Run());
 
     EXPECT_EQ(engine.inits, 1);
+    EXPECT_EQ(engine.runs, 1);
     ASSERT_GE(app.calls.size(), 3u);
     EXPECT_EQ(app.calls[0], "Init");
     EXPECT_EQ(app.calls.back(), "Shutdown");
@@ -507,4 +508,26 @@ TEST_F(AppTest, RunSetsUpInitsRunsFramesAndWritesTheLogAtShutdown)
     EXPECT_NE(text.str().find("[System] Shutdown"), std::string::npos) << "the engine's last lines reach the file";
     EXPECT_EQ(std::count(app.calls.begin(), app.calls.end(), "OnKey 65 down"), 0) << "a closing app handles no input";
     EXPECT_TRUE(engLog::Instance()->GetBuffer().empty());
+}
+
+TEST_F(AppTest, AnEngineThatDoesNotStartIsNotRunAndTheReasonIsLogged)
+{
+    engine.initFails = true;
+    engine.framesToRun = 3;
+    RecordingApp app;
+    EXPECT_FALSE(app.Run());
+    EXPECT_EQ(engine.inits, 1);
+    EXPECT_EQ(engine.runs, 0) << "no loop without a started engine";
+    EXPECT_EQ(std::count(app.calls.begin(), app.calls.end(), "Init"), 0);
+
+    std::ifstream in(dir / "TestApp.log");
+    ASSERT_TRUE(in.good()) << "the log file is written before the program ends";
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Init failed - Can't create Window"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("The engine did not start"), std::string::npos) << text.str();
+
+    // Without an engine nothing runs either.
+    engSetEngine(nullptr);
+    EXPECT_FALSE(app.Run());
 }

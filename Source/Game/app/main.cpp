@@ -1,10 +1,13 @@
-// Program entry of the game: creates the process's engine, runs the application object on it and
-// quits cleanly on SIGINT and SIGTERM.
+// Program entry of the game: creates the process's engine, runs the application object on it,
+// quits cleanly on SIGINT and SIGTERM, and ends with a failure when the engine cannot start.
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
+#include "Tarnex/portable/Portable.h"
+#include "framework/engLog.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace
 {
@@ -19,6 +22,12 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Tarnex::LinuxEngine::Create(argc, argv);
     QuarrymootApp app;
-    app.Run();
+    if (!app.Run())
+    {
+        // The log file says why; the terminal is told where it is.
+        std::fprintf(stderr, "Quarrymoot could not start; see %s\n",
+                     WideToUtf8String(engLog::Instance()->GetFilePath()).c_str());
+        return 1;
+    }
     return 0;
 }

@@ -42,6 +42,8 @@ public:
     virtual uint32_t GetFlags() = 0;
     virtual void SetFlag(uint32_t flag, bool on) = 0;
     virtual bool GetFlag(uint32_t flag) = 0;
+    // The refresh rate of the display the window shows on, in hertz; 0 when unknown.
+    virtual int GetRefreshRate() = 0;
 };
 
 class AbstractWindow : public IWindow
@@ -49,6 +51,7 @@ class AbstractWindow : public IWindow
 public:
     using IWindow::SetSize;
     void* GetContext() override { return nullptr; }
+    int GetRefreshRate() override { return 0; }
     void SetSize(WindowSize size) override { SetSize(size.width, size.height); }
 };
 } // namespace Tarnex

@@ -185,3 +185,38 @@ TEST(EngineRender, FullScreenLetterboxesTheLogicSizeOnAWideDesktop)
     EXPECT_EQ(engine.render->viewScissor.height, 1080);
     EXPECT_EQ(engine.GetFpsCounter().renderedFrames, 1u);
 }
+
+namespace
+{
+IEngine* s_drawingEngine = nullptr;
+void DrawDuringTheUpdate()
+{
+    s_drawingEngine->SetColor(1, 2, 3, 4);
+    s_drawingEngine->DrawLine(0, 0, 10, 10);
+}
+} // namespace
+
+TEST(EngineRender, AMinimisedWindowStillStartsEachFrameAfresh)
+{
+    // A game that draws in its update while the window is minimised: nothing is shown, and the
+    // queue and the drawing state start afresh every frame instead of piling up.
+    WideDesktopEngine engine;
+    s_drawingEngine = &engine;
+    engine.SetState(ENG_CALLBACK_UPDATE, &DrawDuringTheUpdate);
+    engine.Init();
+    ASSERT_TRUE(engine.GetWindow());
+    static_cast<FakeWindow&>(*engine.GetWindow()).flags |= kWindowMinimized;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        engine.Update();
+        EXPECT_EQ(engine.GetGraphics()->Queue().VertexCount(), 2u) << "frame " << frame;
+        engine.Render();
+        EXPECT_EQ(engine.GetGraphics()->Queue().VertexCount(), 0u) << "frame " << frame;
+        uint8_t red = 0;
+        engine.GetColor(&red, nullptr, nullptr, nullptr);
+        EXPECT_EQ(red, 255) << "frame " << frame;
+    }
+    EXPECT_EQ(engine.GetFpsCounter().renderedFrames, 0u);
+    EXPECT_TRUE(engine.render->draws.empty());
+    s_drawingEngine = nullptr;
+}

@@ -43,8 +43,10 @@ public:
     uint32_t GetFlags() override { return flags & 31u; }
     void SetFlag(uint32_t flag, bool on) override { flags = on ? (flags | flag) : (flags & ~flag); }
     bool GetFlag(uint32_t flag) override { return (flags & flag) != 0; }
+    int GetRefreshRate() override { return refreshRate; }
 
     uint16_t width = 0, height = 0;
+    int refreshRate = 0;
     uint32_t flags = 0;
     std::u32string title;
     int titleSets = 0;
@@ -90,6 +92,12 @@ public:
     {
         timer = std::make_shared<FakeTimer>();
         m_timer = timer;
+        // The loop's waits move the test clock instead of the test.
+        m_pacer = FramePacer([this] { return timer->now; },
+                             [this](int64_t nanoseconds) {
+                                 waits.push_back(nanoseconds);
+                                 timer->now += nanoseconds;
+                             });
     }
     ~TestEngine() override { ReleaseRender(); }
 
@@ -116,7 +124,8 @@ public:
         return m_render;
     }
     bool HasRenderSystem() const override { return m_render; }
-    bool BeginRenderFrame() override { return renderBegins; }
+    // As the graphics do: a minimised window's frame is refused.
+    bool BeginRenderFrame() override { return renderBegins && !(m_window && m_window->GetFlag(kWindowMinimized)); }
     void EndRenderFrame() override { ++framesEnded; }
     void ApplyRenderDebugMask(uint32_t mask) override { debugMask = mask; }
     void ReleaseRender() override { m_render = false; }
@@ -127,6 +136,8 @@ public:
     static constexpr const char* kArgs[] = {"quarrymoot", "--mode 1"};
 
     std::shared_ptr<FakeTimer> timer;
+    // Every wait of the frame loop, in nanoseconds.
+    std::vector<int64_t> waits;
     bool withRender = true;
     bool audioStarts = false;
     bool renderBegins = true;

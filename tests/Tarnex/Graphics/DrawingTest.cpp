@@ -158,6 +158,39 @@ TEST_F(DrawingTest, UnknownImagesDrawNothing)
     EXPECT_TRUE(logger->lines.empty());
 }
 
+TEST_F(DrawingTest, AReleasedImageIsNotDrawnFromWhatDrawingRemembers)
+{
+    // Drawing resolves a handle once and remembers it: a released image must not be reached
+    // through that memory, and images made afterwards are drawn with their own textures.
+    const int first = MakeImage(8, 8);
+    const int second = MakeImage(16, 16);
+    graphics->Draw().DrawImage(first, 0, 0, 0);
+    graphics->Draw().DrawImage(second, 0, 0, 0);
+    ASSERT_EQ(graphics->Queue().VertexCount(), 12u);
+    ASSERT_EQ(graphics->Queue().Batches().size(), 2u);
+
+    graphics->Images().ReleaseImage(first);
+    graphics->Draw().DrawImage(first, 0, 0, 0);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 12u) << "the released image draws nothing";
+    int w = 0;
+    EXPECT_FALSE(graphics->Images().GetImageSize(first, &w, nullptr));
+
+    const int third = MakeImage(4, 4);
+    graphics->Draw().DrawImage(second, 0, 0, 0);
+    graphics->Draw().DrawImage(third, 0, 0, 0);
+    ASSERT_EQ(graphics->Queue().VertexCount(), 24u);
+    EXPECT_FLOAT_EQ(V(12 + 1).x, 16.0f) << "the second image at its own size";
+    EXPECT_FLOAT_EQ(V(18 + 1).x, 4.0f) << "the third image at its own size";
+    const auto& batches = graphics->Queue().Batches();
+    EXPECT_NE(batches[batches.size() - 1].texture, batches[batches.size() - 2].texture);
+
+    // Handles that name something other than an image never draw, however often asked.
+    const int data = graphics->Pictures().CreateImageData(2, 2);
+    for (int i = 0; i < 3; ++i)
+        graphics->Draw().DrawImage(data, 0, 0, 0);
+    EXPECT_EQ(graphics->Queue().VertexCount(), 24u);
+}
+
 TEST_F(DrawingTest, ShapesUseCurrentOrGivenColours)
 {
     graphics->Draw().SetColor(1, 2, 3, 4);

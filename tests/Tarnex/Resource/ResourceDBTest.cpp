@@ -201,6 +201,32 @@ TEST_F(ResourceDBTest, TypedLookup)
     EXPECT_EQ(db.GetAs<TestMaterial>(img), nullptr);
     EXPECT_NE(db.GetAs<TestMaterial>(mat), nullptr);
     EXPECT_EQ(db.GetAs<TestImage>(ResourceDB::kNoResource), nullptr);
+
+    // The same without a share: the object itself, or null for another class or no entry.
+    EXPECT_EQ(db.Find<TestImage>(img), db.GetAs<TestImage>(img).get());
+    EXPECT_EQ(db.Find<TestMaterial>(img), nullptr);
+    EXPECT_EQ(db.Find<TestImage>(ResourceDB::kNoResource), nullptr);
+    EXPECT_EQ(db.Find<TestImage>(4242), nullptr);
+}
+
+TEST_F(ResourceDBTest, RemovalsCountEveryEntryThatGoes)
+{
+    // Holders of pointers from Find ask again once this moves: every entry that goes counts,
+    // the parents a release takes with it and a whole emptying included; nothing else does.
+    EXPECT_EQ(db.Removals(), 0u);
+    int page = db.Register(NewImage(), Path(u"atlas.png"));
+    int sub = db.Register(NewImage(), Path(u""), 0, page);
+    int other = db.Register(NewImage(), Path(u""));
+    db.AddRef(other);
+    db.Release(other);
+    db.Release(4242);
+    EXPECT_EQ(db.Removals(), 0u) << "registering, counting and refused releases keep the pointers";
+    db.Release(page);
+    EXPECT_EQ(db.Removals(), 0u) << "the page is still held by its sub-image";
+    db.Release(sub);
+    EXPECT_EQ(db.Removals(), 2u) << "the sub-image and the page it held";
+    db.ReleaseAll();
+    EXPECT_EQ(db.Removals(), 3u);
 }
 
 namespace

@@ -134,4 +134,14 @@ bool SDL2Window::GetFlag(uint32_t flag)
         return false;
     }
 }
+
+int SDL2Window::GetRefreshRate()
+{
+    // The display's current mode: a window that is not full screen runs at the desktop's rate.
+    const int display = SDL_GetWindowDisplayIndex(m_handle);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
 } // namespace Tarnex

@@ -33,6 +33,7 @@ public:
     uint32_t GetFlags() override;
     void SetFlag(uint32_t flag, bool on) override;
     bool GetFlag(uint32_t flag) override;
+    int GetRefreshRate() override;
 
     // The window object attached to an SDL window, or null.
     static SDL2Window* FromHandle(SDL_Window* handle);
