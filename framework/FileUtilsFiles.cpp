@@ -3,11 +3,9 @@
 
 #include "core/PathUtils.h"
 #include "framework/MD5.h"
+#include "Tarnex/src/IEngine.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <deque>
 #include <memory>
@@ -19,13 +17,13 @@ namespace
 {
 bool IsSelfOrParent(const std::u16string& name) { return name == u"." || name == u".."; }
 
-std::string Narrow(const std::u16string& path) { return WideToUtf8(path); }
-
+// Asked through the engine's file layer, like every other question about the folders here, so
+// that its letter-case matching and kept listings always apply.
 bool IsSymbolicLink(const std::u16string& path)
 {
-    struct stat st;
-    std::string narrow = Narrow(path);
-    return !narrow.empty() && ::lstat(narrow.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    IEngine* engine = engGetEngine();
+    EngineFileInfo info;
+    return engine && !path.empty() && engine->GetFileInfo(path.c_str(), &info) && info.link;
 }
 
 std::vector<std::u16string> List(const std::u16string& folder, const char16_t* pattern, int kind)
@@ -56,10 +54,8 @@ String ReadTextFile(const std::string& path)
 
 int MakeDir(const std::u16string& path)
 {
-    std::string narrow = Narrow(path);
-    if (narrow.empty())
-        return -1;
-    return ::mkdir(narrow.c_str(), 0777);
+    IEngine* engine = engGetEngine();
+    return engine && !path.empty() && engine->MakeFolder(path.c_str()) ? 0 : -1;
 }
 
 bool CopyDirectory(const std::u16string& source, const std::u16string& destination)
@@ -107,21 +103,22 @@ bool CopyDirectory(const std::u16string& source, const std::u16string& destinati
 void RemoveDirectory(const std::u16string& path, bool recursive)
 {
     WString folder(path);
-    std::string narrow = Narrow(folder);
-    // A linked folder goes as a link; whatever it points at stays.
+    if (folder.empty())
+        return;
+    engFileSys* fs = engFileSys::Instance();
+    // A linked folder goes as a link (deleting a link never touches what it points at).
     if (IsSymbolicLink(folder))
     {
-        ::unlink(narrow.c_str());
+        fs->DeleteFile(folder);
         return;
     }
     if (recursive)
         for (const std::u16string& name : List(folder, u"*", kFolders))
             RemoveDirectory(PathUtils::CombineWide(folder, name), true);
-    engFileSys* fs = engFileSys::Instance();
     for (const std::u16string& name : List(folder, u"*", kFiles))
         fs->DeleteFile(PathUtils::CombineWide(folder, name));
-    if (!narrow.empty())
-        ::rmdir(narrow.c_str());
+    // The folder itself, which stays while something is left in it.
+    fs->DeleteFile(folder);
 }
 
 std::string DataDigest(const std::u16string& root)

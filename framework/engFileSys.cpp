@@ -5,8 +5,6 @@
 #include "core/PathUtils.h"
 #include "framework/engTextConv.h"
 
-#include <sys/stat.h>
-
 namespace
 {
 std::u16string Wide(const std::string& path) { return engTextConv::Instance()->ToWide(path); }
@@ -19,15 +17,15 @@ WString Canonical(const std::u16string& path)
     return p.ToLower();
 }
 
-// True when both paths name the same file: equal spellings, or one file on disk.
-bool SameFile(const std::u16string& a, const std::u16string& b)
+// True when both paths name the same file: equal spellings, or one file on disk as the engine's
+// file layer finds them.
+bool SameFile(IEngine& engine, const std::u16string& a, const std::u16string& b)
 {
     if (Canonical(a) == Canonical(b))
         return true;
-    struct stat sa, sb;
-    std::string na = engTextConv::Instance()->ToUtf8(a), nb = engTextConv::Instance()->ToUtf8(b);
-    return !na.empty() && !nb.empty() && ::stat(na.c_str(), &sa) == 0 && ::stat(nb.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    EngineFileInfo ia, ib;
+    return !a.empty() && !b.empty() && engine.GetFileInfo(a.c_str(), &ia) && engine.GetFileInfo(b.c_str(), &ib) &&
+           ia.node != 0 && ia.device == ib.device && ia.node == ib.node;
 }
 } // namespace
 
@@ -51,7 +49,7 @@ bool engFileSys::CopyFile(const std::string& source, const std::string& destinat
 bool engFileSys::CopyFile(const std::u16string& source, const std::u16string& destination)
 {
     IEngine* engine = engGetEngine();
-    if (!engine || SameFile(source, destination))
+    if (!engine || SameFile(*engine, source, destination))
         return false;
     return engine->FileCopy(source.c_str(), destination.c_str());
 }

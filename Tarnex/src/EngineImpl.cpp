@@ -360,6 +360,9 @@ void EngineImpl::UpdateFrame()
 {
     if (m_looper)
         m_looper->PumpEvents();
+    // Files other programs added or removed since the last frame are seen from this one on.
+    if (m_fileOps)
+        m_fileOps->ForgetChangedDiskListings();
     // A window resized by the user: the render system and the logic size follow it.
     if (m_window && HasRenderSystem())
         FollowWindowSize();

@@ -260,6 +260,8 @@ public:
     void DrawDebugOverlay() override;
     bool IsFullscreenOnly() override { return false; }
     bool UsesDesktopResolution() override { return false; }
+    bool MakeFolder(const char16_t* path) override;
+    bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override;
 
     // Read-only views of the engine's state, for the engine's own services and tests.
     const std::shared_ptr<EventQueue>& GetEventQueue() const { return m_eventQueue; }

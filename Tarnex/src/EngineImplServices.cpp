@@ -631,4 +631,14 @@ bool EngineImpl::IsFileExistInFS(const char16_t* path)
 {
     return m_fileOps && m_fileOps->IsFileExistInFS(path);
 }
+
+bool EngineImpl::MakeFolder(const char16_t* path)
+{
+    return m_fileOps && m_fileOps->MakeFolder(path);
+}
+
+bool EngineImpl::GetFileInfo(const char16_t* path, EngineFileInfo* info)
+{
+    return m_fileOps && m_fileOps->GetFileInfo(path, info);
+}
 } // namespace Tarnex

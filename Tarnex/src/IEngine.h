@@ -114,6 +114,18 @@ struct BatchVertex
 };
 static_assert(sizeof(BatchVertex) == 20);
 
+// What the file layer knows of one file or folder.
+struct EngineFileInfo
+{
+    bool folder = false;
+    // A symbolic link on disk; folder then tells what it points at.
+    bool link = false;
+    // Together the identity of a file on disk: two paths with equal ones name one file. Both 0
+    // for an entry of a pack.
+    uint64_t device = 0;
+    uint64_t node = 0;
+};
+
 class IEngine
 {
 public:
@@ -288,6 +300,7 @@ public:
     virtual uint32_t WriteFile(int handle, const void* buffer, int itemSize, int itemCount) = 0;
     virtual bool IsEndOfFile(int handle) = 0;
     virtual uint32_t GetFileSize(int handle) = 0;
+    // Removes a file, an empty folder or a link (never what the link points at).
     virtual bool DeleteFile(const char16_t* path) = 0;
     virtual bool FileCopy(const char16_t* from, const char16_t* to) = 0;
     // kind 0 files, 1 folders, 2 both.
@@ -343,6 +356,14 @@ public:
     virtual void DrawDebugOverlay() = 0;
     virtual bool IsFullscreenOnly() = 0;
     virtual bool UsesDesktopResolution() = 0;
+
+    // Folders and file facts through the file layer, so that nothing above the engine asks the
+    // system about a path itself: the engine lower-cases paths, finds names whatever their
+    // letter case, and keeps folder listings that must hear of every change.
+    // Creates one folder; its parent must exist. False when it cannot (it exists already, say).
+    virtual bool MakeFolder(const char16_t* path) = 0;
+    // Fills info for an existing file or folder, on disk or in a pack; false when there is none.
+    virtual bool GetFileInfo(const char16_t* path, EngineFileInfo* info) = 0;
 };
 
 // The process's engine, or null before the program's entry function created it.

@@ -142,6 +142,19 @@ public:
         struct stat st;
         return ::stat(Narrow(path).c_str(), &st) == 0;
     }
+    bool MakeFolder(const char16_t* path) override { return ::mkdir(Narrow(path).c_str(), 0777) == 0; }
+    bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override
+    {
+        struct stat st, link;
+        const std::string narrow = Narrow(path);
+        if (::stat(narrow.c_str(), &st) != 0)
+            return false;
+        info->folder = S_ISDIR(st.st_mode);
+        info->link = ::lstat(narrow.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        info->device = uint64_t(st.st_dev);
+        info->node = uint64_t(st.st_ino);
+        return true;
+    }
     bool AddPack(const char16_t* path, const char*) override
     {
         lastPack = path;

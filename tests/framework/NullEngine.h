@@ -189,6 +189,8 @@ public:
     void DrawDebugOverlay() override {}
     bool IsFullscreenOnly() override { return {}; }
     bool UsesDesktopResolution() override { return {}; }
+    bool MakeFolder(const char16_t* path) override { return {}; }
+    bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override { return {}; }
 };
 
 #pragma GCC diagnostic pop

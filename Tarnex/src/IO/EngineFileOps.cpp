@@ -178,6 +178,14 @@ void EngineFileOps::ForgetDiskListings()
         disk->InvalidateCache();
 }
 
+void EngineFileOps::ForgetChangedDiskListings()
+{
+    if (!m_fileSystem)
+        return;
+    if (const auto& disk = m_fileSystem->GetProvider())
+        disk->ForgetChangedListings();
+}
+
 void EngineFileOps::ApplyLanguage()
 {
     if (!m_fileSystem)
@@ -456,6 +464,37 @@ bool EngineFileOps::IsFileExistInFS(const char16_t* wcs)
     if (!wcs)
         LogNullArgument(m_ioLogger.get(), "IsFileExistInFS", "wcs");
     return false;
+}
+
+bool EngineFileOps::MakeFolder(const char16_t* wcs)
+{
+    if (!wcs)
+    {
+        LogNullArgument(m_ioLogger.get(), "MakeFolder", "wcs");
+        return false;
+    }
+    const Path path(wcs);
+    return !path.IsEmpty() && m_fileSystem && m_fileSystem->MakeDir(path);
+}
+
+bool EngineFileOps::GetFileInfo(const char16_t* wcs, EngineFileInfo* info)
+{
+    if (!wcs || !info)
+    {
+        LogNullArgument(m_ioLogger.get(), "GetFileInfo", !wcs ? "wcs" : "info");
+        return false;
+    }
+    const Path path(wcs);
+    if (path.IsEmpty() || !m_fileSystem)
+        return false;
+    const FileStats stats = m_fileSystem->GetStats(path);
+    if (!stats.valid)
+        return false;
+    info->folder = stats.IsDirectory();
+    info->link = stats.IsLink();
+    info->device = stats.device;
+    info->node = stats.node;
+    return true;
 }
 
 void EngineFileOps::FillRecords(const EngCalendar& c, EngineDate* date, EngineTime* time)

@@ -40,6 +40,9 @@ public:
     void ApplyLanguage();
     // Lets the disk provider drop what it remembers of the disk's folders.
     void ForgetDiskListings();
+    // Lets the disk provider drop what it remembers of the folders that changed on disk since
+    // the last call, whoever changed them; the engine calls it once a frame.
+    void ForgetChangedDiskListings();
     // The language text state: setting it applies it at once.
     void SetLanguage(std::u16string_view language);
     const std::u16string& GetLanguage() const { return m_language; }
@@ -64,6 +67,10 @@ public:
     void FindFileClose();
     bool IsFileExist(const char16_t* wcs);
     bool IsFileExistInFS(const char16_t* wcs);
+    // One folder on disk; its parent must exist.
+    bool MakeFolder(const char16_t* wcs);
+    // Kind, link and identity of a file or folder on disk or in a pack; false when there is none.
+    bool GetFileInfo(const char16_t* wcs, EngineFileInfo* info);
 
     // Fills the engine's date and time records (either may be null) from a calendar time.
     static void FillRecords(const EngCalendar& calendar, EngineDate* date, EngineTime* time);

@@ -99,6 +99,11 @@ bool FileSystem::MakeDirs(const Path& path)
     return AnyProvider([&](IFileProvider& p) { return MakeDirChain(p, path); });
 }
 
+bool FileSystem::MakeDir(const Path& path)
+{
+    return m_provider && m_provider->MakeDir(path);
+}
+
 bool FileSystem::Delete(const Path& path)
 {
     return AnyProvider([&](IFileProvider& p) { return p.Delete(path); });

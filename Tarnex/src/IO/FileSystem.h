@@ -16,6 +16,7 @@ public:
     std::shared_ptr<IStream> Open(const Path& path, int mode) override;
     std::shared_ptr<IStream> OpenDirect(const Path& path, int mode) override;
     bool MakeDirs(const Path& path) override;
+    bool MakeDir(const Path& path) override;
     bool Delete(const Path& path) override;
     int Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void SetRoot(const Path& root) override { m_root = root; }

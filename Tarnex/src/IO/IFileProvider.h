@@ -28,6 +28,9 @@ public:
     // Forgets whatever the provider remembers of its files, so that the next lookup asks the
     // source again. Providers that remember nothing ignore it.
     virtual void InvalidateCache() {}
+    // Forgets what the provider remembers of the parts of its source that changed since the
+    // last call, by whoever changed them. Providers that remember nothing ignore it.
+    virtual void ForgetChangedListings() {}
 };
 
 class AbstractFileProvider : public IFileProvider

@@ -26,6 +26,9 @@ public:
     virtual std::shared_ptr<IStream> Open(const Path& path, int mode) = 0;
     virtual std::shared_ptr<IStream> OpenDirect(const Path& path, int mode) = 0;
     virtual bool MakeDirs(const Path& path) = 0;
+    // One folder on disk (packs are read only); its parent must exist. A file system without a
+    // disk makes none.
+    virtual bool MakeDir(const Path&) { return false; }
     virtual bool Delete(const Path& path) = 0;
     virtual int Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     virtual void SetRoot(const Path& root) = 0;

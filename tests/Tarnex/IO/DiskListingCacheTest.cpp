@@ -1,6 +1,6 @@
 // The disk provider's kept folder listings: repeated lookups ask the disk nothing, the lookup
-// rules stay those of the uncached provider, and changes made through the file layer are seen
-// at once.
+// rules stay those of the uncached provider, changes made through the file layer are seen at
+// once, and changes made by other programs once the system's reports are taken.
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/EngineFileOps.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Tarnex;
@@ -227,4 +228,45 @@ TEST_F(DiskListingCacheTest, ChangesBehindTheProgramsBackWaitForAnInvalidation)
     EXPECT_TRUE(ops.AddPack(u"extra.pak"));
     EXPECT_TRUE(m_fs->Exists(Path(u"third.txt")));
     EXPECT_EQ(Read(u"inside.txt"), "in");
+}
+
+namespace
+{
+// Runs a shell command in the working folder: another program changing the disk.
+void AnotherProgram(const char* command)
+{
+    ASSERT_EQ(std::system(command), 0) << command;
+}
+} // namespace
+
+TEST_F(DiskListingCacheTest, ChangesByAnotherProgramAreSeenOnceTheChangesAreTaken)
+{
+    m_work.Dir().Write("Mods/Old/info.xml", "old");
+    m_work.Dir().Write("Data/blocks.xml", "b");
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/new/info.xml")));
+    EXPECT_TRUE(m_fs->Exists(Path(u"mods/old/info.xml")));
+    EXPECT_TRUE(m_fs->Exists(Path(u"data/blocks.xml")));
+
+    AnotherProgram("mkdir Mods/New && printf new > Mods/New/Info.xml && rm -r Mods/Old");
+    // Until the engine takes the system's reports (once a frame) the kept listings answer.
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/new/info.xml")));
+    m_disk->ForgetChangedListings();
+    EXPECT_EQ(Read(u"mods/new/info.xml"), "new");
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/old/info.xml")));
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/old")));
+
+    // Folders nobody touched keep their listings: looking there again asks the disk nothing.
+    m_disk->ForgetChangedListings();
+    const uint64_t before = m_disk->DiskAccesses();
+    EXPECT_TRUE(m_fs->Exists(Path(u"data/blocks.xml")));
+    EXPECT_TRUE(m_fs->Exists(Path(u"mods/new/info.xml")));
+    EXPECT_EQ(m_disk->DiskAccesses(), before);
+
+    // A folder replaced as a whole under its name: what was kept beneath it goes too.
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/new/extra.xml")));
+    AnotherProgram("mv Mods Mods.old && mkdir -p Mods/New && printf replaced > Mods/New/Extra.xml");
+    m_disk->ForgetChangedListings();
+    EXPECT_EQ(Read(u"mods/new/extra.xml"), "replaced");
+    EXPECT_FALSE(m_fs->Exists(Path(u"mods/new/info.xml")));
+    EXPECT_EQ(m_log->lines.size(), 1u) << "the provider's creation line only";
 }

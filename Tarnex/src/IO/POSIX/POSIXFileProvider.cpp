@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace Tarnex
 {
@@ -40,6 +43,111 @@ POSIXFileProvider::POSIXFileProvider(std::shared_ptr<ILogger> logger, bool cache
 {
     if (m_logger)
         m_logger->Info(u"Create POSIXFileProvider");
+    if (m_cacheListings)
+    {
+        // Without notifications every listing counts as unwatched: it lasts until the next
+        // ForgetChangedListings.
+        m_notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_notify < 0)
+            LogErrno("inotify_init1", Path(), errno);
+    }
+}
+
+POSIXFileProvider::~POSIXFileProvider()
+{
+    if (m_notify >= 0)
+        ::close(m_notify);
+}
+
+void POSIXFileProvider::Watch(const std::string& folder)
+{
+    // Additions, removals and renames in the folder, and the folder itself going away. Watching
+    // a folder again answers its watch again, so a folder replaced under the same name gets
+    // the new one's.
+    constexpr uint32_t kEvents =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    const int watch = m_notify < 0 ? -1 : ::inotify_add_watch(m_notify, folder.empty() ? "." : folder.c_str(), kEvents);
+    if (watch < 0)
+    {
+        // A folder that is not there is not listed either; any other refusal (the system's
+        // limit of watches, say) leaves a listing that must not outlive the frame.
+        if (m_notify < 0 || (errno != ENOENT && errno != ENOTDIR))
+            m_unwatched = true;
+        return;
+    }
+    auto known = m_watchOf.find(folder);
+    if (known != m_watchOf.end() && known->second != watch)
+        std::erase(m_watchKeys[known->second], folder);
+    m_watchOf[folder] = watch;
+    std::vector<std::string>& keys = m_watchKeys[watch];
+    if (std::find(keys.begin(), keys.end(), folder) == keys.end())
+        keys.push_back(folder);
+}
+
+void POSIXFileProvider::ForgetTree(const std::string& folder)
+{
+    if (folder.empty())
+    {
+        m_listings.clear();
+        return;
+    }
+    std::erase_if(m_listings, [&](const auto& entry) {
+        const std::string& key = entry.first;
+        return key == folder || (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 &&
+                                 key[folder.size()] == '/');
+    });
+}
+
+void POSIXFileProvider::ForgetChangedListings()
+{
+    if (!m_cacheListings)
+        return;
+    if (m_unwatched)
+    {
+        m_listings.clear();
+        m_unwatched = false;
+    }
+    if (m_notify < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    for (;;)
+    {
+        const ssize_t length = ::read(m_notify, buffer, sizeof buffer);
+        if (length <= 0)
+            break; // nothing more for now
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;)
+        {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            at += ssize_t(sizeof(inotify_event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW)
+            {
+                // Some reports were lost: nothing kept can be trusted.
+                m_listings.clear();
+                continue;
+            }
+            auto watched = m_watchKeys.find(event.wd);
+            if (watched == m_watchKeys.end())
+                continue;
+            const bool gone = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+            for (const std::string& key : watched->second)
+            {
+                // A folder that went takes what was kept beneath its name with it.
+                if (gone)
+                    ForgetTree(key);
+                else
+                    m_listings.erase(key);
+            }
+            if (gone)
+            {
+                for (const std::string& key : watched->second)
+                    m_watchOf.erase(key);
+                if (!(event.mask & IN_IGNORED))
+                    ::inotify_rm_watch(m_notify, event.wd);
+                m_watchKeys.erase(watched);
+            }
+        }
+    }
 }
 
 int POSIXFileProvider::Stat(const std::string& native, struct stat& st)
@@ -118,6 +226,8 @@ const POSIXFileProvider::Listing* POSIXFileProvider::ListingOf(const std::string
     if (cached != m_listings.end())
         return &cached->second;
 
+    // Watched before it is listed, so that no change slips between the listing and the watch.
+    Watch(folder);
     ++m_diskAccesses;
     auto dir = POSIXDirectory::Open(folder.empty() ? "." : folder);
     if (!dir)
@@ -266,7 +376,13 @@ FileStats POSIXFileProvider::GetStats(const Path& path)
     s.modified = st.st_mtime;
     s.changed = st.st_ctime;
     s.accessed = st.st_atime;
+    s.device = uint64_t(st.st_dev);
+    s.node = uint64_t(st.st_ino);
     s.flags = S_ISDIR(st.st_mode) ? FileStats::kDirectory : 0;
+    struct stat link;
+    ++m_diskAccesses;
+    if (::lstat(found->native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        s.flags |= FileStats::kLink;
     s.valid = true;
     return s;
 }
@@ -324,8 +440,10 @@ bool POSIXFileProvider::MakeDir(const Path& path)
 bool POSIXFileProvider::Delete(const Path& path)
 {
     auto found = Resolve(path, false, true);
+    // The entry itself, not what a link points at: a link goes as a link.
     struct stat st;
-    if (!found || Stat(found->native, st) != 0)
+    ++m_diskAccesses;
+    if (!found || ::lstat(found->native.c_str(), &st) != 0)
     {
         int error = errno;
         if (error != ENOENT)
@@ -333,7 +451,7 @@ bool POSIXFileProvider::Delete(const Path& path)
         return false;
     }
     ++m_diskAccesses;
-    int rc = S_ISDIR(st.st_mode) ? ::rmdir(found->native.c_str()) : std::remove(found->native.c_str());
+    int rc = S_ISDIR(st.st_mode) ? ::rmdir(found->native.c_str()) : ::unlink(found->native.c_str());
     int error = errno;
     InvalidateCache();
     if (rc != 0)

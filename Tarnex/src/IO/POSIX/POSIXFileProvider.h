@@ -23,6 +23,9 @@ public:
     // With cacheListings, each folder is listed once and later lookups are answered from the
     // listing (see the cache below); without it every lookup asks the disk.
     explicit POSIXFileProvider(std::shared_ptr<ILogger> logger, bool cacheListings = false);
+    ~POSIXFileProvider() override;
+    POSIXFileProvider(const POSIXFileProvider&) = delete;
+    POSIXFileProvider& operator=(const POSIXFileProvider&) = delete;
 
     bool Exists(const Path& path) override;
     FileStats GetStats(const Path& path) override;
@@ -31,6 +34,9 @@ public:
     bool Delete(const Path& path) override;
     uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void InvalidateCache() override { m_listings.clear(); }
+    // Drops the kept listings of the folders that the system reported changed since the last
+    // call (by any program), so that the next lookup there lists the folder again.
+    void ForgetChangedListings() override;
 
     // How many times this provider has asked the operating system about the disk (stat, folder
     // listings, opens, folder creation and removals).
@@ -74,6 +80,11 @@ private:
     // The cached listing of a folder (its disk spelling), listing it now when it is not cached.
     // Null when the folder cannot be listed; errno then holds the reason.
     const Listing* ListingOf(const std::string& folder);
+    // Asks the system to report changes to the folder (its disk spelling) from now on; a folder
+    // it cannot watch has its listing dropped at every ForgetChangedListings instead.
+    void Watch(const std::string& folder);
+    // Drops the listing kept under the key and those of every folder beneath it.
+    void ForgetTree(const std::string& folder);
 
     int Stat(const std::string& native, struct stat& st);
     void LogErrno(std::string_view operation, const Path& path, int error,
@@ -82,13 +93,18 @@ private:
     std::shared_ptr<ILogger> m_logger;
     // Folder listings keyed by the folder's disk spelling ("" is the working folder). They are
     // dropped whole by every write, creation and removal made through this provider and by
-    // InvalidateCache. Files added, removed or renamed behind the program's back while it runs
-    // (by another program, or by this one without the file layer) may therefore be seen late:
-    // until the next change made through the provider or the next InvalidateCache. Relative
-    // names are listed against the working folder of the moment; a program that changes its
-    // working folder calls InvalidateCache.
+    // InvalidateCache, and folder by folder by ForgetChangedListings when the system reports a
+    // change there (the engine calls it once a frame, so that a file another program adds,
+    // removes or renames is seen within a frame). Relative names are listed against the working
+    // folder of the moment; a program that changes its working folder calls InvalidateCache.
     std::unordered_map<std::string, Listing> m_listings;
     bool m_cacheListings = false;
     uint64_t m_diskAccesses = 0;
+    // The system's change notifications: its descriptor (-1 without), each watch with the
+    // listing keys it covers, and whether a listing is kept that no watch covers.
+    int m_notify = -1;
+    std::unordered_map<int, std::vector<std::string>> m_watchKeys;
+    std::unordered_map<std::string, int> m_watchOf;
+    bool m_unwatched = false;
 };
 } // namespace Tarnex
