@@ -7,9 +7,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
-  zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
+  zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
-  zip 7zip
+  zip 7zip python3
 )
 
 missing=()

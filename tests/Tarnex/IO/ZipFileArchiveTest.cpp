@@ -123,16 +123,16 @@ TEST_F(ZipTest, SameNameTwiceReachesTheLaterEntry)
 {
     auto pack = Load(iotest::BuildZip({{"Data/A.txt", "first", 0, {}}, {"data\\a.TXT", "second", 0, {}}}));
     ASSERT_TRUE(pack);
-    EXPECT_EQ(pack->EntryCount(), 1u);
+    EXPECT_EQ(pack->EntryCount(), 2u); // the one file and the folder its path implies
     EXPECT_EQ(ReadEntry(*pack, u"data/a.txt"), "second");
 }
 
 TEST_F(ZipTest, EmptyAndForeignStreamsAreRefused)
 {
-    // A zip without entries is refused when it is opened; one whose every entry is refused is
-    // refused as empty.
+    // A zip without entries, and one whose every entry is refused, are refused as empty.
     EXPECT_FALSE(Load(iotest::BuildZip({})));
-    EXPECT_TRUE(m_log->lines.empty());
+    EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty"));
+    m_log->lines.clear();
     EXPECT_FALSE(Load(iotest::BuildZip({{"\xFF.txt", "x", 0, {}}})));
     EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty"));
     m_log->lines.clear();
