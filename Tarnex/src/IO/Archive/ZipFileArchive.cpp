@@ -289,6 +289,7 @@ void ZipFileArchive::build_file_index()
     // The count comes from the file: every central record takes some bytes of the pack.
     const int64_t packSize = std::max<int64_t>(m_stream->Size(), 0);
     m_entries.reserve(static_cast<size_t>(std::min<int64_t>(count, packSize / kCentralRecordSize + 1)));
+    ConfirmPassword(static_cast<zip_uint64_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i)
         if (!IndexZipEntry(i, packSize))
             break;
@@ -366,6 +367,7 @@ bool ZipFileArchive::IndexZipEntry(zip_uint64_t index, int64_t packSize)
             return true;
         }
         e.size = static_cast<int64_t>(unpacked);
+        e.crcPlaceholder = HasCrcPlaceholder(st);
         ++m_readableFiles;
     }
     IndexEntry(path, static_cast<uint32_t>(m_entries.size()));
@@ -384,6 +386,8 @@ std::u16string ZipFileArchive::CheckReadable(zip_uint64_t index, const zip_stat_
         return EncryptionName(st.encryption_method) + u" is not supported";
     if (m_password.empty())
         return u"encrypted, and the pack was mounted without a password";
+    if (m_passwordRefused)
+        return u"the password does not open it";
     // Opening checks the password against the entry's encryption header.
     zip_file_t* file = zip_fopen_index_encrypted(m_zip, index, 0, m_password.c_str());
     if (file)
@@ -396,6 +400,44 @@ std::u16string ZipFileArchive::CheckReadable(zip_uint64_t index, const zip_stat_
     if (error == ZIP_ER_WRONGPASSWD)
         return u"the password does not open it";
     return u"cannot be opened";
+}
+
+void ZipFileArchive::ConfirmPassword(zip_uint64_t count)
+{
+    if (m_password.empty())
+        return;
+    zip_uint64_t smallest = count;
+    zip_uint64_t smallestSize = 0;
+    for (zip_uint64_t i = 0; i < count; ++i)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, i, ZIP_FL_ENC_RAW, &st) != 0 || st.encryption_method == ZIP_EM_NONE ||
+            !zip_encryption_method_supported(st.encryption_method, 0) ||
+            !zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0) ||
+            st.size > static_cast<uint64_t>(kMaxEntrySize) || st.comp_size > static_cast<uint64_t>(m_stream->Size()))
+            continue;
+        if (smallest == count || st.size < smallestSize)
+        {
+            smallest = i;
+            smallestSize = st.size;
+        }
+    }
+    if (smallest == count)
+        return;
+    zip_file_t* file = zip_fopen_index_encrypted(m_zip, smallest, 0, m_password.c_str());
+    if (!file)
+    {
+        m_passwordRefused = zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_WRONGPASSWD;
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(m_zip, smallest, ZIP_FL_ENC_RAW, &st);
+    m_passwordRefused = !ReadEntry(file, static_cast<size_t>(smallestSize), HasCrcPlaceholder(st), bytes, error);
+    zip_fclose(file);
 }
 
 FileStats ZipFileArchive::GetStats(const Path& path)
@@ -421,7 +463,18 @@ zip_file_t* ZipFileArchive::OpenEntry(zip_uint64_t index)
     return zip_fopen_index_encrypted(m_zip, index, 0, m_password.c_str());
 }
 
-bool ZipFileArchive::ReadEntry(zip_file_t* file, size_t size, std::vector<uint8_t>& out, int& error)
+bool ZipFileArchive::HasCrcPlaceholder(const zip_stat_t& st)
+{
+    // AES entries of the second kind (as 7-Zip writes them) store 0 for the CRC and rely on their
+    // authentication code; this library version checks that placeholder for entries of 20 bytes
+    // or more, so its CRC complaint at the end of such an entry is not a fault of the data.
+    const bool aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+                     st.encryption_method == ZIP_EM_AES_256;
+    return aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && st.size > 0;
+}
+
+bool ZipFileArchive::ReadEntry(zip_file_t* file, size_t size, bool crcPlaceholder, std::vector<uint8_t>& out,
+                               int& error)
 {
     size_t total = 0;
     out.resize(std::min(size, kDirectAllocation));
@@ -450,6 +503,8 @@ bool ZipFileArchive::ReadEntry(zip_file_t* file, size_t size, std::vector<uint8_
     // The data must end here: this last read also has the library check the CRC.
     uint8_t extra = 0;
     zip_int64_t n = zip_fread(file, &extra, 1);
+    if (n < 0 && crcPlaceholder && zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC)
+        return true;
     if (n != 0)
     {
         error = n < 0 ? ErrorCodeOf(zip_error_code_zip(zip_file_get_error(file))) : kBadZipFile;
@@ -480,7 +535,7 @@ std::shared_ptr<IStream> ZipFileArchive::Open(const Path& path, int mode)
         return fail(ErrorCodeOf(zip_error_code_zip(zip_get_error(m_zip))));
     std::vector<uint8_t> bytes;
     int readError = 0;
-    const bool ok = ReadEntry(file, static_cast<size_t>(entry.size), bytes, readError);
+    const bool ok = ReadEntry(file, static_cast<size_t>(entry.size), entry.crcPlaceholder, bytes, readError);
     zip_fclose(file);
     if (!ok)
         return fail(readError);

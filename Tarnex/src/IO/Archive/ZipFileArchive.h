@@ -71,6 +71,7 @@ private:
         int64_t changed = 0;
         int64_t accessed = 0;
         uint8_t flags = 0;
+        bool crcPlaceholder = false; // an AES entry whose stored CRC is a zero placeholder
     };
 
     // Indexes one entry of the central directory; false when the walk must stop.
@@ -78,8 +79,12 @@ private:
     // Why an entry cannot be read (an empty text when it can): unsupported methods, a missing
     // or wrong password.
     std::u16string CheckReadable(zip_uint64_t index, const zip_stat_t& st, int& code);
+    // The check value in an encrypted entry's header lets one wrong password in 256 through
+    // (one in 65536 for AES): the smallest encrypted entry is read whole once to confirm it.
+    void ConfirmPassword(zip_uint64_t count);
     zip_file_t* OpenEntry(zip_uint64_t index);
-    bool ReadEntry(zip_file_t* file, size_t size, std::vector<uint8_t>& out, int& error);
+    bool ReadEntry(zip_file_t* file, size_t size, bool crcPlaceholder, std::vector<uint8_t>& out, int& error);
+    static bool HasCrcPlaceholder(const zip_stat_t& st);
     void RefuseEntry(const Path& path, int code, std::u16string_view why);
 
     static zip_int64_t SourceCallback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
@@ -91,5 +96,6 @@ private:
     std::string m_password;
     std::vector<Entry> m_entries;
     size_t m_readableFiles = 0;
+    bool m_passwordRefused = false;
 };
 } // namespace Tarnex
