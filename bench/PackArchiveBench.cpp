@@ -60,7 +60,7 @@ struct SevenZipPack
             return;
         std::mt19937 rng(5);
         const std::string src = folder.path + "/src";
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < 660; ++i)
         {
             const std::string name = "data/d" + std::to_string(i % 12) + "/file" + std::to_string(i) + ".bin";
             std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
@@ -78,13 +78,21 @@ struct SevenZipPack
                     c = static_cast<char>(rng());
             }
             std::ofstream(src + "/" + name, std::ios::binary) << bytes;
-            names.push_back(Path(Utf8ToWideString(name)));
         }
         file = folder.path + "/pack.7z";
+        const std::string list = folder.path + "/list.txt";
         const std::string cmd = "cd '" + src + "' && 7zz a -bd -bso0 -bsp0 -t7z -m0=LZMA2 -mx=5 -ms=off '" + file +
-                                "' . >/dev/null && rm -rf '" + src + "'";
+                                "' . >/dev/null && rm -rf '" + src + "' && 7zz l -slt '" + file + "' > '" + list + "'";
         if (std::system(cmd.c_str()) != 0)
+        {
             file.clear();
+            return;
+        }
+        // The archive's own order of its files, as the tool lists them.
+        std::ifstream in(list);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Path = data/", 0) == 0 && line.find(".bin") != std::string::npos)
+                names.push_back(Path(Utf8ToWideString(line.substr(7))));
     }
 
     TempFolder folder;
@@ -101,7 +109,7 @@ const SevenZipPack& SevenZip()
 void OpenEveryEntry(benchmark::State& state, bool shuffled)
 {
     const SevenZipPack& pack = SevenZip();
-    if (pack.file.empty())
+    if (pack.file.empty() || pack.names.size() != 660)
     {
         state.SkipWithError("7zz is not installed: no 7z pack to read");
         return;

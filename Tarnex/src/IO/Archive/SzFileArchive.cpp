@@ -360,6 +360,7 @@ int SzFileArchive::Extract(uint32_t index, std::vector<uint8_t>& out)
         // Entries of the wanted block are decoded on the way to it: they are kept for later.
         std::vector<uint8_t> bytes;
         m_listing = false;
+        ++m_decoded;
         int code = ReadData(entry.size, bytes);
         if (code != kOk)
         {
@@ -384,13 +385,14 @@ std::u16string SzFileArchive::NeedsText(uint32_t index, int& code) const
     if (folder < 0 || static_cast<size_t>(folder) >= m_layout.folders.size())
         return {};
     std::u16string text = u" (needs ";
+    // Filters first, as the tools that make 7z archives show them (the table stores them last).
     const auto& methods = m_layout.folders[static_cast<size_t>(folder)].methods;
-    for (size_t i = 0; i < methods.size(); ++i)
+    for (auto it = methods.rbegin(); it != methods.rend(); ++it)
     {
-        if (i)
+        if (it != methods.rbegin())
             text += u" + ";
-        text += SzHeaderReader::MethodName(methods[i]);
-        if (!SzHeaderReader::LibrarySupports(methods[i]))
+        text += SzHeaderReader::MethodName(*it);
+        if (!SzHeaderReader::LibrarySupports(*it))
             code = kUnsupported;
     }
     return text + u")";

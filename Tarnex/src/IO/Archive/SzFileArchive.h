@@ -61,6 +61,8 @@ public:
     static std::u16string ResultText(int code);
     // How often decoding had to start again from the first entry.
     uint32_t RestartCount() const { return m_restarts; }
+    // How many entries had their data decoded so far (entries on the way included).
+    uint32_t DecodedCount() const { return m_decoded; }
     // True when the table told which block each entry's data lives in.
     bool LayoutKnown() const { return m_layout.known; }
 
@@ -111,5 +113,6 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> m_cache;
     size_t m_cacheBytes = 0;
     uint32_t m_restarts = 0;
+    uint32_t m_decoded = 0;
 };
 } // namespace Tarnex

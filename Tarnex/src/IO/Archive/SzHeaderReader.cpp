@@ -628,10 +628,11 @@ SzHeaderReader::Verdict SzHeaderReader::Read(IStream& stream, Layout& layout, st
         why = u"the table's checksum does not match";
         return Verdict::kChecksum;
     }
-    return ReadTable(table, packSize, stream, layout, why, 0);
+    // Every packed stream lies between the signature header and the table.
+    return ReadTable(table, kSignatureHeaderSize + offset, stream, layout, why, 0);
 }
 
-SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& table, uint64_t packSize,
+SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& table, uint64_t dataEnd,
                                                   IStream& stream, Layout& layout, std::u16string& why, int depth)
 {
     Cursor c(table.data(), table.size());
@@ -644,7 +645,7 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
     auto unread = [&]() { return c.overCount() ? damaged(u"the table declares more items than it holds") : Verdict::kAccept; };
     auto beyondPack = [&](const Streams& s) {
         uint64_t end = 0;
-        return !s.PackedEnd(end) || !AddTo(end, kSignatureHeaderSize) || end > packSize;
+        return !s.PackedEnd(end) || !AddTo(end, kSignatureHeaderSize) || end > dataEnd;
     };
 
     uint64_t id = 0;
@@ -657,7 +658,7 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
             return unread();
         if (beyondPack(streams))
         {
-            why = u"the packed table lies beyond the end of the pack";
+            why = u"the packed table lies outside the pack's data";
             return Verdict::kTruncated;
         }
         uint64_t packed = 0;
@@ -676,7 +677,7 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
         std::vector<uint8_t> decoded;
         if (depth > 0 || !Decode(stream, streams, decoded))
             return Verdict::kAccept;
-        return ReadTable(decoded, packSize, stream, layout, why, depth + 1);
+        return ReadTable(decoded, dataEnd, stream, layout, why, depth + 1);
     }
     if (id != kHeader)
         return Verdict::kAccept;
@@ -712,7 +713,7 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
             return unread();
         if (beyondPack(main))
         {
-            why = u"the packed data lies beyond the end of the pack";
+            why = u"the packed data lies outside the pack's data";
             return Verdict::kTruncated;
         }
         if (!c.Number(id))

@@ -57,7 +57,8 @@ private:
     class Cursor;
     struct Streams;
 
-    Verdict ReadTable(const std::vector<uint8_t>& table, uint64_t packSize, IStream& stream, Layout& layout,
+    // dataEnd: where the packed streams must end (the table's offset in the pack).
+    Verdict ReadTable(const std::vector<uint8_t>& table, uint64_t dataEnd, IStream& stream, Layout& layout,
                       std::u16string& why, int depth);
     bool Decode(IStream& stream, const Streams& streams, std::vector<uint8_t>& out);
 };
