@@ -9,7 +9,10 @@ PACKAGES=(
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
+  # the tools that make the pack fixtures of the tests and benchmarks
   zip 7zip python3
+  # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()
