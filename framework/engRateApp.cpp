@@ -39,13 +39,15 @@ void engRateApp::Load()
 {
     const std::u16string path = GetPath();
     engXml xml;
-    if (!xml.LoadFileW(path))
-        return;
+    const bool loaded = xml.LoadFileW(path);
     engXmlNode root = xml.GetRoot();
-    if (!root.IsValid())
+    if (!loaded || !root.IsValid())
     {
-        engLog::Instance()->Write(engLogMessage(
-            engLogWarning, "engRateApp::Load() No settings in '" + engTextConv::Instance()->ToUtf8(path) + "', ignored"));
+        // No file is no answer yet. A file that is there but unreadable is taken as no answer too:
+        // the next save replaces it.
+        if (engFileSys::Instance()->IsFileExist(path))
+            engLog::Instance()->Write(engLogMessage(
+                engLogWarning, "engRateApp::Load() Damaged '" + engTextConv::Instance()->ToUtf8(path) + "' ignored"));
         return;
     }
     root.GetAttributeInt("count", m_count);

@@ -135,6 +135,6 @@ TEST_F(RateAppTest, ADamagedFileIsLoggedAndTreatedAsAbsent)
         EXPECT_FALSE(rate.IsNever()) << text;
         EXPECT_FALSE(rate.HasLaterDate()) << text;
         EXPECT_EQ(dir.Read("rateApp.xml"), text) << "not rewritten";
-        EXPECT_FALSE(heard.lines.empty()) << "logged: " << text;
+        EXPECT_TRUE(heard.Heard(u"engRateApp::Load() Damaged '" + WPath("rateApp.xml") + u"' ignored")) << text;
     }
 }

@@ -14,12 +14,14 @@
 
 namespace
 {
-// The catalogue lives for the whole test program, so every test uses sound names of its own.
+// The catalogue lives for the whole test program and keeps every sample it loaded, so each test
+// (and each repetition of it) names its sounds inside a folder of its own.
 class SoundTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ++s_run;
         engSetEngine(&engine);
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         app = std::make_unique<RecordingApp>();
@@ -33,11 +35,13 @@ protected:
         engSetEngine(nullptr);
     }
     engSoundManager* Catalogue() { return engSoundManager::Instance(); }
+    static std::u16string Run() { return u"run" + Utf8ToWideString(std::to_string(s_run)) + u"/"; }
 
     FakeAudioEngine engine;
     testsupport::TempDir dir;
     std::unique_ptr<RecordingApp> app;
     LogCollector heard;
+    static inline int s_run = 0;
 };
 } // namespace
 
@@ -61,23 +65,23 @@ TEST(engSoundManagerNames, AreOggFilesInLowerCase)
 TEST_F(SoundTest, NamesOfOneFileShareOneSample)
 {
     size_t samples = Catalogue()->SampleCount();
-    auto a = Catalogue()->LoadSound(u"Sfx/ShareHit");
-    auto b = Catalogue()->LoadSound(std::string("sfx/sharehit.ogg"));
-    auto c = Catalogue()->LoadSound(u"SFX/SHAREHIT");
+    auto a = Catalogue()->LoadSound(Run() + u"Sfx/ShareHit");
+    auto b = Catalogue()->LoadSound(WideToUtf8String(Run()) + "sfx/sharehit.ogg");
+    auto c = Catalogue()->LoadSound(Run() + u"SFX/SHAREHIT");
     ASSERT_TRUE(a->IsLoaded() && b->IsLoaded() && c->IsLoaded());
-    EXPECT_EQ(engine.soundLoads, std::vector<std::u16string>{u"sfx/sharehit.ogg"}) << "one engine load";
+    EXPECT_EQ(engine.soundLoads, std::vector<std::u16string>{Run() + u"sfx/sharehit.ogg"}) << "one engine load";
     EXPECT_EQ(a->GetSample(), b->GetSample());
     EXPECT_EQ(a->GetSample(), c->GetSample());
     EXPECT_EQ(Catalogue()->SampleCount(), samples + 1);
 
-    auto other = Catalogue()->LoadSound(u"sfx/sharehit.OGG");
+    auto other = Catalogue()->LoadSound(Run() + u"sfx/sharehit.OGG");
     EXPECT_NE(other->GetSample(), a->GetSample()) << "a different file: sfx/sharehit.ogg.ogg";
-    EXPECT_EQ(engine.soundLoads.back(), u"sfx/sharehit.ogg.ogg");
+    EXPECT_EQ(engine.soundLoads.back(), Run() + u"sfx/sharehit.ogg.ogg");
 }
 
 TEST_F(SoundTest, ASoundHasOneChannelAtATime)
 {
-    auto sound = Catalogue()->LoadSound(u"sfx/channels");
+    auto sound = Catalogue()->LoadSound(Run() + u"sfx/channels");
     sound->SetPan(-0.5f);
     sound->Play(0.25f);
     const int first = sound->GetChannel();
@@ -111,8 +115,8 @@ TEST_F(SoundTest, ASoundHasOneChannelAtATime)
 
 TEST_F(SoundTest, AFinishedSoundGivesItsChannelBackAtTheNextUpdate)
 {
-    auto done = Catalogue()->LoadSound(u"sfx/finishes");
-    auto still = Catalogue()->LoadSound(u"sfx/goes_on");
+    auto done = Catalogue()->LoadSound(Run() + u"sfx/finishes");
+    auto still = Catalogue()->LoadSound(Run() + u"sfx/goes_on");
     done->Play();
     still->Play();
     const int channel = done->GetChannel();
@@ -130,7 +134,7 @@ TEST_F(SoundTest, AFinishedSoundGivesItsChannelBackAtTheNextUpdate)
 TEST_F(SoundTest, ADeletedSoundStopsAndLeavesTheCatalogue)
 {
     const size_t registered = Catalogue()->SoundCount();
-    auto sound = Catalogue()->LoadSound(u"sfx/deleted");
+    auto sound = Catalogue()->LoadSound(Run() + u"sfx/deleted");
     EXPECT_EQ(Catalogue()->SoundCount(), registered + 1);
     sound->Play();
     const int channel = sound->GetChannel();
@@ -141,7 +145,7 @@ TEST_F(SoundTest, ADeletedSoundStopsAndLeavesTheCatalogue)
     Catalogue()->Update(); // must not reach the deleted sound
 
     // Released, a sound is empty but still harmless; the sample stays for the next sound.
-    auto again = Catalogue()->LoadSound(u"sfx/deleted");
+    auto again = Catalogue()->LoadSound(Run() + u"sfx/deleted");
     EXPECT_EQ(again->GetSample(), sample);
     again->Release();
     EXPECT_FALSE(again->IsLoaded());
@@ -153,7 +157,7 @@ TEST_F(SoundTest, ADeletedSoundStopsAndLeavesTheCatalogue)
 
 TEST_F(SoundTest, AnUnloadedSampleIsFetchedAgainWhenPlayed)
 {
-    auto sound = Catalogue()->LoadSound(u"sfx/reload");
+    auto sound = Catalogue()->LoadSound(Run() + u"sfx/reload");
     engSample* sample = sound->GetSample();
     const int first = sample->GetHandle();
     sample->Unload();
@@ -165,12 +169,12 @@ TEST_F(SoundTest, AnUnloadedSampleIsFetchedAgainWhenPlayed)
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_TRUE(sample->IsPrecached());
     EXPECT_NE(sample->GetHandle(), first);
-    EXPECT_EQ(engine.soundLoads.back(), u"sfx/reload.ogg");
+    EXPECT_EQ(engine.soundLoads.back(), Run() + u"sfx/reload.ogg");
 
     // When the file is gone by then, nothing plays.
     sound->Stop();
     sample->Unload();
-    engine.missing.insert(u"sfx/reload.ogg");
+    engine.missing.insert(Run() + u"sfx/reload.ogg");
     sound->Play();
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_EQ(sample->CreateSound(), nullptr);
@@ -179,25 +183,25 @@ TEST_F(SoundTest, AnUnloadedSampleIsFetchedAgainWhenPlayed)
 
 TEST_F(SoundTest, AMissingFileGivesAnEmptySoundAndAWarningEachTime)
 {
-    engine.missing.insert(u"sfx/absent.ogg");
+    engine.missing.insert(Run() + u"sfx/absent.ogg");
     const size_t samples = Catalogue()->SampleCount();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         heard.lines.clear();
-        auto sound = Catalogue()->LoadSound(u"sfx/Absent");
+        auto sound = Catalogue()->LoadSound(Run() + u"sfx/Absent");
         ASSERT_NE(sound, nullptr);
         EXPECT_FALSE(sound->IsLoaded());
         sound->Play();
         EXPECT_FALSE(sound->IsPlaying());
         ASSERT_EQ(heard.lines.size(), 1u);
-        EXPECT_EQ(heard.lines[0], std::make_pair(int32_t(engLogWarning), std::u16string(u"Can't load sound 'sfx/absent.ogg'")));
+        EXPECT_EQ(heard.lines[0], std::make_pair(int32_t(engLogWarning), u"Can't load sound '" + Run() + u"sfx/absent.ogg'"));
     }
     EXPECT_EQ(engine.soundLoads.size(), 2u) << "a failed name is tried again";
     EXPECT_EQ(Catalogue()->SampleCount(), samples);
 
     // Once the file is there, the same name loads.
     engine.missing.clear();
-    EXPECT_TRUE(Catalogue()->LoadSound(u"sfx/absent")->IsLoaded());
+    EXPECT_TRUE(Catalogue()->LoadSound(Run() + u"sfx/absent")->IsLoaded());
 }
 
 TEST_F(SoundTest, WithoutAudioEveryCallIsHarmless)
@@ -209,7 +213,7 @@ TEST_F(SoundTest, WithoutAudioEveryCallIsHarmless)
             engSetEngine(nullptr);
         const size_t samples = Catalogue()->SampleCount();
         const size_t sounds = Catalogue()->SoundCount();
-        auto sound = Catalogue()->LoadSound(u"sfx/silent");
+        auto sound = Catalogue()->LoadSound(Run() + u"sfx/silent");
         auto music = Catalogue()->LoadMusic(u"music/silent.ogg");
         ASSERT_NE(sound, nullptr);
         ASSERT_NE(music, nullptr);
