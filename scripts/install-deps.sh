@@ -10,6 +10,8 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev libvorbis-dev
   zip 7zip
+  # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()
