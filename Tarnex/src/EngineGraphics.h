@@ -22,14 +22,6 @@
 
 namespace Tarnex
 {
-class EventQueue;
-class IFileSystem;
-class ILogger;
-class IPlatform;
-class IRenderSystem;
-class IWindow;
-class ResourceDB;
-
 class EngineGraphics
 {
 public:

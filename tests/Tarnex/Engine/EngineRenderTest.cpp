@@ -28,14 +28,13 @@ public:
     static constexpr const char* kArgs[] = {"quarrymoot"};
 };
 
-// The Linux engine on a fake 16:9 desktop of 1920 x 1080, drawing into a render system that
-// keeps what it is given.
-class WideDesktopEngine : public LinuxEngine
+// The same on a fake 16:9 desktop of 1920 x 1080, drawing into a render system that keeps what
+// it is given.
+class WideDesktopEngine : public RenderingEngine
 {
 public:
-    WideDesktopEngine() : LinuxEngine(1, RenderingEngine::kArgs)
+    WideDesktopEngine()
     {
-        m_timer = std::make_shared<FakeTimer>();
         m_platform = std::make_shared<FakePlatform>();
         // The graphics ask the platform for the desktop: made again over the fake one.
         InitGraphics();
