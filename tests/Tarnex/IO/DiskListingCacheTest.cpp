@@ -33,7 +33,7 @@ protected:
     {
         m_work.Dir().Write(name, iotest::BuildZip(entries));
         m_disk->InvalidateCache(); // written here behind the provider's back
-        auto s = m_fs->Open(Path(std::u16string(name.begin(), name.end())), kStreamRead);
+        auto s = m_fs->Open(Path(Utf8ToWideString(name)), kStreamRead);
         auto pack = std::dynamic_pointer_cast<FileArchive>(
             ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(), ""), s, m_log));
         ASSERT_TRUE(pack);

@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<FileArchive> Mount(const std::string& name, const std::vector<iotest::ZipEntryPlan>& entries)
     {
         m_work.Dir().Write(name, iotest::BuildZip(entries));
-        auto s = m_fs.Open(Path(std::u16string(name.begin(), name.end())), kStreamRead);
+        auto s = m_fs.Open(Path(Utf8ToWideString(name)), kStreamRead);
         auto pack = std::dynamic_pointer_cast<FileArchive>(
             ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(), ""), s, m_log));
         EXPECT_TRUE(pack);
