@@ -47,6 +47,30 @@ std::string Where(std::string_view text, size_t offset)
     return "row " + std::to_string(row) + ", col " + std::to_string(offset - lineStart + 1);
 }
 
+// The first of the characters stops at or after from that is not inside a quoted value; npos
+// when there is none.
+size_t FindUnquoted(std::string_view text, size_t from, std::string_view stops)
+{
+    char quote = 0;
+    for (size_t i = from; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (stops.find(c) != std::string_view::npos)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// What closes the comment or processing instruction that starts at at; null when none does.
+const char* CommentOrInstructionClose(std::string_view text, size_t at)
+{
+    return StartsWith(text, at, "<!--") ? "-->" : StartsWith(text, at, "<?") ? "?>" : nullptr;
+}
+
 // The encoding the XML declaration at the start of the text names; empty when there is none.
 std::string_view DeclaredEncoding(std::string_view text)
 {
@@ -133,7 +157,7 @@ bool BlankInternalSubset(std::string& text, std::string& doctype, std::string& e
     {
         while (p < text.size() && IsBlank(text[p]))
             ++p;
-        const char* close = StartsWith(text, p, "<!--") ? "-->" : StartsWith(text, p, "<?") ? "?>" : nullptr;
+        const char* close = CommentOrInstructionClose(text, p);
         if (!close)
             break;
         const size_t end = text.find(close, p + 2);
@@ -144,49 +168,29 @@ bool BlankInternalSubset(std::string& text, std::string& doctype, std::string& e
     if (!StartsWith(text, p, "<!DOCTYPE"))
         return true;
 
-    size_t q = p + 9;
-    char quote = 0;
-    for (; q < text.size(); ++q)
-    {
-        const char c = text[q];
-        if (quote)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return true;
-        else if (c == '[')
-            break;
-    }
-    if (q >= text.size())
+    const size_t open = FindUnquoted(text, p + 9, "[>");
+    if (open == std::string::npos || text[open] == '>')
         return true;
-
-    const size_t open = q++;
-    quote = 0;
-    while (q < text.size())
+    // The subset ends at the first ']' outside quoted values, comments and processing
+    // instructions.
+    size_t q = open + 1;
+    while ((q = FindUnquoted(text, q, "<]")) != std::string::npos && text[q] == '<')
     {
-        if (!quote && (StartsWith(text, q, "<!--") || StartsWith(text, q, "<?")))
+        const char* close = CommentOrInstructionClose(text, q);
+        if (!close)
         {
-            const char* close = text[q + 1] == '!' ? "-->" : "?>";
-            const size_t end = text.find(close, q + 2);
-            if (end == std::string::npos)
-                break;
-            q = end + std::strlen(close);
+            ++q;
             continue;
         }
-        const char c = text[q];
-        if (quote)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == ']')
+        const size_t end = text.find(close, q + 2);
+        q = end == std::string::npos ? end : end + std::strlen(close);
+        if (q == std::string::npos)
             break;
-        ++q;
     }
-    size_t end = q + 1;
+    size_t end = q == std::string::npos ? q : q + 1;
     while (end < text.size() && IsBlank(text[end]))
         ++end;
-    if (q >= text.size() || text[q] != ']' || end >= text.size() || text[end] != '>')
+    if (end >= text.size() || text[end] != '>')
     {
         error = "the internal subset of the DOCTYPE at " + Where(text, p) + " is not closed with \"]>\"";
         return false;
@@ -234,19 +238,8 @@ size_t FirstTooDeep(std::string_view text, int limit)
             i = end + std::strlen(close);
             continue;
         }
-        size_t j = i + 1;
-        char quote = 0;
-        for (; j < text.size(); ++j)
-        {
-            const char c = text[j];
-            if (quote)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-        if (j >= text.size())
+        const size_t j = FindUnquoted(text, i + 1, ">");
+        if (j == std::string_view::npos)
             return std::string_view::npos;
         if (text[j - 1] != '/' && ++depth > limit)
             return i;

@@ -73,11 +73,14 @@ void ReadElement(const TiXmlElement* element, int depth)
         // Attribute values double as paths, the way parameter blocks name them.
         ReadPath(element, a->Value());
     }
-    std::string path;
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
-    {
-        path = path.empty() ? child->Value() : path + "/" + child->Value();
         ReadPath(element, child->Value());
+    // A path of a few steps down the first children, as parameter blocks are named.
+    std::string path;
+    int steps = 0;
+    for (const TiXmlElement* e = element->FirstChildElement(); e && steps < 4; e = e->FirstChildElement(), ++steps)
+    {
+        path += path.empty() ? e->Value() : std::string("\\") + e->Value();
         ReadPath(element, path.c_str());
     }
     ReadPath(element, "");
