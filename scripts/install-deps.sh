@@ -9,7 +9,11 @@ PACKAGES=(
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
-  zip 7zip mold
+  zip 7zip
+  # a faster linker; the build falls back to lld or the system linker without it
+  mold
+  # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()
