@@ -3,7 +3,7 @@
 #
 # Build speed. Every library and test program is a unity build: its sources are compiled in
 # batches, each batch one translation unit that includes several .cpp files, so the common headers
-# are parsed once per batch instead of once per file. Targets with several batches also get a
+# are parsed once per batch instead of once per file, and every target compiles with a
 # precompiled header of the heavy common headers (the standard library, and GoogleTest for tests).
 #
 # Batches. A file joins a batch picked from a hash of its path, within the pool of its first
@@ -24,32 +24,52 @@
 option(QM_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(QM_UNITY_BATCH_SIZE 8 CACHE STRING "Largest average number of source files in one unity batch")
 
-# Standard headers most files include; precompiled for every target with several units.
-set(QM_PCH_HEADERS
-  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits>
-  <map> <memory> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
-set(QM_TEST_PCH_HEADERS ${QM_PCH_HEADERS} <gtest/gtest.h>)
-
 if(QM_UNITY)
   # GCC warns when a class with external linkage uses a type of an anonymous namespace in an
   # included file; a batch includes every .cpp, so the warning would fire for every test fixture.
   add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endif()
 
-# Puts the sources of target (all below root) into unity batches; returns in out_units how many
-# translation units the target then has.
-function(_qm_unity target root srcs out_units)
+# Precompiled headers. Every target compiles with the same definitions and code options, so one
+# precompiled header serves all libraries and one (with GoogleTest) all test programs; each is made
+# once, by an owner target of its own, before the targets that use it compile. Should a target
+# ever compile with different options, GCC says that it cannot use the header (-Winvalid-pch) and
+# reads the headers as text: slower, never wrong.
+set(QM_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits>
+  <map> <memory> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+set(QM_TEST_PCH_HEADERS ${QM_PCH_HEADERS} <gtest/gtest.h>)
+
+# _qm_pch_owner(NAME HEADERS LINK...): an object library that only makes a precompiled header,
+# for C++ and for C (a C one of <stddef.h> alone), so that a library with C files can share it.
+function(_qm_pch_owner name headers)
+  set(srcs)
+  foreach(ext cpp c)
+    set(src ${CMAKE_BINARY_DIR}/${name}.${ext})
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "/* Owner of a precompiled header shared by many targets. */\n")
+    endif()
+    list(APPEND srcs ${src})
+  endforeach()
+  add_library(${name} OBJECT ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+  target_precompile_headers(${name} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+endfunction()
+_qm_pch_owner(qm_pch "${QM_PCH_HEADERS}" fmt::fmt)
+if(QM_BUILD_TESTS)
+  _qm_pch_owner(qm_test_pch "${QM_TEST_PCH_HEADERS}" fmt::fmt GTest::gtest)
+endif()
+
+# Puts the sources of target (all below root) into unity batches.
+function(_qm_unity target root srcs)
   if(NOT QM_UNITY)
-    list(LENGTH srcs n)
-    set(${out_units} ${n} PARENT_SCOPE)
     return()
   endif()
   set(pools)
-  set(units 0)
   foreach(src IN LISTS srcs)
     file(STRINGS ${src} marker REGEX "NO_UNITY_BUILD" LIMIT_COUNT 1)
     if(marker)
-      math(EXPR units "${units} + 1")
       continue()
     endif()
     file(RELATIVE_PATH rel ${root} ${src})
@@ -76,23 +96,16 @@ function(_qm_unity target root srcs out_units)
       endif()
       math(EXPR batches "${batches} * 2")
     endwhile()
-    set(used)
     foreach(src IN LISTS pool_${pool})
       file(RELATIVE_PATH rel ${root} ${src})
       string(MD5 hash "${rel}")
       string(SUBSTRING "${hash}" 0 6 hash)
       math(EXPR batch "0x${hash} % ${batches}")
       set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${pool}_${batch}")
-      if(NOT batch IN_LIST used)
-        list(APPEND used ${batch})
-      endif()
     endforeach()
-    list(LENGTH used used_count)
-    math(EXPR units "${units} + ${used_count}")
   endforeach()
   # Files without a group (the opted-out ones) are compiled on their own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  set(${out_units} ${units} PARENT_SCOPE)
 endfunction()
 
 # qm_layer_library(NAME DIR [KIND STATIC|OBJECT] [EXCLUDE regex...] [LINK libs...])
@@ -109,11 +122,8 @@ function(qm_layer_library name dir)
     add_library(${name} ${ARG_KIND} ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    _qm_unity(${name} ${dir} "${srcs}" units)
-    # A precompiled header costs one compile of its own: worth it only for several units.
-    if(units GREATER 2)
-      target_precompile_headers(${name} PRIVATE ${QM_PCH_HEADERS})
-    endif()
+    _qm_unity(${name} ${dir} "${srcs}")
+    target_precompile_headers(${name} REUSE_FROM qm_pch)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -124,12 +134,12 @@ endfunction()
 # The test environment (headless drivers, a user folder inside the build tree, sanitizer settings)
 # is set by the support library inside every test program: see tests/support/TestEnvironment.cpp.
 # Each test suite of a program is one CTest test (see QmGTestSuites.cmake), so a suite's cases
-# share one process start. pch: the target whose precompiled header the program reuses.
-function(_qm_gtest_executable name srcs link root pch)
+# share one process start.
+function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
-  _qm_unity(${name} ${root} "${srcs}" units)
-  target_precompile_headers(${name} REUSE_FROM ${pch})
+  _qm_unity(${name} ${root} "${srcs}")
+  target_precompile_headers(${name} REUSE_FROM qm_test_pch)
   qm_discover_test_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -154,23 +164,12 @@ endfunction()
 set(QM_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QmGTestSuites.cmake)
 
 # qm_test_tree(PREFIX DIR LINK libs...): one test program for the files directly in DIR and one
-# for each sub-folder of DIR (with everything beneath it). The programs of one tree link the same
-# libraries, so they compile with the same flags and share one precompiled header, made by a
-# target of its own that the programs wait for (a program of the tree would make them wait for its
-# link as well).
+# for each sub-folder of DIR (with everything beneath it).
 function(qm_test_tree prefix dir)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  set(pch ${prefix}_pch)
-  set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-  if(NOT EXISTS ${pch_source})
-    file(WRITE ${pch_source} "// Owner of the precompiled header of the ${prefix} test programs.\n")
-  endif()
-  add_library(${pch} OBJECT ${pch_source})
-  target_link_libraries(${pch} PRIVATE ${ARG_LINK} qm_test_support GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${pch} PRIVATE ${QM_TEST_PCH_HEADERS})
   file(GLOB top CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(top)
-    _qm_gtest_executable(${prefix} "${top}" "${ARG_LINK}" ${dir} ${pch})
+    _qm_gtest_executable(${prefix} "${top}" "${ARG_LINK}" ${dir})
   endif()
   file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true ${dir}/*)
   foreach(child IN LISTS children)
@@ -178,7 +177,7 @@ function(qm_test_tree prefix dir)
       get_filename_component(leaf ${child} NAME)
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${child}/*.cpp)
       if(srcs)
-        _qm_gtest_executable(${prefix}_${leaf} "${srcs}" "${ARG_LINK}" ${child} ${pch})
+        _qm_gtest_executable(${prefix}_${leaf} "${srcs}" "${ARG_LINK}" ${child})
       endif()
     endif()
   endforeach()
