@@ -9,7 +9,8 @@ PACKAGES=(
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
-  zip 7zip
+  libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
+  zip 7zip sox vorbis-tools
 )
 
 missing=()

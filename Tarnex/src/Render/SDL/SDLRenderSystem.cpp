@@ -5,7 +5,7 @@
 #include "Tarnex/portable/Color.h"
 #include "Tarnex/src/Render/RenderLog.h"
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
-#include "Tarnex/src/Render/SDL/SDLConst.h"
+#include "Tarnex/src/Render/SDL/PictureCodec.h"
 #include "Tarnex/src/Render/SDL/SDLIndexBuffer.h"
 #include "Tarnex/src/Render/SDL/SDLRenderDevice.h"
 #include "Tarnex/src/Render/SDL/SDLShader.h"
@@ -802,9 +802,9 @@ std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IS
 
 std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, size_t size, bool alphaMask)
 {
-    SDLConst::DecodedImage image;
+    PictureCodec::DecodedImage image;
     std::string error;
-    if (!SDLConst::DecodeImage(bytes, size, image, error))
+    if (!PictureCodec::DecodeImage(bytes, size, m_maxTextureSize, image, error))
     {
         RenderLogLine(m_logger, kLogError, "LoadData", error);
         return nullptr;
@@ -814,7 +814,7 @@ std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, 
     // (grey value, or the mean of red, green and blue) becomes the alpha.
     auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
     const size_t count = size_t(image.width) * size_t(image.height);
-    const uint8_t* in = image.pixels.data();
+    const uint8_t* in = image.pixels.get();
     uint8_t* out = result->GetData();
     auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         out[0] = b, out[1] = g, out[2] = r, out[3] = a;
@@ -862,7 +862,7 @@ bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, const st
     std::vector<uint8_t> png;
     if (!EncodePng(data, png))
         return false;
-    SDLConst::StreamWriter writer(stream);
+    PictureCodec::StreamWriter writer(stream);
     if (writer.Write(png.data(), int32_t(png.size())) != int32_t(png.size()))
     {
         RenderLogLine(m_logger, kLogError, "SaveTo", "Can't write the PNG file to '" + stream->Name() + "'");
@@ -880,7 +880,7 @@ bool SDLRenderSystem::EncodePng(const std::shared_ptr<ITextureData>& data, std::
         return false;
     }
     std::string error;
-    if (!SDLConst::EncodePng(*own, out, error))
+    if (!PictureCodec::EncodePng(*own, out, error))
     {
         RenderLogLine(m_logger, kLogError, "SaveTo", error);
         return false;
