@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Render/SDL/PictureReaders.h"
+#include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <new>
 
@@ -59,6 +60,46 @@ bool DecodeImage(const void* bytes, size_t size, int maxSide, DecodedImage& out,
     if (!ok)
         out = DecodedImage{};
     return ok;
+}
+
+std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int maxSide, bool alphaMask,
+                                            std::string& error)
+{
+    DecodedImage image;
+    if (!DecodeImage(bytes, size, maxSide, image, error))
+        return nullptr;
+    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    const uint8_t* in = image.pixels.get();
+    uint8_t* out = result->GetData();
+    auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+        out += 4;
+    };
+    auto average = [](const uint8_t* p) { return uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3); };
+    for (size_t i = 0; i < count; ++i)
+    {
+        switch (image.format)
+        {
+        case TextureFormat::R8:
+            alphaMask ? put(255, 255, 255, in[0]) : put(in[0], in[0], in[0], 255);
+            in += 1;
+            break;
+        case TextureFormat::RG8:
+            put(in[0], in[0], in[0], in[1]);
+            in += 2;
+            break;
+        case TextureFormat::RGB8:
+            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], 255);
+            in += 3;
+            break;
+        default:
+            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], in[3]);
+            in += 4;
+            break;
+        }
+    }
+    return result;
 }
 
 int32_t StreamWriter::Write(const void* data, int32_t size)

@@ -36,6 +36,13 @@ struct DecodedImage
 // reason.
 bool DecodeImage(const void* bytes, size_t size, int maxSide, DecodedImage& out, std::string& error);
 
+// Decodes as above and converts the stored format into new BGRA8 texture data. With alphaMask
+// the picture becomes white and its brightness (the grey value, or the mean of red, green and
+// blue) becomes the alpha; a stored alpha is dropped, except from grey-and-alpha pictures, which
+// keep theirs. Null with error set on failure.
+std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int maxSide, bool alphaMask,
+                                            std::string& error);
+
 // Encodes the data as an 8-bit PNG (BGRA8 is written as RGBA). On failure error holds the reason.
 bool EncodePng(const SDLTextureData& data, std::vector<uint8_t>& out, std::string& error);
 

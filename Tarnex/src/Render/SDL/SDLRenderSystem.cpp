@@ -802,49 +802,11 @@ std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IS
 
 std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, size_t size, bool alphaMask)
 {
-    PictureCodec::DecodedImage image;
     std::string error;
-    if (!PictureCodec::DecodeImage(bytes, size, m_maxTextureSize, image, error))
-    {
+    auto data = PictureCodec::ImportBgra8(bytes, size, m_maxTextureSize, alphaMask, error);
+    if (!data)
         RenderLogLine(m_logger, kLogError, "LoadData", error);
-        return nullptr;
-    }
-
-    // Every stored format becomes BGRA8; with alphaMask colour turns white and its brightness
-    // (grey value, or the mean of red, green and blue) becomes the alpha.
-    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
-    const size_t count = size_t(image.width) * size_t(image.height);
-    const uint8_t* in = image.pixels.get();
-    uint8_t* out = result->GetData();
-    auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
-        out += 4;
-    };
-    auto average = [](const uint8_t* p) { return uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3); };
-    for (size_t i = 0; i < count; ++i)
-    {
-        switch (image.format)
-        {
-        case TextureFormat::A8:
-        case TextureFormat::R8:
-            alphaMask ? put(255, 255, 255, in[0]) : put(in[0], in[0], in[0], 255);
-            in += 1;
-            break;
-        case TextureFormat::RG8:
-            put(in[0], in[0], in[0], in[1]);
-            in += 2;
-            break;
-        case TextureFormat::RGB8:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], 255);
-            in += 3;
-            break;
-        default:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], in[3]);
-            in += 4;
-            break;
-        }
-    }
-    return result;
+    return data;
 }
 
 bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, const std::shared_ptr<IStream>& stream)

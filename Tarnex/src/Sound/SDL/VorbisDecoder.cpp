@@ -184,6 +184,10 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::Open(AudioBytes bytes, int& result
     }
     if (outRate == 0)
         return nullptr;
+    // After opening a chained file the library stands at the start of its second part (as of
+    // libvorbisfile 1.3.7): the first part would never be heard.
+    if (parts > 1 && ov_pcm_seek(&s.vorbis, 0) != 0)
+        return nullptr;
     for (State::Link& link : s.links)
     {
         link.outStart = outStart;
