@@ -116,6 +116,23 @@ TEST_F(PictureCodecTest, JpegGreyColourAndInks)
     }
 }
 
+TEST_F(PictureCodecTest, ProgressiveJpegScansAreLimited)
+{
+    // Each scan is a pass over the picture: a small file must not be able to ask for thousands.
+    // The encoder writes six scans for a grey picture.
+    const std::pair<int, bool> cases[] = {{0, true}, {494, true}, {495, false}, {2000, false}};
+    for (const auto& [extra, loads] : cases)
+    {
+        logger->lines.clear();
+        auto data = Load(picturetest::WriteProgressiveJpeg(64, 32, extra));
+        EXPECT_EQ(data != nullptr, loads) << extra;
+        if (!loads)
+        {
+            EXPECT_TRUE(logger->Has(kLogError, "LoadData - JPEG file has more than 500 scans"));
+        }
+    }
+}
+
 TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
 {
     // Every case is the same 2 x 2 picture: red, green on top; blue, white below.

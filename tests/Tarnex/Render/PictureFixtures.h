@@ -111,6 +111,46 @@ inline Bytes WriteJpeg(int width, int height, J_COLOR_SPACE space, int component
     return out;
 }
 
+// A grey progressive JPEG whose last scan is repeated extraScans times (decoders go through
+// every copy again, as they must for any scan).
+inline Bytes WriteProgressiveJpeg(int width, int height, int extraScans)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(size_t(width), 128);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes file(buffer, buffer + size);
+    std::free(buffer);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            lastScan = i;
+    const Bytes scan(file.begin() + long(lastScan), file.end() - 2);
+    file.erase(file.end() - 2, file.end()); // the end marker, put back after the copies
+    for (int i = 0; i < extraScans; ++i)
+        file.insert(file.end(), scan.begin(), scan.end());
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
 // A TGA header (no id, colour map as given) followed by body.
 struct TgaSpec
 {

@@ -1,5 +1,6 @@
 // JPEG reading with libjpeg-turbo. libjpeg reports errors by a long jump back to the function that
-// set it up, so that function creates every object with a destructor before its setjmp.
+// set it up: no object with a destructor may live in a frame the jump skips, so that function
+// makes its own such objects before its setjmp.
 #include "Tarnex/src/Render/SDL/PictureReaders.h"
 
 #include <cstdio>
@@ -13,6 +14,12 @@ namespace Tarnex::PictureCodec
 {
 namespace
 {
+// Every scan of a progressive file is a pass over the whole picture, and nothing in the format
+// bounds their number: a file of a hundred kilobytes can ask for thousands of passes (minutes of
+// decoding). Files with more scans than libjpeg-turbo's own limit for untrusted input are
+// refused; encoders write about ten.
+constexpr int kMaxScans = 500;
+
 struct JpegErrorManager
 {
     jpeg_error_mgr base;
@@ -24,6 +31,16 @@ void JpegErrorExit(j_common_ptr info)
 {
     auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
     info->err->format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void JpegProgress(j_common_ptr info)
+{
+    auto* picture = reinterpret_cast<j_decompress_ptr>(info);
+    if (picture->input_scan_number <= kMaxScans)
+        return;
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    std::snprintf(manager->message, sizeof manager->message, "JPEG file has more than %d scans", kMaxScans);
     std::longjmp(manager->jump, 1);
 }
 
@@ -56,6 +73,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& ou
 {
     jpeg_decompress_struct info{};
     JpegErrorManager manager;
+    jpeg_progress_mgr progress{};
     std::vector<uint8_t> inkRow;
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = JpegErrorExit;
@@ -67,6 +85,8 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& ou
         return false;
     }
     jpeg_create_decompress(&info);
+    progress.progress_monitor = JpegProgress;
+    info.progress = &progress;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
     {

@@ -1,6 +1,6 @@
 // PNG reading and writing with libpng. libpng reports errors by a long jump back to the function
-// that set it up, so each such function creates every object with a destructor before its setjmp
-// and none after it.
+// that set it up: no object with a destructor may live in a frame the jump skips, so each such
+// function makes its own such objects before its setjmp.
 #include "Tarnex/src/Render/SDL/PictureReaders.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
