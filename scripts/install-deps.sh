@@ -10,7 +10,10 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
+  # archive and sound tools that make the test fixtures
   zip 7zip sox vorbis-tools
+  # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()
