@@ -7,11 +7,11 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
-  zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
+  zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
-  # archive and sound tools that make the test fixtures
-  zip 7zip sox vorbis-tools
+  # the tools that make the pack and sound fixtures of the tests and benchmarks
+  zip 7zip python3 sox vorbis-tools
   # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
   clang-16 libclang-rt-16-dev llvm-16
 )
