@@ -12,6 +12,8 @@ PACKAGES=(
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
   # the tools that make the pack and sound fixtures of the tests and benchmarks
   zip 7zip python3 sox vorbis-tools
+  # a faster linker; the build falls back to lld or the system linker without it
+  mold
   # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
   clang-16 libclang-rt-16-dev llvm-16
 )
