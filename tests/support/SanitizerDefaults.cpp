@@ -5,9 +5,12 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    // Third-party libraries that keep allocations for the life of the process.
+    // Third-party libraries that keep allocations for the life of the process, and
+    // libvorbisfile 1.3.7, which drops its list of stream serial numbers (a few bytes) when it
+    // refuses a file with damaged headers.
     return "leak:libSDL2\n"
            "leak:libdbus\n"
            "leak:libX11\n"
-           "leak:libfontconfig\n";
+           "leak:libfontconfig\n"
+           "leak:libvorbisfile\n";
 }

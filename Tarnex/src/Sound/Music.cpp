@@ -3,32 +3,12 @@
 
 namespace Tarnex
 {
-Music::~Music()
-{
-    m_channel->Stop();
-}
-
 void Music::Play()
 {
     ApplyVolume(GetVolume() * GetMasterFactor());
-    if (m_channel->IsPaused())
-        m_channel->Resume();
+    if (GetChannel().IsPaused())
+        GetChannel().Resume();
     else
-        m_channel->Play();
-}
-
-void Music::Stop()
-{
-    m_channel->Stop();
-}
-
-bool Music::IsPlaying() const
-{
-    return m_channel->IsPlaying();
-}
-
-void Music::ApplyVolume(float volume)
-{
-    m_channel->SetVolume(volume);
+        GetChannel().Play();
 }
 } // namespace Tarnex

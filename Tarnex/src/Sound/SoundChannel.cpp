@@ -3,29 +3,9 @@
 
 namespace Tarnex
 {
-SoundChannel::~SoundChannel()
-{
-    m_channel->Stop();
-}
-
 void SoundChannel::Play()
 {
-    m_channel->Stop();
-    m_channel->Play();
-}
-
-void SoundChannel::Stop()
-{
-    m_channel->Stop();
-}
-
-bool SoundChannel::IsPlaying() const
-{
-    return m_channel->IsPlaying();
-}
-
-void SoundChannel::ApplyVolume(float volume)
-{
-    m_channel->SetVolume(volume);
+    GetChannel().Stop();
+    GetChannel().Play();
 }
 } // namespace Tarnex

@@ -1,27 +1,26 @@
 // Pictures decoded into BGRA8 texture data (with and without alpha masks) and written as PNG.
 #include "RenderTestSupport.h"
 
-#include "Tarnex/src/Render/SDL/SDLConst.h"
+#include "Tarnex/src/Render/SDL/PictureCodec.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
-
-#include <stb/stb_image_write.h>
+#include "tests/Tarnex/Render/PictureFixtures.h"
 
 #include <cstring>
 
 using namespace Tarnex;
+using picturetest::Bytes;
 
 namespace
 {
-// A 1 x 1 PNG with the given channels, made by the test itself.
+// A 1 x 1 PNG with the given channels.
 std::vector<uint8_t> OnePixelPng(std::vector<uint8_t> channels)
 {
-    std::vector<uint8_t> png;
-    auto append = [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<uint8_t>*>(context);
-        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    };
-    stbi_write_png_to_func(append, &png, 1, 1, int(channels.size()), channels.data(), int(channels.size()));
-    return png;
+    static const int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                 PNG_COLOR_TYPE_RGB_ALPHA};
+    picturetest::PngSpec spec;
+    spec.colorType = kTypes[channels.size() - 1];
+    spec.rows = channels;
+    return picturetest::WritePng(spec);
 }
 
 // (red, green, blue, alpha) of the first pixel.
@@ -136,7 +135,7 @@ TEST_F(TextureImportTest, SavingChecksStreamAndData)
 TEST(StreamWriter, ReportsWhatTheStreamWrote)
 {
     auto stream = std::make_shared<rendertest::BufferStream>();
-    SDLConst::StreamWriter writer(stream);
+    PictureCodec::StreamWriter writer(stream);
     EXPECT_EQ(writer.Write("abcd", 4), 4);
     EXPECT_EQ(stream->bytes.size(), 4u);
     stream->failWrites = true;

@@ -5,7 +5,7 @@
 #include "Tarnex/portable/Color.h"
 #include "Tarnex/src/Render/RenderLog.h"
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
-#include "Tarnex/src/Render/SDL/SDLConst.h"
+#include "Tarnex/src/Render/SDL/PictureCodec.h"
 #include "Tarnex/src/Render/SDL/SDLIndexBuffer.h"
 #include "Tarnex/src/Render/SDL/SDLRenderDevice.h"
 #include "Tarnex/src/Render/SDL/SDLShader.h"
@@ -804,49 +804,11 @@ std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IS
 
 std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, size_t size, bool alphaMask)
 {
-    SDLConst::DecodedImage image;
     std::string error;
-    if (!SDLConst::DecodeImage(bytes, size, image, error))
-    {
+    auto data = PictureCodec::ImportBgra8(bytes, size, m_maxTextureSize, alphaMask, error);
+    if (!data)
         RenderLogLine(m_logger, kLogError, "LoadData", error);
-        return nullptr;
-    }
-
-    // Every stored format becomes BGRA8; with alphaMask colour turns white and its brightness
-    // (grey value, or the mean of red, green and blue) becomes the alpha.
-    auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8);
-    const size_t count = size_t(image.width) * size_t(image.height);
-    const uint8_t* in = image.pixels.data();
-    uint8_t* out = result->GetData();
-    auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
-        out += 4;
-    };
-    auto average = [](const uint8_t* p) { return uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3); };
-    for (size_t i = 0; i < count; ++i)
-    {
-        switch (image.format)
-        {
-        case TextureFormat::A8:
-        case TextureFormat::R8:
-            alphaMask ? put(255, 255, 255, in[0]) : put(in[0], in[0], in[0], 255);
-            in += 1;
-            break;
-        case TextureFormat::RG8:
-            put(in[0], in[0], in[0], in[1]);
-            in += 2;
-            break;
-        case TextureFormat::RGB8:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], 255);
-            in += 3;
-            break;
-        default:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], in[3]);
-            in += 4;
-            break;
-        }
-    }
-    return result;
+    return data;
 }
 
 bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, const std::shared_ptr<IStream>& stream)
@@ -864,7 +826,7 @@ bool SDLRenderSystem::SaveTo(const std::shared_ptr<ITextureData>& data, const st
     std::vector<uint8_t> png;
     if (!EncodePng(data, png))
         return false;
-    SDLConst::StreamWriter writer(stream);
+    PictureCodec::StreamWriter writer(stream);
     if (writer.Write(png.data(), int32_t(png.size())) != int32_t(png.size()))
     {
         RenderLogLine(m_logger, kLogError, "SaveTo", "Can't write the PNG file to '" + stream->Name() + "'");
@@ -882,7 +844,7 @@ bool SDLRenderSystem::EncodePng(const std::shared_ptr<ITextureData>& data, std::
         return false;
     }
     std::string error;
-    if (!SDLConst::EncodePng(*own, out, error))
+    if (!PictureCodec::EncodePng(*own, out, error))
     {
         RenderLogLine(m_logger, kLogError, "SaveTo", error);
         return false;

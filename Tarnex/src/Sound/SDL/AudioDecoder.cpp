@@ -13,16 +13,18 @@ namespace Tarnex
 std::unique_ptr<AudioDecoder> AudioDecoder::Open(AudioBytes bytes, int& result)
 {
     result = kAudioErrFormat;
-    if (!bytes || bytes->empty())
+    if (!bytes || bytes->Size() == 0)
     {
         result = kAudioErrFileBad;
         return nullptr;
     }
-    if (bytes->size() >= 4 && std::memcmp(bytes->data(), "OggS", 4) == 0)
+    const uint8_t* data = bytes->Bytes();
+    const size_t size = bytes->Size();
+    if (size >= 4 && std::memcmp(data, "OggS", 4) == 0)
         return VorbisDecoder::Open(std::move(bytes), result);
-    if (WavDecoder::LooksLikeWav(*bytes))
+    if (WavDecoder::LooksLikeWav(data, size))
         return WavDecoder::Open(bytes, result);
-    if (Mp3Decoder::LooksLikeMp3(*bytes))
+    if (Mp3Decoder::LooksLikeMp3(data, size))
         return Mp3Decoder::Open(std::move(bytes), result);
     return nullptr;
 }

@@ -20,50 +20,32 @@ Mp3Decoder::~Mp3Decoder()
     }
 }
 
-bool Mp3Decoder::LooksLikeMp3(const std::vector<uint8_t>& bytes)
+bool Mp3Decoder::LooksLikeMp3(const uint8_t* bytes, size_t size)
 {
-    if (bytes.size() >= 10 && std::memcmp(bytes.data(), "ID3", 3) == 0)
+    if (size >= 10 && std::memcmp(bytes, "ID3", 3) == 0)
         return true;
     // Frame sync: eleven set bits, a valid layer and a bitrate index that is not "bad".
-    return bytes.size() >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0
-        && (bytes[2] & 0xF0) != 0xF0;
+    return size >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0 &&
+           (bytes[2] & 0xF0) != 0xF0;
 }
 
 ssize_t Mp3Decoder::ReadBytes(void* self, void* buffer, size_t count)
 {
-    auto* decoder = static_cast<Mp3Decoder*>(self);
-    const size_t left = decoder->m_bytes->size() - decoder->m_cursor;
-    const size_t n = std::min(count, left);
-    std::memcpy(buffer, decoder->m_bytes->data() + decoder->m_cursor, n);
-    decoder->m_cursor += n;
-    return static_cast<ssize_t>(n);
+    return static_cast<ssize_t>(static_cast<Mp3Decoder*>(self)->m_file.Read(buffer, count));
 }
 
 off_t Mp3Decoder::SeekBytes(void* self, off_t offset, int whence)
 {
-    auto* decoder = static_cast<Mp3Decoder*>(self);
-    const off_t size = static_cast<off_t>(decoder->m_bytes->size());
-    off_t base = 0;
-    if (whence == SEEK_CUR)
-        base = static_cast<off_t>(decoder->m_cursor);
-    else if (whence == SEEK_END)
-        base = size;
-    else if (whence != SEEK_SET)
-        return -1;
-    const off_t target = base + offset;
-    if (target < 0 || target > size)
-        return -1;
-    decoder->m_cursor = static_cast<size_t>(target);
-    return target;
+    AudioFileReader& file = static_cast<Mp3Decoder*>(self)->m_file;
+    return file.Seek(offset, whence) ? static_cast<off_t>(file.Tell()) : -1;
 }
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(AudioBytes bytes, int& result)
 {
     result = kAudioErrFormat;
-    if (!bytes || !LooksLikeMp3(*bytes))
+    if (!bytes || !LooksLikeMp3(bytes->Bytes(), bytes->Size()))
         return nullptr;
-    std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder());
-    decoder->m_bytes = std::move(bytes);
+    std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(std::move(bytes)));
     int error = MPG123_OK;
     decoder->m_handle = mpg123_new(nullptr, &error);
     if (!decoder->m_handle)

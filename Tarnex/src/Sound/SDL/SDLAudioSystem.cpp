@@ -166,8 +166,8 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> st
         LogOperation(m_logger.get(), kLogError, "LoadData", u"Argument 'type");
         return nullptr;
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    int result = ReadWholeAudioFile(*stream, *bytes);
+    AudioBytes bytes;
+    int result = ReadWholeAudioFile(*stream, bytes);
     std::unique_ptr<AudioDecoder> decoder;
     if (result == kAudioOk)
         decoder = AudioDecoder::Open(std::move(bytes), result);

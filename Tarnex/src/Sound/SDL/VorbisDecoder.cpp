@@ -1,243 +1,332 @@
-// Ogg Vorbis decoding with stb_vorbis; the single compiled copy of the stb_vorbis implementation.
+// Ogg Vorbis decoding with libvorbisfile: chained parts, multichannel downmix, one sample rate.
 #include "Tarnex/src/Sound/SDL/VorbisDecoder.h"
 
+#include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
 
-#include <climits>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <cstring>
-
-#include <assert.h>
-#include <limits.h>
-#include <malloc.h>
-#include <math.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <cstddef>
-
-// The decoder's heap memory goes through these two functions. A size that is negative or absurd
-// (a damaged setup header turns into either) is refused, which the decoder reports as out of
-// memory; blocks start zeroed; and while a file is being opened every block is listed, because
-// the decoder's error paths drop some of their scratch blocks without freeing them.
-namespace
-{
-struct alignas(std::max_align_t) VorbisBlock
-{
-    VorbisBlock* prev;
-    VorbisBlock* next;
-    bool listed;
-};
-constexpr size_t kMaxVorbisBlock = size_t{64} << 20;
-thread_local bool t_listBlocks = false;
-thread_local VorbisBlock* t_blocks = nullptr;
-} // namespace
-
-static void* VorbisMalloc(size_t size)
-{
-    if (size > kMaxVorbisBlock)
-        return nullptr;
-    // Zeroed: on some error paths the decoder frees pointers it never set.
-    auto* block = static_cast<VorbisBlock*>(std::calloc(1, sizeof(VorbisBlock) + size));
-    if (!block)
-        return nullptr;
-    block->listed = t_listBlocks;
-    block->prev = nullptr;
-    block->next = nullptr;
-    if (block->listed)
-    {
-        block->next = t_blocks;
-        if (t_blocks)
-            t_blocks->prev = block;
-        t_blocks = block;
-    }
-    return block + 1;
-}
-
-static void VorbisFree(void* p)
-{
-    if (!p)
-        return;
-    VorbisBlock* block = static_cast<VorbisBlock*>(p) - 1;
-    if (block->listed)
-    {
-        if (block->prev)
-            block->prev->next = block->next;
-        else
-            t_blocks = block->next;
-        if (block->next)
-            block->next->prev = block->prev;
-    }
-    std::free(block);
-}
-
-// Ends the listing of an open: after a failure every block still listed is freed; after a
-// success the blocks belong to the decoder.
-static void EndVorbisBlockList(bool failed)
-{
-    t_listBlocks = false;
-    while (VorbisBlock* block = t_blocks)
-    {
-        t_blocks = block->next;
-        if (failed)
-            std::free(block);
-        else
-            block->listed = false;
-    }
-}
-
-// The decoder is third-party code compiled here once; its own warnings are not ours to fix.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-value"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmisleading-indentation"
-#define STB_VORBIS_NO_STDIO
-#define STB_VORBIS_NO_PUSHDATA_API
-#define malloc(size) VorbisMalloc(size)
-#define free(p) VorbisFree(p)
-#include <stb/stb_vorbis.h>
-#undef malloc
-#undef free
-#pragma GCC diagnostic pop
+#include <limits>
+#include <vector>
 
 namespace Tarnex
 {
 namespace
 {
-uint32_t ReadU32(const uint8_t* p)
+constexpr long kMaxRate = 384000;
+constexpr int kMaxChannels = 255;
+// The mixer addresses a sound's frames in 32 bits; a longer file (days of sound) is refused.
+constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
+constexpr int64_t kWindowFrames = 1024;
+
+size_t ReadCallback(void* target, size_t size, size_t count, void* source)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-         | static_cast<uint32_t>(p[3]) << 24;
+    if (size == 0)
+        return 0;
+    count = std::min(count, std::numeric_limits<size_t>::max() / size);
+    return static_cast<AudioFileReader*>(source)->Read(target, size * count) / size;
 }
 
-// The decoder trusts the counts and lengths of the comment header: a damaged count leaves it
-// walking a list it failed to allocate. This reassembles the comment packet from the Ogg pages
-// and checks every length in it against the packet first.
-bool CommentHeaderIsSound(const std::vector<uint8_t>& file)
+int SeekCallback(void* source, ogg_int64_t offset, int whence)
 {
-    std::vector<uint8_t> packet;
-    int packetIndex = 0;
-    size_t pos = 0;
-    bool complete = false;
-    while (!complete && pos + 27 <= file.size())
-    {
-        if (std::memcmp(file.data() + pos, "OggS", 4) != 0)
-            return false;
-        const size_t segments = file[pos + 26];
-        const size_t tableStart = pos + 27;
-        if (tableStart + segments > file.size())
-            return false;
-        size_t dataPos = tableStart + segments;
-        for (size_t i = 0; i < segments && !complete; ++i)
-        {
-            const size_t length = file[tableStart + i];
-            if (dataPos + length > file.size())
-                return false;
-            if (packetIndex == 1)
-                packet.insert(packet.end(), file.begin() + static_cast<std::ptrdiff_t>(dataPos),
-                              file.begin() + static_cast<std::ptrdiff_t>(dataPos + length));
-            dataPos += length;
-            if (length < 255)
-                complete = ++packetIndex == 2;
-        }
-        pos = dataPos;
-    }
-    if (!complete || packet.size() < 7 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0)
-        return false;
-    size_t at = 7;
-    auto take = [&](uint64_t& value) {
-        if (packet.size() - at < 4)
-            return false;
-        value = ReadU32(packet.data() + at);
-        at += 4;
-        return true;
+    return static_cast<AudioFileReader*>(source)->Seek(offset, whence) ? 0 : -1;
+}
+
+long TellCallback(void* source)
+{
+    return static_cast<long>(static_cast<AudioFileReader*>(source)->Tell());
+}
+
+// Where a channel goes in the stereo downmix.
+enum Place
+{
+    kFrontLeft,
+    kFrontRight,
+    kCentre,
+    kSideLeft,
+    kSideRight,
+    kRearCentre,
+    kLowFrequency,
+};
+
+// Left and right weights of each channel of a part with three or more channels, in the channel
+// order the Vorbis format fixes for up to eight channels: centre, low-frequency and surround
+// channels at -3 dB on their sides (a rear centre at -3 dB on each surround side), then all
+// scaled so that full level on every channel cannot pass full level on either side. Beyond
+// eight channels the order is the file's own, so every channel goes equally to both sides.
+void DownmixWeights(int channels, float* left, float* right)
+{
+    constexpr float kHalfPower = 0.70710678f;
+    static const Place kLayouts[6][8] = {
+        {kFrontLeft, kCentre, kFrontRight},
+        {kFrontLeft, kFrontRight, kSideLeft, kSideRight},
+        {kFrontLeft, kCentre, kFrontRight, kSideLeft, kSideRight},
+        {kFrontLeft, kCentre, kFrontRight, kSideLeft, kSideRight, kLowFrequency},
+        {kFrontLeft, kCentre, kFrontRight, kSideLeft, kSideRight, kRearCentre, kLowFrequency},
+        {kFrontLeft, kCentre, kFrontRight, kSideLeft, kSideRight, kSideLeft, kSideRight, kLowFrequency},
     };
-    uint64_t vendor = 0;
-    if (!take(vendor) || vendor > packet.size() - at)
-        return false;
-    at += static_cast<size_t>(vendor);
-    uint64_t count = 0;
-    if (!take(count) || count > (packet.size() - at) / 4)
-        return false;
-    for (uint64_t i = 0; i < count; ++i)
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    for (int c = 0; c < channels; ++c)
     {
-        uint64_t length = 0;
-        if (!take(length) || length > packet.size() - at)
-            return false;
-        at += static_cast<size_t>(length);
+        float l = 1.0f, r = 1.0f;
+        if (channels <= 8)
+        {
+            switch (kLayouts[channels - 3][c])
+            {
+            case kFrontLeft: l = 1.0f, r = 0.0f; break;
+            case kFrontRight: l = 0.0f, r = 1.0f; break;
+            case kCentre:
+            case kLowFrequency: l = r = kHalfPower; break;
+            case kSideLeft: l = kHalfPower, r = 0.0f; break;
+            case kSideRight: l = 0.0f, r = kHalfPower; break;
+            case kRearCentre: l = r = 0.5f; break;
+            }
+        }
+        left[c] = l;
+        right[c] = r;
+        sumLeft += l;
+        sumRight += r;
     }
-    return at < packet.size(); // the framing byte follows
+    const float scale = 1.0f / std::max(sumLeft, sumRight);
+    for (int c = 0; c < channels; ++c)
+    {
+        left[c] *= scale;
+        right[c] *= scale;
+    }
+}
+
+// Frames a part plays at the output rate: output frame j sits at source frame j x rate / out,
+// and the last one must not need a source frame past the part's end.
+int64_t OutputFrames(int64_t frames, long rate, int outRate)
+{
+    if (frames <= 0)
+        return 0;
+    return rate == outRate ? frames : (frames - 1) * outRate / rate + 1;
 }
 } // namespace
 
-VorbisDecoder::~VorbisDecoder()
+struct VorbisDecoder::State
 {
-    if (m_vorbis)
-        stb_vorbis_close(m_vorbis);
-}
+    struct Link
+    {
+        int64_t pcmStart; // first frame in the file's own count, which seeking uses
+        int64_t pcmFrames;
+        int channels;
+        long rate;
+        int64_t outStart; // first frame at the output rate
+        int64_t outFrames;
+    };
+
+    explicit State(AudioBytes bytes) : file(std::move(bytes)) {}
+    ~State()
+    {
+        if (open)
+            ov_clear(&vorbis);
+    }
+
+    AudioFileReader file;
+    OggVorbis_File vorbis{};
+    bool open = false;
+    std::vector<Link> links;
+    size_t link = 0; // the part being played; links.size() at the end
+    int64_t linkOut = 0; // the part's next output frame
+    float left[kMaxChannels] = {};
+    float right[kMaxChannels] = {};
+    // Decoded frames of the part, already in the output channels.
+    std::vector<float> window;
+    int64_t windowStart = 0; // part frame of the window's first frame
+    int64_t windowCount = 0;
+};
+
+VorbisDecoder::VorbisDecoder() = default;
+VorbisDecoder::~VorbisDecoder() = default;
 
 std::unique_ptr<VorbisDecoder> VorbisDecoder::Open(AudioBytes bytes, int& result)
 {
-    if (!bytes || bytes->empty() || bytes->size() > static_cast<size_t>(INT_MAX))
+    result = kAudioErrFormat;
+    if (!bytes || bytes->Size() == 0)
     {
         result = kAudioErrFileBad;
         return nullptr;
     }
-    if (!CommentHeaderIsSound(*bytes))
-    {
-        result = kAudioErrFormat;
-        return nullptr;
-    }
     std::unique_ptr<VorbisDecoder> decoder(new VorbisDecoder());
-    int error = 0;
-    t_listBlocks = true;
-    decoder->m_vorbis = stb_vorbis_open_memory(bytes->data(), static_cast<int>(bytes->size()), &error, nullptr);
-    EndVorbisBlockList(decoder->m_vorbis == nullptr);
-    if (!decoder->m_vorbis)
+    decoder->m_state = std::make_unique<State>(std::move(bytes));
+    State& s = *decoder->m_state;
+    const ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
+    const int opened = ov_open_callbacks(&s.file, &s.vorbis, nullptr, 0, callbacks);
+    if (opened != 0)
     {
-        result = error == VORBIS_outofmem ? kAudioErrMemory : kAudioErrFormat;
+        result = opened == OV_EFAULT ? kAudioErrMemory : kAudioErrFormat;
         return nullptr;
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(decoder->m_vorbis);
-    if (info.channels <= 0 || info.sample_rate == 0 || info.sample_rate > 384000)
+    s.open = true;
+    const long parts = ov_streams(&s.vorbis);
+    int outRate = 0;
+    int outChannels = 1;
+    int64_t pcmStart = 0;
+    int64_t outStart = 0;
+    for (long i = 0; i < parts; ++i)
     {
-        result = kAudioErrFormat;
-        return nullptr;
+        const vorbis_info* info = ov_info(&s.vorbis, static_cast<int>(i));
+        const int64_t frames = ov_pcm_total(&s.vorbis, static_cast<int>(i));
+        if (!info || info->channels <= 0 || info->channels > kMaxChannels || info->rate <= 0 ||
+            info->rate > kMaxRate || frames < 0 || frames > kMaxFrames)
+            return nullptr;
+        // The first part that holds any sound sets the rate of the whole file.
+        if (outRate == 0 && frames > 0)
+            outRate = static_cast<int>(info->rate);
+        s.links.push_back({pcmStart, frames, info->channels, info->rate, outStart, 0});
+        pcmStart += frames;
+        outChannels = std::max(outChannels, std::min(info->channels, 2));
     }
-    decoder->m_bytes = std::move(bytes);
-    decoder->m_channels = info.channels >= 2 ? 2 : 1;
-    decoder->m_sampleRate = static_cast<int>(info.sample_rate);
-    const unsigned int length = stb_vorbis_stream_length_in_samples(decoder->m_vorbis);
-    decoder->m_lengthFrames = length > 0 ? static_cast<int64_t>(length) : -1;
+    if (outRate == 0)
+        return nullptr;
+    // After opening a chained file the library stands at the start of its second part (as of
+    // libvorbisfile 1.3.7): the first part would never be heard.
+    if (parts > 1 && ov_pcm_seek(&s.vorbis, 0) != 0)
+        return nullptr;
+    for (State::Link& link : s.links)
+    {
+        link.outStart = outStart;
+        link.outFrames = OutputFrames(link.pcmFrames, link.rate, outRate);
+        outStart += link.outFrames;
+        if (outStart > kMaxFrames)
+            return nullptr;
+    }
+    decoder->m_channels = outChannels;
+    decoder->m_sampleRate = outRate;
+    decoder->m_lengthFrames = outStart;
+    s.window.resize(static_cast<size_t>(kWindowFrames * outChannels));
+    decoder->EnterLink(0, 0, 0);
     result = kAudioOk;
     return decoder;
 }
 
+void VorbisDecoder::EnterLink(size_t link, int64_t outFrame, int64_t sourceFrame)
+{
+    State& s = *m_state;
+    s.link = std::min(link, s.links.size());
+    s.linkOut = outFrame;
+    s.windowStart = sourceFrame;
+    s.windowCount = 0;
+    if (s.link < s.links.size() && s.links[s.link].channels > 2)
+        DownmixWeights(s.links[s.link].channels, s.left, s.right);
+}
+
+bool VorbisDecoder::DecodeMore()
+{
+    State& s = *m_state;
+    const int outChannels = m_channels;
+    // Keep the window from the frame the next output needs on.
+    const State::Link& current = s.links[s.link];
+    const int64_t needed = s.linkOut * current.rate / m_sampleRate;
+    const int64_t drop = std::clamp<int64_t>(needed - s.windowStart, 0, s.windowCount);
+    if (drop > 0)
+    {
+        std::memmove(s.window.data(), s.window.data() + drop * outChannels,
+                     static_cast<size_t>((s.windowCount - drop) * outChannels) * sizeof(float));
+        s.windowStart += drop;
+        s.windowCount -= drop;
+    }
+    for (;;)
+    {
+        const int room = static_cast<int>(kWindowFrames - s.windowCount);
+        float** pcm = nullptr;
+        int part = 0;
+        const long got = ov_read_float(&s.vorbis, &pcm, room, &part);
+        if (got == OV_HOLE)
+            continue; // a gap in the pages: decoding goes on after it
+        if (got <= 0 || got > room || part < 0 || static_cast<size_t>(part) >= s.links.size())
+            return false;
+        if (static_cast<size_t>(part) < s.link)
+            continue; // more of a part than its end marker said: already played out
+        if (static_cast<size_t>(part) > s.link)
+            EnterLink(static_cast<size_t>(part), 0, 0); // the part ended before its end marker said
+        const int channels = s.links[s.link].channels;
+        float* out = s.window.data() + s.windowCount * outChannels;
+        for (long f = 0; f < got; ++f, out += outChannels)
+        {
+            if (outChannels == 1 || channels == 1)
+                std::fill(out, out + outChannels, pcm[0][f]);
+            else if (channels == 2)
+                out[0] = pcm[0][f], out[1] = pcm[1][f];
+            else
+            {
+                float l = 0.0f, r = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                {
+                    l += pcm[c][f] * s.left[c];
+                    r += pcm[c][f] * s.right[c];
+                }
+                out[0] = l, out[1] = r;
+            }
+        }
+        s.windowCount += got;
+        return true;
+    }
+}
+
 int64_t VorbisDecoder::Read(float* out, int64_t frameCount)
 {
+    State& s = *m_state;
+    const int outChannels = m_channels;
     int64_t done = 0;
-    while (done < frameCount)
+    while (done < frameCount && s.link < s.links.size())
     {
-        const int64_t want = std::min<int64_t>(frameCount - done, INT_MAX / 2);
-        const int got = stb_vorbis_get_samples_float_interleaved(
-            m_vorbis, m_channels, out + done * m_channels, static_cast<int>(want * m_channels));
-        if (got <= 0)
-            break;
-        done += got;
+        const State::Link& link = s.links[s.link];
+        if (s.linkOut >= link.outFrames)
+        {
+            EnterLink(s.link + 1, 0, 0);
+            continue;
+        }
+        // Output frames the window covers; a part at another rate is interpolated linearly.
+        while (done < frameCount && s.linkOut < link.outFrames)
+        {
+            const int64_t position = s.linkOut * link.rate;
+            const int64_t index = position / m_sampleRate;
+            const int64_t rest = position % m_sampleRate;
+            if (index < s.windowStart || index + (rest ? 1 : 0) >= s.windowStart + s.windowCount)
+                break;
+            const float* a = s.window.data() + (index - s.windowStart) * outChannels;
+            float* target = out + done * outChannels;
+            const float t = static_cast<float>(rest) / static_cast<float>(m_sampleRate);
+            for (int c = 0; c < outChannels; ++c)
+                target[c] = rest ? a[c] + (a[c + outChannels] - a[c]) * t : a[c];
+            ++s.linkOut;
+            ++done;
+        }
+        if (done == frameCount || s.linkOut >= link.outFrames)
+            continue;
+        if (!DecodeMore())
+            EnterLink(s.links.size(), 0, 0);
     }
     return done;
 }
 
 bool VorbisDecoder::Seek(int64_t frame)
 {
-    if (frame < 0 || (m_lengthFrames >= 0 && frame > m_lengthFrames) || frame > UINT_MAX)
+    State& s = *m_state;
+    if (frame < 0 || frame > m_lengthFrames)
         return false;
-    if (frame == 0)
-        return stb_vorbis_seek_start(m_vorbis) != 0;
-    return stb_vorbis_seek(m_vorbis, static_cast<unsigned int>(frame)) != 0;
+    if (frame == m_lengthFrames)
+    {
+        EnterLink(s.links.size(), 0, 0);
+        return true;
+    }
+    // The last part that starts at or before the frame holds it (parts without frames start
+    // where the next one does and so are passed over).
+    const auto after = std::upper_bound(s.links.begin(), s.links.end(), frame,
+                                        [](int64_t f, const State::Link& l) { return f < l.outStart; });
+    const size_t index = static_cast<size_t>(after - s.links.begin()) - 1;
+    const State::Link& link = s.links[index];
+    const int64_t outFrame = frame - link.outStart;
+    const int64_t source = outFrame * link.rate / m_sampleRate;
+    if (ov_pcm_seek(&s.vorbis, link.pcmStart + source) != 0)
+        return false;
+    EnterLink(index, outFrame, source);
+    return true;
 }
 } // namespace Tarnex

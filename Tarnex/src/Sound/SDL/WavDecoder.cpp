@@ -1,4 +1,5 @@
-// Wave decoding through SDL: any format SDL reads, converted once to float mono or stereo.
+// Wave decoding through SDL after our own chunk checks: any format SDL reads, converted once to
+// float mono or stereo.
 #include "Tarnex/src/Sound/SDL/WavDecoder.h"
 
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
@@ -7,22 +8,64 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace Tarnex
 {
-bool WavDecoder::LooksLikeWav(const std::vector<uint8_t>& bytes)
+namespace
 {
-    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0
-        && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void WriteU32(uint8_t* p, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(value >> (8 * i));
+}
+} // namespace
+
+bool WavDecoder::LooksLikeWav(const uint8_t* bytes, size_t size)
+{
+    return size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0;
+}
+
+bool WavDecoder::CheckChunks(uint8_t* bytes, size_t size)
+{
+    if (!LooksLikeWav(bytes, size) || size > UINT32_MAX)
+        return false;
+    // A RIFF length of 0 is read as "unknown" (to the end of the file); what lies past a
+    // correct RIFF length is not part of the wave and is not looked at.
+    const uint32_t riffLength = ReadU32(bytes + 4);
+    if (riffLength > size - 8)
+        WriteU32(bytes + 4, uint32_t(size - 8));
+    const size_t end = riffLength == 0 ? size : std::min<size_t>(size, size_t(riffLength) + 8);
+    size_t at = 12;
+    while (at < end && end - at >= 8)
+    {
+        const uint32_t length = ReadU32(bytes + at + 4);
+        const size_t room = size - at - 8;
+        if (length > room)
+        {
+            if (std::memcmp(bytes + at, "data", 4) != 0)
+                return false;
+            WriteU32(bytes + at + 4, uint32_t(room));
+            return true;
+        }
+        // Chunks start on even offsets: an odd length is followed by a pad byte.
+        at += 8 + size_t(length) + (length & 1);
+    }
+    return true;
 }
 
 std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& result)
 {
     result = kAudioErrFormat;
-    if (!bytes || !LooksLikeWav(*bytes) || bytes->size() > static_cast<size_t>(INT_MAX))
+    if (!bytes || bytes->Size() > static_cast<size_t>(INT_MAX) || !CheckChunks(bytes->Bytes(), bytes->Size()))
         return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->Bytes(), static_cast<int>(bytes->Size()));
     if (!rw)
         return nullptr;
     SDL_AudioSpec wave{};

@@ -1,0 +1,12 @@
+// Fuzz target: a wave file through the audio system (our chunk checks, then SDL's loader),
+// decoded to its end and streamed.
+#include "fuzz/SoundFuzzing.h"
+#include "Tarnex/src/Sound/SDL/WavDecoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Other content would go to another decoder, which has its own target.
+    if (Tarnex::WavDecoder::LooksLikeWav(data, size))
+        soundfuzz::PlayThrough(data, size);
+    return 0;
+}
