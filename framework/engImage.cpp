@@ -310,12 +310,16 @@ void engImage::FillQuad(const engMatrix& matrix, const vec2f& centre, float w, f
         std::swap(uL, uR);
     if (flip & 2)
         std::swap(vT, vB);
+    // The mapped centre plus or minus the mapped half extents along x and y gives each corner.
     const float hw = w / 2.0f, hh = h / 2.0f;
+    const float* m = matrix.m;
+    const vec2f c = matrix.TransformPoint(centre);
+    const vec2f ax(m[0] * hw, m[3] * hw), ay(m[1] * hh, m[4] * hh);
     quad.image = handle;
-    quad.corners[0] = engVertex(matrix.TransformPoint({centre.x - hw, centre.y - hh}), {uL, vT});
-    quad.corners[1] = engVertex(matrix.TransformPoint({centre.x + hw, centre.y - hh}), {uR, vT});
-    quad.corners[2] = engVertex(matrix.TransformPoint({centre.x + hw, centre.y + hh}), {uR, vB});
-    quad.corners[3] = engVertex(matrix.TransformPoint({centre.x - hw, centre.y + hh}), {uL, vB});
+    quad.corners[0] = engVertex(c.x - ax.x - ay.x, c.y - ax.y - ay.y, uL, vT);
+    quad.corners[1] = engVertex(c.x + ax.x - ay.x, c.y + ax.y - ay.y, uR, vT);
+    quad.corners[2] = engVertex(c.x + ax.x + ay.x, c.y + ax.y + ay.y, uR, vB);
+    quad.corners[3] = engVertex(c.x - ax.x + ay.x, c.y - ax.y + ay.y, uL, vB);
 }
 
 void engImage::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip)

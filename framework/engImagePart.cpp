@@ -11,11 +11,23 @@ engImagePart::engImagePart(const engRecti& rect) : m_rect(rect)
 
 bool engImagePart::Precache()
 {
+    if (IsPrecached())
+        return true;
     if (!engImage::Precache())
         return false;
+    // The size of an engine image never changes while it lives, so one question is enough.
+    IEngine* engine = engGetEngine();
+    if (!engine || !engine->GetImageSize(m_handle, &m_pictureWidth, &m_pictureHeight))
+        m_pictureWidth = m_pictureHeight = 0;
     m_width = m_rect.w;
     m_height = m_rect.h;
     return true;
+}
+
+void engImagePart::Unload()
+{
+    engImage::Unload();
+    m_pictureWidth = m_pictureHeight = 0;
 }
 
 bool engImagePart::Draw(float x, float y, int32_t flip) { return DrawRect(x, y, m_rect, flip); }
@@ -42,11 +54,9 @@ bool engImagePart::DrawScaled(float x, float y, float angle, const vec2f& scale,
 
 void engImagePart::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip)
 {
-    IEngine* engine = engGetEngine();
-    int32_t pictureW = 0, pictureH = 0;
-    if (!engine || !engine->GetImageSize(m_handle, &pictureW, &pictureH) || pictureW <= 0 || pictureH <= 0)
+    if (!IsPrecached() || m_pictureWidth <= 0 || m_pictureHeight <= 0)
         return;
-    const float pw = static_cast<float>(pictureW), ph = static_cast<float>(pictureH);
+    const float pw = static_cast<float>(m_pictureWidth), ph = static_cast<float>(m_pictureHeight);
     const float x = static_cast<float>(m_rect.x), y = static_cast<float>(m_rect.y);
     const float w = static_cast<float>(m_rect.w), h = static_cast<float>(m_rect.h);
     FillQuad(matrix, centre, w, h, x / pw, y / ph, (x + w) / pw, (y + h) / ph, flip, m_handle, quad);

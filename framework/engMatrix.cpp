@@ -65,8 +65,7 @@ engMatrix engMatrix::Translation(const vec2f& offset) { return engMatrix(1, 0, o
 engMatrix engMatrix::FromTransform(const vec2f& position, float degrees, const vec2f& scale)
 {
     const float a = degrees * kDegreesToRadians;
-    const float c = std::cos(a), s = std::sin(a);
-    return engMatrix(scale.x * c, scale.y * s, position.x, -scale.x * s, scale.y * c, position.y, 0, 0, 1);
+    return FromTransform(position, std::cos(a), std::sin(a), scale);
 }
 
 engMatrix engMatrix::FromTransform(const vec2f& position, float degrees, float scale)

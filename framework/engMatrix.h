@@ -46,6 +46,12 @@ public:
     // Scale, then rotation, then the move to position, in one matrix.
     static engMatrix FromTransform(const vec2f& position, float degrees, const vec2f& scale);
     static engMatrix FromTransform(const vec2f& position, float degrees, float scale);
+    // The same from the cosine and sine of the angle, for callers that keep them.
+    static engMatrix FromTransform(const vec2f& position, float cosine, float sine, const vec2f& scale)
+    {
+        return engMatrix(scale.x * cosine, scale.y * sine, position.x, -scale.x * sine, scale.y * cosine, position.y, 0,
+                         0, 1);
+    }
 
     bool operator==(const engMatrix&) const = default;
 

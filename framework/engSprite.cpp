@@ -7,6 +7,8 @@
 #include "framework/engTextConv.h"
 #include "framework/layout/engQuad.h"
 
+#include <cmath>
+
 engSprite::~engSprite() { engSprite::Release(); }
 
 void engSprite::Release()
@@ -78,7 +80,14 @@ void engSprite::BuildQuad(engQuad& quad)
     if (!IsPrecached() || !m_image)
         return;
     quad.image = m_image->GetHandle();
-    m_image->BuildQuad(engMatrix::FromTransform(m_position, m_angle, m_scale), m_origin, quad, flip);
+    if (m_angle != m_trigAngle)
+    {
+        const float a = m_angle * 0.017453292f;
+        m_trigAngle = m_angle;
+        m_cosine = std::cos(a);
+        m_sine = std::sin(a);
+    }
+    m_image->BuildQuad(engMatrix::FromTransform(m_position, m_cosine, m_sine, m_scale), m_origin, quad, flip);
 }
 
 vec2i engSprite::GetSize() const { return IsPrecached() && m_image ? m_image->GetSize() : vec2i(0, 0); }

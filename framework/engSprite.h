@@ -67,4 +67,9 @@ protected:
     float m_angle = 0;
     vec2f m_scale{1, 1};
     engImage* m_image = nullptr;
+
+private:
+    // The cosine and sine of the angle they were taken for, so that a sprite that does not turn
+    // builds its quad without them.
+    float m_trigAngle = 0, m_cosine = 1, m_sine = 0;
 };

@@ -239,6 +239,18 @@ TEST_F(DrawTest, SpritesDrawWithTheirTintAndTransform)
     image->BuildQuad(engMatrix::FromTransform({100, 50}, 90, {2, 3}), {1, 2}, expected, 1);
     EXPECT_EQ(quad, expected);
     EXPECT_EQ(quad.image, image->GetHandle());
+    // Turned again (and back to no turn at all), the quad follows.
+    for (float angle : {45.0f, 0.0f})
+    {
+        sprite.SetAngle(angle);
+        sprite.BuildQuad(quad);
+        image->BuildQuad(engMatrix::FromTransform({100, 50}, angle, {2, 3}), {1, 2}, expected, 1);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(quad.corners[i].x, expected.corners[i].x, 1e-3f) << angle;
+            EXPECT_NEAR(quad.corners[i].y, expected.corners[i].y, 1e-3f) << angle;
+        }
+    }
 
     sprite.Unload();
     EXPECT_FALSE(sprite.IsPrecached());
