@@ -56,7 +56,12 @@ void engAnimation::Unload()
     m_precached = 0;
 }
 
-void engAnimation::AttachImage(engImage* image) { AddFrame(image, 1.0f); }
+// The image is handed over as to any sprite: one that cannot become a frame is destroyed.
+void engAnimation::AttachImage(engImage* image)
+{
+    if (!AddFrame(image, 1.0f))
+        delete image;
+}
 
 bool engAnimation::AddFrame(engImage* image, float duration)
 {
@@ -182,15 +187,14 @@ void engAnimation::Update(float dt)
         ++m_position;
         if (m_position >= length - 1)
         {
-            if (m_loops <= 0)
+            // An endless run, or a counted one with rounds left, starts its next round.
+            if (m_loops <= 0 || --m_loops > 0)
                 m_position = 0;
-            else if (--m_loops == 0)
+            else
             {
                 m_playing = 0;
-                if (m_endBehaviour == kEndFirst)
-                    m_position = 0;
-                else
-                    m_position = length - 1;
+                // Any end other than the first frame keeps the entry reached: the last.
+                m_position = m_endBehaviour == kEndFirst ? 0 : length - 1;
             }
         }
         ShowEntry();

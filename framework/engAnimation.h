@@ -40,7 +40,7 @@ public:
     void Release() override;
     bool Precache() override;
     void Unload() override;
-    // Adds the image as a frame of one second.
+    // Adds the image as a frame of one second; an image that is not loaded is destroyed.
     void AttachImage(engImage* image) override;
     // Moves the run on by dt seconds while playing and not paused.
     void Update(float dt) override;

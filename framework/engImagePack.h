@@ -21,7 +21,8 @@ public:
     static constexpr int32_t kMaxFrames = 4096;
     static constexpr float kDefaultFrameTime = 0.16666667f;
 
-    // The manager creates and releases the frame images; it is not owned.
+    // The manager creates and releases the frame images; it is not owned, and the pack is to be
+    // destroyed before the manager releases everything.
     explicit engImagePack(engImageManager* manager) : m_manager(manager) {}
     ~engImagePack() override;
     engImagePack(const engImagePack&) = delete;

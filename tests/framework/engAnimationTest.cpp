@@ -215,6 +215,11 @@ TEST_F(AnimationTest, FramesAreOwnedPrecachedAndReleased)
     EXPECT_FALSE(animation.AddFrame(u"missing", 1.0f));
     EXPECT_FALSE(animation.AddFrame(static_cast<engImage*>(nullptr), 1.0f));
     EXPECT_FALSE(animation.IsLoaded());
+    // Attached, an image that is not loaded is not kept (and not leaked).
+    auto* missing = new engImage();
+    missing->LoadFromPath(u"missing");
+    animation.AttachImage(missing);
+    EXPECT_EQ(animation.GetFrameCount(), 0);
     auto* image = new engImage();
     image->LoadFromPath(u"f");
     animation.AttachImage(image);

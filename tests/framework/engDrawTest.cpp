@@ -4,6 +4,7 @@
 #include "framework/engImageManager.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
+#include "tests/framework/AppTestSupport.h"
 #include "tests/framework/FakeImageEngine.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,13 @@ TEST_F(DrawTest, QuadsTrianglesColoursAndStates)
                                 "SetColor 5 6 7 8",
                                 "DrawTriangle 0 0 1 0 0 1",
                             }));
+    engine.calls.clear();
+    {
+        // The whole screen is the application's.
+        RecordingApp app;
+        draw.FillScreen();
+        EXPECT_EQ(engine.calls, std::vector<std::string>{"DrawQuad 0 0 640 0 640 480 0 480"});
+    }
     engine.calls.clear();
     draw.SetColor(Color3i(10, 20, 30), 40);
     EXPECT_EQ(draw.GetColor(), Color4i(10, 20, 30, 40));
