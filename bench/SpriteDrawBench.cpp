@@ -4,12 +4,8 @@
 // calls, the queue and its flush.
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/AbstractTexture.h"
-#include "Tarnex/src/Render/AbstractTextureData.h"
-#include "Tarnex/src/Render/AbstractVertexBuffer.h"
-#include "Tarnex/src/Render/IRenderSystem.h"
-#include "Tarnex/src/Render/IShader.h"
-#include "Tarnex/src/Render/ITextureData.h"
+#include "bench/AllocationCount.h"
+#include "bench/NullRenderSystem.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
@@ -19,135 +15,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-std::atomic<uint64_t> g_allocations{0};
-
-// Kept out of line so that the compiler does not pair the replaced operators with malloc and
-// free by itself.
-[[gnu::noinline]] void* TakeBlock(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void GiveBlock(void* p)
-{
-    std::free(p);
-}
-} // namespace
-
-// Every allocation of the program is counted, so that a frame can be shown to allocate nothing.
-void* operator new(size_t size)
-{
-    if (void* p = TakeBlock(size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    GiveBlock(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    GiveBlock(p);
-}
-
-namespace
-{
 using namespace Tarnex;
+using benchsupport::g_allocations;
+using benchsupport::NullRenderSystem;
 
 constexpr int kSprites = 10000;
 constexpr int kTile = 32;
 constexpr int kSheet = kTile * 4;
 const char* const kArgs[] = {"bench"};
-
-class NullTexture final : public AbstractTexture
-{
-public:
-    NullTexture(int w, int h) : AbstractTexture(TextureParams{}, w, h) {}
-    bool Update(const std::shared_ptr<ITextureData>&) override { return false; }
-};
-
-// Pictures of the bench's one size, whatever file they come from.
-class NullTextureData final : public AbstractTextureData
-{
-public:
-    NullTextureData(int w, int h) : AbstractTextureData(w, h), m_pixels(size_t(w) * size_t(h) * 4, 0xFF) {}
-    TextureFormat GetFormat() const override { return TextureFormat::BGRA8; }
-    uint8_t* GetData() override { return m_pixels.data(); }
-    const uint8_t* GetData() const override { return m_pixels.data(); }
-    bool CopyRect(const TextureRect&, const ITextureData&, int, int) override { return false; }
-    std::shared_ptr<ITextureData> Clone() const override { return std::make_shared<NullTextureData>(*this); }
-
-private:
-    std::vector<uint8_t> m_pixels;
-};
-
-class NullBuffer final : public AbstractVertexBuffer
-{
-public:
-    explicit NullBuffer(const BufferParams& p) : AbstractVertexBuffer(p) {}
-    void Update(const void* data, int count, int) override { benchmark::DoNotOptimize(data), m_params.count = count; }
-};
-
-class NullShader final : public IShader
-{
-};
-
-// Takes every call and draws nothing; counts the draws so the batching can be checked.
-class NullRenderSystem final : public IRenderSystem
-{
-public:
-    int GetRendererType() const override { return 0; }
-    void Reset(const RenderResolution&) override {}
-    RenderResolution GetResolution() const override { return {800, 600, 0}; }
-    void SetDebugFlags(int) override {}
-    int GetDebugFlags() const override { return 0; }
-    int GetMaxTextureSize() const override { return 4096; }
-    bool BeginFrame(uint32_t) override { return true; }
-    uint32_t EndFrame() override { return 0; }
-    RenderStats GetStats() const override { return {}; }
-    void SetViewScissor(const ScissorRect&) override {}
-    void SetMatrix(int, const Matrix4&) override {}
-    Matrix4 GetMatrix(int) const override { return Matrix4::Identity(); }
-    void SetState(const RenderState& s) override { benchmark::DoNotOptimize(s); }
-    void SetVertexBuffer(const RenderVertex*, int) override {}
-    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>&, int, int) override {}
-    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>&) override {}
-    void SetIndexBuffer(const uint16_t*, int) override {}
-    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&, int, int) override {}
-    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&) override {}
-    void SetTexture(const std::shared_ptr<ITexture>&) override {}
-    void Submit(const std::shared_ptr<IShader>&) override { ++submits; }
-    std::shared_ptr<ITextureData> CreateData(int w, int h) override { return std::make_shared<NullTextureData>(w, h); }
-    std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>&, bool) override
-    {
-        return std::make_shared<NullTextureData>(kSheet, kSheet);
-    }
-    bool SaveTo(const std::shared_ptr<ITextureData>&, const std::shared_ptr<IStream>&) override { return false; }
-    std::shared_ptr<IShader> CreateShader(int) override { return std::make_shared<NullShader>(); }
-    std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data, const TextureParams&) override
-    {
-        return std::make_shared<NullTexture>(data->GetWidth(), data->GetHeight());
-    }
-    std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& p) override
-    {
-        return std::make_shared<NullBuffer>(p);
-    }
-    std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams&) override { return nullptr; }
-
-    uint64_t submits = 0;
-};
-
 
 // The headless engine in a folder of its own, one 128 × 128 picture of sixteen tiles, and 10,000
 // sprites of those tiles placed over an 800 × 600 screen at different angles.
@@ -169,7 +53,7 @@ struct Scene
             sheet.Fill({200, 120, 40, 255});
             sheet.SaveToFile(u"sheet.png");
         }
-        render = std::make_shared<NullRenderSystem>();
+        render = std::make_shared<NullRenderSystem>(kSheet);
         engine->GetGraphics()->AttachRenderSystem(render);
         engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);
 

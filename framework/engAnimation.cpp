@@ -1,7 +1,6 @@
 // Frame animations and their loader.
 #include "framework/engAnimation.h"
 
-#include "core/BaseString.h"
 #include "core/XmlParam.h"
 #include "framework/engImage.h"
 #include "framework/engImageManager.h"
@@ -13,12 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace
-{
-// The first line of a description is read up to this many characters.
-constexpr int kLineLimit = 256;
-} // namespace
 
 engAnimation::~engAnimation() { engAnimation::Release(); }
 
@@ -239,15 +232,11 @@ engSprite* engAnimation::Load(const std::u16string& path, engImageManager* manag
         return sprite;
     }
 
-    String line;
-    file.ReadLine(line, kLineLimit);
-    std::vector<String> parts;
-    if (line.Split(' ', parts) < 3)
+    engImagePack::StripLine line;
+    if (!engImagePack::ReadStripLine(file, line))
         return nullptr;
-    const int32_t w = XmlParam::TextToInt(parts[0].c_str());
-    const int32_t h = XmlParam::TextToInt(parts[1].c_str());
-    const int32_t n = XmlParam::TextToInt(parts[2].c_str());
-    const float frameTime = parts.size() >= 4 ? XmlParam::TextToFloat(parts[3].c_str()) : kDefaultFrameTime;
+    const int32_t w = line.width, h = line.height, n = line.count;
+    const float frameTime = line.parts.size() >= 4 ? XmlParam::TextToFloat(line.parts[3].c_str()) : kDefaultFrameTime;
     if (n > 0 && (w <= 0 || h <= 0))
     {
         refuse(u"frames without a size");

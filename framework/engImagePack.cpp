@@ -1,7 +1,6 @@
 // Reading image-pack descriptions and keeping their frame images.
 #include "framework/engImagePack.h"
 
-#include "core/BaseString.h"
 #include "core/XmlParam.h"
 #include "framework/engDataPath.h"
 #include "framework/engImage.h"
@@ -80,16 +79,10 @@ bool engImagePack::ReadXml()
 bool engImagePack::ReadText()
 {
     engTextFile file(m_path + u".txt", engFile::kRead);
-    if (!file.IsOpen())
+    StripLine line;
+    if (!file.IsOpen() || !ReadStripLine(file, line))
         return false;
-    String line;
-    file.ReadLine(line, kLineLimit);
-    std::vector<String> parts;
-    if (line.Split(' ', parts) < 3)
-        return false;
-    const int32_t w = XmlParam::TextToInt(parts[0].c_str());
-    const int32_t h = XmlParam::TextToInt(parts[1].c_str());
-    const int32_t n = XmlParam::TextToInt(parts[2].c_str());
+    const int32_t w = line.width, h = line.height, n = line.count;
     if (w <= 0 || h <= 0 || n <= 0)
         return false;
     // The strip's right end must stay a pixel position.
@@ -105,6 +98,19 @@ bool engImagePack::ReadText()
 }
 
 // Without a manager there is nowhere to make frame images, and the pack stays empty.
+bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
+{
+    String text;
+    file.ReadLine(text, kLineLimit);
+    line.parts.clear();
+    if (text.Split(' ', line.parts) < 3)
+        return false;
+    line.width = XmlParam::TextToInt(line.parts[0].c_str());
+    line.height = XmlParam::TextToInt(line.parts[1].c_str());
+    line.count = XmlParam::TextToInt(line.parts[2].c_str());
+    return true;
+}
+
 void engImagePack::AddFrame(const engRecti& rect)
 {
     if (m_manager)

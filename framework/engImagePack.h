@@ -3,6 +3,7 @@
 // the picture N. One image part per frame is created through the image manager.
 #pragma once
 
+#include "core/BaseString.h"
 #include "framework/engFileResource.h"
 #include "framework/engRect.h"
 
@@ -12,6 +13,7 @@
 
 class engImage;
 class engImageManager;
+class engTextFile;
 
 class engImagePack : public engFileResource
 {
@@ -39,6 +41,16 @@ public:
     // The frame's image once the pack is precached; null otherwise or outside the frames.
     virtual engImage* GetFrame(int32_t index);
     virtual float GetFrameTime() const { return m_frameTime; }
+
+    // The first line of a strip description: "width height count" and whatever follows, parted
+    // at blanks.
+    struct StripLine
+    {
+        int32_t width = 0, height = 0, count = 0;
+        std::vector<String> parts;
+    };
+    // Reads the line from an open file; false when it holds fewer than three parts.
+    static bool ReadStripLine(engTextFile& file, StripLine& line);
 
     const std::u16string& GetPictureName() const { return m_pictureName; }
     const engRecti& GetFrameRect(int32_t index) const { return m_frames[static_cast<size_t>(index)].rect; }

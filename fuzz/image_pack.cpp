@@ -3,12 +3,11 @@
 // files and an engine that serves the input from memory and makes a 64 × 32 picture of any name.
 // Byte 0 chooses the form: an odd value serves the rest as the pack's XML, an even one as its
 // text; the rest is also the animation's description.
-#include "Tarnex/portable/Portable.h"
 #include "framework/engAnimation.h"
 #include "framework/engImage.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
-#include "tests/framework/NullEngine.h"
+#include "tests/framework/FakeFileEngine.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +19,8 @@
 
 namespace
 {
-class MemoryEngine : public NullEngine
+// Text conversions come from the file engine double; its files are replaced by the input.
+class MemoryEngine : public FakeFileEngine
 {
 public:
     std::map<std::u16string, std::string> files;
@@ -84,27 +84,6 @@ public:
         *width = 64;
         *height = 32;
         return true;
-    }
-
-    int Utf8ToWide(const char* source, char16_t* target, int capacity) override
-    {
-        bool ok = false;
-        const std::u16string wide = Utf8ToWideString(source, &ok);
-        if (!ok || int(wide.size()) + 1 > capacity)
-            return 0;
-        std::copy(wide.begin(), wide.end(), target);
-        target[wide.size()] = 0;
-        return int(wide.size()) + 1;
-    }
-    int WideToUtf8(const char16_t* source, char* target, int capacity) override
-    {
-        bool ok = false;
-        const std::string narrow = WideToUtf8String(source, &ok);
-        if (!ok || int(narrow.size()) + 1 > capacity)
-            return 0;
-        std::copy(narrow.begin(), narrow.end(), target);
-        target[narrow.size()] = 0;
-        return int(narrow.size()) + 1;
     }
 
 private:

@@ -4,9 +4,7 @@
 #include "framework/engImage.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePart.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tests/framework/AppTestSupport.h"
-#include "tests/framework/FakeImageEngine.h"
+#include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +13,14 @@
 
 namespace
 {
-class AnimationTest : public ::testing::Test
+class AnimationTest : public ImageFixture
 {
 protected:
     void SetUp() override
     {
-        engSetEngine(&engine);
-        // The log passes lines on only while an application exists.
-        app = std::make_unique<RecordingApp>();
-        engLog::Instance()->AddListener(&heard);
+        ImageFixture::SetUp();
         engine.AddPicture(u"f", 8, 8);
         engine.existing = {u"f.png"};
-    }
-    void TearDown() override
-    {
-        engLog::Instance()->RemoveListener(&heard);
-        app.reset();
-        engSetEngine(nullptr);
     }
 
     // An animation of n loaded frames of the given durations (the last one repeats).
@@ -52,11 +41,6 @@ protected:
         }
         return out;
     }
-
-    iotest::WorkingFolder work;
-    FakeImageEngine engine;
-    LogCollector heard;
-    std::unique_ptr<RecordingApp> app;
 };
 } // namespace
 

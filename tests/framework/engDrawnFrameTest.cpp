@@ -1,5 +1,5 @@
-// What the player sees: frames drawn through the framework on the headless engine and read back.
-// With QM_FRAME_DIR set, every frame read back is also written there as a PNG to look at.
+// What the player sees: frames drawn through the framework on the headless engine and read back
+// (QM_FRAME_DIR keeps them as PNG files).
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
@@ -11,8 +11,8 @@
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 
 #include <gtest/gtest.h>
@@ -74,14 +74,7 @@ protected:
         auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
         auto frame = sdl.ReadFrame();
         EXPECT_NE(frame, nullptr);
-        if (const char* dir = std::getenv("QM_FRAME_DIR"); dir && frame)
-        {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string name = std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + "." +
-                                     std::to_string(++m_frames) + ".png";
-            if (std::FILE* file = std::fopen(name.c_str(), "wb"))
-                sdl.SaveTo(frame, std::make_shared<Tarnex::POSIXFileStream>(file, Tarnex::kStreamWrite, name));
-        }
+        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
         return frame;
     }
 

@@ -3,31 +3,20 @@
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engImagePart.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tests/framework/AppTestSupport.h"
-#include "tests/framework/FakeImageEngine.h"
+#include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class ImagePackTest : public ::testing::Test
+class ImagePackTest : public ImageFixture
 {
 protected:
     void SetUp() override
     {
-        engSetEngine(&engine);
-        // The log passes lines on only while an application exists.
-        app = std::make_unique<RecordingApp>();
-        engLog::Instance()->AddListener(&heard);
+        ImageFixture::SetUp();
         engine.AddPicture(u"gfx/sheet", 128, 32);
         engine.existing = {u"gfx/sheet.png"};
-    }
-    void TearDown() override
-    {
-        engLog::Instance()->RemoveListener(&heard);
-        app.reset();
-        engSetEngine(nullptr);
     }
 
     void Write(const std::string& name, const std::string& text) { work.Dir().Write(name, text); }
@@ -40,10 +29,6 @@ protected:
         return out;
     }
 
-    iotest::WorkingFolder work;
-    FakeImageEngine engine;
-    LogCollector heard;
-    std::unique_ptr<RecordingApp> app;
     engImageManager manager;
 };
 } // namespace

@@ -8,8 +8,7 @@
 #include "framework/engMatrix.h"
 #include "framework/engTransform.h"
 #include "framework/layout/engQuad.h"
-#include "tests/framework/AppTestSupport.h"
-#include "tests/framework/FakeImageEngine.h"
+#include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +16,9 @@
 
 namespace
 {
-class ImageTest : public ::testing::Test
+class ImageTest : public ImageFixture
 {
 protected:
-    void SetUp() override
-    {
-        engSetEngine(&engine);
-        // The log passes lines on only while an application exists.
-        app = std::make_unique<RecordingApp>();
-        engLog::Instance()->AddListener(&heard);
-    }
-    void TearDown() override
-    {
-        engLog::Instance()->RemoveListener(&heard);
-        app.reset();
-        engSetEngine(nullptr);
-    }
-
     // An image of a known picture, precached.
     engImage* Ready(engImageManager& manager, const std::u16string& name, int w = 32, int h = 16)
     {
@@ -43,10 +28,6 @@ protected:
         EXPECT_TRUE(image->Precache());
         return image;
     }
-
-    FakeImageEngine engine;
-    LogCollector heard;
-    std::unique_ptr<RecordingApp> app;
 };
 } // namespace
 
