@@ -8,8 +8,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
-  libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
+  libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev libvorbis-dev
   zip 7zip
+  # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 missing=()

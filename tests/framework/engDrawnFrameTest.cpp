@@ -12,6 +12,7 @@
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tools/picturegen/Pictures.h"
 #include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 
@@ -234,4 +237,31 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
         for (int x = 104; x < 136; ++x)
             spinnerShows |= PixelAt(*frame, x, y).r > 40;
     EXPECT_TRUE(spinnerShows);
+}
+
+TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
+{
+    for (const picturegen::Output& out : picturegen::Outputs())
+    {
+        if (!out.IsPicture())
+        {
+            std::ifstream file(out.path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(text.str(), out.text) << out.path;
+            continue;
+        }
+        // Decoded by the engine, every pixel is the generator's.
+        engImageData decoded(out.path);
+        ASSERT_TRUE(decoded.IsLoaded()) << out.path;
+        ASSERT_EQ(decoded.GetSize(), vec2i(out.picture.width, out.picture.height)) << out.path;
+        int differing = 0;
+        for (int y = 0; y < out.picture.height; ++y)
+            for (int x = 0; x < out.picture.width; ++x)
+            {
+                const uint8_t* p = &out.picture.rgba[(size_t(y) * size_t(out.picture.width) + size_t(x)) * 4];
+                differing += decoded.GetPixel({x, y}) != Color4i(p[0], p[1], p[2], p[3]);
+            }
+        EXPECT_EQ(differing, 0) << out.path;
+    }
 }

@@ -1,24 +1,15 @@
-// Makes the small pictures of the default data and their descriptions: the mouse cursor, a
-// spinner strip animation and an image pack of four icons.
-//   qm_picture_gen --write content   writes them under content/
-//   qm_picture_gen --check content   fails when a committed file differs from what it makes
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
+// The small pictures of the default data and their descriptions, made by code: the mouse
+// cursor, a spinner strip animation and an image pack of four icons. The generator writes them
+// under content/; the tests check that the committed files are still these.
+#pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace
+namespace picturegen
 {
 // RGBA bytes, rows from the top.
 struct Picture
@@ -40,7 +31,7 @@ struct Point
 };
 
 // Even-odd rule on the polygon's edges.
-bool InsidePolygon(const std::vector<Point>& polygon, double x, double y)
+inline bool InsidePolygon(const std::vector<Point>& polygon, double x, double y)
 {
     bool inside = false;
     for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
@@ -55,7 +46,7 @@ bool InsidePolygon(const std::vector<Point>& polygon, double x, double y)
 
 // A shape filled in one colour with a one-pixel outline in another, at pixel centres, inside the
 // box (x0, y0, size, size) of the picture.
-void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double, double)>& inside, const uint8_t fill[3],
+inline void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double, double)>& inside, const uint8_t fill[3],
            const uint8_t outline[3])
 {
     auto in = [&](int x, int y) {
@@ -72,11 +63,11 @@ void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double
         }
 }
 
-const uint8_t kBlack[3] = {0, 0, 0};
-const uint8_t kWhite[3] = {255, 255, 255};
+inline const uint8_t kBlack[3] = {0, 0, 0};
+inline const uint8_t kWhite[3] = {255, 255, 255};
 
 // A 32 × 32 arrow whose tip is the top-left pixel (the hot spot).
-Picture Cursor()
+inline Picture Cursor()
 {
     Picture p(32, 32);
     const std::vector<Point> arrow = {{0, 0}, {17, 17}, {10.5, 17.5}, {14, 25.5}, {10.5, 27}, {7, 19}, {0, 24}};
@@ -86,7 +77,7 @@ Picture Cursor()
 
 // Eight 32 × 32 frames side by side: eight dots on a ring, the brightest one step further round
 // in each frame.
-Picture Spinner()
+inline Picture Spinner()
 {
     constexpr int kFrames = 8;
     Picture p(32 * kFrames, 32);
@@ -105,7 +96,7 @@ Picture Spinner()
 }
 
 // Four 16 × 16 icons side by side: a red disc, a green square, a blue triangle, a yellow diamond.
-Picture Icons()
+inline Picture Icons()
 {
     Picture p(64, 16);
     const uint8_t red[3] = {220, 40, 40}, green[3] = {40, 200, 60}, blue[3] = {50, 90, 230}, yellow[3] = {240, 210, 40};
@@ -117,62 +108,25 @@ Picture Icons()
     return p;
 }
 
+// One file of the default data: a picture, or else a text.
 struct Output
 {
     std::string path;
-    // A picture, or else a text.
-    const Picture* picture = nullptr;
+    Picture picture{0, 0};
     std::string text;
+
+    bool IsPicture() const { return picture.width > 0; }
 };
 
-bool WriteFile(const std::filesystem::path& path, const Output& out)
+inline std::vector<Output> Outputs()
 {
-    std::filesystem::create_directories(path.parent_path());
-    if (out.picture)
-        return stbi_write_png(path.c_str(), out.picture->width, out.picture->height, 4, out.picture->rgba.data(),
-                              out.picture->width * 4) != 0;
-    std::ofstream file(path, std::ios::binary);
-    file << out.text;
-    return bool(file.flush());
-}
-
-bool SameFile(const std::filesystem::path& path, const Output& out)
-{
-    if (out.picture)
-    {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-        if (!pixels)
-            return false;
-        const bool same = w == out.picture->width && h == out.picture->height &&
-                          std::memcmp(pixels, out.picture->rgba.data(), out.picture->rgba.size()) == 0;
-        stbi_image_free(pixels);
-        return same;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return file && text.str() == out.text;
-}
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc != 3 || (std::strcmp(argv[1], "--write") != 0 && std::strcmp(argv[1], "--check") != 0))
-    {
-        std::fprintf(stderr, "usage: %s --write|--check CONTENT_FOLDER\n", argv[0]);
-        return 2;
-    }
-    const bool write = std::strcmp(argv[1], "--write") == 0;
-    const std::filesystem::path root = argv[2];
-    const Picture cursor = Cursor(), spinner = Spinner(), icons = Icons();
-    const std::vector<Output> outputs = {
-        {"gfx/ui/cursor.png", &cursor, {}},
-        {"gfx/ui/spinner.png", &spinner, {}},
+    return {
+        {"gfx/ui/cursor.png", Cursor(), {}},
+        {"gfx/ui/spinner.png", Spinner(), {}},
         // Frame width, frame height, frame count, seconds per frame.
-        {"gfx/ui/spinner.txt", nullptr, "32 32 8 0.1\n"},
-        {"gfx/ui/icons.png", &icons, {}},
-        {"gfx/ui/icons.xml", nullptr,
+        {"gfx/ui/spinner.txt", Picture(0, 0), "32 32 8 0.1\n"},
+        {"gfx/ui/icons.png", Icons(), {}},
+        {"gfx/ui/icons.xml", Picture(0, 0),
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<imagepack image=\"gfx/ui/icons\" frameTime=\"0.25\">\n"
          "    <frame rect=\"0|0|16|16\"/>\n"
@@ -181,16 +135,5 @@ int main(int argc, char** argv)
          "    <frame rect=\"48|0|16|16\"/>\n"
          "</imagepack>\n"},
     };
-    int failures = 0;
-    for (const Output& out : outputs)
-    {
-        const std::filesystem::path path = root / out.path;
-        const bool ok = write ? WriteFile(path, out) : SameFile(path, out);
-        if (!ok)
-        {
-            std::fprintf(stderr, "%s: %s\n", write ? "can't write" : "differs from the generator", path.c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
 }
+} // namespace picturegen
