@@ -2,116 +2,21 @@
 // drawing operation and flushed, against a render system that draws nothing.
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/Graphics/Image.h"
-#include "Tarnex/src/Render/AbstractTexture.h"
-#include "Tarnex/src/Render/AbstractVertexBuffer.h"
-#include "Tarnex/src/Render/IRenderSystem.h"
-#include "Tarnex/src/Render/IShader.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
+#include "bench/AllocationCount.h"
+#include "bench/NullRenderSystem.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace
 {
-std::atomic<uint64_t> g_allocations{0};
-
-// Kept out of line so that the compiler does not pair the replaced operators with malloc and
-// free by itself.
-[[gnu::noinline]] void* TakeBlock(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void GiveBlock(void* p)
-{
-    std::free(p);
-}
-} // namespace
-
-// Every allocation of the program is counted, so that a frame can be shown to allocate nothing.
-void* operator new(size_t size)
-{
-    if (void* p = TakeBlock(size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    GiveBlock(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    GiveBlock(p);
-}
-
-namespace
-{
 using namespace Tarnex;
-
-class NullTexture final : public AbstractTexture
-{
-public:
-    NullTexture() : AbstractTexture(TextureParams{}, 1024, 1024) {}
-    bool Update(const std::shared_ptr<ITextureData>&) override { return false; }
-};
-
-class NullBuffer final : public AbstractVertexBuffer
-{
-public:
-    explicit NullBuffer(const BufferParams& p) : AbstractVertexBuffer(p) {}
-    void Update(const void* data, int count, int) override { benchmark::DoNotOptimize(data), m_params.count = count; }
-};
-
-class NullShader final : public IShader
-{
-};
-
-// Takes every call and draws nothing; counts the draws so the batching can be checked.
-class NullRenderSystem final : public IRenderSystem
-{
-public:
-    int GetRendererType() const override { return 0; }
-    void Reset(const RenderResolution&) override {}
-    RenderResolution GetResolution() const override { return {}; }
-    void SetDebugFlags(int) override {}
-    int GetDebugFlags() const override { return 0; }
-    int GetMaxTextureSize() const override { return 4096; }
-    bool BeginFrame(uint32_t) override { return true; }
-    uint32_t EndFrame() override { return 0; }
-    RenderStats GetStats() const override { return {}; }
-    void SetViewScissor(const ScissorRect&) override {}
-    void SetMatrix(int, const Matrix4&) override {}
-    Matrix4 GetMatrix(int) const override { return Matrix4::Identity(); }
-    void SetState(const RenderState& s) override { benchmark::DoNotOptimize(s); }
-    void SetVertexBuffer(const RenderVertex*, int) override {}
-    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>&, int, int) override {}
-    void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>&) override {}
-    void SetIndexBuffer(const uint16_t*, int) override {}
-    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&, int, int) override {}
-    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&) override {}
-    void SetTexture(const std::shared_ptr<ITexture>&) override {}
-    void Submit(const std::shared_ptr<IShader>&) override { ++submits; }
-    std::shared_ptr<ITextureData> CreateData(int, int) override { return nullptr; }
-    std::shared_ptr<ITextureData> LoadData(const std::shared_ptr<IStream>&, bool) override { return nullptr; }
-    bool SaveTo(const std::shared_ptr<ITextureData>&, const std::shared_ptr<IStream>&) override { return false; }
-    std::shared_ptr<IShader> CreateShader(int) override { return std::make_shared<NullShader>(); }
-    std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>&, const TextureParams&) override
-    {
-        return std::make_shared<NullTexture>();
-    }
-    std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& p) override
-    {
-        return std::make_shared<NullBuffer>(p);
-    }
-    std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams&) override { return nullptr; }
-
-    uint64_t submits = 0;
-};
+using benchsupport::g_allocations;
+using benchsupport::NullRenderSystem;
+using benchsupport::NullTexture;
 
 class NullWindow final : public AbstractWindow
 {
@@ -149,7 +54,7 @@ void BM_QueueAndFlushAtlasImages(benchmark::State& state)
     std::vector<std::vector<int>> images(static_cast<size_t>(pages));
     for (int p = 0; p < pages; ++p)
     {
-        auto texture = std::make_shared<NullTexture>();
+        auto texture = std::make_shared<NullTexture>(1024, 1024);
         for (int i = 0; i < 16; ++i)
             images[size_t(p)].push_back(
                 resources->Register(std::make_shared<Image>(texture, (i % 4) * 32, (i / 4) * 32, 32, 32), u"", 2));

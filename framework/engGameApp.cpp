@@ -4,6 +4,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "framework/NativeLogListener.h"
 #include "framework/engAppListeners.h"
+#include "framework/engDraw.h"
 #include "framework/engFileSys.h"
 #include "framework/engImageManager.h"
 #include "framework/engInput.h"
@@ -124,15 +125,7 @@ bool engGameApp::Run()
     return true;
 }
 
-bool engGameApp::IsWindowed()
-{
-    IEngine* engine = engGetEngine();
-    if (!engine)
-        return true;
-    int windowed = 1;
-    engine->GetVideoMode(nullptr, nullptr, &windowed);
-    return windowed != 0;
-}
+bool engGameApp::IsWindowed() { return engDraw::Instance()->IsWindowed(); }
 
 void engGameApp::SetResolution(const vec2i& size)
 {

@@ -20,6 +20,7 @@
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/support/RecordingLogger.h"
 
@@ -325,15 +326,7 @@ protected:
         graphics->EndFrame();
         auto frame = Sdl().ReadFrame();
         EXPECT_NE(frame, nullptr);
-        // With QM_FRAME_DIR set, every frame read back is also written there as a PNG to look at.
-        if (const char* dir = std::getenv("QM_FRAME_DIR"); dir && frame)
-        {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string name = std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + "." +
-                                     std::to_string(++m_frames) + ".png";
-            if (std::FILE* file = std::fopen(name.c_str(), "wb"))
-                Sdl().SaveTo(frame, std::make_shared<POSIXFileStream>(file, kStreamWrite, name));
-        }
+        pixeltest::DumpFrameIfAsked(Sdl(), frame, m_frames);
         return frame;
     }
 

@@ -1,0 +1,267 @@
+// What the player sees: frames drawn through the framework on the headless engine and read back
+// (QM_FRAME_DIR keeps them as PNG files).
+#include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+#include "framework/engAnimation.h"
+#include "framework/engDraw.h"
+#include "framework/engImage.h"
+#include "framework/engImageData.h"
+#include "framework/engImageManager.h"
+#include "framework/engImagePack.h"
+#include "framework/engMatrix.h"
+#include "framework/engSprite.h"
+#include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tools/picturegen/Pictures.h"
+#include "tests/Tarnex/Render/FrameDump.h"
+#include "tests/Tarnex/Render/PixelCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <memory>
+
+namespace
+{
+using Tarnex::Color;
+using pixeltest::PixelAt;
+
+class HeadlessEngine : public Tarnex::LinuxEngine
+{
+public:
+    HeadlessEngine() : LinuxEngine(1, kArgs) {}
+    static constexpr const char* kArgs[] = {"quarrymoot"};
+};
+
+const std::function<void()>* s_draw = nullptr;
+void RenderCallback()
+{
+    if (s_draw)
+        (*s_draw)();
+}
+
+class DrawnFrameTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 160, kHeight = 120;
+
+    void SetUp() override
+    {
+        engine = std::make_unique<HeadlessEngine>();
+        engSetEngine(engine.get());
+        engine->Init();
+        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
+        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
+        engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
+        engine->Update();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        engine->Shutdown();
+        engSetEngine(nullptr);
+        engine.reset();
+    }
+
+    // Renders one frame with draw as the application's drawing and reads it back.
+    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
+    {
+        s_draw = &draw;
+        engine->Render();
+        s_draw = nullptr;
+        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
+        auto frame = sdl.ReadFrame();
+        EXPECT_NE(frame, nullptr);
+        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
+        return frame;
+    }
+
+    static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
+
+    iotest::WorkingFolder work;
+    int m_frames = 0;
+    std::unique_ptr<HeadlessEngine> engine;
+    std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
+};
+} // namespace
+
+TEST_F(DrawnFrameTest, NineSliceCornersMatchTheSourcePicture)
+{
+    // A 24 × 24 frame picture cut 6 | 12 | 6 both ways; every pixel has its own colour.
+    engImageData source(24, 24);
+    uint32_t* pixels = source.LockPixels();
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            pixels[y * 24 + x] = engImageData::Pack({20 + x * 9, 20 + y * 9, (x / 6 + y / 6 * 4) * 16, 255});
+    source.UnlockPixels();
+    engImage picture;
+    picture.SetImageData(source.GetHandle());
+    ASSERT_TRUE(picture.Precache());
+
+    std::vector<engQuad> quads;
+    const engNineSlice slice{31, 1, 6, 6, 12, 12, 6, 6};
+    ASSERT_TRUE(engDraw::Instance()->BuildNineSlice(picture.GetHandle(), slice, {100, 80}, quads));
+    ASSERT_EQ(quads.size(), 9u);
+    auto frame = Frame([&] {
+        for (engQuad quad : quads)
+        {
+            quad.Translate({80, 60});
+            quad.image = picture.GetHandle();
+            engDraw::Instance()->DrawQuad(quad);
+        }
+    });
+    // The target's corners: (30, 20) top-left, 100 × 80. The software renderer may sample a
+    // texel beside the one under a pixel's centre, so each pixel is matched against its source
+    // pixel and the neighbours of that inside the same corner; the gradient of the picture still
+    // tells a moved, mirrored or wrong corner apart.
+    struct Corner
+    {
+        int frameX, frameY, sourceX, sourceY;
+    };
+    for (const Corner& c : {Corner{30, 20, 0, 0}, Corner{124, 20, 18, 0}, Corner{30, 94, 0, 18}, Corner{124, 94, 18, 18}})
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+            {
+                const Color seen = PixelAt(*frame, c.frameX + x, c.frameY + y);
+                bool matched = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                    {
+                        const int sx = std::clamp(x + dx, 0, 5), sy = std::clamp(y + dy, 0, 5);
+                        matched |= pixeltest::Near(seen, Rgb(source.GetPixel({c.sourceX + sx, c.sourceY + sy})), 4);
+                    }
+                EXPECT_TRUE(matched) << "frame (" << c.frameX + x << ", " << c.frameY + y << ") shows (" << int(seen.r)
+                                     << ", " << int(seen.g) << ", " << int(seen.b) << ")";
+            }
+    // The centre is stretched from the source's centre, whose blue marks its piece.
+    EXPECT_NEAR(PixelAt(*frame, 80, 60).b, (1 + 4) * 16, 4);
+    EXPECT_TRUE(pixeltest::Near(PixelAt(*frame, 20, 60), Color(0, 0, 0), 0));
+}
+
+TEST_F(DrawnFrameTest, RotatedSpriteLandsWhereItsMatrixSays)
+{
+    // A 20 × 10 red picture with a blue 4 × 4 block in its top-left corner.
+    engImageData data(20, 10);
+    data.Fill({255, 0, 0, 255});
+    uint32_t* pixels = data.LockPixels();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels[y * 20 + x] = 0xFF0000FFu;
+    data.UnlockPixels();
+    auto* image = new engImage();
+    image->SetImageData(data.GetHandle());
+    engSprite sprite;
+    sprite.AttachImage(image);
+    ASSERT_TRUE(sprite.IsPrecached());
+    sprite.SetPosition({80, 60});
+    sprite.SetAngle(30);
+    sprite.SetScale({2, 1.5f});
+    sprite.SetOrigin(2, 1);
+
+    engQuad quad;
+    sprite.BuildQuad(quad);
+    auto frame = Frame([&] { engDraw::Instance()->DrawQuad(quad); });
+    const engMatrix m = engMatrix::FromTransform({80, 60}, 30, {2, 1.5f});
+    // Points of the picture around its centre (the origin), through the sprite's matrix.
+    auto at = [&](float x, float y) {
+        const vec2f p = m.TransformPoint({2 + x, 1 + y});
+        return PixelAt(*frame, int(p.x), int(p.y));
+    };
+    EXPECT_TRUE(pixeltest::Near(at(-8, -3), Color(0, 0, 255), 8)) << "the blue corner";
+    EXPECT_TRUE(pixeltest::Near(at(0, 0), Color(255, 0, 0), 8)) << "the centre";
+    EXPECT_TRUE(pixeltest::Near(at(8, 3), Color(255, 0, 0), 8)) << "the opposite corner";
+    EXPECT_TRUE(pixeltest::Near(at(14, 0), Color(0, 0, 0), 8)) << "beyond the right edge";
+    EXPECT_TRUE(pixeltest::Near(at(-8, 3), Color(255, 0, 0), 8)) << "the bottom-left corner is red";
+
+    // Drawn by the engine the same sprite turns the other way: clockwise on the screen.
+    auto drawn = Frame([&] { sprite.Draw(); });
+    const engMatrix clockwise = engMatrix::FromTransform({80, 60}, -30, {2, 1.5f});
+    const vec2f blue = clockwise.TransformPoint({2 - 8, 1 - 3});
+    EXPECT_TRUE(pixeltest::Near(PixelAt(*drawn, int(blue.x), int(blue.y)), Color(0, 0, 255), 8));
+}
+
+namespace
+{
+// The game's own pictures in the working folder, put there before the engine starts (the engine
+// keeps the folder listings it has read).
+class ShippedPicturesTest : public DrawnFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+        std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
+        DrawnFrameTest::SetUp();
+    }
+};
+} // namespace
+
+TEST_F(ShippedPicturesTest, LoadAndDraw)
+{
+    engImage* cursor = manager->CreateImage(std::string("gfx/ui/cursor"));
+    ASSERT_TRUE(cursor->Precache());
+    EXPECT_EQ(cursor->GetSize(), vec2i(32, 32));
+
+    std::unique_ptr<engSprite> loaded(engAnimation::Load(u"gfx/ui/spinner", manager.get()));
+    auto* spinner = dynamic_cast<engAnimation*>(loaded.get());
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->GetFrameCount(), 8);
+    EXPECT_GT(spinner->GetFrameDuration(0), 0.0f);
+
+    std::unique_ptr<engImagePack> icons(manager->CreateImagePack(std::string("gfx/ui/icons")));
+    ASSERT_TRUE(icons->IsLoaded());
+    EXPECT_EQ(icons->GetFrameCount(), 4);
+    ASSERT_NE(icons->GetFrame(3), nullptr);
+
+    EXPECT_FALSE(spinner->IsPrecached()) << "a loaded animation is precached by its user";
+    ASSERT_TRUE(spinner->Precache());
+    spinner->Play(0, 0);
+    spinner->SetPosition({120, 40});
+    auto frame = Frame([&] {
+        cursor->Draw(10, 10, 0);
+        spinner->Draw();
+        icons->GetFrame(0)->Draw(10, 80, 0);
+    });
+    // The cursor at (10, 10): white inside its arrow, clear beside it.
+    EXPECT_TRUE(pixeltest::Near(PixelAt(*frame, 13, 18), Color(255, 255, 255), 4));
+    EXPECT_TRUE(pixeltest::Near(PixelAt(*frame, 38, 13), Color(0, 0, 0), 0));
+    EXPECT_TRUE(pixeltest::Near(PixelAt(*frame, 80, 110), Color(0, 0, 0), 0));
+    bool spinnerShows = false;
+    for (int y = 24; y < 56; ++y)
+        for (int x = 104; x < 136; ++x)
+            spinnerShows |= PixelAt(*frame, x, y).r > 40;
+    EXPECT_TRUE(spinnerShows);
+}
+
+TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
+{
+    for (const picturegen::Output& out : picturegen::Outputs())
+    {
+        if (!out.IsPicture())
+        {
+            std::ifstream file(out.path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(text.str(), out.text) << out.path;
+            continue;
+        }
+        // Decoded by the engine, every pixel is the generator's.
+        engImageData decoded(out.path);
+        ASSERT_TRUE(decoded.IsLoaded()) << out.path;
+        ASSERT_EQ(decoded.GetSize(), vec2i(out.picture.width, out.picture.height)) << out.path;
+        int differing = 0;
+        for (int y = 0; y < out.picture.height; ++y)
+            for (int x = 0; x < out.picture.width; ++x)
+            {
+                const uint8_t* p = &out.picture.rgba[(size_t(y) * size_t(out.picture.width) + size_t(x)) * 4];
+                differing += decoded.GetPixel({x, y}) != Color4i(p[0], p[1], p[2], p[3]);
+            }
+        EXPECT_EQ(differing, 0) << out.path;
+    }
+}

@@ -1,0 +1,139 @@
+// The small pictures of the default data and their descriptions, made by code: the mouse
+// cursor, a spinner strip animation and an image pack of four icons. The generator writes them
+// under content/; the tests check that the committed files are still these.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace picturegen
+{
+// RGBA bytes, rows from the top.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    Picture(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
+    void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+    {
+        uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+    }
+};
+
+struct Point
+{
+    double x, y;
+};
+
+// Even-odd rule on the polygon's edges.
+inline bool InsidePolygon(const std::vector<Point>& polygon, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+    {
+        const Point& a = polygon[i];
+        const Point& b = polygon[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// A shape filled in one colour with a one-pixel outline in another, at pixel centres, inside the
+// box (x0, y0, size, size) of the picture.
+inline void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double, double)>& inside, const uint8_t fill[3],
+           const uint8_t outline[3])
+{
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < size && y < size && inside(x + 0.5, y + 0.5);
+    };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            if (!in(x, y))
+                continue;
+            const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+            const uint8_t* c = edge ? outline : fill;
+            p.Set(x0 + x, y0 + y, c[0], c[1], c[2]);
+        }
+}
+
+inline const uint8_t kBlack[3] = {0, 0, 0};
+inline const uint8_t kWhite[3] = {255, 255, 255};
+
+// A 32 × 32 arrow whose tip is the top-left pixel (the hot spot).
+inline Picture Cursor()
+{
+    Picture p(32, 32);
+    const std::vector<Point> arrow = {{0, 0}, {17, 17}, {10.5, 17.5}, {14, 25.5}, {10.5, 27}, {7, 19}, {0, 24}};
+    Shape(p, 0, 0, 32, [&](double x, double y) { return InsidePolygon(arrow, x, y); }, kWhite, kBlack);
+    return p;
+}
+
+// Eight 32 × 32 frames side by side: eight dots on a ring, the brightest one step further round
+// in each frame.
+inline Picture Spinner()
+{
+    constexpr int kFrames = 8;
+    Picture p(32 * kFrames, 32);
+    const double pi = 3.14159265358979;
+    for (int frame = 0; frame < kFrames; ++frame)
+        for (int dot = 0; dot < kFrames; ++dot)
+        {
+            const double a = 2 * pi * dot / kFrames;
+            const double cx = 16 + 11 * std::cos(a), cy = 16 + 11 * std::sin(a);
+            const int age = (frame - dot + kFrames) % kFrames;
+            const uint8_t level = uint8_t(255 - age * 26);
+            const uint8_t fill[3] = {level, level, level};
+            Shape(p, frame * 32, 0, 32, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 3.6; }, fill, fill);
+        }
+    return p;
+}
+
+// Four 16 × 16 icons side by side: a red disc, a green square, a blue triangle, a yellow diamond.
+inline Picture Icons()
+{
+    Picture p(64, 16);
+    const uint8_t red[3] = {220, 40, 40}, green[3] = {40, 200, 60}, blue[3] = {50, 90, 230}, yellow[3] = {240, 210, 40};
+    Shape(p, 0, 0, 16, [](double x, double y) { return std::hypot(x - 8, y - 8) < 7; }, red, kBlack);
+    Shape(p, 16, 0, 16, [](double x, double y) { return x > 2 && x < 14 && y > 2 && y < 14; }, green, kBlack);
+    const std::vector<Point> triangle = {{8, 1.5}, {15, 14.5}, {1, 14.5}};
+    Shape(p, 32, 0, 16, [&](double x, double y) { return InsidePolygon(triangle, x, y); }, blue, kBlack);
+    Shape(p, 48, 0, 16, [](double x, double y) { return std::fabs(x - 8) + std::fabs(y - 8) < 7.5; }, yellow, kBlack);
+    return p;
+}
+
+// One file of the default data: a picture, or else a text.
+struct Output
+{
+    std::string path;
+    Picture picture{0, 0};
+    std::string text;
+
+    bool IsPicture() const { return picture.width > 0; }
+};
+
+inline std::vector<Output> Outputs()
+{
+    return {
+        {"gfx/ui/cursor.png", Cursor(), {}},
+        {"gfx/ui/spinner.png", Spinner(), {}},
+        // Frame width, frame height, frame count, seconds per frame.
+        {"gfx/ui/spinner.txt", Picture(0, 0), "32 32 8 0.1\n"},
+        {"gfx/ui/icons.png", Icons(), {}},
+        {"gfx/ui/icons.xml", Picture(0, 0),
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<imagepack image=\"gfx/ui/icons\" frameTime=\"0.25\">\n"
+         "    <frame rect=\"0|0|16|16\"/>\n"
+         "    <frame rect=\"16|0|16|16\"/>\n"
+         "    <frame rect=\"32|0|16|16\"/>\n"
+         "    <frame rect=\"48|0|16|16\"/>\n"
+         "</imagepack>\n"},
+    };
+}
+} // namespace picturegen
