@@ -199,6 +199,25 @@ WString RelativeTo(const WString& path, const WString& base)
     return JoinParts(std::vector<WString>(parts.begin() + static_cast<std::ptrdiff_t>(common), parts.end()));
 }
 
+bool IsRelativeInside(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.front() == '\\')
+        return false;
+    if (path.size() >= 2 && path[1] == ':')
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 WString ProgramFolder()
 {
     char buffer[4096];
