@@ -2,10 +2,10 @@
 #include "Source/Game/objects/GameBehaviour.h"
 
 #include "Source/Game/objects/GameObject.h"
+#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/PathUtils.h"
 #include "core/SaveVersion.h"
-#include "framework/engLog.h"
 #include "framework/engXml.h"
 
 GameBehaviour::GameBehaviour() = default;
@@ -52,8 +52,8 @@ bool GameBehaviour::ReadConfig(engXml* doc) const
     {
         // The name comes from data files and saves: it may only name a file below the folder.
         if (!PathUtils::IsRelativeInside(m_configName))
-            engLog::Instance()->Write(engLogMessage(
-                engLogError, "GameBehaviour: config name '" + m_configName + "' is not a path inside '" + kConfigFolder + "'"));
+            CoreServices::Log(CoreServices::kError, "GameBehaviour: config name '" + m_configName +
+                                                        "' is not a path inside '" + kConfigFolder + "'");
         else
             doc->LoadFileW(GetConfigPath());
     }
