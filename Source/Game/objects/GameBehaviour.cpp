@@ -40,7 +40,7 @@ void GameBehaviour::Destroy(GameBehaviour* behaviour)
 
 std::u16string GameBehaviour::GetConfigPath() const
 {
-    return PathUtils::JoinUtf8Wide({"data", "components", m_configName});
+    return PathUtils::JoinUtf8Wide({"data", "components", GetConfigName()});
 }
 
 bool GameBehaviour::ReadConfig(engXml* doc) const
@@ -48,18 +48,19 @@ bool GameBehaviour::ReadConfig(engXml* doc) const
     if (!doc)
         return false;
     doc->Clear();
-    if (!m_configName.empty())
+    const String& name = GetConfigName();
+    if (!name.empty())
     {
         // The name comes from data files and saves: it may only name a file below the folder.
-        if (!PathUtils::IsRelativeInside(m_configName))
-            CoreServices::Log(CoreServices::kError, "GameBehaviour: config name '" + m_configName +
+        if (!PathUtils::IsRelativeInside(name))
+            CoreServices::Log(CoreServices::kError, "GameBehaviour: config name '" + name +
                                                         "' is not a path inside '" + kConfigFolder + "'");
         else
             doc->LoadFileW(GetConfigPath());
     }
-    else if (!m_configText.empty())
+    else if (!GetConfigText().empty())
     {
-        doc->Parse(m_configText.c_str());
+        doc->Parse(GetConfigText().c_str());
     }
     return doc->GetRoot().IsValid();
 }
@@ -73,26 +74,55 @@ std::unique_ptr<engXml> GameBehaviour::LoadConfigXml() const
 
 void GameBehaviour::LoadConfig()
 {
-    if (m_configName.empty() && m_configText.empty())
+    if (!m_config || (m_config->name.empty() && m_config->text.empty()))
         return;
     engXml doc;
     ReadConfig(&doc);
     const TiXmlElement* root = doc.GetRoot().Element();
-    m_params.ReadMap(root, true, "value");
+    m_config->params.ReadMap(root, true, "value");
     m_configLoaded = root != nullptr;
 }
 
 void GameBehaviour::SetConfigText(const String& text)
 {
-    m_configText = text;
+    EditConfig().text = text;
     m_awoken = false;
 }
 
 const String& GameBehaviour::GetParam(const HashString& name) const
 {
     static const String s_empty;
-    const String* value = m_params.Find(name);
+    const String* value = m_config ? m_config->params.Find(name) : nullptr;
     return value ? *value : s_empty;
 }
 
 void GameBehaviour::SetSynchronizer(IGameBehaviourSynchronizer* synchronizer) { m_synchronizer.reset(synchronizer); }
+
+GameBehaviour::ConfigData& GameBehaviour::EditConfig()
+{
+    if (!m_config)
+        m_config = std::make_unique<ConfigData>();
+    return *m_config;
+}
+
+const String& GameBehaviour::GetConfigName() const
+{
+    static const String s_none;
+    return m_config ? m_config->name : s_none;
+}
+
+const String& GameBehaviour::GetConfigText() const
+{
+    static const String s_none;
+    return m_config ? m_config->text : s_none;
+}
+
+const ParamMap& GameBehaviour::GetParams() const
+{
+    static const ParamMap s_none;
+    return m_config ? m_config->params : s_none;
+}
+
+ParamMap& GameBehaviour::GetParams() { return EditConfig().params; }
+
+void GameBehaviour::SetConfigName(const String& name) { EditConfig().name = name; }

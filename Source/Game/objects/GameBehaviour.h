@@ -72,8 +72,8 @@ public:
 
     // The parameter's text; empty for a name that was never configured.
     const String& GetParam(const HashString& name) const;
-    const ParamMap& GetParams() const { return m_params; }
-    ParamMap& GetParams() { return m_params; }
+    const ParamMap& GetParams() const;
+    ParamMap& GetParams();
 
     GameObject* GetOwner() const { return m_owner; }
     Transform* GetTransform() const { return m_transform; }
@@ -106,9 +106,9 @@ public:
     // Created from a save record.
     bool IsLoaded() const { return m_loaded; }
     void SetLoaded(bool loaded) { m_loaded = loaded; }
-    const String& GetConfigName() const { return m_configName; }
-    void SetConfigName(const String& name) { m_configName = name; }
-    const String& GetConfigText() const { return m_configText; }
+    const String& GetConfigName() const;
+    void SetConfigName(const String& name);
+    const String& GetConfigText() const;
     bool IsDestroyPending() const { return m_destroyPending; }
     void SetDestroyPending(bool pending) { m_destroyPending = pending; }
     // The last LoadConfig found a root element.
@@ -121,23 +121,33 @@ private:
     friend class GameObject;
     friend class GameObjectManager;
 
+    // The flags every pass reads come first, next to the object's table pointer, so that a pass
+    // over many behaviours reads one cache line of each.
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_destroyPending = false;
+    bool m_destroyed = false;
+    bool m_saveable = false;
+    bool m_loaded = false;
+    bool m_configLoaded = false;
+    bool m_externallyOwned = false;
+    int32_t m_executionIndex = 0;
     GameObject* m_owner = nullptr;
     Transform* m_transform = nullptr;
     std::unique_ptr<IGameBehaviourSynchronizer> m_synchronizer;
-    bool m_saveable = false;
-    bool m_enabled = true;
     int64_t m_value = 0;
-    bool m_awoken = false;
-    bool m_started = false;
-    bool m_destroyed = false;
-    int32_t m_executionIndex = 0;
-    bool m_loaded = false;
-    String m_configName;
-    String m_configText;
-    ParamMap m_params;
-    bool m_destroyPending = false;
-    bool m_configLoaded = false;
-    bool m_externallyOwned = false;
+    // The configuration's name, text and parameters, made on first use: most behaviours have
+    // none, and leaving them out keeps the flags of many behaviours close together in memory.
+    struct ConfigData
+    {
+        String name;
+        String text;
+        ParamMap params;
+    };
+    std::unique_ptr<ConfigData> m_config;
+
+    ConfigData& EditConfig();
     // The class the manager filed the behaviour under, so that it is found again while the
     // behaviour is being destroyed and its dynamic class is already the base's.
     const std::type_info* m_typeKey = nullptr;

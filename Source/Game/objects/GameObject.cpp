@@ -52,11 +52,11 @@ GameObject* CreatePlainGameObject() { return new GameObject(true, false); }
 GameObject::GameObject(bool updatable, bool saveable) : GameObject(String(), updatable, saveable) {}
 
 GameObject::GameObject(const String& name, bool updatable, bool saveable)
-    : m_name(name), m_transform(new Transform(this)), m_world(CurrentWorld), m_updatable(updatable), m_saveable(saveable)
+    : m_updatable(updatable), m_saveable(saveable), m_transform(this), m_name(name), m_world(CurrentWorld)
 {
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
     {
-        m_transform->SetId(manager->TakeNextId());
+        m_transform.SetId(manager->TakeNextId());
         manager->AddObject(this);
     }
     const float size = static_cast<float>(Transform::ConfiguredCellSize());
@@ -87,8 +87,6 @@ GameObject::~GameObject()
         if (!behaviour->IsExternallyOwned())
             delete behaviour;
     }
-    delete m_transform;
-    m_transform = nullptr;
 }
 
 void GameObject::Render()
@@ -114,8 +112,8 @@ void GameObject::AwakeComponent(GameBehaviour* behaviour)
     static const HashString s_renameParam("GameObjectName");
     behaviour->SetAwoken(true);
     behaviour->LoadConfig();
-    if (const String* name = behaviour->GetParams().Find(s_renameParam); name && !name->empty())
-        m_name = *name;
+    if (const String& name = behaviour->GetParam(s_renameParam); !name.empty())
+        m_name = name;
     behaviour->Awake();
 }
 
@@ -123,16 +121,23 @@ void GameObject::Update(float dt)
 {
     if (!IsStepping())
         return;
-    m_dropped.clear();
+    // The dropped list is empty here (DropComponents empties it, and only this loop fills it), so
+    // an update that drops nothing never touches it.
+    bool dropping = false;
     for (size_t i = 0; i < m_behaviours.size(); ++i)
     {
         GameBehaviour* behaviour = m_behaviours[i];
         if (behaviour->IsDestroyPending())
+        {
             m_dropped.push_back(behaviour);
+            dropping = true;
+        }
         else if (behaviour->IsEnabled() && !behaviour->IsAwoken())
+        {
             AwakeComponent(behaviour);
+        }
     }
-    if (!m_dropped.empty())
+    if (dropping)
         DropComponents();
     for (size_t i = 0; i < m_behaviours.size(); ++i)
     {
@@ -183,7 +188,7 @@ void GameObject::LateUpdate(float dt)
         if (m_behaviours[i]->IsEnabled())
             m_behaviours[i]->LateUpdate(dt);
     SyncSizeToTransform();
-    m_transform->UpdateMatrix();
+    m_transform.UpdateMatrix();
 }
 
 void GameObject::OnEnable()
@@ -198,12 +203,31 @@ void GameObject::OnDisable()
         m_behaviours[i]->OnDisable();
 }
 
+void GameObject::NoteLifecycleChange()
+{
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        manager->RequestLifecyclePasses();
+}
+
+void GameObject::SetAwoken(bool awoken)
+{
+    m_awoken = awoken;
+    NoteLifecycleChange();
+}
+
+void GameObject::SetStarted(bool started)
+{
+    m_started = started;
+    NoteLifecycleChange();
+}
+
 void GameObject::Destroy(GameObject* object)
 {
     if (!object)
         return;
     object->m_destroyed = true;
-    const std::vector<Transform*>& children = object->m_transform->GetChildren();
+    NoteLifecycleChange();
+    const std::vector<Transform*>& children = object->m_transform.GetChildren();
     for (size_t i = 0; i < children.size(); ++i)
         Destroy(children[i]->GetOwner());
 }
@@ -213,7 +237,7 @@ void GameObject::AddComponent(GameBehaviour* behaviour, const String& configName
     if (!behaviour)
         return;
     GameObjectManager* manager = GameObjectManager::InstanceIfExists();
-    behaviour->SetOwner(this, m_transform);
+    behaviour->SetOwner(this, &m_transform);
     behaviour->SetExecutionIndex(ExecutionOrder::Instance()->IndexOf(typeid(*behaviour)));
     if (NetworkHelper::IsHlkGameRunning())
     {
@@ -274,7 +298,7 @@ GameBehaviour* GameObject::GetComponentInChildren(const std::type_info& type) co
 {
     if (GameBehaviour* own = GetComponent(type))
         return own;
-    for (const Transform* child : m_transform->GetChildren())
+    for (const Transform* child : m_transform.GetChildren())
         if (const GameObject* object = child->GetOwner())
             if (GameBehaviour* found = object->GetComponentInChildren(type))
                 return found;
@@ -294,7 +318,7 @@ void GameObject::GetComponents(const std::type_info& type, std::vector<GameBehav
     for (GameBehaviour* behaviour : m_behaviours)
         if (typeid(*behaviour) == type)
             out.push_back(behaviour);
-    for (const Transform* child : m_transform->GetChildren())
+    for (const Transform* child : m_transform.GetChildren())
         if (const GameObject* object = child->GetOwner())
             object->GetComponents(type, out);
 }
@@ -317,7 +341,7 @@ bool GameObject::HasTagText(const String& text) const
 
 GameObject* GameObject::FindWithTagInChildren(const HashString& tag)
 {
-    return HasTag(tag) ? this : m_transform->FindChildWithTag(tag);
+    return HasTag(tag) ? this : m_transform.FindChildWithTag(tag);
 }
 
 void GameObject::SetActive(bool active)
@@ -332,11 +356,12 @@ void GameObject::UpdateActiveInHierarchy()
 {
     const GameObject* parent = GetParentObject();
     m_activeInHierarchy = m_activeSelf && (!parent || parent->m_activeInHierarchy);
+    NoteLifecycleChange();
     if (m_activeInHierarchy)
         OnEnable();
     else
         OnDisable();
-    const std::vector<Transform*>& children = m_transform->GetChildren();
+    const std::vector<Transform*>& children = m_transform.GetChildren();
     for (size_t i = 0; i < children.size(); ++i)
         if (GameObject* child = children[i]->GetOwner())
             child->UpdateActiveInHierarchy();
@@ -345,7 +370,7 @@ void GameObject::UpdateActiveInHierarchy()
 void GameObject::SyncSizeToTransform()
 {
     if (m_sizeFollowsTransform)
-        m_size.SetPosition(m_transform->GetPosition());
+        m_size.SetPosition(m_transform.GetPosition());
 }
 
 ISpineEntityable* GameObject::FindSpineEntityableComponent() const
@@ -387,6 +412,6 @@ SpineAnimationEntity* GameObject::GetSpineEntity()
 
 GameObject* GameObject::GetParentObject() const
 {
-    const Transform* parent = m_transform->GetParent();
+    const Transform* parent = m_transform.GetParent();
     return parent ? parent->GetOwner() : nullptr;
 }

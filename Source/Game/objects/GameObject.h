@@ -28,8 +28,8 @@ public:
     // identity.
     GameObject(const String& name, bool updatable, bool saveable);
     GameObject(bool updatable, bool saveable);
-    // Takes the object out of the manager's scene, lets its behaviours go (deleting those that are
-    // not externally owned) and deletes the Transform and the identity.
+    // Takes the object out of the manager's scene and lets its behaviours go (deleting those that
+    // are not externally owned); the Transform and the identity die with the object.
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -144,7 +144,8 @@ public:
 
     const String& GetName() const { return m_name; }
     void SetName(const String& name) { m_name = name; }
-    Transform* GetTransform() const { return m_transform; }
+    // The object's own Transform, which lives and dies with it.
+    Transform* GetTransform() const { return const_cast<Transform*>(&m_transform); }
     const std::vector<HashString>& GetTags() const { return m_tags; }
     std::vector<HashString>& GetTags() { return m_tags; }
     const BBox& GetSizeRect() const { return m_size; }
@@ -165,9 +166,9 @@ public:
     // The object takes ownership; the previous identity is deleted.
     void SetIdentity(BaseIdentifierItem* identity) { m_identity.reset(identity); }
     bool IsAwoken() const { return m_awoken; }
-    void SetAwoken(bool awoken) { m_awoken = awoken; }
+    void SetAwoken(bool awoken);
     bool IsStarted() const { return m_started; }
-    void SetStarted(bool started) { m_started = started; }
+    void SetStarted(bool started);
     bool IsRemoved() const { return m_removed; }
     void SetRemoved(bool removed) { m_removed = removed; }
     bool IsActiveSelf() const { return m_activeSelf; }
@@ -192,29 +193,33 @@ private:
     void AwakeComponent(GameBehaviour* behaviour);
     void DropComponents();
     bool IsStepping() const { return !m_removed && (m_awoken || m_started); }
+    // Tells the manager that its awake or start pass may have work again.
+    static void NoteLifecycleChange();
 
-    String m_name;
-    Transform* m_transform;
-    std::vector<HashString> m_tags;
-    BBox m_size;
-    int32_t m_layerMask = 1;
-    bool m_externallyOwned = false;
-    World* m_world;
-    bool m_forceSaveable = false;
-    bool m_sizeFollowsTransform = true;
-    std::unique_ptr<BaseIdentifierItem> m_identity;
+    // The flags every pass reads and the behaviour list come first, next to the object's table
+    // pointer, so that a pass over many objects reads one or two cache lines of each.
     bool m_awoken = false;
     bool m_started = false;
     bool m_removed = false;
+    bool m_destroyed = false;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
-    std::vector<GameBehaviour*> m_behaviours;
-    std::vector<IMouseHandler*> m_mouseHandlers;
     bool m_updatable;
     bool m_saveable;
-    bool m_destroyed = false;
-    int32_t m_executionIndex = 0;
+    bool m_externallyOwned = false;
+    bool m_forceSaveable = false;
+    bool m_sizeFollowsTransform = true;
     bool m_loadedFromSave = false;
+    int32_t m_executionIndex = 0;
+    std::vector<GameBehaviour*> m_behaviours;
+    Transform m_transform;
+    int32_t m_layerMask = 1;
+    BBox m_size;
+    String m_name;
+    std::vector<HashString> m_tags;
+    World* m_world;
+    std::unique_ptr<BaseIdentifierItem> m_identity;
+    std::vector<IMouseHandler*> m_mouseHandlers;
     // Scratch list of the update, kept to reuse its room.
     std::vector<GameBehaviour*> m_dropped;
     // The class the manager filed the object under (see GameBehaviour).

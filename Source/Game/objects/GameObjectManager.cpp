@@ -57,6 +57,7 @@ void GameObjectManager::AddObject(GameObject* object)
     m_pending.push_back(object);
     m_objects.push_back(object);
     m_resort = true;
+    m_lifecyclePending = true;
 }
 
 void GameObjectManager::FlushPending()
@@ -121,6 +122,16 @@ void GameObjectManager::Update(float dt)
     m_totalTime += dt;
     m_updating = true;
     const float step = 1.0f / m_fixedRate;
+    if (m_lifecyclePending)
+        RunLifecyclePasses();
+    RunSteps(dt, step);
+    m_updating = false;
+}
+
+void GameObjectManager::RunLifecyclePasses()
+{
+    // Cleared first: whatever the passes themselves change asks for them again.
+    m_lifecyclePending = false;
 
     // Awake pass. The behaviours' enabled flags are not consulted here.
     for (size_t i = 0; i < m_objects.size(); ++i)
@@ -133,7 +144,8 @@ void GameObjectManager::Update(float dt)
         }
         if (!object->IsActiveInHierarchy() || object->IsAwoken())
             continue;
-        object->SetAwoken(true);
+        // Set directly: the pass that is running needs no new request for itself.
+        object->m_awoken = true;
         object->Awake();
         object->Instantiate();
         const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
@@ -164,7 +176,7 @@ void GameObjectManager::Update(float dt)
         GameObject* object = m_objects[i];
         if (!object->IsActiveInHierarchy() || !object->IsAwoken() || object->IsDestroyed() || object->IsStarted())
             continue;
-        object->SetStarted(true);
+        object->m_started = true;
         object->Start();
         const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
         for (size_t b = 0; b < behaviours.size(); ++b)
@@ -188,6 +200,10 @@ void GameObjectManager::Update(float dt)
         }
     }
 
+}
+
+void GameObjectManager::RunSteps(float dt, float step)
+{
     // Fixed steps at a constant rate, as many as the time since the last one needs.
     while (m_totalTime > m_fixedClock)
     {
@@ -210,7 +226,6 @@ void GameObjectManager::Update(float dt)
         if (object->IsUpdatable() && Steps(object))
             object->LateUpdate(dt);
     }
-    m_updating = false;
 }
 
 void GameObjectManager::Render()

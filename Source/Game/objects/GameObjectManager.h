@@ -67,6 +67,10 @@ public:
     void UnregisterBehaviour(GameBehaviour* behaviour);
     // The list must be sorted again at the next flush.
     void RequestResort() { m_resort = true; }
+    // An object was made, destroyed, activated or had its awoken or started mark changed: the next
+    // update runs the awake and start passes. Without such a change they would find nothing to do,
+    // and a scene in steady state skips them.
+    void RequestLifecyclePasses() { m_lifecyclePending = true; }
     // The next Transform id.
     int32_t TakeNextId() { return m_nextId++; }
 
@@ -117,6 +121,10 @@ public:
 
 private:
     void ScheduleSecondTick();
+    // The awake pass, removal and deletion of destroyed objects, and the start pass.
+    void RunLifecyclePasses();
+    // The fixed steps, the update pass and the late-update pass.
+    void RunSteps(float dt, float step);
     void SortObjects();
 
     float m_fixedRate = kFixedRate;
@@ -137,6 +145,7 @@ private:
     bool m_updating = false;
     int32_t m_nextId = 0;
     bool m_resort = false;
+    bool m_lifecyclePending = true;
     // Scratch list of the quadtree queries.
     QuadTrees::QuadTree::PointList m_queryScratch;
 };

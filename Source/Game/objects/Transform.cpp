@@ -19,9 +19,9 @@ int32_t TruncToInt(float v)
 {
     if (std::isnan(v))
         return 0;
-    if (v >= 2147483520.0f)
+    if (v >= 2147483648.0f)
         return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0f)
+    if (v < -2147483648.0f)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
@@ -43,7 +43,10 @@ bool ReadFloat(IByteStream& stream, float& out)
 constexpr float kDegreesToRadians = 0.017453292f;
 } // namespace
 
-Transform::Transform(GameObject* owner) : m_owner(owner), m_cellSize(ConfiguredCellSize()) {}
+Transform::Transform(GameObject* owner)
+    : m_cellSize(ConfiguredCellSize()), m_owner(owner), m_inverseCellSize(1.0 / static_cast<double>(m_cellSize))
+{
+}
 
 Transform::~Transform()
 {
@@ -88,10 +91,30 @@ const BBox& Transform::GetSize() const
 
 int32_t Transform::GetLayerMask() const { return m_owner ? m_owner->GetLayerMask() : 0; }
 
-void Transform::CellFromPosition()
+int32_t Transform::CellOfCoordinate(float v) const
 {
-    m_cell = vec2i(TruncToInt(m_position.x) / m_cellSize, TruncToInt(m_position.y) / m_cellSize);
+    // The product with the reciprocal is the quotient or one off it; the remainder puts it right.
+    const int32_t n = TruncToInt(v);
+    int32_t q = static_cast<int32_t>(static_cast<double>(n) * m_inverseCellSize);
+    const int64_t r = static_cast<int64_t>(n) - static_cast<int64_t>(q) * m_cellSize;
+    if (n >= 0)
+    {
+        if (r >= m_cellSize)
+            ++q;
+        else if (r < 0)
+            --q;
+    }
+    else
+    {
+        if (r <= -m_cellSize)
+            --q;
+        else if (r > 0)
+            ++q;
+    }
+    return q;
 }
+
+void Transform::CellFromPosition() { m_cell = vec2i(CellOfCoordinate(m_position.x), CellOfCoordinate(m_position.y)); }
 
 void Transform::SetPosition(const vec2f& position)
 {

@@ -104,28 +104,34 @@ public:
     BBox GetQuadTreeBounds() const override { return GetSize(); }
     uint32_t GetQuadTreeMask() const override { return static_cast<uint32_t>(GetLayerMask()); }
 
+    // trunc(v) / cell size with the quotient truncated toward zero, as the cell of a coordinate.
+    int32_t CellOfCoordinate(float v) const;
+
 private:
     void CellFromPosition();
     void WriteRotationTerms();
     void WriteScaleTerms();
 
-    GameObject* m_owner;
+    // What moving and reading the position touch comes first, in one cache line.
     bool m_relative = false;
-    // Caches of the relative results.
-    mutable vec2f m_worldPosition;
-    mutable vec2i m_worldCell;
-    vec2f m_position;
-    vec2i m_cell;
-    vec2f m_scale{1.0f, 1.0f};
-    float m_rotation = 0.0f;
-    engMatrix m_matrix;
     bool m_positionChanged = true;
     bool m_rotationChanged = true;
     bool m_scaleChanged = true;
+    int32_t m_cellSize;
+    vec2f m_position;
+    vec2i m_cell;
+    Transform* m_parent = nullptr;
+    GameObject* m_owner;
+    vec2f m_scale{1.0f, 1.0f};
+    float m_rotation = 0.0f;
+    engMatrix m_matrix;
     float m_minusSine = 0.0f;
     float m_cosine = 0.0f;
-    int32_t m_cellSize;
-    Transform* m_parent = nullptr;
+    // Caches of the relative results.
+    mutable vec2f m_worldPosition;
+    mutable vec2i m_worldCell;
+    // 1 / cell size: moving objects find their cells without a hardware divide.
+    double m_inverseCellSize;
     std::vector<Transform*> m_children;
     int32_t m_id = 0;
     int32_t m_parentId = -1;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 using objtest::Bytes;
@@ -27,6 +29,27 @@ TEST(Transform, CellOfPositionTruncatesTowardZero)
         Transform t;
         t.SetPosition(c.x, c.y);
         EXPECT_EQ(t.GetCell(), vec2i(c.cx, c.cy)) << c.x << ", " << c.y;
+    }
+}
+
+TEST(Transform, CellMatchesIntegerDivisionForEveryCellSize)
+{
+    const int32_t sizes[] = {1, 7, 40, 60, 64, 1000};
+    const int32_t edges[] = {0, 1, -1, 59, 60, 61, -59, -60, -61, 2147483647, -2147483647 - 1, 2147483520, -2147483520};
+    for (int32_t size : sizes)
+    {
+        auto* config = new Config();
+        config->blocksize = size;
+        Transform t;
+        Config::ReleaseInstance();
+        for (int32_t v = -5000; v <= 5000; ++v)
+            ASSERT_EQ(t.CellOfCoordinate(static_cast<float>(v)), v / size) << v << " / " << size;
+        for (int32_t v : edges)
+        {
+            const float f = static_cast<float>(v);
+            const int64_t truncated = std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(f)), INT32_MIN, INT32_MAX);
+            EXPECT_EQ(t.CellOfCoordinate(f), static_cast<int32_t>(truncated) / size) << v << " / " << size;
+        }
     }
 }
 
