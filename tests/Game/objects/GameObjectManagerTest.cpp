@@ -337,3 +337,32 @@ TEST_F(GameObjectManagerTest, DestructionDeletesOwnedObjectsWithoutCallingBack)
     delete external;
     EXPECT_TRUE(m_manager->GetObjects().empty());
 }
+
+TEST_F(GameObjectManagerTest, ChangesInAQuietSceneReachTheNextFrame)
+{
+    // A scene in which nothing was made, destroyed or activated for some frames still sees each of
+    // these at the next frame.
+    struct Case { const char* what; void (*change)(RecordingObject*); const char* expected; };
+    const Case cases[] = {
+        {"destroyed", [](RecordingObject* o) { GameObject::Destroy(o); }, "g.OnDestroy"},
+        {"activated", [](RecordingObject* o) { o->SetActive(true); }, "g.Awake"},
+        {"start again", [](RecordingObject* o) { o->SetStarted(false); }, "g.Start"},
+        {"awake again", [](RecordingObject* o) { o->SetAwoken(false); }, "g.Awake"},
+    };
+    for (const Case& c : cases)
+    {
+        auto* object = new RecordingObject("g");
+        if (std::string(c.what) == "activated")
+            object->SetActive(false);
+        for (int frame = 0; frame < 3; ++frame)
+            m_manager->Update(0.0f);
+        TakeJournal();
+        c.change(object);
+        m_manager->Update(0.0f);
+        EXPECT_EQ(Count(TakeJournal(), c.expected), 1) << c.what;
+        if (std::string(c.what) != "destroyed")
+            GameObject::Destroy(object);
+        m_manager->Update(0.0f);
+        ASSERT_TRUE(m_manager->GetObjects().empty()) << c.what;
+    }
+}
