@@ -5,35 +5,13 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/World.h"
+#include "bench/AllocationCount.h"
 #include "core/Config.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
-
-namespace
-{
-std::atomic<long long> s_allocations{0};
-} // namespace
-
-// Counts every allocation of the program, so that a benchmark can report its own.
-void* operator new(std::size_t size)
-{
-    ++s_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The compiler cannot see that this pair replaces the standard one and warns about the match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -116,7 +94,7 @@ private:
 void BM_ManagerFrame(benchmark::State& state)
 {
     Scene scene;
-    const long long before = s_allocations.load();
+    const long long before = benchsupport::AllocationCount();
     long long frames = 0;
     for (auto _ : state)
     {
@@ -124,7 +102,7 @@ void BM_ManagerFrame(benchmark::State& state)
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(s_allocations.load() - before) / static_cast<double>(frames));
+        benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(frames));
     state.counters["objects"] = static_cast<double>(scene.m_manager->GetObjects().size());
 }
 // Repeated, with the fastest repetition next to the median: on a shared machine the fastest run is
@@ -144,11 +122,11 @@ void BM_TagInCell(benchmark::State& state)
     std::uniform_int_distribution<int> cell(0, kWorldCells - 1);
     const HashString tag("ore");
     long long hits = 0;
-    const long long before = s_allocations.load();
+    const long long before = benchsupport::AllocationCount();
     for (auto _ : state)
         hits += scene.m_manager->HasObjectWithTagInCell(vec2i(cell(rng), cell(rng)), tag, ~0u) ? 1 : 0;
     benchmark::DoNotOptimize(hits);
-    state.counters["allocs_per_query"] = benchmark::Counter(static_cast<double>(s_allocations.load() - before),
+    state.counters["allocs_per_query"] = benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before),
                                                             benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TagInCell)->Unit(benchmark::kNanosecond);

@@ -11,36 +11,12 @@
 #include "Source/Game/render/ISpineEntityable.h"
 #include "Source/Game/world/World.h"
 #include "core/IMouseHandler.h"
+#include "core/qoArray.h"
 
 #include <algorithm>
 
 namespace
 {
-bool EqualsIgnoringCase(const String& a, const String& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-template <class T>
-void EraseFirst(std::vector<T*>& list, const T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
-
 // A plain object made by name is updatable and not saveable; a save that names the class sets
 // both flags from its record.
 GameObject* CreatePlainGameObject() { return new GameObject(true, false); }
@@ -336,7 +312,7 @@ bool GameObject::HasTag(const HashString& tag) const
 
 bool GameObject::HasTagText(const String& text) const
 {
-    return std::any_of(m_tags.begin(), m_tags.end(), [&text](const HashString& tag) { return EqualsIgnoringCase(tag.Text(), text); });
+    return std::any_of(m_tags.begin(), m_tags.end(), [&text](const HashString& tag) { return EqualsIgnoringCase<char>(tag.Text(), text); });
 }
 
 GameObject* GameObject::FindWithTagInChildren(const HashString& tag)

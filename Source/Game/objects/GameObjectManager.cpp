@@ -6,20 +6,13 @@
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/world/World.h"
+#include "core/qoArray.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace
 {
-template <class T>
-void EraseFirst(std::vector<T*>& list, const T* item)
-{
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
-
 // Awoken, started, not destroyed and active: the objects that take steps.
 bool Steps(const GameObject* object)
 {
