@@ -5,10 +5,17 @@
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFileSys.h"
+#include "framework/engLocal.h"
 
 namespace
 {
 std::u16string UserFolder() { return engFileSys::Instance()->GetUserFolder(); }
+
+// The localisation is created on the first lookup, like for every other caller.
+std::u16string LocalizedText(std::string_view key, bool* found)
+{
+    return engLocal::Instance()->Localize(std::string(key), found);
+}
 
 void DrawColor(int rgba[4])
 {
@@ -24,4 +31,5 @@ void engInstallCoreServices()
 {
     CoreServices::SetUserFolder(UserFolder);
     CoreServices::SetDrawColor(DrawColor);
+    CoreServices::SetLocalize(LocalizedText);
 }

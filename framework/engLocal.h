@@ -1,0 +1,59 @@
+// Localised texts by key, from "data/local.xml" and the XML files of "data/local/", following
+// the current language.
+#pragma once
+
+#include "framework/engBaseObject.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+class engLocal : public engBaseObject
+{
+public:
+    // Created on first use with the engine's language, which also sets up the string table, then
+    // reads the texts. Lives until the process ends.
+    static engLocal* Instance();
+
+    // Takes the engine's language, lower-cased; reads nothing yet.
+    engLocal();
+    engLocal(const engLocal&) = delete;
+    engLocal& operator=(const engLocal&) = delete;
+
+    // Reads "data/local.xml", then every XML file of "data/local/" in the engine's order; a later
+    // file's key replaces an earlier one.
+    void LoadAll();
+    // Adds the entries of one keyed-text file: each child element of the root is a key (the
+    // root's optional "prefix" attribute in front of its name) with its text. A file that does
+    // not load adds nothing.
+    void LoadFile(const std::u16string& path);
+
+    // The text of the key, whose letter case does not matter. A missing key gives the key itself
+    // and a warning, once per key until the language changes. The result stays valid until the
+    // next call.
+    const std::u16string& Localize(const std::string& key, bool* found = nullptr);
+
+    // A code that differs from the current one (ignoring case) becomes the language of the engine,
+    // the keyed texts and the string table, and the application is told.
+    void SetLanguage(const std::string& code);
+    const std::string& GetLanguage() const { return m_language; }
+
+    size_t Count() const { return m_texts.size(); }
+
+private:
+    void ForgetLastLookup();
+
+    std::map<uint32_t, std::u16string> m_texts;
+    std::string m_language;
+    // The previous lookup: repeated lookups of one key (texts drawn every frame) cost nothing.
+    uint32_t m_lastHash = 0;
+    std::string m_lastKey;
+    std::u16string m_result;
+    bool m_lastFound = false;
+    // Missing keys already reported.
+    std::unordered_set<uint32_t> m_warned;
+};
+
+// A copy of the localised text of a key.
+std::u16string Localize(const std::string& key);

@@ -1,0 +1,194 @@
+// Writes the game's default sounds into a folder: short tones synthesised here (a click, a chime
+// and a menu tune), encoded as mono Ogg Vorbis. The output is the same for the same encoder.
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+using Samples = std::vector<float>;
+
+// A sine tone of the frequency with an exponential decay, added into out from start seconds on.
+void AddTone(Samples& out, double start, double seconds, double frequency, double amplitude, double decay)
+{
+    const size_t first = static_cast<size_t>(start * kRate);
+    const size_t count = static_cast<size_t>(seconds * kRate);
+    if (out.size() < first + count)
+        out.resize(first + count, 0.0f);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = static_cast<double>(i) / kRate;
+        // A 5 ms attack keeps the start free of a crack.
+        const double attack = std::min(1.0, t / 0.005);
+        out[first + i] += static_cast<float>(amplitude * attack * std::exp(-decay * t) * std::sin(2.0 * kPi * frequency * t));
+    }
+}
+
+// Ends the sound with a short fade, so that it stops without a click.
+void FadeEnd(Samples& out, double seconds)
+{
+    const size_t count = std::min(out.size(), static_cast<size_t>(seconds * kRate));
+    for (size_t i = 0; i < count; ++i)
+        out[out.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(count);
+}
+
+Samples Click()
+{
+    Samples s;
+    AddTone(s, 0.0, 0.06, 1800.0, 0.6, 90.0);
+    AddTone(s, 0.0, 0.06, 900.0, 0.3, 60.0);
+    FadeEnd(s, 0.01);
+    return s;
+}
+
+Samples Chime()
+{
+    Samples s;
+    AddTone(s, 0.0, 0.7, 880.0, 0.35, 5.0);
+    AddTone(s, 0.0, 0.7, 1320.0, 0.2, 7.0);
+    AddTone(s, 0.12, 0.58, 1760.0, 0.2, 6.0);
+    FadeEnd(s, 0.05);
+    return s;
+}
+
+// Four bars of a plain arpeggio in C major, two seconds each chord, that loops cleanly.
+Samples MenuTune()
+{
+    static const double kChords[4][3] = {
+        {261.63, 329.63, 392.00}, // C
+        {220.00, 261.63, 329.63}, // A minor
+        {174.61, 220.00, 261.63}, // F
+        {196.00, 246.94, 293.66}, // G
+    };
+    Samples s;
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        const double barStart = bar * 2.0;
+        AddTone(s, barStart, 2.0, kChords[bar][0] / 2.0, 0.18, 1.2);
+        for (int step = 0; step < 8; ++step)
+            AddTone(s, barStart + step * 0.25, 0.25, kChords[bar][step % 3] * (step >= 4 ? 2.0 : 1.0), 0.16, 6.0);
+    }
+    FadeEnd(s, 0.02);
+    return s;
+}
+
+bool WritePages(std::FILE* file, ogg_stream_state& stream, bool flush)
+{
+    ogg_page page;
+    while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
+        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) != static_cast<size_t>(page.header_len) ||
+            std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) != static_cast<size_t>(page.body_len))
+            return false;
+    return true;
+}
+
+bool Encode(const Samples& samples, const std::string& path, int serial)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, kRate, 0.1f) != 0)
+    {
+        vorbis_info_clear(&info);
+        return false;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_comment_add_tag(&comment, "ENCODER", "quarrymoot soundgen");
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    // A fixed serial number keeps the output the same from run to run.
+    ogg_stream_init(&stream, serial);
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok)
+    {
+        ogg_packet header, headerComment, headerCode;
+        vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+        ogg_stream_packetin(&stream, &header);
+        ogg_stream_packetin(&stream, &headerComment);
+        ogg_stream_packetin(&stream, &headerCode);
+        ok = WritePages(file, stream, true);
+
+        // The samples in chunks, then a write of nothing that ends the stream; after each write
+        // the finished blocks become packets and pages.
+        constexpr size_t kChunk = 1024;
+        size_t at = 0;
+        bool ended = false;
+        while (ok && !ended)
+        {
+            const size_t n = std::min(kChunk, samples.size() - at);
+            if (n > 0)
+            {
+                float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+                for (size_t i = 0; i < n; ++i)
+                    buffer[0][i] = samples[at + i];
+                at += n;
+            }
+            ended = n == 0;
+            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+            while (ok && vorbis_analysis_blockout(&dsp, &block) == 1)
+            {
+                vorbis_analysis(&block, nullptr);
+                vorbis_bitrate_addblock(&block);
+                ogg_packet packet;
+                while (ok && vorbis_bitrate_flushpacket(&dsp, &packet))
+                {
+                    ogg_stream_packetin(&stream, &packet);
+                    ok = WritePages(file, stream, false);
+                }
+            }
+        }
+        ok = ok && WritePages(file, stream, true);
+        ok = std::fclose(file) == 0 && ok;
+    }
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: soundgen <output folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const struct
+    {
+        const char* name;
+        Samples samples;
+    } kSounds[] = {
+        {"click.ogg", Click()},
+        {"chime.ogg", Chime()},
+        {"menu_theme.ogg", MenuTune()},
+    };
+    int serial = 1;
+    for (const auto& sound : kSounds)
+    {
+        const std::string path = folder + "/" + sound.name;
+        if (!Encode(sound.samples, path, serial++))
+        {
+            std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
