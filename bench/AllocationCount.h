@@ -12,6 +12,12 @@ namespace benchsupport
 {
 inline std::atomic<uint64_t> g_allocations{0};
 
+// Allocations since the program started.
+inline long long AllocationCount()
+{
+    return static_cast<long long>(g_allocations.load());
+}
+
 // Kept out of line so that the compiler does not pair the replaced operators with malloc and
 // free by itself.
 [[gnu::noinline]] inline void* TakeBlock(size_t size)

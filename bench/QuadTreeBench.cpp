@@ -1,34 +1,13 @@
 // Quadtree of a full world: insertion, relocation after small moves, and screen-sized queries.
+#include "bench/AllocationCount.h"
 #include "core/QuadTree.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace
-{
-std::atomic<long long> s_allocations{0};
-} // namespace
-
-// Counts every allocation of the program, so that a benchmark can report its own.
-void* operator new(std::size_t size)
-{
-    ++s_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The compiler cannot see that this pair replaces the standard one and warns about the match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -119,14 +98,14 @@ void BM_RelocateAfterSmallMove(benchmark::State& state)
         step();
         tree->Relocate();
     }
-    const long long before = s_allocations.load();
+    const long long before = benchsupport::AllocationCount();
     for (auto _ : state)
     {
         step();
         tree->Relocate();
     }
     state.counters["allocs/iter"] =
-        benchmark::Counter(double(s_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(benchsupport::AllocationCount() - before) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_RelocateAfterSmallMove)->Unit(benchmark::kMicrosecond);

@@ -134,6 +134,25 @@ using WString = BaseString<char16_t>;
 extern template class BaseString<char>;
 extern template class BaseString<char16_t>;
 
+// True when the texts are equal once A to Z are lower-cased (no other letters are folded).
+template <class C>
+bool EqualsIgnoringCase(std::basic_string_view<C> a, std::basic_string_view<C> b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        C x = a[i], y = b[i];
+        if (x >= C('A') && x <= C('Z'))
+            x = C(x - C('A') + C('a'));
+        if (y >= C('A') && y <= C('Z'))
+            y = C(y - C('A') + C('a'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // Cuts text at delimiter the way line reading does: empty parts between delimiters stay, nothing
 // follows a trailing delimiter, and the empty text gives nothing.
 std::vector<String> Tokenize(const std::string& text, char delimiter);

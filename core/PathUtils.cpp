@@ -9,23 +9,6 @@ namespace PathUtils
 {
 namespace
 {
-bool EqualNoCase(const WString& a, const WString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 WString Normalized(WString path)
 {
     Normalize(path);
@@ -194,9 +177,28 @@ WString RelativeTo(const WString& path, const WString& base)
     std::vector<WString> parts = Split(path);
     std::vector<WString> baseParts = Split(base);
     size_t common = 0;
-    while (common < parts.size() && common < baseParts.size() && EqualNoCase(parts[common], baseParts[common]))
+    while (common < parts.size() && common < baseParts.size() && EqualsIgnoringCase<char16_t>(parts[common], baseParts[common]))
         ++common;
     return JoinParts(std::vector<WString>(parts.begin() + static_cast<std::ptrdiff_t>(common), parts.end()));
+}
+
+bool IsRelativeInside(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.front() == '\\')
+        return false;
+    if (path.size() >= 2 && path[1] == ':')
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 WString ProgramFolder()

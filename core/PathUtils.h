@@ -44,6 +44,11 @@ std::vector<WString> Split(const WString& path);
 
 // path without the leading parts it shares with base (compared without regard to letter case).
 WString RelativeTo(const WString& path, const WString& base);
+// True for a path that names something inside the folder it is joined to: not empty, not
+// absolute (no leading '/' or '\\', no drive prefix "x:") and with no ".." part between '/' or
+// '\\'. File names that come from data, mods, saves or the network must pass it.
+bool IsRelativeInside(std::string_view path);
+
 // The folder of the running program.
 WString ProgramFolder();
 // The engine's user folder, normalised; empty when none is known.

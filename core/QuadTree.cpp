@@ -1,23 +1,12 @@
 // Quadtree of points: insertion, removal, relocation and the spatial queries.
 #include "core/QuadTree.h"
 
+#include "core/qoArray.h"
+
 #include <algorithm>
 
 namespace QuadTrees
 {
-namespace
-{
-// Removes the first entry of point; true when there was one.
-bool EraseFirst(QuadTree::PointList& list, IQuadTreePoint* point)
-{
-    auto it = std::find(list.begin(), list.end(), point);
-    if (it == list.end())
-        return false;
-    list.erase(it);
-    return true;
-}
-} // namespace
-
 QuadTree::QuadTree(const BBox& bounds, int32_t depth, QuadTree* root, int32_t minSize)
     : m_depth(depth), m_minSize(minSize), m_root(root ? root : this)
 {

@@ -77,15 +77,21 @@ public:
             new T();
         return static_cast<T*>(s_instance);
     }
+    static T* InstanceIfExists() { return static_cast<T*>(s_instance); }
 
 protected:
     Singleton()
     {
+        // The previous instance dies while no instance is stored, so that what its destructor
+        // calls back never reaches this one before it is built.
         Singleton* previous = s_instance;
-        s_instance = this;
+        s_instance = nullptr;
         delete previous;
+        s_instance = this;
     }
-    virtual ~Singleton()
+    virtual ~Singleton() { ForgetInstance(); }
+    // For a destructor whose clean-up must not find the dying instance any more.
+    void ForgetInstance()
     {
         if (s_instance == this)
             s_instance = nullptr;

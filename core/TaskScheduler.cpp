@@ -19,6 +19,7 @@ TaskScheduler::~TaskScheduler()
     m_asyncQueue = {};
     m_tasks.clear();
     m_held.clear();
+    m_spareNodes.clear();
     m_selfReference.reset();
 }
 
@@ -32,7 +33,18 @@ TaskScheduler& TaskScheduler::Schedule(DurationGenerator durationGenerator, Task
     return *this;
 }
 
-void TaskScheduler::InsertTask(TaskPtr task) { m_tasks.insert(std::move(task)); }
+void TaskScheduler::InsertTask(TaskPtr task)
+{
+    if (m_spareNodes.empty())
+    {
+        m_tasks.insert(std::move(task));
+        return;
+    }
+    TaskSet::node_type node = std::move(m_spareNodes.back());
+    m_spareNodes.pop_back();
+    node.value() = std::move(task);
+    m_tasks.insert(std::move(node));
+}
 
 void TaskScheduler::Update(const std::function<void()>& callback)
 {
@@ -59,8 +71,9 @@ void TaskScheduler::Update(const std::function<void()>& callback)
 
     while (!m_tasks.empty() && (*m_tasks.begin())->due <= m_now)
     {
-        TaskPtr task = *m_tasks.begin();
-        m_tasks.erase(m_tasks.begin());
+        TaskSet::node_type node = m_tasks.extract(m_tasks.begin());
+        TaskPtr task = std::move(node.value());
+        m_spareNodes.push_back(std::move(node));
         task->body(TaskContext(task, m_selfReference));
         if (!m_validator())
             return;
@@ -76,13 +89,38 @@ void TaskScheduler::CancelAll()
 }
 
 TaskContext::TaskContext(TaskScheduler::TaskPtr task, std::weak_ptr<TaskScheduler> owner)
-    : m_task(std::move(task)), m_owner(std::move(owner)), m_consumed(std::make_shared<bool>(false))
+    : m_task(std::move(task)), m_owner(std::move(owner))
 {
+}
+
+TaskContext::TaskContext(const TaskContext& other)
+    : m_task(other.m_task), m_owner(other.m_owner), m_consumed(other.m_consumed), m_shared(other.Shared())
+{
+}
+
+TaskContext& TaskContext::operator=(const TaskContext& other)
+{
+    if (this != &other)
+    {
+        m_task = other.m_task;
+        m_owner = other.m_owner;
+        m_consumed = other.m_consumed;
+        m_shared = other.Shared();
+    }
+    return *this;
+}
+
+const std::shared_ptr<bool>& TaskContext::Shared() const
+{
+    if (!m_shared)
+        m_shared = std::make_shared<bool>(m_consumed);
+    return m_shared;
 }
 
 void TaskContext::CheckNotConsumed() const
 {
-    if (!m_consumed || *m_consumed)
+    // A moved-from context has no task left to repeat.
+    if (!m_task || IsConsumed())
         throw std::logic_error("Bad task logic, task context was consumed already!");
 }
 
@@ -92,7 +130,9 @@ TaskContext& TaskContext::Repeat()
     const Duration period = m_task->durationGenerator();
     m_task->due += period;
     m_task->repeated += 1;
-    *m_consumed = true;
+    m_consumed = true;
+    if (m_shared)
+        *m_shared = true;
     TaskScheduler::TaskPtr task = m_task;
     Dispatch([&task, period](TaskScheduler& scheduler) {
         // A period of zero or less would keep the task due for ever within one update.

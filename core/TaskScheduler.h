@@ -65,11 +65,15 @@ private:
     {
         bool operator()(const TaskPtr& a, const TaskPtr& b) const { return a->due < b->due; }
     };
+    using TaskSet = std::multiset<TaskPtr, DueOrder>;
 
     // Declared first so that it is released last.
     std::shared_ptr<TaskScheduler> m_selfReference;
     TimePoint m_now;
-    std::multiset<TaskPtr, DueOrder> m_tasks;
+    TaskSet m_tasks;
+    // Nodes of tasks taken out to run, kept for the next insertion, so that a task repeating in
+    // steady state never allocates.
+    std::vector<TaskSet::node_type> m_spareNodes;
     std::queue<AsyncCall> m_asyncQueue;
     Validator m_validator;
     // Tasks that repeated with a period of zero or less during the running update; they go back
@@ -84,6 +88,12 @@ class TaskContext
 public:
     TaskContext(TaskScheduler::TaskPtr task, std::weak_ptr<TaskScheduler> owner);
 
+    // A copy shares the consumed mark with its original.
+    TaskContext(const TaskContext& other);
+    TaskContext& operator=(const TaskContext& other);
+    TaskContext(TaskContext&&) noexcept = default;
+    TaskContext& operator=(TaskContext&&) noexcept = default;
+
     // Schedules the task again, one period after its previous due time. Throws std::logic_error
     // when this context (or a copy of it) was already used.
     TaskContext& Repeat();
@@ -91,12 +101,17 @@ public:
     // Calls function with the scheduler when it still exists.
     TaskContext& Dispatch(const std::function<void(TaskScheduler&)>& function);
 
-    bool IsConsumed() const { return m_consumed && *m_consumed; }
+    bool IsConsumed() const { return m_shared ? *m_shared : m_consumed; }
     const TaskScheduler::TaskPtr& GetTask() const { return m_task; }
 
 private:
+    // The mark shared by copies, made when the first copy is: a context that is only moved (the
+    // usual case) allocates nothing.
+    const std::shared_ptr<bool>& Shared() const;
+
     TaskScheduler::TaskPtr m_task;
     std::weak_ptr<TaskScheduler> m_owner;
-    std::shared_ptr<bool> m_consumed;
+    bool m_consumed = false;
+    mutable std::shared_ptr<bool> m_shared;
 };
 } // namespace tsc

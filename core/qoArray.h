@@ -3,6 +3,7 @@
 
 #include "core/HashString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -38,6 +39,18 @@ public:
     }
     void AddRange(const std::vector<T>& other) { Base::insert(Base::end(), other.begin(), other.end()); }
 };
+
+// Removes the first element equal to value, keeping the order of the others; true when one was
+// removed.
+template <class T, class U>
+bool EraseFirst(std::vector<T>& v, const U& value)
+{
+    auto it = std::find(v.begin(), v.end(), value);
+    if (it == v.end())
+        return false;
+    v.erase(it);
+    return true;
+}
 
 template <class V>
 bool IsValidPtrIndex(const V& v, int index)

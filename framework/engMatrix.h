@@ -53,6 +53,10 @@ public:
                          0, 1);
     }
 
+    // The term at a row and column (0 to 2 each).
+    float& At(int row, int column) { return m[row * 3 + column]; }
+    float At(int row, int column) const { return m[row * 3 + column]; }
+
     bool operator==(const engMatrix&) const = default;
 
     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -101,3 +101,27 @@ TEST(PathUtils, Utf8Conversions)
     EXPECT_EQ(WideToUtf8(u"\u20ac"), "\xE2\x82\xAC");
     EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "");
 }
+
+TEST(PathUtils, RelativeInside)
+{
+    struct Case { const char* path; bool inside; };
+    const Case cases[] = {
+        {"speed.xml", true},
+        {"monsters/rat.xml", true},
+        {"a\\b.xml", true},
+        {"..x/y", true},     // a name that only begins with two dots
+        {"x../y", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"\\share\\x", false},
+        {"c:/x", false},
+        {"C:x", false},
+        {"..", false},
+        {"../x", false},
+        {"a/../../x", false},
+        {"a\\..\\x", false},
+        {"a/..", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsRelativeInside(c.path), c.inside) << c.path;
+}

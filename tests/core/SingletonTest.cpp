@@ -80,3 +80,33 @@ TEST(Singleton, ConstructingAgainDeletesPrevious)
     delete second;
     EXPECT_EQ(g_registryDeaths, 2);
 }
+
+namespace
+{
+struct Scene;
+Scene* g_seenWhileDying = nullptr;
+bool g_sceneDied = false;
+struct Scene : Singleton<Scene>
+{
+    // What the dying instance's clean-up finds as the current instance.
+    ~Scene() override
+    {
+        ForgetInstance();
+        g_seenWhileDying = InstanceIfExists();
+        g_sceneDied = true;
+    }
+};
+} // namespace
+
+TEST(Singleton, ReplacedInstanceDiesWhileNoInstanceIsStored)
+{
+    EXPECT_EQ(Scene::InstanceIfExists(), nullptr);
+    Scene* first = Scene::Instance();
+    g_seenWhileDying = first;
+    auto* second = new Scene;
+    EXPECT_TRUE(g_sceneDied);
+    EXPECT_EQ(g_seenWhileDying, nullptr);
+    EXPECT_EQ(Scene::InstanceIfExists(), second);
+    delete second;
+    EXPECT_EQ(Scene::InstanceIfExists(), nullptr);
+}

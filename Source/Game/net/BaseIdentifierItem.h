@@ -1,0 +1,35 @@
+// The network identity of a synchronised object: a 64-bit identifier and the flag of a copy that
+// a joined client made and announced to the host while it waits for the server.
+#pragma once
+
+#include <cstdint>
+
+class IByteStream;
+
+class BaseIdentifierItem
+{
+public:
+    // A fresh random identifier, flag clear.
+    BaseIdentifierItem();
+    explicit BaseIdentifierItem(uint64_t identifier) : m_identifier(identifier) {}
+    virtual ~BaseIdentifierItem() = default;
+
+    // 64 random bytes from 1 to 255, folded by two djb2 accumulators (start 5381, times 33): the
+    // first 32 bytes make the high half, the last 32 the low half.
+    static uint64_t MakeIdentifier();
+
+    uint64_t GetIdentifier() const { return m_identifier; }
+    void SetIdentifier(uint64_t identifier) { m_identifier = identifier; }
+    uint8_t GetFlag() const { return m_flag; }
+    void SetFlag(uint8_t flag) { m_flag = flag; }
+
+    // The identifier (8 bytes) and the flag byte.
+    virtual void SaveState(IByteStream& stream);
+    // The identifier in the width of the file's version (4 bytes before 8-byte ids) and the flag
+    // byte where the version has it; false when a read fails.
+    virtual bool LoadState(IByteStream& stream);
+
+private:
+    uint64_t m_identifier;
+    uint8_t m_flag = 0;
+};

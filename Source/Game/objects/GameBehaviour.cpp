@@ -1,0 +1,128 @@
+// The behaviour base: configuration, parameters, detaching on deletion and the enabled byte.
+#include "Source/Game/objects/GameBehaviour.h"
+
+#include "Source/Game/objects/GameObject.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "core/PathUtils.h"
+#include "core/SaveVersion.h"
+#include "framework/engXml.h"
+
+GameBehaviour::GameBehaviour() = default;
+
+GameBehaviour::~GameBehaviour()
+{
+    // A behaviour deleted while still attached must not stay behind in its owner's lists.
+    if (m_owner)
+        m_owner->ForgetComponent(this);
+    m_owner = nullptr;
+    m_transform = nullptr;
+}
+
+void GameBehaviour::SaveState(IByteStream& stream) { FileUtils::WriteRaw8(stream, m_enabled ? 1 : 0); }
+
+bool GameBehaviour::LoadState(IByteStream& stream)
+{
+    if (FileUtils::GetLoadVersion() < SaveVersion::kBehaviourEnabled)
+        return true;
+    uint8_t enabled;
+    if (!FileUtils::ReadRaw8(stream, enabled))
+        return false;
+    m_enabled = enabled != 0;
+    return true;
+}
+
+void GameBehaviour::Destroy(GameBehaviour* behaviour)
+{
+    if (behaviour)
+        behaviour->m_destroyPending = true;
+}
+
+std::u16string GameBehaviour::GetConfigPath() const
+{
+    return PathUtils::JoinUtf8Wide({"data", "components", GetConfigName()});
+}
+
+bool GameBehaviour::ReadConfig(engXml* doc) const
+{
+    if (!doc)
+        return false;
+    doc->Clear();
+    const String& name = GetConfigName();
+    if (!name.empty())
+    {
+        // The name comes from data files and saves: it may only name a file below the folder.
+        if (!PathUtils::IsRelativeInside(name))
+            CoreServices::Log(CoreServices::kError, "GameBehaviour: config name '" + name +
+                                                        "' is not a path inside '" + kConfigFolder + "'");
+        else
+            doc->LoadFileW(GetConfigPath());
+    }
+    else if (!GetConfigText().empty())
+    {
+        doc->Parse(GetConfigText().c_str());
+    }
+    return doc->GetRoot().IsValid();
+}
+
+std::unique_ptr<engXml> GameBehaviour::LoadConfigXml() const
+{
+    auto doc = std::make_unique<engXml>();
+    ReadConfig(doc.get());
+    return doc;
+}
+
+void GameBehaviour::LoadConfig()
+{
+    if (!m_config || (m_config->name.empty() && m_config->text.empty()))
+        return;
+    engXml doc;
+    ReadConfig(&doc);
+    const TiXmlElement* root = doc.GetRoot().Element();
+    m_config->params.ReadMap(root, true, "value");
+    m_configLoaded = root != nullptr;
+}
+
+void GameBehaviour::SetConfigText(const String& text)
+{
+    EditConfig().text = text;
+    m_awoken = false;
+}
+
+const String& GameBehaviour::GetParam(const HashString& name) const
+{
+    static const String s_empty;
+    const String* value = m_config ? m_config->params.Find(name) : nullptr;
+    return value ? *value : s_empty;
+}
+
+void GameBehaviour::SetSynchronizer(IGameBehaviourSynchronizer* synchronizer) { m_synchronizer.reset(synchronizer); }
+
+GameBehaviour::ConfigData& GameBehaviour::EditConfig()
+{
+    if (!m_config)
+        m_config = std::make_unique<ConfigData>();
+    return *m_config;
+}
+
+const String& GameBehaviour::GetConfigName() const
+{
+    static const String s_none;
+    return m_config ? m_config->name : s_none;
+}
+
+const String& GameBehaviour::GetConfigText() const
+{
+    static const String s_none;
+    return m_config ? m_config->text : s_none;
+}
+
+const ParamMap& GameBehaviour::GetParams() const
+{
+    static const ParamMap s_none;
+    return m_config ? m_config->params : s_none;
+}
+
+ParamMap& GameBehaviour::GetParams() { return EditConfig().params; }
+
+void GameBehaviour::SetConfigName(const String& name) { EditConfig().name = name; }

@@ -1,0 +1,227 @@
+// The unit of the scene: a named object with a Transform, hashed tags, a size rectangle, a layer
+// mask, lifecycle flags and behaviours kept in execution order.
+#pragma once
+
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/Transform.h"
+#include "core/BBox.h"
+#include "core/BaseString.h"
+#include "core/HashString.h"
+#include "core/SafeRef.h"
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+class IMouseHandler;
+class ISpineEntityable;
+class SpineAnimationEntity;
+class World;
+
+class GameObject : public SafeRefContainer
+{
+public:
+    // Both make the Transform and, while an object manager exists, register the object with it
+    // (the Transform takes the manager's next id). An updatable object gets a fresh network
+    // identity.
+    GameObject(const String& name, bool updatable, bool saveable);
+    GameObject(bool updatable, bool saveable);
+    // Takes the object out of the manager's scene and lets its behaviours go (deleting those that
+    // are not externally owned); the Transform and the identity die with the object.
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    // Hooks that the object manager calls. Render, FixedUpdate, Update and LateUpdate do nothing
+    // once the object is removed; the last three also wait until it is awoken or started.
+    virtual void Awake() {}
+    // Right after Awake, and after a whole save was read; creatures build their behaviours here.
+    virtual void Instantiate() {}
+    virtual void Start() {}
+    // Each enabled behaviour's Render.
+    virtual void Render();
+    // Each enabled behaviour's FixedUpdate.
+    virtual void FixedUpdate(float step);
+    // Drops the behaviours marked for destruction, awakes and starts the new enabled ones, then
+    // updates every enabled behaviour (also ones added during the update).
+    virtual void Update(float dt);
+    // Each enabled behaviour's LateUpdate, then the size rectangle follows the Transform and the
+    // matrix is brought up to date.
+    virtual void LateUpdate(float dt);
+    virtual void OnDestroy() {}
+    // Not called by the running game; subclasses draw debug shapes.
+    virtual void DrawDebug() {}
+    // Every behaviour's OnEnable or OnDisable.
+    virtual void OnEnable();
+    virtual void OnDisable();
+
+    // Marks the object and, through its Transform's children, all its descendants destroyed; the
+    // manager removes them in its next update. Null is ignored.
+    static void Destroy(GameObject* object);
+
+    // Attaches the behaviour (not yet awoken or started) in execution order: behaviours of classes
+    // without a place in the order first, then by place, equal places in the order of adding. The
+    // first behaviour with a place gives the object its own place when it has none yet.
+    void AddComponent(GameBehaviour* behaviour, const String& configName = String());
+    // Marks the behaviour for its owner to drop in the owner's next update. Null is ignored.
+    static void DestroyComponent(GameBehaviour* behaviour);
+    void DestroyAllComponents();
+
+    // Type lookups match the exact dynamic class: a subclass of the class asked for does not match.
+    GameBehaviour* GetComponent(const std::type_info& type) const;
+    template <class T>
+    T* GetComponent() const
+    {
+        return static_cast<T*>(GetComponent(typeid(T)));
+    }
+    template <class T>
+    bool HasComponent() const
+    {
+        return GetComponent(typeid(T)) != nullptr;
+    }
+    // Own behaviours first, then each child object's, depth first in child order.
+    GameBehaviour* GetComponentInChildren(const std::type_info& type) const;
+    template <class T>
+    T* GetComponentInChildren() const
+    {
+        return static_cast<T*>(GetComponentInChildren(typeid(T)));
+    }
+    // Own behaviours, then the parent object's, up the chain.
+    GameBehaviour* GetComponentInParent(const std::type_info& type) const;
+    template <class T>
+    T* GetComponentInParent() const
+    {
+        return static_cast<T*>(GetComponentInParent(typeid(T)));
+    }
+    // Every behaviour of the class on this object, then on each child object, depth first.
+    void GetComponents(const std::type_info& type, std::vector<GameBehaviour*>& out) const;
+    template <class T>
+    std::vector<T*> GetComponents() const
+    {
+        std::vector<GameBehaviour*> found;
+        GetComponents(typeid(T), found);
+        std::vector<T*> out;
+        out.reserve(found.size());
+        for (GameBehaviour* b : found)
+            out.push_back(static_cast<T*>(b));
+        return out;
+    }
+
+    // Tags compare by hash; a tag already present is not added again.
+    void AddTag(const HashString& tag);
+    bool HasTag(const HashString& tag) const;
+    // True when a tag's text equals text without regard to letter case.
+    bool HasTagText(const String& text) const;
+    // This object when it carries the tag, else the first direct child object that does; children
+    // of children are not searched.
+    GameObject* FindWithTagInChildren(const HashString& tag);
+
+    // Nothing happens when the value does not change; otherwise UpdateActiveInHierarchy runs.
+    void SetActive(bool active);
+    // Recomputes active in hierarchy (active self and the parent's active in hierarchy), calls
+    // OnEnable or OnDisable by the result even when it did not change, then does the same for
+    // every child object.
+    void UpdateActiveInHierarchy();
+    // Moves the size rectangle to the Transform's world position while the size follows it.
+    void SyncSizeToTransform();
+
+    // Skeletal-animation lookups.
+    ISpineEntityable* FindSpineEntityableComponent() const;
+    // The same on this object, then up the parent chain.
+    ISpineEntityable* FindSpineEntityableComponentInParents() const;
+    // This object when it is one, else its behaviours, else the same on the parent, up the chain.
+    ISpineEntityable* FindSpineEntityable();
+    SpineAnimationEntity* GetSpineEntity();
+
+    // The object of the Transform's parent, or null.
+    GameObject* GetParentObject() const;
+
+    // Called by a behaviour deleted while still attached: drops it from the behaviour and mouse
+    // handler lists and from the manager's registry.
+    void ForgetComponent(GameBehaviour* behaviour);
+
+    const String& GetName() const { return m_name; }
+    void SetName(const String& name) { m_name = name; }
+    // The object's own Transform, which lives and dies with it.
+    Transform* GetTransform() const { return const_cast<Transform*>(&m_transform); }
+    const std::vector<HashString>& GetTags() const { return m_tags; }
+    std::vector<HashString>& GetTags() { return m_tags; }
+    const BBox& GetSizeRect() const { return m_size; }
+    BBox& GetSizeRect() { return m_size; }
+    int32_t GetLayerMask() const { return m_layerMask; }
+    void SetLayerMask(int32_t mask) { m_layerMask = mask; }
+    // The manager neither deletes an externally owned object nor does its update delete the
+    // behaviours it drops unless they allow it.
+    bool IsExternallyOwned() const { return m_externallyOwned; }
+    void SetExternallyOwned(bool owned) { m_externallyOwned = owned; }
+    World* GetWorld() const { return m_world; }
+    bool IsForceSaveable() const { return m_forceSaveable; }
+    void SetForceSaveable(bool force) { m_forceSaveable = force; }
+    bool IsSizeFollowingTransform() const { return m_sizeFollowsTransform; }
+    void SetSizeFollowsTransform(bool follows) { m_sizeFollowsTransform = follows; }
+    // Null for an object that is not updatable.
+    BaseIdentifierItem* GetIdentity() const { return m_identity.get(); }
+    // The object takes ownership; the previous identity is deleted.
+    void SetIdentity(BaseIdentifierItem* identity) { m_identity.reset(identity); }
+    bool IsAwoken() const { return m_awoken; }
+    void SetAwoken(bool awoken);
+    bool IsStarted() const { return m_started; }
+    void SetStarted(bool started);
+    bool IsRemoved() const { return m_removed; }
+    void SetRemoved(bool removed) { m_removed = removed; }
+    bool IsActiveSelf() const { return m_activeSelf; }
+    bool IsActiveInHierarchy() const { return m_activeInHierarchy; }
+    const std::vector<GameBehaviour*>& GetBehaviours() const { return m_behaviours; }
+    std::vector<IMouseHandler*>& GetMouseHandlers() { return m_mouseHandlers; }
+    bool IsUpdatable() const { return m_updatable; }
+    void SetUpdatable(bool updatable) { m_updatable = updatable; }
+    bool IsSaveable() const { return m_saveable; }
+    void SetSaveable(bool saveable) { m_saveable = saveable; }
+    bool IsDestroyed() const { return m_destroyed; }
+    int32_t GetExecutionIndex() const { return m_executionIndex; }
+    void SetExecutionIndex(int32_t index) { m_executionIndex = index; }
+    bool IsLoadedFromSave() const { return m_loadedFromSave; }
+    void SetLoadedFromSave(bool loaded) { m_loadedFromSave = loaded; }
+
+private:
+    friend class GameObjectManager;
+
+    // Awakes a behaviour the way the object's own update does: configuration, the rename by
+    // "GameObjectName", Awake.
+    void AwakeComponent(GameBehaviour* behaviour);
+    void DropComponents();
+    bool IsStepping() const { return !m_removed && (m_awoken || m_started); }
+    // Tells the manager that its awake or start pass may have work again.
+    static void NoteLifecycleChange();
+
+    // The flags every pass reads and the behaviour list come first, next to the object's table
+    // pointer, so that a pass over many objects reads one or two cache lines of each.
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_removed = false;
+    bool m_destroyed = false;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    bool m_updatable;
+    bool m_saveable;
+    bool m_externallyOwned = false;
+    bool m_forceSaveable = false;
+    bool m_sizeFollowsTransform = true;
+    bool m_loadedFromSave = false;
+    int32_t m_executionIndex = 0;
+    std::vector<GameBehaviour*> m_behaviours;
+    Transform m_transform;
+    int32_t m_layerMask = 1;
+    BBox m_size;
+    String m_name;
+    std::vector<HashString> m_tags;
+    World* m_world;
+    std::unique_ptr<BaseIdentifierItem> m_identity;
+    std::vector<IMouseHandler*> m_mouseHandlers;
+    // Scratch list of the update, kept to reuse its room.
+    std::vector<GameBehaviour*> m_dropped;
+    // The class the manager filed the object under (see GameBehaviour).
+    const std::type_info* m_typeKey = nullptr;
+};

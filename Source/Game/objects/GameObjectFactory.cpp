@@ -1,0 +1,40 @@
+// Creating creatures from their definitions.
+#include "Source/Game/objects/GameObjectFactory.h"
+
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/creatures/CreatureGameObject.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "core/XmlLoader.h"
+#include "core/XmlParam.h"
+
+GameObject* GameObjectFactory::CreateMob(const String& name, const vec2f& position)
+{
+    const HashString creature(name);
+    MonstersManager* monsters = MonstersManager::Instance();
+    if (!monsters->IsCreatureEnabled(monsters->FindBinding(creature)))
+        return nullptr;
+
+    TiXmlElement* const* found = XmlLoader::Instance()->creatureIndex.Find(creature);
+    const TiXmlElement* definition = found ? *found : nullptr;
+    if (XmlParam::HasChild(definition, "disabled"))
+        return nullptr;
+
+    GameObject* object = Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
+    if (!object)
+        return nullptr;
+    if (auto* creatureObject = dynamic_cast<CreatureGameObject*>(object))
+        creatureObject->SetCreatureName(name);
+    else if (auto* ai = dynamic_cast<AI*>(object))
+        ai->SetCreatureName(creature);
+    if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
+    {
+        const Game* game = Game::InstanceIfExists();
+        if (game && game->IsNetworkGame())
+            enemy->SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
+    }
+    object->GetTransform()->SetPosition(position);
+    return object;
+}

@@ -1,0 +1,386 @@
+// The object manager's passes, removal, registries, finds, quadtree and pointer events.
+#include "Source/Game/objects/GameObjectManager.h"
+
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/ExecutionOrder.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/world/World.h"
+#include "core/qoArray.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+// Awoken, started, not destroyed and active: the objects that take steps.
+bool Steps(const GameObject* object)
+{
+    return object->IsAwoken() && object->IsStarted() && !object->IsDestroyed() && object->IsActiveInHierarchy();
+}
+} // namespace
+
+GameObjectManager::GameObjectManager()
+{
+    m_quadTree.emplace(BBox(), kQuadTreeDepth, nullptr, kQuadTreeLeafSide);
+    ScheduleSecondTick();
+}
+
+GameObjectManager::~GameObjectManager()
+{
+    ForgetInstance();
+    for (GameObject* object : m_objects)
+        if (object->IsUpdatable() && !object->IsExternallyOwned())
+            delete object;
+}
+
+void GameObjectManager::ScheduleSecondTick()
+{
+    m_scheduler.Schedule([] { return std::chrono::seconds(1); },
+                         [this](tsc::TaskContext context) {
+                             m_quadTree->Relocate();
+                             m_stepsLastSecond = m_stepsThisSecond;
+                             m_stepsThisSecond = 0;
+                             context.Repeat();
+                         });
+}
+
+void GameObjectManager::AddObject(GameObject* object)
+{
+    m_pending.push_back(object);
+    m_objects.push_back(object);
+    m_resort = true;
+    m_lifecyclePending = true;
+}
+
+void GameObjectManager::FlushPending()
+{
+    for (GameObject* object : m_pending)
+    {
+        const std::type_info& type = typeid(*object);
+        const int32_t index = ExecutionOrder::Instance()->IndexOf(type);
+        if (index >= 0)
+            object->SetExecutionIndex(index);
+        object->m_typeKey = &type;
+        m_objectsByType[std::type_index(type)].push_back(object);
+        if (auto* handler = dynamic_cast<IMouseHandler*>(object))
+            object->GetMouseHandlers().push_back(handler);
+        if (!m_quadTreeBounded && CurrentWorld && CurrentWorld->GetWidth() > 0 && CurrentWorld->GetHeight() > 0)
+        {
+            const float cell = static_cast<float>(CurrentWorld->GetCellSize());
+            const vec2f size(cell * static_cast<float>(CurrentWorld->GetWidth() + kQuadTreeMarginCells),
+                             cell * static_cast<float>(CurrentWorld->GetHeight() + kQuadTreeMarginCells));
+            // The tree is still empty: nothing is stored while its bounds are empty.
+            m_quadTree.emplace(BBox::FromCornerSize(vec2f(kQuadTreeCorner, kQuadTreeCorner), size), kQuadTreeDepth,
+                               nullptr, kQuadTreeLeafSide);
+            m_quadTreeBounded = true;
+        }
+        m_quadTree->Insert(object->GetTransform());
+        object->SyncSizeToTransform();
+        object->GetTransform()->UpdateMatrix();
+    }
+    m_pending.clear();
+    if (m_resort)
+    {
+        m_resort = false;
+        SortObjects();
+    }
+}
+
+void GameObjectManager::SortObjects()
+{
+    // Insertion sort: the list is sorted but for the few objects added or changed since the last
+    // sort, it keeps objects of equal index in their order, and it needs no room of its own.
+    for (size_t i = 1; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        const int32_t index = object->GetExecutionIndex();
+        size_t j = i;
+        while (j > 0 && m_objects[j - 1]->GetExecutionIndex() > index)
+        {
+            m_objects[j] = m_objects[j - 1];
+            --j;
+        }
+        m_objects[j] = object;
+    }
+}
+
+void GameObjectManager::Update(float dt)
+{
+    FlushPending();
+    m_scheduler.Advance(std::chrono::milliseconds(static_cast<int64_t>(dt * 1000.0f)));
+    m_scheduler.Update([] {});
+
+    m_destroyedThisFrame.clear();
+    m_totalTime += dt;
+    m_updating = true;
+    const float step = 1.0f / m_fixedRate;
+    if (m_lifecyclePending)
+        RunLifecyclePasses();
+    RunSteps(dt, step);
+    m_updating = false;
+}
+
+void GameObjectManager::RunLifecyclePasses()
+{
+    // Cleared first: whatever the passes themselves change asks for them again.
+    m_lifecyclePending = false;
+
+    // Awake pass. The behaviours' enabled flags are not consulted here.
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (object->IsDestroyed())
+        {
+            m_destroyedThisFrame.push_back(object);
+            continue;
+        }
+        if (!object->IsActiveInHierarchy() || object->IsAwoken())
+            continue;
+        // Set directly: the pass that is running needs no new request for itself.
+        object->m_awoken = true;
+        object->Awake();
+        object->Instantiate();
+        const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+        for (size_t b = 0; b < behaviours.size(); ++b)
+        {
+            GameBehaviour* behaviour = behaviours[b];
+            if (behaviour->IsDestroyPending() || behaviour->IsAwoken())
+                continue;
+            behaviour->SetAwoken(true);
+            behaviour->LoadConfig();
+            behaviour->Awake();
+        }
+        object->OnEnable();
+    }
+
+    for (GameObject* object : m_destroyedThisFrame)
+    {
+        RemoveObject(object);
+        if (!object->IsExternallyOwned())
+            delete object;
+    }
+
+    FlushPending();
+
+    // Start pass.
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (!object->IsActiveInHierarchy() || !object->IsAwoken() || object->IsDestroyed() || object->IsStarted())
+            continue;
+        object->m_started = true;
+        object->Start();
+        const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+        for (size_t b = 0; b < behaviours.size(); ++b)
+        {
+            GameBehaviour* behaviour = behaviours[b];
+            if (behaviour->IsDestroyPending())
+                continue;
+            if (!behaviour->IsAwoken())
+            {
+                behaviour->SetAwoken(true);
+                behaviour->LoadConfig();
+                behaviour->Awake();
+                if (behaviour->IsDestroyPending())
+                    continue;
+            }
+            if (!behaviour->IsStarted())
+            {
+                behaviour->SetStarted(true);
+                behaviour->Start();
+            }
+        }
+    }
+
+}
+
+void GameObjectManager::RunSteps(float dt, float step)
+{
+    // Fixed steps at a constant rate, as many as the time since the last one needs.
+    while (m_totalTime > m_fixedClock)
+    {
+        m_fixedClock += step;
+        for (size_t i = 0; i < m_objects.size(); ++i)
+            if (Steps(m_objects[i]))
+                m_objects[i]->FixedUpdate(step);
+        ++m_stepsThisSecond;
+    }
+
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (object->IsUpdatable() && Steps(object))
+            object->Update(dt);
+    }
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (object->IsUpdatable() && Steps(object))
+            object->LateUpdate(dt);
+    }
+}
+
+void GameObjectManager::Render()
+{
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (object->IsActiveInHierarchy() && object->IsAwoken() && object->IsStarted())
+            object->Render();
+    }
+}
+
+void GameObjectManager::RemoveObject(GameObject* object)
+{
+    if (!object || object->IsRemoved())
+        return;
+    object->SetRemoved(true);
+    object->OnDisable();
+    const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        GameBehaviour* behaviour = behaviours[i];
+        if (!behaviour->IsDestroyed())
+            behaviour->OnDestroy();
+        UnregisterBehaviour(behaviour);
+        behaviour->SetDestroyed(true);
+        behaviour->SetDestroyPending(true);
+        behaviour->SetOwner(nullptr, nullptr);
+    }
+    object->OnDestroy();
+    GameObject::Destroy(object);
+    Transform* transform = object->GetTransform();
+    transform->SetParent(nullptr);
+    transform->DetachChildren();
+
+    EraseFirst(m_pending, object);
+    EraseFirst(m_objects, object);
+    const std::type_index key(object->m_typeKey ? *object->m_typeKey : typeid(*object));
+    if (auto it = m_objectsByType.find(key); it != m_objectsByType.end())
+    {
+        EraseFirst(it->second, object);
+        if (it->second.empty())
+            m_objectsByType.erase(it);
+    }
+    m_quadTree->Remove(transform);
+    m_resort = true;
+}
+
+void GameObjectManager::RegisterBehaviour(GameBehaviour* behaviour)
+{
+    const std::type_info& type = typeid(*behaviour);
+    behaviour->m_typeKey = &type;
+    m_behavioursByType[std::type_index(type)].push_back(behaviour);
+}
+
+void GameObjectManager::UnregisterBehaviour(GameBehaviour* behaviour)
+{
+    const std::type_index key(behaviour->m_typeKey ? *behaviour->m_typeKey : typeid(*behaviour));
+    auto it = m_behavioursByType.find(key);
+    if (it == m_behavioursByType.end())
+        return;
+    EraseFirst(it->second, behaviour);
+    if (it->second.empty())
+        m_behavioursByType.erase(it);
+}
+
+GameBehaviour* GameObjectManager::FindObjectOfType(const std::type_info& type) const
+{
+    auto it = m_behavioursByType.find(std::type_index(type));
+    return it != m_behavioursByType.end() && !it->second.empty() ? it->second.front() : nullptr;
+}
+
+GameObject* GameObjectManager::FindByIdentifier(uint64_t identifier) const
+{
+    for (GameObject* object : m_objects)
+        if (const BaseIdentifierItem* identity = object->GetIdentity(); identity && identity->GetIdentifier() == identifier)
+            return object;
+    return nullptr;
+}
+
+GameObject* GameObjectManager::FindWithTag(const HashString& tag) const
+{
+    for (GameObject* object : m_objects)
+        if (object->HasTag(tag))
+            return object;
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObjectManager::FindGameObjectsWithTag(const HashString& tag) const
+{
+    std::vector<GameObject*> found;
+    found.reserve(kFindReserve);
+    for (GameObject* object : m_objects)
+        if (object->HasTag(tag))
+            found.push_back(object);
+    return found;
+}
+
+std::vector<GameObject*> GameObjectManager::FindByName(const String& name) const
+{
+    std::vector<GameObject*> found;
+    for (GameObject* object : m_objects)
+        if (object->GetName() == name)
+            found.push_back(object);
+    return found;
+}
+
+std::vector<GameObject*> GameObjectManager::FindByLayerMask(int32_t mask) const
+{
+    std::vector<GameObject*> found;
+    found.reserve(kFindReserve);
+    for (GameObject* object : m_objects)
+        if ((object->GetLayerMask() & mask) != 0)
+            found.push_back(object);
+    return found;
+}
+
+QuadTrees::QuadTree* GameObjectManager::GetQuadTree() { return &*CreateInstance()->m_quadTree; }
+
+bool GameObjectManager::HasObjectWithTagInCell(const vec2i& cell, const HashString& tag, uint32_t mask)
+{
+    m_queryScratch.clear();
+    m_quadTree->QueryCell(cell, m_queryScratch, mask);
+    for (QuadTrees::IQuadTreePoint* point : m_queryScratch)
+        if (const auto* transform = dynamic_cast<const Transform*>(point))
+            if (const GameObject* owner = transform->GetOwner(); owner && owner->HasTag(tag))
+                return true;
+    return false;
+}
+
+GameBehaviour* GameObjectManager::CreateObjectWithBehaviour(GameBehaviour* behaviour, const String& configName, bool saveable)
+{
+    if (!behaviour)
+        return nullptr;
+    auto* object = new GameObject(true, saveable);
+    object->AddComponent(behaviour, configName);
+    return behaviour;
+}
+
+GameBehaviour* GameObjectManager::GetOrCreateSingleton(GameBehaviour* behaviour, const String& configName, bool saveable)
+{
+    if (!behaviour)
+        return nullptr;
+    if (GameBehaviour* existing = FindObjectOfType(typeid(*behaviour)))
+    {
+        delete behaviour;
+        return existing;
+    }
+    return CreateObjectWithBehaviour(behaviour, configName, saveable);
+}
+
+bool GameObjectManager::OnMouse(int32_t kind, const vec2i& position)
+{
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (!object->IsActiveInHierarchy())
+            continue;
+        std::vector<IMouseHandler*>& handlers = object->GetMouseHandlers();
+        for (size_t h = 0; h < handlers.size(); ++h)
+            if (handlers[h]->OnMouse(kind, position))
+                return true;
+    }
+    return false;
+}

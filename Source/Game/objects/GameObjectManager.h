@@ -1,0 +1,151 @@
+// Owner of the scene: every registered game object in execution order, the per-frame passes
+// (awake, removal, start, fixed steps, update, late update) and the render pass, removal of
+// destroyed objects, lookups, the quadtree of object positions and the first chance at pointer
+// events.
+#pragma once
+
+#include "core/HashString.h"
+#include "core/IMouseHandler.h"
+#include "core/QuadTree.h"
+#include "core/Singleton.h"
+#include "core/TaskScheduler.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+class GameBehaviour;
+class GameObject;
+
+class GameObjectManager : public Singleton<GameObjectManager>, public IMouseHandler
+{
+public:
+    static constexpr float kFixedRate = 60.0f;
+    // The quadtree's construction parameters: depth, and the side at or below which a node keeps
+    // its entries instead of splitting.
+    static constexpr int32_t kQuadTreeDepth = 10;
+    static constexpr int32_t kQuadTreeLeafSide = 240;
+    // Cells of margin around the world in the quadtree's bounds, and the bounds' corner.
+    static constexpr int32_t kQuadTreeMarginCells = 10;
+    static constexpr float kQuadTreeCorner = -5.0f;
+    // Room reserved for the results of the scanning finds.
+    static constexpr size_t kFindReserve = 50;
+
+    GameObjectManager();
+    // Forgets itself first (so that dying objects do not call back), then deletes every object that
+    // is updatable and not externally owned, in list order.
+    ~GameObjectManager() override;
+    GameObjectManager(const GameObjectManager&) = delete;
+    GameObjectManager& operator=(const GameObjectManager&) = delete;
+
+    // Creates the manager when none exists.
+    static GameObjectManager* CreateInstance() { return Instance(); }
+
+    // One frame: flush, the manager's timed tasks, the awake pass, removal and deletion of
+    // destroyed objects, flush, the start pass, as many fixed steps of 1/60 s as the total time
+    // needs (not capped), the update pass and the late-update pass. Objects made during the start
+    // pass or later are listed at once but awoken and started only by the next frame.
+    void Update(float dt);
+    // Render of every object that is active in hierarchy, awoken and started, in list order.
+    void Render();
+
+    // Called by the game object constructors: lists the object at once and keeps it pending until
+    // the next flush.
+    void AddObject(GameObject* object);
+    // Takes the object out of the scene: OnDisable, OnDestroy of its behaviours (which stay in its
+    // list, unlinked), its own OnDestroy, destruction of its descendants, detachment from parent
+    // and children, and removal from the lists and the quadtree. A removed object is left alone.
+    void RemoveObject(GameObject* object);
+    // Files the pending objects by class, puts them into the quadtree, and sorts the list again
+    // when it changed.
+    void FlushPending();
+    void RegisterBehaviour(GameBehaviour* behaviour);
+    void UnregisterBehaviour(GameBehaviour* behaviour);
+    // The list must be sorted again at the next flush.
+    void RequestResort() { m_resort = true; }
+    // An object was made, destroyed, activated or had its awoken or started mark changed: the next
+    // update runs the awake and start passes. Without such a change they would find nothing to do,
+    // and a scene in steady state skips them.
+    void RequestLifecyclePasses() { m_lifecyclePending = true; }
+    // The next Transform id.
+    int32_t TakeNextId() { return m_nextId++; }
+
+    // The first registered behaviour of the exact class, or null.
+    GameBehaviour* FindObjectOfType(const std::type_info& type) const;
+    template <class T>
+    T* FindObjectOfType() const
+    {
+        return static_cast<T*>(FindObjectOfType(typeid(T)));
+    }
+    // The first object in list order whose identity carries the identifier; objects without
+    // identity are skipped.
+    GameObject* FindByIdentifier(uint64_t identifier) const;
+    GameObject* FindWithTag(const HashString& tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(const HashString& tag) const;
+    // Exact, case-sensitive name.
+    std::vector<GameObject*> FindByName(const String& name) const;
+    // Objects whose layer mask shares a bit with mask.
+    std::vector<GameObject*> FindByLayerMask(int32_t mask) const;
+
+    // The manager's quadtree, creating the manager when none exists.
+    static QuadTrees::QuadTree* GetQuadTree();
+    // True when an object indexed in the cell for the kind mask carries the tag.
+    bool HasObjectWithTagInCell(const vec2i& cell, const HashString& tag, uint32_t mask);
+
+    // A new unnamed, updatable object with the behaviour attached; null (and nothing made) for a
+    // null behaviour.
+    GameBehaviour* CreateObjectWithBehaviour(GameBehaviour* behaviour, const String& configName, bool saveable);
+    // The first registered behaviour of the same exact class when there is one (the given one is
+    // then deleted); otherwise as CreateObjectWithBehaviour.
+    GameBehaviour* GetOrCreateSingleton(GameBehaviour* behaviour, const String& configName, bool saveable);
+
+    // Offers the event to the mouse handlers of each object that is active in hierarchy, in list
+    // order; the first handler that takes it ends the search.
+    bool OnMouse(int32_t kind, const vec2i& position) override;
+
+    const std::vector<GameObject*>& GetObjects() const { return m_objects; }
+    const std::vector<GameObject*>& GetPending() const { return m_pending; }
+    tsc::TaskScheduler& GetScheduler() { return m_scheduler; }
+    float GetFixedRate() const { return m_fixedRate; }
+    float GetTotalTime() const { return m_totalTime; }
+    float GetFixedClock() const { return m_fixedClock; }
+    int32_t GetStepsLastSecond() const { return m_stepsLastSecond; }
+    int32_t GetNextId() const { return m_nextId; }
+    void SetNextId(int32_t id) { m_nextId = id; }
+    bool IsUpdating() const { return m_updating; }
+    bool IsLoading() const { return m_loading; }
+
+private:
+    void ScheduleSecondTick();
+    // The awake pass, removal and deletion of destroyed objects, and the start pass.
+    void RunLifecyclePasses();
+    // The fixed steps, the update pass and the late-update pass.
+    void RunSteps(float dt, float step);
+    void SortObjects();
+
+    float m_fixedRate = kFixedRate;
+    bool m_loading = false;
+    std::vector<GameObject*> m_objects;
+    std::map<std::type_index, std::vector<GameObject*>> m_objectsByType;
+    std::map<std::type_index, std::vector<GameBehaviour*>> m_behavioursByType;
+    std::vector<GameObject*> m_destroyedThisFrame;
+    std::vector<GameObject*> m_pending;
+    // Rebuilt in place when the world's size becomes known, so the tree's address never changes.
+    std::optional<QuadTrees::QuadTree> m_quadTree;
+    bool m_quadTreeBounded = false;
+    tsc::TaskScheduler m_scheduler;
+    float m_totalTime = 0.0f;
+    float m_fixedClock = 0.0f;
+    int32_t m_stepsThisSecond = 0;
+    int32_t m_stepsLastSecond = 0;
+    bool m_updating = false;
+    int32_t m_nextId = 0;
+    bool m_resort = false;
+    bool m_lifecyclePending = true;
+    // Scratch list of the quadtree queries.
+    QuadTrees::QuadTree::PointList m_queryScratch;
+};

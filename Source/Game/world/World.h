@@ -1,0 +1,37 @@
+// The block world of a running game.
+// Stand-in: holds the grid size in cells and the cell size that the object framework reads; the
+// grid of cells, block types, entities, lighting, saving and every query come with the world.
+#pragma once
+
+#include "core/ReferenceCount.h"
+
+#include <cstdint>
+
+class World : public ReferenceCount
+{
+public:
+    static constexpr int32_t kMaxSize = 500;
+    // The cell size a world has until Reset reads the configured one.
+    static constexpr int32_t kInitialCellSize = 40;
+
+    // An empty world: no grid, width and height 0.
+    World() = default;
+
+    // Takes the cell size from the configuration's "blocksize" (kept when it is not positive).
+    void Reset();
+    // The grid size in cells, each clamped to 0..kMaxSize.
+    void Resize(int32_t width, int32_t height);
+
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    int32_t GetCellSize() const { return m_cellSize; }
+
+private:
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_cellSize = kInitialCellSize;
+};
+
+// The world in use: set when a level is generated or loaded, cleared when the running game ends.
+// Every new game object remembers it.
+inline World* CurrentWorld = nullptr;

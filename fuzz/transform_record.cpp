@@ -1,0 +1,74 @@
+// Fuzz target: the records of a game object's parts as a save holds them, read at one of the
+// save versions that gate their fields: a Transform record, then a network identity, then a
+// behaviour's enabled byte. What was read whole is written again and read back the same.
+// fuzz-link: game
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/Transform.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Each version on either side of a gate of these records.
+const int kVersions[] = {
+    SaveVersion::kIdentityFlag - 1,   SaveVersion::kIdentityFlag,      SaveVersion::kObjectId64 - 1,
+    SaveVersion::kObjectId64,         SaveVersion::kTransformIds - 1,  SaveVersion::kTransformIds,
+    SaveVersion::kBehaviourEnabled - 1, SaveVersion::kBehaviourEnabled, SaveVersion::kTransformRelative - 1,
+    SaveVersion::kTransformRelative,  SaveVersion::kCurrent,
+};
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    FileUtils::SetLoadVersion(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
+    testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+
+    Transform transform;
+    BaseIdentifierItem identity(0);
+    GameBehaviour behaviour;
+    const bool read = transform.LoadState(in) && identity.LoadState(in) && behaviour.LoadState(in);
+    Check(transform.GetRotation() == transform.GetRotation() || std::isnan(transform.GetRotation()));
+    if (read)
+    {
+        // The writer always writes the newest form; read back at that version it gives the same.
+        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
+        testsupport::MemoryByteStream out;
+        transform.SaveState(out);
+        identity.SaveState(out);
+        behaviour.SaveState(out);
+        out.Rewind();
+        Transform again;
+        BaseIdentifierItem identityAgain(0);
+        GameBehaviour behaviourAgain;
+        Check(again.LoadState(out) && identityAgain.LoadState(out) && behaviourAgain.LoadState(out));
+        Check(again.GetId() == transform.GetId());
+        Check(SameFloat(again.GetLocalPosition().x, transform.GetLocalPosition().x));
+        Check(SameFloat(again.GetLocalPosition().y, transform.GetLocalPosition().y));
+        Check(again.GetLocalCell() == transform.GetLocalCell());
+        Check(SameFloat(again.GetRotation(), transform.GetRotation()));
+        Check(again.IsRelative() == transform.IsRelative());
+        Check(identityAgain.GetIdentifier() == identity.GetIdentifier());
+        Check(identityAgain.GetFlag() == identity.GetFlag());
+        Check(behaviourAgain.IsEnabled() == behaviour.IsEnabled());
+    }
+    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
+    return 0;
+}

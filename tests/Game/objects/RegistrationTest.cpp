@@ -1,0 +1,101 @@
+// Every class registered by name: each name creates its own class, whatever the letter case, and
+// is the name under which the class is known when class names are stored.
+#include "Source/Game/objects/ExecutionOrder.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/objects/TransformToParentAI.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <typeinfo>
+
+namespace
+{
+struct Registration
+{
+    const char* name;
+    const std::type_info& type;
+};
+
+const Registration kBehaviours[] = {
+    {"TransformToParent", typeid(TransformToParent)},
+    {"TransformToParentAI", typeid(TransformToParentAI)},
+};
+
+const Registration kGameObjects[] = {
+    {"GameObject", typeid(GameObject)},
+    {"SaveableGameObject", typeid(SaveableGameObject)},
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return text;
+}
+
+// The registered names, without those that tests register for themselves at run time.
+template <class Factory>
+std::set<std::string> RegisteredNames(const Factory& factory)
+{
+    std::set<std::string> names;
+    for (const String& name : factory.GetNames())
+        if (name.rfind("Test", 0) != 0)
+            names.insert(name);
+    return names;
+}
+
+template <class Factory, size_t N>
+void CheckRegistrations(const Factory& factory, const Registration (&table)[N])
+{
+    std::set<std::string> expected;
+    for (const Registration& r : table)
+    {
+        expected.insert(r.name);
+        for (const std::string& asked : {std::string(r.name), Lower(r.name)})
+        {
+            std::unique_ptr<std::remove_pointer_t<decltype(factory.Create(""))>> made(factory.Create(asked));
+            ASSERT_NE(made, nullptr) << asked;
+            EXPECT_EQ(typeid(*made), r.type) << asked;
+        }
+        EXPECT_EQ(factory.ClassNameOf(r.type), r.name);
+    }
+    EXPECT_EQ(RegisteredNames(factory), expected);
+}
+} // namespace
+
+TEST(Registrations, EveryBehaviourNameCreatesItsClass)
+{
+    CheckRegistrations(*GameBehaviourFactory::Instance(), kBehaviours);
+}
+
+TEST(Registrations, EveryGameObjectNameCreatesItsClass)
+{
+    CheckRegistrations(*GameObjectFactory::Instance(), kGameObjects);
+}
+
+TEST(Registrations, PlainObjectsDifferOnlyInSaveability)
+{
+    std::unique_ptr<GameObject> plain(GameObjectFactory::Instance()->Create("GameObject"));
+    std::unique_ptr<GameObject> saveable(GameObjectFactory::Instance()->Create("SaveableGameObject"));
+    EXPECT_TRUE(plain->IsUpdatable());
+    EXPECT_FALSE(plain->IsSaveable());
+    EXPECT_TRUE(saveable->IsUpdatable());
+    EXPECT_TRUE(saveable->IsSaveable());
+}
+
+TEST(Registrations, ListedClassesTakeTheirPlaceInTheExecutionOrder)
+{
+    ExecutionOrder* order = ExecutionOrder::Instance();
+    for (const Registration& r : kBehaviours)
+        EXPECT_EQ(order->IndexOf(r.type), ExecutionOrder::IndexOfName(r.name)) << r.name;
+    EXPECT_EQ(order->IndexOf(typeid(TransformToParent)), 7);
+    EXPECT_EQ(order->IndexOf(typeid(TransformToParentAI)), 8);
+    EXPECT_EQ(order->IndexOf(typeid(GameBehaviour)), -1);
+    EXPECT_EQ(ExecutionOrder::IndexOfName("StunBehaviour"), 20);
+    EXPECT_EQ(ExecutionOrder::IndexOfName("stunbehaviour"), -1);
+}
