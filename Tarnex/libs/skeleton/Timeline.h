@@ -1,0 +1,89 @@
+// Base of the keyed timelines an animation is made of, and of those whose keys ease into the next
+// key along a curve (linear, stepped or a cubic bezier).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Skel
+{
+class Skeleton;
+struct Event;
+
+enum class TimelineKind
+{
+    Rotate,
+    Translate,
+    Scale,
+    FlipX,
+    FlipY,
+    Color,
+    Attachment,
+    Deform,
+    DrawOrder,
+    Event,
+    IkConstraint,
+};
+
+class Timeline
+{
+public:
+    explicit Timeline(int frameCount) : m_times(static_cast<size_t>(frameCount > 0 ? frameCount : 0)) {}
+    virtual ~Timeline() = default;
+
+    virtual TimelineKind GetKind() const = 0;
+    // Poses the skeleton as the timeline stands at time. alpha 1 sets the keyed values, below 1
+    // moves the current pose that far toward them. events, when given, receives the event keys
+    // after lastTime up to and including time. Before the first key nothing changes.
+    virtual void Apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
+                       float alpha) const = 0;
+
+    int GetFrameCount() const { return static_cast<int>(m_times.size()); }
+    float GetFrameTime(int frame) const { return m_times[static_cast<size_t>(frame)]; }
+    // Time of the last key; 0 without keys.
+    float GetDuration() const { return m_times.empty() ? 0 : m_times.back(); }
+
+protected:
+    // The last key at or before time; -1 before the first key.
+    int FrameAt(float time) const;
+
+    std::vector<float> m_times;
+};
+
+class CurveTimeline : public Timeline
+{
+public:
+    explicit CurveTimeline(int frameCount);
+
+    // How the key eases into the next one (the last key's curve is never used).
+    void SetLinear(int frame);
+    void SetStepped(int frame);
+    // A bezier from (0, 0) to (1, 1) through the two control points; x1 and x2 lie in 0..1 so
+    // that the curve is a function of time, y may leave 0..1 to overshoot.
+    void SetBezier(int frame, float x1, float y1, float x2, float y2);
+    // The eased progress at percent (0..1) of the way from the key to the next.
+    float GetCurvePercent(int frame, float percent) const;
+
+protected:
+    // Finds the key at or before time (false before the first key), the key after it and the
+    // eased progress between them. At or after the last key, next == frame and progress is 0.
+    bool Locate(float time, int& frame, int& next, float& progress) const;
+
+private:
+    enum CurveType : uint8_t
+    {
+        kLinear,
+        kStepped,
+        kBezier,
+    };
+    // x of the bezier at evenly spaced parameters, to start the search for the parameter that
+    // gives a time.
+    static constexpr int kSamples = 16;
+    // Polynomial coefficients (x: a, b, c; y: a, b, c) and the samples.
+    static constexpr int kBezierFloats = 6 + kSamples + 1;
+
+    std::vector<uint8_t> m_curveTypes;
+    std::vector<float> m_bezier;
+};
+} // namespace Skel
