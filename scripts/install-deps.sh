@@ -7,9 +7,10 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
-  zlib1g-dev libminizip-dev libbz2-dev libarchive-dev
+  zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev libvorbis-dev
-  zip 7zip
+  # the tools that make the pack fixtures of the tests and benchmarks
+  zip 7zip python3
   # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
   clang-16 libclang-rt-16-dev llvm-16
 )

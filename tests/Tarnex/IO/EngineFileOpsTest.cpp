@@ -453,3 +453,26 @@ TEST_F(EngineFileOpsTest, SevenZipMainPakServesDataLikeAZip)
     EXPECT_EQ(ReadPath(u"data/blocks.xml"), "<blocks/>");
     EXPECT_TRUE(m_ops.IsFileExist(u"DATA/WORLD.XML"));
 }
+
+TEST_F(EngineFileOpsTest, PasswordPackMountsOnlyWithItsPassword)
+{
+    if (std::system("command -v zip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "'zip' is not installed: this case needs it to make its fixture";
+    m_work.Dir().Write("src/data/secret.xml", "<secret/>");
+    ASSERT_EQ(std::system(("cd '" + (m_work.Dir() / "src") + "' && zip -q -r -P opensesame -X ../locked.pak data").c_str()), 0);
+
+    // Without the password, or with a wrong one, nothing can be read: the pack is not mounted.
+    for (const char* password : {static_cast<const char*>(nullptr), "wrong"})
+    {
+        m_log->lines.clear();
+        EXPECT_FALSE(m_ops.AddPack(u"locked.pak", password));
+        EXPECT_TRUE(iotest::Has(*m_log, u"Failed to load 'locked.pak' as pack"));
+        EXPECT_TRUE(iotest::Has(*m_log, u"[locked.pak] ")); // the entry's own reason, in the pack's log
+    }
+    EXPECT_EQ(ReadPath(u"data/secret.xml"), "<missing>");
+
+    m_log->lines.clear();
+    ASSERT_TRUE(m_ops.AddPack(u"locked.pak", "opensesame"));
+    EXPECT_TRUE(iotest::Has(*m_log, u"Added 'locked.pak' pack"));
+    EXPECT_EQ(ReadPath(u"data/secret.xml"), "<secret/>");
+}

@@ -9,12 +9,16 @@
 #include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
+#include "tests/Tarnex/IO/ToolFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 
 using namespace Tarnex;
@@ -24,6 +28,14 @@ using iotest::Sample;
 
 namespace
 {
+std::string LogText(const testsupport::RecordingLogger& log)
+{
+    std::string out;
+    for (const auto& line : log.lines)
+        out += WideToUtf8String(line.text) + "\n";
+    return out;
+}
+
 // The files every archive of these tests holds (names as written on disk).
 const std::map<std::string, std::string>& Files()
 {
@@ -186,4 +198,154 @@ TEST(SzLoader, AcceptsPackNames)
     EXPECT_FALSE(loader.CanLoad(u"data.zip"));
     EXPECT_EQ(SzFileArchive::ResultText(17), u"No archive:17");
     EXPECT_EQ(SzFileArchive::ResultText(99), u"Unknown:99");
+}
+
+TEST_F(SzTest, EveryOrderReadsBackInEveryBlockLayout)
+{
+    QM_REQUIRE_TOOL("7zz");
+    std::vector<std::string> names;
+    for (const auto& [path, bytes] : Files())
+        names.push_back(path);
+    const char* kinds[] = {"-ms=off", "-ms=on", "-ms=2f", "-mhc=off -ms=off", "-mhc=off -ms=on"};
+    int n = 0;
+    for (const char* kind : kinds)
+    {
+        auto pack = Load(Make7z(m_dir, "o" + std::to_string(n++) + ".7z", std::string("-t7z -m0=LZMA2 ") + kind));
+        ASSERT_TRUE(pack) << kind;
+        EXPECT_TRUE(pack->LayoutKnown()) << kind;
+        for (unsigned seed : {1u, 2u, 3u})
+        {
+            std::shuffle(names.begin(), names.end(), std::mt19937(seed));
+            for (const std::string& name : names)
+            {
+                auto s = pack->Open(Path(Utf8ToWideString(name)), kStreamRead);
+                ASSERT_TRUE(s) << kind << " " << name;
+                EXPECT_TRUE(ReadAll(*s) == Files().at(name)) << kind << " " << name;
+            }
+        }
+        EXPECT_TRUE(m_log->lines.empty()) << kind;
+    }
+}
+
+TEST_F(SzTest, NonSolidEntriesDecodeOnlyThemselvesInAnyOrder)
+{
+    // Backwards through a non-solid archive: each open decodes its own entry and nothing before it.
+    QM_REQUIRE_TOOL("7zz");
+    m_dir.Write("many/placeholder", "");
+    for (int i = 0; i < 20; ++i)
+        m_dir.Write("many/f" + std::to_string(100 + i) + ".bin", Sample(3000 + i, 40 + i));
+    ASSERT_TRUE(iotest::RunIn(m_dir / "many", "rm placeholder && 7zz a -bd -t7z -ms=off ../many.7z ."));
+    auto pack = Load(m_dir.Read("many.7z"));
+    ASSERT_TRUE(pack);
+    ASSERT_TRUE(pack->LayoutKnown());
+    for (int i = 19; i >= 0; --i)
+    {
+        auto s = pack->Open(Path(Utf8ToWideString("f" + std::to_string(100 + i) + ".bin")), kStreamRead);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(ReadAll(*s) == Sample(3000 + i, 40 + i)) << i;
+    }
+    EXPECT_EQ(pack->DecodedCount(), 20u);
+}
+
+TEST_F(SzTest, EntriesNameTheMethodsTheyNeedWhenTheyCannotBeRead)
+{
+    QM_REQUIRE_TOOL("7zz");
+    struct Case
+    {
+        const char* switches;
+        const char16_t* needs; // empty: reads back
+    };
+    const Case cases[] = {
+        {"-m0=BCJ -m1=LZMA2", u""},
+        {"-m0=Delta -m1=LZMA2", u""},
+        {"-m0=PPMd", u""},
+        {"-m0=BZip2", u""},
+        {"-m0=ARM64 -m1=LZMA2", u"Open - Unsupported error:4 for 'data/items.xml' (needs ARM64 + LZMA2)"},
+        {"-m0=RISCV -m1=LZMA2", u"Open - Unsupported error:4 for 'data/items.xml' (needs RISCV + LZMA2)"},
+        {"-m0=Deflate64", u"Open - Unsupported error:4 for 'data/items.xml' (needs Deflate64)"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        m_log->lines.clear();
+        auto pack = Load(Make7z(m_dir, "m" + std::to_string(n++) + ".7z", std::string("-t7z -ms=off ") + c.switches));
+        ASSERT_TRUE(pack) << c.switches;
+        auto s = pack->Open(Path(u"data/items.xml"), kStreamRead);
+        if (std::u16string_view(c.needs).empty())
+        {
+            ASSERT_TRUE(s) << c.switches;
+            EXPECT_TRUE(ReadAll(*s) == Files().at("data/items.xml")) << c.switches;
+            continue;
+        }
+        EXPECT_FALSE(s) << c.switches;
+        EXPECT_TRUE(iotest::Has(*m_log, c.needs)) << c.switches << ": " << LogText(*m_log);
+    }
+}
+
+namespace
+{
+// A 7z file around a hand-written table: the signature header (with its checksums), the packed
+// bytes, then the table; offset and size override what the signature header declares.
+std::string SevenZipAround(const std::string& packed, const std::string& table, std::optional<uint64_t> offset = {},
+                           std::optional<uint64_t> size = {})
+{
+    auto le = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    auto crc = [](const std::string& s) {
+        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+    };
+    const std::string start = le(offset.value_or(packed.size()), 8) + le(size.value_or(table.size()), 8) + le(crc(table), 4);
+    return std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + le(crc(start), 4) + start + packed + table;
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+} // namespace
+
+TEST_F(SzTest, TablesDeclaringMoreThanThePackHoldsAreRefused)
+{
+    // A packed table: one LZMA stream of 5 bytes claiming 2^40 bytes once unpacked.
+    const std::string encoded = Bytes({0x17, 0x06, 0x00, 0x01, 0x09, 0x05, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x01, 0x23,
+                                       0x03, 0x01, 0x01, 0x05, 0x5D, 0x00, 0x00, 0x01, 0x00, 0x0C, 0xFF, 0x00, 0x00,
+                                       0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00});
+    // A plain table whose main streams declare 2^28 folders in a few bytes.
+    const std::string folders = Bytes({0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x01, 0x00, 0x07, 0x0B, 0xFF, 0x00, 0x00,
+                                       0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00});
+    std::string badStart = SevenZipAround("", Bytes({0x01, 0x00}));
+    badStart[20] ^= 1;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char16_t* log;
+    };
+    const Case cases[] = {
+        {"table past the end", SevenZipAround("", Bytes({0x01, 0x00}), uint64_t(1) << 50),
+         u"Input EOF error:6, the table lies beyond the end of the pack"},
+        {"table larger than the pack", SevenZipAround("", Bytes({0x01, 0x00}), {}, uint64_t(1) << 40),
+         u"Input EOF error:6, the table lies beyond the end of the pack"},
+        {"packed table of a terabyte", SevenZipAround(std::string(5, '\0'), encoded),
+         u"Archive error:16, the packed table declares 1099511627776 bytes"},
+        {"packed table past the end", SevenZipAround("", encoded),
+         u"Input EOF error:6, the packed table lies outside the pack's data"},
+        {"more folders than bytes", SevenZipAround(std::string(1, '\0'), folders),
+         u"Archive error:16, the table declares more items than it holds"},
+        {"signature header damaged", badStart, u"CRC error:3, the signature header's checksum does not match"},
+    };
+    for (const Case& c : cases)
+    {
+        m_log->lines.clear();
+        EXPECT_FALSE(Load(c.bytes)) << c.what;
+        EXPECT_TRUE(iotest::Has(*m_log, c.log)) << c.what << ": " << LogText(*m_log);
+        EXPECT_EQ(m_log->lines.size(), 1u) << c.what;
+    }
 }

@@ -9,6 +9,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
+#include "tests/Tarnex/IO/ToolFixtures.h"
 #include "tests/Tarnex/IO/ZipBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 using namespace Tarnex;
@@ -26,6 +28,8 @@ using iotest::ZipEntryPlan;
 
 namespace
 {
+std::string Narrow(const std::u16string& text) { return WideToUtf8String(text); }
+
 class ZipTest : public ::testing::Test
 {
 protected:
@@ -123,16 +127,16 @@ TEST_F(ZipTest, SameNameTwiceReachesTheLaterEntry)
 {
     auto pack = Load(iotest::BuildZip({{"Data/A.txt", "first", 0, {}}, {"data\\a.TXT", "second", 0, {}}}));
     ASSERT_TRUE(pack);
-    EXPECT_EQ(pack->EntryCount(), 1u);
+    EXPECT_EQ(pack->EntryCount(), 2u); // the one file and the folder its path implies
     EXPECT_EQ(ReadEntry(*pack, u"data/a.txt"), "second");
 }
 
 TEST_F(ZipTest, EmptyAndForeignStreamsAreRefused)
 {
-    // A zip without entries is refused when it is opened; one whose every entry is refused is
-    // refused as empty.
+    // A zip without entries, and one whose every entry is refused, are refused as empty.
     EXPECT_FALSE(Load(iotest::BuildZip({})));
-    EXPECT_TRUE(m_log->lines.empty());
+    EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty"));
+    m_log->lines.clear();
     EXPECT_FALSE(Load(iotest::BuildZip({{"\xFF.txt", "x", 0, {}}})));
     EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty"));
     m_log->lines.clear();
@@ -256,4 +260,201 @@ TEST_F(ZipTest, ErrorTexts)
     EXPECT_EQ(ZipFileArchive::ZipErrorText(-103), u"Bad zip file:-103");
     EXPECT_EQ(ZipFileArchive::ZipErrorText(-105), u"Crc error:-105");
     EXPECT_EQ(ZipFileArchive::ZipErrorText(7), u"Unknown error:7");
+}
+
+namespace
+{
+// Packs made by the real tools in a temporary folder, mounted with a password.
+class ZipToolTest : public ZipTest
+{
+protected:
+    std::shared_ptr<ZipFileArchive> LoadFile(const std::string& name, const std::string& password = "")
+    {
+        auto asset = m_loader.Load(FileArchiveLoaderValues(Path(u"test.zip"), password), MemoryOf(m_dir.Read(name)), m_log);
+        return std::dynamic_pointer_cast<ZipFileArchive>(asset);
+    }
+
+    testsupport::TempDir m_dir;
+};
+} // namespace
+
+TEST_F(ZipToolTest, Zip64PacksReadBack)
+{
+    const std::string text = Sample(200000, 21);
+    m_dir.Write("a.xml", text);
+    m_dir.Write("b.bin", Sample(3000, 22));
+    struct Case
+    {
+        const char* tool;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"zip", "zip -q -fz -X z64.zip a.xml b.bin"},
+        {"zip", "zip -q -fz -0 -X z64.zip a.xml b.bin"},
+        {"python3", "python3 -c \"import zipfile\nwith zipfile.ZipFile('z64.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                    " for n in ('a.xml', 'b.bin'):\n"
+                    "  with z.open(zipfile.ZipInfo(n), 'w', force_zip64=True) as f: f.write(open(n, 'rb').read())\""},
+    };
+    for (const Case& c : cases)
+    {
+        QM_REQUIRE_TOOL(c.tool);
+        std::filesystem::remove(m_dir / "z64.zip");
+        ASSERT_TRUE(iotest::RunIn(m_dir.Path(), c.command)) << c.command;
+        ASSERT_NE(m_dir.Read("z64.zip").find("\x01\x00", 0, 2), std::string::npos); // a Zip64 extra field
+        auto pack = LoadFile("z64.zip");
+        ASSERT_TRUE(pack) << c.command;
+        EXPECT_EQ(pack->GetStats(Path(u"a.xml")).size, 200000) << c.command;
+        EXPECT_TRUE(ReadEntry(*pack, u"a.xml") == text) << c.command;
+        EXPECT_EQ(ReadEntry(*pack, u"b.bin"), Sample(3000, 22)) << c.command;
+    }
+    EXPECT_TRUE(m_log->lines.empty());
+}
+
+TEST_F(ZipToolTest, PasswordPacksOpenOnlyWithTheirPassword)
+{
+    m_dir.Write("a.txt", Sample(5000, 23));
+    m_dir.Write("b.txt", "second");
+    struct Case
+    {
+        const char* tool;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"zip", "zip -q -P secret -X locked.zip a.txt b.txt"},
+        {"7zz", "7zz a -bd -tzip -mem=ZipCrypto -psecret locked.zip a.txt b.txt"},
+        {"7zz", "7zz a -bd -tzip -mem=AES128 -psecret locked.zip a.txt b.txt"},
+        {"7zz", "7zz a -bd -tzip -mem=AES256 -psecret locked.zip a.txt b.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        QM_REQUIRE_TOOL(c.tool);
+        std::filesystem::remove(m_dir / "locked.zip");
+        ASSERT_TRUE(iotest::RunIn(m_dir.Path(), c.command)) << c.command;
+
+        m_log->lines.clear();
+        auto pack = LoadFile("locked.zip", "secret");
+        ASSERT_TRUE(pack) << c.command;
+        EXPECT_TRUE(ReadEntry(*pack, u"a.txt") == Sample(5000, 23)) << c.command;
+        EXPECT_EQ(ReadEntry(*pack, u"b.txt"), "second") << c.command;
+        for (const auto& line : m_log->lines)
+            ADD_FAILURE() << c.command << ": " << Narrow(line.text);
+
+        // A wrong or missing password reads nothing: the pack is refused, each entry saying why.
+        for (const auto& [password, why] : {std::pair<std::string, std::u16string>{"wrong", u"the password does not open it"},
+                                            {"", u"mounted without a password"}})
+        {
+            m_log->lines.clear();
+            EXPECT_FALSE(LoadFile("locked.zip", password)) << c.command << " / '" << password << "'";
+            EXPECT_TRUE(iotest::Has(*m_log, u"build_file_index - Bad zip file:-103 for 'a.txt': ")) << c.command;
+            EXPECT_TRUE(iotest::Has(*m_log, u"for 'b.txt': ")) << c.command;
+            EXPECT_TRUE(iotest::Has(*m_log, why)) << c.command << " / '" << password << "'";
+            EXPECT_TRUE(iotest::Has(*m_log, u"zip is empty")) << c.command;
+        }
+    }
+
+    // Plain entries of a pack that also holds encrypted ones stay readable without the password.
+    QM_REQUIRE_TOOL("zip");
+    ASSERT_TRUE(iotest::RunIn(m_dir.Path(), "zip -q -X mixed.zip b.txt && zip -q -P secret -X mixed.zip a.txt"));
+    m_log->lines.clear();
+    auto mixed = LoadFile("mixed.zip");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(ReadEntry(*mixed, u"b.txt"), "second");
+    EXPECT_FALSE(mixed->Exists(Path(u"a.txt")));
+    EXPECT_TRUE(iotest::Has(*m_log, u"for 'a.txt': encrypted, and the pack was mounted without a password"));
+}
+
+TEST_F(ZipToolTest, EntriesOfMethodsThisReaderLacksAreRefusedByName)
+{
+    const std::string text = Sample(20000, 24);
+    m_dir.Write("big.txt", text);
+    m_dir.Write("small.txt", "kept");
+    struct Case
+    {
+        const char* tool;
+        const char* command;
+        const char16_t* refusal; // empty: the entry reads back
+    };
+    const Case cases[] = {
+        {"7zz", "7zz a -bd -tzip -mm=Deflate64 m.zip big.txt", u"compression method 9 (Deflate64) is not supported"},
+        {"7zz", "7zz a -bd -tzip -mm=LZMA m.zip big.txt", u"compression method 14 (LZMA) is not supported"},
+        {"7zz", "7zz a -bd -tzip -mm=PPMd m.zip big.txt", u"compression method 98 (PPMd) is not supported"},
+        {"7zz", "7zz a -bd -tzip -mm=BZip2 m.zip big.txt", u""},
+        {"python3", "python3 -c \"import zipfile; zipfile.ZipFile('m.zip', 'w', zipfile.ZIP_LZMA).write('big.txt')\"",
+         u"compression method 14 (LZMA) is not supported"},
+        {"python3", "python3 -c \"import zipfile; zipfile.ZipFile('m.zip', 'w', zipfile.ZIP_BZIP2).write('big.txt')\"", u""},
+    };
+    for (const Case& c : cases)
+    {
+        QM_REQUIRE_TOOL(c.tool);
+        std::filesystem::remove(m_dir / "m.zip");
+        ASSERT_TRUE(iotest::RunIn(m_dir.Path(), c.command)) << c.command;
+        m_log->lines.clear();
+        auto alone = LoadFile("m.zip");
+        if (std::u16string_view(c.refusal).empty())
+        {
+            ASSERT_TRUE(alone) << c.command;
+            EXPECT_TRUE(ReadEntry(*alone, u"big.txt") == text) << c.command;
+            continue;
+        }
+        // Alone in its pack, nothing can be read: refused. Beside a readable entry: skipped.
+        EXPECT_FALSE(alone) << c.command;
+        EXPECT_TRUE(iotest::Has(*m_log, u"Bad zip file:-103 for 'big.txt': ")) << c.command;
+        EXPECT_TRUE(iotest::Has(*m_log, c.refusal)) << c.command;
+        ASSERT_TRUE(iotest::RunIn(m_dir.Path(), "zip -q -X m.zip small.txt"));
+        auto mixed = LoadFile("m.zip");
+        ASSERT_TRUE(mixed) << c.command;
+        EXPECT_FALSE(mixed->Exists(Path(u"big.txt"))) << c.command;
+        EXPECT_EQ(ReadEntry(*mixed, u"small.txt"), "kept") << c.command;
+    }
+}
+
+TEST_F(ZipToolTest, FoldersImpliedByEntryPathsExist)
+{
+    m_dir.Write("src/Data/Sub/deep.xml", "<deep/>");
+    m_dir.Write("src/Data/top.xml", "<top/>");
+    const struct
+    {
+        const char* tool;
+        const char* command;
+    } cases[] = {
+        {"zip", "cd src && zip -q -r -D -X ../n.zip Data"},
+        {"python3", "python3 -c \"import zipfile\nwith zipfile.ZipFile('n.zip', 'w') as z:\n"
+                    " z.writestr('Data/Sub/deep.xml', '<deep/>'); z.writestr('Data/top.xml', '<top/>')\""},
+    };
+    for (const auto& c : cases)
+    {
+        QM_REQUIRE_TOOL(c.tool);
+        std::filesystem::remove(m_dir / "n.zip");
+        ASSERT_TRUE(iotest::RunIn(m_dir.Path(), c.command)) << c.command;
+        auto pack = LoadFile("n.zip");
+        ASSERT_TRUE(pack) << c.command;
+        for (const char16_t* folder : {u"data", u"DATA/sub"})
+        {
+            EXPECT_TRUE(pack->Exists(Path(folder))) << c.command;
+            EXPECT_TRUE(pack->GetStats(Path(folder)).IsDirectory()) << c.command;
+        }
+        std::vector<std::u16string> names;
+        EXPECT_EQ(pack->Enumerate(Path(u"data"), names), 2) << c.command;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::u16string>{u"sub", u"top.xml"})) << c.command;
+        names.clear();
+        EXPECT_EQ(pack->Enumerate(Path(), names), 1) << c.command;
+        EXPECT_EQ(ReadEntry(*pack, u"data/sub/deep.xml"), "<deep/>") << c.command;
+        EXPECT_FALSE(pack->Open(Path(u"data/sub"), kStreamRead)) << c.command;
+    }
+}
+
+TEST_F(ZipToolTest, NamesWithoutTheUtf8FlagStayDosCyrillic)
+{
+    QM_REQUIRE_TOOL("zip");
+    // "АЯЁ.txt" in code page 866 as the file's name on disk, packed under the C locale: the zip
+    // command stores the bytes as they are, without the UTF-8 flag.
+    m_dir.Write("src/\x80\x9F\xF0.txt", "cp866");
+    m_dir.Write("src/\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.xml", "utf8"); // "Карта.xml"
+    ASSERT_TRUE(iotest::RunIn(m_dir.Path(), "cd src && LC_ALL=C zip -q -X ../names.zip *"));
+    auto pack = LoadFile("names.zip");
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(ReadEntry(*pack, u"\u0430\u044F\u0451.TXT"), "cp866");
+    EXPECT_EQ(ReadEntry(*pack, u"\u041A\u0430\u0440\u0442\u0430.xml"), "utf8");
+    EXPECT_TRUE(m_log->lines.empty());
 }

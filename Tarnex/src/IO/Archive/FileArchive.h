@@ -28,6 +28,10 @@ protected:
     // Of two entries with the same name the later one is reached.
     void IndexEntry(const Path& path, uint32_t entry) { m_index[path] = entry; }
     const uint32_t* FindEntry(const Path& path) const;
+    // The folders that entry paths name as their parents but that have no entry of their own
+    // (many zip writers store no folder entries). The pack kind adds a folder
+    // record for each, so that they exist for lookups and listings.
+    std::vector<Path> MissingFolders() const;
 
 private:
     std::map<Path, uint32_t, PathLess> m_index;

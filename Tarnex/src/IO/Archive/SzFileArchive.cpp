@@ -171,6 +171,7 @@ int SzFileArchive::StartReader()
         return code;
     }
     m_nextEntry = 0;
+    m_listing = true;
     return kOk;
 }
 
@@ -191,6 +192,21 @@ int SzFileArchive::OpenArchive()
     StreamResult r = m_stream->Read(head, sizeof head);
     if (!r.ok || r.value != sizeof head || std::memcmp(head, kSignature, sizeof head) != 0)
         return kNoArchive;
+
+    // The table's sizes are checked here first: the archive library would otherwise reserve
+    // whatever memory they claim.
+    switch (SzHeaderReader().Read(*m_stream, m_layout, m_refusal))
+    {
+    case SzHeaderReader::Verdict::kAccept:
+        m_refusal.clear();
+        break;
+    case SzHeaderReader::Verdict::kTruncated:
+        return kInputEof;
+    case SzHeaderReader::Verdict::kChecksum:
+        return kCrcError;
+    case SzHeaderReader::Verdict::kDamaged:
+        return kArchiveError;
+    }
 
     ScopedUtf8Names names;
     int code = StartReader();
@@ -220,6 +236,13 @@ int SzFileArchive::OpenArchive()
         m_entries.push_back(std::move(entry));
     }
     StopReader();
+    // The layout only guides where reading starts; it must describe the very entries the
+    // library lists, or it is not used.
+    bool matches = m_layout.known && m_layout.entryFolder.size() == m_entries.size();
+    for (size_t i = 0; matches && i < m_entries.size(); ++i)
+        matches = m_layout.entryFolder[i] >= 0 || m_entries[i].size == 0;
+    if (!matches)
+        m_layout = SzHeaderReader::Layout();
     return kOk;
 }
 
@@ -281,6 +304,21 @@ void SzFileArchive::CacheEntry(uint32_t index, std::vector<uint8_t> bytes)
     m_cache[index] = std::move(bytes);
 }
 
+bool SzFileArchive::CanWalkTo(uint32_t index) const
+{
+    if (!m_reader || index < m_nextEntry)
+        return false;
+    if (m_listing || !m_layout.known)
+        return true;
+    // Past the first data read the library decodes whatever it passes: walk only over entries
+    // of the wanted block (decoded on the way to it anyway) and entries without data.
+    const int32_t folder = FolderOf(index);
+    for (uint32_t i = m_nextEntry; i < index; ++i)
+        if (FolderOf(i) >= 0 && FolderOf(i) != folder)
+            return false;
+    return true;
+}
+
 int SzFileArchive::Extract(uint32_t index, std::vector<uint8_t>& out)
 {
     if (auto it = m_cache.find(index); it != m_cache.end())
@@ -288,8 +326,14 @@ int SzFileArchive::Extract(uint32_t index, std::vector<uint8_t>& out)
         out = it->second;
         return kOk;
     }
+    const int32_t folder = FolderOf(index);
+    if (folder == -1)
+    {
+        out.clear(); // an entry without data
+        return kOk;
+    }
     ScopedUtf8Names names;
-    if (!m_reader || index < m_nextEntry)
+    if (!CanWalkTo(index))
     {
         int code = StartReader();
         if (code != kOk)
@@ -310,8 +354,13 @@ int SzFileArchive::Extract(uint32_t index, std::vector<uint8_t>& out)
         const Entry& entry = m_entries[current];
         if (entry.directory)
             continue;
-        // Entries passed on the way are kept: in a solid block they are decoded anyway.
+        // While nothing is decoded yet, entries of other blocks are passed for free.
+        if (current != index && m_listing && m_layout.known && FolderOf(current) != folder)
+            continue;
+        // Entries of the wanted block are decoded on the way to it: they are kept for later.
         std::vector<uint8_t> bytes;
+        m_listing = false;
+        ++m_decoded;
         int code = ReadData(entry.size, bytes);
         if (code != kOk)
         {
@@ -330,6 +379,25 @@ int SzFileArchive::Extract(uint32_t index, std::vector<uint8_t>& out)
     return kOk;
 }
 
+std::u16string SzFileArchive::NeedsText(uint32_t index, int& code) const
+{
+    const int32_t folder = FolderOf(index);
+    if (folder < 0 || static_cast<size_t>(folder) >= m_layout.folders.size())
+        return {};
+    std::u16string text = u" (needs ";
+    // Filters first, as the tools that make 7z archives show them (the table stores them last).
+    const auto& methods = m_layout.folders[static_cast<size_t>(folder)].methods;
+    for (auto it = methods.rbegin(); it != methods.rend(); ++it)
+    {
+        if (it != methods.rbegin())
+            text += u" + ";
+        text += SzHeaderReader::MethodName(*it);
+        if (!SzHeaderReader::LibrarySupports(*it))
+            code = kUnsupported;
+    }
+    return text + u")";
+}
+
 std::shared_ptr<IStream> SzFileArchive::Open(const Path& path, int mode)
 {
     if (path.IsEmpty() || mode != kStreamRead)
@@ -343,7 +411,11 @@ std::shared_ptr<IStream> SzFileArchive::Open(const Path& path, int mode)
         int code = Extract(*index, bytes);
         if (code != kOk)
         {
-            LogOperation(m_logger.get(), kLogError, "Open", ResultText(code) + u" for '" + path.Text() + u"'");
+            // Name the block's methods and filters: an entry behind one the library lacks
+            // fails like damaged data otherwise.
+            const std::u16string needs = NeedsText(*index, code);
+            LogOperation(m_logger.get(), kLogError, "Open",
+                         ResultText(code) + u" for '" + path.Text() + u"'" + needs);
             return nullptr;
         }
     }

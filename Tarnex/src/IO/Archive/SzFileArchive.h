@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Tarnex/src/IO/Archive/FileArchive.h"
+#include "Tarnex/src/IO/Archive/SzHeaderReader.h"
 #include "Tarnex/src/Log/ILogger.h"
 
 #include <map>
@@ -49,6 +50,8 @@ public:
 
     // Reads the archive's table of entries; kNoArchive when the stream is not a 7z archive.
     int OpenArchive();
+    // Why OpenArchive refused the pack before the archive library saw it (empty otherwise).
+    const std::u16string& Refusal() const { return m_refusal; }
     void BuildIndex() { build_file_index(); }
 
     FileStats GetStats(const Path& path) override;
@@ -58,6 +61,10 @@ public:
     static std::u16string ResultText(int code);
     // How often decoding had to start again from the first entry.
     uint32_t RestartCount() const { return m_restarts; }
+    // How many entries had their data decoded so far (entries on the way included).
+    uint32_t DecodedCount() const { return m_decoded; }
+    // True when the table told which block each entry's data lives in.
+    bool LayoutKnown() const { return m_layout.known; }
 
 protected:
     void build_file_index() override;
@@ -78,6 +85,13 @@ private:
     int ClassifyError(struct archive* a) const;
     // Decodes entry `index` into out, walking the reader forward (restarting it when needed).
     int Extract(uint32_t index, std::vector<uint8_t>& out);
+    // Whether the reader can walk from its place to entry `index` without decoding data that
+    // a fresh start would not decode.
+    bool CanWalkTo(uint32_t index) const;
+    int32_t FolderOf(uint32_t index) const { return m_layout.known ? m_layout.entryFolder[index] : -2; }
+    // " (needs BCJ + LZMA2)" for an entry of a known block; code becomes kUnsupported when the
+    // block needs a method or filter the archive library lacks.
+    std::u16string NeedsText(uint32_t index, int& code) const;
     int ReadData(int64_t size, std::vector<uint8_t>& out);
     void CacheEntry(uint32_t index, std::vector<uint8_t> bytes);
 
@@ -88,13 +102,17 @@ private:
     std::shared_ptr<IStream> m_stream;
     std::shared_ptr<ILogger> m_logger;
     std::vector<Entry> m_entries;
+    SzHeaderReader::Layout m_layout;
+    std::u16string m_refusal;
     std::vector<uint8_t> m_readBuffer;
     bool m_readFailed = false;
 
     struct archive* m_reader = nullptr;
     uint32_t m_nextEntry = 0; // the entry the reader's next header belongs to
+    bool m_listing = false;   // no data read since the reader started: skipping entries is free
     std::map<uint32_t, std::vector<uint8_t>> m_cache;
     size_t m_cacheBytes = 0;
     uint32_t m_restarts = 0;
+    uint32_t m_decoded = 0;
 };
 } // namespace Tarnex

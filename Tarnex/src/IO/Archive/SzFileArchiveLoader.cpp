@@ -26,7 +26,10 @@ std::shared_ptr<IAsset> SzFileArchiveLoader::Load(const AssetLoadValues&, const 
         return nullptr;
     if (result != SzFileArchive::kOk)
     {
-        LogAtSource(logger.get(), kLogError, SzFileArchive::ResultText(result));
+        std::u16string text = SzFileArchive::ResultText(result);
+        if (!archive->Refusal().empty())
+            text += u", " + archive->Refusal();
+        LogAtSource(logger.get(), kLogError, text);
         return nullptr;
     }
     archive->BuildIndex();

@@ -1,16 +1,16 @@
-// Zip packs through minizip over an engine stream; bzip2 entries are read raw and unpacked here.
+// Zip packs through libzip over an engine stream: Zip64, stored, deflate and bzip2 entries, and
+// entries encrypted with the traditional PKWARE scheme or AES when the pack has a password.
 #include "Tarnex/src/IO/Archive/ZipFileArchive.h"
 
 #include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
-#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/portable/Portable.h"
 
-#include <bzlib.h>
-
 #include <algorithm>
-#include <climits>
+#include <cstring>
+#include <ctime>
 
 namespace Tarnex
 {
@@ -18,57 +18,12 @@ namespace
 {
 constexpr int kMethodStored = 0;
 constexpr int kMethodDeflate = 8;
-constexpr int kMethodBzip2 = 12;
 // Buffers of entries above this size grow as their data arrives, so that a size claimed by a
 // damaged header costs no more memory than the data really holds.
 constexpr size_t kDirectAllocation = 64u << 20;
-
-IStream* StreamOf(voidpf stream) { return static_cast<IStream*>(stream); }
-
-voidpf ZCALLBACK ZipOpen(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size)
-{
-    StreamResult r = StreamOf(stream)->Read(buf, size);
-    return r.ok ? static_cast<uLong>(r.value) : 0;
-}
-
-uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK ZipTell(voidpf, voidpf stream)
-{
-    StreamResult r = StreamOf(stream)->Tell();
-    return r.ok ? r.value : 0;
-}
-
-long ZCALLBACK ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    IStream* s = StreamOf(stream);
-    uint64_t position = 0;
-    switch (origin)
-    {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        position = offset;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-    {
-        StreamResult t = s->Tell();
-        if (!t.ok)
-            return 1;
-        position = t.value + offset;
-        break;
-    }
-    case ZLIB_FILEFUNC_SEEK_END:
-        position = static_cast<uint64_t>(s->Size()) + offset;
-        break;
-    default:
-        return 1;
-    }
-    return s->SetPosition(position) ? 0 : 1;
-}
-
-int ZCALLBACK ZipClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK ZipError(voidpf, voidpf) { return 0; }
+// Every central directory record takes at least this many bytes of the pack.
+constexpr int64_t kCentralRecordSize = 46;
+constexpr int64_t kEndRecordSize = 22;
 
 bool DecodeCp866(std::string_view raw, std::u16string& out)
 {
@@ -91,33 +46,141 @@ bool DecodeCp866(std::string_view raw, std::u16string& out)
     }
     return true;
 }
+
+// The library hands out the entry's DOS time as a calendar time (through the local time zone);
+// the pack's stats carry the DOS date-and-time word itself, so it is packed back.
+int64_t DosTimeOf(time_t t)
+{
+    struct tm local{};
+    if (!localtime_r(&t, &local) || local.tm_year < 80)
+        return 0;
+    const uint32_t date = static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    return static_cast<int64_t>((date << 16) | time);
+}
+
+std::u16string Numbered(const char16_t* what, int number, const char16_t* name)
+{
+    LogRecord text;
+    text.AppendWide(what).AppendInt(number);
+    if (name)
+        text.AppendWide(u" (").AppendWide(name).AppendWide(u")");
+    return text.Text();
+}
 } // namespace
 
 ZipFileArchive::ZipFileArchive(std::shared_ptr<IStream> stream, std::shared_ptr<ILogger> logger,
                                std::string password)
     : m_stream(std::move(stream)), m_logger(std::move(logger)), m_password(std::move(password))
 {
-    m_functions.zopen64_file = ZipOpen;
-    m_functions.zread_file = ZipRead;
-    m_functions.zwrite_file = ZipWrite;
-    m_functions.ztell64_file = ZipTell;
-    m_functions.zseek64_file = ZipSeek;
-    m_functions.zclose_file = ZipClose;
-    m_functions.zerror_file = ZipError;
-    m_functions.opaque = m_stream.get();
+    zip_error_init(&m_sourceError);
 }
 
 ZipFileArchive::~ZipFileArchive()
 {
     if (m_zip)
-        unzClose(m_zip);
+        zip_discard(m_zip);
+    zip_error_fini(&m_sourceError);
+}
+
+zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* me = static_cast<ZipFileArchive*>(self);
+    IStream& stream = *me->m_stream;
+    switch (command)
+    {
+    case ZIP_SOURCE_OPEN:
+        if (!stream.SetPosition(0))
+        {
+            zip_error_set(&me->m_sourceError, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        return 0;
+    case ZIP_SOURCE_READ:
+    {
+        StreamResult r = stream.Read(data, length);
+        if (!r.ok)
+        {
+            zip_error_set(&me->m_sourceError, ZIP_ER_READ, 0);
+            return -1;
+        }
+        return static_cast<zip_int64_t>(r.value);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT:
+    {
+        auto* st = static_cast<zip_stat_t*>(data);
+        const int64_t size = stream.Size();
+        if (length < sizeof(zip_stat_t) || size < 0)
+        {
+            zip_error_set(&me->m_sourceError, size < 0 ? ZIP_ER_READ : ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(size);
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&me->m_sourceError, data, length);
+    case ZIP_SOURCE_SEEK:
+    {
+        StreamResult here = stream.Tell();
+        const int64_t size = stream.Size();
+        if (!here.ok || size < 0)
+        {
+            zip_error_set(&me->m_sourceError, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        zip_int64_t target = zip_source_seek_compute_offset(here.value, static_cast<zip_uint64_t>(size), data,
+                                                            length, &me->m_sourceError);
+        if (target < 0)
+            return -1;
+        if (!stream.SetPosition(static_cast<uint64_t>(target)))
+        {
+            zip_error_set(&me->m_sourceError, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+    {
+        StreamResult here = stream.Tell();
+        if (!here.ok)
+        {
+            zip_error_set(&me->m_sourceError, ZIP_ER_TELL, 0);
+            return -1;
+        }
+        return static_cast<zip_int64_t>(here.value);
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&me->m_sourceError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 bool ZipFileArchive::OpenZip()
 {
-    if (!m_stream || m_zip)
+    // Shorter than an end-of-directory record: not a zip (the library would take an empty
+    // stream for a new, empty archive).
+    if (!m_stream || m_zip || m_stream->Size() < kEndRecordSize)
         return false;
-    m_zip = unzOpen2_64("__notused__", &m_functions);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&ZipFileArchive::SourceCallback, this, &error);
+    if (source)
+    {
+        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!m_zip)
+            zip_source_free(source); // still ours when the open failed
+    }
+    zip_error_fini(&error);
     return m_zip != nullptr;
 }
 
@@ -126,31 +189,33 @@ std::u16string ZipFileArchive::ZipErrorText(int code)
     const char16_t* text = u"Unknown error";
     switch (code)
     {
-    case UNZ_OK:
-        text = u"No error";
-        break;
-    case UNZ_ERRNO:
-        text = u"Errno";
-        break;
-    case UNZ_END_OF_LIST_OF_FILE:
-        text = u"End of list";
-        break;
-    case UNZ_PARAMERROR:
-        text = u"Param error";
-        break;
-    case UNZ_BADZIPFILE:
-        text = u"Bad zip file";
-        break;
-    case UNZ_INTERNALERROR:
-        text = u"Internal error";
-        break;
-    case UNZ_CRCERROR:
-        text = u"Crc error";
-        break;
-    default:
-        break;
+    case kNoError: text = u"No error"; break;
+    case kErrno: text = u"Errno"; break;
+    case kEndOfList: text = u"End of list"; break;
+    case kParamError: text = u"Param error"; break;
+    case kBadZipFile: text = u"Bad zip file"; break;
+    case kInternalError: text = u"Internal error"; break;
+    case kCrcError: text = u"Crc error"; break;
+    default: break;
     }
     return LogRecord().AppendWide(text).AppendWide(u":").AppendInt(code).Text();
+}
+
+int ZipFileArchive::ErrorCodeOf(int libraryError)
+{
+    switch (libraryError)
+    {
+    case ZIP_ER_OK: return kNoError;
+    case ZIP_ER_CRC: return kCrcError;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_OPEN: return kErrno;
+    case ZIP_ER_INVAL: return kParamError;
+    case ZIP_ER_MEMORY:
+    case ZIP_ER_INTERNAL: return kInternalError;
+    default: return kBadZipFile; // damaged data, unsupported methods, passwords
+    }
 }
 
 bool ZipFileArchive::DecodeName(std::string_view raw, std::u16string& out)
@@ -162,48 +227,103 @@ bool ZipFileArchive::DecodeName(std::string_view raw, std::u16string& out)
     return DecodeCp866(raw, out);
 }
 
+std::u16string ZipFileArchive::MethodName(int method)
+{
+    const char16_t* name = nullptr;
+    switch (method)
+    {
+    case 0: name = u"stored"; break;
+    case 1: name = u"Shrink"; break;
+    case 2: case 3: case 4: case 5: name = u"Reduce"; break;
+    case 6: name = u"Implode"; break;
+    case 8: name = u"Deflate"; break;
+    case 9: name = u"Deflate64"; break;
+    case 10: name = u"PKWARE DCL Implode"; break;
+    case 12: name = u"BZip2"; break;
+    case 14: name = u"LZMA"; break;
+    case 18: name = u"IBM TERSE"; break;
+    case 19: name = u"IBM LZ77"; break;
+    case 93: name = u"Zstandard"; break;
+    case 94: name = u"MP3"; break;
+    case 95: name = u"XZ"; break;
+    case 96: name = u"JPEG"; break;
+    case 97: name = u"WavPack"; break;
+    case 98: name = u"PPMd"; break;
+    case 99: name = u"AES"; break;
+    default: break;
+    }
+    return Numbered(u"compression method ", method, name);
+}
+
+std::u16string ZipFileArchive::EncryptionName(int method)
+{
+    const char16_t* name = nullptr;
+    switch (method)
+    {
+    case ZIP_EM_TRAD_PKWARE: name = u"traditional PKWARE"; break;
+    case ZIP_EM_AES_128: name = u"AES-128"; break;
+    case ZIP_EM_AES_192: name = u"AES-192"; break;
+    case ZIP_EM_AES_256: name = u"AES-256"; break;
+    case ZIP_EM_UNKNOWN: name = u"strong encryption"; break;
+    default: break;
+    }
+    return Numbered(u"encryption method ", method, name);
+}
+
+void ZipFileArchive::RefuseEntry(const Path& path, int code, std::u16string_view why)
+{
+    LogOperation(m_logger.get(), kLogError, "build_file_index",
+                 ZipErrorText(code) + Quoted(u" for '", path.Text(), u"': ") + std::u16string(why));
+}
+
 void ZipFileArchive::build_file_index()
 {
     if (!m_zip)
         return;
-    unz_global_info64 global{};
-    int err = unzGetGlobalInfo64(m_zip, &global);
-    if (err != UNZ_OK)
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    if (count < 0)
     {
-        LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
+        LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(kBadZipFile));
         return;
     }
-    // The count comes from the file: every central record takes at least 46 bytes of the pack.
+    // The count comes from the file: every central record takes some bytes of the pack.
     const int64_t packSize = std::max<int64_t>(m_stream->Size(), 0);
-    m_entries.reserve(static_cast<size_t>(std::min<uint64_t>(global.number_entry, packSize / 46 + 1)));
-    if (unzGoToFirstFile(m_zip) != UNZ_OK)
-        return;
-    while (IndexCurrent(packSize) && unzGoToNextFile(m_zip) == UNZ_OK)
+    m_entries.reserve(static_cast<size_t>(std::min<int64_t>(count, packSize / kCentralRecordSize + 1)));
+    ConfirmPassword(static_cast<zip_uint64_t>(count));
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i)
+        if (!IndexZipEntry(i, packSize))
+            break;
+    // Folders named only by the paths of their files exist like stored folders.
+    for (const Path& folder : MissingFolders())
     {
+        Entry e;
+        e.flags = FileStats::kDirectory;
+        IndexEntry(folder, static_cast<uint32_t>(m_entries.size()));
+        m_entries.push_back(e);
     }
 }
 
-bool ZipFileArchive::IndexCurrent(int64_t packSize)
+bool ZipFileArchive::IndexZipEntry(zip_uint64_t index, int64_t packSize)
 {
-    unz_file_info64 info{};
-    char name[kNameBufferSize];
-    int err = unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-    if (err != UNZ_OK)
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, index, ZIP_FL_ENC_RAW, &st) != 0 || !st.name)
     {
-        LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
+        LogOperation(m_logger.get(), kLogError, "build_file_index",
+                     ZipErrorText(ErrorCodeOf(zip_error_code_zip(zip_get_error(m_zip)))));
         return false;
     }
-    // A longer name would not fit the buffer whole.
-    if (info.size_filename >= kNameBufferSize)
+    const std::string_view raw(st.name);
+    // A longer name would not fit the name buffer whole.
+    if (raw.size() >= kNameBufferSize)
     {
         LogRecord message;
-        message.AppendWide(u"Entry name of ").AppendInt(static_cast<int64_t>(info.size_filename));
+        message.AppendWide(u"Entry name of ").AppendInt(static_cast<int64_t>(raw.size()));
         LogAtSource(m_logger.get(), kLogError, message.AppendWide(u" bytes is too long").Text());
         return true;
     }
-    const std::string_view raw(name, info.size_filename);
     std::u16string wide;
-    if (raw.find('\0') != std::string_view::npos || !DecodeName(raw, wide))
+    if (raw.empty() || !DecodeName(raw, wide))
     {
         LogRecord message;
         message.AppendWide(u"Failed to convert filename '").AppendNarrow(raw).AppendWide(u"' to Path");
@@ -219,37 +339,105 @@ bool ZipFileArchive::IndexCurrent(int64_t packSize)
     }
 
     Entry e;
-    e.modified = e.changed = e.accessed = static_cast<int64_t>(info.dosDate);
-    e.method = static_cast<int>(info.compression_method);
-    e.compressedSize = info.compressed_size;
+    e.index = index;
+    e.modified = e.changed = e.accessed = (st.valid & ZIP_STAT_MTIME) ? DosTimeOf(st.mtime) : 0;
     // A folder is a name ending in a separator; an empty file is still a file.
     if (raw.back() == '/' || raw.back() == '\\')
         e.flags = FileStats::kDirectory;
     else
     {
-        const bool encrypted = (info.flag & 1) != 0;
-        const uint64_t unpacked = info.uncompressed_size;
-        const uint64_t packed = info.compressed_size;
+        const int method = static_cast<int>(st.comp_method);
+        const bool encrypted = st.encryption_method != ZIP_EM_NONE;
+        const uint64_t unpacked = st.size;
+        const uint64_t packed = st.comp_size;
         const bool impossible = unpacked > static_cast<uint64_t>(kMaxEntrySize) ||
                                 packed > static_cast<uint64_t>(packSize) ||
-                                (e.method == kMethodStored && !encrypted && unpacked != packed) ||
-                                (e.method == kMethodDeflate && unpacked > packed * kMaxDeflateRatio + 64);
+                                (method == kMethodStored && !encrypted && unpacked != packed) ||
+                                (method == kMethodDeflate && unpacked > packed * kMaxDeflateRatio + 64);
         if (impossible)
         {
             LogAtSource(m_logger.get(), kLogError, Quoted(u"Entry '", path.Text(), u"' declares an impossible size"));
             return true;
         }
-        err = unzGetFilePos64(m_zip, &e.position);
-        if (err != UNZ_OK)
+        int code = kNoError;
+        std::u16string why = CheckReadable(index, st, code);
+        if (!why.empty())
         {
-            LogOperation(m_logger.get(), kLogError, "build_file_index", ZipErrorText(err));
-            return false;
+            RefuseEntry(path, code, why);
+            return true;
         }
         e.size = static_cast<int64_t>(unpacked);
+        e.crcPlaceholder = HasCrcPlaceholder(st);
+        ++m_readableFiles;
     }
     IndexEntry(path, static_cast<uint32_t>(m_entries.size()));
     m_entries.push_back(e);
     return true;
+}
+
+std::u16string ZipFileArchive::CheckReadable(zip_uint64_t index, const zip_stat_t& st, int& code)
+{
+    code = kBadZipFile;
+    if (!zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0))
+        return MethodName(st.comp_method) + u" is not supported";
+    if (st.encryption_method == ZIP_EM_NONE)
+        return {};
+    if (!zip_encryption_method_supported(st.encryption_method, 0))
+        return EncryptionName(st.encryption_method) + u" is not supported";
+    if (m_password.empty())
+        return u"encrypted, and the pack was mounted without a password";
+    if (m_passwordRefused)
+        return u"the password does not open it";
+    // Opening checks the password against the entry's encryption header.
+    zip_file_t* file = zip_fopen_index_encrypted(m_zip, index, 0, m_password.c_str());
+    if (file)
+    {
+        zip_fclose(file);
+        return {};
+    }
+    const int error = zip_error_code_zip(zip_get_error(m_zip));
+    code = ErrorCodeOf(error);
+    if (error == ZIP_ER_WRONGPASSWD)
+        return u"the password does not open it";
+    return u"cannot be opened";
+}
+
+void ZipFileArchive::ConfirmPassword(zip_uint64_t count)
+{
+    if (m_password.empty())
+        return;
+    zip_uint64_t smallest = count;
+    zip_uint64_t smallestSize = 0;
+    for (zip_uint64_t i = 0; i < count; ++i)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, i, ZIP_FL_ENC_RAW, &st) != 0 || st.encryption_method == ZIP_EM_NONE ||
+            !zip_encryption_method_supported(st.encryption_method, 0) ||
+            !zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0) ||
+            st.size > static_cast<uint64_t>(kMaxEntrySize) || st.comp_size > static_cast<uint64_t>(m_stream->Size()))
+            continue;
+        if (smallest == count || st.size < smallestSize)
+        {
+            smallest = i;
+            smallestSize = st.size;
+        }
+    }
+    if (smallest == count)
+        return;
+    zip_file_t* file = zip_fopen_index_encrypted(m_zip, smallest, 0, m_password.c_str());
+    if (!file)
+    {
+        m_passwordRefused = zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_WRONGPASSWD;
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(m_zip, smallest, ZIP_FL_ENC_RAW, &st);
+    m_passwordRefused = !ReadEntry(file, static_cast<size_t>(smallestSize), HasCrcPlaceholder(st), bytes, error);
+    zip_fclose(file);
 }
 
 FileStats ZipFileArchive::GetStats(const Path& path)
@@ -268,9 +456,26 @@ FileStats ZipFileArchive::GetStats(const Path& path)
     return s;
 }
 
-bool ZipFileArchive::ReadEntry(const Entry& entry, std::vector<uint8_t>& out, int& error)
+zip_file_t* ZipFileArchive::OpenEntry(zip_uint64_t index)
 {
-    const size_t size = static_cast<size_t>(entry.size);
+    if (m_password.empty())
+        return zip_fopen_index(m_zip, index, 0);
+    return zip_fopen_index_encrypted(m_zip, index, 0, m_password.c_str());
+}
+
+bool ZipFileArchive::HasCrcPlaceholder(const zip_stat_t& st)
+{
+    // AES entries of the second kind (as 7-Zip writes them) store 0 for the CRC and rely on their
+    // authentication code; this library version checks that placeholder for entries of 20 bytes
+    // or more, so its CRC complaint at the end of such an entry is not a fault of the data.
+    const bool aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+                     st.encryption_method == ZIP_EM_AES_256;
+    return aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && st.size > 0;
+}
+
+bool ZipFileArchive::ReadEntry(zip_file_t* file, size_t size, bool crcPlaceholder, std::vector<uint8_t>& out,
+                               int& error)
+{
     size_t total = 0;
     out.resize(std::min(size, kDirectAllocation));
     for (;;)
@@ -281,11 +486,10 @@ bool ZipFileArchive::ReadEntry(const Entry& entry, std::vector<uint8_t>& out, in
                 break;
             out.resize(std::min(size, out.size() * 2));
         }
-        const size_t want = std::min<size_t>(out.size() - total, INT_MAX);
-        int n = unzReadCurrentFile(m_zip, out.data() + total, static_cast<unsigned>(want));
+        zip_int64_t n = zip_fread(file, out.data() + total, out.size() - total);
         if (n <= 0)
         {
-            error = n < 0 ? n : static_cast<int>(std::min<size_t>(total, INT_MAX));
+            error = n < 0 ? ErrorCodeOf(zip_error_code_zip(zip_file_get_error(file))) : 0;
             break;
         }
         total += static_cast<size_t>(n);
@@ -293,72 +497,17 @@ bool ZipFileArchive::ReadEntry(const Entry& entry, std::vector<uint8_t>& out, in
     if (total != size)
     {
         if (error == 0)
-            error = static_cast<int>(std::min<size_t>(total, INT_MAX));
+            error = static_cast<int>(std::min<size_t>(total, INT32_MAX));
         return false;
     }
-    return true;
-}
-
-bool ZipFileArchive::ReadBzip2Entry(const Entry& entry, std::vector<uint8_t>& out, int& error)
-{
-    // The compressed bytes, read raw: minizip here cannot unpack bzip2 itself.
-    std::vector<uint8_t> packed(static_cast<size_t>(entry.compressedSize));
-    size_t got = 0;
-    while (got < packed.size())
+    // The data must end here: this last read also has the library check the CRC.
+    uint8_t extra = 0;
+    zip_int64_t n = zip_fread(file, &extra, 1);
+    if (n < 0 && crcPlaceholder && zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC)
+        return true;
+    if (n != 0)
     {
-        const size_t want = std::min<size_t>(packed.size() - got, INT_MAX);
-        int n = unzReadCurrentFile(m_zip, packed.data() + got, static_cast<unsigned>(want));
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bz_stream bz{};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
-    {
-        error = UNZ_INTERNALERROR;
-        return false;
-    }
-    const size_t size = static_cast<size_t>(entry.size);
-    out.resize(std::min(size, kDirectAllocation));
-    size_t total = 0;
-    size_t consumed = 0;
-    int rc = BZ_OK;
-    while (rc == BZ_OK)
-    {
-        if (total == out.size())
-        {
-            if (out.size() == size)
-            {
-                // Full: the stream must end here, with no byte more than the size claims.
-                uint8_t extra = 0;
-                bz.next_in = reinterpret_cast<char*>(packed.data() + consumed);
-                bz.avail_in = static_cast<unsigned>(std::min<size_t>(got - consumed, UINT_MAX));
-                bz.next_out = reinterpret_cast<char*>(&extra);
-                bz.avail_out = 1;
-                rc = BZ2_bzDecompress(&bz);
-                if (rc == BZ_STREAM_END && bz.avail_out == 1)
-                    break;
-                rc = BZ_DATA_ERROR;
-                break;
-            }
-            out.resize(std::min(size, out.size() * 2));
-        }
-        bz.next_in = reinterpret_cast<char*>(packed.data() + consumed);
-        bz.avail_in = static_cast<unsigned>(std::min<size_t>(got - consumed, UINT_MAX));
-        bz.next_out = reinterpret_cast<char*>(out.data() + total);
-        bz.avail_out = static_cast<unsigned>(std::min<size_t>(out.size() - total, UINT_MAX));
-        const unsigned inBefore = bz.avail_in;
-        const unsigned outBefore = bz.avail_out;
-        rc = BZ2_bzDecompress(&bz);
-        consumed += inBefore - bz.avail_in;
-        total += outBefore - bz.avail_out;
-        if (rc == BZ_OK && inBefore == bz.avail_in && outBefore == bz.avail_out)
-            rc = BZ_UNEXPECTED_EOF; // no progress: the data ended early
-    }
-    BZ2_bzDecompressEnd(&bz);
-    if (rc != BZ_STREAM_END || total != size)
-    {
-        error = rc == BZ_STREAM_END ? static_cast<int>(std::min<size_t>(total, INT_MAX)) : UNZ_BADZIPFILE;
+        error = n < 0 ? ErrorCodeOf(zip_error_code_zip(zip_file_get_error(file))) : kBadZipFile;
         return false;
     }
     return true;
@@ -381,28 +530,13 @@ std::shared_ptr<IStream> ZipFileArchive::Open(const Path& path, int mode)
         LogOperation(m_logger.get(), kLogError, "Open", ZipErrorText(code) + Quoted(u"for '", path.Text(), u"'"));
         return nullptr;
     };
-    int err = unzGoToFilePos64(m_zip, &entry.position);
-    if (err != UNZ_OK)
-        return fail(err);
-    const char* password = m_password.empty() ? nullptr : m_password.c_str();
-    const bool bzip2 = entry.method == kMethodBzip2;
-    if (bzip2)
-        err = unzOpenCurrentFile3(m_zip, nullptr, nullptr, 1, password);
-    else
-        err = password ? unzOpenCurrentFilePassword(m_zip, password) : unzOpenCurrentFile(m_zip);
-    if (err != UNZ_OK)
-        return fail(err);
+    zip_file_t* file = OpenEntry(entry.index);
+    if (!file)
+        return fail(ErrorCodeOf(zip_error_code_zip(zip_get_error(m_zip))));
     std::vector<uint8_t> bytes;
     int readError = 0;
-    bool ok = bzip2 ? ReadBzip2Entry(entry, bytes, readError) : ReadEntry(entry, bytes, readError);
-    // Closing checks the CRC of a fully read stored or deflated entry: damaged data is refused
-    // rather than handed out.
-    const int closed = unzCloseCurrentFile(m_zip);
-    if (ok && closed == UNZ_CRCERROR)
-    {
-        ok = false;
-        readError = closed;
-    }
+    const bool ok = ReadEntry(file, static_cast<size_t>(entry.size), entry.crcPlaceholder, bytes, readError);
+    zip_fclose(file);
     if (!ok)
         return fail(readError);
     return std::make_shared<FixedMemoryStream>(std::make_shared<VectorData>(std::move(bytes)));

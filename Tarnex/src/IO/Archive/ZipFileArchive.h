@@ -4,7 +4,7 @@
 #include "Tarnex/src/IO/Archive/FileArchive.h"
 #include "Tarnex/src/Log/ILogger.h"
 
-#include <minizip/unzip.h>
+#include <zip.h>
 
 #include <memory>
 #include <string>
@@ -20,6 +20,19 @@ public:
     // Names longer than the name buffer are refused.
     static constexpr size_t kNameBufferSize = 1024;
 
+    // Zip error codes of the log lines ("Bad zip file:-103"); the library's own errors are
+    // mapped onto them.
+    enum ErrorCode : int
+    {
+        kNoError = 0,
+        kErrno = -1,
+        kEndOfList = -100,
+        kParamError = -102,
+        kBadZipFile = -103,
+        kInternalError = -104,
+        kCrcError = -105,
+    };
+
     ZipFileArchive(std::shared_ptr<IStream> stream, std::shared_ptr<ILogger> logger, std::string password);
     ~ZipFileArchive() override;
     ZipFileArchive(const ZipFileArchive&) = delete;
@@ -29,15 +42,22 @@ public:
     bool OpenZip();
     // Indexes the entries of an opened zip.
     void BuildIndex() { build_file_index(); }
+    // How many files (not folders) of the pack can be read.
+    size_t ReadableFiles() const { return m_readableFiles; }
 
     FileStats GetStats(const Path& path) override;
     std::shared_ptr<IStream> Open(const Path& path, int mode) override;
 
     // "Bad zip file:-103" and the like.
     static std::u16string ZipErrorText(int code);
+    // The log code of one of the library's errors.
+    static int ErrorCodeOf(int libraryError);
     // A name as stored: UTF-8 when it is valid UTF-8, otherwise the DOS Cyrillic code page.
     // False when neither decodes it.
     static bool DecodeName(std::string_view raw, std::u16string& out);
+    // "LZMA", "AES-256" ...: what a compression or encryption method number stands for.
+    static std::u16string MethodName(int method);
+    static std::u16string EncryptionName(int method);
 
 protected:
     void build_file_index() override;
@@ -45,26 +65,37 @@ protected:
 private:
     struct Entry
     {
-        unz64_file_pos position{};
+        zip_uint64_t index = 0; // the library's entry number; unused for folders
         int64_t size = 0;
         int64_t modified = 0;
         int64_t changed = 0;
         int64_t accessed = 0;
         uint8_t flags = 0;
-        int method = 0;
-        uint64_t compressedSize = 0;
+        bool crcPlaceholder = false; // an AES entry whose stored CRC is a zero placeholder
     };
 
-    // Indexes the entry minizip is on; false when the walk must stop.
-    bool IndexCurrent(int64_t packSize);
-    bool ReadEntry(const Entry& entry, std::vector<uint8_t>& out, int& error);
-    bool ReadBzip2Entry(const Entry& entry, std::vector<uint8_t>& out, int& error);
+    // Indexes one entry of the central directory; false when the walk must stop.
+    bool IndexZipEntry(zip_uint64_t index, int64_t packSize);
+    // Why an entry cannot be read (an empty text when it can): unsupported methods, a missing
+    // or wrong password.
+    std::u16string CheckReadable(zip_uint64_t index, const zip_stat_t& st, int& code);
+    // The check value in an encrypted entry's header lets one wrong password in 256 through
+    // (one in 65536 for AES): the smallest encrypted entry is read whole once to confirm it.
+    void ConfirmPassword(zip_uint64_t count);
+    zip_file_t* OpenEntry(zip_uint64_t index);
+    bool ReadEntry(zip_file_t* file, size_t size, bool crcPlaceholder, std::vector<uint8_t>& out, int& error);
+    static bool HasCrcPlaceholder(const zip_stat_t& st);
+    void RefuseEntry(const Path& path, int code, std::u16string_view why);
+
+    static zip_int64_t SourceCallback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
 
     std::shared_ptr<IStream> m_stream;
-    zlib_filefunc64_def m_functions{};
-    unzFile m_zip = nullptr;
+    zip_error_t m_sourceError{};
+    zip_t* m_zip = nullptr;
     std::shared_ptr<ILogger> m_logger;
     std::string m_password;
     std::vector<Entry> m_entries;
+    size_t m_readableFiles = 0;
+    bool m_passwordRefused = false;
 };
 } // namespace Tarnex

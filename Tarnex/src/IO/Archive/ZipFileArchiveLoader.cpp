@@ -25,7 +25,9 @@ std::shared_ptr<IAsset> ZipFileArchiveLoader::Load(const AssetLoadValues& values
     if (!archive->OpenZip())
         return nullptr;
     archive->BuildIndex();
-    if (archive->EntryCount() == 0)
+    // A pack whose files all fail (methods this reader lacks, a wrong or missing password) is
+    // not mounted, so that the caller learns nothing can be read from it.
+    if (archive->ReadableFiles() == 0)
     {
         if (logger)
             logger->Warning(u"zip is empty");
