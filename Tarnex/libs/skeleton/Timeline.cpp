@@ -6,24 +6,21 @@
 
 namespace Skel
 {
-int Timeline::FrameAt(float time) const
-{
-    const auto after = std::upper_bound(m_times.begin(), m_times.end(), time);
-    return static_cast<int>(after - m_times.begin()) - 1;
-}
+CurveTimeline::CurveTimeline(int frameCount) : Timeline(frameCount), m_curves(m_times.size(), kLinear) {}
 
-CurveTimeline::CurveTimeline(int frameCount) : Timeline(frameCount), m_curveTypes(m_times.size(), kLinear) {}
+void CurveTimeline::SetLinear(int frame) { m_curves[static_cast<size_t>(frame)] = kLinear; }
 
-void CurveTimeline::SetLinear(int frame) { m_curveTypes[static_cast<size_t>(frame)] = kLinear; }
-
-void CurveTimeline::SetStepped(int frame) { m_curveTypes[static_cast<size_t>(frame)] = kStepped; }
+void CurveTimeline::SetStepped(int frame) { m_curves[static_cast<size_t>(frame)] = kStepped; }
 
 void CurveTimeline::SetBezier(int frame, float x1, float y1, float x2, float y2)
 {
-    if (m_bezier.empty())
-        m_bezier.resize(m_times.size() * kBezierFloats);
-    m_curveTypes[static_cast<size_t>(frame)] = kBezier;
-    float* curve = &m_bezier[static_cast<size_t>(frame) * kBezierFloats];
+    int32_t& at = m_curves[static_cast<size_t>(frame)];
+    if (at < 0)
+    {
+        at = static_cast<int32_t>(m_bezier.size());
+        m_bezier.resize(m_bezier.size() + kBezierFloats);
+    }
+    float* curve = &m_bezier[static_cast<size_t>(at)];
     // B(t) = 3(1-t)^2 t P1 + 3(1-t) t^2 P2 + t^3, written as a t^3 + b t^2 + c t.
     const float cx = 3 * x1, bx = 3 * x2 - 6 * x1, ax = 1 - cx - bx;
     const float cy = 3 * y1, by = 3 * y2 - 6 * y1, ay = 1 - cy - by;
@@ -42,40 +39,31 @@ void CurveTimeline::SetBezier(int frame, float x1, float y1, float x2, float y2)
 
 float CurveTimeline::GetCurvePercent(int frame, float percent) const
 {
-    switch (m_curveTypes[static_cast<size_t>(frame)])
-    {
-    case kStepped:
-        return 0;
-    case kBezier:
-        break;
-    default:
+    const int32_t at = m_curves[static_cast<size_t>(frame)];
+    if (at == kLinear)
         return percent;
-    }
-    const float* curve = &m_bezier[static_cast<size_t>(frame) * kBezierFloats];
+    if (at == kStepped)
+        return 0;
+    const float* curve = &m_bezier[static_cast<size_t>(at)];
     const float ax = curve[0], bx = curve[1], cx = curve[2];
     const float* samples = curve + 6;
-    // The sample interval that holds percent (x grows with t, since x1 and x2 lie in 0..1).
-    int lo = 0, hi = kSamples;
-    while (hi - lo > 1)
-    {
-        const int mid = (lo + hi) / 2;
-        if (samples[mid] <= percent)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    const float span = samples[hi] - samples[lo];
-    const float tLo = static_cast<float>(lo) / kSamples, tHi = static_cast<float>(hi) / kSamples;
-    float t = tLo + (span > 1e-7f ? (percent - samples[lo]) / span : 0) * (tHi - tLo);
-    // Two Newton steps from the interpolated guess make the parameter exact to float precision.
-    for (int step = 0; step < 2; ++step)
-    {
-        const float x = ((ax * t + bx) * t + cx) * t - percent;
-        const float slope = (3 * ax * t + 2 * bx) * t + cx;
-        if (std::fabs(slope) < 1e-6f)
-            break;
+    // The sample interval that holds percent (x grows with t, since x1 and x2 lie in 0..1); the
+    // steps add up to kSamples - 1, so lo + 1 stays a sample.
+    static_assert(kSamples == 64, "the search below takes six halving steps");
+    int lo = 0;
+    lo += samples[lo + 32] <= percent ? 32 : 0;
+    lo += samples[lo + 16] <= percent ? 16 : 0;
+    lo += samples[lo + 8] <= percent ? 8 : 0;
+    lo += samples[lo + 4] <= percent ? 4 : 0;
+    lo += samples[lo + 2] <= percent ? 2 : 0;
+    lo += samples[lo + 1] <= percent ? 1 : 0;
+    const float span = samples[lo + 1] - samples[lo];
+    const float tLo = static_cast<float>(lo) / kSamples, tHi = static_cast<float>(lo + 1) / kSamples;
+    float t = tLo + (span > 1e-9f ? (percent - samples[lo]) / span : 0) * (tHi - tLo);
+    const float x = ((ax * t + bx) * t + cx) * t - percent;
+    const float slope = (3 * ax * t + 2 * bx) * t + cx;
+    if (std::fabs(slope) > 1e-6f)
         t = std::clamp(t - x / slope, tLo, tHi);
-    }
     return ((curve[3] * t + curve[4]) * t + curve[5]) * t;
 }
 

@@ -2,6 +2,7 @@
 // key along a curve (linear, stepped or a cubic bezier).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,7 +47,11 @@ public:
 
 protected:
     // The last key at or before time; -1 before the first key.
-    int FrameAt(float time) const;
+    int FrameAt(float time) const
+    {
+        const auto after = std::upper_bound(m_times.begin(), m_times.end(), time);
+        return static_cast<int>(after - m_times.begin()) - 1;
+    }
 
     std::vector<float> m_times;
 };
@@ -71,19 +76,17 @@ protected:
     bool Locate(float time, int& frame, int& next, float& progress) const;
 
 private:
-    enum CurveType : uint8_t
-    {
-        kLinear,
-        kStepped,
-        kBezier,
-    };
-    // x of the bezier at evenly spaced parameters, to start the search for the parameter that
-    // gives a time.
-    static constexpr int kSamples = 16;
+    static constexpr int32_t kLinear = -1;
+    static constexpr int32_t kStepped = -2;
+    // x of the bezier at evenly spaced parameters, to find the parameter that gives a time: a
+    // linear guess between two samples and one Newton step leave an error below 1e-4 even for
+    // the steepest curves.
+    static constexpr int kSamples = 64;
     // Polynomial coefficients (x: a, b, c; y: a, b, c) and the samples.
     static constexpr int kBezierFloats = 6 + kSamples + 1;
 
-    std::vector<uint8_t> m_curveTypes;
+    // Per key: kLinear, kStepped or where its bezier starts in m_bezier.
+    std::vector<int32_t> m_curves;
     std::vector<float> m_bezier;
 };
 } // namespace Skel
