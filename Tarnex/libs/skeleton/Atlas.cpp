@@ -140,7 +140,7 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
                 return Refuse(error, lineNumber, "region before the first page");
             if (value.empty())
                 return Refuse(error, lineNumber, "region without a name");
-            if (atlas->FindRegion(value))
+            if (!atlas->m_regionIndex.emplace(std::string(value), atlas->m_regions.size()).second)
                 return Refuse(error, lineNumber, "region '" + std::string(value) + "' is listed twice");
             AtlasRegion& region = atlas->m_regions.emplace_back();
             region.name = std::string(value);
@@ -232,11 +232,7 @@ std::shared_ptr<Atlas> Atlas::ReadFile(const std::string& path, const FileReader
 
 const AtlasRegion* Atlas::FindRegion(std::string_view name) const
 {
-    for (const AtlasRegion& region : m_regions)
-    {
-        if (region.name == name)
-            return &region;
-    }
-    return nullptr;
+    const auto found = m_regionIndex.find(name);
+    return found == m_regionIndex.end() ? nullptr : &m_regions[found->second];
 }
 } // namespace Skel

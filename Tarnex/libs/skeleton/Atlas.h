@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Skel
@@ -56,7 +57,14 @@ public:
 private:
     Atlas() = default;
 
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+
     std::vector<std::unique_ptr<AtlasPage>> m_pages;
     std::vector<AtlasRegion> m_regions;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> m_regionIndex;
 };
 } // namespace Skel

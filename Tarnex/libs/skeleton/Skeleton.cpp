@@ -5,21 +5,13 @@
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 
+#include <cstdint>
+
 namespace Skel
 {
 namespace
 {
 const std::shared_ptr<Attachment> kNoAttachment;
-
-bool IsBeneath(const Bone& bone, const Bone& ancestor)
-{
-    for (const Bone* b = &bone; b; b = b->parent)
-    {
-        if (b == &ancestor)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 Skeleton::Skeleton(std::shared_ptr<SkeletonData> data) : m_data(std::move(data))
@@ -44,6 +36,7 @@ Skeleton::Skeleton(std::shared_ptr<SkeletonData> data) : m_data(std::move(data))
         m_drawOrder.push_back(&slot);
 
     m_ikConstraints.reserve(m_data->ikConstraints.size());
+    std::vector<uint8_t> beneath;
     for (const IkConstraintData& constraintData : m_data->ikConstraints)
     {
         std::vector<Bone*> constrained;
@@ -51,10 +44,15 @@ Skeleton::Skeleton(std::shared_ptr<SkeletonData> data) : m_data(std::move(data))
             constrained.push_back(&m_bones[static_cast<size_t>(index)]);
         IkConstraint& constraint = m_ikConstraints.emplace_back(
             constraintData, std::move(constrained), &m_bones[static_cast<size_t>(constraintData.target)]);
-        const Bone& first = *constraint.bones[0];
+        // Parents come first in the update order: one pass marks the first bone's descendants.
+        beneath.assign(m_bones.size(), 0);
+        beneath[static_cast<size_t>(constraintData.bones[0])] = 1;
         for (int index : m_data->boneUpdateOrder)
         {
-            if (IsBeneath(m_bones[static_cast<size_t>(index)], first))
+            const int parent = m_data->bones[static_cast<size_t>(index)].parent;
+            if (parent >= 0 && beneath[static_cast<size_t>(parent)])
+                beneath[static_cast<size_t>(index)] = 1;
+            if (beneath[static_cast<size_t>(index)])
                 constraint.affectedBones.push_back(index);
         }
     }

@@ -348,7 +348,6 @@ private:
     void ReadIkConstraints(const Json& root)
     {
         const Json& constraints = ReadArray(root, "ik", "skeleton");
-        std::unordered_set<std::string> names;
         for (size_t i = 0; i < constraints.size(); ++i)
         {
             const Json& constraint = constraints[i];
@@ -356,7 +355,7 @@ private:
             IkConstraintData data;
             data.name = RequireName(constraint, "name", At("ik", i));
             const std::string where = "ik constraint " + Quoted(data.name);
-            if (!names.insert(data.name).second)
+            if (!m_ikIndexes.emplace(data.name, static_cast<int>(i)).second)
                 Fail(where, "the name is used twice");
             const Json& bones = ReadArray(constraint, "bones", where);
             if (bones.empty() || bones.size() > 2)
@@ -382,7 +381,6 @@ private:
     void ReadEvents(const Json& root)
     {
         const Json& events = ReadArray(root, "events", "skeleton");
-        std::unordered_set<std::string> names;
         for (size_t i = 0; i < events.size(); ++i)
         {
             const Json& event = events[i];
@@ -390,7 +388,7 @@ private:
             EventData data;
             data.name = RequireName(event, "name", At("events", i));
             const std::string where = "event " + Quoted(data.name);
-            if (!names.insert(data.name).second)
+            if (!m_eventIndexes.emplace(data.name, static_cast<int>(i)).second)
                 Fail(where, "the name is used twice");
             if (const Json* value = Find(event, "int"))
                 data.intValue = ToInt(*value, where + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -403,14 +401,13 @@ private:
     void ReadSkins(const Json& root)
     {
         const Json& skins = ReadArray(root, "skins", "skeleton");
-        std::unordered_set<std::string> names;
         for (size_t i = 0; i < skins.size(); ++i)
         {
             const Json& skinJson = skins[i];
             RequireObject(skinJson, At("skins", i));
             auto skin = std::make_shared<Skin>(RequireName(skinJson, "name", At("skins", i)));
             const std::string where = "skin " + Quoted(skin->GetName());
-            if (!names.insert(skin->GetName()).second)
+            if (!m_skins.emplace(skin->GetName(), skin).second)
                 Fail(where, "the name is used twice");
             const Json& attachments = ReadArray(skinJson, "attachments", where);
             for (size_t k = 0; k < attachments.size(); ++k)
@@ -742,9 +739,10 @@ private:
             RequireObject(constraint, At(animationWhere + " ik", i));
             const std::string name = RequireName(constraint, "constraint", At(animationWhere + " ik", i));
             const std::string where = animationWhere + " ik constraint " + Quoted(name);
-            const int index = m_data.FindIkConstraintIndex(name);
-            if (index < 0)
+            const auto found = m_ikIndexes.find(name);
+            if (found == m_ikIndexes.end())
                 Fail(where, "ik constraint " + Quoted(name) + " not found");
+            const int index = found->second;
             const Json& keys = ReadArray(constraint, "keys", where);
             if (keys.empty())
                 continue;
@@ -775,9 +773,10 @@ private:
             const std::string slotName = RequireName(deform, "slot", at);
             const std::string attachmentName = RequireName(deform, "attachment", at);
             const std::string where = animationWhere + " deform of " + Quoted(attachmentName);
-            const std::shared_ptr<Skin> skin = m_data.FindSkin(skinName);
-            if (!skin)
+            const auto foundSkin = m_skins.find(skinName);
+            if (foundSkin == m_skins.end())
                 Fail(where, "skin " + Quoted(skinName) + " not found");
+            const std::shared_ptr<Skin>& skin = foundSkin->second;
             const int slotIndex = SlotIndex(slotName, where);
             const std::shared_ptr<Attachment>& attachment = skin->GetAttachment(slotIndex, attachmentName);
             if (!attachment)
@@ -896,9 +895,10 @@ private:
             Event event;
             event.time = ReadKeyTime(keys[k], keyWhere, previous);
             const std::string name = RequireName(keys[k], "name", keyWhere);
-            event.data = m_data.FindEvent(name);
-            if (!event.data)
+            const auto found = m_eventIndexes.find(name);
+            if (found == m_eventIndexes.end())
                 Fail(keyWhere, "event " + Quoted(name) + " not found");
+            event.data = &m_data.events[static_cast<size_t>(found->second)];
             event.intValue = event.data->intValue;
             if (const Json* value = Find(keys[k], "int"))
                 event.intValue = ToInt(*value, keyWhere + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
@@ -913,6 +913,9 @@ private:
     SkeletonData& m_data;
     std::unordered_map<std::string, int> m_boneIndexes;
     std::unordered_map<std::string, int> m_slotIndexes;
+    std::unordered_map<std::string, int> m_ikIndexes;
+    std::unordered_map<std::string, int> m_eventIndexes;
+    std::unordered_map<std::string, std::shared_ptr<Skin>> m_skins;
     size_t m_spent = 0;
 };
 } // namespace

@@ -12,24 +12,19 @@ const std::shared_ptr<Attachment> kNone;
 
 void Skin::AddAttachment(int slotIndex, std::string name, std::shared_ptr<Attachment> attachment)
 {
-    for (Entry& entry : m_entries)
+    const auto found = m_index.find(KeyView{slotIndex, name});
+    if (found != m_index.end())
     {
-        if (entry.slotIndex == slotIndex && entry.name == name)
-        {
-            entry.attachment = std::move(attachment);
-            return;
-        }
+        m_entries[found->second].attachment = std::move(attachment);
+        return;
     }
+    m_index.emplace(Key{slotIndex, name}, m_entries.size());
     m_entries.push_back({slotIndex, std::move(name), std::move(attachment)});
 }
 
 const std::shared_ptr<Attachment>& Skin::GetAttachment(int slotIndex, std::string_view name) const
 {
-    for (const Entry& entry : m_entries)
-    {
-        if (entry.slotIndex == slotIndex && entry.name == name)
-            return entry.attachment;
-    }
-    return kNone;
+    const auto found = m_index.find(KeyView{slotIndex, name});
+    return found == m_index.end() ? kNone : m_entries[found->second].attachment;
 }
 } // namespace Skel
