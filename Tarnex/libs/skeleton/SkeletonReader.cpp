@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -46,6 +47,14 @@ struct FormatError
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw FormatError{where + ": " + what}; }
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// A bound as people write it: 1e+06, 0.5, -3.
+std::string Bound(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 std::string At(const std::string& where, size_t index) { return where + "[" + std::to_string(index) + "]"; }
 
@@ -93,7 +102,7 @@ float ToFloat(const Json& value, const std::string& where, double low = -kMaxMag
         Fail(where, "expected a number");
     const double v = value.get<double>();
     if (!std::isfinite(v) || v < low || v > high)
-        Fail(where, "number outside " + std::to_string(low) + " .. " + std::to_string(high));
+        Fail(where, "number outside " + Bound(low) + " .. " + Bound(high));
     return static_cast<float>(v);
 }
 
