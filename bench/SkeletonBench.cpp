@@ -5,13 +5,10 @@
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/AnimationStateData.h"
 #include "Tarnex/libs/skeleton/AttachmentLoader.h"
-#include "Tarnex/libs/skeleton/BoundingBoxAttachment.h"
-#include "Tarnex/libs/skeleton/MeshAttachment.h"
-#include "Tarnex/libs/skeleton/RegionAttachment.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/SkeletonReader.h"
-#include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
+#include "Tarnex/libs/skeleton/WorldVertices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +48,7 @@ constexpr int kMeshes = 2;
 constexpr int kWeighted = 2;
 constexpr float kFrame = 1.0f / 60;
 constexpr float kMix = 0.3f;
+constexpr int kVertexCapacity = 1000;
 
 class PlainLoader : public Skel::AttachmentLoader
 {
@@ -58,17 +56,7 @@ public:
     std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin&, Skel::AttachmentType type, const std::string& name,
                                                     const std::string&, std::string&) override
     {
-        switch (type)
-        {
-        case Skel::AttachmentType::Region:
-            return std::make_shared<Skel::RegionAttachment>(name);
-        case Skel::AttachmentType::Mesh:
-            return std::make_shared<Skel::MeshAttachment>(name);
-        case Skel::AttachmentType::SkinnedMesh:
-            return std::make_shared<Skel::SkinnedMeshAttachment>(name);
-        default:
-            return std::make_shared<Skel::BoundingBoxAttachment>(name);
-        }
+        return Skel::NewAttachmentOfType(type, name);
     }
 };
 
@@ -156,7 +144,7 @@ struct Crowd
     std::vector<float> sinceSwitch;
     const Skel::Animation* walk = nullptr;
     const Skel::Animation* run = nullptr;
-    std::vector<float> vertices = std::vector<float>(1000);
+    std::vector<float> vertices = std::vector<float>(kVertexCapacity);
     int events = 0;
 
     bool Build()
@@ -213,26 +201,9 @@ struct Crowd
             skeleton.UpdateWorldTransform();
             for (const Skel::Slot* slot : skeleton.GetDrawOrder())
             {
-                const Skel::Attachment* attachment = slot->GetAttachment().get();
-                if (!attachment)
-                    continue;
-                switch (attachment->GetType())
-                {
-                case Skel::AttachmentType::Region:
-                    static_cast<const Skel::RegionAttachment*>(attachment)->ComputeWorldVertices(*slot->bone, vertices.data());
-                    sum += vertices[0] + vertices[7];
-                    break;
-                case Skel::AttachmentType::Mesh:
-                    static_cast<const Skel::MeshAttachment*>(attachment)->ComputeWorldVertices(*slot, vertices.data());
-                    sum += vertices[0] + vertices[15];
-                    break;
-                case Skel::AttachmentType::SkinnedMesh:
-                    static_cast<const Skel::SkinnedMeshAttachment*>(attachment)->ComputeWorldVertices(*slot, vertices.data());
-                    sum += vertices[0] + vertices[15];
-                    break;
-                default:
-                    break;
-                }
+                const int length = Skel::ComputeSlotWorldVertices(*slot, vertices.data(), kVertexCapacity);
+                if (length > 0)
+                    sum += vertices[0] + vertices[static_cast<size_t>(length) - 1];
             }
         }
         return sum;

@@ -5,13 +5,11 @@
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/AnimationStateData.h"
 #include "Tarnex/libs/skeleton/AttachmentLoader.h"
-#include "Tarnex/libs/skeleton/BoundingBoxAttachment.h"
-#include "Tarnex/libs/skeleton/MeshAttachment.h"
-#include "Tarnex/libs/skeleton/RegionAttachment.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/SkeletonReader.h"
-#include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
+#include "Tarnex/libs/skeleton/TexturedMesh.h"
+#include "Tarnex/libs/skeleton/WorldVertices.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,18 +36,7 @@ public:
     {
         if (path.rfind("skip", 0) == 0)
             return nullptr;
-        switch (type)
-        {
-        case Skel::AttachmentType::Region:
-            return std::make_shared<Skel::RegionAttachment>(name);
-        case Skel::AttachmentType::BoundingBox:
-            return std::make_shared<Skel::BoundingBoxAttachment>(name);
-        case Skel::AttachmentType::Mesh:
-            return std::make_shared<Skel::MeshAttachment>(name);
-        case Skel::AttachmentType::SkinnedMesh:
-            return std::make_shared<Skel::SkinnedMeshAttachment>(name);
-        }
-        return nullptr;
+        return Skel::NewAttachmentOfType(type, name);
     }
 };
 
@@ -60,38 +47,14 @@ void ComputeVertices(const Skel::Skeleton& skeleton, std::vector<float>& buffer)
         const Skel::Attachment* attachment = slot->GetAttachment().get();
         if (!attachment)
             continue;
-        switch (attachment->GetType())
+        buffer.resize(static_cast<size_t>(Skel::WorldVerticesLength(*attachment)));
+        Check(Skel::ComputeSlotWorldVertices(*slot, buffer.data(), static_cast<int>(buffer.size())) ==
+              static_cast<int>(buffer.size()));
+        if (const auto* mesh = dynamic_cast<const Skel::TexturedMesh*>(attachment))
         {
-        case Skel::AttachmentType::Region:
-            buffer.resize(Skel::RegionAttachment::kVertexFloats);
-            static_cast<const Skel::RegionAttachment*>(attachment)->ComputeWorldVertices(*slot->bone, buffer.data());
-            break;
-        case Skel::AttachmentType::BoundingBox:
-        {
-            const auto* box = static_cast<const Skel::BoundingBoxAttachment*>(attachment);
-            buffer.resize(box->vertices.size());
-            box->ComputeWorldVertices(*slot->bone, buffer.data());
-            break;
-        }
-        case Skel::AttachmentType::Mesh:
-        {
-            const auto* mesh = static_cast<const Skel::MeshAttachment*>(attachment);
-            buffer.resize(static_cast<size_t>(mesh->WorldVerticesLength()));
-            mesh->ComputeWorldVertices(*slot, buffer.data());
             Check(mesh->uvs.size() == buffer.size());
             for (int index : mesh->triangles)
                 Check(index >= 0 && static_cast<size_t>(index) * 2 < buffer.size());
-            break;
-        }
-        case Skel::AttachmentType::SkinnedMesh:
-        {
-            const auto* mesh = static_cast<const Skel::SkinnedMeshAttachment*>(attachment);
-            buffer.resize(static_cast<size_t>(mesh->WorldVerticesLength()));
-            mesh->ComputeWorldVertices(*slot, buffer.data());
-            for (int index : mesh->triangles)
-                Check(index >= 0 && static_cast<size_t>(index) * 2 < buffer.size());
-            break;
-        }
         }
     }
 }

@@ -2,10 +2,8 @@
 #include "Tarnex/libs/skeleton/AtlasAttachmentLoader.h"
 
 #include "Tarnex/libs/skeleton/Atlas.h"
-#include "Tarnex/libs/skeleton/BoundingBoxAttachment.h"
-#include "Tarnex/libs/skeleton/MeshAttachment.h"
 #include "Tarnex/libs/skeleton/RegionAttachment.h"
-#include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
+#include "Tarnex/libs/skeleton/TexturedMesh.h"
 
 namespace Skel
 {
@@ -35,8 +33,14 @@ void SetMeshRegion(TexturedMesh& mesh, const AtlasRegion& region)
 std::shared_ptr<Attachment> AtlasAttachmentLoader::NewAttachment(Skin&, AttachmentType type, const std::string& name,
                                                                  const std::string& path, std::string& error)
 {
+    std::shared_ptr<Attachment> attachment = NewAttachmentOfType(type, name);
+    if (!attachment)
+    {
+        error = "unknown attachment kind";
+        return nullptr;
+    }
     if (type == AttachmentType::BoundingBox)
-        return std::make_shared<BoundingBoxAttachment>(name);
+        return attachment;
     const AtlasRegion* region = m_atlas ? m_atlas->FindRegion(path) : nullptr;
     if (!region)
     {
@@ -44,34 +48,17 @@ std::shared_ptr<Attachment> AtlasAttachmentLoader::NewAttachment(Skin&, Attachme
         return nullptr;
     }
     // The region lives in the atlas: the renderer object shares the atlas's ownership.
-    std::shared_ptr<void> rendererObject(m_atlas, const_cast<AtlasRegion*>(region));
-    switch (type)
+    attachment->rendererObject = std::shared_ptr<void>(m_atlas, const_cast<AtlasRegion*>(region));
+    if (type == AttachmentType::Region)
     {
-    case AttachmentType::Region:
+        auto& picture = static_cast<RegionAttachment&>(*attachment);
+        picture.SetUVs(region->u, region->v, region->u2, region->v2, region->rotate);
+        SetRegionSizes(picture, *region);
+    }
+    else
     {
-        auto attachment = std::make_shared<RegionAttachment>(name);
-        attachment->rendererObject = std::move(rendererObject);
-        attachment->SetUVs(region->u, region->v, region->u2, region->v2, region->rotate);
-        SetRegionSizes(*attachment, *region);
-        return attachment;
+        SetMeshRegion(static_cast<TexturedMesh&>(*attachment), *region);
     }
-    case AttachmentType::Mesh:
-    {
-        auto attachment = std::make_shared<MeshAttachment>(name);
-        attachment->rendererObject = std::move(rendererObject);
-        SetMeshRegion(*attachment, *region);
-        return attachment;
-    }
-    case AttachmentType::SkinnedMesh:
-    {
-        auto attachment = std::make_shared<SkinnedMeshAttachment>(name);
-        attachment->rendererObject = std::move(rendererObject);
-        SetMeshRegion(*attachment, *region);
-        return attachment;
-    }
-    default:
-        error = "unknown attachment kind";
-        return nullptr;
-    }
+    return attachment;
 }
 } // namespace Skel

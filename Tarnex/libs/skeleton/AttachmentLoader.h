@@ -21,4 +21,7 @@ public:
     virtual std::shared_ptr<Attachment> NewAttachment(Skin& skin, AttachmentType type, const std::string& name,
                                                       const std::string& path, std::string& error) = 0;
 };
+
+// A new empty attachment of the kind, for loaders to fill in; null for a kind that does not exist.
+std::shared_ptr<Attachment> NewAttachmentOfType(AttachmentType type, const std::string& name);
 } // namespace Skel

@@ -3,6 +3,7 @@
 
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "Tarnex/libs/skeleton/WorldVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,16 @@ TEST(SkeletonPoseTest, WorldTransformsFollowTheParentChain)
     ExpectPoint(weighted + 0, 15, 0);
     ExpectPoint(weighted + 2, 0.5f * 15 + 0.5f * 15, 0.5f * 2 + 0.5f * 22);
     ExpectPoint(weighted + 4, 14, 20);
+
+    // The same through the slot, whatever its attachment's kind; too little room writes nothing.
+    float any[8] = {};
+    EXPECT_EQ(ComputeSlotWorldVertices(*skeleton.FindSlot("glove"), any, 8), 8);
+    ExpectPoint(any + 4, 15 - 1, 20 + 4);
+    EXPECT_EQ(ComputeSlotWorldVertices(skinSlot, any, 5), 0);
+    EXPECT_EQ(ComputeSlotWorldVertices(skinSlot, any, 6), 6);
+    ExpectPoint(any + 4, 14, 20);
+    skeleton.SetAttachment("glove", "");
+    EXPECT_EQ(ComputeSlotWorldVertices(*skeleton.FindSlot("glove"), any, 8), 0);
 }
 
 TEST(SkeletonPoseTest, YDownFlipsAndPositionMirrorTheWholeSkeleton)

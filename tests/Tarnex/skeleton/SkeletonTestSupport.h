@@ -40,18 +40,7 @@ public:
         }
         if (path == skipPath)
             return nullptr;
-        switch (type)
-        {
-        case Skel::AttachmentType::Region:
-            return std::make_shared<Skel::RegionAttachment>(name);
-        case Skel::AttachmentType::BoundingBox:
-            return std::make_shared<Skel::BoundingBoxAttachment>(name);
-        case Skel::AttachmentType::Mesh:
-            return std::make_shared<Skel::MeshAttachment>(name);
-        case Skel::AttachmentType::SkinnedMesh:
-            return std::make_shared<Skel::SkinnedMeshAttachment>(name);
-        }
-        return nullptr;
+        return Skel::NewAttachmentOfType(type, name);
     }
 
     std::vector<Call> calls;
