@@ -54,15 +54,15 @@ struct RegionLines
     int line = 0;
 };
 
-bool Fail(std::string& error, int line, const std::string& what)
+bool LineError(std::string& error, int line, const std::string& what)
 {
     error = "line " + std::to_string(line) + ": " + what;
     return false;
 }
 
-std::shared_ptr<Atlas> Refuse(std::string& error, int line, const std::string& what)
+std::shared_ptr<Atlas> RefuseLine(std::string& error, int line, const std::string& what)
 {
-    Fail(error, line, what);
+    LineError(error, line, what);
     return nullptr;
 }
 } // namespace
@@ -82,7 +82,7 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         AtlasRegion& region = atlas->m_regions.back();
         const RegionLines& lines = seen.back();
         if (!lines.bounds)
-            return Fail(error, lines.line, "region '" + region.name + "' has no bounds");
+            return LineError(error, lines.line, "region '" + region.name + "' has no bounds");
         region.width = region.rotate ? region.packedHeight : region.packedWidth;
         region.height = region.rotate ? region.packedWidth : region.packedHeight;
         if (!lines.original)
@@ -92,7 +92,7 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         }
         if (region.offsetX + region.width > region.originalWidth ||
             region.offsetY + region.height > region.originalHeight)
-            return Fail(error, lines.line, "region '" + region.name + "' does not fit its original size");
+            return LineError(error, lines.line, "region '" + region.name + "' does not fit its original size");
         return true;
     };
 
@@ -116,7 +116,7 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
             if (!finishRegion())
                 return nullptr;
             if (!IsSafeRelativePath(value))
-                return Refuse(error, lineNumber, "page picture '" + std::string(value) + "' is not a relative path inside the atlas's folder");
+                return RefuseLine(error, lineNumber, "page picture '" + std::string(value) + "' is not a relative path inside the atlas's folder");
             auto page = std::make_unique<AtlasPage>();
             page->name = std::string(value);
             atlas->m_pages.push_back(std::move(page));
@@ -125,10 +125,10 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         else if (keyword == "size")
         {
             if (atlas->m_pages.empty() || pageHasRegions)
-                return Refuse(error, lineNumber, "'size' must follow its page line");
+                return RefuseLine(error, lineNumber, "'size' must follow its page line");
             const auto numbers = ReadNumbers(value, 2);
             if (!numbers)
-                return Refuse(error, lineNumber, "'size' needs two whole numbers 0.." + std::to_string(kMaxPixels));
+                return RefuseLine(error, lineNumber, "'size' needs two whole numbers 0.." + std::to_string(kMaxPixels));
             atlas->m_pages.back()->width = (*numbers)[0];
             atlas->m_pages.back()->height = (*numbers)[1];
         }
@@ -137,11 +137,11 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
             if (!finishRegion())
                 return nullptr;
             if (atlas->m_pages.empty())
-                return Refuse(error, lineNumber, "region before the first page");
+                return RefuseLine(error, lineNumber, "region before the first page");
             if (value.empty())
-                return Refuse(error, lineNumber, "region without a name");
+                return RefuseLine(error, lineNumber, "region without a name");
             if (!atlas->m_regionIndex.emplace(std::string(value), atlas->m_regions.size()).second)
-                return Refuse(error, lineNumber, "region '" + std::string(value) + "' is listed twice");
+                return RefuseLine(error, lineNumber, "region '" + std::string(value) + "' is listed twice");
             AtlasRegion& region = atlas->m_regions.emplace_back();
             region.name = std::string(value);
             region.page = atlas->m_pages.back().get();
@@ -151,13 +151,13 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         else if (keyword == "bounds" || keyword == "rotated" || keyword == "original" || keyword == "offset")
         {
             if (!pageHasRegions)
-                return Refuse(error, lineNumber, "'" + std::string(keyword) + "' outside a region");
+                return RefuseLine(error, lineNumber, "'" + std::string(keyword) + "' outside a region");
             AtlasRegion& region = atlas->m_regions.back();
             RegionLines& lines = seen.back();
             const size_t count = keyword == "bounds" ? 4 : keyword == "rotated" ? 1 : 2;
             const auto numbers = ReadNumbers(value, count);
             if (!numbers || (keyword == "rotated" && (*numbers)[0] > 1))
-                return Refuse(error, lineNumber, "bad values for '" + std::string(keyword) + "'");
+                return RefuseLine(error, lineNumber, "bad values for '" + std::string(keyword) + "'");
             const std::vector<int>& n = *numbers;
             if (keyword == "bounds")
             {
@@ -185,7 +185,7 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         }
         else
         {
-            return Refuse(error, lineNumber, "unknown line '" + std::string(keyword) + "'");
+            return RefuseLine(error, lineNumber, "unknown line '" + std::string(keyword) + "'");
         }
     }
     if (!finishRegion())

@@ -16,7 +16,7 @@ using SkelTest::ReadValid;
 
 namespace
 {
-constexpr float kTolerance = 1e-3f;
+constexpr float kAnimationTolerance = 1e-3f;
 
 // root slides from x 0 to 100 in one second along the bezier (0.25, 0.1)-(0.25, 1); the arm,
 // 10 right of the root, turns from 0 to 90 degrees in two seconds along (1/3, 0)-(2/3, 1), whose
@@ -89,16 +89,16 @@ TEST(AnimationTest, BezierCurvesGiveTheHandWorkedPositions)
         SCOPED_TRACE(sample.time);
         posed.Step(sample.time - now);
         now = sample.time;
-        EXPECT_NEAR(posed.BoneNamed("root").worldX, sample.rootX, kTolerance);
-        EXPECT_NEAR(posed.BoneNamed("arm").rotation, sample.angle, kTolerance);
-        EXPECT_NEAR(posed.BoneNamed("hand").worldX, sample.handX, kTolerance);
-        EXPECT_NEAR(posed.BoneNamed("hand").worldY, sample.handY, kTolerance);
+        EXPECT_NEAR(posed.BoneNamed("root").worldX, sample.rootX, kAnimationTolerance);
+        EXPECT_NEAR(posed.BoneNamed("arm").rotation, sample.angle, kAnimationTolerance);
+        EXPECT_NEAR(posed.BoneNamed("hand").worldX, sample.handX, kAnimationTolerance);
+        EXPECT_NEAR(posed.BoneNamed("hand").worldY, sample.handY, kAnimationTolerance);
     }
 
     // y-down mirrors the same pose vertically.
     posed.skeleton->SetYDown(true);
     posed.skeleton->UpdateWorldTransform();
-    EXPECT_NEAR(posed.BoneNamed("hand").worldY, -10, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("hand").worldY, -10, kAnimationTolerance);
 }
 
 TEST(AnimationTest, SteppedKeysHoldUntilTheNextKey)
@@ -110,8 +110,8 @@ TEST(AnimationTest, SteppedKeysHoldUntilTheNextKey)
     posed.state->SetAnimation(0, "hop", false);
     posed.Step(0.75f);
     EXPECT_FLOAT_EQ(posed.BoneNamed("root").y, 0);
-    EXPECT_NEAR(posed.BoneNamed("root").scaleX, 2.5f, kTolerance);
-    EXPECT_NEAR(posed.BoneNamed("root").scaleY, 0.625f, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("root").scaleX, 2.5f, kAnimationTolerance);
+    EXPECT_NEAR(posed.BoneNamed("root").scaleY, 0.625f, kAnimationTolerance);
     posed.Step(0.25f);
     EXPECT_FLOAT_EQ(posed.BoneNamed("root").y, 8);
 }
@@ -124,7 +124,7 @@ TEST(AnimationTest, RotationTurnsTheShortWayBetweenKeys)
     posed.state->SetAnimation(0, "turn", false);
     posed.Step(0.5f);
     // From 170 to -170 is 20 degrees through 180, not 340 back through 0.
-    EXPECT_NEAR(posed.BoneNamed("root").rotation, 10 + 180, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("root").rotation, 10 + 180, kAnimationTolerance);
 }
 
 TEST(AnimationTest, EventKeysFireOnceEachTimeTheyArePassed)
@@ -182,18 +182,18 @@ TEST(AnimationTest, HalfwayMixBlendsTheTwoPoses)
     EXPECT_FLOAT_EQ(high->mixDuration, 1);
     posed.Step(0.5f);
     // Halfway: root x (10 + 30) / 2, arm rotation (20 + 60) / 2, colour halfway.
-    EXPECT_NEAR(posed.BoneNamed("root").x, 20, kTolerance);
-    EXPECT_NEAR(posed.BoneNamed("arm").rotation, 40, kTolerance);
-    EXPECT_NEAR(posed.BoneNamed("hand").worldX, 20 + 10 + 10 * 0.7660444f, kTolerance);
-    EXPECT_NEAR(posed.BoneNamed("hand").worldY, 10 * 0.6427876f, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("root").x, 20, kAnimationTolerance);
+    EXPECT_NEAR(posed.BoneNamed("arm").rotation, 40, kAnimationTolerance);
+    EXPECT_NEAR(posed.BoneNamed("hand").worldX, 20 + 10 + 10 * 0.7660444f, kAnimationTolerance);
+    EXPECT_NEAR(posed.BoneNamed("hand").worldY, 10 * 0.6427876f, kAnimationTolerance);
     const Slot& slot = *posed.skeleton->FindSlot("s");
-    EXPECT_NEAR(slot.r, 0.5f, kTolerance);
-    EXPECT_NEAR(slot.a, 0.5f, kTolerance);
+    EXPECT_NEAR(slot.r, 0.5f, kAnimationTolerance);
+    EXPECT_NEAR(slot.a, 0.5f, kAnimationTolerance);
     EXPECT_TRUE(high->previous);
 
     // Once the mix is over only the new animation poses the skeleton.
     posed.Step(0.5f);
-    EXPECT_NEAR(posed.BoneNamed("root").x, 30, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("root").x, 30, kAnimationTolerance);
     EXPECT_FALSE(high->previous);
 }
 
@@ -213,7 +213,7 @@ TEST(AnimationTest, SlotTimelinesSwapAttachmentsColourAndDrawOrder)
     posed.state->SetAnimation(0, "blink", false);
     posed.Step(0.25f);
     EXPECT_EQ(a.GetAttachment()->GetName(), "open");
-    EXPECT_NEAR(a.a, 0.25f, kTolerance);
+    EXPECT_NEAR(a.a, 0.25f, kAnimationTolerance);
     EXPECT_EQ(order[0], &a);
     posed.Step(0.25f);
     EXPECT_EQ(a.GetAttachment()->GetName(), "shut");
@@ -244,10 +244,10 @@ TEST(AnimationTest, DeformMovesMeshVerticesAndFlipMirrorsABone)
     EXPECT_EQ(slot.attachmentVertices.size(), 6u);
     float world[6];
     static_cast<const MeshAttachment&>(*slot.GetAttachment()).ComputeWorldVertices(slot, world);
-    EXPECT_NEAR(world[2], 3, kTolerance);
-    EXPECT_NEAR(world[3], 1.5f, kTolerance);
-    EXPECT_NEAR(posed.BoneNamed("tail").worldX, 5, kTolerance);
+    EXPECT_NEAR(world[2], 3, kAnimationTolerance);
+    EXPECT_NEAR(world[3], 1.5f, kAnimationTolerance);
+    EXPECT_NEAR(posed.BoneNamed("tail").worldX, 5, kAnimationTolerance);
     posed.Step(0.5f);
     EXPECT_TRUE(posed.BoneNamed("root").flipX);
-    EXPECT_NEAR(posed.BoneNamed("tail").worldX, -5, kTolerance);
+    EXPECT_NEAR(posed.BoneNamed("tail").worldX, -5, kAnimationTolerance);
 }

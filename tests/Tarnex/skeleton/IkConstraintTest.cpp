@@ -12,7 +12,7 @@ using SkelTest::ReadValid;
 
 namespace
 {
-constexpr float kTolerance = 1e-3f;
+constexpr float kIkTolerance = 1e-3f;
 
 // A chain of two bones of length 10 along x from the origin, a tip bone at the end of the
 // lower one, and a target bone on the root.
@@ -26,7 +26,7 @@ std::string Chain(float targetX, float targetY, bool bendPositive, float mix = 1
            (bendPositive ? "true" : "false") + R"(, "mix": )" + std::to_string(mix) + "}]}";
 }
 
-struct Case
+struct ChainCase
 {
     const char* what;
     float targetX, targetY;
@@ -39,7 +39,7 @@ TEST(IkConstraintTest, TwoBoneChainBendsTowardItsTarget)
 {
     // Target (10, 10) at distance 14.14 from the shoulder: the joint angle is 90 degrees, so the
     // elbow sits at (10, 0) when bending counter-clockwise and at (0, 10) when bending clockwise.
-    const Case cases[] = {
+    const ChainCase cases[] = {
         {"bend counter-clockwise", 10, 10, true, false, 10, 0, 10, 10},
         {"bend clockwise", 10, 10, false, false, 0, 10, 10, 10},
         {"out of reach: straight at the target", 0, -40, true, false, 0, -10, 0, -20},
@@ -47,7 +47,7 @@ TEST(IkConstraintTest, TwoBoneChainBendsTowardItsTarget)
         // Along the x axis at 16: the elbow rises to height 6 (6^2 + 8^2 = 10^2).
         {"partly bent", 16, 0, true, false, 8, -6, 16, 0},
     };
-    for (const Case& c : cases)
+    for (const ChainCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto data = ReadValid(Chain(c.targetX, c.targetY, c.bendPositive));
@@ -57,10 +57,10 @@ TEST(IkConstraintTest, TwoBoneChainBendsTowardItsTarget)
         skeleton.UpdateWorldTransform();
         const Bone& lower = *skeleton.FindBone("lower");
         const Bone& tip = *skeleton.FindBone("tip");
-        EXPECT_NEAR(lower.worldX, c.elbowX, kTolerance);
-        EXPECT_NEAR(lower.worldY, c.elbowY, kTolerance);
-        EXPECT_NEAR(tip.worldX, c.tipX, kTolerance);
-        EXPECT_NEAR(tip.worldY, c.tipY, kTolerance);
+        EXPECT_NEAR(lower.worldX, c.elbowX, kIkTolerance);
+        EXPECT_NEAR(lower.worldY, c.elbowY, kIkTolerance);
+        EXPECT_NEAR(tip.worldX, c.tipX, kIkTolerance);
+        EXPECT_NEAR(tip.worldY, c.tipY, kIkTolerance);
         // The local pose keeps its own rotation; only the constrained rotation changes.
         EXPECT_FLOAT_EQ(skeleton.FindBone("upper")->rotation, 0);
     }
@@ -73,7 +73,7 @@ TEST(IkConstraintTest, MixAndOneBoneConstraints)
     ASSERT_TRUE(still);
     Skeleton straight(still);
     straight.UpdateWorldTransform();
-    EXPECT_NEAR(straight.FindBone("tip")->worldX, 20, kTolerance);
+    EXPECT_NEAR(straight.FindBone("tip")->worldX, 20, kIkTolerance);
 
     // A single bone turns to point at the target.
     const auto data = ReadValid(R"({"bones": [{"name": "root"}, {"name": "gun", "parent": "root", "x": 5, "length": 4},
@@ -82,9 +82,9 @@ TEST(IkConstraintTest, MixAndOneBoneConstraints)
     ASSERT_TRUE(data);
     Skeleton skeleton(data);
     skeleton.UpdateWorldTransform();
-    EXPECT_NEAR(skeleton.FindBone("muzzle")->worldX, 5, kTolerance);
-    EXPECT_NEAR(skeleton.FindBone("muzzle")->worldY, -4, kTolerance);
-    EXPECT_NEAR(skeleton.FindBone("gun")->rotationIK, -90, kTolerance);
+    EXPECT_NEAR(skeleton.FindBone("muzzle")->worldX, 5, kIkTolerance);
+    EXPECT_NEAR(skeleton.FindBone("muzzle")->worldY, -4, kIkTolerance);
+    EXPECT_NEAR(skeleton.FindBone("gun")->rotationIK, -90, kIkTolerance);
 }
 
 TEST(IkConstraintTest, TimelineChangesMixAndBend)
@@ -102,11 +102,11 @@ TEST(IkConstraintTest, TimelineChangesMixAndBend)
     state.Apply(skeleton);
     skeleton.UpdateWorldTransform();
     EXPECT_EQ(skeleton.FindIkConstraint("reach")->bendDirection, -1);
-    EXPECT_NEAR(skeleton.FindBone("lower")->worldX, 0, kTolerance);
-    EXPECT_NEAR(skeleton.FindBone("lower")->worldY, 10, kTolerance);
+    EXPECT_NEAR(skeleton.FindBone("lower")->worldX, 0, kIkTolerance);
+    EXPECT_NEAR(skeleton.FindBone("lower")->worldY, 10, kIkTolerance);
     state.Update(1);
     state.Apply(skeleton);
     skeleton.UpdateWorldTransform();
     EXPECT_FLOAT_EQ(skeleton.FindIkConstraint("reach")->mix, 0);
-    EXPECT_NEAR(skeleton.FindBone("tip")->worldX, 20, kTolerance);
+    EXPECT_NEAR(skeleton.FindBone("tip")->worldX, 20, kIkTolerance);
 }

@@ -14,7 +14,7 @@ using SkelTest::ReadValid;
 
 namespace
 {
-constexpr float kTolerance = 1e-4f;
+constexpr float kPoseTolerance = 1e-4f;
 
 // root at (5, 0); arm on it at (10, 0) turned 90 degrees; hand 10 along the arm, scaled 2 by
 // the arm; a box region on the hand, a mesh on the arm and a mesh weighted over arm and hand.
@@ -41,8 +41,8 @@ const char* const kArm = R"({
 
 void ExpectPoint(const float* xy, float x, float y)
 {
-    EXPECT_NEAR(xy[0], x, kTolerance);
-    EXPECT_NEAR(xy[1], y, kTolerance);
+    EXPECT_NEAR(xy[0], x, kPoseTolerance);
+    EXPECT_NEAR(xy[1], y, kPoseTolerance);
 }
 } // namespace
 
@@ -54,13 +54,13 @@ TEST(SkeletonPoseTest, WorldTransformsFollowTheParentChain)
     skeleton.UpdateWorldTransform();
     const Bone& arm = *skeleton.FindBone("arm");
     const Bone& hand = *skeleton.FindBone("hand");
-    EXPECT_NEAR(arm.worldX, 15, kTolerance);
-    EXPECT_NEAR(arm.worldY, 0, kTolerance);
-    EXPECT_NEAR(arm.worldRotation, 90, kTolerance);
+    EXPECT_NEAR(arm.worldX, 15, kPoseTolerance);
+    EXPECT_NEAR(arm.worldY, 0, kPoseTolerance);
+    EXPECT_NEAR(arm.worldRotation, 90, kPoseTolerance);
     // 10 along the arm's x axis, which points up and is scaled 2.
-    EXPECT_NEAR(hand.worldX, 15, kTolerance);
-    EXPECT_NEAR(hand.worldY, 20, kTolerance);
-    EXPECT_NEAR(hand.worldScaleX, 2, kTolerance);
+    EXPECT_NEAR(hand.worldX, 15, kPoseTolerance);
+    EXPECT_NEAR(hand.worldY, 20, kPoseTolerance);
+    EXPECT_NEAR(hand.worldScaleX, 2, kPoseTolerance);
 
     // Region corners on the hand: bottom-left (-2, -1) of the 4 x 2 box, turned 90 degrees and
     // stretched 2 along the hand's x axis.
@@ -125,8 +125,8 @@ TEST(SkeletonPoseTest, YDownFlipsAndPositionMirrorTheWholeSkeleton)
         skeleton.flipY = c.flipY;
         skeleton.UpdateWorldTransform();
         const Bone& hand = *skeleton.FindBone("hand");
-        EXPECT_NEAR(hand.worldX, c.handX, kTolerance) << c.yDown << c.flipX << c.flipY;
-        EXPECT_NEAR(hand.worldY, c.handY, kTolerance) << c.yDown << c.flipX << c.flipY;
+        EXPECT_NEAR(hand.worldX, c.handX, kPoseTolerance) << c.yDown << c.flipX << c.flipY;
+        EXPECT_NEAR(hand.worldY, c.handY, kPoseTolerance) << c.yDown << c.flipX << c.flipY;
     }
 }
 
@@ -142,12 +142,12 @@ TEST(SkeletonPoseTest, InheritFlagsCutRotationAndScaleFromTheParent)
     const Bone& free = *skeleton.FindBone("free");
     const Bone& held = *skeleton.FindBone("held");
     // Both sit 1 along the root's turned, scaled x axis.
-    EXPECT_NEAR(free.worldX, 0, kTolerance);
-    EXPECT_NEAR(free.worldY, 3, kTolerance);
-    EXPECT_NEAR(free.worldRotation, 10, kTolerance);
-    EXPECT_NEAR(free.worldScaleX, 1, kTolerance);
-    EXPECT_NEAR(held.worldRotation, 100, kTolerance);
-    EXPECT_NEAR(held.worldScaleX, 3, kTolerance);
+    EXPECT_NEAR(free.worldX, 0, kPoseTolerance);
+    EXPECT_NEAR(free.worldY, 3, kPoseTolerance);
+    EXPECT_NEAR(free.worldRotation, 10, kPoseTolerance);
+    EXPECT_NEAR(free.worldScaleX, 1, kPoseTolerance);
+    EXPECT_NEAR(held.worldRotation, 100, kPoseTolerance);
+    EXPECT_NEAR(held.worldScaleX, 3, kPoseTolerance);
 }
 
 TEST(SkeletonPoseTest, SkinChangeSwapsOnlySlotsShowingTheOldSkin)
