@@ -115,6 +115,8 @@ public:
     virtual const engLayoutAnimation* GetAnimation(int index) const;
     virtual int GetAnimationCount() const { return static_cast<int>(m_animations.size()); }
 
+    using engLayoutObject::SetVisible;
+    // Request 2 to the object bearing the var.
     virtual bool SetVisible(std::string_view var, bool on);
     // Takes ownership; the previous listener is deleted.
     virtual void SetListener(Listener* listener);
