@@ -28,8 +28,12 @@ public:
     {
         if (size >= 0 && m_readEnd - m_readCursor >= size)
         {
-            std::memcpy(buffer, m_readCursor, static_cast<size_t>(size));
-            m_readCursor += size;
+            // A stream without a window has null cursors, which memcpy must not see even for 0 bytes.
+            if (size > 0)
+            {
+                std::memcpy(buffer, m_readCursor, static_cast<size_t>(size));
+                m_readCursor += size;
+            }
             return true;
         }
         return Read(buffer, size);
@@ -38,8 +42,11 @@ public:
     {
         if (size >= 0 && m_writeEnd - m_writeCursor >= size)
         {
-            std::memcpy(m_writeCursor, buffer, static_cast<size_t>(size));
-            m_writeCursor += size;
+            if (size > 0)
+            {
+                std::memcpy(m_writeCursor, buffer, static_cast<size_t>(size));
+                m_writeCursor += size;
+            }
             return true;
         }
         return Write(buffer, size);

@@ -357,11 +357,16 @@ String Properties::ToString() const
         case KindPercent: text = record.value.ToString(String(), ',') + "%"; break;
         case KindMultiple: text = "x" + record.value.ToString(String(), ','); break;
         case KindRange:
+        {
             text = record.value.ToString(String(), ',');
+            // '-' joins the bounds; a negative lower bound would then read back as positive, so
+            // such a range is joined with '|', which reads back the same.
+            const char joint = !text.empty() && text[0] == '-' ? '|' : '-';
             for (char& c : text)
                 if (c == ',')
-                    c = '-';
+                    c = joint;
             break;
+        }
         default: break;
         }
         items.push_back(text.empty() ? *name : String(*name + "=" + text));

@@ -3,13 +3,15 @@
 
 #include "core/TargetKindTable.h"
 
+#include <iterator>
+
 PropertyNames::Table& PropertyNames::Names()
 {
     static Table s_table = [] {
         Table t;
 #define QM_PROPERTY_SLOT(number, keyword)                                                             \
     t.numbers[HashString(#keyword)] = number;                                                         \
-    t.slotNames.emplace_back(#keyword);
+    t.keywords[number] = #keyword;
         QM_PROPERTY_NAMES(QM_PROPERTY_SLOT)
 #undef QM_PROPERTY_SLOT
         return t;
@@ -28,30 +30,36 @@ NameIndexedArray<int32_t>& PropertyNames::TargetKinds()
     return s_table;
 }
 
+namespace
+{
+// The value of a name in a table; a miss gives 0 and is remembered while the table has room.
+int32_t LookUp(NameIndexedArray<int32_t>& table, size_t known, const HashString& name)
+{
+    if (const int32_t* value = table.Find(name))
+        return *value;
+    if (table.size() < known + PropertyNames::kMaxRememberedMisses)
+        table[name] = 0;
+    return 0;
+}
+} // namespace
+
 PropertyEnum PropertyNames::Number(const HashString& name)
 {
-    Table& t = Names();
-    const size_t before = t.numbers.size();
-    const int32_t number = t.numbers[name];
-    if (t.numbers.size() != before)
-        t.slotNames.push_back(name.Text());
-    return static_cast<PropertyEnum>(number);
+    return static_cast<PropertyEnum>(LookUp(Names().numbers, kPropertyNameCount, name));
 }
 
 const String* PropertyNames::Name(PropertyEnum number)
 {
-    // 0 is the value of every remembered miss, so it never names anything.
     if (number <= 0 || number >= kPropertyCount)
         return nullptr;
-    const Table& t = Names();
-    const auto& slots = t.numbers.Slots();
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i] == number)
-            return &t.slotNames[i];
-    return nullptr;
+    const String& keyword = Names().keywords[static_cast<size_t>(number)];
+    return keyword.empty() ? nullptr : &keyword;
 }
 
-int32_t PropertyNames::TargetKind(const String& name) { return TargetKinds()[HashString(name)]; }
+int32_t PropertyNames::TargetKind(const String& name)
+{
+    return LookUp(TargetKinds(), std::size(kTargetKindTable), HashString(name));
+}
 
 size_t PropertyNames::NameSlotCount() { return Names().numbers.size(); }
 size_t PropertyNames::TargetKindSlotCount() { return TargetKinds().size(); }

@@ -5,14 +5,19 @@
 #include "core/PropertyEnum.h"
 #include "core/qoArray.h"
 
-#include <vector>
+#include <array>
+#include <cstddef>
 
 // Both tables are built on first use and live until the program ends; main thread only.
 // Lookups ignore letter case (they go by hashed name) but not spaces. A name that is not in a
-// table gives 0 and is remembered with 0, so the next lookup of it is a plain hit.
+// table gives 0 and is remembered with 0, so the next lookup of it is a plain hit; names come
+// from outside data, so at most kMaxRememberedMisses misses are remembered per table, and later
+// misses still give 0 without growing it.
 class PropertyNames
 {
 public:
+    static constexpr size_t kMaxRememberedMisses = 1024;
+
     static PropertyEnum Number(const HashString& name);
     // The keyword of a number, null when it has none (0, 74, 191 and numbers out of range).
     static const String* Name(PropertyEnum number);
@@ -26,8 +31,8 @@ private:
     struct Table
     {
         NameIndexedArray<int32_t> numbers;
-        // The name of each slot, in slot order.
-        std::vector<String> slotNames;
+        // The keyword of each number, indexed by the number; empty where there is none.
+        std::array<String, kPropertyCount> keywords;
     };
     static Table& Names();
     static NameIndexedArray<int32_t>& TargetKinds();

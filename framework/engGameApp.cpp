@@ -150,35 +150,42 @@ void engGameApp::Setup()
     engine->SetState(ENG_CALLBACK_EXTRA, &OnEngineEvent44);
 
     const char16_t* commandLine = engine->GetState(ENG_COMMAND_LINE);
-    if (commandLine && *commandLine)
-    {
-        // Split at blanks without regard to quotes; the first piece is the program path.
-        std::vector<std::u16string> pieces;
-        std::u16string line(commandLine);
-        size_t start = 0;
-        while (start <= line.size())
-        {
-            size_t end = line.find(u' ', start);
-            if (end == std::u16string::npos)
-                end = line.size();
-            if (end > start)
-                pieces.push_back(line.substr(start, end - start));
-            start = end + 1;
-        }
-        for (size_t i = 1; i < pieces.size(); ++i)
-        {
-            size_t colon = pieces[i].find(u':');
-            if (colon == std::u16string::npos)
-                ApplyOption(pieces[i], std::u16string());
-            else
-                ApplyOption(pieces[i].substr(0, colon), pieces[i].substr(colon + 1));
-        }
-    }
+    if (commandLine)
+        for (const CommandLineOption& option : ParseCommandLine(commandLine))
+            ApplyOption(option.name, option.value);
 
     if (!m_debug)
         m_debug = engFileSys::Instance()->IsFileExist(std::u16string(kDebugSwitchFile)) ? 1 : 0;
     if (!m_debug)
         engLog::Instance()->SetLevelMask(kReleaseLevelMask);
+}
+
+std::vector<engGameApp::CommandLineOption> engGameApp::ParseCommandLine(std::u16string_view line)
+{
+    std::vector<CommandLineOption> options;
+    bool programPath = true;
+    size_t start = 0;
+    while (start < line.size())
+    {
+        size_t end = line.find(u' ', start);
+        if (end == std::u16string_view::npos)
+            end = line.size();
+        const std::u16string_view piece = line.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty())
+            continue;
+        if (programPath)
+        {
+            programPath = false;
+            continue;
+        }
+        const size_t colon = piece.find(u':');
+        if (colon == std::u16string_view::npos)
+            options.push_back({std::u16string(piece), std::u16string()});
+        else
+            options.push_back({std::u16string(piece.substr(0, colon)), std::u16string(piece.substr(colon + 1))});
+    }
+    return options;
 }
 
 void engGameApp::ApplyOption(const std::u16string& name, const std::u16string& value)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class engImageManager;
 
@@ -69,6 +71,16 @@ public:
     virtual void GetDate(EngineDate& out);
     virtual void GetTime(EngineTime& out);
     virtual void OnUnknownOption(const std::u16string& name, const std::u16string& value) { (void)name, (void)value; }
+
+    // One option of the command line: the text before its first colon and the text after it.
+    struct CommandLineOption
+    {
+        std::u16string name;
+        std::u16string value;
+    };
+    // The options of a whole command line: split at blanks without regard to quotes, empty
+    // pieces dropped, the first piece (the program path) left out.
+    static std::vector<CommandLineOption> ParseCommandLine(std::u16string_view line);
 
     // Setup, the events queued so far, then the engine's init and run loop; returns when the
     // engine has shut down. Nothing without an engine.

@@ -4,6 +4,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
+#include "core/XmlText.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFile.h"
@@ -34,6 +35,13 @@ void LogError(const std::string& text)
     CoreServices::Log(CoreServices::kError, text);
 }
 
+// TinyXML's error description in quotes, with its row and column.
+std::string DocumentError(const TiXmlDocument& document)
+{
+    return std::string("'") + document.ErrorDesc() + "', row " + std::to_string(document.ErrorRow()) + ", col " +
+           std::to_string(document.ErrorCol());
+}
+
 std::string Printed(const TiXmlNode& node)
 {
     TiXmlPrinter printer;
@@ -57,8 +65,10 @@ bool engXml::Load(engFile& file)
     std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
     int count = 0;
     file.Read(buffer.get(), size, &count);
-    buffer[static_cast<size_t>(count >= 0 && count <= size ? count : 0)] = 0;
-    if (!Parse(buffer.get()))
+    const size_t length = static_cast<size_t>(count >= 0 && count <= size ? count : 0);
+    buffer[length] = 0;
+    // By length, not up to the first zero byte: UTF-16 text is full of them.
+    if (!ParseBytes(std::string_view(buffer.get(), length)))
         LogError("engXml::Load() Error parse from file '" + path + "'");
     return IsLoaded();
 }
@@ -81,21 +91,31 @@ bool engXml::LoadFileW(const std::u16string& path)
 
 bool engXml::Parse(const char* text)
 {
+    return ParseBytes(text ? std::string_view(text) : std::string_view());
+}
+
+bool engXml::ParseBytes(std::string_view bytes)
+{
     Clear();
-    m_document.Parse(text ? text : "", nullptr, TIXML_DEFAULT_ENCODING);
-    if (!m_document.Error())
+    std::string error;
+    std::string parsed;
+    if (XmlText::Parse(m_document, bytes, error, TIXML_DEFAULT_ENCODING, &parsed))
     {
         m_root = engXmlNode(m_document.RootElement());
         m_loaded = 1;
         return true;
     }
+    // TinyXML's own errors carry their position in the document; the others name it in their text.
+    const std::string report = m_document.Error() ? DocumentError(m_document) : "'" + error + "'";
+    // The dump shows the text as the parser saw it, or the raw text when it could not be converted.
+    if (parsed.empty())
+        parsed.assign(bytes.substr(0, bytes.find('\0')));
     std::vector<std::string> lines;
-    String(text ? text : "").Split('\n', lines, 0, false);
-    WriteErrorDump(&lines);
+    String(parsed).Split('\n', lines, 0, false);
+    WriteErrorDump(report, &lines);
     m_loaded = 0;
     m_root = engXmlNode();
-    LogError(std::string("engXml::Parse() Parse error '") + m_document.ErrorDesc() + "', row " +
-             std::to_string(m_document.ErrorRow()) + ", col " + std::to_string(m_document.ErrorCol()));
+    LogError("engXml::Parse() Parse error " + report);
     return false;
 }
 
@@ -130,7 +150,7 @@ bool engXml::SaveFile(const std::u16string& path)
     if (!written)
     {
         fs->DeleteFile(temp);
-        WriteErrorDump(nullptr);
+        WriteErrorDump(DocumentError(m_document), nullptr);
         return false;
     }
     if (fs->IsFileExist(path))
@@ -167,7 +187,7 @@ engXmlNode engXml::AddDeclaration(const char* rootName)
     return m_root;
 }
 
-void engXml::WriteErrorDump(const std::vector<std::string>* lines) const
+void engXml::WriteErrorDump(const std::string& error, const std::vector<std::string>* lines) const
 {
     DumpState& dumps = Dumps();
     IEngine* engine = engGetEngine();
@@ -187,8 +207,7 @@ void engXml::WriteErrorDump(const std::vector<std::string>* lines) const
     FileUtils::MakeDir(folder);
     const std::u16string path = folder + u"/" + Utf8ToWideString(name);
 
-    std::string text = std::string("Parse error '") + m_document.ErrorDesc() + "', row " +
-                       std::to_string(m_document.ErrorRow()) + ", col " + std::to_string(m_document.ErrorCol()) + "\n";
+    std::string text = "Parse error " + error + "\n";
     if (lines && !lines->empty())
     {
         text += "----------------- text begin ----------------------\n";

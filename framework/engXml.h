@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class engFile;
 
@@ -41,8 +43,11 @@ public:
     TiXmlDocument& GetDocument() { return m_document; }
 
 private:
-    // Writes "_temp/<date>-<time>.<counter>" into the user folder with the error and the lines.
-    void WriteErrorDump(const std::vector<std::string>* lines) const;
+    // Parses bytes that need no terminator (UTF-16 text holds zero bytes); see XmlText::Parse.
+    bool ParseBytes(std::string_view bytes);
+    // Writes "_temp/<date>-<time>.<counter>" into the user folder with the error (its quoted
+    // description and position) and the lines.
+    void WriteErrorDump(const std::string& error, const std::vector<std::string>* lines) const;
 
     int32_t m_loaded = 0;
     engXmlNode m_root;

@@ -191,6 +191,27 @@ TEST(FileUtilsString, LengthLimits)
     EXPECT_EQ(back, "a");
 }
 
+TEST(FileUtilsString, ZeroCountReadsAsEmptyText)
+{
+    // Only crafted files store a count of 0 (writers always count the terminator). The stream
+    // here offers no memory window, so the empty body is a 0-byte read with null window cursors.
+    for (int version : {SaveVersion::kWideUnits32 - 1, SaveVersion::kCurrent})
+    {
+        LoadVersionScope scope(version);
+        MemoryByteStream s(Concat({Le32(0), Le32(0), Le32(2), Le32(0), Le32(0), Le32(7)}));
+        std::string narrow = "untouched";
+        std::u16string wide = u"untouched";
+        std::vector<String> array;
+        ASSERT_TRUE(FileUtils::ReadString(s, narrow));
+        ASSERT_TRUE(FileUtils::ReadWString(s, wide));
+        ASSERT_TRUE(FileUtils::ReadStringArray(s, array));
+        EXPECT_EQ(narrow, "");
+        EXPECT_EQ(wide, u"");
+        EXPECT_EQ(array, (std::vector<String>{String(), String()}));
+        EXPECT_EQ(FileUtils::ReadIntValue(s), 7);
+    }
+}
+
 TEST(FileUtilsString, TooLongTextIsCutAndLoggedSoThatItReadsBack)
 {
     testsupport::CoreLogCapture log;

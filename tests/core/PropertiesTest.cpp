@@ -353,6 +353,9 @@ TEST(Properties, TextForm)
         {"speed=x2", "speed=x2.00"},
         {"time=3-7", "time=3-7"},
         {"time=2.5|10", "time=2.5-10"},
+        // '-' joins the bounds, so a negative lower bound is written with '|' to read back as it was.
+        {"time=-5|5", "time=-5|5"},
+        {"time=-2.5|0.5", "time=-2.5|0.5"},
         {"count=12", "count=12"},
         {"count=1.5", "count=1.50"},
         // Texts, colours, directions and lists are written as the bare name.
@@ -368,4 +371,6 @@ TEST(Properties, TextForm)
     Properties again = Parsed(Parsed("ladder,speed=50%,time=3-7,count=12").ToString().c_str());
     EXPECT_EQ(again.ToString(), "ladder,speed=50.00%,time=3-7,count=12");
     EXPECT_FLOAT_EQ(again.GetFloat(Prop_speed, 200, 0), 100);
+    const Properties negative = Parsed(Parsed("time=-2.5|0.5").ToString().c_str());
+    EXPECT_EQ(negative.FindValue(Prop_time).value.AsVec2f(), vec2f(-2.5f, 0.5f));
 }

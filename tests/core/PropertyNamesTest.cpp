@@ -1,10 +1,13 @@
 // Property keywords and target-kind names: lookups both ways, letter case, gaps and misses.
 #include "core/Properties.h"
 #include "core/PropertyNames.h"
+#include "core/TargetKindTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <set>
 
 TEST(PropertyNames, SampleOfKeywordsAndNumbers)
@@ -74,6 +77,32 @@ TEST(PropertyNames, MissIsRememberedOnce)
     EXPECT_EQ(PropertyNames::NameSlotCount(), before + 1);
     EXPECT_EQ(Properties::ParseNames(HashString("WOODEN_LEG_of_the_sea")), 0);
     EXPECT_EQ(PropertyNames::NameSlotCount(), before + 1);
+}
+
+// A fresh process, so that the misses filling the tables do not reach the other tests.
+TEST(PropertyNamesDeathTest, MissesFromOutsideDataAreBounded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Data files and mods may name any number of unknown properties and target kinds; the
+    // tables remember a bounded number of them and keep answering.
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (int i = 0; i < 3 * static_cast<int>(PropertyNames::kMaxRememberedMisses); ++i)
+            {
+                const std::string name = "unknown_name_" + std::to_string(i);
+                ok = ok && Properties::ParseNames(HashString(name)) == 0 && Properties::InitTypeNames(String(name)) == 0;
+            }
+            ok = ok && PropertyNames::NameSlotCount() <= kPropertyNameCount + PropertyNames::kMaxRememberedMisses;
+            ok = ok && PropertyNames::TargetKindSlotCount() <=
+                           std::size(kTargetKindTable) + PropertyNames::kMaxRememberedMisses;
+            ok = ok && Properties::ParseNames(HashString("unknown_name_5")) == 0;
+            ok = ok && Properties::ParseNames(HashString("exclude_by_name")) == 435;
+            ok = ok && Properties::InitTypeNames("base_creature") == 0x0C3F;
+            const String* ladder = PropertyNames::Name(Prop_ladder);
+            std::exit(ok && ladder && *ladder == "ladder" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PropertyNames, TargetKinds)

@@ -81,7 +81,9 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
         EXPECT_FALSE(english.empty()) << id;
         EXPECT_FALSE(russian.empty()) << id;
         if (id > 0)
+        {
             EXPECT_NE(russian, english) << id;
+        }
     }
     table.SetLanguage("russian");
     EXPECT_EQ(table.GetText(1), u"Играть");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -259,6 +260,57 @@ TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
                          "------------------ text end -----------------------\n"),
               std::string::npos)
         << first;
+}
+
+TEST_F(engXmlTest, FilesInOtherEncodingsLoadAndSaveAsUtf8)
+{
+    if (std::system("iconv --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "iconv is not installed: the encoded fixtures cannot be made";
+    // Made by iconv the way a modder's editor writes them: ISO-8859-1 and UTF-16 with its mark.
+    dir.Write("utf8.txt", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r name=\"caf\u00e9\"/>\n");
+    dir.Write("wide.txt", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r name=\"caf\u00e9 \u0424\"/>\n");
+    const std::string make = "iconv -f UTF-8 -t ISO-8859-1 '" + Path("utf8.txt") + "' > '" + Path("latin.xml") +
+                             "' && iconv -f UTF-8 -t UTF-16 '" + Path("wide.txt") + "' > '" + Path("wide.xml") + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const struct
+    {
+        const char* file;
+        const char* name;
+    } cases[] = {{"latin.xml", "caf\u00e9"}, {"wide.xml", "caf\u00e9 \u0424"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        engXml xml;
+        ASSERT_TRUE(xml.LoadFile(Path(c.file)));
+        EXPECT_STREQ(xml.GetRoot().GetAttributeText("name"), c.name);
+        // Saved, the file is UTF-8 and says so, and reads back the same.
+        ASSERT_TRUE(xml.SaveFile(Path(c.file)));
+        EXPECT_NE(dir.Read(c.file).find("encoding=\"UTF-8\""), std::string::npos) << dir.Read(c.file);
+        engXml again;
+        ASSERT_TRUE(again.LoadFile(Path(c.file)));
+        EXPECT_STREQ(again.GetRoot().GetAttributeText("name"), c.name);
+    }
+    EXPECT_TRUE(m_log.lines.empty());
+}
+
+TEST_F(engXmlTest, DocumentsWithoutARootAreParseErrors)
+{
+    // TinyXML alone stops at the first '>' of an internal DTD subset and reports success with no
+    // root; the subset is skipped, and a document that still has no root fails with its reason.
+    dir.Write("dtd.xml", "<!DOCTYPE r [ <!ENTITY e \"a > b\"> ]>\n<r v=\"1\"/>\n");
+    dir.Write("open.xml", "<!DOCTYPE r [ <!ENTITY e \"x\">\n<r/>\n");
+    engXml xml;
+    ASSERT_TRUE(xml.LoadFile(Path("dtd.xml")));
+    EXPECT_STREQ(xml.GetRoot().GetAttributeText("v"), "1");
+    EXPECT_TRUE(m_log.lines.empty());
+
+    EXPECT_FALSE(xml.LoadFile(Path("open.xml")));
+    EXPECT_TRUE(xml.GetRoot().IsNull());
+    ASSERT_EQ(m_log.lines.size(), 2u);
+    EXPECT_EQ(m_log.lines[0], "engXml::Parse() Parse error 'the internal subset of the DOCTYPE at row 1, col 1 is "
+                              "not closed with \"]>\"'");
+    EXPECT_FALSE(xml.Parse("<?xml version=\"1.0\"?>\n<!-- nothing else -->"));
+    EXPECT_EQ(m_log.lines.back(), "engXml::Parse() Parse error 'no root element'");
 }
 
 TEST(engXmlNode, CoreReadersTakeHandles)

@@ -1,5 +1,6 @@
 // Environment of every test program: headless SDL drivers, a user folder inside the build tree
-// (tests never touch the real one), the source folder, and the sanitizers' settings.
+// (tests never touch the real one) and the source folder. The sanitizers' settings are in
+// SanitizerDefaults.cpp, shared with the fuzz programs.
 #include <cstdlib>
 
 #ifndef QM_TEST_HOME
@@ -20,14 +21,3 @@ struct TestEnvironment
 };
 const TestEnvironment s_environment;
 } // namespace
-
-// Read by the sanitizer runtimes before main; a test program links these from the support library.
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-extern "C" const char* __lsan_default_suppressions()
-{
-    // Third-party libraries that keep allocations for the life of the process.
-    return "leak:libSDL2\n"
-           "leak:libdbus\n"
-           "leak:libX11\n"
-           "leak:libfontconfig\n";
-}

@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/XmlText.h"
 
 #include <tinyxml.h>
 
@@ -41,11 +42,10 @@ void ImageAtlas::LoadAtlas(const Path& folder, IStream& stream, ILogger* logger)
     text.resize(size_t(read.value));
 
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    std::string error;
+    if (!XmlText::Parse(document, text, error, TIXML_ENCODING_UTF8))
     {
-        const char* description = document.ErrorDesc();
-        LogOperation(logger, kLogError, "LoadAtlas", Utf8ToWideString(description ? description : ""));
+        LogOperation(logger, kLogError, "LoadAtlas", Utf8ToWideString(error));
         return;
     }
     const TiXmlElement* root = document.FirstChildElement();
