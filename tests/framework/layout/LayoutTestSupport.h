@@ -5,6 +5,7 @@
 #include "framework/engBaseObject.h"
 #include "framework/engLog.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutFactoryManager.h"
 #include "framework/layout/engLayoutObject.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/FakeAppEngine.h"
@@ -57,6 +58,17 @@ protected:
     void OnRequest(const engRequest& request) override { requests.push_back(request); }
     void OnCustomRequest(const engRequest& request) override { customRequests.push_back(request); }
 };
+
+namespace layouttest
+{
+// A probe made by its factory, so that it has its class name.
+inline ProbeObject* Probe(const std::string& name)
+{
+    return static_cast<ProbeObject*>(engLayoutFactoryManager::Instance()->Find("probe")->Create(name));
+}
+
+inline engRequestParam List(std::vector<engRequestParam> values) { return engRequestParam::FromArray(values); }
+} // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
 // path; the log hears every level.

@@ -14,13 +14,11 @@
 #include <string>
 #include <vector>
 
+using layouttest::List;
+using layouttest::Probe;
+
 namespace
 {
-ProbeObject* Probe(const std::string& name)
-{
-    return static_cast<ProbeObject*>(engLayoutFactoryManager::Instance()->Find("probe")->Create(name));
-}
-
 std::vector<std::string> Names(const engLayoutObject& parent)
 {
     std::vector<std::string> names;
@@ -30,7 +28,6 @@ std::vector<std::string> Names(const engLayoutObject& parent)
 }
 
 using P = engRequestParam;
-P List(std::vector<P> values) { return P::FromArray(values); }
 
 void ExpectNear(const vec2f& actual, const vec2f& expected, const char* what)
 {

@@ -14,19 +14,12 @@
 #include <string>
 #include <vector>
 
+using layouttest::Probe;
+
 namespace
 {
 using P = engRequestParam;
 
-ProbeObject* Probe(const std::string& name)
-{
-    return static_cast<ProbeObject*>(engLayoutFactoryManager::Instance()->Find("probe")->Create(name));
-}
-
-ProbeObject* ProbeByVar(engLayout& layout, const char* var)
-{
-    return dynamic_cast<ProbeObject*>(layout.FindObject(var));
-}
 
 // Every queued event as "var-hash text", oldest first; the queue is emptied.
 std::vector<std::string> Drain(engLayout& layout)

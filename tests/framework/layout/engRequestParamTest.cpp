@@ -16,9 +16,9 @@ namespace
 {
 using P = engRequestParam;
 
-P Text(const char* text) { return P::FromTextC(text); }
-P List(std::vector<P> values) { return P::FromArray(values); }
-P Pointer(void* p)
+P TextValue(const char* text) { return P::FromTextC(text); }
+P ListValue(std::vector<P> values) { return P::FromArray(values); }
+P PointerValue(void* p)
 {
     P v;
     v.SetPointer(p);
@@ -41,16 +41,16 @@ TEST(engRequestParam, ToIntByKind)
         {"float -2.5 rounds up", P(-2.5f), -2},
         {"float beyond the range", P(1e20f), INT32_MAX},
         {"float NaN", P(std::numeric_limits<float>::quiet_NaN()), std::nullopt},
-        {"text 12", Text("12"), 12},
-        {"text 1.5 is its leading integer", Text("1.5"), 1},
-        {"text -3", Text("-3"), -3},
-        {"text abc", Text("abc"), std::nullopt},
-        {"text 12a", Text("12a"), std::nullopt},
-        {"empty text", Text(""), std::nullopt},
-        {"huge text", Text("99999999999999"), INT32_MAX},
-        {"list of one", List({Text("8")}), 8},
-        {"list of two", List({P(int32_t(1)), P(int32_t(2))}), std::nullopt},
-        {"pointer", Pointer(nullptr), std::nullopt},
+        {"text 12", TextValue("12"), 12},
+        {"text 1.5 is its leading integer", TextValue("1.5"), 1},
+        {"text -3", TextValue("-3"), -3},
+        {"text abc", TextValue("abc"), std::nullopt},
+        {"text 12a", TextValue("12a"), std::nullopt},
+        {"empty text", TextValue(""), std::nullopt},
+        {"huge text", TextValue("99999999999999"), INT32_MAX},
+        {"list of one", ListValue({TextValue("8")}), 8},
+        {"list of two", ListValue({P(int32_t(1)), P(int32_t(2))}), std::nullopt},
+        {"pointer", PointerValue(nullptr), std::nullopt},
         {"none", P(), std::nullopt},
     };
     for (const IntCase& c : cases)
@@ -75,14 +75,14 @@ TEST(engRequestParam, ToBoolByKind)
         {"int 5", P(int32_t(5)), true},
         {"float 0", P(0.0f), false},
         {"float 0.1", P(0.1f), true},
-        {"text TRUE", Text("TRUE"), true},
-        {"text False", Text("False"), false},
-        {"text 7", Text("7"), true},
-        {"text -3", Text("-3"), false},
-        {"text abc", Text("abc"), false},
-        {"list of one", List({Text("true")}), true},
-        {"list of two", List({P(true), P(true)}), std::nullopt},
-        {"pointer", Pointer(nullptr), std::nullopt},
+        {"text TRUE", TextValue("TRUE"), true},
+        {"text False", TextValue("False"), false},
+        {"text 7", TextValue("7"), true},
+        {"text -3", TextValue("-3"), false},
+        {"text abc", TextValue("abc"), false},
+        {"list of one", ListValue({TextValue("true")}), true},
+        {"list of two", ListValue({P(true), P(true)}), std::nullopt},
+        {"pointer", PointerValue(nullptr), std::nullopt},
         {"none", P(), std::nullopt},
     };
     for (const BoolCase& c : cases)
@@ -100,12 +100,12 @@ TEST(engRequestParam, ToBoolByKind)
 TEST(engRequestParam, ToFloatAndToPointByKind)
 {
     float f = 0;
-    EXPECT_TRUE(Text("1.25").ToFloat(f));
+    EXPECT_TRUE(TextValue("1.25").ToFloat(f));
     EXPECT_FLOAT_EQ(f, 1.25f);
     EXPECT_TRUE(P(int32_t(4)).ToFloat(f));
     EXPECT_FLOAT_EQ(f, 4.0f);
     f = 9;
-    EXPECT_FALSE(Text("1e3").ToFloat(f)) << "an exponent is not a number here";
+    EXPECT_FALSE(TextValue("1e3").ToFloat(f)) << "an exponent is not a number here";
     EXPECT_FLOAT_EQ(f, 9.0f);
 
     struct PointCase
@@ -117,12 +117,12 @@ TEST(engRequestParam, ToFloatAndToPointByKind)
     const PointCase cases[] = {
         {"int", P(int32_t(3)), vec2f(3, 3)},
         {"float", P(0.5f), vec2f(0.5f, 0.5f)},
-        {"text 5", Text("5"), vec2f(5, 5)},
-        {"text -5 does not start with a digit", Text("-5"), std::nullopt},
-        {"list of two", List({P(int32_t(1)), Text("2.5")}), vec2f(1, 2.5f)},
-        {"list of three takes the first two", List({P(1.0f), P(2.0f), P(3.0f)}), vec2f(1, 2)},
-        {"list of one", List({P(int32_t(1))}), std::nullopt},
-        {"list with a text that is no number", List({P(int32_t(1)), Text("x")}), std::nullopt},
+        {"text 5", TextValue("5"), vec2f(5, 5)},
+        {"text -5 does not start with a digit", TextValue("-5"), std::nullopt},
+        {"list of two", ListValue({P(int32_t(1)), TextValue("2.5")}), vec2f(1, 2.5f)},
+        {"list of three takes the first two", ListValue({P(1.0f), P(2.0f), P(3.0f)}), vec2f(1, 2)},
+        {"list of one", ListValue({P(int32_t(1))}), std::nullopt},
+        {"list with a text that is no number", ListValue({P(int32_t(1)), TextValue("x")}), std::nullopt},
         {"bool", P(true), std::nullopt},
     };
     for (const PointCase& c : cases)
@@ -147,12 +147,12 @@ TEST(engRequestParam, ToStringByKind)
         {"int", P(int32_t(-12)), "-12"},
         {"whole float", P(3.0f), "3"},
         {"float", P(0.25f), "0.250000"},
-        {"text", Text("Привет"), "Привет"},
-        {"list", List({P(int32_t(1)), P(int32_t(2)), Text("x")}), "1|2|x"},
-        {"list in a list is flattened", List({P(int32_t(1)), List({P(int32_t(2)), P(int32_t(3))})}), "1|2|3"},
-        {"empty list", List({}), ""},
-        {"list with a pointer", List({P(int32_t(1)), Pointer(nullptr)}), std::nullopt},
-        {"pointer", Pointer(nullptr), std::nullopt},
+        {"text", TextValue("Привет"), "Привет"},
+        {"list", ListValue({P(int32_t(1)), P(int32_t(2)), TextValue("x")}), "1|2|x"},
+        {"list in a list is flattened", ListValue({P(int32_t(1)), ListValue({P(int32_t(2)), P(int32_t(3))})}), "1|2|3"},
+        {"empty list", ListValue({}), ""},
+        {"list with a pointer", ListValue({P(int32_t(1)), PointerValue(nullptr)}), std::nullopt},
+        {"pointer", PointerValue(nullptr), std::nullopt},
         {"none", P(), std::nullopt},
     };
     for (const StringCase& c : cases)
@@ -170,18 +170,18 @@ TEST(engRequestParam, KeepsFullPointersAndCopiesDeeply)
 {
     // An address above 4 GiB survives storing and copying.
     void* high = reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffe12345678ull));
-    P list = List({Pointer(high), P::FromCell(vec2i(4, -2))});
+    P list = ListValue({PointerValue(high), P::FromCell(vec2i(4, -2))});
     P copy = list;
     EXPECT_EQ(copy.GetChild(0).GetPointer(), high);
 
-    copy.AddChild(Text("extra"));
+    copy.AddChild(TextValue("extra"));
     EXPECT_EQ(list.GetChildCount(), 2u) << "the copy's elements are its own";
     vec2f cell;
     ASSERT_TRUE(list.GetChild(1).ToPoint(cell));
     EXPECT_EQ(cell, vec2f(4, -2));
     EXPECT_EQ(list.GetChild(1).GetChild(0).GetKind(), P::kInt);
 
-    P text = Text("abc");
+    P text = TextValue("abc");
     SetText(text, "def");
     text.SetInt(5);
     std::string out;
@@ -191,8 +191,8 @@ TEST(engRequestParam, KeepsFullPointersAndCopiesDeeply)
 
 TEST(engRequest, HashesTheNameIgnoringCase)
 {
-    const engRequest a(nullptr, 1, "Play_Button", Text("click"));
-    const engRequest b(nullptr, 1, "play_button", Text("click"));
+    const engRequest a(nullptr, 1, "Play_Button", TextValue("click"));
+    const engRequest b(nullptr, 1, "play_button", TextValue("click"));
     EXPECT_EQ(a.name.Hash(), b.name.Hash());
     EXPECT_EQ(engRequest(nullptr, 1, "", P()).name.Hash(), 0u);
     std::string text;
