@@ -1,0 +1,674 @@
+// Layout documents: loading and saving layout files, the var index, the event queue, the
+// listener, the keyboard focus and the running animations.
+#include "framework/layout/engLayout.h"
+
+#include "Tarnex/portable/Portable.h"
+#include "core/HashString.h"
+#include "framework/engDataPath.h"
+#include "framework/engDraw.h"
+#include "framework/engFile.h"
+#include "framework/engFileSys.h"
+#include "framework/engInput.h"
+#include "framework/engLog.h"
+#include "framework/engXml.h"
+#include "framework/layout/engLayoutAnimationRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+void Log(int32_t level, const std::string& text)
+{
+    engLog::Instance()->Write(engLogMessage(level, text));
+}
+
+// The document clears drawable, updatable, pointer-aware, resizable and consumes-presses.
+constexpr uint32_t kDocumentClearedFlags = 0x1F0;
+} // namespace
+
+bool engLayout::Listener::OnDrawObject(engLayoutObject* object, bool)
+{
+    return object && object->IsVisible();
+}
+
+engLayout::engLayout()
+{
+    SetName("layout");
+    m_layout = this;
+    m_flags &= ~kDocumentClearedFlags;
+}
+
+engLayout::engLayout(const std::string& name) : engLayout()
+{
+    Release();
+    SetName(name);
+    Init();
+    RebuildIndex();
+}
+
+engLayout::~engLayout()
+{
+    // Everything that refers to objects goes before the objects, while this document is whole.
+    m_listener.reset();
+    ForgetAll();
+    m_index.clear();
+    m_cacheValid = false;
+    DestroyChildren();
+    m_requests.clear();
+}
+
+std::string engLayout::PathOf(const std::string& name)
+{
+    return "Layouts/" + name + ".xml";
+}
+
+void engLayout::ResetPlacement()
+{
+    m_local.SetPosition(vec2f(0, 0));
+    m_local.SetAngle(0);
+    m_local.SetScale(vec2f(1, 1));
+    const vec2i screen = engGetScreenSize();
+    m_size = vec2f(static_cast<float>(screen.x), static_cast<float>(screen.y));
+    m_bounds.SetSize(m_size);
+    m_boundsDirty = 1;
+    m_transformDirty = 1;
+}
+
+void engLayout::Init()
+{
+    if (m_loaded)
+        return;
+    ResetPlacement();
+    const std::string name = GetName();
+    const std::string path = PathOf(name);
+    if (!engDataPath::IsRelative(name))
+    {
+        Log(engLogError, "engLayout::Init() Can't load layout '" + path +
+                             "': the name is not a relative path inside the data folders");
+        return;
+    }
+    engXml xml;
+    if (!xml.LoadFileW(Utf8ToWideString(path)) || !xml.GetRoot().IsValid())
+    {
+        Log(engLogError, "engLayout::Init() Can't load layout '" + path + "'");
+        return;
+    }
+    LoadDocument(xml.GetRoot());
+    RebuildIndex();
+}
+
+bool engLayout::Init(engFile& file)
+{
+    Release();
+    ResetPlacement();
+    engXml xml;
+    if (!xml.Load(file) || !xml.GetRoot().IsValid())
+        Log(engLogError, "engLayout::Init() Can't load layout from file '" + WideToUtf8String(file.GetPath()) + "'");
+    else
+        LoadDocument(xml.GetRoot());
+    RebuildIndex();
+    return m_loaded != 0;
+}
+
+void engLayout::LoadDocument(const engXmlNode& root)
+{
+    if (const char* text = root.GetAttributeText("size"))
+    {
+        std::vector<double> size;
+        if (ParseNumbers(text, size) && size.size() == 2 && std::isfinite(static_cast<float>(size[0])) &&
+            std::isfinite(static_cast<float>(size[1])) && size[0] >= 0 && size[1] >= 0)
+        {
+            m_size = vec2f(static_cast<float>(size[0]), static_cast<float>(size[1]));
+            m_bounds.SetSize(m_size);
+        }
+        else
+        {
+            Log(engLogWarning, std::string("engLayout::Init() 'size' value '") + text + "' of layout '" + GetName() +
+                                   "' is not two numbers of 0 or more; the screen size is kept");
+        }
+    }
+    LoadXml(root);
+    m_loaded = 1;
+    engLayoutObject::Init();
+}
+
+bool engLayout::Reload(const std::string& name)
+{
+    Release();
+    SetName(name);
+    Init();
+    RebuildIndex();
+    return m_loaded != 0;
+}
+
+void engLayout::Release()
+{
+    m_listener.reset();
+    ForgetAll();
+    engLayoutObject::Release();
+    m_index.clear();
+    m_cacheValid = false;
+}
+
+void engLayout::ForgetAll()
+{
+    m_focus = nullptr;
+    while (!m_animations.empty())
+    {
+        std::unique_ptr<engLayoutAnimation> animation = TakeAnimation(GetAnimationCount() - 1);
+        animation->Unbind();
+        Discard(std::move(animation));
+    }
+    for (engRequest& request : m_requests)
+        request.sender = nullptr;
+}
+
+void engLayout::ForgetObject(engLayoutObject* object, bool alive)
+{
+    if (!object || object == this)
+        return;
+    if (m_focus == object)
+    {
+        if (alive)
+            SetFocus(static_cast<engLayoutObject*>(nullptr));
+        else
+            m_focus = nullptr;
+    }
+    for (int i = GetAnimationCount(); i-- > 0;)
+    {
+        if (i >= GetAnimationCount() || m_animations[static_cast<size_t>(i)]->GetTarget() != object)
+            continue;
+        std::unique_ptr<engLayoutAnimation> animation = TakeAnimation(i);
+        animation->Unbind();
+        Discard(std::move(animation));
+    }
+    for (engRequest& request : m_requests)
+        if (request.sender == object)
+            request.sender = nullptr;
+    std::erase_if(m_index, [object](const auto& entry) { return entry.second == object; });
+    if (m_cachedObject == object)
+        m_cacheValid = false;
+}
+
+bool engLayout::Precache()
+{
+    if (!m_precached)
+        m_precached = 1;
+    return true;
+}
+
+void engLayout::Unload()
+{
+    UnloadAll();
+}
+
+void engLayout::LoadAll()
+{
+    m_precached = 1;
+    for (size_t i = 0; i < m_children.size(); ++i)
+        m_children[i]->LoadAll();
+    Update(0);
+}
+
+void engLayout::UnloadAll()
+{
+    m_precached = 0;
+    for (size_t i = 0; i < m_children.size(); ++i)
+        m_children[i]->UnloadAll();
+    m_requests.clear();
+}
+
+void engLayout::Update(float dt)
+{
+    if (m_listener && !m_listener->OnUpdate(dt))
+        return;
+    UpdateAnimations(dt);
+    engLayoutObject::Update(dt);
+}
+
+void engLayout::Draw()
+{
+    engDraw::Instance()->SetColor(Color4i(255, 255, 255, 255));
+    if (m_listener && !m_listener->OnBeforeDraw())
+        return;
+    engLayoutObject::Draw();
+    if (m_listener)
+        m_listener->OnAfterDraw();
+}
+
+bool engLayout::HandleInput(int32_t kind, const vec2i& point)
+{
+    if (m_listener && !m_listener->OnInput(kind, point.x, point.y))
+        return false;
+    engLayoutObject::HandleInput(kind, point);
+    if (kind < kLeftDown || kind > kRightDouble)
+        return false;
+    engLayoutObject* found = FindObjectAt(this, point);
+    if (!found)
+        return false;
+    SetFocus(found);
+    return true;
+}
+
+bool engLayout::HandleKey(int32_t key, int32_t state)
+{
+    if (m_listener && !m_listener->OnKey(key, state))
+        return false;
+    OnKeyEvent(key, state);
+    if (m_focus && m_focus != this)
+        return m_focus->HandleKey(key, state);
+    return false;
+}
+
+bool engLayout::HandleChar(int32_t character)
+{
+    if (m_listener && !m_listener->OnChar(character))
+        return false;
+    OnCharEvent(character);
+    if (m_focus && m_focus != this)
+        return m_focus->HandleChar(character);
+    return false;
+}
+
+bool engLayout::ThrowRequest(int32_t id, std::string_view var, const engRequestParam& value)
+{
+    engLayoutObject* target = FindObject(var);
+    if (!target)
+    {
+        Log(engLogDebug, "engLayout::ThrowRequest() Can't find '" + std::string(var) + "' object in layout '" +
+                             GetName() + "'");
+        return false;
+    }
+    target->DeliverRequest(nullptr, id, value);
+    return true;
+}
+
+engLayoutObject* engLayout::Clone() const
+{
+    auto* copy = new engLayout();
+    copy->SetName(GetName());
+    copy->m_size = m_size;
+    copy->m_bounds.SetSize(m_size);
+    copy->m_local.SetPosition(m_local.GetPosition());
+    copy->m_local.SetAngle(m_local.GetAngle());
+    copy->m_local.SetScale(m_local.GetScale());
+    for (const std::unique_ptr<engLayoutObject>& child : m_children)
+        if (engLayoutObject* childCopy = child->Clone())
+            copy->AddChild(childCopy, false, false);
+    // The copies are the content: the document's file is not loaded beside them.
+    copy->engLayoutObject::Init();
+    copy->RebuildIndex();
+    copy->m_loaded = 1;
+    return copy;
+}
+
+bool engLayout::Save()
+{
+    return SaveAs(GetName(), false);
+}
+
+bool engLayout::SaveAs(const std::string& name, bool rename)
+{
+    if (!engDataPath::IsRelative(name))
+    {
+        Log(engLogError, "engLayout::Save() Can't save layout '" + name +
+                             "': the name is not a relative path inside the data folders");
+        return false;
+    }
+    if (rename)
+        SetName(name);
+    std::u16string root = engFileSys::Instance()->GetRootFolder();
+    if (!root.empty() && root.back() != u'/' && root.back() != u'\\')
+        root += u'/';
+    return SaveToFile(root + Utf8ToWideString(PathOf(name)));
+}
+
+bool engLayout::SaveToFile(const std::u16string& path)
+{
+    engXml xml;
+    engXmlNode root = xml.AddDeclaration("root");
+    root.SetAttribute2f("size", m_size.x, m_size.y);
+    SaveXml(root);
+    if (xml.SaveFile(path))
+        return true;
+    Log(engLogError, std::string("engLayout::Save() Can't save layout '") + GetName() + "' to '" + WideToUtf8String(path) + "'");
+    return false;
+}
+
+bool engLayout::SetFocus(std::string_view var)
+{
+    engLayoutObject* object = FindObject(var);
+    return object && SetFocus(object);
+}
+
+bool engLayout::SetFocus(engLayoutObject* object)
+{
+    if (object && object->GetLayout() != this)
+        return false;
+    if (object == m_focus)
+        return true;
+    engLayoutObject* old = m_focus;
+    m_focus = object;
+    if (old)
+        old->SetFocused(false);
+    if (object)
+        object->SetFocused(true);
+    return true;
+}
+
+void engLayout::PushRequest(engLayoutObject* sender, int32_t id, std::string_view var, const engRequestParam& value)
+{
+    PushRequest(engRequest(sender, id, var, value));
+}
+
+void engLayout::PushRequest(const engRequest& request)
+{
+    if (m_listener && !m_listener->OnRequest(request))
+        return;
+    m_requests.push_back(request);
+}
+
+bool engLayout::PopRequest(engRequest& out)
+{
+    if (m_requests.empty())
+        return false;
+    out = std::move(m_requests.front());
+    m_requests.pop_front();
+    return true;
+}
+
+void engLayout::RemoveRequest(int index)
+{
+    if (index >= 0 && index < GetRequestCount())
+        m_requests.erase(m_requests.begin() + index);
+}
+
+const engRequest* engLayout::GetRequest(int index) const
+{
+    if (index < 0 || index >= GetRequestCount())
+        return nullptr;
+    return &m_requests[static_cast<size_t>(index)];
+}
+
+bool engLayout::AddAnimation(std::string_view animationName, bool reverse, std::string_view var)
+{
+    engLayoutObject* object = FindObject(var);
+    if (!object)
+    {
+        Log(engLogDebug, "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" +
+                             GetName() + "'");
+        return false;
+    }
+    return AddAnimation(animationName, reverse, object);
+}
+
+bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, std::string_view var)
+{
+    engLayoutObject* object = FindObject(var);
+    if (!object)
+    {
+        Log(engLogDebug, "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" +
+                             GetName() + "'");
+        return false;
+    }
+    return AddAnimation(animation, reverse, object);
+}
+
+bool engLayout::AddAnimation(std::string_view animationName, bool reverse, engLayoutObject* object)
+{
+    engLayoutAnimationRegistry* registry = engLayoutAnimationRegistry::Instance();
+    const engLayoutAnimation* animation = registry->GetRegisteredAnimation(registry->FindAnimation(animationName));
+    if (!animation)
+    {
+        Log(engLogWarning, "engLayout::AddAnimation() Can't find layout anim '" + std::string(animationName) + "'");
+        return false;
+    }
+    return AddAnimation(*animation, reverse, object);
+}
+
+bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, engLayoutObject* object)
+{
+    if (!object)
+        object = GetRoot();
+    if (!object)
+    {
+        Log(engLogWarning, "engLayout::AddAnimation() Trying to apply anim to empty layout");
+        return false;
+    }
+    if (object->GetLayout() != this)
+    {
+        engLayout* other = object->GetLayout();
+        Log(engLogWarning, std::string("engLayout::AddAnimation() Trying to apply anim to object(") + object->GetName() +
+                               ") from another layout(" + (other ? other->GetName() : "") + ") while in (" +
+                               GetName() + ") layout");
+        return false;
+    }
+    m_animations.push_back(std::make_unique<engLayoutAnimation>(animation));
+    engLayoutAnimation* copy = m_animations.back().get();
+    // Starting applies the tracks, whose events may reach code that ends this animation at once.
+    if (Guarded(copy, [&] { copy->Start(object, reverse); }))
+        return true;
+    object->Notify(kRequestEvent, engRequestParam::FromTextC("animstart"));
+    return true;
+}
+
+template <class F>
+bool engLayout::Guarded(engLayoutAnimation* animation, F&& run)
+{
+    m_busy.push_back(animation);
+    run();
+    m_busy.pop_back();
+    auto held = std::find_if(m_held.begin(), m_held.end(),
+                             [animation](const std::unique_ptr<engLayoutAnimation>& a) { return a.get() == animation; });
+    if (held == m_held.end())
+        return false;
+    // An outer guard of the same animation deletes it when its own code has returned.
+    if (std::find(m_busy.begin(), m_busy.end(), animation) == m_busy.end())
+        m_held.erase(held);
+    return true;
+}
+
+int engLayout::IndexOfAnimation(const engLayoutAnimation* animation) const
+{
+    for (size_t i = 0; i < m_animations.size(); ++i)
+        if (m_animations[i].get() == animation)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::unique_ptr<engLayoutAnimation> engLayout::TakeAnimation(int index)
+{
+    std::unique_ptr<engLayoutAnimation> animation = std::move(m_animations[static_cast<size_t>(index)]);
+    m_animations.erase(m_animations.begin() + index);
+    return animation;
+}
+
+void engLayout::Discard(std::unique_ptr<engLayoutAnimation> animation)
+{
+    if (animation && std::find(m_busy.begin(), m_busy.end(), animation.get()) != m_busy.end())
+        m_held.push_back(std::move(animation));
+}
+
+void engLayout::EndAnimation(std::unique_ptr<engLayoutAnimation> animation)
+{
+    // Out of the list before the events, so that code reached by them never meets it there.
+    engLayoutObject* target = animation->GetTarget();
+    if (target)
+    {
+        target->HandleInput(kMove, engInput::Instance()->GetCursorPosition());
+        target->Notify(kRequestEvent, engRequestParam::FromTextC("animend"));
+    }
+    Discard(std::move(animation));
+}
+
+void engLayout::OnAnimationEnd(int index)
+{
+    if (index < 0 || index >= GetAnimationCount())
+        return;
+    engLayoutAnimation* animation = m_animations[static_cast<size_t>(index)].get();
+    if (Guarded(animation, [&] { animation->Stop(); }))
+        return;
+    const int now = IndexOfAnimation(animation);
+    if (now >= 0)
+        EndAnimation(TakeAnimation(now));
+}
+
+void engLayout::StopAnimations(engLayoutObject* object)
+{
+    // The animations running now; those that ending them starts are left running.
+    std::vector<engLayoutAnimation*> running;
+    for (const std::unique_ptr<engLayoutAnimation>& animation : m_animations)
+        if (animation->GetTarget() == object)
+            running.push_back(animation.get());
+    for (engLayoutAnimation* animation : running)
+        OnAnimationEnd(IndexOfAnimation(animation));
+}
+
+void engLayout::StopAnimations(std::string_view var)
+{
+    std::vector<engLayoutObject*> objects;
+    FindAllByVar(var, objects);
+    for (engLayoutObject* object : objects)
+        StopAnimations(object);
+}
+
+void engLayout::StopAllAnimations()
+{
+    while (!m_animations.empty())
+        OnAnimationEnd(GetAnimationCount() - 1);
+}
+
+bool engLayout::IsAnimated(const engLayoutObject* object) const
+{
+    return std::any_of(m_animations.begin(), m_animations.end(),
+                       [object](const std::unique_ptr<engLayoutAnimation>& a) { return a->GetTarget() == object; });
+}
+
+engLayoutAnimation* engLayout::GetAnimation(int index)
+{
+    if (index < 0 || index >= GetAnimationCount())
+        return nullptr;
+    return m_animations[static_cast<size_t>(index)].get();
+}
+
+const engLayoutAnimation* engLayout::GetAnimation(int index) const
+{
+    if (index < 0 || index >= GetAnimationCount())
+        return nullptr;
+    return m_animations[static_cast<size_t>(index)].get();
+}
+
+void engLayout::UpdateAnimations(float dt)
+{
+    for (int i = 0; i < GetAnimationCount(); ++i)
+    {
+        engLayoutAnimation* animation = m_animations[static_cast<size_t>(i)].get();
+        // Ended meanwhile by code its events reached: that was this frame's ending.
+        if (Guarded(animation, [&] { animation->Update(dt); }))
+            return;
+        i = IndexOfAnimation(animation);
+        if (!animation->IsPlaying())
+        {
+            EndAnimation(TakeAnimation(i));
+            return;
+        }
+    }
+}
+
+bool engLayout::SetVisible(std::string_view var, bool on)
+{
+    return ThrowRequest(kRequestVisible, var, engRequestParam(on));
+}
+
+void engLayout::SetListener(Listener* listener)
+{
+    if (listener == m_listener.get())
+        return;
+    m_listener.reset(listener);
+    if (listener)
+        listener->m_layout = this;
+}
+
+engLayoutObject* engLayout::FindObject(std::string_view var)
+{
+    if (m_cacheValid && SameText(var, m_cachedVar))
+        return m_cachedObject;
+    auto it = m_index.find(HashName(var));
+    m_cachedVar.assign(var);
+    m_cachedObject = it == m_index.end() ? nullptr : it->second;
+    m_cacheValid = true;
+    return m_cachedObject;
+}
+
+void engLayout::RebuildIndex()
+{
+    m_index.clear();
+    m_cacheValid = false;
+    IndexTree(this);
+}
+
+void engLayout::IndexTree(engLayoutObject* object)
+{
+    if (!object->GetVar().empty())
+        m_index.emplace(HashName(object->GetVar()), object);
+    for (int i = 0; i < object->GetChildCount(); ++i)
+        IndexTree(object->GetChild(i));
+}
+
+void engLayout::ForEachObject(ObjectVisitor visitor, void* userData)
+{
+    if (!visitor)
+        return;
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (!ForEachBelow(GetChild(i), visitor, userData))
+            return;
+}
+
+bool engLayout::ForEachBelow(engLayoutObject* object, ObjectVisitor visitor, void* userData)
+{
+    if (!visitor(object, userData))
+        return false;
+    for (int i = 0; i < object->GetChildCount(); ++i)
+        if (!ForEachBelow(object->GetChild(i), visitor, userData))
+            return false;
+    return true;
+}
+
+void engLayout::CollectResources(std::vector<std::string>& list)
+{
+    ForEachObject(
+        [](engLayoutObject* object, void* data) {
+            object->CollectResources(*static_cast<std::vector<std::string>*>(data));
+            return true;
+        },
+        &list);
+}
+
+void engLayout::RefreshTexts()
+{
+    ForEachObject(
+        [](engLayoutObject* object, void*) {
+            object->OnRefreshText();
+            return true;
+        },
+        nullptr);
+}
+
+engLayoutObject* engLayout::FindObjectAt(engLayoutObject* container, const vec2i& point)
+{
+    if (!container)
+        return nullptr;
+    for (int i = container->GetChildCount(); i-- > 0;)
+    {
+        engLayoutObject* child = container->GetChild(i);
+        if (!child || !child->IsVisible())
+            continue;
+        if (engLayoutObject* found = FindObjectAt(child, point))
+            return found;
+        if (!child->IsNoFocus() && child->ContainsPoint(point))
+            return child;
+    }
+    return nullptr;
+}

@@ -1,0 +1,111 @@
+// The shipped layouts: every file of content/Layouts loads without complaint (classes still to
+// come excepted), and the wait screen of "ui_fade" reacts to "watch" and to its fade's events.
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutFactoryManager.h"
+#include "tests/framework/layout/LayoutTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+// Runs in the source tree's content folder, where the game reads its data by relative path.
+class ContentLayoutsTest : public LayoutFixture
+{
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::filesystem::current_path(std::filesystem::path(source) / "content");
+        // The wait screen is a picture; until the picture widget exists the probe stands in for it.
+        engLayoutFactoryManager* factories = engLayoutFactoryManager::Instance();
+        if (!factories->Find("image"))
+            factories->Register(new engLayoutFactoryConcrete<ProbeObject>("image"));
+    }
+
+    // Warnings other than a standard type name whose class is not built yet.
+    int UnexpectedWarnings() const
+    {
+        int n = 0;
+        for (const auto& [level, line] : heard.lines)
+        {
+            if (level < engLogWarning)
+                continue;
+            bool expected = false;
+            for (const char* type : engLayoutFactoryManager::kStandardTypes)
+                expected = expected || (!engLayoutFactoryManager::Instance()->Find(type) &&
+                                        line.find(u"Unknown class '" + Utf8ToWideString(type) + u"'") != std::u16string::npos);
+            n += expected ? 0 : 1;
+        }
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(ContentLayoutsTest, EveryShippedLayoutLoads)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("Layouts"))
+    {
+        const std::string name = entry.path().stem().string();
+        engLayout layout(name);
+        EXPECT_TRUE(layout.IsLoaded()) << name;
+        EXPECT_NE(layout.GetRoot(), nullptr) << name;
+        EXPECT_EQ(UnexpectedWarnings(), 0) << name;
+        ++files;
+    }
+    EXPECT_GE(files, 2);
+
+    engLayout question("mess_load_with_mods");
+    for (const char* var : {"yes", "no", "message"})
+        if (engLayoutFactoryManager::Instance()->Find(var == std::string("message") ? "text" : "button"))
+        {
+            EXPECT_NE(question.FindObject(var), nullptr) << var;
+        }
+}
+
+TEST_F(ContentLayoutsTest, TheWaitScreenReactsToWatchAndToItsFade)
+{
+    engLayout fade("ui_fade");
+    engLayoutObject* screen = fade.FindObject("fade_wait_screen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->IsVisible()) << "hidden until the game shows it";
+    engLayoutObject* watch = screen->FindByVar("watch");
+    ASSERT_NE(watch, nullptr);
+    ASSERT_NE(watch, screen);
+
+    // The game shows it, with or without the watch.
+    screen->ThrowRequest(engLayoutObject::kRequestVisible, "watch", engRequestParam(false));
+    EXPECT_FALSE(watch->IsVisible());
+    screen->ThrowRequest(engLayoutObject::kRequestVisible, "watch", engRequestParam(true));
+    EXPECT_TRUE(watch->IsVisible());
+    screen->SetVisible(true);
+    screen->SetAlpha(1.0f);
+
+    // The fade-out: the alpha track and the event at its end reach the game through the queue.
+    engRequest request;
+    while (fade.PopRequest(request))
+    {
+    }
+    engLayoutAnimation fadeOut;
+    fadeOut.AddTrack(engLayoutAnimation::kFade)->SetTime(0.5f);
+    fadeOut.AddTrack(engLayoutAnimation::kEvent)->SetDelay(0.5f);
+    ASSERT_TRUE(fade.AddAnimation(fadeOut, false, "fade_wait_screen"));
+    for (int frame = 0; frame < 40 && fade.HasAnimations(); ++frame)
+        fade.Update(0.016f);
+    EXPECT_FALSE(fade.HasAnimations());
+    std::vector<std::string> events;
+    while (fade.PopRequest(request))
+    {
+        std::string text;
+        request.value.ToString(text);
+        EXPECT_EQ(request.name.Hash(), HashName("fade_wait_screen")) << text;
+        events.push_back(text);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"animstart", "animevent", "animend"}));
+}

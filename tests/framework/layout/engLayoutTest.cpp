@@ -1,0 +1,428 @@
+// Layout documents: the file format read and written again, damaged files, the var index, the
+// event queue and its listener, focus, animations with their events, and what release, reload
+// and deletion leave behind.
+#include "framework/engFile.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutAnimationRegistry.h"
+#include "framework/layout/engLayoutFactoryManager.h"
+#include "tests/framework/layout/LayoutTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using layouttest::Probe;
+
+namespace
+{
+using P = engRequestParam;
+
+
+// Every queued event as "var-hash text", oldest first; the queue is emptied.
+std::vector<std::string> Drain(engLayout& layout)
+{
+    std::vector<std::string> out;
+    engRequest request;
+    while (layout.PopRequest(request))
+    {
+        std::string text;
+        request.value.ToString(text);
+        out.push_back(std::to_string(request.name.Hash()) + " " + text);
+    }
+    return out;
+}
+
+std::string Event(const char* var, const char* text)
+{
+    return std::to_string(HashName(var)) + " " + text;
+}
+
+engLayoutAnimation Animation(std::vector<std::pair<float, float>> eventsAtDelayAndTime, float length)
+{
+    engLayoutAnimation animation;
+    animation.AddTrack(engLayoutAnimation::kFade)->SetTime(length);
+    for (const auto& [delay, time] : eventsAtDelayAndTime)
+    {
+        engLayoutAnimation::Value* event = animation.AddTrack(engLayoutAnimation::kEvent);
+        event->SetDelay(delay);
+        event->SetTime(time);
+    }
+    return animation;
+}
+
+constexpr char kPanel[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<screen size="800|600">
+    <obj class="probe" name="panel" center="400|300" size="200|100" angle="15" scale="1|2" color="10|20|30" hint="3" visible="1" enabled="0" locked="1" paused="0" before="1" var="panel">
+        <obj class="object" name="label" center="-0.5|12.25" color="1|2|3|4"/>
+        <obj class="object" name="label"/>
+    </obj>
+    <note>other elements are ignored</note>
+</screen>)";
+} // namespace
+
+TEST_F(LayoutFixture, SavingWritesTheAttributesInOrderAndLoadsBackTheSame)
+{
+    WriteLayout("panel", kPanel);
+    engLayout layout("panel");
+    ASSERT_TRUE(layout.IsLoaded());
+    ASSERT_TRUE(layout.Save());
+    ASSERT_TRUE(layout.SaveAs("copy", false));
+    EXPECT_STREQ(layout.GetName(), "panel");
+
+    const std::string saved = dir.Read("Layouts/copy.xml");
+    EXPECT_EQ(saved, dir.Read("Layouts/panel.xml"));
+    EXPECT_EQ(saved,
+              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n"
+              "<root size=\"800|600\">\n"
+              "    <obj class=\"probe\" name=\"panel\" center=\"400|300\" size=\"200|100\" angle=\"15\" scale=\"1|2\" "
+              "color=\"10|20|30\" hint=\"3\" visible=\"1\" enabled=\"0\" locked=\"1\" paused=\"0\" before=\"1\" "
+              "var=\"panel\">\n"
+              "        <obj class=\"object\" name=\"label\" center=\"-0.500000|12.250000\" size=\"50|50\" angle=\"0\" "
+              "scale=\"1|1\" color=\"1|2|3|4\" visible=\"1\" enabled=\"1\" locked=\"0\" paused=\"0\" before=\"0\" />\n"
+              "        <obj class=\"object\" name=\"label1\" center=\"0|0\" size=\"50|50\" angle=\"0\" scale=\"1|1\" "
+              "color=\"255|255|255\" visible=\"1\" enabled=\"1\" locked=\"0\" paused=\"0\" before=\"0\" />\n"
+              "    </obj>\n"
+              "</root>\n");
+
+    engLayout copy("copy");
+    ASSERT_TRUE(copy.SaveAs("copy2", false));
+    EXPECT_EQ(dir.Read("Layouts/copy2.xml"), saved) << "load, save and load again give the same file";
+
+    engFile file(Utf8ToWideString("Layouts/copy.xml"), engFile::kRead);
+    engLayout fromFile;
+    ASSERT_TRUE(fromFile.Init(file));
+    EXPECT_NE(fromFile.FindObject("panel"), nullptr) << "loading from a file builds the index too";
+}
+
+TEST_F(LayoutFixture, ASaveThatCannotWriteKeepsTheOldFile)
+{
+    WriteLayout("panel", kPanel);
+    engLayout layout("panel");
+    layout.GetRoot()->SetPosition(1, 1);
+    engine.failWritesAfter = 10;
+    EXPECT_FALSE(layout.Save());
+    EXPECT_EQ(dir.Read("Layouts/panel.xml"), kPanel);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Layouts/panel.xml.tmp"));
+    EXPECT_EQ(Heard(engLogError, "engLayout::Save() Can't save layout 'panel'"), 1);
+
+    EXPECT_FALSE(layout.SaveAs("../outside", false));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/outside.xml"));
+}
+
+TEST_F(LayoutFixture, ADamagedFileIsLoggedAndLoadsWhatItCan)
+{
+    WriteLayout("damaged", R"(<root size="wide|600">
+        <obj class="frame" name="unknown"><obj class="object" name="inside_unknown" var="inside"/></obj>
+        <obj name="classless"/>
+        <obj class="object" name="good" var="good" size="-5|3" center="nan|1" scale="0|1" angle="inf"
+             color="300|0|-1"/>
+        <obj class="object" name="two_parts" color="10|20" var="two"/>
+        <obj class="object" name="three_parts" color="10|20|30" var="three"/>
+    </root>)");
+    engLayout layout("damaged");
+    ASSERT_TRUE(layout.IsLoaded());
+    EXPECT_EQ(layout.GetChildCount(), 3);
+    EXPECT_EQ(layout.FindObject("inside"), nullptr) << "the subtree of an unknown class is skipped";
+
+    engLayoutObject* good = layout.FindObject("good");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->GetSize(), vec2f(50, 50));
+    EXPECT_EQ(good->GetPosition(), vec2f(0, 0));
+    EXPECT_EQ(good->GetScale(), vec2f(1, 1));
+    EXPECT_EQ(good->GetAngle(), 0.0f);
+    EXPECT_EQ(*good->GetColor(), Color4i(255, 0, 0, 255)) << "components are held inside 0..255";
+    EXPECT_EQ(*layout.FindObject("two")->GetColor(), Color4i(255, 255, 255, 255));
+    EXPECT_EQ(*layout.FindObject("three")->GetColor(), Color4i(10, 20, 30, 255));
+
+    EXPECT_EQ(Heard(engLogWarning, "Unknown class 'frame' of object 'unknown' in layout 'damaged'"), 1);
+    EXPECT_EQ(Heard(engLogWarning, "No class of object 'classless'"), 1);
+    for (const char* attribute : {"'size' value '-5|3'", "'center' value 'nan|1'", "'scale' value '0|1'",
+                                  "'angle' value 'inf'", "'color' value '300|0|-1'", "'color' value '10|20'",
+                                  "'size' value 'wide|600'"})
+        EXPECT_EQ(Heard(engLogWarning, attribute), 1) << attribute;
+}
+
+TEST_F(LayoutFixture, AFileThatDoesNotLoadLeavesAnEmptyDocument)
+{
+    WriteLayout("broken", "<root><obj class=\"object\" name=\"a\"></root>");
+    engLayout broken("broken");
+    EXPECT_FALSE(broken.IsLoaded());
+    EXPECT_EQ(broken.GetChildCount(), 0);
+    EXPECT_EQ(Heard(engLogError, "engLayout::Init() Can't load layout 'Layouts/broken.xml'"), 1);
+
+    engLayout missing("missing");
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_EQ(missing.FindObject("a"), nullptr);
+    EXPECT_FALSE(missing.ThrowRequest(2, "a", P(true)));
+    EXPECT_EQ(Heard(engLogError, "engLayout::Init() Can't load layout 'Layouts/missing.xml'"), 1);
+
+    dir.Write("secret.xml", "<root><obj class=\"object\" name=\"a\"/></root>");
+    engLayout outside("../secret");
+    EXPECT_FALSE(outside.IsLoaded()) << "a layout name is a relative path inside the data folders";
+    EXPECT_EQ(Heard(engLogError, "the name is not a relative path inside the data folders"), 1);
+}
+
+TEST_F(LayoutFixture, WithoutASizeTheDocumentTakesTheScreen)
+{
+    RecordingApp app;
+    WriteLayout("sized", "<root size=\"320|200\"/>");
+    WriteLayout("unsized", "<root><obj class=\"object\" name=\"a\"/></root>");
+    EXPECT_EQ(engLayout("sized").GetSize(), vec2f(320, 200));
+    EXPECT_EQ(engLayout("unsized").GetSize(), vec2f(1280, 720));
+}
+
+TEST_F(LayoutFixture, TheIndexAnswersTheFirstBearerAndForgetsNothingItShouldNot)
+{
+    WriteLayout("vars", R"(<root>
+        <obj class="object" name="a"><obj class="object" name="deep" var="twice"/></obj>
+        <obj class="object" name="b" var="Twice"/>
+    </root>)");
+    engLayout layout("vars");
+    engLayoutObject* first = layout.FindObject("TWICE");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "deep") << "the first in pre-order";
+    EXPECT_EQ(layout.FindByVar("twice"), first);
+    EXPECT_EQ(layout.FindObject("twice"), first) << "the cached answer";
+
+    // The index is built at loading: an object added later is found by a tree search only.
+    ProbeObject* late = Probe("late");
+    late->SetVar("late");
+    layout.AddChild(late, false, true);
+    EXPECT_EQ(layout.FindObject("late"), nullptr);
+    EXPECT_EQ(layout.FindByVar("late"), late);
+
+    EXPECT_FALSE(layout.ThrowRequest(2, "nowhere", P(false)));
+    EXPECT_EQ(Heard(engLogDebug, "engLayout::ThrowRequest() Can't find 'nowhere' object in layout 'vars'"), 1);
+    EXPECT_TRUE(layout.SetVisible("twice", false));
+    EXPECT_FALSE(first->IsVisible());
+
+    // A deleted object leaves the index and the cache.
+    engLayoutObject* parent = first->GetParent();
+    parent->RemoveChild(first, false);
+    delete first;
+    EXPECT_EQ(layout.FindObject("twice"), nullptr);
+}
+
+TEST_F(LayoutFixture, TheListenerFiltersEventsAndReloadRemovesIt)
+{
+    class DropClicks : public engLayout::Listener
+    {
+    public:
+        bool OnRequest(const engRequest& request) override
+        {
+            std::string text;
+            request.value.ToString(text);
+            return text != "click";
+        }
+    };
+    WriteLayout("events", R"(<root><obj class="probe" name="b" var="button"/></root>)");
+    engLayout layout("events");
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("button", "init")}));
+
+    auto* listener = new DropClicks();
+    layout.SetListener(listener);
+    EXPECT_EQ(listener->GetLayout(), &layout);
+    engLayoutObject* button = layout.FindObject("button");
+    button->Notify(1, P::FromTextC("click"));
+    EXPECT_EQ(layout.GetRequestCount(), 0) << "the listener dropped the event";
+    button->Notify(1, P::FromTextC("unclick"));
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("button", "unclick")}));
+
+    EXPECT_TRUE(layout.Reload("events"));
+    EXPECT_EQ(layout.GetListener(), nullptr);
+    layout.FindObject("button")->Notify(1, P::FromTextC("click"));
+    EXPECT_EQ(Drain(layout).size(), 2u) << "init of the reloaded objects and the click";
+}
+
+TEST_F(LayoutFixture, PressesMoveTheFocusAndKeysGoToIt)
+{
+    WriteLayout("focus", R"(<root>
+        <obj class="probe" name="field" var="field" center="100|100"/>
+        <obj class="probe" name="shield" var="shield" center="300|100">
+            <obj class="probe" name="inner" var="inner" center="20|0" size="10|10"/>
+        </obj>
+    </root>)");
+    engLayout layout("focus");
+    static_cast<ProbeObject*>(layout.FindObject("shield"))->SetNoFocus(true);
+    layout.Update(0);
+
+    EXPECT_TRUE(layout.HandleInput(engLayoutObject::kLeftDown, vec2i(100, 100)));
+    EXPECT_EQ(layout.GetFocus(), layout.FindObject("field"));
+    layout.HandleKey(65, 1);
+    EXPECT_EQ(ProbeObject::Count("field:Key 65"), 1);
+
+    EXPECT_FALSE(layout.HandleInput(engLayoutObject::kLeftDown, vec2i(290, 100)));
+    EXPECT_EQ(layout.GetFocus(), layout.FindObject("field")) << "an object without focus does not take it";
+    EXPECT_TRUE(layout.HandleInput(engLayoutObject::kRightDouble, vec2i(320, 100)));
+    EXPECT_EQ(layout.GetFocus(), layout.FindObject("inner")) << "but its children do";
+    EXPECT_EQ(ProbeObject::Count("field:Focus off"), 1);
+    EXPECT_EQ(ProbeObject::Count("inner:Focus on"), 1);
+    EXPECT_FALSE(layout.HandleInput(engLayoutObject::kMiddleDouble, vec2i(100, 100)));
+    EXPECT_EQ(layout.GetFocus(), layout.FindObject("inner"));
+
+    engLayout other;
+    ProbeObject* stranger = Probe("stranger");
+    other.AddChild(stranger, false, false);
+    EXPECT_FALSE(layout.SetFocus(stranger));
+    EXPECT_TRUE(layout.SetFocus(static_cast<engLayoutObject*>(nullptr)));
+    EXPECT_EQ(layout.GetFocus(), nullptr);
+    EXPECT_FALSE(layout.SetFocus("nowhere"));
+}
+
+TEST_F(LayoutFixture, AtMostOneAnimationEndsAFrame)
+{
+    WriteLayout("anim", R"(<root>
+        <obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/>
+    </root>)");
+    engLayout layout("anim");
+    Drain(layout);
+    const engLayoutAnimation shortOne = Animation({{0.004f, 0}}, 0.01f);
+    ASSERT_TRUE(layout.AddAnimation(shortOne, false, "a"));
+    ASSERT_TRUE(layout.AddAnimation(shortOne, false, "b"));
+    EXPECT_TRUE(layout.IsAnimated(layout.FindObject("a")));
+
+    layout.Update(0.05f);
+    EXPECT_EQ(layout.GetAnimationCount(), 1);
+    EXPECT_FLOAT_EQ(layout.GetAnimation(0)->GetTime(), 0.0f) << "the second is not advanced in that frame";
+    layout.Update(0.05f);
+    EXPECT_FALSE(layout.HasAnimations());
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "animstart"),
+                                                       Event("a", "animevent"), Event("a", "animend"),
+                                                       Event("b", "animevent"), Event("b", "animend")}));
+}
+
+TEST_F(LayoutFixture, StoppingAnAnimationEndsItAtOnce)
+{
+    WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/></root>)");
+    engLayout layout("anim");
+    Drain(layout);
+    const engLayoutAnimation slow = Animation({{0.5f, 0}}, 1.0f);
+    layout.AddAnimation(slow, false, "a");
+    layout.AddAnimation(slow, true, "b");
+    layout.AddAnimation(slow, false, "b");
+    layout.StopAnimations("a");
+    EXPECT_EQ(layout.GetAnimationCount(), 2);
+    layout.StopAllAnimations();
+    EXPECT_FALSE(layout.HasAnimations());
+    // A reversed start sits at the end, so its event fires at once; stopping jumps to the end
+    // (the start when reversed), and an event not yet fired on the way fires then.
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "animevent"),
+                                                       Event("b", "animstart"), Event("b", "animstart"),
+                                                       Event("a", "animevent"), Event("a", "animend"),
+                                                       Event("b", "animevent"), Event("b", "animend"),
+                                                       Event("b", "animend")}));
+}
+
+TEST_F(LayoutFixture, AnimationsThatCannotStartAreLogged)
+{
+    WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/></root>)");
+    engLayout layout("anim");
+    const engLayoutAnimation animation = Animation({}, 1.0f);
+    EXPECT_FALSE(layout.AddAnimation(animation, false, "nobody"));
+    EXPECT_EQ(Heard(engLogDebug, "engLayout::AddAnimation() Can't find 'nobody' object in layout 'anim'"), 1);
+    EXPECT_FALSE(layout.AddAnimation("no_such_anim", false, "a"));
+    EXPECT_EQ(Heard(engLogWarning, "engLayout::AddAnimation() Can't find layout anim 'no_such_anim'"), 1);
+
+    engLayout empty;
+    EXPECT_FALSE(empty.AddAnimation(animation, false, static_cast<engLayoutObject*>(nullptr)));
+    EXPECT_EQ(Heard(engLogWarning, "engLayout::AddAnimation() Trying to apply anim to empty layout"), 1);
+    EXPECT_FALSE(empty.AddAnimation(animation, false, layout.FindObject("a")));
+    EXPECT_EQ(Heard(engLogWarning, "engLayout::AddAnimation() Trying to apply anim to object(a) from another "
+                                   "layout(anim) while in (layout) layout"),
+              1);
+
+    engLayoutAnimationRegistry::Instance()->RegisterAnimation("test_blink", new engLayoutAnimation(animation));
+    EXPECT_TRUE(layout.AddAnimation("TEST_BLINK", false, "a"));
+    EXPECT_TRUE(layout.AddAnimation(animation, false, static_cast<engLayoutObject*>(nullptr)));
+    EXPECT_EQ(layout.GetAnimation(1)->GetTarget(), layout.GetRoot()) << "no object means the root";
+}
+
+// Release, reload and deletion forget every reference to the objects they delete; the sanitizers
+// catch a use after free.
+TEST_F(LayoutFixture, NothingOutlivesTheObjectsItRefersTo)
+{
+    WriteLayout("life", R"(<root>
+        <obj class="probe" name="panel" var="panel"><obj class="probe" name="field" var="field"/></obj>
+        <obj class="probe" name="other" var="other"/>
+    </root>)");
+    engLayout layout("life");
+    Drain(layout);
+    const engLayoutAnimation slow = Animation({{0.5f, 0}}, 1.0f);
+
+    // Deleting a subtree: its focus, animations and queued senders go, the rest stays.
+    engLayoutObject* panel = layout.FindObject("panel");
+    engLayoutObject* field = layout.FindObject("field");
+    layout.SetFocus(field);
+    layout.AddAnimation(slow, false, field);
+    layout.AddAnimation(slow, false, "other");
+    field->Notify(1, P::FromTextC("click"));
+    layout.RemoveChild(panel, false);
+    EXPECT_EQ(layout.GetFocus(), nullptr);
+    EXPECT_EQ(ProbeObject::Count("field:Focus off"), 1) << "an object that leaves loses the focus";
+    EXPECT_EQ(layout.GetAnimationCount(), 1);
+    delete panel;
+    ASSERT_EQ(layout.GetRequestCount(), 3);
+    EXPECT_EQ(layout.GetRequest(2)->sender, nullptr) << "the event stays, without its deleted sender";
+    layout.Update(2.0f);
+    layout.ThrowRequest(2, "field", P(true));
+
+    // Release and reload.
+    layout.SetFocus("other");
+    layout.AddAnimation(slow, false, "other");
+    layout.Release();
+    EXPECT_EQ(layout.GetFocus(), nullptr);
+    EXPECT_FALSE(layout.HasAnimations());
+    EXPECT_EQ(layout.FindObject("other"), nullptr);
+    layout.Update(1.0f);
+
+    ASSERT_TRUE(layout.Reload("life"));
+    layout.SetFocus("field");
+    layout.AddAnimation(slow, false, "field");
+    ASSERT_TRUE(layout.Reload("life"));
+    EXPECT_EQ(layout.GetFocus(), nullptr);
+    EXPECT_FALSE(layout.HasAnimations());
+    layout.Update(1.0f);
+    layout.HandleKey(13, 1);
+}
+
+// A listener that reacts to an animation's own event by ending animations or releasing the
+// document is served without touching what it deleted.
+TEST_F(LayoutFixture, AListenerMayEndAnimationsFromTheirOwnEvents)
+{
+    class Stopper : public engLayout::Listener
+    {
+    public:
+        bool OnRequest(const engRequest& request) override
+        {
+            std::string text;
+            request.value.ToString(text);
+            if (text == "animevent")
+            {
+                if (release)
+                    GetLayout()->Release();
+                else
+                    GetLayout()->StopAllAnimations();
+            }
+            return true;
+        }
+        bool release = false;
+    };
+    WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/></root>)");
+    const engLayoutAnimation withEvent = Animation({{0.005f, 0}}, 0.02f);
+    for (bool release : {false, true})
+    {
+        engLayout layout("anim");
+        auto* stopper = new Stopper();
+        stopper->release = release;
+        layout.SetListener(stopper);
+        layout.AddAnimation(withEvent, false, "a");
+        layout.AddAnimation(withEvent, false, "b");
+        layout.AddAnimation(Animation({{0, 0}}, 0.02f), false, "b");
+        layout.Update(0.1f);
+        layout.Update(0.1f);
+        EXPECT_FALSE(layout.HasAnimations()) << release;
+    }
+}
