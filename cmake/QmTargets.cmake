@@ -1,5 +1,112 @@
 # Helpers that make one library per layer folder and one test program per test folder.
 # Sources are found by globbing, so adding a file to a folder needs no CMake change.
+#
+# Build speed. Every library and test program is a unity build: its sources are compiled in
+# batches, each batch one translation unit that includes several .cpp files, so the common headers
+# are parsed once per batch instead of once per file, and every target compiles with a
+# precompiled header of the heavy common headers (the standard library, and GoogleTest for tests).
+#
+# Batches. A file joins a batch picked from a hash of its path, within the pool of its first
+# sub-folder under the target's folder (files of one area share most of their headers). A pool of
+# N files has the smallest power of two of batches that keeps the average batch at most
+# QM_UNITY_BATCH_SIZE files, so adding or removing a file changes only its own batch (and rarely,
+# when a pool doubles, all of that pool's batches); the other batches stay as ccache knows them.
+#
+# A file that cannot share a translation unit (it defines a file-local name that another file of
+# its batch also defines, or leaves a macro defined) is best fixed by giving the names distinct
+# spellings. Where that is not wanted, the file opts out with a comment line that holds the marker
+# NO_UNITY_BUILD and says why, for example:
+#     // NO_UNITY_BUILD: its SDL callbacks share names with the audio device's
+# The marker is read when CMake configures (./test.sh configures every time; in a build folder of
+# your own, re-run cmake after adding the marker to an existing file). The file is then compiled
+# on its own, still with the precompiled header. -DQM_UNITY=OFF builds every file on its own.
+
+option(QM_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(QM_UNITY_BATCH_SIZE 8 CACHE STRING "Largest average number of source files in one unity batch")
+
+if(QM_UNITY)
+  # GCC warns when a class with external linkage uses a type of an anonymous namespace in an
+  # included file; a batch includes every .cpp, so the warning would fire for every test fixture.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+endif()
+
+# Precompiled headers. Every target compiles with the same definitions and code options, so one
+# precompiled header serves all libraries and one (with GoogleTest) all test programs; each is made
+# once, by an owner target of its own, before the targets that use it compile. Should a target
+# ever compile with different options, GCC says that it cannot use the header (-Winvalid-pch) and
+# reads the headers as text: slower, never wrong.
+set(QM_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits>
+  <map> <memory> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+set(QM_TEST_PCH_HEADERS ${QM_PCH_HEADERS} <gtest/gtest.h>)
+
+# _qm_pch_owner(NAME HEADERS LINK...): an object library that only makes a precompiled header,
+# for C++ and for C (a C one of <stddef.h> alone), so that a library with C files can share it.
+function(_qm_pch_owner name headers)
+  set(srcs)
+  foreach(ext cpp c)
+    set(src ${CMAKE_BINARY_DIR}/${name}.${ext})
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "/* Owner of a precompiled header shared by many targets. */\n")
+    endif()
+    list(APPEND srcs ${src})
+  endforeach()
+  add_library(${name} OBJECT ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+  target_precompile_headers(${name} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+endfunction()
+_qm_pch_owner(qm_pch "${QM_PCH_HEADERS}" fmt::fmt)
+if(QM_BUILD_TESTS)
+  _qm_pch_owner(qm_test_pch "${QM_TEST_PCH_HEADERS}" fmt::fmt GTest::gtest)
+endif()
+
+# Puts the sources of target (all below root) into unity batches.
+function(_qm_unity target root srcs)
+  if(NOT QM_UNITY)
+    return()
+  endif()
+  set(pools)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} marker REGEX "NO_UNITY_BUILD" LIMIT_COUNT 1)
+    if(marker)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${root} ${src})
+    string(FIND "${rel}" "/" slash)
+    if(slash GREATER 0)
+      string(SUBSTRING "${rel}" 0 ${slash} pool)
+      string(MAKE_C_IDENTIFIER "${pool}" pool)
+    else()
+      set(pool "top")
+    endif()
+    if(NOT pool IN_LIST pools)
+      list(APPEND pools ${pool})
+      set(pool_${pool})
+    endif()
+    list(APPEND pool_${pool} ${src})
+  endforeach()
+  foreach(pool IN LISTS pools)
+    list(LENGTH pool_${pool} n)
+    set(batches 1)
+    while(batches LESS 1024)
+      math(EXPR room "${batches} * ${QM_UNITY_BATCH_SIZE}")
+      if(room GREATER_EQUAL n)
+        break()
+      endif()
+      math(EXPR batches "${batches} * 2")
+    endwhile()
+    foreach(src IN LISTS pool_${pool})
+      file(RELATIVE_PATH rel ${root} ${src})
+      string(MD5 hash "${rel}")
+      string(SUBSTRING "${hash}" 0 6 hash)
+      math(EXPR batch "0x${hash} % ${batches}")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${pool}_${batch}")
+    endforeach()
+  endforeach()
+  # Files without a group (the opted-out ones) are compiled on their own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
 
 # qm_layer_library(NAME DIR [KIND STATIC|OBJECT] [EXCLUDE regex...] [LINK libs...])
 function(qm_layer_library name dir)
@@ -15,6 +122,8 @@ function(qm_layer_library name dir)
     add_library(${name} ${ARG_KIND} ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    _qm_unity(${name} ${dir} "${srcs}")
+    target_precompile_headers(${name} REUSE_FROM qm_pch)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -24,13 +133,35 @@ endfunction()
 
 # The test environment (headless drivers, a user folder inside the build tree, sanitizer settings)
 # is set by the support library inside every test program: see tests/support/TestEnvironment.cpp.
-function(_qm_gtest_executable name srcs link)
+# Each test suite of a program is one CTest test (see QmGTestSuites.cmake), so a suite's cases
+# share one process start.
+function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  _qm_unity(${name} ${root} "${srcs}")
+  target_precompile_headers(${name} REUSE_FROM qm_test_pch)
+  qm_discover_test_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# qm_discover_test_suites(TARGET [WORKING_DIRECTORY dir]): before the tests run, CTest asks the
+# program for its test list and adds one test per suite, named PROGRAM:SUITE, that runs the suite's
+# cases in one process (gtest prints each failing case by name).
+function(qm_discover_test_suites target)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"set(QM_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(QM_SUITES_NAME [==[${target}]==])
+set(QM_SUITES_WORKDIR [==[${ARG_WORKING_DIRECTORY}]==])
+set(QM_SUITES_FILE [==[${base}_tests.cmake]==])
+include([==[${QM_GTEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+set(QM_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/QmGTestSuites.cmake)
 
 # qm_test_tree(PREFIX DIR LINK libs...): one test program for the files directly in DIR and one
 # for each sub-folder of DIR (with everything beneath it).
@@ -38,7 +169,7 @@ function(qm_test_tree prefix dir)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB top CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(top)
-    _qm_gtest_executable(${prefix} "${top}" "${ARG_LINK}")
+    _qm_gtest_executable(${prefix} "${top}" "${ARG_LINK}" ${dir})
   endif()
   file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true ${dir}/*)
   foreach(child IN LISTS children)
@@ -46,7 +177,7 @@ function(qm_test_tree prefix dir)
       get_filename_component(leaf ${child} NAME)
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${child}/*.cpp)
       if(srcs)
-        _qm_gtest_executable(${prefix}_${leaf} "${srcs}" "${ARG_LINK}")
+        _qm_gtest_executable(${prefix}_${leaf} "${srcs}" "${ARG_LINK}" ${child})
       endif()
     endif()
   endforeach()

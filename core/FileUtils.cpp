@@ -1,10 +1,8 @@
 // The save-stream primitives over a byte stream, and the narrow and wide path joins.
 #include "core/FileUtils.h"
 
-#include "core/Color3i.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
-#include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
 #include "core/Utf8.h"
 
@@ -15,62 +13,6 @@ namespace FileUtils
 {
 namespace
 {
-int s_loadVersion = SaveVersion::kCurrent;
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool Write32(IByteStream& s, uint32_t v)
-{
-    uint8_t b[4];
-    Put32(b, v);
-    return s.WriteBytes(b, 4);
-}
-
-bool Read32(IByteStream& s, uint32_t& v)
-{
-    uint8_t b[4];
-    if (!s.ReadBytes(b, 4))
-        return false;
-    v = Get32(b);
-    return true;
-}
-
-bool Write64(IByteStream& s, uint64_t v)
-{
-    uint8_t b[8];
-    Put32(b, static_cast<uint32_t>(v));
-    Put32(b + 4, static_cast<uint32_t>(v >> 32));
-    return s.WriteBytes(b, 8);
-}
-
-bool Read64(IByteStream& s, uint64_t& v)
-{
-    uint8_t b[8];
-    if (!s.ReadBytes(b, 8))
-        return false;
-    v = uint64_t(Get32(b)) | uint64_t(Get32(b + 4)) << 32;
-    return true;
-}
-
-bool InLegacyRange(int version)
-{
-    return version >= SaveVersion::kLegacyFormsBegin && version < SaveVersion::kLegacyFormsEnd;
-}
-
-bool OldColorForm(int version) { return version < SaveVersion::kColorWord || InLegacyRange(version); }
-bool OldWideForm(int version) { return version < SaveVersion::kWideUnits32 || InLegacyRange(version); }
-
 // Longest text (in units, without the terminator) that the readers accept.
 constexpr size_t kMaxTextUnits = kMaxStringUnits - 1;
 
@@ -81,32 +23,6 @@ void LogTruncated(const char* what, size_t length)
                                                   " so that it can be read back");
 }
 } // namespace
-
-int GetLoadVersion() { return s_loadVersion; }
-void SetLoadVersion(int version) { s_loadVersion = version; }
-
-// The fixed-width primitives try the move first and ask whether the stream is open only when it
-// failed (a closed stream moves nothing): one stream call per value on the hot path.
-bool WriteInt(IByteStream& stream, int32_t value)
-{
-    return Write32(stream, static_cast<uint32_t>(value)) || !stream.IsOpen();
-}
-
-bool WriteInt64(IByteStream& stream, int64_t value)
-{
-    return Write64(stream, static_cast<uint64_t>(value)) || !stream.IsOpen();
-}
-
-bool WriteInt32As64(IByteStream& stream, int32_t value)
-{
-    return Write64(stream, static_cast<uint64_t>(static_cast<uint32_t>(value))) || !stream.IsOpen();
-}
-
-bool WriteColor(IByteStream& stream, int red, int green, int blue)
-{
-    uint32_t word = 0xFF000000u | (uint32_t(red) & 255) << 16 | (uint32_t(green) & 255) << 8 | (uint32_t(blue) & 255);
-    return Write32(stream, word) || !stream.IsOpen();
-}
 
 bool WriteString(IByteStream& stream, const std::string& text)
 {
@@ -125,7 +41,7 @@ bool WriteString(IByteStream& stream, const std::string& text)
     std::memcpy(buffer, text.data(), length);
     buffer[length] = 0;
     int n = static_cast<int>(length + 1);
-    bool ok = Write32(stream, static_cast<uint32_t>(n));
+    bool ok = Detail::Write32(stream, static_cast<uint32_t>(n));
     return stream.WriteBytes(buffer, n) && ok;
 }
 
@@ -144,10 +60,10 @@ bool WriteWString(IByteStream& stream, const std::u16string& text)
     }
     uint8_t buffer[kMaxStringUnits * 4];
     for (size_t i = 0; i < length; ++i)
-        Put32(buffer + i * 4, text[i]);
-    Put32(buffer + length * 4, 0);
+        Detail::Put32(buffer + i * 4, text[i]);
+    Detail::Put32(buffer + length * 4, 0);
     int n = static_cast<int>(length + 1);
-    bool ok = Write32(stream, static_cast<uint32_t>(n));
+    bool ok = Detail::Write32(stream, static_cast<uint32_t>(n));
     return stream.WriteBytes(buffer, n * 4) && ok;
 }
 
@@ -155,7 +71,7 @@ bool WriteStringArray(IByteStream& stream, const std::vector<String>& strings)
 {
     if (!stream.IsOpen())
         return true;
-    Write32(stream, static_cast<uint32_t>(strings.size()));
+    Detail::Write32(stream, static_cast<uint32_t>(strings.size()));
     for (const String& s : strings)
         WriteString(stream, s);
     return true;
@@ -165,7 +81,7 @@ bool WriteVariant(IByteStream& stream, const SimpleVariant& value)
 {
     if (!stream.IsOpen())
         return false;
-    Write32(stream, static_cast<uint32_t>(value.type));
+    Detail::Write32(stream, static_cast<uint32_t>(value.type));
     switch (value.type)
     {
     case SimpleVariant::Bool:
@@ -191,7 +107,7 @@ int BeginRecord(IByteStream& stream)
     if (!stream.IsOpen())
         return -1;
     int position = stream.Tell();
-    Write32(stream, 0);
+    Detail::Write32(stream, 0);
     return position;
 }
 
@@ -202,49 +118,8 @@ void PatchInt(IByteStream& stream, int position)
     int current = stream.Tell();
     if (current < 0 || stream.Seek(position, 0) < 0)
         return;
-    Write32(stream, static_cast<uint32_t>(current));
+    Detail::Write32(stream, static_cast<uint32_t>(current));
     stream.Seek(current, 0);
-}
-
-bool ReadInt(IByteStream& stream, int32_t& out)
-{
-    uint32_t v;
-    if (!Read32(stream, v))
-        return !stream.IsOpen();
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
-int32_t ReadIntValue(IByteStream& stream)
-{
-    uint32_t v;
-    return Read32(stream, v) ? static_cast<int32_t>(v) : 0;
-}
-
-bool ReadId64(IByteStream& stream, uint64_t& out, int version)
-{
-    if (version == 0)
-        version = s_loadVersion;
-    if (version >= SaveVersion::kObjectId64)
-        return Read64(stream, out) || !stream.IsOpen();
-    uint32_t low;
-    if (!Read32(stream, low))
-        return !stream.IsOpen();
-    out = low;
-    return true;
-}
-
-bool ReadColor(IByteStream& stream, Color3i& out)
-{
-    if (OldColorForm(s_loadVersion))
-        return ReadColorLegacy(stream, out);
-    uint32_t w;
-    if (!Read32(stream, w))
-        return !stream.IsOpen();
-    out.r = static_cast<int32_t>((w >> 16) & 255);
-    out.g = static_cast<int32_t>((w >> 8) & 255);
-    out.b = static_cast<int32_t>(w & 255);
-    return true;
 }
 
 bool ReadColorLegacy(IByteStream& stream, Color3i& out)
@@ -254,9 +129,9 @@ bool ReadColorLegacy(IByteStream& stream, Color3i& out)
     uint8_t b[16];
     if (!stream.ReadBytes(b, 16))
         return false;
-    out.r = static_cast<int32_t>(Get32(b + 4));
-    out.g = static_cast<int32_t>(Get32(b + 8));
-    out.b = static_cast<int32_t>(Get32(b + 12));
+    out.r = static_cast<int32_t>(Detail::Get32(b + 4));
+    out.g = static_cast<int32_t>(Detail::Get32(b + 8));
+    out.b = static_cast<int32_t>(Detail::Get32(b + 12));
     return true;
 }
 
@@ -265,7 +140,7 @@ bool ReadString(IByteStream& stream, std::string& out)
     if (!stream.IsOpen())
         return true;
     uint32_t n;
-    if (!Read32(stream, n) || n > kMaxStringUnits)
+    if (!Detail::Read32(stream, n) || n > kMaxStringUnits)
         return false;
     char buffer[kMaxStringUnits];
     if (!stream.ReadBytes(buffer, static_cast<int>(n)))
@@ -282,9 +157,9 @@ bool ReadWString(IByteStream& stream, std::u16string& out)
     if (!stream.IsOpen())
         return true;
     uint32_t n;
-    if (!Read32(stream, n) || n > kMaxStringUnits)
+    if (!Detail::Read32(stream, n) || n > kMaxStringUnits)
         return false;
-    const int unit = OldWideForm(s_loadVersion) ? 2 : 4;
+    const int unit = Detail::OldWideForm(Detail::g_loadVersion) ? 2 : 4;
     uint8_t buffer[kMaxStringUnits * 4];
     if (!stream.ReadBytes(buffer, static_cast<int>(n) * unit))
         return false;
@@ -307,7 +182,7 @@ bool ReadStringArray(IByteStream& stream, std::vector<String>& out)
     if (!stream.IsOpen())
         return false;
     uint32_t count;
-    if (!Read32(stream, count))
+    if (!Detail::Read32(stream, count))
         return false;
     // The count is not trusted for a reservation: elements are appended as they arrive.
     for (uint32_t i = 0; i < count; ++i)
@@ -325,7 +200,7 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
     if (!stream.IsOpen())
         return false;
     uint32_t tag;
-    if (!Read32(stream, tag))
+    if (!Detail::Read32(stream, tag))
     {
         out.type = SimpleVariant::None;
         return false;
@@ -355,13 +230,6 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
         return true;
     }
 }
-
-bool ReadRaw8(IByteStream& stream, uint8_t& out) { return stream.ReadBytes(&out, 1); }
-bool ReadRaw32(IByteStream& stream, uint32_t& out) { return Read32(stream, out); }
-bool ReadRaw64(IByteStream& stream, uint64_t& out) { return Read64(stream, out); }
-bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.WriteBytes(&value, 1); }
-bool WriteRaw32(IByteStream& stream, uint32_t value) { return Write32(stream, value); }
-bool WriteRaw64(IByteStream& stream, uint64_t value) { return Write64(stream, value); }
 
 bool WriteMaskedInt(IByteStream& stream, int32_t value, uint32_t mask)
 {

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "core/BaseString.h"
+#include "core/Color3i.h"
 #include "core/IByteStream.h"
+#include "core/SaveVersion.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-struct Color3i;
 class SimpleVariant;
 
 namespace FileUtils
@@ -16,19 +19,125 @@ namespace FileUtils
 // Strings with more units than this (terminator included) are refused by the readers.
 constexpr uint32_t kMaxStringUnits = 1000;
 
+namespace Detail
+{
+// The version of the file being read (see GetLoadVersion).
+inline int g_loadVersion = SaveVersion::kCurrent;
+
+// The fixed-width moves in little-endian order. They are inline, so that a save or load of many
+// small values costs one move into or out of the stream's window per value (the stream's own
+// operation runs only when the window is exhausted or absent). On a little-endian machine the
+// value's own bytes are the stored form and are copied whole: filled byte by byte, the bytes
+// would be assembled in memory and read back wide, which stalls the processor on every value.
+inline void Put32(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(p, &v, 4);
+    }
+    else
+    {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+    }
+}
+
+inline uint32_t Get32(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    else
+    {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+}
+
+inline bool Write32(IByteStream& s, uint32_t v)
+{
+    uint8_t b[4];
+    Put32(b, v);
+    return s.WriteBytes(b, 4);
+}
+
+inline bool Read32(IByteStream& s, uint32_t& v)
+{
+    uint8_t b[4];
+    if (!s.ReadBytes(b, 4))
+        return false;
+    v = Get32(b);
+    return true;
+}
+
+inline bool Write64(IByteStream& s, uint64_t v)
+{
+    uint8_t b[8];
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(b, &v, 8);
+    }
+    else
+    {
+        Put32(b, static_cast<uint32_t>(v));
+        Put32(b + 4, static_cast<uint32_t>(v >> 32));
+    }
+    return s.WriteBytes(b, 8);
+}
+
+inline bool Read64(IByteStream& s, uint64_t& v)
+{
+    uint8_t b[8];
+    if (!s.ReadBytes(b, 8))
+        return false;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&v, b, 8);
+    else
+        v = uint64_t(Get32(b)) | uint64_t(Get32(b + 4)) << 32;
+    return true;
+}
+
+inline bool InLegacyRange(int version)
+{
+    return version >= SaveVersion::kLegacyFormsBegin && version < SaveVersion::kLegacyFormsEnd;
+}
+inline bool OldColorForm(int version) { return version < SaveVersion::kColorWord || InLegacyRange(version); }
+inline bool OldWideForm(int version) { return version < SaveVersion::kWideUnits32 || InLegacyRange(version); }
+} // namespace Detail
+
 // The version of the file being read; the game's loaders set it before reading any record.
 // Writers always write the newest form.
-int GetLoadVersion();
-void SetLoadVersion(int version);
+inline int GetLoadVersion() { return Detail::g_loadVersion; }
+inline void SetLoadVersion(int version) { Detail::g_loadVersion = version; }
 
 // Unless noted, on a closed stream these do nothing and return true, so that a save or load
 // routine can run against a file that failed to open without special cases.
-bool WriteInt(IByteStream& stream, int32_t value);
-bool WriteInt64(IByteStream& stream, int64_t value);
+// The fixed-width primitives try the move first and ask whether the stream is open only when it
+// failed (a closed stream moves nothing).
+inline bool WriteInt(IByteStream& stream, int32_t value)
+{
+    return Detail::Write32(stream, static_cast<uint32_t>(value)) || !stream.IsOpen();
+}
+inline bool WriteInt64(IByteStream& stream, int64_t value)
+{
+    return Detail::Write64(stream, static_cast<uint64_t>(value)) || !stream.IsOpen();
+}
 // The value and a zero high word: an object id in the 8-byte form.
-bool WriteInt32As64(IByteStream& stream, int32_t value);
+inline bool WriteInt32As64(IByteStream& stream, int32_t value)
+{
+    return Detail::Write64(stream, static_cast<uint64_t>(static_cast<uint32_t>(value))) || !stream.IsOpen();
+}
 // One word 0xFFRRGGBB.
-bool WriteColor(IByteStream& stream, int red, int green, int blue);
+inline bool WriteColor(IByteStream& stream, int red, int green, int blue)
+{
+    const uint32_t word =
+        0xFF000000u | (uint32_t(red) & 255) << 16 | (uint32_t(green) & 255) << 8 | (uint32_t(blue) & 255);
+    return Detail::Write32(stream, word) || !stream.IsOpen();
+}
 // False on a closed stream. A text longer than the readers accept is cut to the longest
 // readable length (and logged), so that whatever is written can be read back.
 bool WriteString(IByteStream& stream, const std::string& text);
@@ -41,15 +150,48 @@ int BeginRecord(IByteStream& stream);
 // Writes the current position as 4 bytes at position, then returns to the current position.
 void PatchInt(IByteStream& stream, int position);
 
-bool ReadInt(IByteStream& stream, int32_t& out);
+inline bool ReadInt(IByteStream& stream, int32_t& out)
+{
+    uint32_t v;
+    if (!Detail::Read32(stream, v))
+        return !stream.IsOpen();
+    out = static_cast<int32_t>(v);
+    return true;
+}
 // The value, 0 when nothing was read.
-int32_t ReadIntValue(IByteStream& stream);
+inline int32_t ReadIntValue(IByteStream& stream)
+{
+    uint32_t v;
+    return Detail::Read32(stream, v) ? static_cast<int32_t>(v) : 0;
+}
 // 8 bytes from version 414 on, else 4 bytes with a zero high word; version 0 means the load version.
-bool ReadId64(IByteStream& stream, uint64_t& out, int version = 0);
-// Fills red, green and blue of out; out is untouched on failure.
-bool ReadColor(IByteStream& stream, Color3i& out);
+inline bool ReadId64(IByteStream& stream, uint64_t& out, int version = 0)
+{
+    if (version == 0)
+        version = Detail::g_loadVersion;
+    if (version >= SaveVersion::kObjectId64)
+        return Detail::Read64(stream, out) || !stream.IsOpen();
+    uint32_t low;
+    if (!Detail::Read32(stream, low))
+        return !stream.IsOpen();
+    out = low;
+    return true;
+}
 // Always the old four-word form.
 bool ReadColorLegacy(IByteStream& stream, Color3i& out);
+// Fills red, green and blue of out; out is untouched on failure.
+inline bool ReadColor(IByteStream& stream, Color3i& out)
+{
+    if (Detail::OldColorForm(Detail::g_loadVersion))
+        return ReadColorLegacy(stream, out);
+    uint32_t w;
+    if (!Detail::Read32(stream, w))
+        return !stream.IsOpen();
+    out.r = static_cast<int32_t>((w >> 16) & 255);
+    out.g = static_cast<int32_t>((w >> 8) & 255);
+    out.b = static_cast<int32_t>(w & 255);
+    return true;
+}
 bool ReadString(IByteStream& stream, std::string& out);
 bool ReadWString(IByteStream& stream, std::u16string& out);
 // out is cleared first; false on a closed stream.
@@ -58,12 +200,12 @@ bool ReadStringArray(IByteStream& stream, std::vector<String>& out);
 bool ReadVariant(IByteStream& stream, SimpleVariant& out);
 
 // Fixed-width moves without the open test (the stream itself refuses when closed).
-bool ReadRaw8(IByteStream& stream, uint8_t& out);
-bool ReadRaw32(IByteStream& stream, uint32_t& out);
-bool ReadRaw64(IByteStream& stream, uint64_t& out);
-bool WriteRaw8(IByteStream& stream, uint8_t value);
-bool WriteRaw32(IByteStream& stream, uint32_t value);
-bool WriteRaw64(IByteStream& stream, uint64_t value);
+inline bool ReadRaw8(IByteStream& stream, uint8_t& out) { return stream.ReadBytes(&out, 1); }
+inline bool ReadRaw32(IByteStream& stream, uint32_t& out) { return Detail::Read32(stream, out); }
+inline bool ReadRaw64(IByteStream& stream, uint64_t& out) { return Detail::Read64(stream, out); }
+inline bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.WriteBytes(&value, 1); }
+inline bool WriteRaw32(IByteStream& stream, uint32_t value) { return Detail::Write32(stream, value); }
+inline bool WriteRaw64(IByteStream& stream, uint64_t value) { return Detail::Write64(stream, value); }
 
 // A profile value stored combined with a caller's mask, so that it does not stand plainly in the file.
 bool WriteMaskedInt(IByteStream& stream, int32_t value, uint32_t mask);

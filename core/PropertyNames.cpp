@@ -5,15 +5,33 @@
 
 #include <iterator>
 
+namespace
+{
+struct PropertyNameRow
+{
+    int32_t number;
+    const char* keyword;
+};
+
+// The keyword list as constant data: one loop fills the map from it, so the list costs the
+// compiler an initialiser per keyword instead of a map insertion per keyword.
+constexpr PropertyNameRow kPropertyNameTable[] = {
+#define QM_PROPERTY_ROW(number, keyword) {number, #keyword},
+    QM_PROPERTY_NAMES(QM_PROPERTY_ROW)
+#undef QM_PROPERTY_ROW
+};
+static_assert(std::size(kPropertyNameTable) == size_t(kPropertyNameCount));
+} // namespace
+
 PropertyNames::Table& PropertyNames::Names()
 {
     static Table s_table = [] {
         Table t;
-#define QM_PROPERTY_SLOT(number, keyword)                                                             \
-    t.numbers[HashString(#keyword)] = number;                                                         \
-    t.keywords[number] = #keyword;
-        QM_PROPERTY_NAMES(QM_PROPERTY_SLOT)
-#undef QM_PROPERTY_SLOT
+        for (const PropertyNameRow& row : kPropertyNameTable)
+        {
+            t.numbers[HashString(row.keyword)] = row.number;
+            t.keywords[static_cast<size_t>(row.number)] = row.keyword;
+        }
         return t;
     }();
     return s_table;

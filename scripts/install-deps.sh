@@ -11,6 +11,8 @@ PACKAGES=(
   libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev libvorbis-dev
   # the tools that make the pack fixtures of the tests and benchmarks
   zip 7zip python3
+  # a faster linker; the build falls back to lld or the system linker without it
+  mold
   # clang with libFuzzer and its symboliser, for the fuzz configuration (fuzz/run.sh)
   clang-16 libclang-rt-16-dev llvm-16
 )

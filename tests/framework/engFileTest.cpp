@@ -5,8 +5,12 @@
 #include "framework/engFile.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 using FileTest = EngineFixture;
 
@@ -177,5 +181,58 @@ TEST_F(FileTest, SaveStreamPrimitivesOverAFile)
         EXPECT_TRUE(f.IsEOF());
         int32_t more = 0;
         EXPECT_FALSE(FileUtils::ReadInt(f, more)) << "false at the end of the file";
+    }
+}
+
+// The primitives copy straight into the file object's buffer while it has room and go through the
+// file object's own write when it has not. Records of 1 + 4 + 4 + 8 + 8 bytes never line up with
+// the buffer's end, so many values straddle it; the file must hold exactly the bytes that the
+// same records give on a stream without a buffer, and read back to the same values in both modes.
+TEST_F(FileTest, PrimitivesAcrossTheWriteBufferGiveTheUnbufferedBytes)
+{
+    constexpr int kRecords = 12000; // 300,000 bytes: several buffer fills
+    auto writeAll = [](IByteStream& s) {
+        for (int i = 0; i < kRecords; ++i)
+        {
+            ASSERT_TRUE(FileUtils::WriteRaw8(s, static_cast<uint8_t>(i)));
+            ASSERT_TRUE(FileUtils::WriteInt(s, -i));
+            ASSERT_TRUE(FileUtils::WriteColor(s, i, i >> 8, 200));
+            ASSERT_TRUE(FileUtils::WriteInt64(s, int64_t(i) << 33));
+            ASSERT_TRUE(FileUtils::WriteInt32As64(s, i * 3));
+        }
+    };
+    testsupport::MemoryByteStream expected;
+    writeAll(expected);
+    {
+        engFile f(Path("records.bin"), engFile::kWrite);
+        writeAll(f);
+        ASSERT_TRUE(f.Flush());
+    }
+    std::ifstream in(Path("records.bin"), std::ios::binary);
+    const std::vector<uint8_t> onDisk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(onDisk, expected.Bytes());
+
+    for (int mode : {engFile::kRead, engFile::kReadAll})
+    {
+        engFile f(Path("records.bin"), mode);
+        for (int i = 0; i < kRecords; ++i)
+        {
+            uint8_t tag = 0;
+            int32_t value = 0;
+            Color3i colour;
+            uint64_t wide = 0, id = 0;
+            ASSERT_TRUE(FileUtils::ReadRaw8(f, tag));
+            ASSERT_TRUE(FileUtils::ReadInt(f, value));
+            ASSERT_TRUE(FileUtils::ReadColor(f, colour));
+            ASSERT_TRUE(FileUtils::ReadRaw64(f, wide));
+            ASSERT_TRUE(FileUtils::ReadId64(f, id));
+            ASSERT_EQ(tag, static_cast<uint8_t>(i)) << "mode " << mode << " record " << i;
+            ASSERT_EQ(value, -i);
+            ASSERT_EQ(colour, Color3i(i & 255, (i >> 8) & 255, 200));
+            ASSERT_EQ(wide, uint64_t(i) << 33);
+            ASSERT_EQ(id, uint64_t(i * 3));
+        }
+        int32_t more = 0;
+        EXPECT_FALSE(FileUtils::ReadInt(f, more)) << "mode " << mode;
     }
 }
