@@ -1,18 +1,38 @@
 // The game's application object.
 #include "Source/Game/app/QuarrymootApp.h"
 
+#include "Source/Game/app/CrashReport.h"
+#include "Source/Game/app/GameVersion.h"
+#include "Source/Game/app/RecentLogLines.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
 #include "framework/engCoreServices.h"
-#include "framework/engLog.h"
 
 #include <algorithm>
 
-QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, kVersionText, 0) {}
+void QuarrymootApp::LogListener::OnLogMessage(const std::u16string& text, int32_t level)
+{
+    (void)level;
+    RecentLogLines::Add(text);
+}
+
+QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, FormatVersionStringW(), 0)
+{
+    engLog::Instance()->AddListener(&m_logListener);
+    // The engine now knows the application's name and with it the user folder.
+    RefreshCrashReport();
+}
+
+QuarrymootApp::~QuarrymootApp()
+{
+    engLog::Instance()->RemoveListener(&m_logListener);
+}
 
 void QuarrymootApp::Init()
 {
+    // The engine has made the user folder and knows whether a display exists.
+    RefreshCrashReport();
     engInstallCoreServices();
     // The core's data readers read through the engine's files and the mod overlays.
     GameXmlDataSource::Install();

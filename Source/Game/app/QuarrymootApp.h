@@ -1,12 +1,13 @@
 // The game's application object, which the engine drives through the application base.
 // Stand-in: it parses the command line, connects the core's services and data readers to the
-// framework and the game's data, logs and runs the clamped per-frame update of the objects
-// registered for it; the game's start-up (settings, language, store client, fonts, the object of
+// framework and the game's data, keeps the last log messages and the crash report's facts
+// current, logs and runs the clamped per-frame update of the objects registered for it; the game's start-up (settings, language, store client, fonts, the object of
 // the application mode), its drawing beyond the engine's cleared screen and its input handling are
 // not here yet.
 #pragma once
 
 #include "framework/engGameApp.h"
+#include "framework/engLog.h"
 
 #include <csignal>
 
@@ -14,14 +15,22 @@ class QuarrymootApp : public engGameApp
 {
 public:
     static constexpr char16_t kProductName[] = u"Quarrymoot";
-    static constexpr char16_t kVersionText[] = u"0.1";
 
     // Longest frame time handed to the per-frame updates, in seconds; a networked client gets more
     // slack so that it can catch up with its host.
     static constexpr float kMaxFrameTime = 0.06f;
     static constexpr float kMaxFrameTimeNetworkClient = 0.1f;
 
+    // Keeps every message that passes the log's level mask among the last log messages, which
+    // the crash report quotes.
+    class LogListener : public engLog::Listener
+    {
+    public:
+        void OnLogMessage(const std::u16string& text, int32_t level) override;
+    };
+
     QuarrymootApp();
+    ~QuarrymootApp() override;
 
     void Init() override;
     void Shutdown() override;
@@ -41,5 +50,6 @@ public:
     static void RequestQuit() { s_quitRequested = 1; }
 
 private:
+    LogListener m_logListener;
     static inline volatile std::sig_atomic_t s_quitRequested = 0;
 };

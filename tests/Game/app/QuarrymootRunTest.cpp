@@ -42,7 +42,7 @@ TEST_F(QuarrymootRun, NamesItselfAndWritesItsLogInTheUserFolder)
     QuarrymootApp app;
     EXPECT_EQ(engine.texts[ENG_APP_NAME], u"Quarrymoot");
     EXPECT_EQ(engine.texts[ENG_TITLE], u"Quarrymoot");
-    EXPECT_EQ(engine.texts[ENG_APP_VERSION], QuarrymootApp::kVersionText);
+    EXPECT_EQ(engine.texts[ENG_APP_VERSION], u"1.8.003");
     EXPECT_EQ(engLog::Instance()->GetFilePath(), Utf8ToWideString(dir.Path() + "/Quarrymoot.log"));
 
     app.Run();
