@@ -104,6 +104,10 @@ struct Scene
         char folder[] = "/tmp/qm_layout_bench_XXXXXX";
         if (mkdtemp(folder) && chdir(folder) == 0)
             setenv("XDG_DATA_HOME", folder, 1);
+        // Written before the engine starts: it keeps the listings of the folders it has looked in
+        // and sees later files only when it writes them itself.
+        std::filesystem::create_directories("Layouts");
+        std::ofstream("Layouts/bench.xml") << LayoutText();
         engine = std::make_unique<LinuxEngine>(1, kArgs);
         engSetEngine(engine.get());
         engine->Init();
@@ -117,8 +121,6 @@ struct Scene
         engine->GetGraphics()->AttachRenderSystem(render);
         engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);
 
-        std::filesystem::create_directories("Layouts");
-        std::ofstream("Layouts/bench.xml") << LayoutText();
         layout = std::make_unique<engLayout>("bench");
         if (!layout->IsLoaded() || CountObjects(*layout) - 1 != kObjects)
             std::abort();
