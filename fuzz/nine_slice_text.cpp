@@ -1,0 +1,88 @@
+// Fuzz target: the description files of framed pictures ("gfx/box.txt" beside "gfx/box.png").
+// Bytes 0 and 1 choose the picture's width and height (1 to 256), byte 2 the resize type; the
+// rest is the description file. A layout holding the picture in nine-slice mode is loaded,
+// brought up, resized, given other borders, mirrored and drawn, as a dialog does with it.
+#include "framework/engBaseObject.h"
+#include "framework/engLog.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutImageHolder.h"
+#include "fuzz/support/MemoryFileEngine.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace
+{
+class PictureEngine : public MemoryFileEngine
+{
+public:
+    int CreateImage(const char16_t*, int) override
+    {
+        m_images.insert(++m_nextImage);
+        return m_nextImage;
+    }
+    bool ReleaseImage(int id) override { return m_images.erase(id) > 0; }
+    bool GetImageSize(int id, int* width, int* height) override
+    {
+        if (!m_images.count(id))
+            return false;
+        *width = pictureWidth;
+        *height = pictureHeight;
+        return true;
+    }
+    int pictureWidth = 1, pictureHeight = 1;
+
+private:
+    std::set<int> m_images;
+    int m_nextImage = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static PictureEngine* s_engine = [] {
+        auto* engine = new PictureEngine();
+        engSetEngine(engine);
+        // The log swallows every line while no application runs: the fuzzer's output stays clean.
+        engLog::Instance();
+        return engine;
+    }();
+    if (size < 3)
+        return 0;
+    s_engine->pictureWidth = 1 + data[0];
+    s_engine->pictureHeight = 1 + data[1];
+    static const char* const kTypes[] = {"repeat", "scale", "fit"};
+    s_engine->files.clear();
+    s_engine->files[u"gfx/box.png"] = "picture";
+    s_engine->files[u"gfx/box.txt"] = std::string(reinterpret_cast<const char*>(data) + 3, size - 3);
+    s_engine->files[u"Layouts/box.xml"] =
+        std::string("<root><obj class=\"image\" name=\"box\" var=\"box\" center=\"320|240\" size=\"200|120\" "
+                    "image0=\"gfx/box.png\" resize=\"1\" resizetype=\"") +
+        kTypes[data[2] % 3] + "\"/></root>";
+
+    engLayout layout("box");
+    layout.LoadAll();
+    auto* box = dynamic_cast<engLayoutImageHolder*>(layout.FindObject("box"));
+    if (!box)
+        return 0;
+    const vec2f sizes[] = {{1, 1}, {0, 0}, {900, 700}, {-5, 40}, {57.5f, 3.25f}};
+    for (const vec2f& s : sizes)
+    {
+        box->SetSize(s);
+        layout.Update(0.016f);
+        layout.Draw();
+    }
+    box->SetBorder(engLayoutImageHolder::kBorderCentre, false);
+    box->SetBorder(engLayoutImageHolder::kBorderLeft, false);
+    box->SetFlipX(true);
+    box->SetFlipY(true);
+    box->SetAngle(33);
+    layout.Update(0.016f);
+    layout.Draw();
+    box->SetResizeType(data[2] % 3 + 1);
+    box->SetResize(false);
+    layout.Update(0.016f);
+    layout.Draw();
+    return 0;
+}

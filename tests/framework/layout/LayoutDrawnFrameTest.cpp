@@ -1,0 +1,116 @@
+// What the player sees of layouts: the shipped question layout drawn on the headless engine and
+// read back (QM_FRAME_DIR keeps the frames as PNG files).
+#include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+#include "framework/layout/engLayout.h"
+#include "tests/Tarnex/IO/WorkingFolder.h"
+#include "tests/Tarnex/Render/FrameDump.h"
+#include "tests/Tarnex/Render/PixelCheck.h"
+#include "tools/picturegen/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace layoutframe
+{
+using Tarnex::Color;
+
+const std::function<void()>* s_draw = nullptr;
+void Render()
+{
+    if (s_draw)
+        (*s_draw)();
+}
+
+// The colour at the centre of a shipped picture, as the generator makes it.
+Color CentreOf(const char* path)
+{
+    for (const picturegen::Output& out : picturegen::Outputs())
+        if (out.path == path)
+        {
+            const uint8_t* p = &out.picture.rgba[(size_t(out.picture.height / 2) * size_t(out.picture.width) +
+                                                  size_t(out.picture.width / 2)) * 4];
+            return Color(p[0], p[1], p[2]);
+        }
+    ADD_FAILURE() << path;
+    return Color(0, 0, 0);
+}
+
+class LayoutFrameTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 1280, kHeight = 720;
+    static constexpr const char* kArgs[] = {"quarrymoot"};
+
+    void SetUp() override
+    {
+        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+        for (const char* folder : {"gfx", "Layouts", "sounds"})
+            std::filesystem::copy(content / folder, folder, std::filesystem::copy_options::recursive);
+        engine = std::make_unique<Tarnex::LinuxEngine>(1, kArgs);
+        engSetEngine(engine.get());
+        engine->Init();
+        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
+        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
+        engine->SetState(ENG_CALLBACK_RENDER, &Render);
+        engine->Update();
+    }
+    void TearDown() override
+    {
+        engine->Shutdown();
+        engSetEngine(nullptr);
+        engine.reset();
+    }
+
+    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
+    {
+        s_draw = &draw;
+        engine->Render();
+        s_draw = nullptr;
+        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
+        auto frame = sdl.ReadFrame();
+        EXPECT_NE(frame, nullptr);
+        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
+        return frame;
+    }
+
+    iotest::WorkingFolder work;
+    std::unique_ptr<Tarnex::LinuxEngine> engine;
+    int m_frames = 0;
+};
+} // namespace layoutframe
+
+using namespace layoutframe;
+
+// The question of the mods dialog: the pointer rests on "yes", which shows its hover picture,
+// while "no" shows its normal one, both stretched from their frames inside the dialog's panel.
+TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
+{
+    engLayout question("mess_load_with_mods");
+    ASSERT_TRUE(question.IsLoaded());
+    question.LoadAll();
+    // "yes" at (640 - 120, 360 + 75), "no" at (640 + 120, 360 + 75), 180 x 52 each.
+    const vec2i yes(520, 435), no(760, 435);
+    question.HandleInput(engLayoutObject::kMove, yes);
+    question.Update(0.016f);
+    ASSERT_TRUE(question.FindObject("yes")->IsHovered());
+
+    auto frame = Frame([&] { question.Draw(); });
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, yes.x, yes.y), CentreOf("gfx/ui/button_hover.png"), 4));
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, yes.x + 60, yes.y), CentreOf("gfx/ui/button_hover.png"), 4))
+        << "the centre stretches across the widened button";
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, no.x, no.y), CentreOf("gfx/ui/button.png"), 4));
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 640, 300), CentreOf("gfx/ui/panel.png"), 4));
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Color(0, 0, 0), 0)) << "outside the dialog";
+
+    // Pressing "yes" shows its pressed picture.
+    question.HandleInput(engLayoutObject::kLeftDown, yes);
+    frame = Frame([&] { question.Draw(); });
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, yes.x, yes.y), CentreOf("gfx/ui/button_pressed.png"), 4));
+}
