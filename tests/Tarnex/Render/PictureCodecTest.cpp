@@ -40,8 +40,40 @@ protected:
     std::shared_ptr<ITextureData> Load(const Bytes& file) { return render->LoadData(rendertest::ReadStream(file), false); }
 };
 
-const std::array<int, 4> kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kWhite{255, 255, 255, 255};
+// The JPEG with its first Huffman table replaced by one of 300 codes: a table holds at most 256,
+// one for each byte value.
+Bytes WithOversizedHuffmanTable(const Bytes& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;)
+    {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] != 0xC4)
+        {
+            at += 2 + length;
+            continue;
+        }
+        size_t oldCodes = 0;
+        for (size_t i = 0; i < 16; ++i)
+            oldCodes += jpeg[at + 5 + i];
+        Bytes table{jpeg[at + 4]}; // class and slot of the table
+        table.resize(table.size() + 14, 0);
+        table.push_back(150); // codes of 15 bits
+        table.push_back(150); // codes of 16 bits
+        for (int i = 0; i < 300; ++i)
+            table.push_back(uint8_t(i));
+        // Any further tables of the same segment stay as they were.
+        table.insert(table.end(), jpeg.begin() + long(at + 21 + oldCodes), jpeg.begin() + long(at + 2 + length));
+        Bytes out(jpeg.begin(), jpeg.begin() + long(at));
+        out.insert(out.end(), {0xFF, 0xC4, uint8_t((table.size() + 2) >> 8), uint8_t(table.size() + 2)});
+        out.insert(out.end(), table.begin(), table.end());
+        out.insert(out.end(), jpeg.begin() + long(at + 2 + length), jpeg.end());
+        return out;
+    }
+    return {};
+}
+
+const std::array<int, 4> kRedPixel{255, 0, 0, 255}, kGreenPixel{0, 255, 0, 255}, kBluePixel{0, 0, 255, 255},
+    kWhitePixel{255, 255, 255, 255};
 } // namespace
 
 TEST_F(PictureCodecTest, PngLayoutsBecomeEightBitsPerChannel)
@@ -136,7 +168,7 @@ TEST_F(PictureCodecTest, ProgressiveJpegScansAreLimited)
 TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
 {
     // Every case is the same 2 x 2 picture: red, green on top; blue, white below.
-    const Pixels picture{kRed, kGreen, kBlue, kWhite};
+    const Pixels picture{kRedPixel, kGreenPixel, kBluePixel, kWhitePixel};
     const Bytes red24{0, 0, 255}, green24{0, 255, 0}, blue24{255, 0, 0}, white24{255, 255, 255};
     auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;
@@ -157,7 +189,7 @@ TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
          picture},
         {"32-bit from the top, with alpha",
          Tga(2, 2, 2, 32, 0x28, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 64, 255, 255, 255, 0}),
-         {kRed, {0, 255, 0, 128}, {0, 0, 255, 64}, {255, 255, 255, 0}}},
+         {kRedPixel, {0, 255, 0, 128}, {0, 0, 255, 64}, {255, 255, 255, 0}}},
         {"16-bit", Tga(2, 2, 2, 16, 0x20, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}), picture},
         {"columns from the right", Tga(2, 2, 2, 24, 0x30, join({green24, red24, white24, blue24})),
          picture},
@@ -166,7 +198,7 @@ TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
         {"colour-mapped", mapped, picture},
         // A run of three crosses from the first row into the second.
         {"runs", Tga(10, 2, 2, 24, 0x20, join({{0x82}, red24, {0x00}, white24})),
-         {kRed, kRed, kRed, kWhite}},
+         {kRedPixel, kRedPixel, kRedPixel, kWhitePixel}},
         {"grey runs", Tga(11, 2, 2, 8, 0x20, {0x83, 77}), Pixels(4, {77, 77, 77, 255})},
     };
     for (const Case& c : cases)
@@ -226,6 +258,7 @@ TEST_F(PictureCodecTest, DamagedFilesAreRefusedWithAReason)
         {Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}, "Unknown picture format"},
         {Bytes(png.begin(), png.begin() + 33), "LoadData - "}, // signature and header only
         {Bytes(jpeg.begin(), jpeg.begin() + 20), "LoadData - "},
+        {WithOversizedHuffmanTable(jpeg), "Bogus Huffman table definition"},
     };
     for (const auto& [file, reason] : cases)
     {
