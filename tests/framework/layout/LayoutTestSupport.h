@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ protected:
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        // The log passes its lines on only while an application runs.
+        m_app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -88,6 +91,7 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
+        m_app.reset();
         std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
@@ -109,4 +113,5 @@ protected:
 
 private:
     std::filesystem::path m_previous;
+    std::unique_ptr<RecordingApp> m_app;
 };
