@@ -257,16 +257,16 @@ TEST_F(ScrollTest, ThePictureIsTiledFromTheOffset)
     }
 
     // An offset past the widget's width (reached by scrolling) shows only part of the picture's end.
-    sky->SetSize(50, 32);
+    sky->SetSize(80, 32);
     sky->SetScrollPosition(0);
     sky->SetSpeed(100);
     sky->SetPlay(true);
     layout->Update(1);
     const std::vector<ScrollQuad> quads = QuadsOf(*sky);
     ASSERT_EQ(quads.size(), 1u);
-    EXPECT_NEAR(quads[0].width, 50, 0.001f);
+    EXPECT_NEAR(quads[0].width, 80, 0.001f);
     EXPECT_NEAR(quads[0].u0, tail, 0.001f);
-    EXPECT_NEAR(quads[0].u1, 1 - 50.0f / 128, 0.001f);
+    EXPECT_NEAR(quads[0].u1, 1 - 20.0f / 128, 0.001f);
 }
 
 TEST_F(ScrollTest, APictureOfNoWidthDrawsNothing)

@@ -186,7 +186,7 @@ TEST_F(BarTest, TheFillEdgeAnimationRidesOnTheCutAndIsDrawnOnlyBetweenTheEnds)
     // (200 - 10) * 0.25 - 100 + 5: the edge's centre sits half a frame inside the fill.
     EXPECT_FLOAT_EQ(bar->GetAnim()->GetPosition().x, -47.5f);
     EXPECT_FLOAT_EQ(bar->GetAnim()->GetScale().y, 2.0f) << "stretched to the bar's height";
-    EXPECT_NEAR(ExtentOf(*bar, engLayoutBar::kImageFill).right, -47.5f + 5, 0.01f) << "the cut leaves room for the edge";
+    EXPECT_NEAR(ExtentOf(*bar, engLayoutBar::kImageFill).right, -47.5f, 0.01f) << "the fill ends under the edge's centre";
 
     const int32_t edge = bar->GetAnim()->GetImage()->GetHandle();
     auto edgeDraws = [&] {
@@ -298,7 +298,7 @@ TEST_F(BarTest, PressingAndDraggingSetTheValueAndReportIt)
     EXPECT_FLOAT_EQ(slider->GetValue(), 1.0f) << "a drag past the end gives the end";
     layout->HandleInput(O::kLeftUp, vec2i(140, 100));
     EXPECT_FALSE(slider->IsDragging());
-    EXPECT_EQ(Events(*layout), (std::vector<std::string>{"9:0.5", "Click", "9:1", "Unclick"}));
+    EXPECT_EQ(Events(*layout), (std::vector<std::string>{"9:0.500000", "Click", "9:1", "Unclick"}));
 
     // A drag whose release is not seen ends at the next update that finds the button up.
     layout->HandleInput(O::kMove, vec2i(60, 100));

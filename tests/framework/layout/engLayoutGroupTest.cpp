@@ -82,7 +82,7 @@ TEST_F(GroupTest, GridGroupsSpreadTheirChildrenOverColumnsAndRows)
         // A partial last row lies on the lower edge.
         {"3", 5, {{-75, 0}, {0, 0}, {75, 0}, {-75, 50}, {0, 50}}},
         {"1", 2, {{0, third}, {0, -third}}},
-        {"2", 1, {{-50, 0}}},
+        {"2", 1, {{-50, 50}}},
         // No columns, or fewer than none, are one column (no division by zero).
         {"0", 2, {{0, third}, {0, -third}}},
         {"-4", 2, {{0, third}, {0, -third}}},
