@@ -18,8 +18,6 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int kRate = 48000;
-
 class VorbisToolFiles : public ::testing::Test
 {
 protected:

@@ -12,7 +12,6 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int kRate = 48000;
 constexpr int kFrames = kRate / 10; // 100 ms
 constexpr size_t kFmtEnd = 36; // RIFF header and a 16-byte fmt chunk
 constexpr size_t kDataLengthAt = kFmtEnd + 4;

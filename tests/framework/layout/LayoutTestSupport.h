@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,14 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level.
+// path; the log hears every level (it writes only while an application exists).
 class LayoutFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         engSetEngine(&engine);
+        app = std::make_unique<RecordingApp>();
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
@@ -89,6 +91,7 @@ protected:
     {
         engLog::Instance()->RemoveListener(&heard);
         std::filesystem::current_path(m_previous);
+        app.reset();
         engSetEngine(nullptr);
     }
     // The lines heard at a level that contain the text.
@@ -104,6 +107,7 @@ protected:
 
     // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
     FakeAppEngine engine;
+    std::unique_ptr<RecordingApp> app;
     testsupport::TempDir dir;
     LogCollector heard;
 
