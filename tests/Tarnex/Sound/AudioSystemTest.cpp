@@ -15,6 +15,8 @@ using namespace soundtest;
 
 namespace
 {
+constexpr int kRate = 48000;
+
 struct Fixture : ::testing::Test
 {
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();

@@ -21,9 +21,6 @@ namespace soundtest
 {
 using Bytes = std::vector<uint8_t>;
 
-// The mixing rate of the tests' audio systems and generated sounds.
-constexpr int kRate = 48000;
-
 // A sound file in memory; can be told to refuse reading, seeking or to report a wrong size.
 class MemorySource : public Tarnex::AbstractStream
 {

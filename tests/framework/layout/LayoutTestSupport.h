@@ -72,17 +72,17 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level (it writes only while an application exists).
+// path, with an application, so that the log passes its lines on; the log hears every level.
 class LayoutFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         engSetEngine(&engine);
-        app = std::make_unique<RecordingApp>();
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -90,8 +90,8 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
-        std::filesystem::current_path(m_previous);
         app.reset();
+        std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
     // The lines heard at a level that contain the text.
@@ -107,9 +107,9 @@ protected:
 
     // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
     FakeAppEngine engine;
-    std::unique_ptr<RecordingApp> app;
     testsupport::TempDir dir;
     LogCollector heard;
+    std::unique_ptr<RecordingApp> app;
 
 private:
     std::filesystem::path m_previous;
