@@ -6,43 +6,15 @@
 #include "framework/engLog.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutImageHolder.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/PictureFileEngine.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
-
-namespace
-{
-class PictureEngine : public MemoryFileEngine
-{
-public:
-    int CreateImage(const char16_t*, int) override
-    {
-        m_images.insert(++m_nextImage);
-        return m_nextImage;
-    }
-    bool ReleaseImage(int id) override { return m_images.erase(id) > 0; }
-    bool GetImageSize(int id, int* width, int* height) override
-    {
-        if (!m_images.count(id))
-            return false;
-        *width = pictureWidth;
-        *height = pictureHeight;
-        return true;
-    }
-    int pictureWidth = 1, pictureHeight = 1;
-
-private:
-    std::set<int> m_images;
-    int m_nextImage = 0;
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine* s_engine = [] {
-        auto* engine = new PictureEngine();
+    static PictureFileEngine* s_engine = [] {
+        auto* engine = new PictureFileEngine();
         engSetEngine(engine);
         // The log swallows every line while no application runs: the fuzzer's output stays clean.
         engLog::Instance();

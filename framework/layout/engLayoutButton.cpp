@@ -53,6 +53,14 @@ void engLayoutButton::SetChecked(bool on)
     if (!m_checkable)
         return;
     PlaySound(kSoundClick);
+    ShowChecked(on);
+    if (m_parent)
+        m_parent->ReceiveRequest(this, kRequestCustom, m_value, engRequestParam(on));
+    Notify(kRequestCustom, engRequestParam(on), m_value);
+}
+
+void engLayoutButton::ShowChecked(bool on)
+{
     if (on)
     {
         m_buttonState = kStatePressed;
@@ -63,9 +71,6 @@ void engLayoutButton::SetChecked(bool on)
         m_buttonState = RestingState();
         StopEffect(0);
     }
-    if (m_parent)
-        m_parent->ReceiveRequest(this, kRequestCustom, m_value, engRequestParam(on));
-    Notify(kRequestCustom, engRequestParam(on), m_value);
 }
 
 void engLayoutButton::LoadXml(const engXmlNode& element)
@@ -215,16 +220,7 @@ void engLayoutButton::OnCustomRequest(const engRequest& request)
             break;
         }
         m_checked = on ? 1 : 0;
-        if (on)
-        {
-            m_buttonState = kStatePressed;
-            StartEffect();
-        }
-        else
-        {
-            m_buttonState = RestingState();
-            StopEffect(0);
-        }
+        ShowChecked(on);
         break;
     }
     case 1:

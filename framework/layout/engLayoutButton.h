@@ -61,6 +61,8 @@ protected:
 
     // The hovered picture, the normal one where it does not draw or on a mobile device.
     void DrawHovered();
+    // The state and the effect of a checked (pressed, effect running) or unchecked button.
+    void ShowChecked(bool on);
     // The state an unchecked button rests in: hovered or normal.
     int32_t RestingState() const { return IsHovered() ? kStateHovered : kStateNormal; }
     static bool IsMobileDevice();

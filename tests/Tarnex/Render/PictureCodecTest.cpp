@@ -1,6 +1,6 @@
 // The picture codec through the render system's LoadData: every stored PNG, JPEG and TGA layout,
 // the size limit checked before decoding, and damaged files refused with a reason.
-#include "RenderTestSupport.h"
+#include "tests/Tarnex/Render/RenderTestSupport.h"
 
 #include "tests/Tarnex/Render/PictureFixtures.h"
 

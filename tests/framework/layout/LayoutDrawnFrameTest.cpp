@@ -1,13 +1,9 @@
 // What the player sees of layouts: the shipped question layout drawn on the headless engine and
 // read back (QM_FRAME_DIR keeps the frames as PNG files).
-#include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "framework/engFile.h"
 #include "framework/layout/engLayout.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
+#include "tests/framework/HeadlessFrameFixture.h"
 #include "tools/picturegen/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -20,70 +16,31 @@
 
 namespace layoutframe
 {
-using Tarnex::Color;
-
-const std::function<void()>* s_draw = nullptr;
-void Render()
-{
-    if (s_draw)
-        (*s_draw)();
-}
-
 // The colour at the centre of a shipped picture, as the generator makes it.
-Color CentreOf(const char* path)
+Tarnex::Color CentreOf(const char* path)
 {
     for (const picturegen::Output& out : picturegen::Outputs())
         if (out.path == path)
         {
             const uint8_t* p = &out.picture.rgba[(size_t(out.picture.height / 2) * size_t(out.picture.width) +
                                                   size_t(out.picture.width / 2)) * 4];
-            return Color(p[0], p[1], p[2]);
+            return Tarnex::Color(p[0], p[1], p[2]);
         }
     ADD_FAILURE() << path;
-    return Color(0, 0, 0);
+    return Tarnex::Color(0, 0, 0);
 }
 
-class LayoutFrameTest : public ::testing::Test
+// The shipped layouts, pictures and sounds in the working folder, on a screen of 1280 x 720.
+class LayoutFrameTest : public HeadlessFrameFixture
 {
 protected:
-    static constexpr int kWidth = 1280, kHeight = 720;
-    static constexpr const char* kArgs[] = {"quarrymoot"};
-
     void SetUp() override
     {
         const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
         for (const char* folder : {"gfx", "Layouts", "sounds"})
             std::filesystem::copy(content / folder, folder, std::filesystem::copy_options::recursive);
-        engine = std::make_unique<Tarnex::LinuxEngine>(1, kArgs);
-        engSetEngine(engine.get());
-        engine->Init();
-        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &Render);
-        engine->Update();
+        StartEngine(1280, 720);
     }
-    void TearDown() override
-    {
-        engine->Shutdown();
-        engSetEngine(nullptr);
-        engine.reset();
-    }
-
-    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
-    {
-        s_draw = &draw;
-        engine->Render();
-        s_draw = nullptr;
-        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
-        auto frame = sdl.ReadFrame();
-        EXPECT_NE(frame, nullptr);
-        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
-        return frame;
-    }
-
-    iotest::WorkingFolder work;
-    std::unique_ptr<Tarnex::LinuxEngine> engine;
-    int m_frames = 0;
 };
 } // namespace layoutframe
 
@@ -109,7 +66,7 @@ TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
         << "the centre stretches across the widened button";
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, no.x, no.y), CentreOf("gfx/ui/button.png"), 4));
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 640, 300), CentreOf("gfx/ui/panel.png"), 4));
-    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Color(0, 0, 0), 0)) << "outside the dialog";
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Tarnex::Color(0, 0, 0), 0)) << "outside the dialog";
 
     // Pressing "yes" shows its pressed picture.
     question.HandleInput(engLayoutObject::kLeftDown, yes);
@@ -121,7 +78,6 @@ TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
 // picture and its right half the empty one.
 TEST_F(LayoutFrameTest, AHalfFilledBarShowsTheFillUpToItsMiddle)
 {
-    std::filesystem::create_directories("Layouts");
     {
         engFile file("Layouts/half_bar.xml", engFile::kWrite);
         const std::string xml = R"(<root size="1280|720"><obj class="bar" name="bar" var="bar" center="640|360" size="400|40"
@@ -136,10 +92,10 @@ TEST_F(LayoutFrameTest, AHalfFilledBarShowsTheFillUpToItsMiddle)
 
     auto frame = Frame([&] { screen.Draw(); });
     ASSERT_NE(frame, nullptr);
-    const Color fill = CentreOf("gfx/ui/button_hover.png"), empty = CentreOf("gfx/ui/button.png");
+    const Tarnex::Color fill = CentreOf("gfx/ui/button_hover.png"), empty = CentreOf("gfx/ui/button.png");
     for (int x : {540, 620})
         EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, x, 360), fill, 4)) << x;
     for (int x : {660, 740})
         EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, x, 360), empty, 4)) << x;
-    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Color(0, 0, 0), 0)) << "outside the bar";
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Tarnex::Color(0, 0, 0), 0)) << "outside the bar";
 }

@@ -98,7 +98,7 @@ void Play(A& animation, float seconds, float step = 0.016f)
 }
 
 // Writes the animation and gives the text, for comparisons of what a file holds.
-std::string Saved(const A& animation)
+std::string SavedAnimation(const A& animation)
 {
     engXml xml;
     engXmlNode root = xml.AddDeclaration("anim");
@@ -402,7 +402,7 @@ TEST(engLayoutAnimation, SavingWritesWhatReadsBackTheSame)
     A first;
     first.LoadXml(xml.GetRoot(), "test");
     ASSERT_EQ(first.GetTrackCount(), 5);
-    const std::string saved = Saved(first);
+    const std::string saved = SavedAnimation(first);
     EXPECT_NE(saved.find("<pos func=\"SineIn\" begin=\"1|2\" end=\"3|4\" time=\"1\" />"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<color func=\"Linear\" begin=\"255|0|0\" end=\"0|0|255|128\" time=\"1.500000\" />"),
               std::string::npos)
@@ -414,6 +414,6 @@ TEST(engLayoutAnimation, SavingWritesWhatReadsBackTheSame)
     ASSERT_TRUE(again.Parse(saved.c_str()));
     A second;
     second.LoadXml(again.GetRoot(), "test");
-    EXPECT_EQ(Saved(second), saved);
+    EXPECT_EQ(SavedAnimation(second), saved);
     EXPECT_FLOAT_EQ(second.GetDuration(), first.GetDuration());
 }

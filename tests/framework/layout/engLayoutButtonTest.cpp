@@ -5,7 +5,6 @@
 #include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutCheckbox.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
-#include "tests/framework/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,12 @@ using O = engLayoutObject;
 const vec2i kInside{100, 100};
 const vec2i kOutside{400, 400};
 
-// Buttons of 40 x 40 at (100, 100) with four state pictures: "btn" plain, "chk" checkable with
-// the value "easy", "box" a checkbox, all under a probe "panel" that hears their reports.
+// Buttons of 40 x 40 at (100, 100) with their state pictures: "btn" plain, with its sounds; "chk"
+// checkable with the value "easy"; "box" a checkbox; all under a probe "panel" that hears their
+// reports.
 constexpr char kLayout[] = R"(<root>
     <obj class="probe" name="panel" var="panel" center="100|100" size="400|400">
-        <obj class="button" name="btn" var="btn" image0="b/n.png" image1="b/h.png" image2="b/p.png" image3="b/d.png"/>
+        <obj class="button" name="btn" var="btn" image0="b/n.png" image1="b/h.png" image2="b/p.png" image3="b/d.png" sound0="s/hover.ogg" sound1="s/click.ogg"/>
         <obj class="button" name="chk" var="chk" image0="b/n.png" image1="b/h.png" image2="b/p.png" checkable="1" value="easy"/>
         <obj class="checkbox" name="box" var="box" image0="b/n.png" image1="b/h.png" image2="b/p.png" checkable="0"/>
     </obj>
@@ -251,6 +251,16 @@ TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
     EXPECT_EQ(text, "init");
     // The checked state, the box's "init" (none of a picture widget's own), the group's "init".
     EXPECT_EQ(Events(checked), (std::vector<std::string>{"9:true", "init", "init"}));
+
+    // Pictures, then sounds; the sounds are fetched from the catalogue with the pictures (the
+    // engine double gives every sound), and a slot without a sound plays nothing.
+    std::vector<std::string> resources;
+    Button("btn")->CollectResources(resources);
+    EXPECT_EQ(resources, (std::vector<std::string>{"b/n.png", "b/h.png", "b/p.png", "b/d.png", "s/hover.ogg", "s/click.ogg"}));
+    EXPECT_EQ(Button("btn")->GetSoundName(B::kSoundClick), "s/click.ogg");
+    EXPECT_TRUE(Button("btn")->PlaySound(B::kSoundClick));
+    EXPECT_FALSE(Button("chk")->PlaySound(B::kSoundClick));
+    EXPECT_FALSE(Button("btn")->PlaySound(2)) << "a button has two sound slots";
 
     engXml xml;
     engXmlNode root = xml.AddDeclaration("obj");

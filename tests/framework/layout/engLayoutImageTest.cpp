@@ -22,22 +22,12 @@ std::vector<float> Slice(const H& holder, int slot)
     return std::vector<float>(v, v + 6);
 }
 
-std::string Saved(const engLayoutObject& object)
+std::string SavedImage(const engLayoutObject& object)
 {
     engXml xml;
     engXmlNode root = xml.AddDeclaration("obj");
     object.SaveXml(root);
     return xml.ToString();
-}
-
-// A layout of one picture widget "pic" with the given attributes, loaded and brought up.
-std::unique_ptr<engLayout> OneImage(LayoutImageFixture* fixture, const std::string& attributes,
-                                    void (LayoutImageFixture::*write)(const std::string&, const std::string&))
-{
-    (fixture->*write)("one", "<root><obj class=\"image\" name=\"pic\" var=\"pic\" " + attributes + "/></root>");
-    auto layout = std::make_unique<engLayout>("one");
-    layout->LoadAll();
-    return layout;
 }
 } // namespace imagetest
 
@@ -46,9 +36,13 @@ using namespace imagetest;
 class ImageWidgetTest : public LayoutImageFixture
 {
 protected:
+    // A layout of one picture widget "pic" with the given attributes, loaded and brought up.
     std::unique_ptr<engLayout> Load(const std::string& attributes)
     {
-        return OneImage(this, attributes, &ImageWidgetTest::WriteLayout);
+        WriteLayout("one", "<root><obj class=\"image\" name=\"pic\" var=\"pic\" " + attributes + "/></root>");
+        auto layout = std::make_unique<engLayout>("one");
+        layout->LoadAll();
+        return layout;
     }
     engLayoutImage* Pic(engLayout& layout) { return dynamic_cast<engLayoutImage*>(layout.FindObject("pic")); }
 };
@@ -89,7 +83,7 @@ TEST_F(ImageWidgetTest, ADescriptionFileGivesTheBordersUnlessItIsShortOrNegative
     };
     for (const Case& c : cases)
     {
-        work.Dir().Write("gfx/box.txt", std::string(c.line) + "\r\nsecond line ignored\n");
+        dir.Write("gfx/box.txt", std::string(c.line) + "\r\nsecond line ignored\n");
         heard.lines.clear();
         auto layout = Load("image0=\"gfx/box.png\" resize=\"1\"");
         EXPECT_EQ(Slice(*Pic(*layout), 0), c.slice) << c.line;
@@ -143,7 +137,7 @@ TEST_F(ImageWidgetTest, AttributesReadAndWriteBack)
     for (auto [bit, on] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {4, true}})
         EXPECT_EQ(pic->GetBorder(bit), on) << bit;
 
-    const std::string saved = Saved(*pic);
+    const std::string saved = SavedImage(*pic);
     EXPECT_NE(saved.find("image0=\"gfx/a.png\" effect=\"sparks\" effbefore=\"1\" flip=\"1|0\" resize=\"1\" "
                          "resizetype=\"fit\" border=\"11101\" noalpha=\"1\""),
               std::string::npos)
@@ -154,7 +148,7 @@ TEST_F(ImageWidgetTest, AttributesReadAndWriteBack)
     copy.SetClassName("image");
     copy.SetName("pic");
     copy.LoadXml(xml.GetRoot());
-    EXPECT_EQ(Saved(copy), saved);
+    EXPECT_EQ(SavedImage(copy), saved);
     std::vector<std::string> resources;
     pic->CollectResources(resources);
     EXPECT_EQ(resources, (std::vector<std::string>{"gfx/a.png", "gfx/particles/sparks"}));
@@ -163,7 +157,7 @@ TEST_F(ImageWidgetTest, AttributesReadAndWriteBack)
     auto plain = Load("image0=\"\" flip=\"1\" resizetype=\"stretch\" image1=\"ignored.png\"");
     EXPECT_FALSE(Pic(*plain)->GetFlipX());
     EXPECT_EQ(Pic(*plain)->GetResizeType(), H::kRepeat);
-    const std::string plainSaved = Saved(*Pic(*plain));
+    const std::string plainSaved = SavedImage(*Pic(*plain));
     EXPECT_NE(plainSaved.find("image0=\"\" resize=\"0\" />"), std::string::npos) << plainSaved;
 
     // A picture name outside the data folders is refused.
