@@ -299,24 +299,17 @@ TEST_F(ScrollTest, PlayingMovesThePictureAtItsSpeed)
     EXPECT_FLOAT_EQ(sky->GetScrollPosition(), 50);
 }
 
-class SoundWidgetTest : public ::testing::Test
+class SoundWidgetTest : public LayoutFixtureOn<FakeAudioEngine>
 {
 protected:
-    void SetUp() override
-    {
-        engSetEngine(&engine);
-        app = std::make_unique<RecordingApp>();
-        WriteLayoutFile();
-    }
     void TearDown() override
     {
         layout.reset();
-        app.reset();
-        engSetEngine(nullptr);
+        LayoutFixtureOn<FakeAudioEngine>::TearDown();
     }
-    void WriteLayoutFile() { work.Dir().Write("Layouts/snd.xml", R"(<root><obj class="sound" name="s" var="s"/></root>)"); }
     engLayoutSound* Open(const std::string& file, bool music, bool loop)
     {
+        WriteLayout("snd", R"(<root><obj class="sound" name="s" var="s"/></root>)");
         layout = std::make_unique<engLayout>("snd");
         auto* sound = dynamic_cast<engLayoutSound*>(layout->FindObject("s"));
         sound->SetFile(file, music, loop);
@@ -324,9 +317,6 @@ protected:
         return sound;
     }
 
-    iotest::WorkingFolder work;
-    FakeAudioEngine engine;
-    std::unique_ptr<RecordingApp> app;
     std::unique_ptr<engLayout> layout;
 };
 
