@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ protected:
     {
         engSetEngine(&engine);
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
+        // The log passes messages on only while an application exists.
+        app = std::make_unique<RecordingApp>();
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
@@ -89,6 +92,7 @@ protected:
     {
         engLog::Instance()->RemoveListener(&heard);
         std::filesystem::current_path(m_previous);
+        app.reset();
         engSetEngine(nullptr);
     }
     // The lines heard at a level that contain the text.
@@ -105,6 +109,7 @@ protected:
     // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
     FakeAppEngine engine;
     testsupport::TempDir dir;
+    std::unique_ptr<RecordingApp> app;
     LogCollector heard;
 
 private:
