@@ -72,7 +72,7 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level.
+// path, with an application, so that the log passes its lines on; the log hears every level.
 class LayoutFixture : public ::testing::Test
 {
 protected:
@@ -84,6 +84,7 @@ protected:
         app = std::make_unique<RecordingApp>();
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -91,6 +92,7 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
+        app.reset();
         std::filesystem::current_path(m_previous);
         app.reset();
         engSetEngine(nullptr);
@@ -111,6 +113,7 @@ protected:
     testsupport::TempDir dir;
     std::unique_ptr<RecordingApp> app;
     LogCollector heard;
+    std::unique_ptr<RecordingApp> app;
 
 private:
     std::filesystem::path m_previous;
