@@ -80,8 +80,6 @@ protected:
     {
         engSetEngine(&engine);
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
-        // The log passes messages on only while an application exists.
-        app = std::make_unique<RecordingApp>();
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
         app = std::make_unique<RecordingApp>();
@@ -94,7 +92,6 @@ protected:
         engLog::Instance()->RemoveListener(&heard);
         app.reset();
         std::filesystem::current_path(m_previous);
-        app.reset();
         engSetEngine(nullptr);
     }
     // The lines heard at a level that contain the text.
@@ -111,7 +108,6 @@ protected:
     // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
     FakeAppEngine engine;
     testsupport::TempDir dir;
-    std::unique_ptr<RecordingApp> app;
     LogCollector heard;
     std::unique_ptr<RecordingApp> app;
 
