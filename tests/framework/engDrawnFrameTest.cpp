@@ -9,8 +9,9 @@
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
-#include "tests/framework/HeadlessFrameFixture.h"
+#include "tests/framework/HeadlessFrameSupport.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,6 @@ using pixeltest::PixelAt;
 class DrawnFrameTest : public HeadlessFrameFixture
 {
 protected:
-    static constexpr int kWidth = 160, kHeight = 120;
-
-    void SetUp() override { StartEngine(kWidth, kHeight); }
     void TearDown() override
     {
         manager.reset();
@@ -196,7 +194,10 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())
         {

@@ -2,7 +2,7 @@
 // read back (QM_FRAME_DIR keeps the frames as PNG files).
 #include "framework/layout/engLayout.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
-#include "tests/framework/HeadlessFrameFixture.h"
+#include "tests/framework/HeadlessFrameSupport.h"
 #include "tools/picturegen/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ protected:
         const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
         for (const char* folder : {"gfx", "Layouts", "sounds"})
             std::filesystem::copy(content / folder, folder, std::filesystem::copy_options::recursive);
-        StartEngine(1280, 720);
+        HeadlessFrameFixture::SetUp();
     }
+    vec2i ScreenSize() const override { return {1280, 720}; }
 };
 } // namespace layoutframe
 

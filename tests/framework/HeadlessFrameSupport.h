@@ -1,6 +1,6 @@
-// A fixture for what the player sees: the real engine in a fresh working folder, drawing with
-// SDL's software renderer off screen. A frame is drawn by a function the test hands over and read
-// back (QM_FRAME_DIR keeps the frames as PNG files).
+// A fixture over the engine in headless mode, inside a fresh working folder: frames drawn through
+// the framework are rendered by SDL's software renderer and read back (QM_FRAME_DIR keeps them as
+// PNG files).
 #pragma once
 
 #include "Tarnex/src/EngineGraphics.h"
@@ -15,26 +15,35 @@
 #include <functional>
 #include <memory>
 
+class HeadlessFrameEngine : public Tarnex::LinuxEngine
+{
+public:
+    HeadlessFrameEngine() : LinuxEngine(1, kArgs) {}
+    static constexpr const char* kArgs[] = {"quarrymoot"};
+};
+
 class HeadlessFrameFixture : public ::testing::Test
 {
 protected:
-    // Starts the engine with a window of that size; files the test puts in the working folder
-    // before are seen by the engine.
-    void StartEngine(int width, int height)
+    static constexpr int kWidth = 160, kHeight = 120;
+
+    // Files the engine should see are put into the working folder before this runs (the engine
+    // keeps the folder listings it has read).
+    void SetUp() override
     {
-        static const char* const kArgs[] = {"quarrymoot"};
-        engine = std::make_unique<Tarnex::LinuxEngine>(1, kArgs);
+        engine = std::make_unique<HeadlessFrameEngine>();
         engSetEngine(engine.get());
         engine->Init();
         ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(width, height, width, height, true);
+        const vec2i size = ScreenSize();
+        engine->SetVideoMode(size.x, size.y, size.x, size.y, true);
         engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
         engine->Update();
     }
+    // The window's size; kWidth by kHeight unless a fixture needs another.
+    virtual vec2i ScreenSize() const { return {kWidth, kHeight}; }
     void TearDown() override
     {
-        if (!engine)
-            return;
         engine->Shutdown();
         engSetEngine(nullptr);
         engine.reset();
@@ -54,7 +63,8 @@ protected:
     }
 
     iotest::WorkingFolder work;
-    std::unique_ptr<Tarnex::LinuxEngine> engine;
+    int m_frames = 0;
+    std::unique_ptr<HeadlessFrameEngine> engine;
 
 private:
     static const std::function<void()>*& CurrentDraw()
@@ -67,6 +77,4 @@ private:
         if (CurrentDraw())
             (*CurrentDraw())();
     }
-
-    int m_frames = 0;
 };
