@@ -3,7 +3,7 @@
 #include "framework/engFile.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
-#include "tests/framework/HeadlessFrameFixture.h"
+#include "tests/framework/HeadlessFrameSupport.h"
 #include "tools/picturegen/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,9 @@ protected:
         const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
         for (const char* folder : {"gfx", "Layouts", "sounds"})
             std::filesystem::copy(content / folder, folder, std::filesystem::copy_options::recursive);
-        StartEngine(1280, 720);
+        HeadlessFrameFixture::SetUp();
     }
+    vec2i ScreenSize() const override { return {1280, 720}; }
 };
 } // namespace layoutframe
 
