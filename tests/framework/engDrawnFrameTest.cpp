@@ -11,10 +11,9 @@
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tools/picturegen/Pictures.h"
-#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
+#include "tests/framework/HeadlessFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,64 +29,8 @@ namespace
 {
 using Tarnex::Color;
 using pixeltest::PixelAt;
-
-class HeadlessEngine : public Tarnex::LinuxEngine
-{
-public:
-    HeadlessEngine() : LinuxEngine(1, kArgs) {}
-    static constexpr const char* kArgs[] = {"quarrymoot"};
-};
-
-const std::function<void()>* s_draw = nullptr;
-void RenderCallback()
-{
-    if (s_draw)
-        (*s_draw)();
-}
-
-class DrawnFrameTest : public ::testing::Test
-{
-protected:
-    static constexpr int kWidth = 160, kHeight = 120;
-
-    void SetUp() override
-    {
-        engine = std::make_unique<HeadlessEngine>();
-        engSetEngine(engine.get());
-        engine->Init();
-        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
-        engine->Update();
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        engine->Shutdown();
-        engSetEngine(nullptr);
-        engine.reset();
-    }
-
-    // Renders one frame with draw as the application's drawing and reads it back.
-    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
-    {
-        s_draw = &draw;
-        engine->Render();
-        s_draw = nullptr;
-        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
-        auto frame = sdl.ReadFrame();
-        EXPECT_NE(frame, nullptr);
-        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
-        return frame;
-    }
-
-    static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
-
-    iotest::WorkingFolder work;
-    int m_frames = 0;
-    std::unique_ptr<HeadlessEngine> engine;
-    std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
-};
+using headlesstest::DrawnFrameTest;
+using headlesstest::ShippedPicturesTest;
 } // namespace
 
 TEST_F(DrawnFrameTest, NineSliceCornersMatchTheSourcePicture)
@@ -186,21 +129,6 @@ TEST_F(DrawnFrameTest, RotatedSpriteLandsWhereItsMatrixSays)
     EXPECT_TRUE(pixeltest::Near(PixelAt(*drawn, int(blue.x), int(blue.y)), Color(0, 0, 255), 8));
 }
 
-namespace
-{
-// The game's own pictures in the working folder, put there before the engine starts (the engine
-// keeps the folder listings it has read).
-class ShippedPicturesTest : public DrawnFrameTest
-{
-protected:
-    void SetUp() override
-    {
-        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
-        std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
-        DrawnFrameTest::SetUp();
-    }
-};
-} // namespace
 
 TEST_F(ShippedPicturesTest, LoadAndDraw)
 {
