@@ -9,6 +9,7 @@
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
+#include "bench/HeadlessBenchEngine.h"
 #include "bench/NullRenderSystem.h"
 #include "framework/engImageData.h"
 #include "framework/engParticleEmitterRef.h"
@@ -22,7 +23,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -31,7 +31,6 @@ using namespace Tarnex;
 using benchsupport::g_allocations;
 using benchsupport::NullRenderSystem;
 
-const char* const kArgs[] = {"bench"};
 constexpr int kInstances = 8;
 // Each instance keeps number × 3.1 / 30 emissions a step alive for 2 × life steps.
 constexpr float kLife = 20;
@@ -67,15 +66,7 @@ struct Scene
 {
     Scene()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char folder[] = "/tmp/qm_particle_bench_XXXXXX";
-        if (mkdtemp(folder) && chdir(folder) == 0)
-            setenv("XDG_DATA_HOME", folder, 1);
-        engine = std::make_unique<LinuxEngine>(1, kArgs);
-        engSetEngine(engine.get());
-        engine->Init();
-        engine->SetVideoMode(800, 600, 800, 600, true);
+        engine = benchsupport::StartHeadlessEngine("particle_bench");
         render = std::make_shared<NullRenderSystem>(16);
         engine->GetGraphics()->AttachRenderSystem(render);
         engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);

@@ -3,7 +3,7 @@
 #include "framework/engParticleEmitter.h"
 
 #include "Tarnex/portable/Portable.h"
-#include "framework/engLog.h"
+#include "framework/engParticleManager.h"
 #include "framework/engParticleEmitterRef.h"
 
 #include <string>
@@ -59,9 +59,9 @@ bool engParticleEmitter::LoadXml(engXmlNode root)
     root.GetAttributeInt("FramesToPreload", m_framesToPreload);
     if (m_framesToPreload > kMaxFramesToPreload)
     {
-        engLog::Instance()->Write(engLogMessage(engLogWarning, "Particle effect '" + m_name + "': FramesToPreload " +
-                                                                   std::to_string(m_framesToPreload) + " is more than " +
-                                                                   std::to_string(kMaxFramesToPreload)));
+        engParticleManager::Warn("Particle effect '" + m_name + "': FramesToPreload " +
+                                 std::to_string(m_framesToPreload) + " is more than " +
+                                 std::to_string(kMaxFramesToPreload));
         m_framesToPreload = kMaxFramesToPreload;
     }
     root.GetAttributeInt("LifeTime", m_lifeTime);

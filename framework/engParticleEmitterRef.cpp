@@ -7,7 +7,6 @@
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engImagePack.h"
-#include "framework/engLog.h"
 #include "framework/engParticleEmitter.h"
 #include "framework/engParticleManager.h"
 #include "framework/engParticleSystem.h"
@@ -155,8 +154,7 @@ void engParticleEmitterRef::LoadTexture(engParticleSystemState& state)
     if (file.IsOpen() && engImagePack::ReadStripLine(file, line, kParticleFrameLineLimit))
     {
         if (line.count > engImagePack::kMaxFrames)
-            engLog::Instance()->Write(
-                engLogMessage(engLogWarning, "Particle texture '" + texture + "': more frames than a picture may hold"));
+            engParticleManager::Warn("Particle texture '" + texture + "': more frames than a picture may hold");
         else
         {
             state.frameWidth = line.width;

@@ -1,6 +1,7 @@
 // The particle catalogue: effect files loaded once by name, and the particle pool.
 #include "framework/engParticleManager.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "core/HashString.h"
 #include "framework/engDataPath.h"
 #include "framework/engLog.h"
@@ -14,9 +15,15 @@
 namespace
 {
 constexpr char kParticleFolder[] = "gfx/particles";
-
-void WarnParticleLoad(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogWarning, text)); }
 } // namespace
+
+void engParticleManager::Warn(const std::string& text)
+{
+    // Text that is not UTF-8 (a name from a damaged file) goes to the log's own piecewise conversion.
+    bool utf8 = false;
+    std::u16string wide = Utf8ToWideString(text, &utf8);
+    engLog::Instance()->Write(utf8 ? engLogMessage(engLogWarning, std::move(wide)) : engLogMessage(engLogWarning, text));
+}
 
 engParticleManager* engParticleManager::Instance()
 {
@@ -50,14 +57,14 @@ int32_t engParticleManager::LoadEmitter(const std::string& name)
     // Effect names come from data and mods: each names a file inside the effects' folder.
     if (!engDataPath::IsRelative(cut))
     {
-        WarnParticleLoad("engParticleManager::LoadEmitter() Can't load emitter '" + path +
+        Warn("engParticleManager::LoadEmitter() Can't load emitter '" + path +
              "': not a relative path inside the data folders");
         return -1;
     }
     engXml xml;
     if (!xml.LoadFile(path) || xml.GetRoot().IsNull())
     {
-        WarnParticleLoad("engParticleManager::LoadEmitter() Can't load emitter '" + path + "'");
+        Warn("engParticleManager::LoadEmitter() Can't load emitter '" + path + "'");
         return -1;
     }
     auto effect = std::make_unique<engParticleEmitter>(this);

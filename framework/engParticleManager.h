@@ -52,6 +52,9 @@ public:
     void SetPoolLimit(int32_t particles) { m_poolLimit = particles < kBlockSize ? kBlockSize : particles; }
     int32_t GetPoolLimit() const { return m_poolLimit; }
 
+    // Writes a warning of the particle code (UTF-8 text) to the application log.
+    static void Warn(const std::string& text);
+
 private:
     std::string m_folder;
     float m_density = 1.0f;

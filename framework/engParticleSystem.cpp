@@ -5,7 +5,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
 #include "framework/engDataPath.h"
-#include "framework/engLog.h"
+#include "framework/engParticleManager.h"
 
 namespace
 {
@@ -60,8 +60,8 @@ bool engParticleSystem::LoadXml(engXmlNode element)
         // would leave the data folders is not looked for at all.
         if (!m_texture.empty() && !engDataPath::IsRelative(m_texture))
         {
-            engLog::Instance()->Write(engLogMessage(
-                engLogWarning, "Particle texture '" + m_texture + "' refused: not a relative path inside the data folders"));
+            engParticleManager::Warn("Particle texture '" + m_texture +
+                                     "' refused: not a relative path inside the data folders");
             m_texture.clear();
         }
     }

@@ -1,6 +1,7 @@
 // Fuzz target: particle effect files ("gfx/particles/NAME.xml") and the frame files of their
 // textures, read the way the game reads them, then run. The input's first line is served as the
-// frame file of every texture; the rest is the effect file. Every picture exists and is 64 × 32.
+// frame file of every texture; the rest is the effect file. Every file exists (a texture's frame
+// file is that first line) and every picture is 64 × 32.
 // The effect is started, moved, turned, scaled, stepped, drawn, stopped and cleared, so that what
 // a file sets reaches every part of the simulation.
 #include "framework/engBaseObject.h"
@@ -8,25 +9,19 @@
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/PictureEngine.h"
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace
 {
-class ParticleEngine : public MemoryFileEngine
+class ParticleEngine : public PictureEngine
 {
 public:
     std::string frameFile;
 
-    bool IsFileExist(const char16_t* path) override
-    {
-        const std::u16string p = path ? path : u"";
-        return p.ends_with(u".png") || MemoryFileEngine::IsFileExist(path);
-    }
     int OpenFile(const char16_t* path, int mode) override
     {
         const std::u16string p = path ? path : u"";
@@ -34,24 +29,6 @@ public:
             files[p] = frameFile;
         return MemoryFileEngine::OpenFile(path, mode);
     }
-    int CreateImage(const char16_t*, int) override
-    {
-        m_images.insert(++m_nextImage);
-        return m_nextImage;
-    }
-    bool ReleaseImage(int id) override { return m_images.erase(id) > 0; }
-    bool GetImageSize(int id, int* width, int* height) override
-    {
-        if (!m_images.count(id))
-            return false;
-        *width = 64;
-        *height = 32;
-        return true;
-    }
-
-private:
-    std::set<int> m_images;
-    int m_nextImage = 0;
 };
 } // namespace
 

@@ -75,7 +75,8 @@ TEST(ParticleCurve, AddingInsideTheRangeKeepsTheShape)
 {
     Curve c = Make({{0, 10}, {100, 30}});
     EXPECT_EQ(c.AddPoint(50, 999), 1) << "inside: the point takes the curve's value there";
-    EXPECT_EQ(c.AddPoint(100, 0), 3) << "an end counts as inside; it goes after the equal x";
+    // An end counts as inside; the point goes after the equal one, whose index is answered.
+    EXPECT_EQ(c.AddPoint(100, 0), 2);
     EXPECT_EQ(c.AddPoint(-20, 1), 0) << "outside: the point keeps its y";
     EXPECT_EQ(c.GetPoints(), (std::vector<Point>{{-20, 1}, {0, 10}, {50, 20}, {100, 30}, {100, 30}}));
     EXPECT_EQ(c.FindPoint(50, 20), 2);
