@@ -44,7 +44,8 @@ int engParticleSystem::Curve::AddPoint(float x, float y)
 
 void engParticleSystem::Curve::Sort()
 {
-    std::stable_sort(m_points.begin(), m_points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+    std::stable_sort(m_points.begin(), m_points.end(),
+                     [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
 }
 
 int engParticleSystem::Curve::FindPoint(float x, float y) const

@@ -44,7 +44,10 @@ int32_t ParticleFloorToInt(double v) { return ParticleToInt(std::floor(v)); }
 
 int32_t ParticleClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
-int32_t ParticleSaturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+int32_t ParticleSaturate(int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 // A table position that runs round the table (every entry but the last) as a life fraction grows.
 int32_t ParticleWrappedIndex(double position)
@@ -208,7 +211,10 @@ int32_t engParticleEmitterRef::GetAlpha(float lifeFraction, const engParticleSys
     RefreshStepFactors();
     int32_t p;
     if (system.GetAlphaMode() == 1 && system.GetRepeat() >= 1)
-        p = ParticleWrappedIndex(std::floor(double(lifeFraction) * kParticleTableLast * (double(system.GetRepeat()) + 1.0)));
+    {
+        const double repeats = double(system.GetRepeat()) + 1.0;
+        p = ParticleWrappedIndex(std::floor(double(lifeFraction) * kParticleTableLast * repeats));
+    }
     else
         p = ParticleClamp(ParticleFloorToInt(double(lifeFraction) * kParticleTableLast), 0, kParticleTableLast);
     const float alpha = float(system.GetAlphaGradient().Get(p)) * system.Visibility().GetPercent(m_stepCount) *
@@ -631,7 +637,8 @@ bool engParticleEmitterRef::EmitAt(engParticleSystemState& state, const vec2f& p
                     return false;
             return true;
         }
-        const int32_t n = circle ? ParticleFloorToInt(radius.x * d / 20 + 1) : ParticleToInt(1.0 + std::trunc(radius.x * d / 20));
+        const int32_t n =
+            circle ? ParticleFloorToInt(radius.x * d / 20 + 1) : ParticleToInt(1.0 + std::trunc(radius.x * d / 20));
         for (int32_t i = 0; i < n; ++i)
         {
             if (!take())

@@ -22,7 +22,8 @@ void engParticleManager::Warn(const std::string& text)
     // Text that is not UTF-8 (a name from a damaged file) goes to the log's own piecewise conversion.
     bool utf8 = false;
     std::u16string wide = Utf8ToWideString(text, &utf8);
-    engLog::Instance()->Write(utf8 ? engLogMessage(engLogWarning, std::move(wide)) : engLogMessage(engLogWarning, text));
+    engLog::Instance()->Write(utf8 ? engLogMessage(engLogWarning, std::move(wide))
+                                   : engLogMessage(engLogWarning, text));
 }
 
 engParticleManager* engParticleManager::Instance()

@@ -256,9 +256,12 @@ TEST_F(ParticleEffectFile, ConstructorDefaults)
         engParticleEmitter::Channel channel;
         float value, min, max;
     };
-    const Case cases[] = {{engParticleEmitter::kLife, 100, 0, 2000},       {engParticleEmitter::kZoom, 100, 0, 2000},
-                          {engParticleEmitter::kVisibility, 100, 0, 100}, {engParticleEmitter::kEmissionAngle, 0, 0, 360},
-                          {engParticleEmitter::kEmissionRange, 360, 0, 360}, {engParticleEmitter::kX, 50, 0, 1000},
+    const Case cases[] = {{engParticleEmitter::kLife, 100, 0, 2000},
+                          {engParticleEmitter::kZoom, 100, 0, 2000},
+                          {engParticleEmitter::kVisibility, 100, 0, 100},
+                          {engParticleEmitter::kEmissionAngle, 0, 0, 360},
+                          {engParticleEmitter::kEmissionRange, 360, 0, 360},
+                          {engParticleEmitter::kX, 50, 0, 1000},
                           {engParticleEmitter::kY, 50, 0, 1000}};
     for (const Case& c : cases)
     {
