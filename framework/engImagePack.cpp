@@ -91,7 +91,6 @@ bool engImagePack::ReadText()
     return true;
 }
 
-// Without a manager there is nowhere to make frame images, and the pack stays empty.
 bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line, int limit)
 {
     String text;
@@ -105,6 +104,7 @@ bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line, int limit)
     return true;
 }
 
+// Without a manager there is nowhere to make frame images, and the pack stays empty.
 void engImagePack::AddFrame(const engRecti& rect)
 {
     if (m_manager)
