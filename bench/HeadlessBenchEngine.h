@@ -7,14 +7,18 @@
 #include "framework/engBaseObject.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace benchsupport
 {
-// name becomes part of the folder's name: /tmp/qm_<name>_XXXXXX.
-inline std::unique_ptr<Tarnex::LinuxEngine> StartHeadlessEngine(const std::string& name)
+// name becomes part of the folder's name: /tmp/qm_<name>_XXXXXX. beforeStart, when given, runs in
+// the folder before the engine starts: the engine keeps the listings of the folders it has looked
+// in, so folders and files made by others must be there first.
+inline std::unique_ptr<Tarnex::LinuxEngine> StartHeadlessEngine(const std::string& name,
+                                                                const std::function<void()>& beforeStart = {})
 {
     static const char* const kArgs[] = {"bench"};
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -22,6 +26,8 @@ inline std::unique_ptr<Tarnex::LinuxEngine> StartHeadlessEngine(const std::strin
     std::string folder = "/tmp/qm_" + name + "_XXXXXX";
     if (mkdtemp(folder.data()) && chdir(folder.c_str()) == 0)
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    if (beforeStart)
+        beforeStart();
     auto engine = std::make_unique<Tarnex::LinuxEngine>(1, kArgs);
     engSetEngine(engine.get());
     engine->Init();

@@ -6,6 +6,7 @@
 #include "framework/layout/engQuad.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct engParticle
     float angle = 0; // degrees
     float x = 0, y = 0;
     float vx = 0, vy = 0; // velocity from the launch
-    float direction = 0; // degrees: of the launch, then of the movement
+    // Degrees: of the launch, then of the movement. After the launch it is kept up to date only in
+    // systems that read it (random motion or an aligned angle kept while moving).
+    float direction = 0;
     float fall = 0; // velocity gained from weight, added to the y movement
     float motionRand = 0;
     int32_t r = 0, g = 0, b = 0, alpha = 0;
@@ -29,6 +32,10 @@ struct engParticle
     float lifeStep = 0;
     int32_t frame = 0, frameTimer = 0;
     engQuad quad; // built after each step
+    // The angle the quad was last turned by and its cosine and sine, so that a particle that does
+    // not spin is not turned anew every step (no number: not yet built).
+    float quadAngle = std::numeric_limits<float>::quiet_NaN();
+    float quadCos = 1, quadSin = 0;
     int32_t drawAlpha = 0; // 0 to 255
     engParticle* next = nullptr; // the next particle of the same list
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 
-float engParticleSystem::Curve::Evaluate(float x) const
+float engParticleSystem::Curve::EvaluateAny(float x) const
 {
     const size_t n = m_points.size();
     if (n == 0)

@@ -42,6 +42,79 @@ int32_t ParticleToInt(double v)
 
 int32_t ParticleFloorToInt(double v) { return ParticleToInt(std::floor(v)); }
 
+// The integer part of a colour or alpha value held to 0..255 (the same as cutting it and then
+// holding it there); 0 for a value that is no number.
+inline int32_t ParticleByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : static_cast<int32_t>(v);
+}
+
+// A position in a gradient table, rounded down and held to the table.
+inline int32_t ParticleTableIndex(float position)
+{
+    if (!(position > 0.0f))
+        return 0;
+    return position >= float(kParticleTableLast) ? kParticleTableLast : static_cast<int32_t>(position);
+}
+
+// True for a curve that is 0 everywhere (no points, or every point at 0).
+bool ParticleZeroCurve(const engParticleSystem::Curve& curve)
+{
+    for (const engParticleSystem::CurvePoint& p : curve.GetPoints())
+        if (p.y != 0.0f)
+            return false;
+    return true;
+}
+
+// The sine and cosine of an angle in degrees, to about 1e-7: the angle is brought within 45
+// degrees of a quarter turn and polynomials do the rest (several times as fast as the library's
+// sincosf, which every particle needs twice a step). Angles beyond any sensible range go to the
+// library.
+struct ParticleSinCos
+{
+    float s, c;
+};
+inline ParticleSinCos ParticleSinCosDegrees(float degrees)
+{
+    const float turns = degrees * (1.0f / 90.0f);
+    if (!(std::fabs(turns) < 4194304.0f))
+    {
+        const float radians = degrees * kParticleDegToRad;
+        return {std::sin(radians), std::cos(radians)};
+    }
+    const int32_t q = static_cast<int32_t>(turns + (turns >= 0.0f ? 0.5f : -0.5f));
+    const float x = (turns - float(q)) * 1.57079632679f;
+    const float x2 = x * x;
+    const float s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
+    const float c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320))));
+    switch (q & 3)
+    {
+    case 0: return {s, c};
+    case 1: return {c, -s};
+    case 2: return {-s, -c};
+    default: return {-c, s};
+    }
+}
+
+// The arc cosine in degrees, from 0 to 180, to float precision: a polynomial in x times
+// sqrt(1 - x) (absolute error below 2e-8 radians), several times as fast as the library's.
+float ParticleAcosDegrees(float x)
+{
+    const bool negative = x < 0.0f;
+    float a = negative ? -x : x;
+    if (!(a <= 1.0f))
+        a = a > 1.0f ? 1.0f : 0.0f;
+    // The terms in pairs and powers of a (rather than one after another), so that the products of
+    // one particle do not wait on each other.
+    const float a2 = a * a, a4 = a2 * a2;
+    const float low = (1.5707963050f - 0.2145988016f * a) + a2 * (0.0889789874f - 0.0501743046f * a);
+    const float high = (0.0308918810f - 0.0170881256f * a) + a2 * (0.0066700901f - 0.0012624911f * a);
+    const float radians = std::sqrt(1.0f - a) * (low + a4 * high);
+    return (negative ? 3.14159265358979f - radians : radians) * kParticleRadToDeg;
+}
+
 int32_t ParticleClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
 int32_t ParticleSaturate(int64_t v)
@@ -56,7 +129,103 @@ int32_t ParticleWrappedIndex(double position)
         return 0;
     return static_cast<int32_t>(std::fmod(position, double(kParticleTableLast)));
 }
+// A channel's over-life curve as GetOverLife reads it, with a curve of two points (the usual
+// kind) held in registers for the particles of a step: a flat one is a constant, a sloped one a
+// multiply-add (its slope worked out once; the last bit may differ from dividing every time).
+class ParticleOverLife
+{
+public:
+    explicit ParticleOverLife(const engParticleSystem::Channel3& channel) : m_channel(channel)
+    {
+        const auto& points = channel.OverLife().GetPoints();
+        if (points.size() != 2)
+            return;
+        const engParticleSystem::CurvePoint a = points[0], b = points[1];
+        if (a.y == b.y || !(a.x < b.x))
+        {
+            m_kind = kFlat;
+            m_end = b.y * 0.01f;
+            return;
+        }
+        m_kind = kSloped;
+        m_from = a.x, m_to = b.x, m_start = a.y, m_end = b.y;
+        m_slope = (b.y - a.y) / (b.x - a.x);
+    }
+    float operator()(float x) const
+    {
+        if (m_kind == kFlat)
+            return m_end;
+        if (m_kind == kSloped)
+            return (m_from <= x && x <= m_to ? m_start + (x - m_from) * m_slope : m_end) * 0.01f;
+        return m_channel.GetOverLife(x);
+    }
+
+private:
+    enum Kind
+    {
+        kAny,
+        kFlat,
+        kSloped
+    };
+    const engParticleSystem::Channel3& m_channel;
+    Kind m_kind = kAny;
+    float m_from = 0, m_to = 0, m_start = 0, m_end = 0, m_slope = 0;
+};
+
 } // namespace
+
+// GetColor and GetAlpha of one system for the particles of a step: the tables, the tint and the
+// visibility read once.
+class engParticleEmitterRef::ParticleColours
+{
+public:
+    ParticleColours(const engParticleEmitterRef& instance, const engParticleSystem& system, float systemVisibility)
+        : m_instance(instance),
+          m_system(system),
+          m_colours(&system.GetColorGradient().Entry(0)),
+          m_alphas(&system.GetAlphaGradient().Entry(0)),
+          m_plainColour(system.GetRepeat() <= 0),
+          m_plainAlpha(!(system.GetAlphaMode() == 1 && system.GetRepeat() >= 1)),
+          m_systemVisibility(systemVisibility),
+          m_visibility(instance.m_visibilityFactor),
+          m_tint(instance.m_tintStrength),
+          m_keep(1.0f - instance.m_tintStrength)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_tinted[i] = float(instance.m_tint[i]) * m_tint;
+    }
+
+    int32_t ColorIndex(float f) const
+    {
+        return m_plainColour ? ParticleTableIndex(f * float(kParticleTableLast)) : m_instance.ColorIndex(f, m_system);
+    }
+    int32_t AlphaIndex(float f) const
+    {
+        return m_plainAlpha ? ParticleTableIndex(f * float(kParticleTableLast)) : m_instance.AlphaIndex(f, m_system);
+    }
+    int32_t Alpha(int32_t index) const { return ParticleByte(float(m_alphas[index]) * m_systemVisibility * m_visibility); }
+    void Tinted(int32_t index, int32_t& r, int32_t& g, int32_t& b) const
+    {
+        const Color3i& c = m_colours[index];
+        if (!(m_tint > 0.0f))
+        {
+            r = c.r, g = c.g, b = c.b;
+            return;
+        }
+        r = ParticleByte(m_tinted[0] + float(c.r) * m_keep);
+        g = ParticleByte(m_tinted[1] + float(c.g) * m_keep);
+        b = ParticleByte(m_tinted[2] + float(c.b) * m_keep);
+    }
+
+private:
+    const engParticleEmitterRef& m_instance;
+    const engParticleSystem& m_system;
+    const Color3i* m_colours;
+    const uint8_t* m_alphas;
+    bool m_plainColour, m_plainAlpha;
+    float m_systemVisibility, m_visibility, m_tint, m_keep;
+    float m_tinted[3];
+};
 
 engParticleEmitterRef::engParticleEmitterRef(engParticleEmitter* definition)
     : engAbstractResource(-1), m_definition(definition), m_pool(nullptr)
@@ -206,48 +375,57 @@ void engParticleEmitterRef::RefreshStepFactors()
     m_tintStrength = m_definition->GetChannel(engParticleEmitter::kTintStrength).GetPercent(m_stepCount);
 }
 
-int32_t engParticleEmitterRef::GetAlpha(float lifeFraction, const engParticleSystem& system)
+int32_t engParticleEmitterRef::AlphaIndex(float lifeFraction, const engParticleSystem& system)
 {
-    RefreshStepFactors();
-    int32_t p;
     if (system.GetAlphaMode() == 1 && system.GetRepeat() >= 1)
     {
         const double repeats = double(system.GetRepeat()) + 1.0;
-        p = ParticleWrappedIndex(std::floor(double(lifeFraction) * kParticleTableLast * repeats));
+        return ParticleWrappedIndex(std::floor(double(lifeFraction) * kParticleTableLast * repeats));
     }
-    else
-        p = ParticleClamp(ParticleFloorToInt(double(lifeFraction) * kParticleTableLast), 0, kParticleTableLast);
-    const float alpha = float(system.GetAlphaGradient().Get(p)) * system.Visibility().GetPercent(m_stepCount) *
-                        m_visibilityFactor;
-    return ParticleClamp(ParticleToInt(alpha), 0, 255);
+    return ParticleTableIndex(lifeFraction * float(kParticleTableLast));
+}
+
+int32_t engParticleEmitterRef::ColorIndex(float lifeFraction, const engParticleSystem& system)
+{
+    // A repeating gradient runs round the table; a repeat below 0 means none, as 0 does (it
+    // would otherwise point before the table).
+    if (system.GetRepeat() > 0)
+    {
+        const int32_t p = ParticleClamp(ParticleFloorToInt(double(lifeFraction) * kParticleTableLast), 0, INT32_MAX);
+        return static_cast<int32_t>((int64_t(system.GetRepeat()) + 1) * p % kParticleTableLast);
+    }
+    return ParticleTableIndex(lifeFraction * float(kParticleTableLast));
+}
+
+int32_t engParticleEmitterRef::AlphaAt(int32_t index, const engParticleSystem& system, float systemVisibility) const
+{
+    return ParticleByte(float(system.GetAlphaGradient().Entry(index)) * systemVisibility * m_visibilityFactor);
+}
+
+Color3i engParticleEmitterRef::TintedColor(int32_t index, const engParticleSystem& system) const
+{
+    const Color3i& gradient = system.GetColorGradient().Entry(index);
+    const float t = m_tintStrength;
+    if (!(t > 0.0f))
+        return gradient;
+    const float keep = 1.0f - t;
+    return {ParticleByte(float(m_tint[0]) * t + float(gradient.r) * keep),
+            ParticleByte(float(m_tint[1]) * t + float(gradient.g) * keep),
+            ParticleByte(float(m_tint[2]) * t + float(gradient.b) * keep)};
+}
+
+int32_t engParticleEmitterRef::GetAlpha(float lifeFraction, const engParticleSystem& system)
+{
+    RefreshStepFactors();
+    return AlphaAt(AlphaIndex(lifeFraction, system), system, system.Visibility().GetPercent(m_stepCount));
 }
 
 Color4i engParticleEmitterRef::GetColor(float lifeFraction, const engParticleSystem& system)
 {
     RefreshStepFactors();
-    int32_t p = ParticleClamp(ParticleFloorToInt(double(lifeFraction) * kParticleTableLast), 0, INT32_MAX);
-    // A repeating gradient runs round the table; a repeat below 0 means none, as 0 does (it
-    // would otherwise point before the table).
-    if (system.GetRepeat() > 0)
-        p = static_cast<int32_t>((int64_t(system.GetRepeat()) + 1) * p % kParticleTableLast);
-    else
-        p = std::min(p, kParticleTableLast);
-    const Color3i gradient = system.GetColorGradient().Get(p);
-    Color4i c(gradient.r, gradient.g, gradient.b, 0);
-    const float t = m_tintStrength;
-    if (t > 0.0f)
-    {
-        c.r = ParticleToInt(float(m_tint[0]) * t + float(gradient.r) * (1.0f - t));
-        c.g = ParticleToInt(float(m_tint[1]) * t + float(gradient.g) * (1.0f - t));
-        c.b = ParticleToInt(float(m_tint[2]) * t + float(gradient.b) * (1.0f - t));
-    }
-    c.a = ParticleToInt(float(system.GetAlphaGradient().Get(p)) * system.Visibility().GetPercent(m_stepCount) *
-                m_visibilityFactor);
-    c.r = ParticleClamp(c.r, 0, 255);
-    c.g = ParticleClamp(c.g, 0, 255);
-    c.b = ParticleClamp(c.b, 0, 255);
-    c.a = ParticleClamp(c.a, 0, 255);
-    return c;
+    const int32_t p = ColorIndex(lifeFraction, system);
+    const Color3i c = TintedColor(p, system);
+    return {c.r, c.g, c.b, AlphaAt(p, system, system.Visibility().GetPercent(m_stepCount))};
 }
 
 void engParticleEmitterRef::RefreshColors()
@@ -409,15 +587,31 @@ void engParticleEmitterRef::Step()
     const float lifeFactor = 2.0f * percent(engParticleEmitter::kLife);
     const float numberFactor = percent(engParticleEmitter::kNumber) * 3.1f;
 
+    // Everything a particle reads is copied into locals first: the compiler cannot tell that the
+    // particles' stores leave the instance and the definition alone, and would read them again
+    // for every particle.
+    const float scaleX = m_scale.x, scaleY = m_scale.y;
+    const vec2f position = m_position;
     for (engParticleSystemState& state : m_systems)
     {
         const engParticleSystem& sys = *state.system;
         const bool single = sys.IsSingleParticle();
+        const bool animated = sys.IsAnimated();
         const bool alignKept = sys.GetAngleType() == engParticleSystem::kAngleAlign && sys.GetKeepAlign();
+        // The direction of movement is read by random motion (never with a motion channel that
+        // is 0 throughout) and by a kept alignment; otherwise nothing needs it worked out.
+        const bool readsDirection = alignKept || !ParticleZeroCurve(sys.Motion().Base()) ||
+                                    !ParticleZeroCurve(sys.Motion().Variation());
+        const float specifiedAngle = sys.GetSpecifiedAngle();
         const bool colorOverLife = sys.GetColorType() == engParticleSystem::kColorOverLife;
         const bool alphaFromGradient = sys.GetAlphaMode() == 0 || sys.GetAlphaMode() == 1;
         const int64_t frameDelay = 20 - int64_t(sys.GetAnimSpeed());
         const int32_t lastFrame = static_cast<int32_t>(state.frames.size()) - 1;
+        const float visibility = sys.Visibility().GetPercent(step);
+        const ParticleOverLife motionOverLife(sys.Motion()), weightOverLife(sys.Weight());
+        const ParticleOverLife velocityOverLife(sys.Velocity()), sizeOverLifeCurve(sys.Size());
+        const ParticleOverLife spinOverLife(sys.Spin());
+        const ParticleColours colours(*this, sys, visibility);
 
         engParticle* previous = nullptr;
         for (engParticle* p = state.first; p;)
@@ -443,7 +637,7 @@ void engParticleEmitterRef::Step()
                 p->lifeFraction += p->lifeStep;
             const float f = p->lifeFraction;
 
-            if (sys.IsAnimated())
+            if (animated)
             {
                 if (++p->frameTimer >= frameDelay)
                 {
@@ -456,50 +650,56 @@ void engParticleEmitterRef::Step()
 
             if (single)
             {
-                p->x = m_position.x;
-                p->y = m_position.y;
+                p->x = position.x;
+                p->y = position.y;
                 p->baseWidth = sys.Size().GetValue(step);
                 p->baseHeight = sys.IsUniformSize() ? p->baseWidth : sys.Height().GetValue(step);
                 p->spin = sys.Spin().GetValue(step);
             }
             else
             {
-                const float m = p->motionRand * motionFactor * sys.Motion().GetOverLife(f) * zoom;
+                const float m = p->motionRand * motionFactor * motionOverLife(f) * zoom;
                 if (std::fabs(m) > 0.1f)
                 {
-                    const float a = (EngRandomFloat() * 360.0f + p->direction - 180.0f) * kParticleDegToRad;
-                    p->vx += std::cos(a) * m;
-                    p->vy += std::sin(a) * m;
+                    const ParticleSinCos a = ParticleSinCosDegrees(EngRandomFloat() * 360.0f + p->direction - 180.0f);
+                    p->vx += a.c * m;
+                    p->vy += a.s * m;
                 }
-                p->fall += sys.Weight().GetOverLife(f) * p->weight * weightFactor;
-                const float ov = sys.Velocity().GetOverLife(f);
+                p->fall += weightOverLife(f) * p->weight * weightFactor;
+                const float ov = velocityOverLife(f);
                 const float dx = p->vx * ov * velocityFactor;
                 const float dy = p->vy * ov * velocityFactor;
-                p->x += dx * m_scale.x * zoom;
-                p->y += (dy + p->fall) * m_scale.y * zoom;
+                p->x += dx * scaleX * zoom;
+                p->y += (dy + p->fall) * scaleY * zoom;
                 // Without movement the particle keeps its direction.
-                const float length = std::sqrt(dx * dx + dy * dy);
-                if (length > 0.0f)
-                    p->direction = std::acos(std::clamp(dx / length, -1.0f, 1.0f)) * kParticleRadToDeg;
+                if (readsDirection)
+                {
+                    const float length = std::sqrt(dx * dx + dy * dy);
+                    if (length > 0.0f)
+                        p->direction = ParticleAcosDegrees(dx / length);
+                }
             }
 
-            const float sizeOverLife = sys.Size().GetOverLife(f) * sizeFactor * zoom;
-            p->width = p->baseWidth * sizeOverLife;
-            p->height = p->baseHeight * sizeOverLife;
+            const float sizeOverLife = sizeOverLifeCurve(f);
+            p->width = p->baseWidth * sizeOverLife * sizeFactor * zoom;
+            p->height = p->baseHeight * sizeOverLife * sizeFactor * zoom;
 
             if (alignKept)
-                p->angle = sys.GetSpecifiedAngle() + p->direction;
+                p->angle = specifiedAngle + p->direction;
             else
-                p->angle += sys.Spin().GetOverLife(f) * p->spin * spinFactor;
+                p->angle += spinOverLife(f) * p->spin * spinFactor;
 
+            // GetColor and GetAlpha, with this step's factors read once for the system.
             if (colorOverLife)
             {
-                const Color4i c = GetColor(f, sys);
-                p->r = c.r, p->g = c.g, p->b = c.b, p->alpha = c.a;
+                const int32_t index = colours.ColorIndex(f);
+                colours.Tinted(index, p->r, p->g, p->b);
+                if (!alphaFromGradient)
+                    p->alpha = colours.Alpha(index);
             }
             if (alphaFromGradient)
             {
-                int32_t alpha = GetAlpha(f, sys);
+                int32_t alpha = colours.Alpha(colours.AlphaIndex(f));
                 if (single)
                     alpha = ParticleToInt(float(alpha) * fade);
                 p->alpha = ParticleClamp(alpha, 0, 255);
@@ -626,8 +826,8 @@ bool engParticleEmitterRef::EmitAt(engParticleSystemState& state, const vec2f& p
         else
             radius = m_useEffectArea ? vec2f(w, h) : m_emissionArea * 0.5f;
         auto at = [&](float theta) {
-            const float t = theta * kParticleDegToRad;
-            return SpawnInOut(state, point, {radius.x * std::cos(t), radius.y * std::sin(t)}, theta - 90 - A,
+            const ParticleSinCos t = ParticleSinCosDegrees(theta);
+            return SpawnInOut(state, point, {radius.x * t.c, radius.y * t.s}, theta - 90 - A,
                               theta - 270 - A);
         };
         if (e.atPoints)
@@ -748,8 +948,9 @@ bool engParticleEmitterRef::Spawn(engParticleSystemState& state, const vec2f& po
     p->direction = def.GetChannel(engParticleEmitter::kEmissionRange).GetSpread(step) + (360.0f - emissionAngle + a);
     const float speed =
         sys.Velocity().GetOverLife(0.0f) * sys.Velocity().GetSpread(step) * percent(engParticleEmitter::kVelocity);
-    p->vx = speed * std::cos(p->direction * kParticleDegToRad);
-    p->vy = speed * std::sin(p->direction * kParticleDegToRad);
+    const ParticleSinCos launch = ParticleSinCosDegrees(p->direction);
+    p->vx = speed * launch.c;
+    p->vy = speed * launch.s;
 
     // Without colour keys a colour chosen at birth comes from the start of the gradient.
     const auto& keys = sys.GetColorGradient().keys;
@@ -799,6 +1000,7 @@ bool engParticleEmitterRef::Spawn(engParticleSystemState& state, const vec2f& po
 
 void engParticleEmitterRef::BuildQuads()
 {
+    const float alpha = m_alpha, scaleX = m_scale.x, scaleY = m_scale.y;
     for (engParticleSystemState& state : m_systems)
     {
         if (!state.first)
@@ -807,32 +1009,40 @@ void engParticleEmitterRef::BuildQuads()
         const int32_t handle = state.picture ? state.picture->GetHandle() : -1;
         const vec2i size = state.picture ? state.picture->GetSize() : vec2i(0, 0);
         const float pw = float(size.x), ph = float(size.y);
-        const size_t frames = state.frames.size();
+        const engRecti* frames = state.frames.data();
+        const size_t frameCount = state.frames.size();
         const float cx = -float(sys.GetRefX()), cy = -float(sys.GetRefY());
         const float ox = float(sys.GetDrawOffsetX()), oy = float(sys.GetDrawOffsetY());
         for (engParticle* p = state.first; p; p = p->next)
         {
-            p->drawAlpha = ParticleClamp(ParticleToInt(float(p->alpha) * m_alpha), 0, 255);
+            p->drawAlpha = ParticleByte(float(p->alpha) * alpha);
             float fw = pw, fh = ph, u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-            if (frames)
+            if (frameCount)
             {
-                const engRecti& f = state.frames[p->frame >= 0 && size_t(p->frame) < frames ? size_t(p->frame) : 0];
+                const engRecti& f = frames[p->frame >= 0 && size_t(p->frame) < frameCount ? size_t(p->frame) : 0];
                 fw = float(f.w), fh = float(f.h);
                 u0 = float(f.x) / pw, u1 = (float(f.x) + fw) / pw;
                 v0 = float(f.y) / ph, v1 = (float(f.y) + fh) / ph;
             }
             // Scale by the particle's size, turn by 360 - angle, move to the particle.
-            const float t = (360.0f - p->angle) * kParticleDegToRad;
-            const float cosine = std::cos(t), sine = std::sin(t);
-            const float sx = p->width * m_scale.x, sy = p->height * m_scale.y;
-            const float m0 = sx * cosine, m1 = sy * sine, m3 = -sx * sine, m4 = sy * cosine;
+            if (!(p->angle == p->quadAngle))
+            {
+                const ParticleSinCos turn = ParticleSinCosDegrees(360.0f - p->angle);
+                p->quadAngle = p->angle;
+                p->quadCos = turn.c;
+                p->quadSin = turn.s;
+            }
+            const float sx = p->width * scaleX, sy = p->height * scaleY;
+            const float m0 = sx * p->quadCos, m1 = sy * p->quadSin, m3 = -sx * p->quadSin, m4 = sy * p->quadCos;
             const float tx = p->x + ox, ty = p->y + oy;
             const float x0 = cx - fw / 2, x1 = cx + fw / 2, y0 = cy - fh / 2, y1 = cy + fh / 2;
+            const float ax0 = m0 * x0, ax1 = m0 * x1, ay0 = m1 * y0 + tx, ay1 = m1 * y1 + tx;
+            const float bx0 = m3 * x0, bx1 = m3 * x1, by0 = m4 * y0 + ty, by1 = m4 * y1 + ty;
             engVertex* q = p->quad.corners;
-            q[0] = engVertex(m0 * x0 + m1 * y0 + tx, m3 * x0 + m4 * y0 + ty, u0, v0);
-            q[1] = engVertex(m0 * x1 + m1 * y0 + tx, m3 * x1 + m4 * y0 + ty, u1, v0);
-            q[2] = engVertex(m0 * x1 + m1 * y1 + tx, m3 * x1 + m4 * y1 + ty, u1, v1);
-            q[3] = engVertex(m0 * x0 + m1 * y1 + tx, m3 * x0 + m4 * y1 + ty, u0, v1);
+            q[0] = engVertex(ax0 + ay0, bx0 + by0, u0, v0);
+            q[1] = engVertex(ax1 + ay0, bx1 + by0, u1, v0);
+            q[2] = engVertex(ax1 + ay1, bx1 + by1, u1, v1);
+            q[3] = engVertex(ax0 + ay1, bx0 + by1, u0, v1);
             p->quad.image = handle;
         }
     }

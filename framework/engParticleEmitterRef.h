@@ -3,6 +3,7 @@
 // 1/30 s, at most one per Update, and rebuilds one textured quad per particle after each step.
 #pragma once
 
+#include "core/Color3i.h"
 #include "core/Color4i.h"
 #include "core/Vec2.h"
 #include "framework/engAbstractResource.h"
@@ -106,6 +107,7 @@ public:
 
 private:
     friend class engParticleEmitter;
+    class ParticleColours;
 
     // The definition is going away: drop every particle and every link to it.
     void Detach();
@@ -120,6 +122,12 @@ private:
     void UpdateTransform();
     // The effect-wide factors of the current step (visibility and tint strength).
     void RefreshStepFactors();
+    // GetAlpha and GetColor in parts: the table positions of a life fraction, the alpha at a
+    // position with the system's visibility at this step, and the gradient colour with the tint.
+    static int32_t AlphaIndex(float lifeFraction, const engParticleSystem& system);
+    static int32_t ColorIndex(float lifeFraction, const engParticleSystem& system);
+    int32_t AlphaAt(int32_t index, const engParticleSystem& system, float systemVisibility) const;
+    Color3i TintedColor(int32_t index, const engParticleSystem& system) const;
 
     int32_t m_state = kStopped;
     float m_clock = 0;

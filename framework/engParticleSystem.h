@@ -33,7 +33,17 @@ public:
     {
     public:
         // 0 without points; the one point's y; the segment holding x; else the last point's y.
-        float Evaluate(float x) const;
+        // Curves of two points (most over-life curves) are read inline: every particle reads
+        // several of them every step.
+        float Evaluate(float x) const { return m_points.size() == 2 ? Between(m_points[0], m_points[1], x) : EvaluateAny(x); }
+        float EvaluateAny(float x) const;
+        // A curve of the two points a and b (a.x <= b.x) at x.
+        static float Between(const CurvePoint& a, const CurvePoint& b, float x)
+        {
+            if (a.x <= x && x <= b.x && a.x != b.x)
+                return a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);
+            return b.y;
+        }
         // Appends (x, y); inside the covered range (ends included, two points or more) the point
         // takes the curve's current value there instead of y, so the shape does not change.
         // The index of the added point (FindPoint), -1 when it cannot be found again.
@@ -138,7 +148,9 @@ public:
         static constexpr int kEntries = 500;
 
         // The entry at an index; indices outside the table read its nearest end.
-        virtual T Get(int index) const { return m_table[index < 0 ? 0 : index >= kEntries ? kEntries - 1 : index]; }
+        virtual T Get(int index) const { return Entry(index); }
+        // The same without the virtual call, for the simulation's inner loop.
+        const T& Entry(int index) const { return m_table[index < 0 ? 0 : index >= kEntries ? kEntries - 1 : index]; }
         // Fills the table from the keys.
         virtual void Rebuild() = 0;
 
