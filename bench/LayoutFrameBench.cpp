@@ -104,8 +104,8 @@ struct Scene
         char folder[] = "/tmp/qm_layout_bench_XXXXXX";
         if (mkdtemp(folder) && chdir(folder) == 0)
             setenv("XDG_DATA_HOME", folder, 1);
-        // Written before the engine starts: it keeps the listings of the folders it has looked in
-        // and sees later files only when it writes them itself.
+        // Written before the engine starts: it keeps the listings of the folders it has looked in,
+        // and a file written past it is seen only from its next frame.
         std::filesystem::create_directories("Layouts");
         std::ofstream("Layouts/bench.xml") << LayoutText();
         engine = std::make_unique<LinuxEngine>(1, kArgs);

@@ -1,8 +1,5 @@
 // What the player sees: frames drawn through the framework on the headless engine and read back
 // (QM_FRAME_DIR keeps them as PNG files).
-#include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "framework/engAnimation.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
@@ -11,9 +8,10 @@
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "tools/picturegen/Pictures.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
-#include "tests/framework/HeadlessFrameFixture.h"
+#include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +27,20 @@ namespace
 {
 using Tarnex::Color;
 using pixeltest::PixelAt;
-using headlesstest::DrawnFrameTest;
-using headlesstest::ShippedPicturesTest;
+
+class DrawnFrameTest : public HeadlessFrameFixture
+{
+protected:
+    void TearDown() override
+    {
+        manager.reset();
+        HeadlessFrameFixture::TearDown();
+    }
+
+    static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
+
+    std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
+};
 } // namespace
 
 TEST_F(DrawnFrameTest, NineSliceCornersMatchTheSourcePicture)
@@ -129,6 +139,21 @@ TEST_F(DrawnFrameTest, RotatedSpriteLandsWhereItsMatrixSays)
     EXPECT_TRUE(pixeltest::Near(PixelAt(*drawn, int(blue.x), int(blue.y)), Color(0, 0, 255), 8));
 }
 
+namespace
+{
+// The game's own pictures in the working folder, put there before the engine starts (the engine
+// keeps the folder listings it has read).
+class ShippedPicturesTest : public DrawnFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+        std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
+        DrawnFrameTest::SetUp();
+    }
+};
+} // namespace
 
 TEST_F(ShippedPicturesTest, LoadAndDraw)
 {
@@ -169,7 +194,10 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())
         {

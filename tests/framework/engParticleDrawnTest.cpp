@@ -6,33 +6,38 @@
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
-#include "tests/framework/HeadlessFrameFixture.h"
+#include "tests/framework/HeadlessFrameSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-using headlesstest::ShippedPicturesTest;
 using pixeltest::PixelAt;
 
-class ShippedParticlesTest : public ShippedPicturesTest
+// The game's own pictures and effects in the working folder, put there before the engine starts
+// (the engine keeps the folder listings it has read).
+class ShippedParticlesTest : public HeadlessFrameFixture
 {
 protected:
     void SetUp() override
     {
-        ShippedPicturesTest::SetUp();
+        const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+        std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
+        HeadlessFrameFixture::SetUp();
         m_randomState = EngRandomGetState();
     }
     void TearDown() override
     {
         catalogue.reset();
         EngRandomSetState(m_randomState);
-        ShippedPicturesTest::TearDown();
+        HeadlessFrameFixture::TearDown();
     }
 
     // Runs the effect from a fixed state of the generators for a number of frames of 0.04 s (one
