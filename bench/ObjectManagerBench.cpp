@@ -181,9 +181,11 @@ void BM_SaveObjects(benchmark::State& state)
     MakeSavedScene();
     scene.m_manager->Update(kFrame);
     size_t bytes = 0;
+    // One stream for every run, as a file's write buffer is one.
+    testsupport::MemoryByteStream out;
     for (auto _ : state)
     {
-        testsupport::MemoryByteStream out;
+        out.Clear();
         scene.m_manager->SaveState(out);
         bytes = out.Bytes().size();
     }
