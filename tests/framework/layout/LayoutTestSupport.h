@@ -72,7 +72,7 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level.
+// path, with an application, so that the log passes its lines on; the log hears every level.
 class LayoutFixture : public ::testing::Test
 {
 protected:
@@ -80,10 +80,9 @@ protected:
     {
         engSetEngine(&engine);
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
-        // The log passes messages on only while an application exists.
-        app = std::make_unique<RecordingApp>();
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -91,8 +90,8 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
-        std::filesystem::current_path(m_previous);
         app.reset();
+        std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
     // The lines heard at a level that contain the text.
@@ -109,8 +108,8 @@ protected:
     // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
     FakeAppEngine engine;
     testsupport::TempDir dir;
-    std::unique_ptr<RecordingApp> app;
     LogCollector heard;
+    std::unique_ptr<RecordingApp> app;
 
 private:
     std::filesystem::path m_previous;
