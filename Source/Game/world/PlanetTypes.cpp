@@ -105,6 +105,12 @@ const PlanetType* PlanetTypes::FindByHash(uint32_t nameHash) const
     return nullptr;
 }
 
+String PlanetTypes::TextById(int32_t id, String PlanetType::*field) const
+{
+    const PlanetType* p = FindById(id);
+    return p ? p->*field : String();
+}
+
 int32_t PlanetTypes::FindIdByName(uint32_t nameHash) const
 {
     const PlanetType* p = FindByHash(nameHash);
@@ -131,8 +137,7 @@ const HashString& PlanetTypes::GetHashedNameById(int32_t id) const
 
 String PlanetTypes::GetNameById(int32_t id) const
 {
-    const PlanetType* p = FindById(id);
-    return p ? p->local : String();
+    return TextById(id, &PlanetType::local);
 }
 
 String PlanetTypes::GetBaseName(int32_t id) const
@@ -145,18 +150,15 @@ String PlanetTypes::GetBaseName(int32_t id) const
 
 String PlanetTypes::GetTemp(int32_t id) const
 {
-    const PlanetType* p = FindById(id);
-    return p ? p->temp : String();
+    return TextById(id, &PlanetType::temp);
 }
 
 String PlanetTypes::GetFauna(int32_t id) const
 {
-    const PlanetType* p = FindById(id);
-    return p ? p->fauna : String();
+    return TextById(id, &PlanetType::fauna);
 }
 
 String PlanetTypes::GetLandscape(int32_t id) const
 {
-    const PlanetType* p = FindById(id);
-    return p ? p->landscape : String();
+    return TextById(id, &PlanetType::landscape);
 }

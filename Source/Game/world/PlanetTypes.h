@@ -60,6 +60,8 @@ private:
     void Read();
     const PlanetType* FindById(int32_t id) const;
     const PlanetType* FindByHash(uint32_t nameHash) const;
+    // A text of the planet with the id; empty when there is none.
+    String TextById(int32_t id, String PlanetType::*field) const;
 
     std::vector<PlanetType> m_types;
 };

@@ -297,13 +297,7 @@ TEST_F(DataStagesTest, TheStagesInOrder)
     for (const char16_t* picture : {u"gfx/level_tiles/BG/sky_day", u"gfx/extra/lock_ban_up"})
         engine.AddPicture(picture, 4, 4);
 
-    world.LoadVoduvResources(String("data/voduv_resources.xml"));
-    world.LoadRecipes(String("data/recipes.xml"));
-    world.LoadItems(String("data/items.xml"));
-    world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-    world.LoadMasks(String("data/masks.xml"));
-    world.LoadImages();
-    world.InitServices();
+    RunLoadingStages();
 
     EXPECT_EQ(log.Count(CoreServices::kWarning) + log.Count(CoreServices::kError), 0);
     EXPECT_EQ(Resource("torch").GetRecipe(), &world.GetRecipes()[0]);

@@ -41,13 +41,7 @@ protected:
 
 TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
 {
-    world.LoadVoduvResources(String("data/voduv_resources.xml"));
-    world.LoadRecipes(String("data/recipes.xml"));
-    world.LoadItems(String("data/items.xml"));
-    world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-    world.LoadMasks(String("data/masks.xml"));
-    world.LoadImages();
-    world.InitServices();
+    RunLoadingStages();
     EXPECT_EQ(log.Count(CoreServices::kWarning) + log.Count(CoreServices::kError), 0)
         << (log.lines.empty() ? std::string() : log.lines.front());
 

@@ -67,6 +67,17 @@ protected:
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
     }
+    // The seven stages in the running game's order, with its arguments.
+    void RunLoadingStages()
+    {
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadRecipes(String("data/recipes.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world.LoadMasks(String("data/masks.xml"));
+        world.LoadImages();
+        world.InitServices();
+    }
     BlockType& Block(const char* name)
     {
         BlockType* type = world.FindBlockTypeByName(HashString(name));
