@@ -40,8 +40,8 @@ protected:
     std::shared_ptr<ITextureData> Load(const Bytes& file) { return render->LoadData(rendertest::ReadStream(file), false); }
 };
 
-const std::array<int, 4> kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kWhite{255, 255, 255, 255};
+const std::array<int, 4> kPixelRed{255, 0, 0, 255}, kPixelGreen{0, 255, 0, 255}, kPixelBlue{0, 0, 255, 255},
+    kPixelWhite{255, 255, 255, 255};
 } // namespace
 
 TEST_F(PictureCodecTest, PngLayoutsBecomeEightBitsPerChannel)
@@ -136,7 +136,7 @@ TEST_F(PictureCodecTest, ProgressiveJpegScansAreLimited)
 TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
 {
     // Every case is the same 2 x 2 picture: red, green on top; blue, white below.
-    const Pixels picture{kRed, kGreen, kBlue, kWhite};
+    const Pixels picture{kPixelRed, kPixelGreen, kPixelBlue, kPixelWhite};
     const Bytes red24{0, 0, 255}, green24{0, 255, 0}, blue24{255, 0, 0}, white24{255, 255, 255};
     auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;
@@ -157,7 +157,7 @@ TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
          picture},
         {"32-bit from the top, with alpha",
          Tga(2, 2, 2, 32, 0x28, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 64, 255, 255, 255, 0}),
-         {kRed, {0, 255, 0, 128}, {0, 0, 255, 64}, {255, 255, 255, 0}}},
+         {kPixelRed, {0, 255, 0, 128}, {0, 0, 255, 64}, {255, 255, 255, 0}}},
         {"16-bit", Tga(2, 2, 2, 16, 0x20, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}), picture},
         {"columns from the right", Tga(2, 2, 2, 24, 0x30, join({green24, red24, white24, blue24})),
          picture},
@@ -166,7 +166,7 @@ TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
         {"colour-mapped", mapped, picture},
         // A run of three crosses from the first row into the second.
         {"runs", Tga(10, 2, 2, 24, 0x20, join({{0x82}, red24, {0x00}, white24})),
-         {kRed, kRed, kRed, kWhite}},
+         {kPixelRed, kPixelRed, kPixelRed, kPixelWhite}},
         {"grey runs", Tga(11, 2, 2, 8, 0x20, {0x83, 77}), Pixels(4, {77, 77, 77, 255})},
     };
     for (const Case& c : cases)

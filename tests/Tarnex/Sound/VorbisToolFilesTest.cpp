@@ -18,7 +18,7 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int kRate = 48000;
+constexpr int kToolFileRate = 48000;
 
 class VorbisToolFiles : public ::testing::Test
 {
@@ -71,7 +71,7 @@ protected:
 
     testsupport::TempDir m_dir;
     std::shared_ptr<RecordingLogger> m_logger = std::make_shared<RecordingLogger>();
-    std::shared_ptr<SDLAudioSystem> m_system = SDLAudioSystem::CreateWithoutDevice(m_logger, kRate);
+    std::shared_ptr<SDLAudioSystem> m_system = SDLAudioSystem::CreateWithoutDevice(m_logger, kToolFileRate);
 };
 
 // Amplitude of one frequency in one channel of interleaved frames [first, first + count).
@@ -131,12 +131,12 @@ TEST_F(VorbisToolFiles, EveryChannelIsMixedDownToStereo)
         EXPECT_NEAR(data->GetLength() / 1e6, 1000.0, 1.0);
         auto channel = m_system->GetChannel(data);
         channel->Play();
-        const auto out = Mix(*m_system, kRate * 3 / 4);
+        const auto out = Mix(*m_system, kToolFileRate * 3 / 4);
         for (int i = 0; i < c.channels; ++i)
         {
             SCOPED_TRACE("channel " + std::to_string(i));
-            const double left = Amplitude(out, 2, 0, kRate, frequencies[i], kRate / 4, kRate / 2);
-            const double right = Amplitude(out, 2, 1, kRate, frequencies[i], kRate / 4, kRate / 2);
+            const double left = Amplitude(out, 2, 0, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
+            const double right = Amplitude(out, 2, 1, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
             // The encoder codes a low-frequency channel coarsely (its level moves by up to 20 %).
             const double tolerance = c.channels >= 6 && i == 3 ? 0.03 : 0.01;
             EXPECT_NEAR(left, 0.5 * c.weights[size_t(i)].first, tolerance);
@@ -212,8 +212,8 @@ TEST_F(VorbisToolFiles, ChainedFilePlaysEveryPartAtOneRate)
     EXPECT_EQ(data->GetLength() / kNanosecondsPerMillisecond, 44099 * 1000 / 44100);
     auto music = m_system->GetChannel(data);
     music->Play();
-    const auto out = Mix(*m_system, kRate * 11 / 10);
-    EXPECT_NEAR(Amplitude(out, 2, 1, kRate, 900, size_t(kRate * 0.8), kRate / 10), 0.5 * 2.4142 / 3.1213, 0.03);
+    const auto out = Mix(*m_system, kToolFileRate * 11 / 10);
+    EXPECT_NEAR(Amplitude(out, 2, 1, kToolFileRate, 900, size_t(kToolFileRate * 0.8), kToolFileRate / 10), 0.5 * 2.4142 / 3.1213, 0.03);
     EXPECT_FALSE(music->IsPlaying());
 }
 

@@ -12,8 +12,8 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int kRate = 48000;
-constexpr int kFrames = kRate / 10; // 100 ms
+constexpr int kWaveRate = 48000;
+constexpr int kFrames = kWaveRate / 10; // 100 ms
 constexpr size_t kFmtEnd = 36; // RIFF header and a 16-byte fmt chunk
 constexpr size_t kDataLengthAt = kFmtEnd + 4;
 
@@ -34,7 +34,7 @@ void SetU32(Bytes& b, size_t at, uint32_t v)
 // The level wave with a chunk put between fmt and data, the RIFF length grown to match.
 Bytes WithChunk(const char* id, uint32_t length, size_t bodyBytes)
 {
-    Bytes wav = MakeLevelWav(kRate, kFrames);
+    Bytes wav = MakeLevelWav(kWaveRate, kFrames);
     Bytes chunk(id, id + 4);
     PutU32(chunk, length);
     chunk.resize(chunk.size() + bodyBytes, 0);
@@ -47,22 +47,22 @@ Bytes WithChunk(const char* id, uint32_t length, size_t bodyBytes)
 TEST(WaveChunks, LengthsAreCheckedAgainstTheBytesPresent)
 {
     auto logger = std::make_shared<RecordingLogger>();
-    auto system = SDLAudioSystem::CreateWithoutDevice(logger, kRate);
+    auto system = SDLAudioSystem::CreateWithoutDevice(logger, kWaveRate);
     struct Case
     {
         const char* name;
         Bytes file;
         bool loads;
     };
-    Bytes hugeData = MakeLevelWav(kRate, kFrames);
+    Bytes hugeData = MakeLevelWav(kWaveRate, kFrames);
     SetU32(hugeData, kDataLengthAt, 0xFFFFFFF0u);
-    Bytes hugeRiff = MakeLevelWav(kRate, kFrames);
+    Bytes hugeRiff = MakeLevelWav(kWaveRate, kFrames);
     SetU32(hugeRiff, 4, 0x7FFFFFFFu);
-    Bytes zeroRiff = MakeLevelWav(kRate, kFrames);
+    Bytes zeroRiff = MakeLevelWav(kWaveRate, kFrames);
     SetU32(zeroRiff, 4, 0);
-    Bytes trailing = MakeLevelWav(kRate, kFrames);
+    Bytes trailing = MakeLevelWav(kWaveRate, kFrames);
     trailing.insert(trailing.end(), {'T', 'A', 'G', '!', 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
-    Bytes longFmt = MakeLevelWav(kRate, kFrames);
+    Bytes longFmt = MakeLevelWav(kWaveRate, kFrames);
     SetU32(longFmt, 16, 0x10000000u);
     const Case cases[] = {
         // A recording cut short plays as far as it goes.
