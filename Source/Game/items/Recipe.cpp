@@ -10,7 +10,7 @@
 namespace
 {
 // "true" or a non-zero number.
-bool ReadFlag(engXmlNode element, const char* name, bool def)
+bool ReadRecipeFlag(engXmlNode element, const char* name, bool def)
 {
     const char* text = element.GetAttributeText(name);
     if (!text)
@@ -44,7 +44,7 @@ int32_t LastResource(const World* world, uint32_t hash)
 
 void Recipe::LoadFromXml(engXmlNode element, World* world)
 {
-    allowed = ReadFlag(element, "allow", true);
+    allowed = ReadRecipeFlag(element, "allow", true);
     name = HashString(XmlParam::GetString(element, "name", String()));
     group = XmlParam::GetInt(element, "group", 2);
     workplace = Properties::ParseNames(HashString(XmlParam::GetString(element, "voduv_need", String())));

@@ -29,19 +29,19 @@
 namespace
 {
 // "true" in any letter case.
-bool ReadTrue(engXmlNode node, const char* name)
+bool ReadBlockFlag(engXmlNode node, const char* name)
 {
     return XmlParam::GetBool(node, name, false);
 }
 
 // "true" in any letter case, or a number other than 0.
-bool ReadTrueOrNumber(engXmlNode node, const char* name)
+bool ReadBlockFlagOrNumber(engXmlNode node, const char* name)
 {
     const char* text = node.GetAttributeText(name);
     return text && (XmlParam::GetBool(node, name, false) || XmlParam::TextToInt(text) != 0);
 }
 
-String Text(engXmlNode node, const char* name)
+String BlockAttribute(engXmlNode node, const char* name)
 {
     return XmlParam::GetString(node, name, String());
 }
@@ -147,7 +147,7 @@ String ReadCrashScript(engXmlNode events, const HashString& block)
     return FileUtils::ReadTextFile("scripts/" + std::string(script));
 }
 
-World* TableOwner(World* world)
+World* BlockTableOwner(World* world)
 {
     return world ? world : CurrentWorld;
 }
@@ -170,25 +170,25 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     if (node.IsNull())
         return;
     m_world = world;
-    const String mod = Text(node, "mod");
+    const String mod = BlockAttribute(node, "mod");
     for (engXmlNode param = node.GetChild("params").GetChild("param"); param.IsValid(); param = param.GetNextNamed("param"))
-        params[HashString(Text(param, "name"))] = Text(param, "value");
+        params[HashString(BlockAttribute(param, "name"))] = BlockAttribute(param, "value");
     m_base = base;
-    name = HashString(Text(node, "name"));
-    file = Text(node, "file");
-    file1 = Text(node, "file1");
-    effect = Text(node, "effect");
-    crack = ReadTrue(node, "crack");
-    ontop = ReadTrue(node, "ontop");
-    through = ReadTrue(node, "through");
-    stayon = ReadTrue(node, "stayon");
-    nodigunder = ReadTrue(node, "nodigunder");
-    backneed = ReadTrue(node, "backneed");
-    growth = ReadTrue(node, "growth");
+    name = HashString(BlockAttribute(node, "name"));
+    file = BlockAttribute(node, "file");
+    file1 = BlockAttribute(node, "file1");
+    effect = BlockAttribute(node, "effect");
+    crack = ReadBlockFlag(node, "crack");
+    ontop = ReadBlockFlag(node, "ontop");
+    through = ReadBlockFlag(node, "through");
+    stayon = ReadBlockFlag(node, "stayon");
+    nodigunder = ReadBlockFlag(node, "nodigunder");
+    backneed = ReadBlockFlag(node, "backneed");
+    growth = ReadBlockFlag(node, "growth");
     loaded = 1;
-    shine = ReadTrue(node, "shine");
-    resource = Text(node, "resource");
-    gameObjectClass = Text(node, "gameobject");
+    shine = ReadBlockFlag(node, "shine");
+    resource = BlockAttribute(node, "resource");
+    gameObjectClass = BlockAttribute(node, "gameobject");
     if (engXmlNode behaviours = node.GetChild("behaviours"); behaviours.IsValid())
         m_objectXml.LoadBehaviours(behaviours);
     if (engXmlNode objectTemplate = node.GetChild("gameobject"); objectTemplate.IsValid())
@@ -200,15 +200,15 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     effectScale = XmlParam::GetFloat(node, "effect_scale", 1.0f);
     effectOffset = XmlParam::GetXY(node, "effect_offset", vec2f(0.0f, 0.0f));
     buildMaskSize = XmlParam::GetInt(node, "build_mask_size", 0);
-    topneed = ReadTrueOrNumber(node, "topneed");
+    topneed = ReadBlockFlagOrNumber(node, "topneed");
 
-    for (char c : Text(node, "build_mask"))
+    for (char c : BlockAttribute(node, "build_mask"))
     {
         const int digit = c >= '0' && c <= '9' ? c - '0' : 0;
         buildMask.push_back(digit == 1 || digit == 8 ? kMaskAnyBlock : digit == 0 ? kMaskNoBlock : digit);
     }
     std::vector<String> maskNames;
-    Text(node, "build_mask_ex").Split(',', maskNames);
+    BlockAttribute(node, "build_mask_ex").Split(',', maskNames);
     for (const String& maskName : maskNames)
     {
         if (maskName == "none")
@@ -222,10 +222,10 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
         }
     }
 
-    drawLayer = DrawLayerCode(Text(node, "draw_layer"));
-    atlasElement = AtlasTool::Instance()->FindElement(Text(node, "atlas_element"));
+    drawLayer = DrawLayerCode(BlockAttribute(node, "draw_layer"));
+    atlasElement = AtlasTool::Instance()->FindElement(BlockAttribute(node, "atlas_element"));
     ReadImageAttributes(node, mod);
-    cornerType = Text(node, "corner_type") == "every" ? kCornerEvery : kCornerRandom;
+    cornerType = BlockAttribute(node, "corner_type") == "every" ? kCornerEvery : kCornerRandom;
     cornerGroup = XmlParam::GetInt(node, "corner_group", id + 100);
     ReadLinks(node, world);
     properties.Parse(node);
@@ -233,20 +233,20 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
 
 void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
 {
-    atlasPath = ModSystem::ExpandModPath(mod, Text(node, "atlas"));
+    atlasPath = ModSystem::ExpandModPath(mod, BlockAttribute(node, "atlas"));
     if (!atlasPath.empty() && AcceptPictureName(atlasPath, name))
         m_atlasImage = NewPicture(atlasPath);
     atlasIndex = XmlParam::GetInt(node, "atlas_index", 0);
 
     for (engXmlNode child = node.GetChild("file"); child.IsValid(); child = child.GetNextNamed("file"))
     {
-        const String path = ModSystem::ExpandModPath(mod, Text(child, "path"));
+        const String path = ModSystem::ExpandModPath(mod, BlockAttribute(child, "path"));
         if (AcceptPictureName(path, name))
             m_images.push_back(NewPicture(path));
     }
-    mapObject = Text(node, "category") == "map_obj" ? 1 : 0;
+    mapObject = BlockAttribute(node, "category") == "map_obj" ? 1 : 0;
     AddPictureVariants(ModSystem::ExpandModPath(mod, file), name, m_images);
-    AddPictureVariants(Text(node, "corner"), name, m_cornerImages);
+    AddPictureVariants(BlockAttribute(node, "corner"), name, m_cornerImages);
 
     if (engXmlNode layers = node.GetChild("layers"); layers.IsValid())
     {
@@ -254,7 +254,7 @@ void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
         for (engXmlNode layer = layers.GetChild("layer"); layer.IsValid(); layer = layer.GetNextNamed("layer"))
         {
             Layer record;
-            record.file = Text(layer, "file");
+            record.file = BlockAttribute(layer, "file");
             AddPictureVariants(ModSystem::ExpandModPath(mod, record.file), name, record.images);
             record.firstImage = record.images.empty() ? nullptr : record.images.front().get();
             record.properties.Parse(layer);
@@ -274,25 +274,25 @@ void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
 
 void BlockType::ReadLinks(engXmlNode node, World* world)
 {
-    effect1 = Text(node, "effect1");
-    if (const String borderName = Text(node, "border"); !borderName.empty())
+    effect1 = BlockAttribute(node, "effect1");
+    if (const String borderName = BlockAttribute(node, "border"); !borderName.empty())
         border = Borderer::Instance()->FindBorder(HashString(borderName));
-    if (const String borderName = Text(node, "grass_border"); !borderName.empty())
+    if (const String borderName = BlockAttribute(node, "grass_border"); !borderName.empty())
         grassBorder = Borderer::Instance()->FindBorder(HashString(borderName));
-    if (const String itemName = Text(node, "item"); world && !itemName.empty())
+    if (const String itemName = BlockAttribute(node, "item"); world && !itemName.empty())
     {
         item = world->FindItem(HashString(itemName));
         if (item)
             item->blockIndex = id;
     }
-    if (const String animationName = Text(node, "animation"); !animationName.empty())
+    if (const String animationName = BlockAttribute(node, "animation"); !animationName.empty())
         animation = Animator::Instance()->FindAnimation(HashString(animationName));
     std::vector<String> spine;
-    Text(node, "spine").Split('\\', spine);
+    BlockAttribute(node, "spine").Split('\\', spine);
     if (!spine.empty())
         spineSkeleton = SpineAnimator::Instance()->FindAnimation(HashString(spine[0]));
-    spineAnimation = spine.size() > 1 ? spine[1] : Text(node, "spine_ani");
-    spineSkin = Text(node, "spine_skin");
+    spineAnimation = spine.size() > 1 ? spine[1] : BlockAttribute(node, "spine_ani");
+    spineSkin = BlockAttribute(node, "spine_skin");
     spineSkinMp = XmlParam::GetString(node, "spine_skin_mp", spineSkin);
 }
 
@@ -318,7 +318,7 @@ bool BlockType::HasAnyPropertyOrBase(std::initializer_list<int32_t> bits) const
 
 bool BlockType::HasValidParent() const
 {
-    const World* world = TableOwner(m_world);
+    const World* world = BlockTableOwner(m_world);
     return parentId >= 0 && world && static_cast<size_t>(parentId) < world->GetBlockTypes().size();
 }
 
@@ -447,7 +447,7 @@ int32_t GetBlockParentId(int32_t index)
 
 BlockType* FindBlockTypeByHash(uint32_t hash, World* world)
 {
-    World* owner = TableOwner(world);
+    World* owner = BlockTableOwner(world);
     if (!owner)
         return nullptr;
     for (const std::unique_ptr<BlockType>& type : owner->GetBlockTypes())

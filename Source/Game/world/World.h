@@ -146,7 +146,6 @@ private:
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
-    void ParseDrops(BlockType& type, int32_t typeIndex);
     void ReleaseMasks();
     void ReleaseImages();
 
