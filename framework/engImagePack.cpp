@@ -97,7 +97,6 @@ bool engImagePack::ReadText()
     return true;
 }
 
-// Without a manager there is nowhere to make frame images, and the pack stays empty.
 bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
 {
     String text;
@@ -111,6 +110,7 @@ bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
     return true;
 }
 
+// Without a manager there is nowhere to make frame images, and the pack stays empty.
 void engImagePack::AddFrame(const engRecti& rect)
 {
     if (m_manager)

@@ -1,8 +1,5 @@
 // What the player sees: frames drawn through the framework on the headless engine and read back
 // (QM_FRAME_DIR keeps them as PNG files).
-#include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "framework/engAnimation.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
@@ -11,10 +8,10 @@
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tools/picturegen/Pictures.h"
-#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
+#include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,61 +28,17 @@ namespace
 using Tarnex::Color;
 using pixeltest::PixelAt;
 
-class HeadlessEngine : public Tarnex::LinuxEngine
-{
-public:
-    HeadlessEngine() : LinuxEngine(1, kArgs) {}
-    static constexpr const char* kArgs[] = {"quarrymoot"};
-};
-
-const std::function<void()>* s_draw = nullptr;
-void RenderCallback()
-{
-    if (s_draw)
-        (*s_draw)();
-}
-
-class DrawnFrameTest : public ::testing::Test
+class DrawnFrameTest : public HeadlessFrameFixture
 {
 protected:
-    static constexpr int kWidth = 160, kHeight = 120;
-
-    void SetUp() override
-    {
-        engine = std::make_unique<HeadlessEngine>();
-        engSetEngine(engine.get());
-        engine->Init();
-        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
-        engine->Update();
-    }
     void TearDown() override
     {
         manager.reset();
-        engine->Shutdown();
-        engSetEngine(nullptr);
-        engine.reset();
-    }
-
-    // Renders one frame with draw as the application's drawing and reads it back.
-    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
-    {
-        s_draw = &draw;
-        engine->Render();
-        s_draw = nullptr;
-        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
-        auto frame = sdl.ReadFrame();
-        EXPECT_NE(frame, nullptr);
-        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
-        return frame;
+        HeadlessFrameFixture::TearDown();
     }
 
     static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
 
-    iotest::WorkingFolder work;
-    int m_frames = 0;
-    std::unique_ptr<HeadlessEngine> engine;
     std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
 };
 } // namespace
@@ -241,7 +194,10 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())
         {
