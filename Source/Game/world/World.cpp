@@ -6,6 +6,7 @@
 #include "framework/engBaseObject.h"
 
 #include <algorithm>
+#include <vector>
 
 World::World()
 {
@@ -15,6 +16,11 @@ World::World()
 
 World::~World()
 {
+    // The program-wide list must not keep pointers into this world's table.
+    std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
+    std::erase_if(diverHelms, [this](const VoduvResource* r) {
+        return std::any_of(m_resources.begin(), m_resources.end(), [r](const VoduvResource& own) { return &own == r; });
+    });
     ReleaseMasks();
     ReleaseImages();
     if (CurrentWorld == this)
