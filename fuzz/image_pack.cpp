@@ -10,7 +10,7 @@
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engLog.h"
-#include "fuzz/support/PictureFileEngine.h"
+#include "fuzz/support/PictureEngine.h"
 
 #include <cstdint>
 #include <limits>
@@ -19,13 +19,6 @@
 
 namespace
 {
-// Every picture name exists.
-class PictureEngine : public PictureFileEngine
-{
-public:
-    bool IsFileExist(const char16_t*) override { return true; }
-};
-
 void Play(engSprite* sprite)
 {
     const std::unique_ptr<engSprite> owned(sprite);
@@ -46,19 +39,13 @@ void Play(engSprite* sprite)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine* s_engine = [] {
-        auto* engine = new PictureEngine();
-        engSetEngine(engine);
-        // The log swallows every line while no application runs: the fuzzer's output stays clean.
-        engLog::Instance();
-        return engine;
-    }();
+    PictureEngine& engine = PictureEngine::Installed();
     if (size == 0)
         return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    s_engine->files.clear();
-    s_engine->files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
-    s_engine->files[u"anim.txt"] = body;
+    engine.files.clear();
+    engine.files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
+    engine.files[u"anim.txt"] = body;
 
     engImageManager manager;
     {

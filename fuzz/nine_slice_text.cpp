@@ -2,33 +2,25 @@
 // Bytes 0 and 1 choose the picture's width and height (1 to 256), byte 2 the resize type; the
 // rest is the description file. A layout holding the picture in nine-slice mode is loaded,
 // brought up, resized, given other borders, mirrored and drawn, as a dialog does with it.
-#include "framework/engBaseObject.h"
-#include "framework/engLog.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutImageHolder.h"
-#include "fuzz/support/PictureFileEngine.h"
+#include "fuzz/support/PictureEngine.h"
 
 #include <cstdint>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureFileEngine* s_engine = [] {
-        auto* engine = new PictureFileEngine();
-        engSetEngine(engine);
-        // The log swallows every line while no application runs: the fuzzer's output stays clean.
-        engLog::Instance();
-        return engine;
-    }();
+    PictureEngine& engine = PictureEngine::Installed();
     if (size < 3)
         return 0;
-    s_engine->pictureWidth = 1 + data[0];
-    s_engine->pictureHeight = 1 + data[1];
+    engine.pictureWidth = 1 + data[0];
+    engine.pictureHeight = 1 + data[1];
     static const char* const kTypes[] = {"repeat", "scale", "fit"};
-    s_engine->files.clear();
-    s_engine->files[u"gfx/box.png"] = "picture";
-    s_engine->files[u"gfx/box.txt"] = std::string(reinterpret_cast<const char*>(data) + 3, size - 3);
-    s_engine->files[u"Layouts/box.xml"] =
+    engine.files.clear();
+    engine.files[u"gfx/box.png"] = "picture";
+    engine.files[u"gfx/box.txt"] = std::string(reinterpret_cast<const char*>(data) + 3, size - 3);
+    engine.files[u"Layouts/box.xml"] =
         std::string("<root><obj class=\"image\" name=\"box\" var=\"box\" center=\"320|240\" size=\"200|120\" "
                     "image0=\"gfx/box.png\" resize=\"1\" resizetype=\"") +
         kTypes[data[2] % 3] + "\"/></root>";

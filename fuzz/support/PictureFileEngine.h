@@ -1,34 +1,29 @@
-// A fuzz targets' engine whose files are byte strings in memory (see MemoryFileEngine) and which
-// also makes images: every image has the size the target sets, so that pictures load, measure and
-// draw without any decoding.
+// A memory file engine that, like the engine, makes images and image data only of pictures that
+// exist among its files (as named, or with ".png" or ".jpg"), each with a handle of its own, and
+// answers -1 for every other name.
 #pragma once
 
 #include "fuzz/support/MemoryFileEngine.h"
 
-#include <set>
+#include <string>
 
 class PictureFileEngine : public MemoryFileEngine
 {
 public:
-    int CreateImage(const char16_t*, int) override
+    int CreateImage(const char16_t* path, int flags) override
     {
-        m_images.insert(++m_nextImage);
-        return m_nextImage;
+        (void)flags;
+        return HasPicture(path) ? m_nextImage++ : -1;
     }
-    bool ReleaseImage(int id) override { return m_images.erase(id) > 0; }
-    bool GetImageSize(int id, int* width, int* height) override
-    {
-        if (!m_images.count(id))
-            return false;
-        *width = pictureWidth;
-        *height = pictureHeight;
-        return true;
-    }
-
-    int pictureWidth = 64;
-    int pictureHeight = 32;
+    int LoadImageData(const char16_t* path) override { return HasPicture(path) ? m_nextImage++ : -1; }
+    using MemoryFileEngine::CreateImage;
 
 private:
-    std::set<int> m_images;
-    int m_nextImage = 0;
+    bool HasPicture(const char16_t* path) const
+    {
+        const std::u16string name = path ? path : u"";
+        return files.count(name) || files.count(name + u".png") || files.count(name + u".jpg");
+    }
+
+    int m_nextImage = 1;
 };
