@@ -2,6 +2,7 @@
 // attributes.
 #include "framework/layout/engLayoutEffect.h"
 
+#include "framework/engParticleManager.h"
 #include "framework/engXmlNode.h"
 #include "framework/layout/engLayoutFactoryManager.h"
 
@@ -15,29 +16,40 @@ engLayoutEffect::engLayoutEffect()
     m_noFocus = 1;
 }
 
-engLayoutEffect::~engLayoutEffect()
-{
-    ReleaseEmitter();
-}
+engLayoutEffect::~engLayoutEffect() = default;
 
 void engLayoutEffect::SetEffect(const std::string& name)
 {
     if (name == m_effectName)
         return;
-    ReleaseEmitter();
+    m_emitter.reset();
     m_effectName = name;
-    MakeEmitter();
-    if (EmitterExists() && IsPrecached())
+    if (!name.empty())
+        m_emitter.reset(engParticleManager::Instance()->GetEmitter(name));
+    if (!m_emitter)
+        return;
+    const vec2f& scale = m_world.GetScale();
+    m_emitter->SetUseEffectArea(!GetResizeable());
+    m_emitter->SetEmissionArea(m_size.x * scale.x, m_size.y * scale.y);
+    if (m_scaleable)
+        m_emitter->SetScale(scale.x, scale.y);
+    ApplyColor();
+    if (IsPrecached())
+    {
+        m_emitter->Precache();
         m_restartPending = m_play;
+    }
 }
 
 void engLayoutEffect::SetPlay(bool on)
 {
-    if (!EmitterExists() || GetPlay() == on)
+    if (!m_emitter || GetPlay() == on)
         return;
     m_play = on ? 1 : 0;
     if (on)
         m_restartPending = 1;
+    else
+        m_emitter->Stop(0);
 }
 
 void engLayoutEffect::SetResizeable(bool on)
@@ -46,6 +58,8 @@ void engLayoutEffect::SetResizeable(bool on)
         return;
     m_resizeable = on ? 1 : 0;
     SetFlag(kFlagResizable, on);
+    if (m_emitter)
+        m_emitter->SetUseEffectArea(!on);
     if (!on)
         SetSize(kDefaultSide, kDefaultSide);
 }
@@ -55,11 +69,27 @@ void engLayoutEffect::SetScaleable(bool on)
     if (GetScaleable() == on)
         return;
     m_scaleable = on ? 1 : 0;
+    if (!m_emitter)
+        return;
+    const vec2f scale = on ? m_world.GetScale() : vec2f(1.0f, 1.0f);
+    m_emitter->SetScale(scale.x, scale.y);
+}
+
+void engLayoutEffect::ApplyColor()
+{
+    if (!m_emitter)
+        return;
+    m_emitter->SetTint(m_color.r, m_color.g, m_color.b);
+    m_emitter->SetAlpha(GetAlpha() * static_cast<float>(m_color.a) / 255.0f);
 }
 
 bool engLayoutEffect::OnLoadResources()
 {
-    if (!EmitterExists())
+    if (!m_emitter)
+        return false;
+    ApplyColor();
+    m_emitter->Precache();
+    if (!m_emitter->IsPrecached())
         return false;
     m_restartPending = m_play;
     return true;
@@ -67,23 +97,60 @@ bool engLayoutEffect::OnLoadResources()
 
 bool engLayoutEffect::OnUnloadResources()
 {
-    return true;
+    if (!m_emitter)
+        return true;
+    m_emitter->Clear();
+    m_emitter->Unload();
+    return !m_emitter->IsPrecached();
 }
 
-void engLayoutEffect::OnUpdate(float)
+void engLayoutEffect::OnUpdate(float dt)
 {
-    if (!EmitterExists())
+    if (!m_emitter)
         return;
-    m_restartPending = 0;
+    if (m_restartPending)
+    {
+        m_emitter->Start(GetWorldPosition());
+        m_restartPending = 0;
+    }
+    if (!m_emitter->IsActive())
+        return;
+    m_emitter->Update(dt);
+    // The effect ended by itself (or its particles ran out after a stop): reported once.
+    if (!m_emitter->IsActive())
+    {
+        m_play = 0;
+        Notify(kRequestCustom, engRequestParam(false));
+    }
 }
 
-void engLayoutEffect::OnTransformChanged() {}
+void engLayoutEffect::OnTransformChanged()
+{
+    if (!m_emitter)
+        return;
+    // With transpose the live particles move along; without, only new ones start at the new place.
+    if (m_transpose)
+        m_emitter->MoveTo(GetWorldPosition());
+    else
+        m_emitter->SetPosition(GetWorldPosition());
+    m_emitter->SetEmissionArea(m_size.x, m_size.y);
+    m_emitter->SetAngle(m_world.GetAngle());
+    if (m_scaleable)
+    {
+        const vec2f& scale = m_world.GetScale();
+        m_emitter->SetScale(scale.x, scale.y);
+    }
+}
 
-void engLayoutEffect::OnDraw() {}
+void engLayoutEffect::OnDraw()
+{
+    if (m_emitter)
+        m_emitter->Draw();
+}
 
-void engLayoutEffect::OnAlphaChanged() {}
+void engLayoutEffect::OnAlphaChanged() { ApplyColor(); }
 
-void engLayoutEffect::OnColorChanged() {}
+void engLayoutEffect::OnColorChanged() { ApplyColor(); }
 
 void engLayoutEffect::OnCustomRequest(const engRequest& request)
 {
@@ -111,6 +178,9 @@ void engLayoutEffect::LoadXml(const engXmlNode& element)
     {
         m_resizeable = on ? 1 : 0;
         SetFlag(kFlagResizable, on);
+        // The emitter was made (by "effect") before this was known.
+        if (m_emitter)
+            m_emitter->SetUseEffectArea(!on);
     }
     if (element.GetAttributeBool("scaleable", on))
         m_scaleable = on ? 1 : 0;

@@ -2,8 +2,10 @@
 // particle catalogue at its place in the screen, and reports when a playing effect ends.
 #pragma once
 
+#include "framework/engParticleEmitterRef.h"
 #include "framework/layout/engLayoutObject.h"
 
+#include <memory>
 #include <string>
 
 class engLayoutEffect : public engLayoutObject
@@ -33,7 +35,9 @@ public:
     virtual void SetTranspose(bool on) { m_transpose = on ? 1 : 0; }
     virtual bool GetTranspose() const { return m_transpose != 0; }
 
-    bool HasEmitter() const { return EmitterExists(); }
+    bool HasEmitter() const { return m_emitter != nullptr; }
+    // The effect's running instance, or null.
+    engParticleEmitterRef* GetEmitter() const { return m_emitter.get(); }
 
     void LoadXml(const engXmlNode& element) override;
     void SaveXml(engXmlNode& element) const override;
@@ -52,13 +56,8 @@ protected:
     void OnCustomRequest(const engRequest& request) override;
 
 private:
-    // The emitter of the particle catalogue. Stand-in: the particle effects are not part of the
-    // framework yet, so the catalogue knows no effect and no emitter is ever made: the widget
-    // keeps, saves and lists its effect name and behaves as for an effect name the catalogue does
-    // not know (it never loads its resources, and neither updates nor draws).
-    bool EmitterExists() const { return false; }
-    void MakeEmitter() {}
-    void ReleaseEmitter() {}
+    // The emitter takes the widget's colour, and its alpha times the colour's alpha.
+    void ApplyColor();
 
     uint8_t m_play = 1;
     uint8_t m_restartPending = 0;
@@ -67,4 +66,7 @@ private:
     uint8_t m_transpose = 0;
     std::string m_effectName;
     std::string m_maskName;
+    // Null when the catalogue has no effect of the name: the widget then never loads its
+    // resources, and neither updates nor draws.
+    std::unique_ptr<engParticleEmitterRef> m_emitter;
 };

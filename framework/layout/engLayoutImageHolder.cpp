@@ -6,6 +6,7 @@
 #include "framework/engDraw.h"
 #include "framework/engFileSys.h"
 #include "framework/engLog.h"
+#include "framework/engParticleManager.h"
 #include "framework/engSoundManager.h"
 #include "framework/engTextFile.h"
 #include "framework/engXmlNode.h"
@@ -70,13 +71,42 @@ engLayoutImageHolder::~engLayoutImageHolder()
 {
     for (SoundSlot& slot : m_sounds)
         slot.sound.reset();
+    m_effect.reset();
 }
 
 void engLayoutImageHolder::SetEffect(const std::string& name)
 {
     if (name == m_effectName)
         return;
+    m_effect.reset();
     m_effectName = name;
+    if (!name.empty())
+        m_effect.reset(engParticleManager::Instance()->GetEmitter(name));
+    if (!m_effect || !IsPrecached())
+        return;
+    m_effect->Precache();
+    m_effect->SetAlpha(m_alpha);
+    m_effect->SetUseEffectArea(false);
+    const vec2f& scale = m_world.GetScale();
+    m_effect->SetEmissionArea(m_size.x * scale.x, m_size.y * scale.y);
+}
+
+void engLayoutImageHolder::StartEffect()
+{
+    if (m_effect)
+        m_effect->Start(GetWorldPosition());
+}
+
+void engLayoutImageHolder::StopEffect(int32_t fadeSteps)
+{
+    if (m_effect)
+        m_effect->Stop(fadeSteps);
+}
+
+void engLayoutImageHolder::DrawEffect()
+{
+    if (m_effect)
+        m_effect->Draw();
 }
 
 void engLayoutImageHolder::SetFlipX(bool on)
@@ -393,12 +423,20 @@ bool engLayoutImageHolder::OnInit()
 
 void engLayoutImageHolder::OnUpdate(float dt)
 {
-    UpdateEffect(dt);
+    if (m_effect)
+        m_effect->Update(dt);
 }
 
 void engLayoutImageHolder::OnTransformChanged()
 {
-    PlaceEffect();
+    if (m_effect)
+    {
+        const vec2f& scale = m_world.GetScale();
+        m_effect->MoveTo(GetWorldPosition());
+        m_effect->SetScale(scale.x, scale.y);
+        m_effect->SetEmissionArea(m_size.x, m_size.y);
+        m_effect->SetAngle(m_world.GetAngle());
+    }
     if (!m_resize || !IsPrecached() || m_images.empty())
         return;
     const float* v = m_images[0]->slice;
@@ -424,8 +462,11 @@ bool engLayoutImageHolder::OnLoadResources()
     for (SoundSlot& slot : m_sounds)
         if (!slot.name.empty())
             slot.sound = LoadSound(slot.name);
-    if (HasEffect())
+    if (m_effect)
+    {
+        m_effect->Precache();
         OnAlphaChanged();
+    }
     if (m_resize)
     {
         for (int i = 0; i < GetImageCount(); ++i)
@@ -442,12 +483,15 @@ bool engLayoutImageHolder::OnUnloadResources()
         slot->image.Unload();
     for (SoundSlot& slot : m_sounds)
         slot.sound.reset();
+    if (m_effect)
+        m_effect->Unload();
     return true;
 }
 
 void engLayoutImageHolder::OnAlphaChanged()
 {
-    // The emitter takes the widget's alpha times its colour's alpha / 255 (stand-in: no emitter).
+    if (m_effect)
+        m_effect->SetAlpha(m_alpha * static_cast<float>(m_color.a) / 255.0f);
 }
 
 void engLayoutImageHolder::LoadXml(const engXmlNode& element)
@@ -471,7 +515,14 @@ void engLayoutImageHolder::LoadXml(const engXmlNode& element)
             m_sounds[static_cast<size_t>(i)].name = name;
     }
     if (ReadFileName(element, "effect", name))
+    {
         SetEffect(name);
+        if (m_effect)
+        {
+            m_effect->SetAlpha(m_alpha);
+            m_effect->SetUseEffectArea(false);
+        }
+    }
     bool on = false;
     if (ReadFlag(element, "effbefore", on))
         m_effectBefore = on ? 1 : 0;

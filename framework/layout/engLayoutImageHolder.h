@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/engImage.h"
+#include "framework/engParticleEmitterRef.h"
 #include "framework/engSound.h"
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engQuad.h"
@@ -52,7 +53,8 @@ public:
     engLayoutImageHolder(int imageCount, int soundCount);
     ~engLayoutImageHolder() override;
 
-    // The effect is kept by name; see the note on the effect below.
+    // A new emitter of the named particle effect replaces the old one; none when the catalogue
+    // has no effect of that name (the name is kept and saved all the same).
     virtual void SetEffect(const std::string& name);
     virtual const std::string& GetEffect() const { return m_effectName; }
     virtual void SetFlipX(bool on);
@@ -96,6 +98,8 @@ public:
     const std::vector<engQuad>& GetLocalQuads() const { return m_localQuads; }
     const std::vector<engQuad>& GetWorldQuads() const { return m_worldQuads; }
     int32_t GetButtonState() const { return m_buttonState; }
+    // The effect's running instance, or null.
+    engParticleEmitterRef* GetEmitter() const { return m_effect.get(); }
 
     int32_t GetElementCount() const override { return static_cast<int32_t>(m_localQuads.size()); }
     void LoadXml(const engXmlNode& element) override;
@@ -131,16 +135,12 @@ protected:
     // Sets up the slot's nine-slice values (nine-slice mode only).
     void SetupSlice(int slot);
 
-    // The effect's emitter, through which the widget starts, stops, moves, fades and draws it.
-    // Stand-in: the particle effects are not part of the framework yet, so no emitter is ever
-    // made: the widget keeps, saves and lists its effect name and behaves as when no effect of
-    // that name exists (the emitter is null).
-    bool HasEffect() const { return false; }
-    void StartEffect() {}
-    void StopEffect(int32_t /*fadeSteps*/) {}
-    void DrawEffect() {}
-    void UpdateEffect(float /*dt*/) {}
-    void PlaceEffect() {}
+    // The effect's emitter, when the catalogue has an effect of that name: started at the
+    // widget's world position, stopped with fade steps, drawn.
+    bool HasEffect() const { return m_effect != nullptr; }
+    void StartEffect();
+    void StopEffect(int32_t fadeSteps);
+    void DrawEffect();
 
     struct ImageSlot
     {
@@ -166,6 +166,7 @@ protected:
     int32_t m_resizeType = kRepeat;
     // Set by classes whose mode is fixed: "resize" is neither read nor written then.
     uint8_t m_resizeLocked = 0;
+    std::unique_ptr<engParticleEmitterRef> m_effect;
     int32_t m_borders = kAllBorders;
     std::vector<engQuad> m_localQuads;
     std::vector<engQuad> m_worldQuads;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,8 +236,11 @@ TEST_F(ButtonTest, ACheckboxIsAlwaysCheckableAndDrawsItsCheckOnTop)
 TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
 {
     WriteLayout("checked", R"(<root><obj class="probe" name="group" var="group">
-        <obj class="checkbox" name="c" var="c" image0="b/n.png" checked="1" value="v1" pixelMask="1"/>
+        <obj class="checkbox" name="c" var="c" image0="b/n.png" checked="1" value="v1" pixelMask="1" effect="tail"/>
     </obj></root>)");
+    const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+    std::filesystem::create_directories("gfx/particles");
+    std::filesystem::copy_file(content / "gfx/particles/tail.xml", "gfx/particles/tail.xml");
     engLayout checked("checked");
     auto* group = static_cast<ProbeObject*>(checked.FindObject("group"));
     auto* box = dynamic_cast<B*>(checked.FindObject("c"));
@@ -243,6 +248,10 @@ TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
     EXPECT_EQ(box->GetButtonState(), B::kStatePressed);
     EXPECT_TRUE(box->GetPixelMask());
     EXPECT_EQ(box->GetValue(), "v1");
+    ASSERT_NE(box->GetEmitter(), nullptr);
+    EXPECT_FALSE(box->GetEmitter()->IsActive());
+    checked.LoadAll();
+    EXPECT_TRUE(box->GetEmitter()->IsActive()) << "a checked button's effect runs once it is loaded";
     // The report of the checked state, then the base's "init" report of the var.
     ASSERT_EQ(group->requests.size(), 2u);
     EXPECT_EQ(group->requests[0].name.Hash(), HashName("v1"));
@@ -266,7 +275,8 @@ TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
     engXmlNode root = xml.AddDeclaration("obj");
     box->SaveXml(root);
     const std::string saved = xml.ToString();
-    EXPECT_NE(saved.find("resize=\"0\" checkable=\"1\" checked=\"1\" value=\"v1\" pixelMask=\"1\""), std::string::npos)
+    EXPECT_NE(saved.find("effect=\"tail\" effbefore=\"1\" resize=\"0\" checkable=\"1\" checked=\"1\" value=\"v1\" pixelMask=\"1\""),
+              std::string::npos)
         << saved;
     EXPECT_NE(saved.find("image3=\"\" sound0=\"\" sound1=\"\""), std::string::npos) << saved;
 }

@@ -1,11 +1,13 @@
 // Groups, targets and effects: grid positions, radio selection with pages, reporting groups, the
-// placement reports and anchors of targets, and the effect widget's flags, requests and attributes.
+// placement reports and anchors of targets, and the effect widget's flags, requests, attributes
+// and emitter (playing, ending, placement, colour, resources).
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutCheckbox.h"
 #include "framework/layout/engLayoutEffect.h"
 #include "framework/layout/engLayoutGroup.h"
 #include "framework/layout/engLayoutTarget.h"
+#include "tests/framework/ParticleTestSupport.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
 
@@ -271,4 +273,159 @@ TEST_F(LayoutFixture, AnEffectWithoutEmitterStaysIdleAndAnswersRequests)
     EXPECT_STREQ(root.GetAttributeText("transpose"), "1");
     EXPECT_EQ(root.GetAttributeText("resizeable"), nullptr);
     EXPECT_EQ(root.GetAttributeText("scaleable"), nullptr);
+}
+
+// Effect widgets over a small effect of the catalogue: "burst" runs lifeTime steps, emitting a
+// few still particles a step, then fades out and ends by itself.
+class EffectTest : public LayoutImageFixture
+{
+protected:
+    void SetUp() override
+    {
+        LayoutImageFixture::SetUp();
+        AddPicture("gfx/particles/dot.png", 8, 8);
+        particletest::EffectText burst;
+        burst.lifeTime = 4;
+        burst.systems[0].life = 1.5f; // 3 steps
+        burst.systems[0].number = 10;
+        dir.Write("gfx/particles/burst.xml", burst.Text());
+    }
+    std::unique_ptr<engLayout> Load(const std::string& attributes)
+    {
+        WriteLayout("fx", R"(<root><obj class="effect" name="fx" var="fx" center="100|50" effect="burst" )" + attributes + "/></root>");
+        auto layout = std::make_unique<engLayout>("fx");
+        layout->LoadAll();
+        effect = dynamic_cast<engLayoutEffect*>(layout->FindObject("fx"));
+        layout->Update(0);
+        Events(*layout); // the "init" report of the var
+        return layout;
+    }
+    // Updates of a frame's time (each runs one step of the effect); the events queued meanwhile.
+    std::vector<std::string> Run(engLayout& layout, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            layout.Update(0.05f);
+        return Events(layout);
+    }
+    engLayoutEffect* effect = nullptr;
+};
+
+TEST_F(EffectTest, AnIdleEffectWaitsForARequestAndReportsOnceWhenItEnds)
+{
+    auto layout = Load(R"(play="0")");
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->GetEmitter(), nullptr);
+    EXPECT_TRUE(effect->IsPrecached());
+    EXPECT_TRUE(Run(*layout, 5).empty());
+    EXPECT_FALSE(effect->GetEmitter()->IsActive()) << "play 0: idle after loading";
+
+    layout->ThrowRequest(9, "fx", engRequestParam(false));
+    EXPECT_TRUE(Run(*layout, 2).empty()) << "stopping an idle effect queues nothing";
+    EXPECT_FALSE(effect->GetEmitter()->IsActive());
+    EXPECT_FALSE(effect->GetPlay());
+
+    layout->ThrowRequest(9, "fx", engRequestParam(true));
+    EXPECT_TRUE(effect->GetPlay());
+    layout->Update(0.05f);
+    EXPECT_EQ(effect->GetEmitter()->GetState(), engParticleEmitterRef::kRunning);
+    EXPECT_EQ(effect->GetEmitter()->GetPosition(), vec2f(100, 50)) << "started at the widget's place";
+    layout->ThrowRequest(9, "fx", engRequestParam());
+    EXPECT_EQ(Events(*layout), (std::vector<std::string>{"9:true"})) << "asked, it tells that it plays";
+
+    // The effect's life runs out, its particles fade: one event, then nothing more.
+    EXPECT_EQ(Run(*layout, 60), (std::vector<std::string>{"9:false"}));
+    EXPECT_FALSE(effect->GetEmitter()->IsActive());
+    EXPECT_FALSE(effect->GetPlay());
+    EXPECT_TRUE(Run(*layout, 10).empty());
+
+    // Played again by a request, it ends and reports again.
+    layout->ThrowRequest(9, "fx", engRequestParam(true));
+    EXPECT_EQ(Run(*layout, 60), (std::vector<std::string>{"9:false"}));
+}
+
+TEST_F(EffectTest, APlayingEffectStoppedByRequestLetsItsParticlesRunOut)
+{
+    auto layout = Load("");
+    ASSERT_NE(effect->GetEmitter(), nullptr);
+    EXPECT_TRUE(Run(*layout, 2).empty());
+    EXPECT_EQ(effect->GetEmitter()->GetState(), engParticleEmitterRef::kRunning) << "play 1 starts at the first update";
+    EXPECT_GT(effect->GetEmitter()->GetParticleCount(-1), 0);
+
+    layout->ThrowRequest(9, "fx", engRequestParam(false));
+    EXPECT_FALSE(effect->GetPlay());
+    EXPECT_EQ(effect->GetEmitter()->GetState(), engParticleEmitterRef::kStopping);
+    EXPECT_GT(effect->GetEmitter()->GetParticleCount(-1), 0) << "the live particles stay";
+    EXPECT_EQ(Run(*layout, 30), (std::vector<std::string>{"9:false"}));
+    EXPECT_EQ(effect->GetEmitter()->GetParticleCount(-1), 0);
+}
+
+TEST_F(EffectTest, TheEmitterFollowsTheWidgetAndIsDrawnWithIt)
+{
+    auto layout = Load(R"(transpose="1")");
+    engParticleEmitterRef* emitter = effect->GetEmitter();
+    ASSERT_NE(emitter, nullptr);
+    Run(*layout, 2);
+    ASSERT_GT(emitter->GetParticleCount(0), 0);
+
+    engine.calls.clear();
+    layout->Draw();
+    EXPECT_FALSE(engine.Calls("DrawQuadTextured").empty()) << "the particles are drawn";
+
+    // With transpose, moving the widget moves the live particles along; without, they stay.
+    for (bool transpose : {true, false})
+    {
+        effect->SetTranspose(transpose);
+        const engParticle* p = emitter->GetSystemState(0).first;
+        ASSERT_NE(p, nullptr);
+        const vec2f before(p->x, p->y);
+        const vec2f from = effect->GetWorldPosition();
+        effect->SetPosition(from + vec2f(20, 0));
+        layout->Update(0); // places the widget without a step of the effect
+        EXPECT_EQ(emitter->GetPosition(), effect->GetWorldPosition());
+        EXPECT_FLOAT_EQ(p->x - before.x, transpose ? 20.0f : 0.0f) << "transpose " << transpose;
+        EXPECT_FLOAT_EQ(p->y, before.y);
+    }
+
+    effect->SetAngle(30);
+    layout->Update(0);
+    EXPECT_FLOAT_EQ(emitter->GetAngle(), 30);
+    effect->SetScale(2.0f);
+    layout->Update(0);
+    EXPECT_EQ(emitter->GetScale(), vec2f(1, 1)) << "not scaleable";
+    effect->SetScaleable(true);
+    EXPECT_EQ(emitter->GetScale(), vec2f(2, 2));
+    effect->SetScale(3.0f);
+    layout->Update(0);
+    EXPECT_EQ(emitter->GetScale(), vec2f(3, 3));
+    effect->SetScaleable(false);
+    EXPECT_EQ(emitter->GetScale(), vec2f(1, 1));
+
+    // The emitter's alpha is the widget's times its colour's.
+    effect->SetAlpha(0.5f);
+    EXPECT_FLOAT_EQ(emitter->GetAlpha(), 0.5f);
+    effect->SetColor(255, 255, 255, 51);
+    EXPECT_FLOAT_EQ(emitter->GetAlpha(), 0.1f);
+
+    layout->UnloadAll();
+    EXPECT_FALSE(emitter->IsActive());
+    EXPECT_FALSE(emitter->IsPrecached());
+    EXPECT_FALSE(effect->IsPrecached());
+}
+
+TEST_F(EffectTest, AnotherEffectNameReplacesTheEmitter)
+{
+    auto layout = Load("");
+    Run(*layout, 1);
+    ASSERT_NE(effect->GetEmitter(), nullptr);
+    effect->SetEffect("no_such_effect");
+    EXPECT_EQ(effect->GetEmitter(), nullptr);
+    EXPECT_EQ(effect->GetEffect(), "no_such_effect");
+    EXPECT_TRUE(Run(*layout, 2).empty());
+
+    // Back to a known effect in a loaded widget: precached and started at the next update.
+    effect->SetEffect("burst");
+    ASSERT_NE(effect->GetEmitter(), nullptr);
+    EXPECT_TRUE(effect->GetEmitter()->IsPrecached());
+    layout->Update(0.05f);
+    EXPECT_EQ(effect->GetEmitter()->GetState(), engParticleEmitterRef::kRunning);
 }

@@ -1,6 +1,6 @@
 // Picture widgets: nine-slice values from description files or computed, the quads and their
 // minimum size, borders, mirrors, the attributes read and written back, and the picture
-// widget's drawing, events and requests.
+// widget's drawing, events, requests and effect.
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutImage.h"
@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,4 +260,38 @@ TEST_F(ImageWidgetTest, NoAlphaDrawsWithoutBlendingAndAMissingPictureDrawsNothin
     engine.calls.clear();
     missing->Draw();
     EXPECT_TRUE(engine.Calls("DrawImage").empty());
+}
+
+TEST_F(ImageWidgetTest, TheEffectPlaysWhileThePointerIsOverThePicture)
+{
+    const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+    std::filesystem::create_directories("gfx/particles");
+    std::filesystem::copy_file(content / "gfx/particles/tail.xml", "gfx/particles/tail.xml");
+    AddPicture("gfx/particles/dot.png", 16, 16);
+    AddPicture("gfx/a.png", 32, 32);
+    auto layout = Load("image0=\"gfx/a.png\" effect=\"tail\" center=\"100|100\"");
+    engLayoutImage* pic = Pic(*layout);
+    engParticleEmitterRef* effect = pic->GetEmitter();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->IsActive()) << "idle until the pointer comes";
+
+    layout->HandleInput(engLayoutObject::kMove, {100, 100});
+    EXPECT_EQ(effect->GetState(), engParticleEmitterRef::kRunning);
+    EXPECT_EQ(effect->GetPosition(), vec2f(100, 100));
+    for (int frame = 0; frame < 10; ++frame)
+        layout->Update(0.05f);
+    EXPECT_GT(effect->GetParticleCount(0), 0);
+    engine.calls.clear();
+    layout->Draw();
+    EXPECT_FALSE(engine.Calls("DrawQuadTextured").empty()) << "the particles are drawn over the picture";
+    pic->SetAlpha(0.5f);
+    EXPECT_FLOAT_EQ(effect->GetAlpha(), 0.5f);
+
+    layout->HandleInput(engLayoutObject::kMove, {400, 400});
+    EXPECT_NE(effect->GetState(), engParticleEmitterRef::kRunning);
+
+    // An effect the catalogue does not have: no emitter, the name is kept.
+    pic->SetEffect("no_such_effect");
+    EXPECT_EQ(pic->GetEmitter(), nullptr);
+    EXPECT_EQ(pic->GetEffect(), "no_such_effect");
 }
