@@ -157,10 +157,8 @@ void engLayoutEffect::OnCustomRequest(const engRequest& request)
     if (request.id != kRequestCustom)
         return;
     bool on = false;
-    if (request.value.ToBool(on))
+    if (ReadSwitchRequest(request, GetPlay(), on))
         SetPlay(on);
-    else
-        Notify(kRequestCustom, engRequestParam(GetPlay()));
 }
 
 void engLayoutEffect::LoadXml(const engXmlNode& element)

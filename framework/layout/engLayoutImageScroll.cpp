@@ -112,10 +112,8 @@ void engLayoutImageScroll::OnCustomRequest(const engRequest& request)
     if (request.id != kRequestCustom)
         return;
     bool on = false;
-    if (request.value.ToBool(on))
+    if (ReadSwitchRequest(request, GetPlay(), on))
         SetPlay(on);
-    else
-        Notify(kRequestCustom, engRequestParam(GetPlay()));
 }
 
 void engLayoutImageScroll::LoadXml(const engXmlNode& element)
