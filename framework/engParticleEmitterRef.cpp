@@ -13,6 +13,7 @@
 #include "framework/engTextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -84,18 +85,18 @@ inline ParticleSinCos ParticleSinCosDegrees(float degrees)
         const float radians = degrees * kParticleDegToRad;
         return {std::sin(radians), std::cos(radians)};
     }
-    const int32_t q = static_cast<int32_t>(turns + (turns >= 0.0f ? 0.5f : -0.5f));
+    // Rounded to the nearest quarter, halves away from 0 (the sign copied rather than tested).
+    const int32_t q = static_cast<int32_t>(turns + std::copysign(0.5f, turns));
     const float x = (turns - float(q)) * 1.57079632679f;
     const float x2 = x * x;
     const float s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
     const float c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320))));
-    switch (q & 3)
-    {
-    case 0: return {s, c};
-    case 1: return {c, -s};
-    case 2: return {-s, -c};
-    default: return {-c, s};
-    }
+    // The quadrant by bit operations rather than a branch, which random angles would mispredict
+    // most of the time: odd quadrants swap sine and cosine, then signs flip (exactly as negating).
+    const uint32_t sBits = std::bit_cast<uint32_t>(s), cBits = std::bit_cast<uint32_t>(c);
+    const uint32_t swap = (sBits ^ cBits) & (0u - (uint32_t(q) & 1u));
+    const uint32_t sinSign = (uint32_t(q) & 2u) << 30, cosSign = (uint32_t(q + 1) & 2u) << 30;
+    return {std::bit_cast<float>((sBits ^ swap) ^ sinSign), std::bit_cast<float>((cBits ^ swap) ^ cosSign)};
 }
 
 // The arc cosine in degrees, from 0 to 180, to float precision: a polynomial in x times
@@ -103,7 +104,7 @@ inline ParticleSinCos ParticleSinCosDegrees(float degrees)
 float ParticleAcosDegrees(float x)
 {
     const bool negative = x < 0.0f;
-    float a = negative ? -x : x;
+    float a = std::fabs(x);
     if (!(a <= 1.0f))
         a = a > 1.0f ? 1.0f : 0.0f;
     // The terms in pairs and powers of a (rather than one after another), so that the products of
@@ -112,7 +113,11 @@ float ParticleAcosDegrees(float x)
     const float low = (1.5707963050f - 0.2145988016f * a) + a2 * (0.0889789874f - 0.0501743046f * a);
     const float high = (0.0308918810f - 0.0170881256f * a) + a2 * (0.0066700901f - 0.0012624911f * a);
     const float radians = std::sqrt(1.0f - a) * (low + a4 * high);
-    return (negative ? 3.14159265358979f - radians : radians) * kParticleRadToDeg;
+    // pi - radians for a negative x, by bit operations (the sign of x is random in random motion
+    // and a branch on it mispredicts half the time): the same sum as the subtraction.
+    const uint32_t sign = uint32_t(negative) << 31;
+    const float base = std::bit_cast<float>(std::bit_cast<uint32_t>(3.14159265358979f) & (0u - uint32_t(negative)));
+    return (base + std::bit_cast<float>(std::bit_cast<uint32_t>(radians) ^ sign)) * kParticleRadToDeg;
 }
 
 int32_t ParticleClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
@@ -170,6 +175,68 @@ private:
     const engParticleSystem::Channel3& m_channel;
     Kind m_kind = kAny;
     float m_from = 0, m_to = 0, m_start = 0, m_end = 0, m_slope = 0;
+};
+
+// The quads of one system's particles, with the picture, its frames and the instance's alpha and
+// scale read once.
+class ParticleQuads
+{
+public:
+    ParticleQuads(const engParticleSystemState& state, float alpha, const vec2f& scale)
+        : m_frames(state.frames.data()),
+          m_frameCount(state.frames.size()),
+          m_handle(state.picture ? state.picture->GetHandle() : -1),
+          m_alpha(alpha),
+          m_scaleX(scale.x),
+          m_scaleY(scale.y),
+          m_cx(-float(state.system->GetRefX())),
+          m_cy(-float(state.system->GetRefY())),
+          m_ox(float(state.system->GetDrawOffsetX())),
+          m_oy(float(state.system->GetDrawOffsetY()))
+    {
+        const vec2i size = state.picture ? state.picture->GetSize() : vec2i(0, 0);
+        m_pw = float(size.x), m_ph = float(size.y);
+    }
+
+    void operator()(engParticle& p) const
+    {
+        p.drawAlpha = ParticleByte(float(p.alpha) * m_alpha);
+        float fw = m_pw, fh = m_ph, u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        if (m_frameCount)
+        {
+            const engRecti& f = m_frames[p.frame >= 0 && size_t(p.frame) < m_frameCount ? size_t(p.frame) : 0];
+            fw = float(f.w), fh = float(f.h);
+            u0 = float(f.x) / m_pw, u1 = (float(f.x) + fw) / m_pw;
+            v0 = float(f.y) / m_ph, v1 = (float(f.y) + fh) / m_ph;
+        }
+        // Scale by the particle's size, turn by 360 - angle, move to the particle.
+        if (!(p.angle == p.quadAngle))
+        {
+            const ParticleSinCos turn = ParticleSinCosDegrees(360.0f - p.angle);
+            p.quadAngle = p.angle;
+            p.quadCos = turn.c;
+            p.quadSin = turn.s;
+        }
+        const float sx = p.width * m_scaleX, sy = p.height * m_scaleY;
+        const float m0 = sx * p.quadCos, m1 = sy * p.quadSin, m3 = -sx * p.quadSin, m4 = sy * p.quadCos;
+        const float tx = p.x + m_ox, ty = p.y + m_oy;
+        const float x0 = m_cx - fw / 2, x1 = m_cx + fw / 2, y0 = m_cy - fh / 2, y1 = m_cy + fh / 2;
+        const float ax0 = m0 * x0, ax1 = m0 * x1, ay0 = m1 * y0 + tx, ay1 = m1 * y1 + tx;
+        const float bx0 = m3 * x0, bx1 = m3 * x1, by0 = m4 * y0 + ty, by1 = m4 * y1 + ty;
+        engVertex* q = p.quad.corners;
+        q[0] = engVertex(ax0 + ay0, bx0 + by0, u0, v0);
+        q[1] = engVertex(ax1 + ay0, bx1 + by0, u1, v0);
+        q[2] = engVertex(ax1 + ay1, bx1 + by1, u1, v1);
+        q[3] = engVertex(ax0 + ay1, bx0 + by1, u0, v1);
+        p.quad.image = m_handle;
+    }
+
+private:
+    const engRecti* m_frames;
+    size_t m_frameCount;
+    int32_t m_handle;
+    float m_alpha, m_scaleX, m_scaleY, m_cx, m_cy, m_ox, m_oy;
+    float m_pw = 0, m_ph = 0;
 };
 
 } // namespace
@@ -612,7 +679,14 @@ void engParticleEmitterRef::Step()
         const ParticleOverLife velocityOverLife(sys.Velocity()), sizeOverLifeCurve(sys.Size());
         const ParticleOverLife spinOverLife(sys.Spin());
         const ParticleColours colours(*this, sys, visibility);
+        // Each particle's quad is built as soon as it has moved, while its record is at hand.
+        const ParticleQuads quads(state, m_alpha, m_scale);
 
+        // Random motion draws from the engine's generator through a local copy of its state, put
+        // back after the system's particles: the draws keep their order, and the loop's values
+        // stay in registers instead of being saved around a call for every particle. A single
+        // particle has no random motion; its channels draw from the engine's state themselves.
+        uint32_t random = EngRandomGetState();
         engParticle* previous = nullptr;
         for (engParticle* p = state.first; p;)
         {
@@ -661,7 +735,7 @@ void engParticleEmitterRef::Step()
                 const float m = p->motionRand * motionFactor * motionOverLife(f) * zoom;
                 if (std::fabs(m) > 0.1f)
                 {
-                    const ParticleSinCos a = ParticleSinCosDegrees(EngRandomFloat() * 360.0f + p->direction - 180.0f);
+                    const ParticleSinCos a = ParticleSinCosDegrees(EngRandomFloatFrom(random) * 360.0f + p->direction - 180.0f);
                     p->vx += a.c * m;
                     p->vy += a.s * m;
                 }
@@ -704,9 +778,12 @@ void engParticleEmitterRef::Step()
                     alpha = ParticleToInt(float(alpha) * fade);
                 p->alpha = ParticleClamp(alpha, 0, 255);
             }
+            quads(*p);
             previous = p;
             p = next;
         }
+        if (!single)
+            EngRandomSetState(random);
     }
 
     if (!stopping)
@@ -720,21 +797,23 @@ void engParticleEmitterRef::Step()
                 continue;
             const int32_t whole = ParticleFloorToInt(state.accumulator);
             state.accumulator -= float(whole);
-            if (sys.GetMaxNumber() <= 0)
-                EmitBatch(state, whole);
-            else
-            {
-                const int32_t k = std::min(whole, sys.GetMaxNumber() - state.count);
-                if (k >= 1)
-                    EmitBatch(state, k);
-            }
+            const int32_t k = sys.GetMaxNumber() <= 0 ? whole : std::min(whole, sys.GetMaxNumber() - state.count);
+            if (k < 1)
+                continue;
+            engParticle* const older = state.last;
+            EmitBatch(state, k);
+            // The new particles (after the older ones) get their quads.
+            const ParticleQuads quads(state, m_alpha, m_scale);
+            for (engParticle* p = older ? older->next : state.first; p; p = p->next)
+                quads(*p);
         }
 
     for (engParticleSystemState& state : m_systems)
         state.peak = std::max(state.peak, state.count);
     m_peakCount = std::max(m_peakCount, m_liveCount);
     m_previousPosition = m_position;
-    m_quadsDirty = 1;
+    // Every live particle's quad was built above.
+    m_quadsDirty = 0;
 }
 
 // --- emission ------------------------------------------------------------------------------------
@@ -1000,51 +1079,13 @@ bool engParticleEmitterRef::Spawn(engParticleSystemState& state, const vec2f& po
 
 void engParticleEmitterRef::BuildQuads()
 {
-    const float alpha = m_alpha, scaleX = m_scale.x, scaleY = m_scale.y;
     for (engParticleSystemState& state : m_systems)
     {
         if (!state.first)
             continue;
-        const engParticleSystem& sys = *state.system;
-        const int32_t handle = state.picture ? state.picture->GetHandle() : -1;
-        const vec2i size = state.picture ? state.picture->GetSize() : vec2i(0, 0);
-        const float pw = float(size.x), ph = float(size.y);
-        const engRecti* frames = state.frames.data();
-        const size_t frameCount = state.frames.size();
-        const float cx = -float(sys.GetRefX()), cy = -float(sys.GetRefY());
-        const float ox = float(sys.GetDrawOffsetX()), oy = float(sys.GetDrawOffsetY());
+        const ParticleQuads quads(state, m_alpha, m_scale);
         for (engParticle* p = state.first; p; p = p->next)
-        {
-            p->drawAlpha = ParticleByte(float(p->alpha) * alpha);
-            float fw = pw, fh = ph, u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-            if (frameCount)
-            {
-                const engRecti& f = frames[p->frame >= 0 && size_t(p->frame) < frameCount ? size_t(p->frame) : 0];
-                fw = float(f.w), fh = float(f.h);
-                u0 = float(f.x) / pw, u1 = (float(f.x) + fw) / pw;
-                v0 = float(f.y) / ph, v1 = (float(f.y) + fh) / ph;
-            }
-            // Scale by the particle's size, turn by 360 - angle, move to the particle.
-            if (!(p->angle == p->quadAngle))
-            {
-                const ParticleSinCos turn = ParticleSinCosDegrees(360.0f - p->angle);
-                p->quadAngle = p->angle;
-                p->quadCos = turn.c;
-                p->quadSin = turn.s;
-            }
-            const float sx = p->width * scaleX, sy = p->height * scaleY;
-            const float m0 = sx * p->quadCos, m1 = sy * p->quadSin, m3 = -sx * p->quadSin, m4 = sy * p->quadCos;
-            const float tx = p->x + ox, ty = p->y + oy;
-            const float x0 = cx - fw / 2, x1 = cx + fw / 2, y0 = cy - fh / 2, y1 = cy + fh / 2;
-            const float ax0 = m0 * x0, ax1 = m0 * x1, ay0 = m1 * y0 + tx, ay1 = m1 * y1 + tx;
-            const float bx0 = m3 * x0, bx1 = m3 * x1, by0 = m4 * y0 + ty, by1 = m4 * y1 + ty;
-            engVertex* q = p->quad.corners;
-            q[0] = engVertex(ax0 + ay0, bx0 + by0, u0, v0);
-            q[1] = engVertex(ax1 + ay0, bx1 + by0, u1, v0);
-            q[2] = engVertex(ax1 + ay1, bx1 + by1, u1, v1);
-            q[3] = engVertex(ax0 + ay1, bx0 + by1, u0, v1);
-            p->quad.image = handle;
-        }
+            quads(*p);
     }
 }
 

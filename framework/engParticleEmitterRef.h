@@ -56,7 +56,7 @@ public:
     void Clear();
     // Adds the frame time and runs at most one step when a step's time has passed.
     void Update(float dt);
-    // One simulation step (aging, movement, colours, emission).
+    // One simulation step (aging, movement, colours, emission); it builds every quad anew.
     void Step();
     // One quad per live particle from its position, size, angle and frame.
     void BuildQuads();

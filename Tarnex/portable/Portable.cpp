@@ -507,14 +507,7 @@ namespace
 uint32_t s_engRandomState = 305419896u;
 }
 
-float EngRandomFloat()
-{
-    s_engRandomState = s_engRandomState * 1664525u + 1013904223u;
-    uint32_t bits = (s_engRandomState & 0x7FFFFFu) | 0x3F800000u;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f - 1.0f;
-}
+float EngRandomFloat() { return EngRandomFloatFrom(s_engRandomState); }
 
 uint32_t EngRandomGetState() { return s_engRandomState; }
 

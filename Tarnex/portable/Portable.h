@@ -3,6 +3,7 @@
 // UTF-32.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +58,17 @@ int64_t EngMilliseconds();
 // reseeded; the low 23 bits of the new state as a fraction in [0, 1).
 float EngRandomFloat();
 // The generator's state, read and put back by tests and tools that replay a run of draws (a
-// particle effect drawn twice from the same state looks the same); nothing in the game calls them.
+// particle effect drawn twice from the same state looks the same), and by loops of many draws
+// (particle motion), which hold the state in a local and put it back after.
 uint32_t EngRandomGetState();
 void EngRandomSetState(uint32_t state);
+// One draw of the generator from a state held by the caller, which moves on; EngRandomFloat is
+// this on the engine's own state.
+inline float EngRandomFloatFrom(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return std::bit_cast<float>((state & 0x7FFFFFu) | 0x3F800000u) - 1.0f;
+}
 
 // Strict conversions: any malformed input gives empty text and ok = false.
 std::u32string Utf8ToU32(std::string_view text, bool* ok = nullptr);
