@@ -1,8 +1,8 @@
-// The block world of a running game.
-// Stand-in: holds the grid size in cells and the cell size that the object framework reads, and
-// the game's data definitions with their loading stages (resources, recipes, items, block types,
-// masks, images and services); the grid of cells, entities, lighting, saving and every query on
-// the grid come with the world.
+// The block world of a running game: the grid of cells with its half-resolution background grid,
+// the world's variables, its save stream and state block, and the game's data definitions with
+// their loading stages (resources, recipes, items, block types, masks, images and services).
+// Not yet here: placed and dropped entities (their lists stay empty; records of them in files are
+// skipped where the file allows it), lighting, drawing, the per-frame update and cell editing.
 #pragma once
 
 #include "Source/Game/buildings/Houses.h"
@@ -13,18 +13,101 @@
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BackgroundCell.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldVariables.h"
+#include "core/BBox.h"
+#include "core/Color3i.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
+#include "core/Vec2.h"
 #include "core/ReferenceCount.h"
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class IByteStream;
 class engXml;
 class engXmlNode;
+
+// A cell as a pair of int32, y growing downwards. (0, 0) stands for "no cell" where a cell is
+// optional.
+struct CellPos
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const CellPos&, const CellPos&) = default;
+};
+inline constexpr CellPos InvalidCellPosition{0, 0};
+
+// A named area of the world.
+struct WorldArea
+{
+    BBox box;
+    uint8_t flag = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    String name;
+};
+
+// A repeatable region of a room template, drawn by the world editor.
+struct RegionMark
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t group = -1;
+    int32_t repeatMin = 0;
+    int32_t repeatMax = 0;
+    Color3i colour;
+    // Not saved.
+    uint8_t selected = 0;
+    int32_t repeatCount = 0;
+};
+
+// A mark on a cell under a pending job.
+struct CellMark
+{
+    int32_t index = 0;
+    float startTime = 0.0f;
+    int32_t duration = 0;
+    float strength = 0.0f;
+    float initialStrength = 0.0f;
+    uint8_t done = 0;
+};
+
+// A light of a light block, a window or lava.
+struct StaticLight
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t seen = 0;
+    int32_t radius = 0;
+    // 0 light block or lit entity, 1 window, 2 lava, 3 lit entity made on a machine without authority.
+    int32_t kind = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+    float intensity = 0.0f;
+    float centreX = 0.0f;
+    float centreY = 0.0f;
+};
+
+// One queued change of a cell's flags for the network peers.
+struct CellFlagsChange
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint16_t value = 0;
+    uint8_t sent = 0;
+};
 
 class World : public ReferenceCount
 {
@@ -77,14 +160,188 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Takes the cell size from the configuration's "blocksize" (kept when it is not positive).
-    void Reset();
-    // The grid size in cells, each clamped to 0..kMaxSize.
-    void Resize(int32_t width, int32_t height);
+    // Limits of the save stream: a block-name table holds at most this many entries.
+    static constexpr int32_t kMaxBlockNames = 5000;
+    // The marker between the world's running state and its save stream.
+    static constexpr int32_t kStateMarker = 0x7FFFFFFF;
+    static constexpr const char* kLoadFailedText = "World::LoadWorld: Can`t load state for item '%s'";
 
+    // ---- Set-up ----
+    // Forgets the grid (no cells, size 0, horizon 0) and takes the cell size from "blocksize"
+    // (kept when it is not positive). Releasing an old grid is ClearContents' job.
+    void Reset();
+    // A new empty grid: every cell as a new WorldCell (hidden), every background record new;
+    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize.
+    void Create(int32_t width, int32_t height);
+    // Replaces the grid by a new empty one of that size (the contents stay).
+    void Resize(int32_t width, int32_t height);
+    // Empties the grid and the world's contents (variables, areas, marks, lists); the data
+    // definitions stay.
+    void ClearContents();
+    // Moves every cell from the column on one column right (the last column is lost); the cell at
+    // the column loses its front and back block.
+    void InsertColumn(int32_t column);
+    // The default placement properties of an area file.
+    void ResetAreaProperties();
+
+    // ---- Area files ----
+    // Writes the current save version and the save stream through path + ".tmp", then replaces
+    // path (the old file kept as path + ".bak"); false when anything failed, path then unchanged.
+    bool SaveToFile(const std::string& path);
+    // Clears the world and reads an area file; a reference world lends its item templates and
+    // block table. False on failure, the world then empty.
+    bool LoadFromFile(const std::string& path, const World* reference);
+    // Reads only the front of an area file: bounds, start cell and variables.
+    bool ReadAreaHeader(const std::string& path);
+
+    // ---- Save stream and state block ----
+    void SaveWorld(IByteStream& stream);
+    // Reads the stream into this (cleared) world at the current load version. The reference
+    // world's block table resolves the saved block names when given.
+    bool LoadWorld(IByteStream& stream, const World* reference);
+    void SaveState(IByteStream& stream);
+    // Clears the world and reads the state block; false leaves an empty world.
+    bool LoadState(IByteStream& stream);
+
+    // ---- Grid ----
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     int32_t GetCellSize() const { return m_cellSize; }
+    bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    bool IsInside(const CellPos& c) const { return IsInside(c.x, c.y); }
+    int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_width; }
+    CellPos IndexToCell(int32_t index) const;
+    WorldCell* GetCell(int32_t x, int32_t y);
+    const WorldCell* GetCell(int32_t x, int32_t y) const;
+    WorldCell* GetCell(const CellPos& c) { return GetCell(c.x, c.y); }
+    const WorldCell* GetCell(const CellPos& c) const { return GetCell(c.x, c.y); }
+    WorldCell* GetCellByIndex(int32_t index);
+    const std::vector<WorldCell>& GetCells() const { return m_cells; }
+    // The background record of the 2 x 2 block holding the cell; null outside the grid.
+    BackgroundCell* GetBackgroundCell(int32_t x, int32_t y);
+    const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background; }
+    // Records per row and rows of the background grid: odd sizes round up, so that the last
+    // column and row of cells have records of their own.
+    int32_t GetBackgroundWidth() const { return (m_width + 1) / 2; }
+    int32_t GetBackgroundHeight() const { return (m_height + 1) / 2; }
+
+    int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
+    int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
+    int32_t GetThirdBlockIndex(int32_t x, int32_t y) const;
+    BlockType* GetFrontBlock(int32_t x, int32_t y) const;
+    // The front block, else the back block, else null.
+    BlockType* GetBlockAt(int32_t x, int32_t y) const;
+    bool HasAnyBlock(int32_t x, int32_t y) const;
+    bool HasBackOnly(int32_t x, int32_t y) const;
+    bool IsCellHidden(const CellPos& c) const { return TestCellFlags(c.x, c.y, CellFlags::kHidden); }
+
+    // ---- Cell flags ----
+    bool TestCellFlags(int32_t x, int32_t y, uint16_t mask) const;
+    // ORs the bits in; a change in a network game is queued for the peers while sending is on.
+    void SetCellFlags(int32_t x, int32_t y, uint16_t bits);
+    void ClearCellFlags(int32_t x, int32_t y, uint16_t bits);
+    void AssignCellFlags(int32_t x, int32_t y, uint16_t value);
+    void SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits);
+    // One entry per cell: a changed value replaces the queued one and clears its sent byte.
+    void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
+    std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_flagsQueue; }
+    // Radius 1 (or less) reveals the cell alone, larger radii a disc.
+    void RevealCells(const CellPos& centre, int32_t radius);
+
+    // ---- Block and property queries (false outside the grid, for an empty cell or an index
+    // outside the block table) ----
+    bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const;
+    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const { return FrontBlockHasProperty(c.x, c.y, property); }
+    bool FrontBlockHasAnyOf(int32_t x, int32_t y, std::initializer_list<int32_t> properties, bool includeBase) const;
+    // On the front block, or the back block when the cell has no front block.
+    bool BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
+    bool BlockHasAllProperties(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
+    bool FrontBlockIs(int32_t x, int32_t y, uint32_t nameHash) const;
+    bool CellMatchesPlacement(int32_t x, int32_t y, int32_t typeIndex, int32_t shapeKind) const;
+    bool CellHasBlockId(const CellPos& c, int32_t id) const;
+    bool HasCellMark(const CellPos& c) const;
+    // The row of the tile pattern table matching a neighbour mask; 255 for mask 0, 0 for none.
+    static uint8_t MatchNeighbourPattern(uint8_t mask);
+    // The id of the block that the water simulation uses for water.
+    void SetWaterBlockId(int32_t id) { m_waterBlockId = id; }
+
+    // ---- Whole-grid operations ----
+    // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;
+    // cells whose source or destination lies outside the grid are skipped.
+    void CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest);
+    // Moves the used rectangle into the middle of a new grid of the same size.
+    void CenterContent();
+    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y).
+    void ComputeUsedBounds();
+    const std::array<int32_t, 4>& GetUsedBounds() const { return m_usedBounds; }
+    void SetColumnStopRow(int32_t column, int32_t row);
+    int32_t GetColumnStopRow(int32_t column) const;
+    CellPos ScreenToCellClamped(float screenX, float screenY) const;
+
+    // ---- World values ----
+    WorldVariables& GetVariables() { return m_variables; }
+    const WorldVariables& GetVariables() const { return m_variables; }
+    int32_t GetHorizonRow() const { return m_horizonRow; }
+    void SetHorizonRow(int32_t row) { m_horizonRow = row; }
+    const CellPos& GetStartCell() const { return m_startCell; }
+    void SetStartCell(const CellPos& c) { m_startCell = c; }
+    std::vector<WorldArea>& GetAreas() { return m_areas; }
+    std::vector<BBox>& GetParallaxRegions() { return m_parallaxRegions; }
+    std::vector<RegionMark>& GetRegionMarks() { return m_regionMarks; }
+    std::vector<CellPos>& GetStampPoints() { return m_stampPoints; }
+    std::map<int32_t, CellMark>& GetCellMarks() { return m_cellMarks; }
+    std::vector<StaticLight>& GetStaticLights() { return m_staticLights; }
+    const vec2f& GetCameraOffset() const { return m_cameraOffset; }
+    void SetCameraOffset(const vec2f& offset) { m_cameraOffset = offset; }
+    int32_t GetAmbientLight() const { return m_ambientLight; }
+    void SetAmbientLight(int32_t level) { m_ambientLight = level; }
+    int32_t GetDayPhase() const { return m_dayPhase; }
+    void SetDayPhase(int32_t phase) { m_dayPhase = phase; }
+    const String& GetPlanetTypeName() const { return m_planetTypeName; }
+    void SetPlanetTypeName(const String& name) { m_planetTypeName = name; }
+    uint64_t GetWorldObjectId() const { return m_worldObjectId; }
+    void SetWorldObjectId(uint64_t id) { m_worldObjectId = id; }
+    uint64_t GetStartObjectId() const { return m_startObjectId; }
+    bool IsEditorWorld() const { return m_editorFlag != 0; }
+    void SetEditorWorld(bool editor) { m_editorFlag = editor ? 1 : 0; }
+    bool IsResetPending() const { return m_resetFlag != 0; }
+
+    // The world's own running state of the state block, in one place for the writer and the reader.
+    struct DigRecord
+    {
+        int32_t index = 0;
+        float time = 0.0f;
+    };
+    struct TimedRemoval
+    {
+        int32_t blockIndex = -1;
+        int32_t index = 0;
+        uint8_t started = 0;
+        float time = 0.0f;
+    };
+    struct ZombiePoint
+    {
+        CellPos cell;
+        int32_t value = 0;
+        int32_t extra = -1;
+        uint8_t active = 0;
+        uint8_t second = 0;
+    };
+    struct RunningState
+    {
+        float phaseTimer = 0.0f;
+        int32_t daySkyAlpha = 255;
+        int32_t nightSkyAlpha = 0;
+        int32_t sunsetSkyAlpha = 0;
+        std::vector<DigRecord> digHistory;
+        uint8_t digHistorySwitch = 0;
+        int32_t deepDigCount = 0;
+        int32_t coinCounter = 0;
+        int32_t coinThreshold = 0;
+        std::vector<TimedRemoval> timedRemovals;
+        std::vector<ZombiePoint> zombiePoints;
+    };
+    RunningState& GetRunningState() { return m_running; }
 
     // Loading stages, run one a frame in this order by the running game (and by the world
     // editor): the path names the stage; the files come from the data sources of its kind, the
@@ -148,6 +405,41 @@ private:
     void BindResourcesToPlanets();
     void ReleaseMasks();
     void ReleaseImages();
+    // Stream parts.
+    void SaveBlockNames(IByteStream& stream) const;
+    bool LoadBlockNames(IByteStream& stream, const World* reference, std::map<int32_t, int32_t>& out) const;
+    bool LoadItemEntities(IByteStream& stream);
+    bool LoadResourceRecords(IByteStream& stream);
+    bool LoadRecipeRecords(IByteStream& stream);
+    void MakeGrid(int32_t width, int32_t height);
+
+    // Grid.
+    std::vector<WorldCell> m_cells;
+    std::vector<BackgroundCell> m_background;
+    std::vector<int32_t> m_columnStopRows;
+    std::array<int32_t, 4> m_usedBounds{0, 0, 0, 0};
+    CellPos m_startCell;
+    int32_t m_horizonRow = 0;
+    int32_t m_skyLight = 255;
+    Color3i m_baseColour{255, 255, 255};
+    int32_t m_ambientLight = 35;
+    int32_t m_dayPhase = 0;
+    vec2f m_cameraOffset;
+    uint8_t m_editorFlag = 0;
+    uint8_t m_resetFlag = 0;
+    uint64_t m_startObjectId = 0;
+    uint64_t m_worldObjectId = 0;
+    String m_planetTypeName;
+    int32_t m_waterBlockId = -1;
+    WorldVariables m_variables;
+    std::vector<WorldArea> m_areas;
+    std::vector<BBox> m_parallaxRegions;
+    std::vector<RegionMark> m_regionMarks;
+    std::vector<CellPos> m_stampPoints;
+    std::map<int32_t, CellMark> m_cellMarks;
+    std::vector<StaticLight> m_staticLights;
+    std::vector<CellFlagsChange> m_flagsQueue;
+    RunningState m_running;
 
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -174,6 +466,12 @@ private:
     Ref<Houses> m_houses;
     Ref<Trees> m_trees;
 };
+
+// Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
+// flags), then its hidden bit is cleared without network queueing.
+void RevealCell(World& world, const CellPos& cell);
+// Reveals the hidden cells of a filled disc; radius 1 the centre alone, a negative one nothing.
+void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
 
 // The world in use: set when a level is generated or loaded, cleared when the running game ends.
 // Every new game object remembers it.
