@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstdlib>
 #include <iterator>
 
 using testsupport::MemoryByteStream;
@@ -356,3 +357,44 @@ TEST_F(WorldSaveTest, AFailedAreaLoadLeavesAnEmptyWorldAndTheLoadVersion)
     EXPECT_FALSE(loaded.LoadFromFile("levels/missing.map", &world));
 }
 } // namespace
+
+// With QM_WORLD_SEEDS set to a folder, writes the seed files of the world stream fuzz target and
+// the shipped start area: files made by the game's own save code.
+TEST_F(WorldSaveTest, WritesSeedFilesWhenAsked)
+{
+    const char* folder = std::getenv("QM_WORLD_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_WORLD_SEEDS not set";
+    const auto write = [&](const std::string& name, int32_t version, const std::vector<uint8_t>& body) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        Bytes b;
+        b.I32(version);
+        out.write(reinterpret_cast<const char*>(b.v.data()), 4);
+        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    };
+    world.Create(6, 5);
+    world.ResetAreaProperties();
+    for (int x = 0; x < 6; ++x)
+    {
+        world.GetCell(x, 3)->front = 1;
+        world.GetCell(x, 4)->front = 0;
+        world.GetCell(x, 2)->back = 1;
+    }
+    world.GetCell(2, 2)->water = 0x07;
+    WorldArea area;
+    area.name = String("start");
+    world.GetAreas().push_back(area);
+    RegionMark mark;
+    mark.width = 2;
+    mark.colour = Color3i(200, 100, 50);
+    world.GetRegionMarks().push_back(mark);
+    world.SetStartCell(CellPos{3, 2});
+    write("area_current", SaveVersion::kCurrent, Save(world));
+    MemoryByteStream state;
+    world.SaveState(state);
+    write("state_current", SaveVersion::kCurrent, state.Bytes());
+    write("area_v521", 521, OldStream(521, [](Bytes& b) { b.I32(1).Str("stone").I32(int32_t(HashName("stone"))); }));
+    write("area_v424", 424, OldStream(424, [](Bytes& b) { b.I32(1).I32(int32_t(HashNoCaseSdbm("dirt"))); }));
+    write("area_v257", 257, OldStream(257, [](Bytes& b) { b.I32(0); }));
+    ASSERT_TRUE(world.SaveToFile(std::string(folder) + "/start.map"));
+}
