@@ -1,5 +1,5 @@
 // Save versions that add a field to a record or change the form of a value in the save stream, in
-// ascending order.
+// ascending order. A reader reads a field only from the version that introduced it on.
 #pragma once
 
 namespace SaveVersion
@@ -34,6 +34,8 @@ constexpr int kLegacyFormsBegin = 230;
 constexpr int kLevelFlags = 250;
 // World streams carry background records, areas and parallax regions (files above 250).
 constexpr int kBackgroundCells = 251;
+// Boxes are stored by their corners (before: position, size and an unused word).
+constexpr int kBoxCorners = 252;
 // Background records carry their open flag and colour (files above 257).
 constexpr int kBackgroundColour = 258;
 constexpr int kLegacyFormsEnd = 260;
@@ -66,12 +68,27 @@ constexpr int kItemRecordEnd = 428;
 constexpr int kLevelTechTree = 429;
 // World streams carry the start cell (before: the middle of the used bounds).
 constexpr int kAreaStartCell = 500;
+// Boxes carry their pivot.
+constexpr int kBoxPivot = 501;
+// Entity records hold their two flags and the game-object part (before: position, size, the
+// flags and an unused word).
+constexpr int kEntityObjectPart = 501;
 // Transform records carry their own id and their parent's id.
 constexpr int kTransformIds = 505;
+// Object records carry the active-self and active-in-hierarchy bytes.
+constexpr int kObjectActive = 508;
+// Object records carry the force-saveable byte and the layer mask.
+constexpr int kObjectForceSaveable = 512;
 // Planet entries of the world variables are named by planet name (before: by planet number).
 constexpr int kPlanetNames = 513;
+// Behaviour records carry the saveable byte and the inline configuration text.
+constexpr int kBehaviourConfigText = 514;
 // Behaviour records carry the enabled byte.
 constexpr int kBehaviourEnabled = 516;
+// Behaviour records carry the behaviour's 64-bit value.
+constexpr int kBehaviourValue = 520;
+// Object records end with the framed network identity.
+constexpr int kObjectIdentityFrame = 520;
 // Block-name tables carry each name's hash beside the name.
 constexpr int kBlockNameHash = 521;
 // Block-name tables carry each entry's saved index.

@@ -11,12 +11,6 @@
 
 #include <limits>
 
-namespace
-{
-// The first line of a text description is read up to this many characters.
-constexpr int kLineLimit = 256;
-} // namespace
-
 engImagePack::~engImagePack() { engImagePack::Release(); }
 
 void engImagePack::Refuse(const std::u16string& why)
@@ -97,11 +91,10 @@ bool engImagePack::ReadText()
     return true;
 }
 
-// Without a manager there is nowhere to make frame images, and the pack stays empty.
-bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
+bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line, int limit)
 {
     String text;
-    file.ReadLine(text, kLineLimit);
+    file.ReadLine(text, limit);
     line.parts.clear();
     if (text.Split(' ', line.parts) < 3)
         return false;
@@ -111,6 +104,7 @@ bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
     return true;
 }
 
+// Without a manager there is nowhere to make frame images, and the pack stays empty.
 void engImagePack::AddFrame(const engRecti& rect)
 {
     if (m_manager)

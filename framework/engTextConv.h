@@ -1,6 +1,5 @@
-// Conversion between UTF-8 and wide text through the engine.
-// Stand-in: only the two conversions that files and paths need so far; the text converter's other
-// services (its CRC-32 table and the font-side conversions) are not here yet.
+// Conversion between UTF-8 (names, keys, paths) and 16-bit wide text (what the player reads)
+// through the engine, with one shared conversion buffer.
 #pragma once
 
 #include "framework/engBaseObject.h"
@@ -14,15 +13,20 @@ public:
     // Created on first use; lives until the process ends.
     static engTextConv* Instance();
 
-    // Empty when the engine converts nothing (the text does not fit in 20,479 bytes).
+    // Empty when the engine converts nothing (text that is not valid UTF-16).
     std::string ToUtf8(std::u16string_view text);
-    // Skips a leading byte-order mark; empty when the engine converts nothing (invalid UTF-8, or
-    // more than 10,239 characters).
+    // Skips a leading byte-order mark; empty when the engine converts nothing (invalid UTF-8).
     std::u16string ToWide(std::string_view text);
 
 private:
-    static constexpr int kNarrowCapacity = 20479;
-    static constexpr int kWideCapacity = 10239;
-    char m_narrow[kNarrowCapacity + 1] = {};
-    char16_t m_wide[kWideCapacity + 1] = {};
+    // The shared buffer serves both directions. A text too long for it is converted whole through
+    // a buffer of its own size rather than cut.
+    static constexpr int kBufferBytes = 20480;
+    static constexpr int kNarrowCapacity = kBufferBytes - 1;
+    static constexpr int kWideCapacity = kBufferBytes / 2 - 1;
+    union
+    {
+        char narrow[kBufferBytes];
+        char16_t wide[kBufferBytes / 2];
+    } m_buffer = {};
 };

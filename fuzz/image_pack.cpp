@@ -10,40 +10,15 @@
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engLog.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/PictureEngine.h"
 
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace
 {
-class PictureEngine : public MemoryFileEngine
-{
-public:
-    bool IsFileExist(const char16_t*) override { return true; }
-    int CreateImage(const char16_t*, int) override
-    {
-        m_images.insert(++m_nextImage);
-        return m_nextImage;
-    }
-    bool ReleaseImage(int id) override { return m_images.erase(id) > 0; }
-    bool GetImageSize(int id, int* width, int* height) override
-    {
-        if (!m_images.count(id))
-            return false;
-        *width = 64;
-        *height = 32;
-        return true;
-    }
-
-private:
-    std::set<int> m_images;
-    int m_nextImage = 0;
-};
-
 void Play(engSprite* sprite)
 {
     const std::unique_ptr<engSprite> owned(sprite);
@@ -64,19 +39,13 @@ void Play(engSprite* sprite)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine* s_engine = [] {
-        auto* engine = new PictureEngine();
-        engSetEngine(engine);
-        // The log swallows every line while no application runs: the fuzzer's output stays clean.
-        engLog::Instance();
-        return engine;
-    }();
+    PictureEngine& engine = PictureEngine::Installed();
     if (size == 0)
         return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    s_engine->files.clear();
-    s_engine->files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
-    s_engine->files[u"anim.txt"] = body;
+    engine.files.clear();
+    engine.files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
+    engine.files[u"anim.txt"] = body;
 
     engImageManager manager;
     {

@@ -8,8 +8,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
-  libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
+  libfmt-dev nlohmann-json3-dev libmpg123-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
+  # the content generators: stb's PNG writer (picturegen, fontbaker) and font rasteriser
+  # (fontbaker), and the TrueType fonts the game's bitmap fonts are baked from
+  libstb-dev fonts-dejavu-core
   # the tools that make the pack and sound fixtures of the tests and benchmarks
   zip 7zip python3 sox vorbis-tools
   # a faster linker; the build falls back to lld or the system linker without it

@@ -1,20 +1,20 @@
 // What the player sees: frames drawn through the framework on the headless engine and read back
 // (QM_FRAME_DIR keeps them as PNG files).
-#include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engAnimation.h"
 #include "framework/engDraw.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tools/picturegen/Pictures.h"
-#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
+#include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,67 +25,24 @@
 #include <sstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace
 {
 using Tarnex::Color;
 using pixeltest::PixelAt;
 
-class HeadlessEngine : public Tarnex::LinuxEngine
-{
-public:
-    HeadlessEngine() : LinuxEngine(1, kArgs) {}
-    static constexpr const char* kArgs[] = {"quarrymoot"};
-};
-
-const std::function<void()>* s_draw = nullptr;
-void RenderCallback()
-{
-    if (s_draw)
-        (*s_draw)();
-}
-
-class DrawnFrameTest : public ::testing::Test
+class DrawnFrameTest : public HeadlessFrameFixture
 {
 protected:
-    static constexpr int kWidth = 160, kHeight = 120;
-
-    void SetUp() override
-    {
-        engine = std::make_unique<HeadlessEngine>();
-        engSetEngine(engine.get());
-        engine->Init();
-        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
-        engine->Update();
-    }
     void TearDown() override
     {
         manager.reset();
-        engine->Shutdown();
-        engSetEngine(nullptr);
-        engine.reset();
-    }
-
-    // Renders one frame with draw as the application's drawing and reads it back.
-    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
-    {
-        s_draw = &draw;
-        engine->Render();
-        s_draw = nullptr;
-        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
-        auto frame = sdl.ReadFrame();
-        EXPECT_NE(frame, nullptr);
-        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
-        return frame;
+        HeadlessFrameFixture::TearDown();
     }
 
     static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
 
-    iotest::WorkingFolder work;
-    int m_frames = 0;
-    std::unique_ptr<HeadlessEngine> engine;
     std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
 };
 } // namespace
@@ -241,7 +198,10 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())
         {
@@ -263,5 +223,85 @@ TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
                 differing += decoded.GetPixel({x, y}) != Color4i(p[0], p[1], p[2], p[3]);
             }
         EXPECT_EQ(differing, 0) << out.path;
+    }
+}
+
+namespace
+{
+// The game's data pack as the build makes it from content/, mounted in a frame test.
+class PackedFontsTest : public DrawnFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawnFrameTest::SetUp();
+        // The test programs live in a folder beside the pack.
+        const std::filesystem::path pack =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "main.pak";
+        ASSERT_TRUE(engine->AddPack(Utf8ToWideString(pack.string()).c_str())) << pack;
+    }
+
+    // Every pixel of the glyph's cell, drawn at the pen in white over black, shows the coverage of
+    // the font's own picture there (or of a neighbouring texel: the renderer may sample beside
+    // the one under a pixel's centre). Returns how many of them are inked.
+    int ExpectGlyphAt(const Tarnex::ITextureData& frame, engImageData& page, const engGlyph& g, vec2i pen)
+    {
+        int inked = 0;
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+            {
+                const Color seen = PixelAt(frame, pen.x - g.dx + x, pen.y + g.dy + y);
+                bool matched = false;
+                for (int dy = -1; dy <= 1 && !matched; ++dy)
+                    for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    {
+                        const int sx = std::clamp(x + dx, 0, g.w - 1), sy = std::clamp(y + dy, 0, g.h - 1);
+                        const int alpha = page.GetPixel({g.x + sx, g.y + sy}).a;
+                        matched = pixeltest::Near(seen, Color(uint8_t(alpha), uint8_t(alpha), uint8_t(alpha)), 6);
+                    }
+                EXPECT_TRUE(matched) << "glyph " << g.code << " pixel (" << x << ", " << y << ") shows "
+                                     << int(seen.r);
+                inked += page.GetPixel({g.x + x, g.y + y}).a > 128;
+            }
+        return inked;
+    }
+};
+} // namespace
+
+TEST_F(PackedFontsTest, TextShowsTheGlyphsOfTheFontsPicture)
+{
+    engFontManager fonts;
+    fonts.LoadFonts();
+    ASSERT_EQ(fonts.GetFontCount(), 2);
+    engFont* system = fonts.GetDefaultFont();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetDescription(), "system");
+    engFont* numbers = fonts.FindFont("FatNumbers", false);
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_TRUE(numbers->IsPrecached());
+    ASSERT_TRUE(system->Precache());
+
+    const std::u16string word = u"\u0416g";
+    const std::u16string digits = u"42";
+    auto frame = Frame([&] {
+        engDraw::Instance()->SetColorRGBA(255, 255, 255, 255);
+        system->DrawText(vec2f(20, 10), std::u16string_view(word), 0.0f, vec2f(1, 1));
+        numbers->DrawText(vec2f(20, 50), std::u16string_view(digits), 0.0f, vec2f(1, 1));
+    });
+    for (const auto& [font, text, pen, pageName] :
+         {std::tuple{system, word, vec2i(20, 10), "fonts/font_000.png"},
+          std::tuple{numbers, digits, vec2i(20, 50), "fonts/font_001.png"}})
+    {
+        engImageData page(pageName);
+        ASSERT_TRUE(page.IsLoaded()) << pageName;
+        vec2i at = pen;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const engGlyph* glyph = nullptr;
+            const int32_t advance = font->Advance(text[i], i + 1 < text.size() ? text[i + 1] : 0, glyph);
+            ASSERT_NE(glyph, nullptr) << pageName << " " << i;
+            EXPECT_GT(ExpectGlyphAt(*frame, page, *glyph, at), 10) << "the glyph has ink";
+            at.x += advance;
+        }
     }
 }

@@ -89,7 +89,18 @@ TEST_F(FileSysTest, TextConversion)
     EXPECT_EQ(conv->ToWide("\xEF\xBB\xBF\xC3\xA9"), u"\u00e9");
     EXPECT_EQ(conv->ToWide("bad\xFF"), u"");
     EXPECT_EQ(conv->ToUtf8(u"\u00e9"), "\xC3\xA9");
-    EXPECT_EQ(conv->ToUtf8(std::u16string(20000, u'\u20ac')), "") << "does not fit the converter's buffer";
+    EXPECT_EQ(conv->ToWide("\xEF\xBB\xBF"), u"") << "only a byte-order mark";
+    EXPECT_EQ(conv->ToWide(""), u"");
+    // Texts beyond the shared buffer (10,239 wide characters, 20,479 bytes) are converted whole.
+    const std::u16string euros(20000, u'\u20ac');
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "\xE2\x82\xAC";
+    EXPECT_EQ(conv->ToUtf8(euros), bytes);
+    EXPECT_EQ(conv->ToWide(bytes), euros);
+    EXPECT_EQ(conv->ToWide(std::string(30000, 'a')), std::u16string(30000, u'a'));
+    EXPECT_EQ(conv->ToUtf8(std::u16string(10239, u'z')), std::string(10239, 'z')) << "the shared buffer's limit";
+    EXPECT_EQ(conv->ToWide(bytes + "\xFF"), u"") << "a long text that is not UTF-8";
 }
 
 TEST_F(FileSysTest, DateAndTime)

@@ -30,11 +30,16 @@ void TempDir::Write(const std::string& relative, const std::string& bytes) const
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::string TempDir::Read(const std::string& relative) const
+std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(std::filesystem::path(m_path) / relative, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string TempDir::Read(const std::string& relative) const
+{
+    return ReadFile((std::filesystem::path(m_path) / relative).string());
 }
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 
 #include <algorithm>
+#include <vector>
 
 World::World()
 {
@@ -16,6 +17,11 @@ World::World()
 
 World::~World()
 {
+    // The program-wide list must not keep pointers into this world's table.
+    std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
+    std::erase_if(diverHelms, [this](const VoduvResource* r) {
+        return std::any_of(m_resources.begin(), m_resources.end(), [r](const VoduvResource& own) { return &own == r; });
+    });
     ReleaseMasks();
     ReleaseImages();
     if (CurrentWorld == this)

@@ -12,6 +12,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/world/BackgroundCell.h"
 #include "Source/Game/world/BlockType.h"
@@ -21,8 +22,8 @@
 #include "core/Color3i.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
-#include "core/Vec2.h"
 #include "core/ReferenceCount.h"
+#include "core/Vec2.h"
 
 #include <array>
 #include <cstdint>
@@ -203,6 +204,24 @@ public:
     // Clears the world and reads the state block; false leaves an empty world.
     bool LoadState(IByteStream& stream);
 
+    // The view: the screen size in pixels and the camera offset (world to screen). Stand-in: set
+    // directly; the engine's screen size at reset and the camera's moves come with the world.
+    void SetScreenSize(int32_t width, int32_t height)
+    {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
+    int32_t GetScreenWidth() const { return m_screenWidth; }
+    int32_t GetScreenHeight() const { return m_screenHeight; }
+    const vec2f& GetCameraOffset() const { return m_cameraOffset; }
+    void SetCameraOffset(const vec2f& offset) { m_cameraOffset = offset; }
+    // The world point under a screen point: screen / zoom - camera offset, per axis.
+    vec2f ScreenToWorld(float x, float y) const
+    {
+        const float zoom = Scale::GetZoom();
+        return vec2f(x / zoom - m_cameraOffset.x, y / zoom - m_cameraOffset.y);
+    }
+
     // ---- Grid ----
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
@@ -291,8 +310,6 @@ public:
     std::vector<CellPos>& GetStampPoints() { return m_stampPoints; }
     std::map<int32_t, CellMark>& GetCellMarks() { return m_cellMarks; }
     std::vector<StaticLight>& GetStaticLights() { return m_staticLights; }
-    const vec2f& GetCameraOffset() const { return m_cameraOffset; }
-    void SetCameraOffset(const vec2f& offset) { m_cameraOffset = offset; }
     int32_t GetAmbientLight() const { return m_ambientLight; }
     void SetAmbientLight(int32_t level) { m_ambientLight = level; }
     int32_t GetDayPhase() const { return m_dayPhase; }
@@ -424,7 +441,6 @@ private:
     Color3i m_baseColour{255, 255, 255};
     int32_t m_ambientLight = 35;
     int32_t m_dayPhase = 0;
-    vec2f m_cameraOffset;
     uint8_t m_editorFlag = 0;
     uint8_t m_resetFlag = 0;
     uint64_t m_startObjectId = 0;
@@ -444,6 +460,9 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_cellSize = kInitialCellSize;
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    vec2f m_cameraOffset;
 
     ModDataSources m_dataSources;
     std::vector<VoduvResource> m_resources;

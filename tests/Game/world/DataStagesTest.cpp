@@ -62,6 +62,12 @@ TEST_F(DataStagesTest, ResourcesAreReadInOrderWithTheirClassesAndLinks)
     EXPECT_EQ(helms[0], &Resource("jug"));
     EXPECT_EQ(helms[1], &Resource("helm"));
     EXPECT_EQ(VoduvResource::ListWithProperty(Prop_container_for).size(), 2u);
+    {
+        World other;
+        other.LoadVoduvResources(String("data/voduv_resources.xml"));
+        EXPECT_EQ(VoduvResource::DiverHelms().size(), 2u);
+    }
+    EXPECT_TRUE(VoduvResource::DiverHelms().empty()) << "a world that goes takes its entries along";
     // Without bindings every resource goes to the default planets: green (1) and frost (4 + 1).
     EXPECT_EQ(Resource("odd").planets, (std::vector<int32_t>{1, 5}));
     EXPECT_EQ(VoduvResource::Get(-1), nullptr);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level.
+// path, with an application, so that the log passes its lines on; the log hears every level.
 class LayoutFixture : public ::testing::Test
 {
 protected:
@@ -81,6 +82,7 @@ protected:
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -88,6 +90,7 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
+        app.reset();
         std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
@@ -106,6 +109,7 @@ protected:
     FakeAppEngine engine;
     testsupport::TempDir dir;
     LogCollector heard;
+    std::unique_ptr<RecordingApp> app;
 
 private:
     std::filesystem::path m_previous;
