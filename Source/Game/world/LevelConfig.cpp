@@ -3,7 +3,6 @@
 #include "Source/Game/world/LevelConfig.h"
 
 #include "Source/Game/world/PlanetTypes.h"
-#include "Source/Game/world/StreamLimits.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"

@@ -2,7 +2,6 @@
 // its queries and its saved form.
 #include "Source/Game/world/LevelPrism.h"
 
-#include "Source/Game/world/StreamLimits.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 
@@ -117,7 +116,7 @@ bool LevelPrism::Load(IByteStream& stream)
         return false;
     if (width == 0 && rows == 0)
         return true;
-    if (rows < 0 || !WorldCountFits(stream, static_cast<int64_t>(rows) * 2, 4))
+    if (rows < 0 || !FileUtils::CountFits(stream, rows, 8))
         return false;
     std::vector<int32_t> left(static_cast<size_t>(rows)), right(static_cast<size_t>(rows));
     for (int32_t& v : left)

@@ -2,7 +2,6 @@
 // files that hold one version word followed by that stream.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/world/StreamLimits.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -24,7 +23,7 @@ constexpr const char* kWsOldAreaNames[] = {"iceCave",           "pvpCave",      
                                          "cave_goblin_farm",   "cave_goblin_grave"};
 
 // The fewest bytes a saved string takes (its length word).
-constexpr int64_t kWsMinStringBytes = 4;
+constexpr int kWsMinStringBytes = 4;
 
 void WsPut16(uint8_t* p, uint16_t v)
 {
@@ -172,11 +171,11 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
     int32_t count = 0;
     if (!FileUtils::ReadInt(stream, count))
         return false;
-    const int64_t entryBytes = version >= SaveVersion::kBlockSavedIndex ? 8 + kWsMinStringBytes
+    const int entryBytes = version >= SaveVersion::kBlockSavedIndex ? 8 + kWsMinStringBytes
                                : version >= SaveVersion::kBlockNameHash ? 4 + kWsMinStringBytes
                                : version >= SaveVersion::kNamesNotHashes ? kWsMinStringBytes
                                                                          : 4;
-    if (count > kMaxBlockNames || !WorldCountFits(stream, count, entryBytes))
+    if (count > kMaxBlockNames || !FileUtils::CountFits(stream, count, entryBytes))
     {
         WsLog("World::LoadWorld: block-name table of " + std::to_string(count) + " entries refused");
         return false;
@@ -327,7 +326,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         return false;
     const int cellBytes = WsCellRecordSize(version);
     if (width < 0 || height < 0 || width > kMaxSize || height > kMaxSize ||
-        !WorldCountFits(stream, static_cast<int64_t>(width) * height, cellBytes))
+        !FileUtils::CountFits(stream, width * height, cellBytes))
     {
         WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) +
                  " refused");
@@ -368,7 +367,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
             p += recordBytes;
         }
         int32_t count = 0;
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 4 + 8 + 1))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 8 + 1))
             return false;
         m_areas.clear();
         for (int32_t i = 0; i < count; ++i)
@@ -398,7 +397,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
                 return false;
             m_areas.push_back(std::move(area));
         }
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 4))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
             return false;
         m_parallaxRegions.assign(static_cast<size_t>(count), BBox());
         for (BBox& box : m_parallaxRegions)
@@ -413,8 +412,8 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         return false;
 
     int32_t count = 0;
-    const int64_t markBytes = version < SaveVersion::kColorWord ? 44 : 32;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, markBytes))
+    const int markBytes = version < SaveVersion::kColorWord ? 44 : 32;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
         return false;
     m_regionMarks.assign(static_cast<size_t>(count), RegionMark());
     for (RegionMark& m : m_regionMarks)
@@ -434,7 +433,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     }
     if (version >= SaveVersion::kStampPoints)
     {
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 8))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
             return false;
         m_stampPoints.assign(static_cast<size_t>(count), CellPos());
         for (CellPos& c : m_stampPoints)
@@ -443,7 +442,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     }
     if (version >= SaveVersion::kPendingCellMarks)
     {
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 21))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 21))
             return false;
         for (int32_t i = 0; i < count; ++i)
         {
@@ -465,7 +464,7 @@ bool World::LoadItemEntities(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
     int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, kWsMinStringBytes))
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinStringBytes))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -480,19 +479,15 @@ bool World::LoadItemEntities(IByteStream& stream)
             WsLog(ItemLoadFailedText(name));
             return false;
         }
-        int32_t end = 0;
-        if (!FileUtils::ReadInt(stream, end))
-            return false;
-        const int position = stream.Tell();
-        const int64_t remaining = WorldStreamRemaining(stream);
-        if (end < position || (remaining >= 0 && end - position > remaining))
+        int end = 0;
+        if (!FileUtils::ReadRecordEnd(stream, end))
         {
             WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' ends outside the stream");
             return false;
         }
         if (known)
             WsLog(ItemLoadFailedText(name));
-        if (stream.Seek(end, 0) != end)
+        if (!FileUtils::SkipToRecordEnd(stream, end))
             return false;
     }
     return true;

@@ -2,7 +2,6 @@
 // recipe states, the marker, the world save stream and the trees' state.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/world/StreamLimits.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SaveVersion.h"
@@ -33,10 +32,10 @@ bool WstString(IByteStream& stream, String& out)
 }
 
 // Skips count records of size bytes each after checking that they are there.
-bool WstSkipRecords(IByteStream& stream, int64_t recordBytes)
+bool WstSkipRecords(IByteStream& stream, int recordBytes)
 {
     int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, recordBytes))
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, recordBytes))
         return false;
     const int target = stream.Tell() + static_cast<int>(count * recordBytes);
     return stream.Seek(target, 0) == target;
@@ -123,7 +122,7 @@ bool World::LoadResourceRecords(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
     int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 4 + 4 + 1))
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 4 + 1))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -178,7 +177,7 @@ bool World::LoadRecipeRecords(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
     int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 4 + 1 + 4 + 1 + 4 + 2 + 1))
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 1 + 4 + 1 + 4 + 2 + 1))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -203,7 +202,7 @@ bool World::LoadRecipeRecords(IByteStream& stream)
         if (hasIngredients)
         {
             int32_t n = 0;
-            if (!FileUtils::ReadInt(stream, n) || !WorldCountFits(stream, n, 8))
+            if (!FileUtils::ReadInt(stream, n) || !FileUtils::CountFits(stream, n, 8))
                 return false;
             for (int32_t k = 0; k < n; ++k)
             {
@@ -285,7 +284,7 @@ bool World::LoadState(IByteStream& stream)
     if (!WstSkipRecords(stream, 4) || !LoadResourceRecords(stream) || !LoadRecipeRecords(stream))
         return fail();
     int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 8))
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
         return fail();
     for (int32_t i = 0; i < count; ++i)
     {
@@ -304,7 +303,7 @@ bool World::LoadState(IByteStream& stream)
         return fail();
     if (version >= SaveVersion::kTimedRemovals)
     {
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 13))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 13))
             return fail();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -317,7 +316,7 @@ bool World::LoadState(IByteStream& stream)
     }
     if (version >= SaveVersion::kZombiePoints)
     {
-        if (!FileUtils::ReadInt(stream, count) || !WorldCountFits(stream, count, 14))
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 14))
             return fail();
         for (int32_t i = 0; i < count; ++i)
         {
