@@ -1,7 +1,9 @@
 // Save and load of a 500 x 500 world (the largest grid) with a realistic mix: dirt and stone below
 // the horizon with walls behind, open sky above, some water, varied tiles and background records.
 // Measured against copying the same number of bytes in memory in the same run: the stream should
-// stay within a few times a plain copy.
+// stay within a few times a plain copy. The streams are made once and rewound, as a file object's
+// buffer is reused, so that the figures show the world's own work and not the test stream's
+// allocations.
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -74,9 +76,10 @@ void BM_WorldSave(benchmark::State& state)
 {
     World& world = BenchWorld();
     const size_t size = SavedBytes().size();
+    testsupport::MemoryByteStream s{std::vector<uint8_t>(size)};
     for (auto _ : state)
     {
-        testsupport::MemoryByteStream s;
+        s.Rewind();
         world.SaveWorld(s);
         benchmark::DoNotOptimize(s.Bytes().data());
     }
@@ -89,9 +92,10 @@ void BM_WorldLoad(benchmark::State& state)
     World& source = BenchWorld();
     const std::vector<uint8_t> bytes = SavedBytes();
     World target;
+    testsupport::MemoryByteStream s(bytes);
     for (auto _ : state)
     {
-        testsupport::MemoryByteStream s(bytes);
+        s.Rewind();
         target.ClearContents();
         benchmark::DoNotOptimize(target.LoadWorld(s, &source));
     }
@@ -99,13 +103,13 @@ void BM_WorldLoad(benchmark::State& state)
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
-// The reference: the same number of bytes copied into a fresh buffer.
+// The reference: the same number of bytes copied into a buffer made once.
 void BM_CopySameBytes(benchmark::State& state)
 {
     const std::vector<uint8_t> bytes = SavedBytes();
+    std::vector<uint8_t> copy(bytes.size());
     for (auto _ : state)
     {
-        std::vector<uint8_t> copy(bytes.size());
         std::memcpy(copy.data(), bytes.data(), bytes.size());
         benchmark::DoNotOptimize(copy.data());
     }

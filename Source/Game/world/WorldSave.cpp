@@ -25,18 +25,35 @@ constexpr const char* kWsOldAreaNames[] = {"iceCave",           "pvpCave",      
 // The fewest bytes a saved string takes (its length word).
 constexpr int kWsMinStringBytes = 4;
 
+// Little-endian moves; on a little-endian machine the value's own bytes are the stored form and
+// are copied whole, which keeps the per-cell loops free of byte assembly.
 void WsPut16(uint8_t* p, uint16_t v)
 {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(p, &v, 2);
+    }
+    else
+    {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
 }
-uint16_t WsGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void WsPut32(uint8_t* p, uint32_t v)
+uint16_t WsGet16(const uint8_t* p)
 {
-    WsPut16(p, static_cast<uint16_t>(v));
-    WsPut16(p + 2, static_cast<uint16_t>(v >> 16));
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    else
+    {
+        return static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
 }
-uint32_t WsGet32(const uint8_t* p) { return uint32_t(WsGet16(p)) | uint32_t(WsGet16(p + 2)) << 16; }
+void WsPut32(uint8_t* p, uint32_t v) { FileUtils::Detail::Put32(p, v); }
+uint32_t WsGet32(const uint8_t* p) { return FileUtils::Detail::Get32(p); }
 
 // The bytes of one cell record in a file of the version.
 int WsCellRecordSize(int version)
