@@ -528,8 +528,9 @@ bool engParticleEmitterRef::Start(const vec2f& point)
         if (state.system->IsSingleParticle())
             Spawn(state, m_position, 0.0f);
     const int32_t preload = std::min(m_definition->GetFramesToPreload(), engParticleEmitter::kMaxFramesToPreload);
+    // The preloaded steps leave the quads to the one build after them.
     for (int32_t i = 0; i < preload; ++i)
-        Step();
+        RunStep(false);
     BuildQuads();
     return true;
 }
@@ -603,7 +604,9 @@ void engParticleEmitterRef::Update(float dt)
     }
 }
 
-void engParticleEmitterRef::Step()
+void engParticleEmitterRef::Step() { RunStep(true); }
+
+void engParticleEmitterRef::RunStep(bool buildQuads)
 {
     // A stopped instance does not age (and must not emit).
     if (m_state == kStopped || !Precache())
@@ -778,7 +781,8 @@ void engParticleEmitterRef::Step()
                     alpha = ParticleToInt(float(alpha) * fade);
                 p->alpha = ParticleClamp(alpha, 0, 255);
             }
-            quads(*p);
+            if (buildQuads)
+                quads(*p);
             previous = p;
             p = next;
         }
@@ -802,6 +806,8 @@ void engParticleEmitterRef::Step()
                 continue;
             engParticle* const older = state.last;
             EmitBatch(state, k);
+            if (!buildQuads)
+                continue;
             // The new particles (after the older ones) get their quads.
             const ParticleQuads quads(state, m_alpha, m_scale);
             for (engParticle* p = older ? older->next : state.first; p; p = p->next)
@@ -812,8 +818,8 @@ void engParticleEmitterRef::Step()
         state.peak = std::max(state.peak, state.count);
     m_peakCount = std::max(m_peakCount, m_liveCount);
     m_previousPosition = m_position;
-    // Every live particle's quad was built above.
-    m_quadsDirty = 0;
+    // With buildQuads every live particle's quad was built above.
+    m_quadsDirty = buildQuads ? 0 : 1;
 }
 
 // --- emission ------------------------------------------------------------------------------------

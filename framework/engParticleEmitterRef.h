@@ -122,6 +122,9 @@ private:
     void UpdateTransform();
     // The effect-wide factors of the current step (visibility and tint strength).
     void RefreshStepFactors();
+    // One step; with buildQuads each particle's quad is built as soon as it has moved (a preload
+    // of many steps builds them once, after its last step).
+    void RunStep(bool buildQuads);
     // GetAlpha and GetColor in parts: the table positions of a life fraction, the alpha at a
     // position with the system's visibility at this step, and the gradient colour with the tint.
     static int32_t AlphaIndex(float lifeFraction, const engParticleSystem& system);
