@@ -17,7 +17,6 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-set(STB_INCLUDE_DIR /usr/include/stb)
 
 if(QM_BUILD_TESTS)
   find_package(GTest REQUIRED)

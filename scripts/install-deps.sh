@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.3-dev libimgui-dev libtinyxml-dev
   zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
-  libfmt-dev libstb-dev nlohmann-json3-dev libmpg123-dev
+  libfmt-dev nlohmann-json3-dev libmpg123-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
   # the TrueType fonts the font baker renders the game's bitmap fonts from
   fonts-dejavu-core

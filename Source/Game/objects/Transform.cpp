@@ -33,7 +33,7 @@ bool WriteFloat(IByteStream& stream, float value)
 
 bool ReadFloat(IByteStream& stream, float& out)
 {
-    int32_t bits;
+    int32_t bits = 0;
     if (!FileUtils::ReadInt(stream, bits))
         return false;
     out = std::bit_cast<float>(bits);

@@ -1,6 +1,6 @@
 // The engine with its audio system: started when allowed, updated every frame, reading sound
 // files through the engine's file layer.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Construction, initialisation, the frame loop, frame counting and shutdown of the engine.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include "Tarnex/src/FpsCounter.h"
 

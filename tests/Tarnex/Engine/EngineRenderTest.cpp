@@ -1,5 +1,5 @@
 // The engine with its real render system, headless: start, frames, resizing and statistics.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include "Tarnex/src/EngineGraphics.h"
 #include "tests/Tarnex/Graphics/GraphicsTestSupport.h"

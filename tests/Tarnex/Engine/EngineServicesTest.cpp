@@ -1,6 +1,6 @@
 // The engine's own services: date and time, power, console, input devices, events and the
 // operations that answer without their subsystem.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The numbered engine states: values, the cases that are refused, and their log lines.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/EngineImpl.h"

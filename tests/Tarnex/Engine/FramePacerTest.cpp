@@ -1,5 +1,5 @@
 // The frame loop's pacing: when a frame waits and for how long, and that the loop waits.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

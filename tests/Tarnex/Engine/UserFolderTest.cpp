@@ -1,6 +1,6 @@
 // The user folder: named from the data folder, the maker word and the application name, and
 // made when the engine starts.
-#include "EngineTestSupport.h"
+#include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // Drawing operations as they reach the render queue: colours, image corners, rotation, flips,
 // scissors, indexed batches, materials and the debug overlay.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include "Tarnex/src/Graphics/Image.h"
 #include "Tarnex/src/Graphics/Material.h"

@@ -1,8 +1,7 @@
 // Whole frames drawn through the engine's operations on the headless renderer and read back:
 // what the player would see.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
-#include "Tarnex/src/Graphics/Letterbox.h"
 #include "Tarnex/src/Graphics/Material.h"
 
 using namespace Tarnex;
@@ -106,33 +105,36 @@ TEST_F(DrawnFrameTest, OverlayBorderIsGreen)
 
 TEST_F(DrawnFrameTest, FullScreenKeepsTheLogicSizeLetterboxed)
 {
-    // A wide logic screen: on the dummy driver's 4:3 desktop it gets bars above and below.
+    // A 16:9 logic screen full screen on the dummy driver's 1024 x 768 desktop: scaled by 6.4 to
+    // 1024 x 576, with bars of 96 pixels above and below.
     constexpr uint16_t kLogicW = 160, kLogicH = 90;
     graphics->Video().SetVideoMode(kLogicW, kLogicH, 0, 0, false);
     int desktopW = 0, desktopH = 0;
     graphics->Video().GetDesktopSize(&desktopW, &desktopH);
-    ASSERT_GT(desktopW, 0);
+    ASSERT_EQ(desktopW, 1024) << "SDL's dummy video driver reports a 1024 x 768 desktop";
+    ASSERT_EQ(desktopH, 768);
     EXPECT_EQ(graphics->Video().LogicWidth(), kLogicW);
     EXPECT_EQ(graphics->Video().LogicHeight(), kLogicH);
-    EXPECT_EQ(graphics->Video().WindowWidth(), desktopW);
-    const Letterbox fit = Letterbox::Fit(uint16_t(desktopW), uint16_t(desktopH), kLogicW, kLogicH);
-    EXPECT_TRUE(graphics->Video().IsViewportActive());
+    EXPECT_EQ(graphics->Video().WindowWidth(), 1024);
+    ASSERT_TRUE(graphics->Video().IsViewportActive());
+    const Viewport& viewport = graphics->Video().GetViewport();
+    EXPECT_EQ(viewport.x, 0);
+    EXPECT_EQ(viewport.y, 96);
+    EXPECT_EQ(viewport.width, 1024);
+    EXPECT_EQ(viewport.height, 576);
 
     ASSERT_TRUE(graphics->BeginFrame());
-    // The whole logic screen in red, one logic pixel in from each edge.
+    // The whole logic screen in red, one logic pixel (6.4 window pixels) in from each edge.
     Rect(1, 1, kLogicW - 1, kLogicH - 1, 0xFFFF0000u);
     auto frame = FinishFrame();
-    ASSERT_EQ(frame->GetWidth(), desktopW);
-    const int cx = fit.x + fit.width / 2, cy = fit.y + fit.height / 2;
-    EXPECT_TRUE(Near(PixelAt(*frame, cx, cy), kRed));
-    if (fit.x > 2)
-    {
-        EXPECT_TRUE(Near(PixelAt(*frame, fit.x / 2, cy), kBlack));
-    }
-    if (fit.y > 2)
-    {
-        EXPECT_TRUE(Near(PixelAt(*frame, cx, fit.y / 2), kBlack));
-    }
+    ASSERT_EQ(frame->GetWidth(), 1024);
+    ASSERT_EQ(frame->GetHeight(), 768);
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 384), kRed));
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 110), kRed)) << "just inside the top of the logic screen";
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 657), kRed)) << "just inside its bottom";
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 48), kBlack)) << "the bar above";
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 99), kBlack)) << "the logic screen's unpainted first row";
+    EXPECT_TRUE(Near(PixelAt(*frame, 512, 720), kBlack)) << "the bar below";
 }
 
 TEST_F(DrawnFrameTest, FrameLargerThanTheFirstVertexBufferIsDrawnWhole)

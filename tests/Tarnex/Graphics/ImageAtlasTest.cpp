@@ -1,5 +1,5 @@
 // Atlas files: pages, picture entries, lookups by path and the files of the atlas folder.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include "Tarnex/src/Resource/ImageAtlas.h"
 

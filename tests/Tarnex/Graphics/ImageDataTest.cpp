@@ -1,6 +1,6 @@
 // Pictures by handle on the headless renderer: pixel edits, clipped copies, PNG files written
 // and read back, alpha masks, images by name with reuse and the image atlas.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include "Tarnex/src/Graphics/Material.h"
 

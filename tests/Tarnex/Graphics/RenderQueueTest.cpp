@@ -1,6 +1,6 @@
 // The render queue: merging of neighbouring primitives, scissor records, the vertex limit and
 // what a flush hands to the render system.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include "Tarnex/src/Graphics/Material.h"
 #include "Tarnex/src/Graphics/RenderQueue.h"

@@ -1,6 +1,6 @@
 // Sizing of the picture: letterboxing, video modes, display modes, statistics and the render
 // transform handed to the render system and the event queue.
-#include "GraphicsTestSupport.h"
+#include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include "Tarnex/src/Graphics/Letterbox.h"
 

@@ -1,5 +1,5 @@
 // The event pump and the four input devices: which SDL events become which engine events.
-#include "PlatformTestSupport.h"
+#include "tests/Tarnex/Platform/PlatformTestSupport.h"
 
 #include "Tarnex/src/Platform/SDL2/SDL2GamepadDevice.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Module.h"

@@ -1,5 +1,5 @@
 // The platform object, its window and cursors, the timer and the display-mode list.
-#include "PlatformTestSupport.h"
+#include "tests/Tarnex/Platform/PlatformTestSupport.h"
 
 #include "Tarnex/src/Platform/SDL2/SDL2Module.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"

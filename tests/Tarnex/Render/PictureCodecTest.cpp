@@ -1,6 +1,6 @@
 // The picture codec through the render system's LoadData: every stored PNG, JPEG and TGA layout,
 // the size limit checked before decoding, and damaged files refused with a reason.
-#include "RenderTestSupport.h"
+#include "tests/Tarnex/Render/RenderTestSupport.h"
 
 #include "tests/Tarnex/Render/PictureFixtures.h"
 
@@ -39,6 +39,38 @@ class PictureCodecTest : public rendertest::HeadlessRender
 protected:
     std::shared_ptr<ITextureData> Load(const Bytes& file) { return render->LoadData(rendertest::ReadStream(file), false); }
 };
+
+// The JPEG with its first Huffman table replaced by one of 300 codes: a table holds at most 256,
+// one for each byte value.
+Bytes WithOversizedHuffmanTable(const Bytes& jpeg)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;)
+    {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] != 0xC4)
+        {
+            at += 2 + length;
+            continue;
+        }
+        size_t oldCodes = 0;
+        for (size_t i = 0; i < 16; ++i)
+            oldCodes += jpeg[at + 5 + i];
+        Bytes table{jpeg[at + 4]}; // class and slot of the table
+        table.resize(table.size() + 14, 0);
+        table.push_back(150); // codes of 15 bits
+        table.push_back(150); // codes of 16 bits
+        for (int i = 0; i < 300; ++i)
+            table.push_back(uint8_t(i));
+        // Any further tables of the same segment stay as they were.
+        table.insert(table.end(), jpeg.begin() + long(at + 21 + oldCodes), jpeg.begin() + long(at + 2 + length));
+        Bytes out(jpeg.begin(), jpeg.begin() + long(at));
+        out.insert(out.end(), {0xFF, 0xC4, uint8_t((table.size() + 2) >> 8), uint8_t(table.size() + 2)});
+        out.insert(out.end(), table.begin(), table.end());
+        out.insert(out.end(), jpeg.begin() + long(at + 2 + length), jpeg.end());
+        return out;
+    }
+    return {};
+}
 
 const std::array<int, 4> kPixelRed{255, 0, 0, 255}, kPixelGreen{0, 255, 0, 255}, kPixelBlue{0, 0, 255, 255},
     kPixelWhite{255, 255, 255, 255};
@@ -226,6 +258,7 @@ TEST_F(PictureCodecTest, DamagedFilesAreRefusedWithAReason)
         {Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}, "Unknown picture format"},
         {Bytes(png.begin(), png.begin() + 33), "LoadData - "}, // signature and header only
         {Bytes(jpeg.begin(), jpeg.begin() + 20), "LoadData - "},
+        {WithOversizedHuffmanTable(jpeg), "Bogus Huffman table definition"},
     };
     for (const auto& [file, reason] : cases)
     {

@@ -1,5 +1,5 @@
 // The render callback: traces and errors into the render log, shader cache, refused captures.
-#include "RenderTestSupport.h"
+#include "tests/Tarnex/Render/RenderTestSupport.h"
 
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
 

@@ -1,6 +1,6 @@
 // Headless drawing through the SDL render system: clear, coloured and textured geometry,
 // scissors, blending, buffers, bindings and statistics, checked by reading the frame back.
-#include "RenderTestSupport.h"
+#include "tests/Tarnex/Render/RenderTestSupport.h"
 
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Render/IIndexBuffer.h"

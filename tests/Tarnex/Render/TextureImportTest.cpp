@@ -1,5 +1,5 @@
 // Pictures decoded into BGRA8 texture data (with and without alpha masks) and written as PNG.
-#include "RenderTestSupport.h"
+#include "tests/Tarnex/Render/RenderTestSupport.h"
 
 #include "Tarnex/src/Render/SDL/PictureCodec.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"

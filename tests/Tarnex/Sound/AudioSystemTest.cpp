@@ -321,6 +321,11 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
         {"wave without frames", Source(emptyWav), 1, "LoadData - Error 19:Unsupported file or audio format."},
         {"mp3 header only", Source(Bytes{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}), 0,
          "LoadData - Error 19:Unsupported file or audio format."},
+        // Vorbis codebooks of 65535 and of no dimensions in a file that is otherwise whole.
+        {"huge codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-65535-dimensions.ogg")),
+         0, "LoadData - Error 19:Unsupported file or audio format."},
+        {"flat codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-no-dimensions.ogg")),
+         1, "LoadData - Error 19:Unsupported file or audio format."},
     };
     for (const Case& c : cases)
     {

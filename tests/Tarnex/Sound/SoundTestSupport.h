@@ -108,12 +108,18 @@ inline Bytes MakeSineWav(int rate, int frames, double frequency, double amplitud
     });
 }
 
+// A file of the repository, by its path from the repository's root.
+inline Bytes ReadRepositoryFile(const std::string& path)
+{
+    const char* root = std::getenv("QM_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/" + path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A committed sound file made by hand for these tests (a 440 Hz sine of one second).
 inline Bytes ReadFixture(const std::string& name)
 {
-    const char* root = std::getenv("QM_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/Tarnex/Sound/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadRepositoryFile("tests/Tarnex/Sound/data/" + name);
 }
 
 inline std::shared_ptr<MemorySource> Source(Bytes bytes)

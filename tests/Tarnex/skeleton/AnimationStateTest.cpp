@@ -1,6 +1,6 @@
 // Tracks of the animation state: setting, queueing, current entries, clearing and the end of
 // non-looping entries.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"

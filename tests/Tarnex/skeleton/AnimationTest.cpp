@@ -1,6 +1,6 @@
 // Animations on hand-made skeletons: curves worked out by hand, events, mixing and the other
 // timelines.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"

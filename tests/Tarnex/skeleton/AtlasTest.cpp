@@ -1,6 +1,6 @@
 // The text atlas: pages and regions, their texture coordinates, the texture callback, attachments
 // made from regions, and refusal of bad atlases.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/Atlas.h"
 #include "Tarnex/libs/skeleton/AtlasAttachmentLoader.h"

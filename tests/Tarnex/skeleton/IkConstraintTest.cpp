@@ -1,5 +1,5 @@
 // IK constraints bend a two-bone chain (or turn one bone) toward their target.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/AnimationStateData.h"

@@ -1,5 +1,5 @@
 // Posing skeletons: world transforms, mirrors, attachments' world vertices, skins and slots.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"

@@ -1,5 +1,5 @@
 // Reading skeleton files: what a valid file gives, and the refusal of malformed or unsafe ones.
-#include "SkeletonTestSupport.h"
+#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
 
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/SkeletonTimelines.h"

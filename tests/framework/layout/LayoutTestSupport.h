@@ -72,7 +72,7 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path; the log hears every level.
+// path, with an application, so that the log passes its lines on; the log hears every level.
 class LayoutFixture : public ::testing::Test
 {
 protected:
@@ -82,8 +82,7 @@ protected:
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
-        // The log passes its lines on only while an application runs.
-        m_app = std::make_unique<RecordingApp>();
+        app = std::make_unique<RecordingApp>();
         engLog::Instance()->SetLevelMask(engLog::kAllLevels);
         engLog::Instance()->AddListener(&heard);
         ProbeObject::Calls().clear();
@@ -91,7 +90,7 @@ protected:
     void TearDown() override
     {
         engLog::Instance()->RemoveListener(&heard);
-        m_app.reset();
+        app.reset();
         std::filesystem::current_path(m_previous);
         engSetEngine(nullptr);
     }
@@ -110,8 +109,8 @@ protected:
     FakeAppEngine engine;
     testsupport::TempDir dir;
     LogCollector heard;
+    std::unique_ptr<RecordingApp> app;
 
 private:
     std::filesystem::path m_previous;
-    std::unique_ptr<RecordingApp> m_app;
 };

@@ -167,7 +167,6 @@ TEST_F(LayoutFixture, AFileThatDoesNotLoadLeavesAnEmptyDocument)
 
 TEST_F(LayoutFixture, WithoutASizeTheDocumentTakesTheScreen)
 {
-    RecordingApp app;
     WriteLayout("sized", "<root size=\"320|200\"/>");
     WriteLayout("unsized", "<root><obj class=\"object\" name=\"a\"/></root>");
     EXPECT_EQ(engLayout("sized").GetSize(), vec2f(320, 200));
