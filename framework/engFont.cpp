@@ -139,6 +139,7 @@ bool engFont::Refuse(const std::u16string& path, const std::u16string& why)
     engLog::Instance()->Write(engLogMessage(engLogWarning, u"Font '" + path + u"' refused: " + why));
     ClearGlyphs();
     m_kerning.clear();
+    IndexKerning();
     m_substitutions.clear();
     m_description.clear();
     delete m_image;
@@ -233,6 +234,7 @@ bool engFont::LoadFnt(const std::u16string& path)
             m_kerning.push_back({static_cast<uint16_t>(c1), static_cast<uint16_t>(c2), offset});
         }
     }
+    IndexKerning();
 
     std::u16string picture = path;
     const size_t ending = picture.rfind(u".fnt");
@@ -258,7 +260,10 @@ void engFont::ReadSubstitutions(const std::u16string& path)
     std::u16string line;
     for (;;)
     {
-        if (file.ReadLine(line, -1) == 0 && file.IsEOF())
+        // The file ends where a read moves no further (also before an odd last byte).
+        const int before = file.Tell();
+        file.ReadLine(line, -1);
+        if (file.Tell() == before)
             break;
         const size_t first = line.find_first_not_of(u' ');
         if (first == std::u16string::npos)
@@ -327,14 +332,51 @@ const engGlyph* engFont::FindGlyph(char16_t code) const
     return it != m_substitutions.end() ? lookup(it->second) : nullptr;
 }
 
-// A search by halving: the pairs are kept in ascending order of (c1, c2).
+namespace
+{
+bool PairBefore(const engKerningPair& a, const engKerningPair& b)
+{
+    return a.c1 < b.c1 || (a.c1 == b.c1 && a.c2 < b.c2);
+}
+} // namespace
+
+void engFont::IndexKerning()
+{
+    for (auto& page : m_kerningRuns)
+        page.reset();
+    m_kerningSorted = std::is_sorted(m_kerning.begin(), m_kerning.end(), PairBefore);
+    if (!m_kerningSorted)
+        return;
+    for (uint32_t i = 0; i < m_kerning.size(); ++i)
+    {
+        const char16_t c1 = m_kerning[i].c1;
+        auto& page = m_kerningRuns[c1 >> 8];
+        if (!page)
+            page = std::make_unique<std::array<KerningRun, 256>>();
+        KerningRun& run = (*page)[c1 & 0xFF];
+        if (run.begin == run.end)
+            run.begin = i;
+        run.end = i + 1;
+    }
+}
+
+// A search by halving: the pairs are kept in ascending order of (c1, c2). In such a list the
+// search starts from the run of the first character, which finds the same pair sooner.
 int32_t engFont::Kerning(char16_t c, char16_t next) const
 {
-    const auto it = std::lower_bound(m_kerning.begin(), m_kerning.end(), std::pair<char16_t, char16_t>(c, next),
-                                     [](const engKerningPair& k, const std::pair<char16_t, char16_t>& key) {
-                                         return k.c1 < key.first || (k.c1 == key.first && k.c2 < key.second);
-                                     });
-    return it != m_kerning.end() && it->c1 == c && it->c2 == next ? it->offset : 0;
+    auto first = m_kerning.begin(), last = m_kerning.end();
+    if (m_kerningSorted)
+    {
+        const auto& page = m_kerningRuns[c >> 8];
+        if (!page)
+            return 0;
+        const KerningRun& run = (*page)[c & 0xFF];
+        first = m_kerning.begin() + run.begin;
+        last = m_kerning.begin() + run.end;
+    }
+    const engKerningPair key{c, next, 0};
+    const auto it = std::lower_bound(first, last, key, PairBefore);
+    return it != last && it->c1 == c && it->c2 == next ? it->offset : 0;
 }
 
 // The last character ends at the right edge of its glyph; every other one moves the pen by its

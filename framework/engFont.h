@@ -138,6 +138,8 @@ private:
     // Maps code to its place in the glyph list through pages of 256 codes, made as needed.
     void IndexGlyph(char16_t code, int32_t index);
     void ClearGlyphs();
+    // Finds the run of each first character once the kerning list is read.
+    void IndexKerning();
     void ReadSubstitutions(const std::u16string& path);
     // Logs why the file is refused and forgets what was read of it; false.
     bool Refuse(const std::u16string& path, const std::u16string& why);
@@ -165,6 +167,14 @@ private:
     std::vector<engGlyph> m_glyphs;
     std::array<std::unique_ptr<std::array<int32_t, 256>>, 256> m_glyphIndex;
     std::vector<engKerningPair> m_kerning;
+    // Where the pairs of each first character lie in the kerning list, through pages of 256
+    // codes; only while the list is in ascending order (otherwise the whole list is searched).
+    struct KerningRun
+    {
+        uint32_t begin = 0, end = 0;
+    };
+    std::array<std::unique_ptr<std::array<KerningRun, 256>>, 256> m_kerningRuns;
+    bool m_kerningSorted = false;
     int32_t m_imgWidth = 0, m_imgHeight = 0;
     int32_t m_lineDy = 0;
     int32_t m_charDx = 0;

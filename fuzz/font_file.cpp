@@ -40,23 +40,17 @@ void Exercise(engFont& font, std::u16string_view wide, std::string_view narrow)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine* s_engine = [] {
-        auto* engine = new PictureEngine();
-        engSetEngine(engine);
-        // The log swallows every line while no application runs: the fuzzer's output stays clean.
-        engLog::Instance();
-        return engine;
-    }();
+    PictureEngine& engine = PictureEngine::Installed();
     if (size < 2)
         return 0;
     const size_t split = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
     const std::string description(reinterpret_cast<const char*>(data) + 2, split);
     const std::string substitutions(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
-    s_engine->files.clear();
-    s_engine->files[u"fonts/_fonts.txt"] = "0\n";
-    s_engine->files[u"fonts/font_000.fnt"] = description;
-    s_engine->files[u"fonts/font_000.txt"] = substitutions;
-    s_engine->files[u"data/colors.xml"] = description;
+    engine.files.clear();
+    engine.files[u"fonts/_fonts.txt"] = "0\n";
+    engine.files[u"fonts/font_000.fnt"] = description;
+    engine.files[u"fonts/font_000.txt"] = substitutions;
+    engine.files[u"data/colors.xml"] = description;
 
     // The substitution bytes double as texts to draw: as 16-bit units and as narrow bytes.
     std::u16string wide;

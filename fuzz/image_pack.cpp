@@ -39,19 +39,13 @@ void Play(engSprite* sprite)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine* s_engine = [] {
-        auto* engine = new PictureEngine();
-        engSetEngine(engine);
-        // The log swallows every line while no application runs: the fuzzer's output stays clean.
-        engLog::Instance();
-        return engine;
-    }();
+    PictureEngine& engine = PictureEngine::Installed();
     if (size == 0)
         return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    s_engine->files.clear();
-    s_engine->files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
-    s_engine->files[u"anim.txt"] = body;
+    engine.files.clear();
+    engine.files[(data[0] & 1) ? u"pack.xml" : u"pack.txt"] = body;
+    engine.files[u"anim.txt"] = body;
 
     engImageManager manager;
     {

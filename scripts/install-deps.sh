@@ -10,8 +10,9 @@ PACKAGES=(
   zlib1g-dev libzip-dev libbz2-dev libarchive-dev liblzma-dev
   libfmt-dev nlohmann-json3-dev libmpg123-dev
   libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
-  # the TrueType fonts the font baker renders the game's bitmap fonts from
-  fonts-dejavu-core
+  # the content generators: stb's PNG writer (picturegen, fontbaker) and font rasteriser
+  # (fontbaker), and the TrueType fonts the game's bitmap fonts are baked from
+  libstb-dev fonts-dejavu-core
   # the tools that make the pack and sound fixtures of the tests and benchmarks
   zip 7zip python3 sox vorbis-tools
   # a faster linker; the build falls back to lld or the system linker without it

@@ -2,6 +2,8 @@
 // and makes a 64 × 32 image, so that the loaders get past their picture checks and draw.
 #pragma once
 
+#include "framework/engBaseObject.h"
+#include "framework/engLog.h"
 #include "fuzz/support/MemoryFileEngine.h"
 
 #include <set>
@@ -10,6 +12,19 @@ class PictureEngine : public MemoryFileEngine
 {
 public:
     static constexpr int kWidth = 64, kHeight = 32;
+
+    // The program's engine, made and given to the framework at the first call. The log swallows
+    // every line while no application runs: the fuzzer's output stays clean.
+    static PictureEngine& Installed()
+    {
+        static PictureEngine* s_engine = [] {
+            auto* engine = new PictureEngine();
+            engSetEngine(engine);
+            engLog::Instance();
+            return engine;
+        }();
+        return *s_engine;
+    }
 
     bool IsFileExist(const char16_t*) override { return true; }
     int CreateImage(const char16_t*, int) override

@@ -126,6 +126,12 @@ TEST_F(FontTest, SubstitutionsLendGlyphsToOtherCharacters)
     EXPECT_EQ(f.GetTextWidth(u"\u00C0\u0412"), f.GetTextWidth(u"AV") + 3) << "kerning stays with the written pair";
     EXPECT_TRUE(f.HasGlyph(u'\u00C1'));
     EXPECT_FALSE(f.HasGlyph(u'W'));
+
+    // A file that ends in half a character is read up to it.
+    work.Dir().Write("sample.txt", Utf16(u"\u00C0A") + "B");
+    engFont odd;
+    ASSERT_TRUE(odd.LoadFromPath(u"sample.fnt"));
+    EXPECT_EQ(odd.GetSubstitutions(), (std::map<char16_t, char16_t>{{u'\u00C0', u'A'}}));
 }
 
 TEST_F(FontTest, DamagedFilesAreLoggedAndRefused)
