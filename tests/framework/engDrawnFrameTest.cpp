@@ -8,16 +8,17 @@
 #include "framework/engDraw.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
+#include "framework/layout/engLayoutText.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
-#include "tests/Tarnex/IO/WorkingFolder.h"
-#include "tools/picturegen/Pictures.h"
-#include "tests/Tarnex/Render/FrameDump.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
+#include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,61 +36,17 @@ namespace
 using Tarnex::Color;
 using pixeltest::PixelAt;
 
-class HeadlessEngine : public Tarnex::LinuxEngine
-{
-public:
-    HeadlessEngine() : LinuxEngine(1, kArgs) {}
-    static constexpr const char* kArgs[] = {"quarrymoot"};
-};
-
-const std::function<void()>* s_draw = nullptr;
-void RenderCallback()
-{
-    if (s_draw)
-        (*s_draw)();
-}
-
-class DrawnFrameTest : public ::testing::Test
+class DrawnFrameTest : public HeadlessFrameFixture
 {
 protected:
-    static constexpr int kWidth = 160, kHeight = 120;
-
-    void SetUp() override
-    {
-        engine = std::make_unique<HeadlessEngine>();
-        engSetEngine(engine.get());
-        engine->Init();
-        ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
-        engine->Update();
-    }
     void TearDown() override
     {
         manager.reset();
-        engine->Shutdown();
-        engSetEngine(nullptr);
-        engine.reset();
-    }
-
-    // Renders one frame with draw as the application's drawing and reads it back.
-    std::shared_ptr<Tarnex::ITextureData> Frame(const std::function<void()>& draw)
-    {
-        s_draw = &draw;
-        engine->Render();
-        s_draw = nullptr;
-        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
-        auto frame = sdl.ReadFrame();
-        EXPECT_NE(frame, nullptr);
-        pixeltest::DumpFrameIfAsked(sdl, frame, m_frames);
-        return frame;
+        HeadlessFrameFixture::TearDown();
     }
 
     static Color Rgb(const Color4i& c) { return Color(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
 
-    iotest::WorkingFolder work;
-    int m_frames = 0;
-    std::unique_ptr<HeadlessEngine> engine;
     std::unique_ptr<engImageManager> manager = std::make_unique<engImageManager>();
 };
 } // namespace
@@ -245,7 +202,10 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())
         {
@@ -348,4 +308,44 @@ TEST_F(PackedFontsTest, TextShowsTheGlyphsOfTheFontsPicture)
             at.x += advance;
         }
     }
+}
+
+// A layout text widget wrapped at 120 pixels with a shadow: both lines are inked, and the shadow
+// darkens pixels of a light background beside the glyphs.
+TEST_F(PackedFontsTest, WrappedTextWithShadow)
+{
+    engFontManager::Instance()->LoadFonts();
+    engLayoutText text;
+    text.Init();
+    ASSERT_TRUE(text.Precache());
+    text.SetSize(200, 100);
+    text.SetWidth(120);
+    text.SetEffectType(engLayoutText::kEffectShadow);
+    text.SetEffectValue(255);
+    text.SetText(u"Dwarves dig deeper");
+    text.SetPosition(160, 120);
+    text.UpdateTransform();
+    text.Arrange();
+    ASSERT_EQ(text.GetRunCount(), 2);
+    ASSERT_EQ(text.GetRun(0).lineEnd, 1);
+    auto frame = Frame([&] {
+        engDraw::Instance()->SetColorRGBA(128, 128, 128, 255);
+        engDraw::Instance()->DrawRect(0.0f, 0.0f, 320.0f, 240.0f, true);
+        text.Draw();
+    });
+    int white[2] = {0, 0}, black = 0;
+    for (int line = 0; line < 2; ++line)
+    {
+        const engLayoutText::Run& run = text.GetRun(line);
+        for (int y = 0; y < int(run.height) + 2; ++y)
+            for (int x = 0; x < int(run.width) + 2; ++x)
+            {
+                const Color c = PixelAt(*frame, int(160 + run.x) + x, int(120 + run.y) + y);
+                white[line] += c.r > 230;
+                black += c.r < 30;
+            }
+    }
+    EXPECT_GT(white[0], 20);
+    EXPECT_GT(white[1], 20);
+    EXPECT_GT(black, 20) << "the shadow";
 }

@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,10 @@ int main(int argc, char** argv)
         return 2;
     }
     int failures = 0;
-    for (const picturegen::Output& out : picturegen::Outputs())
+    std::vector<picturegen::Output> outputs = picturegen::Outputs();
+    for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (const picturegen::Output& out : outputs)
     {
         const std::filesystem::path path = std::filesystem::path(argv[1]) / out.path;
         std::filesystem::create_directories(path.parent_path());

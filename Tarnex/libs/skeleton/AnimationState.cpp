@@ -190,9 +190,14 @@ void AnimationState::Apply(Skeleton& skeleton)
             continue;
         m_events.clear();
         float time = current->time;
-        if (!current->loop && time > current->endTime)
-            time = current->endTime;
-        const float lastTime = current->applied ? current->lastTime : -1;
+        float lastTime = current->applied ? current->lastTime : -1;
+        // A non-looping entry holds its end: past it, both times stay there, so that an entry
+        // shown after its end (one waiting for a late queued entry) fires its keys only once.
+        if (!current->loop)
+        {
+            time = std::min(time, current->endTime);
+            lastTime = std::min(lastTime, current->endTime);
+        }
         float alpha = 1;
         if (TrackEntry* previous = current->previous)
         {

@@ -160,6 +160,15 @@ TEST(AnimationTest, EventKeysFireOnceEachTimeTheyArePassed)
         posed.Step(0.125f);
     EXPECT_EQ(fired["start"], 3);
     EXPECT_EQ(fired["foot"], 3);
+
+    // Held past its end while a late queued entry waits: the keys do not fire again.
+    fired.clear();
+    posed.state->SetAnimation(0, "walk", false);
+    ASSERT_TRUE(posed.state->AddAnimation(0, "walk", false, 3));
+    for (int i = 0; i < 16; ++i)
+        posed.Step(0.125f);
+    EXPECT_EQ(fired["start"], 1);
+    EXPECT_EQ(fired["foot"], 1);
 }
 
 TEST(AnimationTest, HalfwayMixBlendsTheTwoPoses)

@@ -1,0 +1,68 @@
+// The pictures of the shipped skeletons (content/gfx/spine): a bird, a flight of bats and the
+// test skeleton, one picture per attachment.
+#pragma once
+
+#include "tools/picturegen/Pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace picturegen
+{
+// An ellipse filling a w × h picture.
+inline Picture Ellipse(int w, int h, const uint8_t fill[3], const uint8_t outline[3])
+{
+    Picture p(w, h);
+    const double rx = w / 2.0, ry = h / 2.0;
+    const auto inside = [&](double x, double y) {
+        const double dx = (x - rx) / rx, dy = (y - ry) / ry;
+        return dx * dx + dy * dy < 1;
+    };
+    Shape(p, 0, 0, std::max(w, h), inside, fill, outline);
+    return p;
+}
+
+// A polygon inside a w × h picture.
+inline Picture Polygon(int w, int h, const std::vector<Point>& polygon, const uint8_t fill[3], const uint8_t outline[3])
+{
+    Picture p(w, h);
+    const auto inside = [&](double x, double y) { return x < w && y < h && InsidePolygon(polygon, x, y); };
+    Shape(p, 0, 0, std::max(w, h), inside, fill, outline);
+    return p;
+}
+
+// A square of one colour with a black edge.
+inline Picture Square(int size, const uint8_t fill[3])
+{
+    return Polygon(size, size, {{0, 0}, {double(size), 0}, {double(size), double(size)}, {0, double(size)}}, fill, kBlack);
+}
+
+inline std::vector<Output> SkeletonOutputs()
+{
+    const uint8_t brown[3] = {150, 100, 60}, darkBrown[3] = {70, 45, 25}, sand[3] = {205, 170, 120};
+    const uint8_t beak[3] = {240, 190, 40}, bat[3] = {70, 50, 90}, batEdge[3] = {25, 15, 35};
+    const uint8_t membrane[3] = {110, 90, 120};
+    const uint8_t red[3] = {220, 30, 30}, green[3] = {30, 200, 50}, blue[3] = {40, 70, 230};
+
+    // The bird's head looks right: a round head with a beak at its right edge.
+    Picture head = Ellipse(12, 12, brown, darkBrown);
+    for (int y = 5; y < 8; ++y)
+        for (int x = 9 + (y == 6 ? 0 : 1); x < 12; ++x)
+            head.Set(x, y, beak[0], beak[1], beak[2]);
+    head.Set(7, 4, 0, 0, 0);
+
+    return {
+        {"gfx/spine/bird/body.png", Ellipse(32, 16, brown, darkBrown), {}},
+        {"gfx/spine/bird/head.png", head, {}},
+        {"gfx/spine/bird/wing.png", Polygon(24, 12, {{0, 3}, {6, 0}, {24, 2}, {20, 7}, {24, 12}, {4, 10}}, sand, darkBrown), {}},
+        {"gfx/spine/bird/tail.png", Polygon(12, 8, {{0, 2}, {12, 0}, {12, 8}, {0, 6}}, darkBrown, kBlack), {}},
+        {"gfx/spine/bats/body.png", Ellipse(10, 14, bat, batEdge), {}},
+        {"gfx/spine/bats/wing.png",
+         Polygon(20, 12, {{0, 2}, {20, 0}, {17, 6}, {14, 4}, {11, 8}, {8, 6}, {5, 11}, {0, 9}}, membrane, batEdge), {}},
+        {"gfx/spine/test/box.png", Square(16, red), {}},
+        {"gfx/spine/test/flag.png", Square(16, green), {}},
+        {"gfx/spine/test/tail.png", Square(16, blue), {}},
+    };
+}
+} // namespace picturegen
