@@ -63,14 +63,10 @@ struct Scene
                                          u"wave ", u"%1 "};
         for (int i = 0; i < kWidgets; ++i)
         {
+            // 200 characters, tags included.
             std::u16string text;
-            size_t visible = 0;
-            for (size_t p = size_t(i); visible < kTextLength; ++p)
-            {
-                const std::u16string& piece = pieces[p % std::size(pieces)];
-                text += piece;
-                visible += piece[0] == u'<' ? piece.size() - 11 : piece.size();
-            }
+            for (size_t p = size_t(i); text.size() < kTextLength; ++p)
+                text += pieces[p % std::size(pieces)];
             auto widget = std::make_unique<engLayoutText>();
             widget->Init();
             widget->Precache();
