@@ -1,12 +1,15 @@
 // The object manager's frame over a full scene: 10,000 objects with three behaviours each run the
-// awake, start, fixed-step, update and late-update passes; and finds by position through the
-// manager's quadtree.
+// awake, start, fixed-step, update and late-update passes; finds by position through the
+// manager's quadtree; and the object section of a save written and read back.
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,11 +50,11 @@ public:
 };
 
 // A full world with its objects, spread at random, in steady state (every object awoken and
-// started).
+// started); or the world alone, empty.
 class Scene
 {
 public:
-    Scene()
+    explicit Scene(bool populated = true)
     {
         m_config = new Config();
         m_config->blocksize = kCell;
@@ -59,6 +62,8 @@ public:
         m_world.Resize(kWorldCells, kWorldCells);
         CurrentWorld = &m_world;
         m_manager = new GameObjectManager();
+        if (!populated)
+            return;
         std::mt19937 rng(2024);
         std::uniform_real_distribution<float> where(kCell, static_cast<float>((kWorldCells - 1) * kCell));
         const HashString tag("ore");
@@ -150,4 +155,68 @@ void BM_RadiusQuery(benchmark::State& state)
     benchmark::DoNotOptimize(total);
 }
 BENCHMARK(BM_RadiusQuery)->Unit(benchmark::kNanosecond);
+
+// A saved scene: 10,000 saveable objects, each named and tagged, with a saved time stamp and two
+// behaviours that are not saved.
+void MakeSavedScene()
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> where(kCell, static_cast<float>((kWorldCells - 1) * kCell));
+    const HashString tag("crate");
+    for (int i = 0; i < kObjects; ++i)
+    {
+        auto* object = new SaveableGameObject();
+        object->SetName("crate");
+        object->AddTag(tag);
+        object->GetTransform()->SetPosition(where(rng), where(rng));
+        object->AddComponent(new TimeStampBehaviour());
+        object->AddComponent(new Hover());
+        object->AddComponent(new LateCounter());
+    }
+}
+
+void BM_SaveObjects(benchmark::State& state)
+{
+    Scene scene(false);
+    MakeSavedScene();
+    scene.m_manager->Update(kFrame);
+    size_t bytes = 0;
+    // One stream for every run, as a file's write buffer is one.
+    testsupport::MemoryByteStream out;
+    for (auto _ : state)
+    {
+        out.Clear();
+        scene.m_manager->SaveState(out);
+        bytes = out.Bytes().size();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveObjects)->Unit(benchmark::kMillisecond);
+
+void BM_LoadObjects(benchmark::State& state)
+{
+    std::vector<uint8_t> saved;
+    {
+        Scene scene(false);
+        MakeSavedScene();
+        testsupport::MemoryByteStream out;
+        scene.m_manager->SaveState(out);
+        saved = out.Bytes();
+    }
+    Scene scene(false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        delete scene.m_manager;
+        scene.m_manager = new GameObjectManager();
+        testsupport::MemoryByteStream in(saved);
+        state.ResumeTiming();
+        if (!scene.m_manager->LoadState(in))
+            state.SkipWithError("the saved scene did not load");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(saved.size()) * state.iterations());
+    state.counters["objects"] = static_cast<double>(scene.m_manager->GetObjects().size());
+}
+BENCHMARK(BM_LoadObjects)->Unit(benchmark::kMillisecond);
 } // namespace

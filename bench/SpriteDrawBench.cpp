@@ -5,6 +5,7 @@
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
+#include "bench/HeadlessBenchEngine.h"
 #include "bench/NullRenderSystem.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -31,7 +31,6 @@ using benchsupport::NullRenderSystem;
 constexpr int kSprites = 10000;
 constexpr int kTile = 32;
 constexpr int kSheet = kTile * 4;
-const char* const kArgs[] = {"bench"};
 
 // The headless engine in a folder of its own, one 128 × 128 picture of sixteen tiles, and 10,000
 // sprites of those tiles placed over an 800 × 600 screen at different angles.
@@ -39,15 +38,7 @@ struct Scene
 {
     Scene()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        char folder[] = "/tmp/qm_sprite_bench_XXXXXX";
-        if (mkdtemp(folder) && chdir(folder) == 0)
-            setenv("XDG_DATA_HOME", folder, 1);
-        engine = std::make_unique<LinuxEngine>(1, kArgs);
-        engSetEngine(engine.get());
-        engine->Init();
-        engine->SetVideoMode(800, 600, 800, 600, true);
+        engine = benchsupport::StartHeadlessEngine("sprite_bench");
         {
             engImageData sheet(kSheet, kSheet);
             sheet.Fill({200, 120, 40, 255});

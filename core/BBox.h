@@ -1,6 +1,7 @@
 // Axis-aligned box kept consistent as position, size, corners and pivot; tests, grid cells, saving.
 #pragma once
 
+#include "core/SaveVersion.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ public:
     static constexpr int kCellSize = 60;
 
     // File versions that changed the stored form.
-    static constexpr int32_t kVersionCorners = 252;
-    static constexpr int32_t kVersionPivot = 501;
+    static constexpr int32_t kVersionCorners = SaveVersion::kBoxCorners;
+    static constexpr int32_t kVersionPivot = SaveVersion::kBoxPivot;
 
     // Debug outlines are drawn by the layer that owns drawing and zoom; core only computes the
     // rectangle. A drawer takes x, y, width and height; without one nothing is drawn.

@@ -122,6 +122,44 @@ void PatchInt(IByteStream& stream, int position)
     stream.Seek(current, 0);
 }
 
+namespace
+{
+// The bytes from the current position to the end of the stream; -1 when the stream cannot tell.
+int64_t Remaining(IByteStream& stream)
+{
+    const int current = stream.Tell();
+    if (current < 0)
+        return -1;
+    const int end = stream.Seek(0, 2);
+    if (stream.Seek(current, 0) != current || end < current)
+        return -1;
+    return static_cast<int64_t>(end) - current;
+}
+} // namespace
+
+bool ReadRecordEnd(IByteStream& stream, int& end)
+{
+    uint32_t value;
+    if (!Detail::Read32(stream, value))
+        return false;
+    const int64_t remaining = Remaining(stream);
+    const int64_t offset = static_cast<int64_t>(static_cast<int32_t>(value)) - stream.Tell();
+    if (remaining < 0 || offset < 0 || offset > remaining)
+        return false;
+    end = static_cast<int32_t>(value);
+    return true;
+}
+
+bool SkipToRecordEnd(IByteStream& stream, int end) { return stream.Seek(end, 0) == end; }
+
+bool CountFits(IByteStream& stream, int32_t count, int minBytes)
+{
+    if (count < 0)
+        return false;
+    const int64_t remaining = Remaining(stream);
+    return remaining >= 0 && static_cast<int64_t>(count) * minBytes <= remaining;
+}
+
 bool ReadColorLegacy(IByteStream& stream, Color3i& out)
 {
     if (!stream.IsOpen())

@@ -163,6 +163,15 @@ bool WriteVariant(IByteStream& stream, const SimpleVariant& value);
 int BeginRecord(IByteStream& stream);
 // Writes the current position as 4 bytes at position, then returns to the current position.
 void PatchInt(IByteStream& stream, int position);
+// Reads a record's end position (the absolute position of the first byte after the record).
+// False when it cannot be read, or when it lies before the end of its own field or beyond the
+// end of the stream: a reader that moved there would go backwards or leave the stream.
+bool ReadRecordEnd(IByteStream& stream, int& end);
+// Moves the stream to a record's end position; false when the stream refuses.
+bool SkipToRecordEnd(IByteStream& stream, int end);
+// True when count elements of at least minBytes bytes each fit into what remains of the stream
+// (a negative count never fits).
+bool CountFits(IByteStream& stream, int32_t count, int minBytes);
 
 inline bool ReadInt(IByteStream& stream, int32_t& out)
 {

@@ -139,7 +139,7 @@ void engGameApp::SetResolution(const vec2i& size)
 int32_t engGameApp::GetAppFlag()
 {
     IEngine* engine = engGetEngine();
-    return engine ? engine->GetState(ENG_FPS) : 0;
+    return engine ? engine->GetState(ENG_APP_FLAG) : 0;
 }
 
 void engGameApp::Setup()

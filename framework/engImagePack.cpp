@@ -11,12 +11,6 @@
 
 #include <limits>
 
-namespace
-{
-// The first line of a text description is read up to this many characters.
-constexpr int kLineLimit = 256;
-} // namespace
-
 engImagePack::~engImagePack() { engImagePack::Release(); }
 
 void engImagePack::Refuse(const std::u16string& why)
@@ -97,10 +91,10 @@ bool engImagePack::ReadText()
     return true;
 }
 
-bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line)
+bool engImagePack::ReadStripLine(engTextFile& file, StripLine& line, int limit)
 {
     String text;
-    file.ReadLine(text, kLineLimit);
+    file.ReadLine(text, limit);
     line.parts.clear();
     if (text.Split(' ', line.parts) < 3)
         return false;

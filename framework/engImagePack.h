@@ -49,8 +49,10 @@ public:
         int32_t width = 0, height = 0, count = 0;
         std::vector<String> parts;
     };
-    // Reads the line from an open file; false when it holds fewer than three parts.
-    static bool ReadStripLine(engTextFile& file, StripLine& line);
+    // Reads the line (at most limit bytes of it) from an open file; false when it holds fewer
+    // than three parts.
+    static constexpr int kStripLineLimit = 256;
+    static bool ReadStripLine(engTextFile& file, StripLine& line, int limit = kStripLineLimit);
 
     const std::u16string& GetPictureName() const { return m_pictureName; }
     const engRecti& GetFrameRect(int32_t index) const { return m_frames[static_cast<size_t>(index)].rect; }

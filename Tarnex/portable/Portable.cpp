@@ -516,6 +516,10 @@ float EngRandomFloat()
     return f - 1.0f;
 }
 
+uint32_t EngRandomGetState() { return s_engRandomState; }
+
+void EngRandomSetState(uint32_t state) { s_engRandomState = state; }
+
 // --- text conversions --------------------------------------------------------------------------
 
 namespace

@@ -56,6 +56,10 @@ int64_t EngMilliseconds();
 // The engine's own generator: state * 1664525 + 1013904223, starting at 0x12345678 and never
 // reseeded; the low 23 bits of the new state as a fraction in [0, 1).
 float EngRandomFloat();
+// The generator's state, read and put back by tests and tools that replay a run of draws (a
+// particle effect drawn twice from the same state looks the same); nothing in the game calls them.
+uint32_t EngRandomGetState();
+void EngRandomSetState(uint32_t state);
 
 // Strict conversions: any malformed input gives empty text and ok = false.
 std::u32string Utf8ToU32(std::string_view text, bool* ok = nullptr);

@@ -593,8 +593,8 @@ int EngineImpl::GetState(EngineIntState id)
     {
     case ENG_DEVICE_CLASS:
         return 0;
-    case ENG_FPS:
-        return int(m_fps.framesPerSecond);
+    case ENG_APP_FLAG:
+        return 0;
     case ENG_DRAW_CALLS:
     case ENG_VERTICES:
     case ENG_TRIANGLES:

@@ -28,7 +28,9 @@ enum EngineIntState : int
 {
     ENG_DEVICE_CLASS = 20,
     ENG_DEVICE_SUBCLASS = 21,
-    ENG_FPS = 25,
+    // The application flag: always 0 on this platform. The frame rate is not published through
+    // it; the engine keeps it in its frame counter and shows it in the debug overlay.
+    ENG_APP_FLAG = 25,
     ENG_DRAW_CALLS = 26,
     ENG_VERTICES = 27,
     ENG_TRIANGLES = 28,

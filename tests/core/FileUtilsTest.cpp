@@ -371,6 +371,46 @@ TEST(FileUtilsRecord, EndOffsetFramingAndSkipping)
     EXPECT_EQ(FileUtils::ReadIntValue(s), 99);
 }
 
+TEST(FileUtilsRecord, AnEndOutsideTheStreamOrBeforeItsFieldIsRefused)
+{
+    // A record end read at position 4 of a 12-byte stream: its field ends at 8.
+    struct Case
+    {
+        uint32_t end;
+        bool accepted;
+    };
+    const Case cases[] = {{8, true}, {12, true}, {7, false}, {4, false}, {0, false}, {13, false}, {0xFFFFFFFFu, false}};
+    for (const Case& c : cases)
+    {
+        MemoryByteStream s(Concat({Le32(0), Le32(c.end), Le32(0)}));
+        s.Seek(4, 0);
+        int end = -1;
+        EXPECT_EQ(FileUtils::ReadRecordEnd(s, end), c.accepted) << c.end;
+        EXPECT_EQ(s.Tell(), 8) << "the stream stays after the field";
+        if (c.accepted)
+        {
+            EXPECT_EQ(end, static_cast<int>(c.end));
+            EXPECT_TRUE(FileUtils::SkipToRecordEnd(s, end));
+            EXPECT_EQ(s.Tell(), end);
+        }
+    }
+    MemoryByteStream cut(Bytes{8, 0});
+    int end = -1;
+    EXPECT_FALSE(FileUtils::ReadRecordEnd(cut, end));
+}
+
+TEST(FileUtilsRead, CountsMustFitWhatRemains)
+{
+    MemoryByteStream s(Bytes(16, 0));
+    s.Seek(4, 0);
+    EXPECT_TRUE(FileUtils::CountFits(s, 3, 4));
+    EXPECT_TRUE(FileUtils::CountFits(s, 0, 4));
+    EXPECT_FALSE(FileUtils::CountFits(s, 4, 4));
+    EXPECT_FALSE(FileUtils::CountFits(s, -1, 4));
+    EXPECT_FALSE(FileUtils::CountFits(s, 0x7FFFFFFF, 8));
+    EXPECT_EQ(s.Tell(), 4);
+}
+
 TEST(FileUtilsRead, CountsAreNotTrusted)
 {
     // A huge element count with two elements behind it: the reader keeps what it read.

@@ -1,9 +1,6 @@
 // What the player sees: frames drawn through the framework on the headless engine and read back
 // (QM_FRAME_DIR keeps them as PNG files).
 #include "Tarnex/portable/Portable.h"
-#include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "framework/engAnimation.h"
 #include "framework/engDraw.h"
 #include "framework/engFont.h"

@@ -64,6 +64,13 @@ public:
     // Writes that would reach beyond this many bytes fail.
     void FailWritesBeyond(int bytes) { m_failAfter = bytes; }
     void Rewind() { m_pos = 0; }
+    // Empties the stream and keeps its room, so that a stream written again and again allocates
+    // nothing more.
+    void Clear()
+    {
+        m_bytes.clear();
+        m_pos = 0;
+    }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     size_t Position() const { return m_pos; }
 

@@ -1,5 +1,5 @@
 // The small pictures of the default data and their descriptions, made by code: the mouse
-// cursor, a spinner strip animation and an image pack of four icons. The generator writes them
+// cursor, a spinner strip animation, an image pack of four icons and the particle pictures. The generator writes them
 // under content/; the tests check that the committed files are still these.
 #pragma once
 
@@ -108,6 +108,58 @@ inline Picture Icons()
     return p;
 }
 
+// White pictures of particles, coloured by their effects: alpha falls off from the middle.
+// A soft dot, 16 × 16.
+inline Picture ParticleDot()
+{
+    Picture p(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const double d = std::hypot(x + 0.5 - 8, y + 0.5 - 8) / 8;
+            if (d < 1)
+                p.Set(x, y, 255, 255, 255, uint8_t(255 * (1 - d) * (1 - d)));
+        }
+    return p;
+}
+
+// A thin soft ring, 32 × 32.
+inline Picture ParticleRing()
+{
+    Picture p(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const double d = std::fabs(std::hypot(x + 0.5 - 16, y + 0.5 - 16) - 12) / 3;
+            if (d < 1)
+                p.Set(x, y, 255, 255, 255, uint8_t(255 * (1 - d)));
+        }
+    return p;
+}
+
+// Four 8 × 8 frames of a twinkling star in two rows of two: a plus that turns into a cross and
+// back, its arms shorter in every other frame.
+inline Picture ParticleSparks()
+{
+    Picture p(16, 16);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        const int x0 = (frame % 2) * 8, y0 = (frame / 2) * 8;
+        const int arm = frame % 2 == 0 ? 4 : 3;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const double dx = x + 0.5 - 4, dy = y + 0.5 - 4;
+                const bool plus = frame < 2 ? (std::fabs(dx) < 1 || std::fabs(dy) < 1)
+                                            : std::fabs(std::fabs(dx) - std::fabs(dy)) < 1;
+                const double d = std::hypot(dx, dy);
+                if (plus && d < arm)
+                    p.Set(x0 + x, y0 + y, 255, 255, 255, uint8_t(255 - d * 50));
+            }
+    }
+    return p;
+}
+
 // One file of the default data: a picture, or else a text.
 struct Output
 {
@@ -134,6 +186,11 @@ inline std::vector<Output> Outputs()
          "    <frame rect=\"32|0|16|16\"/>\n"
          "    <frame rect=\"48|0|16|16\"/>\n"
          "</imagepack>\n"},
+        {"gfx/particles/dot.png", ParticleDot(), {}},
+        {"gfx/particles/ring.png", ParticleRing(), {}},
+        {"gfx/particles/spark.png", ParticleSparks(), {}},
+        // Frame width, frame height, frame count.
+        {"gfx/particles/spark.txt", Picture(0, 0), "8 8 4\n"},
     };
 }
 } // namespace picturegen

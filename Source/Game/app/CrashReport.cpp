@@ -43,8 +43,10 @@ constexpr size_t kPathCapacity = 4096;
 // Large enough for the unwinder and the message box; the handlers run here, so that a stack
 // overflow can be reported too.
 constexpr size_t kAltStackSize = 512 * 1024;
-// The time the source-line lookup may take before the report stays without lines.
-constexpr int64_t kSymbolDeadlineMs = 10000;
+// The time the source-line lookup may take before the report stays without lines. The report is
+// already on disk by then; the lookup reads the program's debug information, which takes well
+// over ten seconds for a large program on a busy machine.
+constexpr int64_t kSymbolDeadlineMs = 30000;
 
 // What a report needs that cannot be learnt safely inside a handler. Two copies: a refresh
 // fills the one the handlers do not read and then switches.

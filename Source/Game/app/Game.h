@@ -1,6 +1,7 @@
 // The running game.
-// Stand-in: only the network mode that creature creation asks about; loading, the frame, the
-// dialogs, saving and the game's other state come with the running game.
+// Stand-in: only the network mode that creature creation asks about and the world clock that
+// timers read; loading, the frame (which advances the clock), the dialogs, saving and the game's
+// other state come with the running game.
 #pragma once
 
 #include "core/Singleton.h"
@@ -21,3 +22,7 @@ public:
 private:
     int32_t m_networkMode = 0;
 };
+
+// The world clock in seconds: it runs with the game speed while the game is neither paused nor
+// held by a gesture, and is saved with the world. Timers and time stamps read it.
+inline float WorldClock = 0.0f;

@@ -24,9 +24,14 @@ uint64_t BaseIdentifierItem::MakeIdentifier()
     std::mt19937_64& generator = IdentityGenerator();
     uint32_t high = 5381;
     uint32_t low = 5381;
+    // Each draw gives eight of the bytes (objects are made often; one draw per byte was the
+    // larger part of making one).
+    uint64_t draw = 0;
     for (int i = 0; i < 64; ++i)
     {
-        const uint32_t byte = 1 + static_cast<uint32_t>(generator() % 255);
+        if (i % 8 == 0)
+            draw = generator();
+        const uint32_t byte = 1 + static_cast<uint32_t>((draw >> (8 * (i % 8))) & 0xFF) % 255;
         uint32_t& accumulator = i < 32 ? high : low;
         accumulator = accumulator * 33u + byte;
     }

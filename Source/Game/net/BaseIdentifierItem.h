@@ -23,11 +23,12 @@ public:
     uint8_t GetFlag() const { return m_flag; }
     void SetFlag(uint8_t flag) { m_flag = flag; }
 
-    // The identifier (8 bytes) and the flag byte.
-    virtual void SaveState(IByteStream& stream);
+    // The identifier (8 bytes) and the flag byte. Not virtual: a class that is both a game object
+    // and an identity (an entity) has its own record, and the identity's stays this one.
+    void SaveState(IByteStream& stream);
     // The identifier in the width of the file's version (4 bytes before 8-byte ids) and the flag
     // byte where the version has it; false when a read fails.
-    virtual bool LoadState(IByteStream& stream);
+    bool LoadState(IByteStream& stream);
 
 private:
     uint64_t m_identifier;

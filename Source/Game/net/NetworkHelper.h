@@ -1,14 +1,27 @@
 // Questions about the network role of this machine that game code asks before it sends or syncs.
-// Stand-in: no network layer exists yet, so this machine always plays alone; the answers follow
-// the client and server of the network layers once they are built.
+// Stand-in: no network layer exists yet, so this machine plays alone unless a role is set by hand
+// (as the tests of what networked games leave out do); the answers follow the client and server
+// of the network layers once they are built.
 #pragma once
 
 #include <cstdint>
 
 namespace NetworkHelper
 {
+// This machine's part in a game of the second network layer.
+enum class Role
+{
+    Alone,
+    Host,
+    // A player who joined another player's game.
+    JoinedClient,
+};
+void SetRole(Role role);
+
 // True while a networked game of the second network layer runs.
 bool IsHlkGameRunning();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();
+// True on a player who joined another player's game (no server of that game runs here).
+bool IsRemoteClient();
 } // namespace NetworkHelper

@@ -10,7 +10,11 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/ISpineEntityable.h"
 #include "Source/Game/world/World.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
 #include "core/IMouseHandler.h"
+#include "core/RecordIo.h"
+#include "core/SaveVersion.h"
 #include "core/qoArray.h"
 
 #include <algorithm>
@@ -23,6 +27,35 @@ GameObject* CreatePlainGameObject() { return new GameObject(true, false); }
 
 [[maybe_unused]] const bool s_registeredGameObject =
     GameObjectFactory::RegisterClass<GameObject>("GameObject", &CreatePlainGameObject);
+
+// Every element of a counted list (a tag, a behaviour record) begins with at least one 32-bit
+// value, so no more of them fit than a quarter of what remains.
+constexpr int kMinElementBytes = 4;
+
+// The fields of a behaviour record before the behaviour's own.
+struct BehaviourHead
+{
+    bool saveable = false;
+    String className;
+    String configName;
+    String configText;
+    int64_t value = 0;
+};
+
+bool TransferBehaviourHead(RecordIo& io, BehaviourHead& head)
+{
+    if (!io.Flag(head.saveable, SaveVersion::kBehaviourConfigText)
+             .Text(head.className)
+             .Text(head.configName)
+             .Text(head.configText, SaveVersion::kBehaviourConfigText)
+             .Ok())
+        return false;
+    // A value cut short is no error: the record's end is where reading goes on.
+    io.Int64(head.value, SaveVersion::kBehaviourValue);
+    return true;
+}
+
+void LogLoad(const String& text) { CoreServices::Log(CoreServices::kError, text); }
 } // namespace
 
 GameObject::GameObject(bool updatable, bool saveable) : GameObject(String(), updatable, saveable) {}
@@ -243,6 +276,19 @@ void GameObject::AddComponent(GameBehaviour* behaviour, const String& configName
         manager->RegisterBehaviour(behaviour);
 }
 
+GameBehaviour* GameObject::AddComponentOnce(GameBehaviour* behaviour, const String& configName)
+{
+    if (!behaviour)
+        return nullptr;
+    if (GameBehaviour* present = GetComponent(typeid(*behaviour)))
+    {
+        delete behaviour;
+        return present;
+    }
+    AddComponent(behaviour, configName);
+    return behaviour;
+}
+
 void GameObject::ForgetComponent(GameBehaviour* behaviour)
 {
     auto it = std::find(m_behaviours.begin(), m_behaviours.end(), behaviour);
@@ -390,4 +436,159 @@ GameObject* GameObject::GetParentObject() const
 {
     const Transform* parent = m_transform.GetParent();
     return parent ? parent->GetOwner() : nullptr;
+}
+
+bool GameObject::TransferHead(RecordIo& io) { return io.Text(m_name).Flag(m_updatable).Flag(m_saveable).Ok(); }
+
+bool GameObject::TransferTags(RecordIo& io)
+{
+    int32_t count = static_cast<int32_t>(m_tags.size());
+    if (!io.Int(count).Ok())
+        return false;
+    if (io.IsWriting())
+    {
+        for (const HashString& tag : m_tags)
+        {
+            String text = tag.Text();
+            io.Text(text);
+        }
+        return io.Ok();
+    }
+    if (!FileUtils::CountFits(io.Stream(), count, kMinElementBytes))
+    {
+        LogLoad("GameObject::LoadState: '" + m_name + "' claims " + std::to_string(count) +
+                " tags, more than the stream holds");
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        String text;
+        if (!io.Text(text).Ok())
+            return false;
+        // As stored, without the duplicate test of AddTag.
+        m_tags.emplace_back(text);
+    }
+    return true;
+}
+
+bool GameObject::TransferTail(RecordIo& io)
+{
+    return io.Flag(m_activeSelf, SaveVersion::kObjectActive)
+        .Flag(m_activeInHierarchy, SaveVersion::kObjectActive)
+        .Flag(m_forceSaveable, SaveVersion::kObjectForceSaveable)
+        .Int(m_layerMask, SaveVersion::kObjectForceSaveable)
+        .Ok();
+}
+
+void GameObject::SaveState(IByteStream& stream)
+{
+    RecordIo io = RecordIo::Writer(stream);
+    TransferHead(io);
+    TransferTags(io);
+    m_size.Save(stream);
+    m_transform.SaveState(stream);
+    SaveBehaviours(stream);
+    TransferTail(io);
+    // The identity travels in a frame of its own, empty for an object without one.
+    const int frame = FileUtils::BeginRecord(stream);
+    if (m_updatable && m_identity)
+        m_identity->SaveState(stream);
+    FileUtils::PatchInt(stream, frame);
+}
+
+bool GameObject::LoadState(IByteStream& stream)
+{
+    m_loadedFromSave = true;
+    m_tags.clear();
+    RecordIo io = RecordIo::Reader(stream);
+    if (!TransferHead(io) || !TransferTags(io))
+        return false;
+    if (!m_size.Load(stream, FileUtils::GetLoadVersion()) || !m_transform.LoadState(stream))
+        return false;
+    if (!LoadBehaviours(stream) || !TransferTail(io))
+        return false;
+    if (FileUtils::GetLoadVersion() < SaveVersion::kObjectIdentityFrame)
+        return true;
+    int end = 0;
+    if (!FileUtils::ReadRecordEnd(stream, end))
+    {
+        LogLoad("GameObject::LoadState: the identity record of '" + m_name + "' ends outside the stream");
+        return false;
+    }
+    if (m_updatable && m_identity)
+        m_identity->LoadState(stream);
+    return FileUtils::SkipToRecordEnd(stream, end);
+}
+
+void GameObject::SaveBehaviours(IByteStream& stream)
+{
+    RecordIo io = RecordIo::Writer(stream);
+    int32_t count = static_cast<int32_t>(
+        std::count_if(m_behaviours.begin(), m_behaviours.end(), [](const GameBehaviour* b) { return b->IsSaveable(); }));
+    io.Int(count);
+    const GameBehaviourFactory* factory = GameBehaviourFactory::Instance();
+    for (GameBehaviour* behaviour : m_behaviours)
+    {
+        if (!behaviour->IsSaveable())
+            continue;
+        const int frame = FileUtils::BeginRecord(stream);
+        BehaviourHead head{true, factory->ClassNameOf(typeid(*behaviour)), behaviour->GetConfigName(),
+                           behaviour->GetConfigText(), behaviour->GetValue()};
+        if (head.className.empty())
+            LogLoad("GameObject::SaveState: the class of a behaviour of '" + m_name +
+                    "' has no registered name; its record cannot be read back");
+        RecordIo headIo = RecordIo::Writer(stream);
+        TransferBehaviourHead(headIo, head);
+        behaviour->SaveState(stream);
+        FileUtils::PatchInt(stream, frame);
+    }
+}
+
+bool GameObject::LoadBehaviours(IByteStream& stream)
+{
+    int32_t count = 0;
+    if (!RecordIo::Reader(stream).Int(count).Ok())
+        return false;
+    if (!FileUtils::CountFits(stream, count, kMinElementBytes))
+    {
+        LogLoad("GameObject::LoadState: '" + m_name + "' claims " + std::to_string(count) +
+                " behaviours, more than the stream holds");
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int end = 0;
+        if (!FileUtils::ReadRecordEnd(stream, end))
+        {
+            LogLoad("GameObject::LoadState: a behaviour record of '" + m_name + "' ends outside the stream");
+            return false;
+        }
+        BehaviourHead head;
+        RecordIo io = RecordIo::Reader(stream);
+        if (!TransferBehaviourHead(io, head))
+            return false;
+        GameBehaviour* behaviour = GameBehaviourFactory::Instance()->Create(HashString(head.className));
+        if (!behaviour)
+        {
+            LogLoad("GameObject::LoadState: Can't spawn '" + head.className + "'");
+        }
+        else
+        {
+            AddComponent(behaviour, head.configName);
+            behaviour->m_awoken = true;
+            behaviour->SetSaveable(head.saveable);
+            // Set as stored: unlike SetConfigText this keeps the behaviour awoken.
+            if (!head.configText.empty())
+                behaviour->EditConfig().text = head.configText;
+            behaviour->SetLoaded(true);
+            behaviour->SetValue(head.value);
+            behaviour->LoadConfig();
+            behaviour->Awake();
+            if (!behaviour->LoadState(stream))
+                LogLoad("GameObject: Can`t load state for '" + head.className + "'");
+        }
+        if (!FileUtils::SkipToRecordEnd(stream, end))
+            return false;
+    }
+    return true;
 }

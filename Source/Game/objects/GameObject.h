@@ -15,8 +15,10 @@
 #include <typeinfo>
 #include <vector>
 
+class IByteStream;
 class IMouseHandler;
 class ISpineEntityable;
+class RecordIo;
 class SpineAnimationEntity;
 class World;
 
@@ -56,6 +58,15 @@ public:
     // Every behaviour's OnEnable or OnDisable.
     virtual void OnEnable();
     virtual void OnDisable();
+    // The object's part of its save record: name, flags, tags, size rectangle, Transform, the
+    // framed records of its saveable behaviours, activity, layer mask and the framed identity.
+    // Subclasses write their own fields before and/or after it.
+    virtual void SaveState(IByteStream& stream);
+    // Reads that part in the form of the file's version; the tags read replace the object's.
+    // Behaviours are made by class name, attached, awoken and given their saved fields; one whose
+    // class is unknown or whose fields fail is logged and passed over. False when a field of the
+    // object itself fails or a record's frame is broken.
+    virtual bool LoadState(IByteStream& stream);
 
     // Marks the object and, through its Transform's children, all its descendants destroyed; the
     // manager removes them in its next update. Null is ignored.
@@ -65,6 +76,9 @@ public:
     // without a place in the order first, then by place, equal places in the order of adding. The
     // first behaviour with a place gives the object its own place when it has none yet.
     void AddComponent(GameBehaviour* behaviour, const String& configName = String());
+    // The behaviour already attached of the same exact class (the given one is then deleted), else
+    // the given one, attached. Null for null.
+    GameBehaviour* AddComponentOnce(GameBehaviour* behaviour, const String& configName = String());
     // Marks the behaviour for its owner to drop in the owner's next update. Null is ignored.
     static void DestroyComponent(GameBehaviour* behaviour);
     void DestroyAllComponents();
@@ -191,6 +205,12 @@ private:
     // Awakes a behaviour the way the object's own update does: configuration, the rename by
     // "GameObjectName", Awake.
     void AwakeComponent(GameBehaviour* behaviour);
+    // The fields of the record in one list for both directions (see RecordIo).
+    bool TransferHead(RecordIo& io);
+    bool TransferTags(RecordIo& io);
+    bool TransferTail(RecordIo& io);
+    void SaveBehaviours(IByteStream& stream);
+    bool LoadBehaviours(IByteStream& stream);
     void DropComponents();
     bool IsStepping() const { return !m_removed && (m_awoken || m_started); }
     // Tells the manager that its awake or start pass may have work again.

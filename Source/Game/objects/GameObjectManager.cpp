@@ -2,14 +2,22 @@
 #include "Source/Game/objects/GameObjectManager.h"
 
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/BehaviourSetDesc.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/world/World.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
 #include "core/qoArray.h"
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -368,6 +376,158 @@ GameBehaviour* GameObjectManager::GetOrCreateSingleton(GameBehaviour* behaviour,
         return existing;
     }
     return CreateObjectWithBehaviour(behaviour, configName, saveable);
+}
+
+void GameObjectManager::InstantiateDescriptors(const TiXmlElement* node)
+{
+    BehaviourSetDesc set;
+    set.Load(node);
+    for (const BehaviourDesc& desc : set.GetDescriptors())
+    {
+        GameBehaviour* made = GameBehaviourFactory::Instance()->Create(HashString(desc.className));
+        if (!made)
+            continue;
+        GameBehaviour* behaviour = FindObjectOfType(typeid(*made));
+        if (behaviour)
+        {
+            delete made;
+        }
+        else
+        {
+            auto* object = new GameObject(true, desc.saveable);
+            object->AddComponent(made, desc.configName);
+            behaviour = made;
+        }
+        behaviour->SetSaveable(desc.saveable);
+        if (!desc.configText.empty())
+            behaviour->SetConfigText(desc.configText);
+    }
+}
+
+bool GameObjectManager::IsSaved(const GameObject* object)
+{
+    if (object->IsForceSaveable())
+        return true;
+    if (!object->IsUpdatable() || !object->IsSaveable())
+        return false;
+    const GameObject* parent = object->GetParentObject();
+    return !parent || parent->IsSaveable();
+}
+
+void GameObjectManager::SaveState(IByteStream& stream)
+{
+    FlushPending();
+    FileUtils::WriteInt(stream, m_nextId);
+    const auto count = static_cast<int32_t>(std::count_if(m_objects.begin(), m_objects.end(), &IsSaved));
+    FileUtils::WriteInt(stream, count);
+    const GameObjectFactory* factory = GameObjectFactory::Instance();
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        GameObject* object = m_objects[i];
+        if (!IsSaved(object))
+            continue;
+        const int frame = FileUtils::BeginRecord(stream);
+        const String& className = factory->ClassNameOf(typeid(*object));
+        if (className.empty())
+            CoreServices::Log(CoreServices::kError, "GameObjectManager::SaveState: the class of '" + object->GetName() +
+                                                        "' has no registered name; its record cannot be read back");
+        FileUtils::WriteString(stream, className);
+        object->SaveState(stream);
+        FileUtils::PatchInt(stream, frame);
+    }
+}
+
+bool GameObjectManager::LoadState(IByteStream& stream)
+{
+    struct LoadingMark
+    {
+        bool& loading;
+        explicit LoadingMark(bool& flag) : loading(flag) { loading = true; }
+        ~LoadingMark() { loading = false; }
+    } mark(m_loading);
+
+    int32_t nextId = 0;
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, nextId) || !FileUtils::ReadInt(stream, count))
+        return false;
+    // Each record begins with its end position and its class name's length.
+    if (!FileUtils::CountFits(stream, count, 8))
+    {
+        CoreServices::Log(CoreServices::kError, "GameObjectManager::LoadState: the section claims " + std::to_string(count) +
+                                                    " objects, more than the stream holds");
+        return false;
+    }
+    m_nextId = nextId;
+
+    std::vector<GameObject*> loaded;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int end = 0;
+        if (!FileUtils::ReadRecordEnd(stream, end))
+        {
+            CoreServices::Log(CoreServices::kError, "GameObjectManager::LoadState: object record " + std::to_string(i) +
+                                                        " ends outside the stream");
+            return false;
+        }
+        std::string className;
+        if (!FileUtils::ReadString(stream, className))
+            return false;
+        if (GameObject* object = GameObjectFactory::Instance()->Create(HashString(className)))
+        {
+            object->SetAwoken(true);
+            object->SetLoadedFromSave(true);
+            object->Awake();
+            if (object->LoadState(stream))
+                loaded.push_back(object);
+            else
+                CoreServices::Log(CoreServices::kError, "GameObjectManager:LoadState: Can`t load state for '" + className + "'");
+        }
+        else
+        {
+            CoreServices::Log(CoreServices::kError, "GameObjectManager::LoadState: Can't spawn '" + className + "'");
+        }
+        if (!FileUtils::SkipToRecordEnd(stream, end))
+            return false;
+    }
+
+    RelinkParents();
+    for (GameObject* object : loaded)
+    {
+        object->Instantiate();
+        if (!object->IsActiveInHierarchy())
+        {
+            object->SyncSizeToTransform();
+            object->GetTransform()->UpdateMatrix();
+        }
+    }
+    // Objects made during the load took ids of their own before their records replaced them: the
+    // next id goes back to the saved one unless an object in the scene already holds it, so that a
+    // saved game saved again gives the same bytes and no two objects share an id.
+    for (const GameObject* object : m_objects)
+    {
+        const int32_t id = object->GetTransform()->GetId();
+        if (id >= nextId && id < std::numeric_limits<int32_t>::max())
+            nextId = id + 1;
+    }
+    m_nextId = nextId;
+    return true;
+}
+
+void GameObjectManager::RelinkParents()
+{
+    std::unordered_map<int32_t, GameObject*> byId;
+    byId.reserve(m_objects.size());
+    for (GameObject* object : m_objects)
+        byId.emplace(object->GetTransform()->GetId(), object);
+    for (size_t i = 0; i < m_objects.size(); ++i)
+    {
+        Transform* transform = m_objects[i]->GetTransform();
+        if (transform->GetParentId() == -1)
+            continue;
+        auto it = byId.find(transform->GetParentId());
+        if (it != byId.end())
+            transform->SetParent(it->second->GetTransform());
+    }
 }
 
 bool GameObjectManager::OnMouse(int32_t kind, const vec2i& position)

@@ -20,6 +20,8 @@
 
 class GameBehaviour;
 class GameObject;
+class IByteStream;
+class TiXmlElement;
 
 class GameObjectManager : public Singleton<GameObjectManager>, public IMouseHandler
 {
@@ -103,6 +105,23 @@ public:
     // then deleted); otherwise as CreateObjectWithBehaviour.
     GameBehaviour* GetOrCreateSingleton(GameBehaviour* behaviour, const String& configName, bool saveable);
 
+    // Makes the behaviours of a behaviour list (the list element), each class at most once in the
+    // scene: a class already present keeps its behaviour (the new one is deleted), any other gets
+    // a new object of its own. Either way the behaviour takes the entry's saveable flag and
+    // inline configuration. Unknown classes are passed over.
+    void InstantiateDescriptors(const TiXmlElement* node);
+
+    // The object section of a save: the next Transform id, then one framed record per saved
+    // object (its registered class name and its own fields). Saved are the force-saveable objects
+    // and the updatable, saveable ones whose parent, if any, is saveable.
+    void SaveState(IByteStream& stream);
+    // Reads the section: each object is made by class name, marked awoken and loaded, awoken and
+    // given its fields; an unknown class or a failed object is logged and passed over. Parents
+    // are then relinked by Transform id and the loaded objects instantiated. False (with the
+    // objects read so far kept) when the section's head, a class name or a record's frame cannot
+    // be read.
+    bool LoadState(IByteStream& stream);
+
     // Offers the event to the mouse handlers of each object that is active in hierarchy, in list
     // order; the first handler that takes it ends the search.
     bool OnMouse(int32_t kind, const vec2i& position) override;
@@ -126,6 +145,10 @@ private:
     // The fixed steps, the update pass and the late-update pass.
     void RunSteps(float dt, float step);
     void SortObjects();
+    // Saved by SaveState: see there.
+    static bool IsSaved(const GameObject* object);
+    // Parents of the Transforms that name one, by the first object in list order with that id.
+    void RelinkParents();
 
     float m_fixedRate = kFixedRate;
     bool m_loading = false;

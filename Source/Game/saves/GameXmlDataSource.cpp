@@ -2,7 +2,6 @@
 #include "Source/Game/saves/GameXmlDataSource.h"
 
 #include "Source/Game/saves/ModDataSources.h"
-#include "Source/Game/saves/ModSystem.h"
 #include "framework/engXml.h"
 
 #include <memory>
@@ -21,14 +20,7 @@ void GameXmlDataSource::LoadMerged(int kind, TiXmlDocument& doc)
     ModDataSources game;
     game.LoadMerged(String(), false);
     game.LoadAll(merged, kind);
-    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
-    {
-        if (!mod.enabled)
-            continue;
-        ModDataSources sources;
-        sources.LoadMerged(mod.name, false);
-        sources.LoadAll(merged, kind);
-    }
+    ModDataSources::LoadEnabledMods(merged, kind);
     doc = merged.GetDocument();
 }
 

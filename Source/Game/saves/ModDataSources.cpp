@@ -97,6 +97,18 @@ void ModDataSources::LoadAll(engXml& document, int kind) const
         ApplySource(document, kind, package);
 }
 
+void ModDataSources::LoadEnabledMods(engXml& document, int kind)
+{
+    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
+    {
+        if (!mod.enabled)
+            continue;
+        ModDataSources sources;
+        sources.LoadMerged(mod.name, false);
+        sources.LoadAll(document, kind);
+    }
+}
+
 void ModDataSources::ApplySource(engXml& document, int kind, const Package& package) const
 {
     if (!document.IsLoaded() || document.GetRoot().IsNull())

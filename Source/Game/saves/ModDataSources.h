@@ -37,6 +37,9 @@ public:
     // Applies every package's file of a kind to the document, in package order: the first file
     // read is loaded into it, every later one overlaid on it.
     void LoadAll(engXml& document, int kind) const;
+    // Applies a kind of file of every enabled mod, in mod-list order, each mod's packages found
+    // afresh: what follows the game's own sources when a data document is assembled.
+    static void LoadEnabledMods(engXml& document, int kind);
 
     const std::vector<Package>& Packages() const { return m_packages; }
 

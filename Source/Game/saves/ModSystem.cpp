@@ -7,6 +7,7 @@
 #include "framework/engTextFile.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace
 {
@@ -93,5 +94,25 @@ String GetModPath(const String& name)
 void MergeXml(engXmlNode target, engXmlNode source, const String& modName, bool appendAll)
 {
     XmlOverlay::Merge(target, source, modName, appendAll);
+}
+
+String ExpandModPath(const String& modName, const String& path)
+{
+    static const std::string_view kToken = "%mod%";
+    std::string folder;
+    if (!modName.empty())
+    {
+        if (!IsModName(modName))
+        {
+            CoreServices::Log(CoreServices::kError, "ModSystem: refused the mod name '" + std::string(modName) +
+                                                        "' of the path '" + std::string(path) + "'");
+            return String();
+        }
+        folder = "mods/" + modName;
+    }
+    std::string out(path);
+    for (size_t at = out.find(kToken); at != std::string::npos; at = out.find(kToken, at + folder.size()))
+        out.replace(at, kToken.size(), folder);
+    return String(out);
 }
 } // namespace ModSystem

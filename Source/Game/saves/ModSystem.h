@@ -38,4 +38,8 @@ String GetModPath(const String& name);
 // Overlays source's child elements onto target (see XmlOverlay::Merge); a non-empty mod name
 // marks every appended element with a "mod" attribute.
 void MergeXml(engXmlNode target, engXmlNode source, const String& modName, bool appendAll);
+// The path with every "%mod%" replaced by "mods/<name>" (no slash at the end); with an empty mod
+// name every "%mod%" is removed. A name that is not a mod name (it comes from a data element's
+// "mod" attribute, which any file may write) is refused: logged, and the empty text comes back.
+String ExpandModPath(const String& modName, const String& path);
 } // namespace ModSystem

@@ -1,9 +1,31 @@
-// The world's size and cell size.
+// The world's size and cell size, and look-ups in its data definitions.
 #include "Source/Game/world/World.h"
 
+#include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
+#include "framework/engBaseObject.h"
 
 #include <algorithm>
+#include <vector>
+
+World::World()
+{
+    m_skyImages.fill(-1);
+    m_markerImages.fill(-1);
+}
+
+World::~World()
+{
+    // The program-wide list must not keep pointers into this world's table.
+    std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
+    std::erase_if(diverHelms, [this](const VoduvResource* r) {
+        return std::any_of(m_resources.begin(), m_resources.end(), [r](const VoduvResource& own) { return &own == r; });
+    });
+    ReleaseMasks();
+    ReleaseImages();
+    if (CurrentWorld == this)
+        CurrentWorld = nullptr;
+}
 
 void World::Reset()
 {
@@ -15,4 +37,78 @@ void World::Resize(int32_t width, int32_t height)
 {
     m_width = std::clamp(width, 0, kMaxSize);
     m_height = std::clamp(height, 0, kMaxSize);
+}
+
+BlockType* World::FindBlockTypeByName(const HashString& name) const
+{
+    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+        if (type->name.Hash() == name.Hash())
+            return type.get();
+    return nullptr;
+}
+
+BlockType* World::GetBlockType(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_blockTypes.size())
+        return nullptr;
+    return m_blockTypes[static_cast<size_t>(index)].get();
+}
+
+int32_t World::FindResourceIndex(const HashString& name) const
+{
+    for (const VoduvResource& r : m_resources)
+        if (r.name.Hash() == name.Hash())
+            return r.index;
+    return -1;
+}
+
+Item* World::FindItem(const HashString& name) const
+{
+    for (const Ref<Item>& item : m_items)
+        if (item->name.Hash() == name.Hash())
+            return item.Get();
+    return nullptr;
+}
+
+Recipe* World::FindRecipe(const HashString& name)
+{
+    for (Recipe& recipe : m_recipes)
+        if (recipe.name.Hash() == name.Hash())
+            return &recipe;
+    return nullptr;
+}
+
+void World::ReleaseMasks()
+{
+    IEngine* engine = engGetEngine();
+    for (const Mask& mask : m_masks)
+        if (engine && mask.image >= 0)
+            engine->ReleaseImage(mask.image);
+    m_masks.clear();
+    for (int32_t image : m_crackImages)
+        if (engine)
+            engine->ReleaseImage(image);
+    m_crackImages.clear();
+    m_layerImages.clear();
+    m_undergroundLayers.clear();
+    if (engine && m_dayNightGradient >= 0)
+        engine->ReleaseImageData(m_dayNightGradient);
+    m_dayNightGradient = -1;
+}
+
+void World::ReleaseImages()
+{
+    IEngine* engine = engGetEngine();
+    for (int32_t& image : m_skyImages)
+    {
+        if (engine && image >= 0)
+            engine->ReleaseImage(image);
+        image = -1;
+    }
+    for (int32_t& image : m_markerImages)
+    {
+        if (engine && image >= 0)
+            engine->ReleaseImage(image);
+        image = -1;
+    }
 }

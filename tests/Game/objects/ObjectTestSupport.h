@@ -140,9 +140,33 @@ public:
             m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
         return *this;
     }
+    // A narrow string: its length with the terminator, the characters, the terminator.
+    Bytes& Str(const std::string& text)
+    {
+        I32(static_cast<int32_t>(text.size() + 1));
+        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+        return U8(0);
+    }
+    // A framed record: Begin leaves room for its end position, End fills it in.
+    Bytes& Begin()
+    {
+        m_frames.push_back(m_bytes.size());
+        return I32(0);
+    }
+    Bytes& End()
+    {
+        const size_t at = m_frames.back();
+        m_frames.pop_back();
+        const auto end = static_cast<uint32_t>(m_bytes.size());
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(end >> (8 * i));
+        return *this;
+    }
+    size_t Size() const { return m_bytes.size(); }
     const std::vector<uint8_t>& Get() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
+    std::vector<size_t> m_frames;
 };
 } // namespace objtest

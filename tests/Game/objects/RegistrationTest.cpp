@@ -1,11 +1,15 @@
-// Every class registered by name: each name creates its own class, whatever the letter case, and
-// is the name under which the class is known when class names are stored.
+// Every class registered by name: each name creates its own class, whatever the letter case, is
+// the name under which the class is known when class names are stored, and comes back from a save
+// as the same class.
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/objects/TransformToParentAI.h"
+#include "tests/Game/objects/ObjectTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
 };
@@ -66,6 +71,19 @@ void CheckRegistrations(const Factory& factory, const Registration (&table)[N])
     }
     EXPECT_EQ(RegisteredNames(factory), expected);
 }
+
+// The scene saved into bytes and loaded back by a fresh manager.
+void SaveAndLoadScene()
+{
+    testsupport::MemoryByteStream stream;
+    GameObjectManager::InstanceIfExists()->SaveState(stream);
+    delete GameObjectManager::InstanceIfExists();
+    new GameObjectManager();
+    stream.Rewind();
+    ASSERT_TRUE(GameObjectManager::InstanceIfExists()->LoadState(stream));
+}
+
+using RegistrationSaves = objtest::ObjectTest;
 } // namespace
 
 TEST(Registrations, EveryBehaviourNameCreatesItsClass)
@@ -98,4 +116,41 @@ TEST(Registrations, ListedClassesTakeTheirPlaceInTheExecutionOrder)
     EXPECT_EQ(order->IndexOf(typeid(GameBehaviour)), -1);
     EXPECT_EQ(ExecutionOrder::IndexOfName("StunBehaviour"), 20);
     EXPECT_EQ(ExecutionOrder::IndexOfName("stunbehaviour"), -1);
+}
+
+TEST_F(RegistrationSaves, EveryBehaviourNameComesBackFromASave)
+{
+    for (const Registration& r : kBehaviours)
+    {
+        auto* holder = new SaveableGameObject();
+        holder->SetName(r.name);
+        GameBehaviour* behaviour = GameBehaviourFactory::Instance()->Create(r.name);
+        behaviour->SetSaveable(true);
+        holder->AddComponent(behaviour);
+    }
+    SaveAndLoadScene();
+    for (const Registration& r : kBehaviours)
+    {
+        std::vector<GameObject*> found = GameObjectManager::InstanceIfExists()->FindByName(r.name);
+        ASSERT_EQ(found.size(), 1u) << r.name;
+        ASSERT_EQ(found[0]->GetBehaviours().size(), 1u) << r.name;
+        EXPECT_EQ(typeid(*found[0]->GetBehaviours()[0]), r.type) << r.name;
+    }
+}
+
+TEST_F(RegistrationSaves, EveryGameObjectNameComesBackFromASave)
+{
+    for (const Registration& r : kGameObjects)
+    {
+        GameObject* object = GameObjectFactory::Instance()->Create(r.name);
+        object->SetName(r.name);
+        object->SetForceSaveable(true);
+    }
+    SaveAndLoadScene();
+    for (const Registration& r : kGameObjects)
+    {
+        std::vector<GameObject*> found = GameObjectManager::InstanceIfExists()->FindByName(r.name);
+        ASSERT_EQ(found.size(), 1u) << r.name;
+        EXPECT_EQ(typeid(*found[0]), r.type) << r.name;
+    }
 }

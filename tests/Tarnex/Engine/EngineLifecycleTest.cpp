@@ -301,7 +301,9 @@ TEST_F(EngineLifecycleTest, FramesPerSecondIsPublishedAfterAFullSecond)
     {
         engine->timer->AdvanceMs(300);
         engine->Update();
-        fps.push_back(engine->GetState(ENG_FPS));
+        fps.push_back(int(engine->GetFpsCounter().framesPerSecond));
+        // The rate is not published through the application flag, which stays 0 here.
+        EXPECT_EQ(engine->GetState(ENG_APP_FLAG), 0);
         engine->Render();
     }
     EXPECT_EQ(fps, (std::vector<int>{0, 0, 0, 3, 3}));

@@ -57,7 +57,7 @@ TEST_F(EngineStatesTest, InvalidIdsAreLoggedAndChangeNothing)
         {"get bool 4", [](IEngine& e) { e.GetState(ENG_HIGHRES); }, u"GetState - Argument 'state' is invalid (4)"},
         {"get bool 18", [](IEngine& e) { e.GetState(EngineBoolState(18)); }, u"GetState - Argument 'state' is invalid (18)"},
         {"set int 23", [](IEngine& e) { e.SetState(EngineIntState(23), 1); }, u"SetState - Argument 'state' is invalid (23)"},
-        {"set int 25", [](IEngine& e) { e.SetState(ENG_FPS, 1); }, u"SetState - Argument 'state' is invalid (25)"},
+        {"set int 25", [](IEngine& e) { e.SetState(ENG_APP_FLAG, 1); }, u"SetState - Argument 'state' is invalid (25)"},
         {"get int -7", [](IEngine& e) { e.GetState(EngineIntState(-7)); }, u"GetState - Argument 'state' is invalid (-7)"},
         {"set text 60", [](IEngine& e) { e.SetState(ENG_VERSION, u"9"); }, u"SetState - Argument 'state' is invalid (60)"},
         {"set text 64", [](IEngine& e) { e.SetState(ENG_USER_FOLDER, u"/"); }, u"SetState - Argument 'state' is invalid (64)"},

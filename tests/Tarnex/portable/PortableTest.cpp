@@ -26,6 +26,19 @@ TEST(Portable, EngineRandomSequenceIsFixed)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(Portable, EngineRandomStateReplaysItsDraws)
+{
+    const uint32_t saved = EngRandomGetState();
+    EngRandomSetState(305419896u);
+    EXPECT_EQ(EngRandomFloat(), 4401015.0f / 8388608.0f);
+    EXPECT_EQ(EngRandomGetState(), 1967335287u);
+    const float a = EngRandomFloat(), b = EngRandomFloat();
+    EngRandomSetState(1967335287u);
+    EXPECT_EQ(EngRandomFloat(), a);
+    EXPECT_EQ(EngRandomFloat(), b);
+    EngRandomSetState(saved);
+}
+
 TEST(Portable, BoundedCopies)
 {
     char small[4];

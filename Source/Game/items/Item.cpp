@@ -1,0 +1,72 @@
+// Reading an item template element.
+#include "Source/Game/items/Item.h"
+
+#include "Source/Game/saves/ModSystem.h"
+#include "core/XmlParam.h"
+#include "framework/engXmlNode.h"
+
+namespace
+{
+// Two numbers separated by ',' (one number gives both; no pieces give 0, 0; no attribute 1, 1),
+// each below 30 counted in cells of 60.
+vec2f ReadItemSize(engXmlNode element)
+{
+    vec2f size(1.0f, 1.0f);
+    if (const char* text = element.GetAttributeText("size"))
+    {
+        String lower(text);
+        lower.ToLower();
+        std::vector<String> pieces;
+        lower.Split(',', pieces);
+        size = pieces.empty() ? vec2f(0.0f, 0.0f)
+                              : vec2f(XmlParam::TextToFloat(pieces[0].c_str()),
+                                      XmlParam::TextToFloat(pieces[pieces.size() > 1 ? 1 : 0].c_str()));
+    }
+    for (float* v : {&size.x, &size.y})
+        if (*v < 30.0f)
+            *v *= 60.0f;
+    return size;
+}
+} // namespace
+
+void Item::LoadFromXml(engXmlNode element)
+{
+    const String mod = XmlParam::GetString(element, "mod", String());
+    name = HashString(XmlParam::GetString(element, "name", String()));
+    gameObject = XmlParam::GetString(element, "gameobject", String());
+    properties.Parse(element);
+    imagePath = ModSystem::ExpandModPath(mod, XmlParam::GetString(element, "file", String()));
+    size = ReadItemSize(element);
+    light = static_cast<uint8_t>(XmlParam::GetInt(element, "light", 0));
+    lightIntensity = XmlParam::GetFloat(element, "light_intensity", 1.0f);
+    blockIndex = -1;
+    spawn = XmlParam::GetString(element, "spawn", String());
+    effect = XmlParam::GetString(element, "effect", String());
+    effectScale = XmlParam::GetFloat(element, "effect_scale", 1.0f);
+    animation = XmlParam::GetString(element, "animation", String());
+    spine = XmlParam::GetString(element, "spine", String());
+    spineAni = XmlParam::GetString(element, "spine_ani", String());
+    spineSkin = XmlParam::GetString(element, "spine_skin", String());
+    layout = XmlParam::GetString(element, "layout", String());
+    alignDown = XmlParam::GetString(element, "align", String()) == "down" ? 1 : 0;
+    drawToChunks = XmlParam::GetBool(element, "draw_to_chunks", false) ? 1 : 0;
+    tags.clear();
+    std::vector<String> pieces;
+    XmlParam::GetString(element, "tags", String()).Split(',', pieces);
+    for (const String& tag : pieces)
+        tags.push_back(HashName(std::string_view(tag.c_str())));
+    for (engXmlNode param = engXmlNode(element).FindByPath("params").GetChild("param"); param.IsValid();
+         param = param.GetNextNamed("param"))
+        params[HashString(XmlParam::GetString(param, "name", String()))] = XmlParam::GetString(param, "value", String());
+}
+
+bool Item::HasProperty(int32_t property) const
+{
+    return properties.Has(1, property);
+}
+
+String Item::GetParam(const HashString& key) const
+{
+    const String* value = params.Find(key);
+    return value ? *value : String();
+}

@@ -1,0 +1,52 @@
+// An item template: the shared data of every placed entity of one kind (building, device,
+// furniture, door, portal, totem, trap), read from one element of "data/items.xml".
+// Stand-in: reads the name, the entity class, the properties, the picture, the size, the light,
+// the spawned creature, the effect and animation names, tags and free parameters; images, states,
+// sounds, parts, layouts, precaching and the behaviour lists come with the items subsystem.
+#pragma once
+
+#include "core/BaseString.h"
+#include "core/HashString.h"
+#include "core/Properties.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+#include "core/qoArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class engXmlNode;
+
+class Item : public ReferenceCount
+{
+public:
+    void LoadFromXml(engXmlNode element);
+    bool HasProperty(int32_t property) const;
+    // The free parameter of the name; empty when there is none.
+    String GetParam(const HashString& key) const;
+
+    Properties properties;
+    HashString name;
+    // Class name under which the world creates the entity through the game-object factory.
+    String gameObject;
+    String imagePath;
+    // World units; a component below 30 in the data counts in cells of 60.
+    vec2f size{60.0f, 60.0f};
+    uint8_t light = 0;
+    float lightIntensity = 1.0f;
+    // The creature the entity spawns.
+    String spawn;
+    String effect;
+    float effectScale = 1.0f;
+    String animation;
+    String spine;
+    String spineAni;
+    String spineSkin;
+    String layout;
+    int32_t alignDown = 0;
+    uint8_t drawToChunks = 0;
+    std::vector<uint32_t> tags;
+    NameIndexedArray<String> params;
+    // The block type whose "item" names this template; -1 none.
+    int32_t blockIndex = -1;
+};

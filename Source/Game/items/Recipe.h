@@ -1,0 +1,43 @@
+// A recipe: the product resource, the ingredients laid into the 3 by 3 crafting grid and the
+// workplace kind, read from one element of "data/recipes.xml".
+// Stand-in: reads the name, the product and its count, the ingredients, the workplace, the group
+// and the allow flag; random ingredient groups, priorities, discovery requirements, the trees and
+// the per-game state come with the crafting subsystem.
+#pragma once
+
+#include "core/HashString.h"
+
+#include <cstdint>
+#include <vector>
+
+class VoduvResource;
+class World;
+class engXmlNode;
+
+struct Recipe
+{
+    struct Ingredient
+    {
+        int32_t resource = -1;
+        // Grid cell 1 to 9; each cell holds one unit.
+        int32_t cell = 0;
+    };
+
+    // Fills a blank record from one recipe element; names resolve in the world's resource table.
+    void LoadFromXml(engXmlNode element, World* world);
+    // The product's definition in the current world, or null.
+    VoduvResource* GetProduct() const;
+
+    int32_t index = -1;
+    HashString name;
+    bool enabled = false;
+    bool allowed = false;
+    // Property number of the workplace kind ("voduv_need"); 0 none.
+    int32_t workplace = 0;
+    // Discovery group: 2 when the attribute is missing, 1 in a record never read.
+    int32_t group = 1;
+    std::vector<Ingredient> ingredients;
+    // Resource index of the product; -1 none.
+    int32_t product = -1;
+    int32_t produceCount = 1;
+};

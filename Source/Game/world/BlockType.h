@@ -1,0 +1,251 @@
+// The definition of one kind of block, read from one "block" element of "data/blocks.xml": its
+// properties, drops, shape parts, draw layer, pictures, borders, attached objects and build mask.
+// Cells of the world grid hold the index of their block type in the world's block table.
+#pragma once
+
+#include "Source/Game/world/BlockObjectXml.h"
+#include "core/BaseString.h"
+#include "core/HashString.h"
+#include "core/Properties.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+#include "core/qoArray.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class Animation;
+class Border;
+class GameObject;
+class Item;
+class SpineAnimation;
+class VoduvResource;
+class World;
+class engImage;
+class engXmlNode;
+
+class BlockType
+{
+public:
+    // One entry of the drop list: what digging the block yields.
+    struct Drop
+    {
+        int32_t resource = -1;
+        int32_t minimum = 1;
+        int32_t maximum = 1;
+        // Percent.
+        float chance = 100.0f;
+    };
+
+    // One extra picture layer ("layers/layer").
+    struct Layer
+    {
+        Layer();
+        ~Layer();
+        Layer(Layer&&) noexcept;
+        Layer& operator=(Layer&&) noexcept;
+
+        Properties properties;
+        String file;
+        // The first of images, or null.
+        engImage* firstImage = nullptr;
+        std::vector<std::unique_ptr<engImage>> images;
+    };
+
+    enum ShapeKind : int32_t
+    {
+        kShapeNone = 0,
+        kShapeColumn = 1, // child element "collumn"
+        kShapeRow = 2,    // child element "row"
+        kShapeWall = 3,   // child element "wall"
+    };
+
+    // Draw layer codes of "draw_layer"; "front_a<n>" gives kDrawFrontA + n.
+    enum DrawLayer : int32_t
+    {
+        kDrawBack = 0,
+        kDrawNormal = 1,
+        kDrawFront = 2,
+        kDrawFrontA = 3,
+        kDrawTop = 29,
+    };
+
+    enum CornerType : int32_t
+    {
+        kCornerRandom = 0,
+        kCornerEvery = 1,
+    };
+
+    // Build-mask cell codes besides block ids.
+    static constexpr int32_t kMaskNoBlock = -1;
+    static constexpr int32_t kMaskAnyBlock = -2;
+    // Sound slots, in this order.
+    enum SoundSlot
+    {
+        kSoundHit,
+        kSoundBreak,
+        kSoundOpen,
+        kSoundClose,
+        kSoundBuild,
+        kSoundSlotCount
+    };
+    // The atlas of corner tiles.
+    static constexpr int32_t kCornerAtlas = 6;
+
+    // Empty texts and lists, null pointers, ids -1, effect scale 1.
+    BlockType();
+    ~BlockType();
+    BlockType(const BlockType&) = delete;
+    BlockType& operator=(const BlockType&) = delete;
+
+    // Reads one "block" element; base is the block this one is defined under (null for a top-level
+    // block). world serves the "build_mask_ex" names and the "item" look-up (skipped without a
+    // world). An invalid node leaves the type as it is. The loading stage sets id (and parent id)
+    // before, and names, part slots and drops after.
+    void LoadFromXml(engXmlNode node, World* world, BlockType* base);
+
+    // Single flag tests; false for 436 and above.
+    bool HasProperty(int32_t bit) const;
+    bool BaseHasProperty(int32_t bit) const;
+    // The own flag, else the base's own flag (one level).
+    bool HasPropertyOrBase(int32_t bit) const;
+    bool HasAnyPropertyOrBase(std::initializer_list<int32_t> bits) const;
+
+    BlockType* GetBase() const { return m_base; }
+    // parent id >= 0 and below the size of the world's block table.
+    bool HasValidParent() const;
+    // extract plus the base's extract.
+    float GetTotalExtract() const;
+    // The title of the first drop resource, or a shared empty title.
+    const String& GetTitle() const;
+
+    // 4 with an atlas picture, else the number of corner pictures.
+    int32_t GetCornerImageCount() const;
+    // With an atlas picture: tile index of the corner atlas and the atlas picture. Otherwise corner
+    // picture index with its pixel size, offset (0, 0) and scale (1, 1); null with an empty size
+    // for an index outside the list.
+    engImage* GetCornerImage(int32_t index, vec2f& size, vec2f& uvOffset, vec2f& uvScale) const;
+    // The second picture, or null when there are fewer than two.
+    engImage* GetSecondImage() const;
+
+    // The object the block carries at a cell: the named game-object class, else a new object
+    // with the behaviour list, else the object template; placed at the cell's centre under
+    // parent. An object with no behaviours (from the list or the template) is destroyed at once
+    // and still returned. Null when the block carries nothing.
+    GameObject* CreateGameObject(const vec2i& cell, GameObject* parent) const;
+
+    // Loads the textures of the atlas, the pictures and the corner pictures once.
+    void LoadImages();
+    // Releases those textures (the picture objects stay) and empties the render cache.
+    void UnloadImages();
+    // Advances the border's animation.
+    void UpdateEffects(float dt);
+
+    // The free parameter of the name; a missing name is added with an empty text.
+    String& Param(const HashString& key) { return params[key]; }
+
+    const std::vector<std::unique_ptr<engImage>>& GetImages() const { return m_images; }
+    const std::vector<std::unique_ptr<engImage>>& GetCornerImages() const { return m_cornerImages; }
+    const std::vector<Layer>& GetLayers() const { return m_layers; }
+    engImage* GetAtlasImage() const { return m_atlasImage.get(); }
+    const BlockObjectXml& GetObjectXml() const { return m_objectXml; }
+    bool AreImagesLoaded() const { return m_imagesLoaded != 0; }
+
+    Properties properties;
+    NameIndexedArray<String> params;
+    int32_t id = -1;
+    HashString name;
+    // Base name of the pictures.
+    String file;
+    // One extra picture; cleared once it is added.
+    String file1;
+    // Particle effect names ("effect" shown always, "effect1" while a switch is on). The emitters
+    // are fetched and started by the particle effects, which do not exist yet; the names stay.
+    String effect;
+    String effect1;
+    // The drop list as text; the block stage parses it into drops and clears it.
+    String resource;
+    int32_t firstDropResourceIndex = -1;
+    VoduvResource* firstDropResource = nullptr;
+    std::vector<Drop> drops;
+    std::vector<VoduvResource*> dropResources;
+    int32_t parentId = -1;
+    float extract = 1.0f;
+    int32_t build = 0;
+    int32_t shapeKind = kShapeNone;
+    int32_t mapObject = 0;
+    int32_t top = -1;
+    int32_t bottom = -1;
+    int32_t middleLeft = -1;
+    int32_t middleRight = -1;
+    int32_t pillar = -1;
+    int32_t cornerGroup = 0;
+    std::vector<int32_t> trunkIds;
+    uint8_t through = 0;
+    uint8_t stayon = 0;
+    uint8_t nodigunder = 0;
+    uint8_t backneed = 0;
+    uint8_t topneed = 0;
+    uint8_t growth = 0;
+    uint8_t loaded = 0;
+    uint8_t ontop = 0;
+    uint8_t crack = 0;
+    uint8_t shine = 0;
+    int32_t drawLayer = kDrawNormal;
+    int32_t cornerType = kCornerRandom;
+    // Class name for the game-object factory ("gameobject" attribute).
+    String gameObjectClass;
+    int32_t layerCount = 0;
+    // The item template named by "item"; it records this type's id as its block.
+    Ref<Item> item;
+    Ref<Border> border;
+    Ref<Border> grassBorder;
+    Animation* animation = nullptr;
+    SpineAnimation* spineSkeleton = nullptr;
+    String spineAnimation;
+    String spineSkin;
+    String spineSkinMp;
+    // The blocks defined under this one, in load order (owned by the block table).
+    std::vector<BlockType*> children;
+    int32_t buildMaskSize = 0;
+    std::vector<int32_t> buildMask;
+    int32_t atlasElement = -1;
+    int32_t atlasIndex = 0;
+    String atlasPath;
+    // Sound bindings by slot; -1 none.
+    std::array<int32_t, kSoundSlotCount> sounds;
+    float effectScale = 1.0f;
+    vec2f effectOffset{0.0f, 0.0f};
+    // Lua source run when the block is crashed.
+    String crashScript;
+
+private:
+    void ReadImageAttributes(engXmlNode node, const String& mod);
+    void ReadLinks(engXmlNode node, World* world);
+
+    BlockType* m_base = nullptr;
+    World* m_world = nullptr;
+    std::vector<std::unique_ptr<engImage>> m_images;
+    std::vector<std::unique_ptr<engImage>> m_cornerImages;
+    std::vector<Layer> m_layers;
+    std::unique_ptr<engImage> m_atlasImage;
+    BlockObjectXml m_objectXml;
+    // Counted drawing records that the block drawing may keep; released by UnloadImages.
+    std::vector<Ref<ReferenceCount>> m_renderCache;
+    uint8_t m_imagesLoaded = 0;
+};
+
+// Whether the block type at the index of the current world's table has the property; false for
+// a negative or too large index.
+bool BlockTypeHasProperty(int32_t index, int32_t bit);
+// The parent id of the current world's table entry at the index (-1 for a top-level block); the
+// index itself when it is out of range.
+int32_t GetBlockParentId(int32_t index);
+// The first type of the table (of the world, else the current world) whose name hash matches.
+BlockType* FindBlockTypeByHash(uint32_t hash, World* world = nullptr);
+// The first type of the current world's table, or of the given table, whose id matches.
+BlockType* FindBlockTypeById(int32_t id);
+BlockType* FindBlockTypeById(int32_t id, const std::vector<std::unique_ptr<BlockType>>& table);

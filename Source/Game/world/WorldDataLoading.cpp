@@ -1,0 +1,306 @@
+// The world's data loading stages besides the block table: resources with their planet bindings,
+// removed resources, recipes, item templates, masks and layer pictures, images and services.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/hud/Messager.h"
+#include "Source/Game/render/Borderer.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
+#include "core/XmlLoader.h"
+#include "core/XmlParam.h"
+#include "framework/engBaseObject.h"
+#include "framework/engDataPath.h"
+#include "framework/engFileSys.h"
+#include "framework/engTextFile.h"
+#include "framework/engXml.h"
+
+#include <algorithm>
+
+namespace
+{
+// The file as named, else with ".png", else with ".jpg"; empty when none exists.
+String ExistingPictureFile(const String& name)
+{
+    engFileSys* files = engFileSys::Instance();
+    for (const char* ending : {"", ".png", ".jpg"})
+    {
+        String candidate(std::string(name) + ending);
+        if (files->IsFileExist(std::string(candidate)))
+            return candidate;
+    }
+    return String();
+}
+
+int32_t CreateEngineImage(const std::string& name)
+{
+    IEngine* engine = engGetEngine();
+    return engine ? engine->CreateImage(Utf8ToWideString(name).c_str(), 0) : -1;
+}
+
+// Bit i mod 32 for every character i that is not '0', kept to bits 0-7.
+uint8_t DigitMask(const String& text)
+{
+    uint32_t bits = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '0')
+            bits |= 1u << (i % 32);
+    return static_cast<uint8_t>(bits & 0xFFu);
+}
+
+void ShowCorruptFile(const String& path)
+{
+    Messager::AddMessage(String("Error loading xml: " + std::string(path) + " corrupt."), -1);
+}
+} // namespace
+
+void World::AssembleDocument(engXml& document, int kind) const
+{
+    m_dataSources.LoadAll(document, kind);
+    ModDataSources::LoadEnabledMods(document, kind);
+}
+
+void World::LoadVoduvResources(const String& path)
+{
+    (void)path;
+    m_dataSources = ModDataSources();
+    m_dataSources.LoadMerged(String(), false);
+    m_resources.clear();
+    // Block types point into the table; the block stage links them again.
+    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+    {
+        type->firstDropResource = nullptr;
+        type->dropResources.clear();
+    }
+
+    engXml document;
+    AssembleDocument(document, kResourcesKind);
+    LoadRemovedResources();
+    for (engXmlNode e = document.GetRoot().GetChild("resource"); e.IsValid(); e = e.GetNextNamed("resource"))
+    {
+        VoduvResource resource;
+        resource.index = static_cast<int32_t>(m_resources.size());
+        resource.LoadFromXml(e, this);
+        const bool removed = std::any_of(m_removedResources.begin(), m_removedResources.end(),
+                                         [&](const HashString& n) { return n.Hash() == resource.name.Hash(); });
+        if (!removed)
+            m_resources.push_back(std::move(resource));
+    }
+
+    BindResourcesToPlanets();
+
+    std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
+    diverHelms.clear();
+    for (VoduvResource& r : m_resources)
+        if (r.HasProperty(Prop_diver_helm))
+            diverHelms.push_back(&r);
+    for (VoduvResource& r : m_resources)
+        r.LinkAfterLoad(this);
+}
+
+void World::BindResourcesToPlanets()
+{
+    engXml bindings;
+    if (!bindings.LoadFile(kResourceBindFile))
+    {
+        ShowCorruptFile(kResourceBindFile);
+        return;
+    }
+    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
+    {
+        if (!mod.enabled)
+            continue;
+        engXml overlay;
+        if (overlay.LoadFile(std::string(ModSystem::GetModPath(mod.name)) + kResourceBindFile))
+            ModSystem::MergeXml(bindings.GetRoot(), overlay.GetRoot(), mod.name, false);
+    }
+    const std::vector<PlanetType>& planets = PlanetTypes::Instance()->GetTypes();
+    for (engXmlNode bind = bindings.GetRoot().GetChild("bind"); bind.IsValid(); bind = bind.GetNextNamed("bind"))
+    {
+        const int32_t index = FindResourceIndex(HashString(XmlParam::GetString(bind, "res", String())));
+        if (index < 0)
+            continue;
+        VoduvResource& resource = m_resources[static_cast<size_t>(index)];
+        const bool all = XmlParam::GetBool(bind, "all", true);
+        for (const PlanetType& planet : planets)
+        {
+            const char* planetName = planet.name.Text().c_str();
+            const bool bound = XmlParam::HasAttribute(bind, planetName) ? XmlParam::GetBool(bind, planetName, false) : all;
+            if (bound && std::find(resource.planets.begin(), resource.planets.end(), planet.id) == resource.planets.end())
+                resource.planets.push_back(planet.id);
+        }
+    }
+}
+
+void World::LoadRemovedResources()
+{
+    m_removedResources.clear();
+    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
+    {
+        if (!mod.enabled)
+            continue;
+        ModDataSources sources;
+        sources.LoadMerged(mod.name, false);
+        for (const ModDataSources::Package& package : sources.Packages())
+        {
+            engTextFile file(std::string(package.paths[kRemovedItemsKind]), engFile::kRead);
+            if (!file.IsOpen())
+                continue;
+            std::string line;
+            while (!file.IsEOF())
+            {
+                file.ReadLine(line, -1);
+                m_removedResources.push_back(HashString(line));
+            }
+        }
+    }
+}
+
+void World::LoadRecipes(const String& path)
+{
+    (void)path;
+    for (VoduvResource& r : m_resources)
+    {
+        r.recipeIndex = -1;
+        r.recipe = nullptr;
+    }
+    m_recipes.clear();
+    engXml document;
+    AssembleDocument(document, kRecipesKind);
+
+    std::vector<engXmlNode> elements;
+    for (engXmlNode e = document.GetRoot().GetChild("recipe"); e.IsValid(); e = e.GetNextNamed("recipe"))
+        elements.push_back(e);
+    // Products keep pointers to their recipe: the list must never grow past this room.
+    m_recipes.reserve(elements.size());
+    for (engXmlNode e : elements)
+    {
+        Recipe recipe;
+        recipe.index = static_cast<int32_t>(m_recipes.size());
+        recipe.LoadFromXml(e, this);
+        if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= m_resources.size())
+            continue;
+        m_recipes.push_back(std::move(recipe));
+        VoduvResource& product = m_resources[static_cast<size_t>(m_recipes.back().product)];
+        product.recipeIndex = m_recipes.back().index;
+        product.recipe = &m_recipes.back();
+    }
+}
+
+void World::LoadItems(const String& path)
+{
+    (void)path;
+    m_items.clear();
+    engXml document;
+    AssembleDocument(document, kItemsKind);
+    for (engXmlNode e = document.GetRoot().GetChild("item"); e.IsValid(); e = e.GetNextNamed("item"))
+    {
+        Ref<Item> item(new Item());
+        item->LoadFromXml(e);
+        m_items.push_back(std::move(item));
+    }
+}
+
+void World::LoadMasks(const String& path)
+{
+    ReleaseMasks();
+    engXml document;
+    if (!document.LoadFile(std::string(path)))
+    {
+        ShowCorruptFile(path);
+        return;
+    }
+    for (engXmlNode e = document.GetRoot().GetChild("mask"); e.IsValid(); e = e.GetNextNamed("mask"))
+    {
+        const String file = XmlParam::GetString(e, "file", String());
+        if (!engDataPath::IsRelative(std::string_view(file.c_str())))
+        {
+            CoreServices::Log(CoreServices::kWarning, "Masks: refused the picture '" + std::string(file) +
+                                                          "': not a relative path inside the data folders");
+            continue;
+        }
+        m_masks.push_back({XmlParam::GetString(e, "name", String()), CreateEngineImage(std::string(file))});
+    }
+
+    for (int n = 1;; ++n)
+    {
+        const int32_t image = CreateEngineImage(kCrackImage + std::to_string(n));
+        if (image < 0)
+            break;
+        m_crackImages.push_back(image);
+    }
+
+    const TiXmlElement* root = XmlLoader::Instance()->templates.RootElement();
+    engXmlNode layers(root ? root->FirstChildElement("underground_layers") : nullptr);
+    for (engXmlNode e = layers.GetFirstChild(); e.IsValid(); e = e.GetNext())
+    {
+        std::vector<Ref<qoMPImage>> images;
+        LoadLayerImages(XmlParam::GetString(e, "file", String()), images);
+        UndergroundLayer layer;
+        for (Ref<qoMPImage>& image : images)
+        {
+            LayerImage record;
+            record.properties.Parse(e);
+            record.image = std::move(image);
+            layer.images.push_back(static_cast<int32_t>(m_layerImages.size()));
+            m_layerImages.push_back(std::move(record));
+        }
+        layer.mask = DigitMask(XmlParam::GetString(e, "mask", String()));
+        layer.emptyMask = DigitMask(XmlParam::GetString(e, "empty_mask", String()));
+        m_undergroundLayers.push_back(std::move(layer));
+    }
+
+    if (IEngine* engine = engGetEngine())
+        m_dayNightGradient = engine->LoadImageData(Utf8ToWideString(kDayNightGradient).c_str());
+}
+
+void World::LoadLayerImages(const String& base, std::vector<Ref<qoMPImage>>& out)
+{
+    if (base.empty() || !engDataPath::IsRelative(std::string_view(base.c_str())))
+    {
+        if (!base.empty())
+            CoreServices::Log(CoreServices::kWarning, "Underground layers: refused the picture '" + std::string(base) +
+                                                          "': not a relative path inside the data folders");
+        return;
+    }
+    for (int d = 0;; ++d)
+    {
+        const String file = ExistingPictureFile(d == 0 ? base : String(std::string(base) + std::to_string(d)));
+        if (file.empty())
+        {
+            if (d == 0)
+                continue;
+            break;
+        }
+        if (qoMPImage* image = qoMPImage::Create(file))
+            out.emplace_back(image);
+    }
+}
+
+void World::LoadImages()
+{
+    ReleaseImages();
+    for (size_t i = 0; i < kSkyImages.size(); ++i)
+        m_skyImages[i] = CreateEngineImage(kSkyImages[i]);
+    for (size_t i = 0; i < kMarkerImages.size(); ++i)
+        m_markerImages[i] = CreateEngineImage(kMarkerImages[i]);
+    m_snowSurface = Borderer::Instance()->FindBorder(HashString("snow_surface"));
+    // The world's six particle emitters ("tile_breaking", "tile_highlight",
+    // "tile_highlight_fishing", "tile_highlight_harvest", "tile_highlight_water", "tile_building")
+    // are made here once the particle effects exist.
+}
+
+void World::InitServices()
+{
+    auto indexOf = [this](const char* blockName) {
+        const BlockType* type = FindBlockTypeByName(HashString(blockName));
+        return type ? type->id : -1;
+    };
+    m_dirtIndex = indexOf("dirt");
+    m_sandIndex = indexOf("sand");
+    m_lavaIndex = indexOf("lava");
+    m_houses = new Houses(this);
+    m_trees = new Trees(this);
+}

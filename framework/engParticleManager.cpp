@@ -1,0 +1,128 @@
+// The particle catalogue: effect files loaded once by name, and the particle pool.
+#include "framework/engParticleManager.h"
+
+#include "Tarnex/portable/Portable.h"
+#include "core/HashString.h"
+#include "framework/engDataPath.h"
+#include "framework/engLog.h"
+#include "framework/engParticle.h"
+#include "framework/engParticleEmitter.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engXml.h"
+
+#include <new>
+
+namespace
+{
+constexpr char kParticleFolder[] = "gfx/particles";
+} // namespace
+
+void engParticleManager::Warn(const std::string& text)
+{
+    // Text that is not UTF-8 (a name from a damaged file) goes to the log's own piecewise conversion.
+    bool utf8 = false;
+    std::u16string wide = Utf8ToWideString(text, &utf8);
+    engLog::Instance()->Write(utf8 ? engLogMessage(engLogWarning, std::move(wide))
+                                   : engLogMessage(engLogWarning, text));
+}
+
+engParticleManager* engParticleManager::Instance()
+{
+    static engParticleManager* s_instance = new engParticleManager();
+    return s_instance;
+}
+
+engParticleManager::engParticleManager() : m_folder(kParticleFolder)
+{
+    if (m_folder.empty() || m_folder.back() != '/')
+        m_folder += '/';
+}
+
+engParticleManager::~engParticleManager()
+{
+    // The effects first: their instances give their particles back before the blocks go.
+    m_effects.clear();
+}
+
+int32_t engParticleManager::LoadEmitter(const std::string& name)
+{
+    std::string cut = name;
+    const size_t ending = cut.rfind(".xml");
+    if (ending != std::string::npos)
+        cut.erase(ending);
+    const int32_t found = FindEmitter(cut);
+    if (found >= 0)
+        return found;
+
+    const std::string path = m_folder + cut + ".xml";
+    // Effect names come from data and mods: each names a file inside the effects' folder.
+    if (!engDataPath::IsRelative(cut))
+    {
+        Warn("engParticleManager::LoadEmitter() Can't load emitter '" + path +
+             "': not a relative path inside the data folders");
+        return -1;
+    }
+    engXml xml;
+    if (!xml.LoadFile(path) || xml.GetRoot().IsNull())
+    {
+        Warn("engParticleManager::LoadEmitter() Can't load emitter '" + path + "'");
+        return -1;
+    }
+    auto effect = std::make_unique<engParticleEmitter>(this);
+    effect->LoadXml(xml.GetRoot());
+    if (effect->GetName().empty())
+        effect->SetName(cut);
+    const int32_t index = static_cast<int32_t>(m_effects.size());
+    m_effects.push_back(std::move(effect));
+    m_names[HashName(cut)] = index;
+    return index;
+}
+
+int32_t engParticleManager::FindEmitter(const std::string& name) const
+{
+    const auto it = m_names.find(HashName(name));
+    return it == m_names.end() ? -1 : it->second;
+}
+
+engParticleEmitterRef* engParticleManager::GetEmitter(const std::string& name)
+{
+    const int32_t index = LoadEmitter(name);
+    return index >= 0 ? m_effects[size_t(index)]->CreateInstance() : nullptr;
+}
+
+engParticleEmitter* engParticleManager::GetEffect(int32_t index) const
+{
+    return index >= 0 && index < GetEffectCount() ? m_effects[size_t(index)].get() : nullptr;
+}
+
+engParticle* engParticleManager::AllocParticle()
+{
+    if (!m_free)
+    {
+        if (m_pooledTotal > m_poolLimit - kBlockSize)
+            return nullptr;
+        std::unique_ptr<engParticle[]> block(new (std::nothrow) engParticle[kBlockSize]);
+        if (!block)
+            return nullptr;
+        for (int32_t i = 0; i < kBlockSize; ++i)
+            block[size_t(i)].next = i + 1 < kBlockSize ? &block[size_t(i) + 1] : nullptr;
+        m_free = &block[0];
+        m_blocks.push_back(std::move(block));
+        m_pooledTotal += kBlockSize;
+        m_freeCount += kBlockSize;
+    }
+    engParticle* particle = m_free;
+    m_free = particle->next;
+    particle->next = nullptr;
+    --m_freeCount;
+    return particle;
+}
+
+void engParticleManager::FreeParticle(engParticle* particle)
+{
+    if (!particle)
+        return;
+    particle->next = m_free;
+    m_free = particle;
+    ++m_freeCount;
+}
