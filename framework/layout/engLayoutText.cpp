@@ -23,15 +23,6 @@ constexpr Color4i kTextDebugColour{200, 0, 200, 255};
 
 bool TextIsSpace(char16_t c) { return c == u' '; }
 
-std::u16string_view TextTrimSpaces(std::u16string_view text)
-{
-    while (!text.empty() && TextIsSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && TextIsSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The decimal digits of n, written backwards from the end of out; the first used index.
 size_t TextWriteDecimal(int64_t n, char16_t (&out)[24])
 {
@@ -206,6 +197,7 @@ engLayoutText::Run& engLayoutText::NextRun()
     Run& run = m_runs[static_cast<size_t>(m_runCount++)];
     run.x = run.y = run.width = run.height = 0;
     run.lineEnd = 0;
+    run.textWidth = -1;
     return run;
 }
 
@@ -333,49 +325,68 @@ void engLayoutText::ApplyTag(TagKind kind, int32_t tag)
     }
 }
 
-void engLayoutText::MeasurePrefixes(std::u16string_view text)
+void engLayoutText::MeasureUnits(std::u16string_view text)
 {
     const size_t n = text.size();
-    m_prefixWidths.assign(n + 1, 0);
+    m_pen.assign(n + 1, 0);
+    m_lastWidth.assign(n, 0);
     if (!m_font || !m_font->IsPrecached())
         return;
     // The font measures a text as the advances of its characters towards the next one, the last
-    // by its own width; a prefix ends with its own last character.
+    // by its own width: a part of the text ends with its own last character.
     const engGlyph* glyph = nullptr;
-    int64_t withNext = 0;
-    for (size_t k = 1; k <= n; ++k)
+    for (size_t k = 0; k < n; ++k)
     {
-        const int64_t width = withNext + m_font->Advance(text[k - 1], 0, glyph);
-        m_prefixWidths[k] = static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
-        if (k < n)
-            withNext += m_font->Advance(text[k - 1], text[k], glyph);
+        m_lastWidth[k] = m_font->Advance(text[k], 0, glyph);
+        m_pen[k + 1] = m_pen[k] + (k + 1 < n ? m_font->Advance(text[k], text[k + 1], glyph) : 0);
     }
+}
+
+int32_t engLayoutText::MeasuredWidth(size_t from, size_t to) const
+{
+    if (to <= from)
+        return 0;
+    const int64_t width = m_pen[to - 1] - m_pen[from] + m_lastWidth[to - 1];
+    return static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 void engLayoutText::AddRun(std::u16string_view text, const engColorTag& style)
 {
-    auto add = [&](std::u16string_view piece, int32_t lineEnd) {
+    auto add = [&](std::u16string_view piece, int32_t lineEnd, int32_t width) {
         Run& run = NextRun();
         run.text.assign(piece);
         run.style = style;
         run.lineEnd = lineEnd;
+        run.textWidth = width;
     };
     if (!m_font || m_width == 0)
     {
-        add(text, 0);
+        add(text, 0, -1);
         return;
     }
     const float wrap = static_cast<float>(m_width);
     const float scale = m_scaleX;
+    // Most pieces fit as they are: one measuring pass decides that.
+    const int32_t whole = m_font->GetTextWidth(text);
+    if ((m_lineX + static_cast<float>(whole)) * scale <= wrap)
+    {
+        add(text, 0, whole);
+        m_lineX += static_cast<float>(whole);
+        return;
+    }
+    // Otherwise every unit is measured once, and the rest left after each break is a window
+    // [from, to) of the piece.
+    MeasureUnits(text);
+    size_t from = 0, to = text.size();
+    auto isSpace = [&](size_t at) { return TextIsSpace(text[at]); };
     for (;;)
     {
-        MeasurePrefixes(text);
-        const size_t n = text.size();
-        const float whole = static_cast<float>(m_prefixWidths[n]);
-        if ((m_lineX + whole) * scale <= wrap)
+        const size_t n = to - from;
+        const int32_t restWidth = MeasuredWidth(from, to);
+        if ((m_lineX + static_cast<float>(restWidth)) * scale <= wrap)
         {
-            add(text, 0);
-            m_lineX += whole;
+            add(text.substr(from, n), 0, restWidth);
+            m_lineX += static_cast<float>(restWidth);
             return;
         }
         int64_t breakAt = -1;
@@ -383,13 +394,13 @@ void engLayoutText::AddRun(std::u16string_view text, const engColorTag& style)
         {
             // The last space whose text before it still fits (a leading space never breaks).
             for (size_t p = 1; p < n; ++p)
-                if (TextIsSpace(text[p]) && (m_lineX + float(m_prefixWidths[p])) * scale <= wrap + 1)
+                if (isSpace(from + p) && (m_lineX + float(MeasuredWidth(from, from + p))) * scale <= wrap + 1)
                     breakAt = static_cast<int64_t>(p);
         }
         else
         {
             for (size_t k = 1; k < n; ++k)
-                if ((m_lineX + float(m_prefixWidths[k])) * scale > wrap + 1)
+                if ((m_lineX + float(MeasuredWidth(from, from + k))) * scale > wrap + 1)
                 {
                     breakAt = static_cast<int64_t>(k);
                     break;
@@ -400,28 +411,39 @@ void engLayoutText::AddRun(std::u16string_view text, const engColorTag& style)
             // Nothing to break at: the piece overflows on its own line.
             if (m_runCount == 0)
             {
-                add(text, 0);
-                m_lineX += whole;
+                add(text.substr(from, n), 0, restWidth);
+                m_lineX += static_cast<float>(restWidth);
                 return;
             }
             m_runs[static_cast<size_t>(m_runCount - 1)].lineEnd = 1;
             m_lineX = 0;
-            while (!text.empty() && TextIsSpace(text.front()))
-                text.remove_prefix(1);
-            add(text, 0);
-            m_lineX += static_cast<float>(m_font->GetTextWidth(text));
+            while (from < to && isSpace(from))
+                ++from;
+            const int32_t width = MeasuredWidth(from, to);
+            add(text.substr(from, to - from), 0, width);
+            m_lineX += static_cast<float>(width);
             return;
         }
         const size_t length = static_cast<size_t>(breakAt);
         if (!s_characterWrap)
         {
-            add(text.substr(0, length), 1);
-            text.remove_prefix(std::min(length + 1, n));
+            add(text.substr(from, length), 1, MeasuredWidth(from, from + length));
+            from += std::min(length + 1, n);
         }
         else
         {
-            add(TextTrimSpaces(text.substr(0, length)), 1);
-            text = TextTrimSpaces(text.substr(length));
+            // The line and the rest lose the spaces at both of their ends.
+            size_t lineFrom = from, lineTo = from + length;
+            while (lineFrom < lineTo && isSpace(lineFrom))
+                ++lineFrom;
+            while (lineTo > lineFrom && isSpace(lineTo - 1))
+                --lineTo;
+            add(text.substr(lineFrom, lineTo - lineFrom), 1, MeasuredWidth(lineFrom, lineTo));
+            from += length;
+            while (from < to && isSpace(from))
+                ++from;
+            while (to > from && isSpace(to - 1))
+                --to;
         }
         m_lineX = 0;
     }
@@ -442,9 +464,10 @@ float engLayoutText::Measure()
     for (int i = 0; i < m_runCount; ++i)
     {
         Run& run = m_runs[static_cast<size_t>(i)];
-        const vec2i measured = m_font->GetTextSize(run.text);
-        float width = static_cast<float>(measured.x) * m_scaleX;
-        float height = static_cast<float>(measured.y) * m_scaleY;
+        // The width that wrapping measured is the font's width of the same text.
+        const int32_t measuredWidth = run.textWidth >= 0 ? run.textWidth : m_font->GetTextWidth(run.text);
+        float width = static_cast<float>(measuredWidth) * m_scaleX;
+        float height = static_cast<float>(m_font->GetHeight()) * m_scaleY;
         float raise = 0;
         if (run.style.flags & engColorTag::kScale)
         {

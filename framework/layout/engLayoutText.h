@@ -52,6 +52,8 @@ public:
         float width = 0, height = 0;
         engColorTag style;
         int32_t lineEnd = 0;
+        // The font's width of the text when wrapping measured it, else -1 (Arrange measures it).
+        int32_t textWidth = -1;
     };
 
     engLayoutText();
@@ -165,11 +167,16 @@ private:
     std::u16string m_piece;
     std::string m_tagName;
     std::vector<float> m_lineWidths;
-    std::vector<int32_t> m_prefixWidths;
+    // Of the piece being wrapped: m_pen[k], how far the pen has moved before unit k (kerning
+    // included); m_lastWidth[k], the width of unit k when it ends a text.
+    std::vector<int64_t> m_pen;
+    std::vector<int32_t> m_lastWidth;
 
     Run& NextRun();
-    // Appends the widths of every prefix of text (0 for the empty one) to m_prefixWidths.
-    void MeasurePrefixes(std::u16string_view text);
+    // Measures every unit of text into m_pen and m_lastWidth.
+    void MeasureUnits(std::u16string_view text);
+    // The font's width of the units [from, to) of the measured text.
+    int32_t MeasuredWidth(size_t from, size_t to) const;
     // The runs' sizes and places inside the block; answers the widest line.
     float Measure();
     enum TagKind
