@@ -4,6 +4,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "framework/engBaseObject.h"
+#include "framework/engParticleEmitterRef.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,8 +97,15 @@ void World::ReleaseMasks()
     m_dayNightGradient = -1;
 }
 
+engParticleEmitterRef* World::GetWorldEmitter(size_t index) const
+{
+    return index < m_emitters.size() ? m_emitters[index].get() : nullptr;
+}
+
 void World::ReleaseImages()
 {
+    for (std::unique_ptr<engParticleEmitterRef>& emitter : m_emitters)
+        emitter.reset();
     IEngine* engine = engGetEngine();
     for (int32_t& image : m_skyImages)
     {

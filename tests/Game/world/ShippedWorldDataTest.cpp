@@ -2,6 +2,7 @@
 // warning, every name in it resolves, and it holds the blocks a world needs to start.
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
+#include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     EXPECT_GE(world.GetDirtIndex(), 0);
     EXPECT_GE(world.GetSandIndex(), 0);
     EXPECT_GE(world.GetLavaIndex(), 0);
+    for (size_t i = 0; i < World::kEmitterNames.size(); ++i)
+        EXPECT_NE(world.GetWorldEmitter(i), nullptr) << World::kEmitterNames[i];
 }
 
 TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)

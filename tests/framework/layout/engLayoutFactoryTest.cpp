@@ -62,10 +62,6 @@ TEST_F(LayoutFixture, FactoryKeepsTheStandardOrderWhateverTheRegistrationOrder)
         const int index = factories->IndexOf(name);
         if (index < 0)
             continue;
-        // Another test may have put the probe in for a class not built yet, registered late.
-        std::unique_ptr<engLayoutObject> made(factories->GetFactory(index)->Create("made"));
-        if (dynamic_cast<ProbeObject*>(made.get()))
-            continue;
         EXPECT_GT(index, previous) << name;
         previous = index;
     }
