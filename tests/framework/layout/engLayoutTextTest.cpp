@@ -132,6 +132,31 @@ TEST_F(TextWidgetTest, LanguagesWithoutSpacesWrapAtAnyCharacter)
     EXPECT_EQ(RunTexts(), (Texts{u"abcdef", u"ghijkl"}));
 }
 
+TEST_F(TextWidgetTest, LongPiecesBreakIntoSeveralLinesOfTheirMeasuredWidth)
+{
+    struct Case
+    {
+        bool characterWrap;
+        std::u16string text;
+        Texts lines;
+    };
+    const Case cases[] = {
+        {false, u"aaaa bbbb cccc dddd eeee ffff", {u"aaaa bbbb", u"cccc dddd", u"eeee ffff"}},
+        // Each line is the shortest prefix wider than 51 pixels, without the spaces at its ends.
+        {true, u"abc def ghi jkl ", {u"abc de", u"f ghi j", u"kl"}},
+    };
+    for (const Case& c : cases)
+    {
+        engLayoutText::SetCharacterWrap(c.characterWrap);
+        Text(c.text, c.characterWrap ? 50 : 100);
+        engLayoutText::SetCharacterWrap(false);
+        EXPECT_EQ(RunTexts(), c.lines);
+        for (int i = 0; i < widget->GetRunCount(); ++i)
+            EXPECT_FLOAT_EQ(widget->GetRun(i).width, float(font->GetTextWidth(std::u16string_view(widget->GetRun(i).text))))
+                << i;
+    }
+}
+
 TEST_F(TextWidgetTest, AlignmentPlacesTheBlockAndEachLine)
 {
     Text(u"aaaa<br>bb");
