@@ -80,6 +80,8 @@ void SendGlobalEvent(const HashString& name) { Send(name.Hash(), IArguments{}); 
 
 void SendGlobalEvent(const HashString& name, int value) { Send(name.Hash(), Arguments1<int>(value)); }
 
+void SendGlobalEvent(const HashString& name, const IArguments& arguments) { Send(name.Hash(), arguments); }
+
 void RemoveGlobalEventListeners(const void* owner)
 {
     Registry& registry = GetRegistry();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/HashString.h"
+#include "core/IArguments.h"
 #include "core/IContainer.h"
 
 // One registration. The registry owns the callback from the moment it is added.
@@ -18,5 +19,7 @@ void AddGlobalEventListener(const HashString& name, GlobalEventListener listener
 void SendGlobalEvent(const HashString& name);
 // The same with one integer, passed as Arguments1<int>.
 void SendGlobalEvent(const HashString& name, int value);
+// The same with any argument pack.
+void SendGlobalEvent(const HashString& name, const IArguments& arguments);
 // Removes and deletes every registration of the owner; owners call this in their destructors.
 void RemoveGlobalEventListeners(const void* owner);

@@ -4,19 +4,82 @@
 
 namespace SaveVersion
 {
+// Placed-entity records carry a second network-identity record (files 67 to 153).
+constexpr int kItemEntityIdentityBegin = 67;
+// The world state block carries the world object id.
+constexpr int kWorldObjectId = 68;
+// World streams carry the stamp points (files above 74).
+constexpr int kStampPoints = 75;
+// Resource records carry their second state byte.
+constexpr int kResourceSecondByte = 100;
+// The world state block carries the timed block removals (files above 113).
+constexpr int kTimedRemovals = 114;
+// Recipe records carry their sixth, seventh and eighth saved fields (files above 120, 124, 132).
+constexpr int kRecipeField6 = 121;
+constexpr int kRecipeField7 = 125;
+// Level states carry the difficulty name (files above 127).
+constexpr int kLevelDifficulty = 128;
+constexpr int kRecipeField8 = 133;
+// World streams carry the pending cell marks (files above 139).
+constexpr int kPendingCellMarks = 140;
+// Recipe records carry their last int (files above 150).
+constexpr int kRecipeField9 = 151;
+// Level states end with the slot header's part.
+constexpr int kLevelSlotHeader = 153;
+// Placed-entity records no longer carry the second network-identity record.
+constexpr int kItemEntityIdentityEnd = 154;
 // Colours are one 32-bit word from here on (before: four words).
 constexpr int kColorWord = 198;
 // Wide strings hold 32-bit units from here on (before: 16-bit units).
 constexpr int kWideUnits32 = 199;
 // From here to kLegacyFormsEnd (exclusive) colours and wide strings use the old forms again.
 constexpr int kLegacyFormsBegin = 230;
+// Level states carry the sea and underground flags.
+constexpr int kLevelFlags = 250;
+// World streams carry background records, areas and parallax regions (files above 250).
+constexpr int kBackgroundCells = 251;
 // Boxes are stored by their corners (before: position, size and an unused word).
 constexpr int kBoxCorners = 252;
+// Background records carry their open flag and colour (files above 257).
+constexpr int kBackgroundColour = 258;
 constexpr int kLegacyFormsEnd = 260;
+// Recipe ingredients name their resource by its old key (before: its index).
+constexpr int kIngredientKeys = 263;
+// Cell records carry the visit time (files above 276).
+constexpr int kCellVisitTime = 277;
+// Level states begin with the level id.
+constexpr int kLevelId = 284;
+// The world state block carries the zombie points (files above 285).
+constexpr int kZombiePoints = 286;
+// Cell records carry the owner byte (files above 291).
+constexpr int kCellOwner = 292;
+// Dropped-entity records carry their contents list.
+constexpr int kDroppedContents = 295;
 // Network identities carry their flag byte from here on.
 constexpr int kIdentityFlag = 300;
+// Placed-entity records carry the owner colour.
+constexpr int kItemEntityOwnerColour = 300;
+// Resource records carry their first counter (files above 299).
+constexpr int kResourceFirstCounter = 300;
+// Cell records carry the two block-instance values (files above 300).
+constexpr int kCellInstanceState = 301;
+// Dropped-entity records carry the hatch switch.
+constexpr int kDroppedHatch = 307;
+// Dropped-entity records carry the amount.
+constexpr int kDroppedAmount = 400;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
+// Level states carry the five mountain pairs (files above 414).
+constexpr int kLevelMountains = 415;
+// Block types, items, resources, areas and variables are stored by name (before: by the
+// case-insensitive sdbm hash of the name).
+constexpr int kNamesNotHashes = 425;
+// Item entity records in world streams carry their end offset.
+constexpr int kItemRecordEnd = 428;
+// Level states carry the tech tree template (files above 428).
+constexpr int kLevelTechTree = 429;
+// World streams carry the start cell (before: the middle of the used bounds).
+constexpr int kAreaStartCell = 500;
 // Boxes carry their pivot.
 constexpr int kBoxPivot = 501;
 // Entity records hold their two flags and the game-object part (before: position, size, the
@@ -28,6 +91,8 @@ constexpr int kTransformIds = 505;
 constexpr int kObjectActive = 508;
 // Object records carry the force-saveable byte and the layer mask.
 constexpr int kObjectForceSaveable = 512;
+// Planet entries of the world variables are named by planet name (before: by planet number).
+constexpr int kPlanetNames = 513;
 // Behaviour records carry the saveable byte and the inline configuration text.
 constexpr int kBehaviourConfigText = 514;
 // Behaviour records carry the enabled byte.
@@ -36,8 +101,20 @@ constexpr int kBehaviourEnabled = 516;
 constexpr int kBehaviourValue = 520;
 // Object records end with the framed network identity.
 constexpr int kObjectIdentityFrame = 520;
+// Block-name tables carry each name's hash beside the name.
+constexpr int kBlockNameHash = 521;
+// Block-name tables carry each entry's saved index.
+constexpr int kBlockSavedIndex = 522;
+// Cell records carry the third block layer (files above 522).
+constexpr int kCellThirdLayer = 523;
 // Transform records carry the relative flag.
 constexpr int kTransformRelative = 525;
+// Placed-entity records name their block type (before: its index).
+constexpr int kItemEntityBlockName = 528;
+// Placed-entity records keep their block index as saved (before: checked against the template).
+constexpr int kItemEntityBlockChecked = 529;
+// Resource records carry their second counter (files above 529).
+constexpr int kResourceSecondCounter = 530;
 // The version every writer writes.
 constexpr int kCurrent = 532;
 } // namespace SaveVersion

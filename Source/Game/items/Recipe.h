@@ -40,4 +40,19 @@ struct Recipe
     // Resource index of the product; -1 none.
     int32_t product = -1;
     int32_t produceCount = 1;
+    // The state the world's state block keeps for the recipe, in the order it stores it; what
+    // each field means belongs to the crafting code. levelAvailable 0 in a file keeps the value.
+    struct SavedState
+    {
+        int32_t valueA = 0;
+        uint8_t byteA = 0;
+        int32_t valueB = 0;
+        uint8_t levelAvailable = 0;
+        uint8_t byteB = 0;
+        uint8_t byteC = 0;
+        uint8_t byteD = 0;
+        uint8_t byteE = 0;
+        int32_t valueC = 0;
+    };
+    SavedState saved;
 };

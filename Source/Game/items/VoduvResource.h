@@ -93,6 +93,12 @@ public:
     uint8_t enabled = 1;
     // Ids of the planet types on which the resource is offered.
     std::vector<int32_t> planets;
+    // The state bytes and counters that the world's state block keeps; their meaning belongs to
+    // the colony's stock code.
+    uint8_t savedByteA = 0;
+    uint8_t savedByteB = 0;
+    int32_t savedCounterA = 0;
+    int32_t savedCounterB = 0;
 
 private:
     int32_t m_stock = 0;

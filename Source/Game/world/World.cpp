@@ -4,6 +4,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "framework/engBaseObject.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "framework/engParticleEmitterRef.h"
 
 #include <algorithm>
@@ -30,19 +31,74 @@ World::~World()
 
 void World::Reset()
 {
+    m_resetFlag = 1;
+    m_cells.clear();
+    m_background.clear();
+    m_columnStopRows.clear();
+    m_width = 0;
+    m_height = 0;
+    m_horizonRow = 0;
     if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
         m_cellSize = config->blocksize;
 }
 
-void World::Resize(int32_t width, int32_t height)
+void World::SetGridSize(int32_t width, int32_t height)
 {
     m_width = std::clamp(width, 0, kMaxSize);
     m_height = std::clamp(height, 0, kMaxSize);
+    m_background.assign(static_cast<size_t>(GetBackgroundWidth()) * static_cast<size_t>(GetBackgroundHeight()),
+                        BackgroundCell{});
+    m_columnStopRows.clear();
+}
+
+void World::MakeGrid(int32_t width, int32_t height)
+{
+    SetGridSize(width, height);
+    m_cells.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), WorldCell{});
+}
+
+void World::Create(int32_t width, int32_t height)
+{
+    m_resetFlag = 0;
+    MakeGrid(width, height);
+    m_horizonRow = m_height / 2;
+    if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
+        m_cellSize = config->blocksize;
+    // The item templates are read again here once the editor and generator make worlds this way.
+}
+
+void World::Resize(int32_t width, int32_t height)
+{
+    MakeGrid(width, height);
+    m_horizonRow = m_height / 2;
+}
+
+void World::ClearContents()
+{
+    m_cells.clear();
+    m_background.clear();
+    m_columnStopRows.clear();
+    m_width = 0;
+    m_height = 0;
+    m_usedBounds = {0, 0, 0, 0};
+    m_startCell = CellPos{};
+    m_variables.Clear();
+    m_areas.clear();
+    m_parallaxRegions.clear();
+    m_regionMarks.clear();
+    m_stampPoints.clear();
+    m_cellMarks.clear();
+    m_staticLights.clear();
+    m_flagsQueue.clear();
+    m_itemEntities.clear();
+    m_droppedEntities.clear();
+    m_running = RunningState{};
+    m_startObjectId = 0;
 }
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const
 {
-    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+    for (const std::shared_ptr<BlockType>& type : m_blockTypes)
         if (type->name.Hash() == name.Hash())
             return type.get();
     return nullptr;
@@ -79,13 +135,19 @@ Recipe* World::FindRecipe(const HashString& name)
     return nullptr;
 }
 
-void World::ReleaseMasks()
+void World::ReleaseMaskImages()
 {
     IEngine* engine = engGetEngine();
     for (const Mask& mask : m_masks)
-        if (engine && mask.image >= 0)
+        if (engine && mask.image >= 0 && mask.ownsImage)
             engine->ReleaseImage(mask.image);
     m_masks.clear();
+}
+
+void World::ReleaseMasks()
+{
+    ReleaseMaskImages();
+    IEngine* engine = engGetEngine();
     for (int32_t image : m_crackImages)
         if (engine)
             engine->ReleaseImage(image);
@@ -119,4 +181,23 @@ void World::ReleaseImages()
             engine->ReleaseImage(image);
         image = -1;
     }
+}
+
+void World::ResetAreaProperties()
+{
+    m_variables.Clear();
+    // Areas are bound to the planets by planet name, the form the generator reads and that the
+    // variables of newer files hold.
+    if (const PlanetTypes* planets = PlanetTypes::InstanceIfExists())
+        for (const PlanetType& planet : planets->GetTypes())
+        {
+            const std::string name = planet.name.Text().c_str();
+            if (name.find("usual") != std::string::npos)
+                m_variables.Set(HashString(("planet_" + name).c_str()), SimpleVariant(true));
+        }
+    m_variables.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(0)));
+    m_variables.Set(HashString("height_range"), SimpleVariant(vec2f(5.0f, 80.0f)));
+    m_variables.Set(HashString("ready"), SimpleVariant(false));
+    m_variables.Set(HashString("required"), SimpleVariant(false));
+    m_variables.Set(HashString("hearthlink_only"), SimpleVariant(false));
 }

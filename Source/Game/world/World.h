@@ -1,20 +1,26 @@
-// The block world of a running game.
-// Stand-in: holds the grid size in cells and the cell size that the object framework reads, and
-// the game's data definitions with their loading stages (resources, recipes, items, block types,
-// masks, images and services); the grid of cells, entities, lighting, saving and every query on
-// the grid come with the world.
+// The block world of a running game: the grid of cells with its half-resolution background grid,
+// the world's variables, its save stream and state block, and the game's data definitions with
+// their loading stages (resources, recipes, items, block types, masks, images and services).
+// Not yet here: lighting, drawing, the per-frame update and cell editing.
 #pragma once
 
-#include "Source/Game/render/Scale.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BackgroundCell.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldCell.h"
+#include "Source/Game/world/WorldVariables.h"
+#include "core/BBox.h"
+#include "core/Color3i.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
 #include "core/ReferenceCount.h"
@@ -22,12 +28,89 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class IByteStream;
 class engParticleEmitterRef;
 class engXml;
 class engXmlNode;
+
+// A cell as a pair of int32, y growing downwards. (0, 0) stands for "no cell" where a cell is
+// optional.
+struct CellPos
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const CellPos&, const CellPos&) = default;
+};
+inline constexpr CellPos InvalidCellPosition{0, 0};
+
+// A named area of the world.
+struct WorldArea
+{
+    BBox box;
+    uint8_t flag = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    String name;
+};
+
+// A repeatable region of a room template, drawn by the world editor.
+struct RegionMark
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t group = -1;
+    int32_t repeatMin = 0;
+    int32_t repeatMax = 0;
+    Color3i colour;
+    // Not saved.
+    uint8_t selected = 0;
+    int32_t repeatCount = 0;
+};
+
+// A mark on a cell under a pending job.
+struct CellMark
+{
+    int32_t index = 0;
+    float startTime = 0.0f;
+    int32_t duration = 0;
+    float strength = 0.0f;
+    float initialStrength = 0.0f;
+    uint8_t done = 0;
+};
+
+// A light of a light block, a window or lava.
+struct StaticLight
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t seen = 0;
+    int32_t radius = 0;
+    // 0 light block or lit entity, 1 window, 2 lava, 3 lit entity made on a machine without authority.
+    int32_t kind = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+    float intensity = 0.0f;
+    float centreX = 0.0f;
+    float centreY = 0.0f;
+};
+
+// One queued change of a cell's flags for the network peers.
+struct CellFlagsChange
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint16_t value = 0;
+    uint8_t sent = 0;
+};
 
 class World : public ReferenceCount
 {
@@ -42,6 +125,8 @@ public:
         String name;
         // Engine image handle; -1 when the picture could not be made.
         int32_t image = -1;
+        // A copy of another world's mask shares its picture, which that world releases.
+        bool ownsImage = true;
     };
     // One picture of an underground layer.
     struct LayerImage
@@ -84,10 +169,77 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Takes the cell size from the configuration's "blocksize" (kept when it is not positive).
+    // Limits of the save stream: a block-name table holds at most this many entries.
+    static constexpr int32_t kMaxBlockNames = 5000;
+    // The marker between the world's running state and its save stream.
+    static constexpr int32_t kStateMarker = 0x7FFFFFFF;
+    static constexpr const char* kLoadFailedText = "World::LoadWorld: Can`t load state for item '%s'";
+
+    // ---- Set-up ----
+    // Forgets the grid (no cells, size 0, horizon 0) and takes the cell size from "blocksize"
+    // (kept when it is not positive). Releasing an old grid is ClearContents' job.
     void Reset();
-    // The grid size in cells, each clamped to 0..kMaxSize.
+    // A new empty grid: every cell as a new WorldCell (hidden), every background record new;
+    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize.
+    void Create(int32_t width, int32_t height);
+    // Replaces the grid by a new empty one of that size (the contents stay).
     void Resize(int32_t width, int32_t height);
+    // Empties the grid and the world's contents (variables, areas, marks, lists); the data
+    // definitions stay.
+    void ClearContents();
+    // Moves every cell from the column on one column right (the last column is lost); the cell at
+    // the column loses its front and back block.
+    void InsertColumn(int32_t column);
+    // The default placement properties of an area file.
+    void ResetAreaProperties();
+    // Makes this world a copy of the other (the world editor's preview): its size, block table
+    // (the same block types, which must outlive both worlds), resources, region marks, masks and
+    // item templates, each cell's blocks, flags and bytes, and its placed entities made anew
+    // from the templates at the same positions.
+    void CopyFrom(const World& other);
+    // Puts the start entity's cell, else the middle of the used bounds, in the middle of the view.
+    void CenterCameraOnStart();
+    // The pass the running game calls once every manager has loaded: placed entities whose
+    // template has "remove_after_load" are marked removed, every other one hears that loading
+    // is over.
+    void AfterLoad();
+
+    // ---- Entities ----
+    // A new entity for the template, given the template: an object of the class the template
+    // names when that is a placed entity (none when it is another class), else a plain
+    // ItemEntity. Null without a template. Stand-in: the classes chosen by template properties
+    // come with the entity classes.
+    Ref<ItemEntity> NewEntityForTemplate(Item* item);
+    // Places an entity of the template (or the entity given) at the cell with the block index and
+    // appends it to the placed entities; null without a template or when none could be made.
+    // Stand-in: the network announcements, the creation sound, the entity's light and creature
+    // templates come with cell editing.
+    ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
+    // Appends a dropped resource entity.
+    void AddDroppedEntity(DynamicEntity* entity);
+    const std::vector<Ref<ItemEntity>>& GetItemEntities() const { return m_itemEntities; }
+    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const { return m_droppedEntities; }
+    // The placed entity with the network id; null for 0 and when there is none.
+    ItemEntity* FindItemEntityByGuid(uint64_t id) const;
+
+    // ---- Area files ----
+    // Writes the current save version and the save stream through path + ".tmp", then replaces
+    // path (the old file kept as path + ".bak"); false when anything failed, path then unchanged.
+    bool SaveToFile(const std::string& path);
+    // Clears the world and reads an area file; a reference world lends its item templates and
+    // block table. False on failure, the world then empty.
+    bool LoadFromFile(const std::string& path, const World* reference);
+    // Reads only the front of an area file: bounds, start cell and variables.
+    bool ReadAreaHeader(const std::string& path);
+
+    // ---- Save stream and state block ----
+    void SaveWorld(IByteStream& stream);
+    // Reads the stream into this (cleared) world at the current load version. The reference
+    // world's block table resolves the saved block names when given.
+    bool LoadWorld(IByteStream& stream, const World* reference);
+    void SaveState(IByteStream& stream);
+    // Clears the world and reads the state block; false leaves an empty world.
+    bool LoadState(IByteStream& stream);
 
     // The view: the screen size in pixels and the camera offset (world to screen). Stand-in: set
     // directly; the engine's screen size at reset and the camera's moves come with the world.
@@ -107,9 +259,146 @@ public:
         return vec2f(x / zoom - m_cameraOffset.x, y / zoom - m_cameraOffset.y);
     }
 
+    // ---- Grid ----
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     int32_t GetCellSize() const { return m_cellSize; }
+    bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    bool IsInside(const CellPos& c) const { return IsInside(c.x, c.y); }
+    int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_width; }
+    CellPos IndexToCell(int32_t index) const;
+    WorldCell* GetCell(int32_t x, int32_t y);
+    const WorldCell* GetCell(int32_t x, int32_t y) const;
+    WorldCell* GetCell(const CellPos& c) { return GetCell(c.x, c.y); }
+    const WorldCell* GetCell(const CellPos& c) const { return GetCell(c.x, c.y); }
+    WorldCell* GetCellByIndex(int32_t index);
+    const std::vector<WorldCell>& GetCells() const { return m_cells; }
+    // The background record of the 2 x 2 block holding the cell; null outside the grid.
+    BackgroundCell* GetBackgroundCell(int32_t x, int32_t y);
+    const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background; }
+    // Records per row and rows of the background grid: odd sizes round up, so that the last
+    // column and row of cells have records of their own.
+    int32_t GetBackgroundWidth() const { return (m_width + 1) / 2; }
+    int32_t GetBackgroundHeight() const { return (m_height + 1) / 2; }
+
+    int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
+    int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
+    int32_t GetThirdBlockIndex(int32_t x, int32_t y) const;
+    BlockType* GetFrontBlock(int32_t x, int32_t y) const;
+    // The front block, else the back block, else null.
+    BlockType* GetBlockAt(int32_t x, int32_t y) const;
+    bool HasAnyBlock(int32_t x, int32_t y) const;
+    bool HasBackOnly(int32_t x, int32_t y) const;
+    bool IsCellHidden(const CellPos& c) const { return TestCellFlags(c.x, c.y, CellFlags::kHidden); }
+
+    // ---- Cell flags ----
+    bool TestCellFlags(int32_t x, int32_t y, uint16_t mask) const;
+    // ORs the bits in; a change in a network game is queued for the peers while sending is on.
+    void SetCellFlags(int32_t x, int32_t y, uint16_t bits);
+    void ClearCellFlags(int32_t x, int32_t y, uint16_t bits);
+    void AssignCellFlags(int32_t x, int32_t y, uint16_t value);
+    void SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits);
+    // One entry per cell: a changed value replaces the queued one and clears its sent byte.
+    void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
+    std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_flagsQueue; }
+    // Radius 1 (or less) reveals the cell alone, larger radii a disc.
+    void RevealCells(const CellPos& centre, int32_t radius);
+
+    // ---- Block and property queries (false outside the grid, for an empty cell or an index
+    // outside the block table) ----
+    bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const;
+    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const { return FrontBlockHasProperty(c.x, c.y, property); }
+    bool FrontBlockHasAnyOf(int32_t x, int32_t y, std::initializer_list<int32_t> properties, bool includeBase) const;
+    // On the front block, or the back block when the cell has no front block.
+    bool BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
+    bool BlockHasAllProperties(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
+    bool FrontBlockIs(int32_t x, int32_t y, uint32_t nameHash) const;
+    bool CellMatchesPlacement(int32_t x, int32_t y, int32_t typeIndex, int32_t shapeKind) const;
+    bool CellHasBlockId(const CellPos& c, int32_t id) const;
+    bool HasCellMark(const CellPos& c) const;
+    // The row of the tile pattern table matching a neighbour mask; 255 for mask 0, 0 for none.
+    static uint8_t MatchNeighbourPattern(uint8_t mask);
+    // The id of the block that the water simulation uses for water.
+    void SetWaterBlockId(int32_t id) { m_waterBlockId = id; }
+
+    // ---- Whole-grid operations ----
+    // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;
+    // cells whose source or destination lies outside the grid are skipped.
+    void CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest);
+    // Moves the used rectangle into the middle of a new grid of the same size.
+    void CenterContent();
+    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y).
+    void ComputeUsedBounds();
+    const std::array<int32_t, 4>& GetUsedBounds() const { return m_usedBounds; }
+    void SetColumnStopRow(int32_t column, int32_t row);
+    int32_t GetColumnStopRow(int32_t column) const;
+    CellPos ScreenToCellClamped(float screenX, float screenY) const;
+
+    // ---- World values ----
+    WorldVariables& GetVariables() { return m_variables; }
+    const WorldVariables& GetVariables() const { return m_variables; }
+    int32_t GetHorizonRow() const { return m_horizonRow; }
+    void SetHorizonRow(int32_t row) { m_horizonRow = row; }
+    const CellPos& GetStartCell() const { return m_startCell; }
+    void SetStartCell(const CellPos& c) { m_startCell = c; }
+    std::vector<WorldArea>& GetAreas() { return m_areas; }
+    std::vector<BBox>& GetParallaxRegions() { return m_parallaxRegions; }
+    std::vector<RegionMark>& GetRegionMarks() { return m_regionMarks; }
+    std::vector<CellPos>& GetStampPoints() { return m_stampPoints; }
+    std::map<int32_t, CellMark>& GetCellMarks() { return m_cellMarks; }
+    std::vector<StaticLight>& GetStaticLights() { return m_staticLights; }
+    int32_t GetAmbientLight() const { return m_ambientLight; }
+    void SetAmbientLight(int32_t level) { m_ambientLight = level; }
+    int32_t GetDayPhase() const { return m_dayPhase; }
+    void SetDayPhase(int32_t phase) { m_dayPhase = phase; }
+    const String& GetPlanetTypeName() const { return m_planetTypeName; }
+    void SetPlanetTypeName(const String& name) { m_planetTypeName = name; }
+    uint64_t GetWorldObjectId() const { return m_worldObjectId; }
+    void SetWorldObjectId(uint64_t id) { m_worldObjectId = id; }
+    uint64_t GetStartObjectId() const { return m_startObjectId; }
+    void SetStartObjectId(uint64_t id) { m_startObjectId = id; }
+    bool IsEditorWorld() const { return m_editorFlag != 0; }
+    void SetEditorWorld(bool editor) { m_editorFlag = editor ? 1 : 0; }
+    bool IsResetPending() const { return m_resetFlag != 0; }
+    bool IsFogOfWar() const { return m_fogOfWar != 0; }
+    void SetFogOfWar(bool on) { m_fogOfWar = on ? 1 : 0; }
+
+    // The world's own running state of the state block, in one place for the writer and the reader.
+    struct DigRecord
+    {
+        int32_t index = 0;
+        float time = 0.0f;
+    };
+    struct TimedRemoval
+    {
+        int32_t blockIndex = -1;
+        int32_t index = 0;
+        uint8_t started = 0;
+        float time = 0.0f;
+    };
+    struct ZombiePoint
+    {
+        CellPos cell;
+        int32_t value = 0;
+        int32_t extra = -1;
+        uint8_t active = 0;
+        uint8_t second = 0;
+    };
+    struct RunningState
+    {
+        float phaseTimer = 0.0f;
+        int32_t daySkyAlpha = 255;
+        int32_t nightSkyAlpha = 0;
+        int32_t sunsetSkyAlpha = 0;
+        std::vector<DigRecord> digHistory;
+        uint8_t digHistorySwitch = 0;
+        int32_t deepDigCount = 0;
+        int32_t coinCounter = 0;
+        int32_t coinThreshold = 0;
+        std::vector<TimedRemoval> timedRemovals;
+        std::vector<ZombiePoint> zombiePoints;
+    };
+    RunningState& GetRunningState() { return m_running; }
 
     // Loading stages, run one a frame in this order by the running game (and by the world
     // editor): the path names the stage; the files come from the data sources of its kind, the
@@ -151,7 +440,7 @@ public:
     const std::vector<HashString>& GetRemovedResources() const { return m_removedResources; }
     std::vector<Recipe>& GetRecipes() { return m_recipes; }
     const std::vector<Ref<Item>>& GetItems() const { return m_items; }
-    const std::vector<std::unique_ptr<BlockType>>& GetBlockTypes() const { return m_blockTypes; }
+    const std::vector<std::shared_ptr<BlockType>>& GetBlockTypes() const { return m_blockTypes; }
     std::vector<BlockType*>& GetAnimatedBlockTypes() { return m_animatedBlockTypes; }
     const std::vector<Mask>& GetMasks() const { return m_masks; }
     const std::vector<int32_t>& GetCrackImages() const { return m_crackImages; }
@@ -174,7 +463,65 @@ private:
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
     void ReleaseMasks();
+    void ReleaseMaskImages();
     void ReleaseImages();
+    // Stream parts.
+    // used: 65536 bytes, 1 for every block index (as its 16 bits) that a cell holds.
+    void SaveBlockNames(IByteStream& stream, const std::vector<uint8_t>& used) const;
+    bool LoadBlockNames(IByteStream& stream, const World* reference, std::map<int32_t, int32_t>& out) const;
+    void SaveItemEntities(IByteStream& stream);
+    bool LoadItemEntities(IByteStream& stream);
+    bool LoadItemEntity(IByteStream& stream, const String& name, Item* item, int end);
+    bool LoadDroppedEntities(IByteStream& stream);
+    bool LoadResourceRecords(IByteStream& stream);
+    bool LoadRecipeRecords(IByteStream& stream);
+    void MakeGrid(int32_t width, int32_t height);
+    // Sets the size and makes new background records; the cells are the caller's.
+    void SetGridSize(int32_t width, int32_t height);
+    // Moves every placed entity to the cell that move gives for its own; those not moved stay.
+    template <class Move>
+    void MoveItemEntities(Move move)
+    {
+        for (const Ref<ItemEntity>& entity : m_itemEntities)
+        {
+            const vec2i from = entity->GetCellPos();
+            const vec2i to = move(from);
+            if (to != from)
+                entity->SetCellXY(to.x, to.y);
+        }
+    }
+
+    // Grid.
+    std::vector<WorldCell> m_cells;
+    // The cells' bytes of the last save, kept so that saving again allocates nothing.
+    std::vector<uint8_t> m_saveBuffer;
+    std::vector<BackgroundCell> m_background;
+    std::vector<int32_t> m_columnStopRows;
+    std::array<int32_t, 4> m_usedBounds{0, 0, 0, 0};
+    CellPos m_startCell;
+    int32_t m_horizonRow = 0;
+    int32_t m_skyLight = 255;
+    Color3i m_baseColour{255, 255, 255};
+    int32_t m_ambientLight = 35;
+    int32_t m_dayPhase = 0;
+    uint8_t m_editorFlag = 0;
+    uint8_t m_resetFlag = 0;
+    uint64_t m_startObjectId = 0;
+    uint64_t m_worldObjectId = 0;
+    String m_planetTypeName;
+    int32_t m_waterBlockId = -1;
+    // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world
+    // the game makes; the world editor clears it on the worlds it edits.
+    uint8_t m_fogOfWar = 1;
+    WorldVariables m_variables;
+    std::vector<WorldArea> m_areas;
+    std::vector<BBox> m_parallaxRegions;
+    std::vector<RegionMark> m_regionMarks;
+    std::vector<CellPos> m_stampPoints;
+    std::map<int32_t, CellMark> m_cellMarks;
+    std::vector<StaticLight> m_staticLights;
+    std::vector<CellFlagsChange> m_flagsQueue;
+    RunningState m_running;
 
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -188,7 +535,7 @@ private:
     std::vector<HashString> m_removedResources;
     std::vector<Recipe> m_recipes;
     std::vector<Ref<Item>> m_items;
-    std::vector<std::unique_ptr<BlockType>> m_blockTypes;
+    std::vector<std::shared_ptr<BlockType>> m_blockTypes;
     std::vector<BlockType*> m_animatedBlockTypes;
     std::vector<Mask> m_masks;
     std::vector<int32_t> m_crackImages;
@@ -204,7 +551,15 @@ private:
     int32_t m_lavaIndex = -1;
     Ref<Houses> m_houses;
     Ref<Trees> m_trees;
+    std::vector<Ref<ItemEntity>> m_itemEntities;
+    std::vector<Ref<DynamicEntity>> m_droppedEntities;
 };
+
+// Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
+// flags), then its hidden bit is cleared without network queueing.
+void RevealCell(World& world, const CellPos& cell);
+// Reveals the hidden cells of a filled disc; radius 1 the centre alone, a negative one nothing.
+void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
 
 // The world in use: set when a level is generated or loaded, cleared when the running game ends.
 // Every new game object remembers it.

@@ -1,5 +1,6 @@
 // The game's own world data as shipped in content/: every loading stage reads it without a
 // warning, every name in it resolves, and it holds the blocks a world needs to start.
+#include "Source/Game/world/LevelConfig.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
 #include "framework/engParticleEmitterRef.h"
@@ -59,7 +60,7 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     ASSERT_FALSE(world.GetItems().empty());
     for (const Ref<Item>& item : world.GetItems())
         ExpectKnownProperties(item->properties, std::string(item->name.Text()));
-    for (const std::unique_ptr<BlockType>& type : world.GetBlockTypes())
+    for (const std::shared_ptr<BlockType>& type : world.GetBlockTypes())
         ExpectKnownProperties(type->properties, std::string(type->name.Text()));
     EXPECT_EQ(world.GetMasks().size(), CountElements("data/masks.xml", "mask"));
     EXPECT_EQ(world.GetUndergroundLayers().size(), 1u);
@@ -116,4 +117,21 @@ TEST_F(ShippedWorldDataTest, OnePlanetWithItsLevelFile)
     engXml level;
     ASSERT_TRUE(level.LoadFile(std::string(planets[0].file)));
     EXPECT_EQ(XmlParam::ReadString(level.GetRoot(), "params/planetType", String()) == planets[0].name.Text(), true);
+}
+
+TEST_F(ShippedWorldDataTest, LevelFilesNameThePlanetAndTheStartAreaLoads)
+{
+    RunLoadingStages();
+    for (const char* file : {"levels/default.xml", "levels/1.xml"})
+    {
+        LevelConfig* level = new LevelConfig(String(file));
+        EXPECT_EQ(level->GetPlanetIndex(), 1) << file;
+        EXPECT_EQ(level->GetTemperatureIndex(), 1) << file;
+    }
+    LevelConfig::ReleaseInstance();
+    World area;
+    ASSERT_TRUE(area.LoadFromFile("levels/start.map", &world));
+    EXPECT_EQ(area.GetWidth(), 6);
+    EXPECT_EQ(area.GetFrontBlockIndex(0, 3), world.FindBlockTypeByName(HashString("stone"))->id);
+    EXPECT_EQ(area.GetFrontBlockIndex(0, 4), world.FindBlockTypeByName(HashString("dirt"))->id);
 }

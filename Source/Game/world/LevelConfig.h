@@ -1,0 +1,124 @@
+// The description of the current level: generator, climate and creature parameters read from a
+// level file under "levels/", the templates its planet implies, and the slot header of the game.
+// Not yet here: the sea surface objects and the planet's behaviour lists made at world start
+// (they need the water surfaces and descriptor lists), and the awards' use.
+#pragma once
+
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "core/BaseString.h"
+#include "core/HashString.h"
+#include "core/Singleton.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class IByteStream;
+
+class LevelConfig : public IInstance<LevelConfig>
+{
+public:
+    // How a key's "value" attribute is read.
+    enum class Kind
+    {
+        Text,
+        Int,
+        Float,
+        Percent,
+        RoundedVec2,
+        FloatVec2,
+        Presence,
+    };
+    struct BlockReplacement
+    {
+        HashString name;
+        HashString target;
+    };
+    struct Award
+    {
+        std::vector<String> resources;
+        int32_t count = 0;
+        uint8_t winner = 0;
+    };
+
+    // An empty level: every key at zero, false or empty.
+    LevelConfig();
+    // A new level that reads the description at the level id.
+    explicit LevelConfig(const String& levelId);
+
+    // Reads the description file at the level id; without a "level" element nothing changes.
+    void ReadDescription(const String& levelId);
+    // The planet's templates, temperature, frozen line, the slot header's values and the humidity
+    // template; -1 when the planet type is unknown.
+    int32_t ApplyTemplates();
+    void SaveState(IByteStream& stream) const;
+    // Reads the level state of a world file; levelNumber names the campaign level of old files.
+    bool LoadState(IByteStream& stream, int32_t levelNumber);
+
+    bool IsSessionMode0() const { return m_header && m_header->gameKind == 0; }
+    bool IsSessionMode1() const { return m_header && m_header->gameKind == 1; }
+    bool IsSessionMode2or3() const { return m_header && (m_header->gameKind == 2 || m_header->gameKind == 3); }
+    bool IsSessionMode0or2or3() const { return IsSessionMode0() || IsSessionMode2or3(); }
+    bool IsNumberedLevel() const { return m_header && m_header->customWorld == 0; }
+
+    // Values by key, for the key's kind; a key that is not in the table gives the zero value.
+    const String& GetText(const char* key) const;
+    int32_t GetInt(const char* key) const;
+    float GetFloat(const char* key) const;
+    vec2i GetVec2i(const char* key) const;
+    vec2f GetVec2f(const char* key) const;
+    bool Has(const char* key) const;
+    // The planet type as a hashed name.
+    const HashString& GetPlanetType() const { return m_planetType; }
+
+    const String& GetLevelId() const { return m_levelId; }
+    const String& GetName() const { return m_name; }
+    int32_t GetHorizon() const { return m_horizon; }
+    int32_t GetTemperatureIndex() const { return m_temperature; }
+    int32_t GetPlanetIndex() const { return m_planetIndex; }
+    const String& GetPlanetBaseName() const { return m_planetBaseName; }
+    int32_t GetFrozenLine() const { return m_frozenLine; }
+    GameSaveHeader* GetHeader() const { return m_header.Get(); }
+    const std::vector<Award>& GetAwards() const { return m_awards; }
+    const std::map<uint32_t, BlockReplacement>& GetBlockReplacements() const { return m_replacements; }
+    // Climate of the humidity template.
+    vec2i rainInterval{30, 40};
+    vec2i rainDuration{20, 30};
+    int32_t mrain = 0, rain = 0, storm = 0;
+    int32_t waterAbsorb = 300;
+    float smallWARatio = 0.3f;
+    int32_t waterPondsArea = 0;
+    vec2i waterPondsHeight{2, 4};
+    vec2i waterPondsWidth{5, 10};
+
+    struct Value
+    {
+        String text;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool present = false;
+    };
+
+private:
+    void SetDefaults();
+    Value& At(const char* key);
+    const Value* Find(const char* key) const;
+    void ReadHumidity();
+
+    Ref<GameSaveHeader> m_header;
+    String m_levelId;
+    String m_name;
+    int32_t m_horizon = 0;
+    std::map<std::string, Value> m_values;
+    HashString m_planetType;
+    int32_t m_frozenLine = 0;
+    int32_t m_temperature = 1;
+    int32_t m_planetIndex = -1;
+    String m_planetBaseName;
+    std::vector<Award> m_awards;
+    std::map<uint32_t, BlockReplacement> m_replacements;
+};
+
+// "very_easy" 0 ... "nightmare" 5, exactly as written; anything else 2.
+int32_t DifficultyFromName(const String& name);

@@ -1,0 +1,354 @@
+// The world's state block in a world file: the world's running state, the colony's resource and
+// recipe states, the marker, the world save stream and the trees' state.
+#include "Source/Game/world/World.h"
+
+#include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
+#include "core/SaveVersion.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace
+{
+bool WstFloat(IByteStream& stream, float& out)
+{
+    uint32_t bits = 0;
+    if (!FileUtils::ReadRaw32(stream, bits))
+        return false;
+    out = std::bit_cast<float>(bits);
+    return true;
+}
+void WstPutFloat(IByteStream& stream, float value) { FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value)); }
+
+bool WstString(IByteStream& stream, String& out)
+{
+    std::string text;
+    if (!FileUtils::ReadString(stream, text))
+        return false;
+    out = text;
+    return true;
+}
+
+// Skips count records of size bytes each after checking that they are there.
+bool WstSkipRecords(IByteStream& stream, int recordBytes)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, recordBytes))
+        return false;
+    const int target = stream.Tell() + static_cast<int>(count * recordBytes);
+    return stream.Seek(target, 0) == target;
+}
+
+constexpr size_t kKeptIngredients = 9;
+} // namespace
+
+void World::SaveState(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, m_ambientLight);
+    FileUtils::WriteInt(stream, m_dayPhase);
+    WstPutFloat(stream, m_cameraOffset.x);
+    WstPutFloat(stream, m_cameraOffset.y);
+    WstPutFloat(stream, m_running.phaseTimer);
+    FileUtils::WriteInt(stream, m_running.daySkyAlpha);
+    FileUtils::WriteInt(stream, m_running.nightSkyAlpha);
+    FileUtils::WriteInt(stream, m_running.sunsetSkyAlpha);
+    // Falling blocks are not kept by this world yet.
+    FileUtils::WriteInt(stream, 0);
+    // Dropped entities in the middle of an animation (a throw, a fade) are not kept.
+    const auto resting = [](const Ref<DynamicEntity>& e) { return !e->IsAnyAnimationPlaying(); };
+    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_droppedEntities.begin(), m_droppedEntities.end(), resting)));
+    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+        if (resting(entity))
+            entity->SaveState(stream);
+    // Fall-check requests are not kept by this world yet.
+    FileUtils::WriteInt(stream, 0);
+
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_resources.size()));
+    for (const VoduvResource& r : m_resources)
+    {
+        FileUtils::WriteString(stream, r.name.Text().c_str());
+        FileUtils::WriteInt(stream, r.GetStockCount());
+        FileUtils::WriteRaw8(stream, r.savedByteA);
+        FileUtils::WriteRaw8(stream, r.savedByteB);
+        FileUtils::WriteInt(stream, r.savedCounterA);
+        FileUtils::WriteInt(stream, r.savedCounterB);
+    }
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_recipes.size()));
+    for (const Recipe& recipe : m_recipes)
+    {
+        const Recipe::SavedState& s = recipe.saved;
+        FileUtils::WriteString(stream, recipe.name.Text().c_str());
+        FileUtils::WriteRaw8(stream, recipe.enabled ? 1 : 0);
+        FileUtils::WriteInt(stream, s.valueA);
+        FileUtils::WriteRaw8(stream, s.byteA);
+        FileUtils::WriteInt(stream, s.valueB);
+        for (uint8_t b : {s.levelAvailable, s.byteB, s.byteC, s.byteD, s.byteE})
+            FileUtils::WriteRaw8(stream, b);
+        FileUtils::WriteInt(stream, s.valueC);
+        // The ingredient list is the data file's; it is not stored.
+        FileUtils::WriteRaw8(stream, 0);
+    }
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.digHistory.size()));
+    for (const DigRecord& d : m_running.digHistory)
+    {
+        FileUtils::WriteInt(stream, d.index);
+        WstPutFloat(stream, d.time);
+    }
+    FileUtils::WriteRaw8(stream, m_running.digHistorySwitch);
+    FileUtils::WriteInt(stream, m_running.deepDigCount);
+    FileUtils::WriteInt(stream, m_running.coinCounter);
+    FileUtils::WriteInt(stream, m_running.coinThreshold);
+    FileUtils::WriteString(stream, m_planetTypeName.c_str());
+    FileUtils::WriteInt64(stream, static_cast<int64_t>(m_worldObjectId));
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.timedRemovals.size()));
+    for (const TimedRemoval& t : m_running.timedRemovals)
+    {
+        FileUtils::WriteInt(stream, t.blockIndex);
+        FileUtils::WriteInt(stream, t.index);
+        FileUtils::WriteRaw8(stream, t.started);
+        WstPutFloat(stream, t.time);
+    }
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.zombiePoints.size()));
+    for (const ZombiePoint& z : m_running.zombiePoints)
+    {
+        FileUtils::WriteInt(stream, z.cell.x);
+        FileUtils::WriteInt(stream, z.cell.y);
+        FileUtils::WriteRaw8(stream, z.active);
+        FileUtils::WriteRaw8(stream, z.second);
+        FileUtils::WriteInt(stream, z.value);
+    }
+    FileUtils::WriteInt(stream, kStateMarker);
+    SaveWorld(stream);
+    // The trees' state follows here once the trees keep one.
+}
+
+bool World::LoadDroppedEntities(IByteStream& stream)
+{
+    int32_t count = 0;
+    // Each record holds at least its two hashes, its fields and two markers.
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 16))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<DynamicEntity> entity = new DynamicEntity();
+        entity->SetWorld(this);
+        entity->SetFirstFlag(1);
+        if (!entity->LoadState(stream))
+            return false;
+        m_droppedEntities.push_back(entity);
+    }
+    return true;
+}
+
+bool World::LoadResourceRecords(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 4 + 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VoduvResource* found = nullptr;
+        if (version >= SaveVersion::kNamesNotHashes)
+        {
+            String name;
+            if (!WstString(stream, name))
+                return false;
+            const uint32_t hash = HashString(name).Hash();
+            for (VoduvResource& r : m_resources)
+                if (!found && r.name.Hash() == hash)
+                    found = &r;
+        }
+        else
+        {
+            int32_t key = 0;
+            if (!FileUtils::ReadInt(stream, key))
+                return false;
+            for (VoduvResource& r : m_resources)
+                if (!found && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
+                    found = &r;
+        }
+        int32_t stock = 0, counterA = 0, counterB = 0;
+        uint8_t byteA = 0, byteB = 0;
+        if (!FileUtils::ReadInt(stream, stock) || !FileUtils::ReadRaw8(stream, byteA))
+            return false;
+        if (version >= SaveVersion::kResourceSecondByte && !FileUtils::ReadRaw8(stream, byteB))
+            return false;
+        if (version >= SaveVersion::kResourceFirstCounter && !FileUtils::ReadInt(stream, counterA))
+            return false;
+        if (version >= SaveVersion::kResourceSecondCounter && !FileUtils::ReadInt(stream, counterB))
+            return false;
+        if (!found)
+            continue;
+        found->SetStockCount(stock);
+        found->savedByteA = byteA;
+        found->savedByteB = byteB;
+        found->savedCounterA = counterA;
+        found->savedCounterB = counterB;
+        Recipe* recipe = found->GetRecipe();
+        if (stock > 0 && recipe && recipe->ingredients.empty())
+        {
+            recipe->enabled = true;
+            found->savedByteA = 0;
+        }
+    }
+    return true;
+}
+
+bool World::LoadRecipeRecords(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 1 + 4 + 1 + 4 + 2 + 1))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        String name;
+        uint8_t enabled = 0, hasIngredients = 0;
+        Recipe::SavedState s;
+        if (!WstString(stream, name) || !FileUtils::ReadRaw8(stream, enabled) || !FileUtils::ReadInt(stream, s.valueA) ||
+            !FileUtils::ReadRaw8(stream, s.byteA) || !FileUtils::ReadInt(stream, s.valueB) ||
+            !FileUtils::ReadRaw8(stream, s.levelAvailable) || !FileUtils::ReadRaw8(stream, s.byteB))
+            return false;
+        if (version >= SaveVersion::kRecipeField6 && !FileUtils::ReadRaw8(stream, s.byteC))
+            return false;
+        if (version >= SaveVersion::kRecipeField7 && !FileUtils::ReadRaw8(stream, s.byteD))
+            return false;
+        if (version >= SaveVersion::kRecipeField8 && !FileUtils::ReadRaw8(stream, s.byteE))
+            return false;
+        if (version >= SaveVersion::kRecipeField9 && !FileUtils::ReadInt(stream, s.valueC))
+            return false;
+        if (!FileUtils::ReadRaw8(stream, hasIngredients))
+            return false;
+        std::vector<Recipe::Ingredient> ingredients;
+        if (hasIngredients)
+        {
+            int32_t n = 0;
+            if (!FileUtils::ReadInt(stream, n) || !FileUtils::CountFits(stream, n, 8))
+                return false;
+            for (int32_t k = 0; k < n; ++k)
+            {
+                Recipe::Ingredient ingredient;
+                if (version >= SaveVersion::kNamesNotHashes)
+                {
+                    String resource;
+                    if (!WstString(stream, resource))
+                        return false;
+                    ingredient.resource = FindResourceIndex(HashString(resource));
+                }
+                else
+                {
+                    int32_t key = 0;
+                    if (!FileUtils::ReadInt(stream, key))
+                        return false;
+                    if (version < SaveVersion::kIngredientKeys)
+                        ingredient.resource = key;
+                    else
+                        for (const VoduvResource& r : m_resources)
+                            if (ingredient.resource < 0 && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
+                                ingredient.resource = r.index;
+                }
+                if (!FileUtils::ReadInt(stream, ingredient.cell))
+                    return false;
+                if (ingredients.size() < kKeptIngredients)
+                    ingredients.push_back(ingredient);
+            }
+        }
+        Recipe* recipe = nullptr;
+        const std::string wanted = name.c_str();
+        for (Recipe& r : m_recipes)
+        {
+            const std::string have = r.name.Text().c_str();
+            if (!recipe && have.size() == wanted.size() &&
+                std::equal(have.begin(), have.end(), wanted.begin(),
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+                recipe = &r;
+        }
+        if (!recipe)
+            continue;
+        recipe->enabled = enabled != 0;
+        const uint8_t keepAvailable = recipe->saved.levelAvailable;
+        recipe->saved = s;
+        if (s.levelAvailable == 0)
+            recipe->saved.levelAvailable = keepAvailable;
+        if (hasIngredients)
+            recipe->ingredients = std::move(ingredients);
+    }
+    return true;
+}
+
+bool World::LoadState(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    ClearContents();
+    const auto fail = [this] {
+        ClearContents();
+        return false;
+    };
+    float x = 0, y = 0;
+    if (!FileUtils::ReadInt(stream, m_ambientLight) || !FileUtils::ReadInt(stream, m_dayPhase) ||
+        !WstFloat(stream, x) || !WstFloat(stream, y) || !WstFloat(stream, m_running.phaseTimer) ||
+        !FileUtils::ReadInt(stream, m_running.daySkyAlpha) || !FileUtils::ReadInt(stream, m_running.nightSkyAlpha) ||
+        !FileUtils::ReadInt(stream, m_running.sunsetSkyAlpha))
+        return fail();
+    m_cameraOffset = vec2f(x, y);
+    if (!WstSkipRecords(stream, 48))
+        return fail();
+    if (!LoadDroppedEntities(stream))
+        return fail();
+    if (!WstSkipRecords(stream, 4) || !LoadResourceRecords(stream) || !LoadRecipeRecords(stream))
+        return fail();
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
+        return fail();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DigRecord d;
+        if (!FileUtils::ReadInt(stream, d.index) || !WstFloat(stream, d.time))
+            return fail();
+        m_running.digHistory.push_back(d);
+    }
+    if (!FileUtils::ReadRaw8(stream, m_running.digHistorySwitch) || !FileUtils::ReadInt(stream, m_running.deepDigCount) ||
+        !FileUtils::ReadInt(stream, m_running.coinCounter) || !FileUtils::ReadInt(stream, m_running.coinThreshold) ||
+        !WstString(stream, m_planetTypeName))
+        return fail();
+    if (std::string(m_planetTypeName.c_str()) == "usual_normal")
+        m_planetTypeName = String("usual_medium");
+    if (version >= SaveVersion::kWorldObjectId && !FileUtils::ReadId64(stream, m_worldObjectId, version))
+        return fail();
+    if (version >= SaveVersion::kTimedRemovals)
+    {
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 13))
+            return fail();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            TimedRemoval t;
+            if (!FileUtils::ReadInt(stream, t.blockIndex) || !FileUtils::ReadInt(stream, t.index) ||
+                !FileUtils::ReadRaw8(stream, t.started) || !WstFloat(stream, t.time))
+                return fail();
+            m_running.timedRemovals.push_back(t);
+        }
+    }
+    if (version >= SaveVersion::kZombiePoints)
+    {
+        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 14))
+            return fail();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ZombiePoint z;
+            if (!FileUtils::ReadInt(stream, z.cell.x) || !FileUtils::ReadInt(stream, z.cell.y) ||
+                !FileUtils::ReadRaw8(stream, z.active) || !FileUtils::ReadRaw8(stream, z.second) ||
+                !FileUtils::ReadInt(stream, z.value))
+                return fail();
+            m_running.zombiePoints.push_back(z);
+        }
+    }
+    int32_t marker = 0;
+    if (!FileUtils::ReadInt(stream, marker) || marker != kStateMarker)
+        return fail();
+    if (!LoadWorld(stream, nullptr))
+        return fail();
+    return true;
+}
