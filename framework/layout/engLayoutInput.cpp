@@ -457,8 +457,9 @@ void engLayoutInput::LoadXml(const engXmlNode& element)
     engLayoutText::LoadXml(element);
     element.GetAttributeInt("type", m_type);
     element.GetAttributeInt("maxlen", m_maxLength);
+    // The caret picture's name comes from data: one relative path inside the data folders.
     std::string caret;
-    if (element.GetAttribute("caret", caret) && !caret.empty())
+    if (ReadFileName(element, "caret", caret) && !caret.empty())
         SetCaretImage(caret);
     if (const char* offset = element.GetAttributeText("offset"))
     {

@@ -1,11 +1,13 @@
 // The input field: character classes, the maximum length, caret editing with its events, focus,
 // blinking, requests and surrogate pairs.
+#include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutInput.h"
 #include "tests/framework/layout/TextWidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,4 +203,45 @@ TEST_F(InputFieldTest, SurrogatePairsStayTogether)
     Type(u"x");
     Type(pair);
     EXPECT_EQ(field->GetInputText(), u"x");
+}
+
+TEST_F(InputFieldTest, AttributesLoadAndSave)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* caret;
+        vec2f offset;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {R"(type="2" maxlen="12" caret="gfx/ui/caret" offset="1|-2")", "gfx/ui/caret", {1, -2},
+         R"(type="2" maxlen="12" caret="gfx/ui/caret" offset=")"},
+        // Another number of parts leaves the offset; a caret outside the data folders is refused.
+        {R"(offset="1|2|3" caret="../secret")", "", {0, 0}, ""},
+        {R"(caret="/etc/caret")", "", {0, 0}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        engXml xml;
+        ASSERT_TRUE(xml.Parse((std::string("<obj class=\"input\" name=\"i\" ") + c.attributes + " />").c_str()));
+        std::unique_ptr<engLayoutInput> input(Make<engLayoutInput>("input"));
+        input->LoadXml(xml.GetRoot());
+        EXPECT_EQ(input->GetCaretImage(), c.caret) << c.attributes;
+        EXPECT_EQ(input->GetCaretOffset(), c.offset) << c.attributes;
+        engXml out;
+        engXmlNode root = out.AddDeclaration("root");
+        input->SaveXml(root);
+        const std::string saved = out.ToString();
+        if (*c.saved)
+            EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+        else
+            for (const char* name : {"type=", "maxlen=", "caret=", "offset="})
+                EXPECT_EQ(saved.find(name), std::string::npos) << saved;
+        std::unique_ptr<engLayoutInput> reloaded(Make<engLayoutInput>("input"));
+        reloaded->LoadXml(root);
+        EXPECT_EQ(reloaded->GetType(), input->GetType()) << saved;
+        EXPECT_EQ(reloaded->GetMaxLength(), input->GetMaxLength()) << saved;
+        EXPECT_EQ(reloaded->GetCaretOffset(), c.offset) << saved;
+    }
 }
