@@ -3,8 +3,8 @@
 // budget of 1 ms; an unchanged text must allocate nothing. The engine is the real one with a
 // render system that draws nothing.
 #include "Tarnex/src/EngineGraphics.h"
-#include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
+#include "bench/HeadlessBenchEngine.h"
 #include "bench/NullRenderSystem.h"
 #include "framework/engFontManager.h"
 #include "framework/layout/engLayoutText.h"
@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -26,7 +25,6 @@ using benchsupport::NullRenderSystem;
 
 constexpr int kWidgets = 200;
 constexpr size_t kTextLength = 200;
-const char* const kArgs[] = {"bench"};
 
 std::filesystem::path SourceTree()
 {
@@ -39,20 +37,12 @@ struct Scene
 {
     Scene()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         const std::filesystem::path content = SourceTree() / "content";
-        char folder[] = "/tmp/qm_text_bench_XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0)
-            std::abort();
-        setenv("XDG_DATA_HOME", folder, 1);
-        std::filesystem::copy(content / "fonts", "fonts", std::filesystem::copy_options::recursive);
-        std::filesystem::create_directory("data");
-        std::filesystem::copy(content / "data" / "colors.xml", "data/colors.xml");
-        engine = std::make_unique<LinuxEngine>(1, kArgs);
-        engSetEngine(engine.get());
-        engine->Init();
-        engine->SetVideoMode(800, 600, 800, 600, true);
+        engine = benchsupport::StartHeadlessEngine("text_bench", [&] {
+            std::filesystem::copy(content / "fonts", "fonts", std::filesystem::copy_options::recursive);
+            std::filesystem::create_directory("data");
+            std::filesystem::copy(content / "data" / "colors.xml", "data/colors.xml");
+        });
         engine->GetGraphics()->AttachRenderSystem(std::make_shared<NullRenderSystem>(512));
         engFontManager::Instance()->LoadFonts();
         if (engFontManager::Instance()->FindTag(HashString("red")) < 0)
