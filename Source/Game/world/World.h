@@ -35,7 +35,9 @@
 
 class IByteStream;
 class engXml;
+class engImage;
 class engXmlNode;
+struct PropertyValue;
 
 // A cell as a pair of int32, y growing downwards. (0, 0) stands for "no cell" where a cell is
 // optional.
@@ -82,6 +84,8 @@ struct CellMark
     float strength = 0.0f;
     float initialStrength = 0.0f;
     uint8_t done = 0;
+    // The break effect of the finished job (not saved).
+    uint8_t breakEffect = 0;
 };
 
 // A light of a light block, a window or lava.
@@ -204,8 +208,8 @@ public:
     // Clears the world and reads the state block; false leaves an empty world.
     bool LoadState(IByteStream& stream);
 
-    // The view: the screen size in pixels and the camera offset (world to screen). Stand-in: set
-    // directly; the engine's screen size at reset and the camera's moves come with the world.
+    // The view: the screen size in pixels and the camera offset (world to screen). The screen
+    // size is set by the game's window handling (the engine reports no logical size yet).
     void SetScreenSize(int32_t width, int32_t height)
     {
         m_screenWidth = width;
@@ -214,7 +218,33 @@ public:
     int32_t GetScreenWidth() const { return m_screenWidth; }
     int32_t GetScreenHeight() const { return m_screenHeight; }
     const vec2f& GetCameraOffset() const { return m_cameraOffset; }
-    void SetCameraOffset(const vec2f& offset) { m_cameraOffset = offset; }
+    // Stores the offset, then clamps it to the world's edges in a game world.
+    void SetCameraOffset(float x, float y);
+    void SetCameraOffset(const vec2f& offset) { SetCameraOffset(offset.x, offset.y); }
+    // A camera offset no real camera takes: the previous offset until the first view refresh.
+    static constexpr float kUnsetOffset = -3.4e38f;
+    // Once a frame and when a world starts: takes over the previous offset at the first refresh
+    // and derives the zoomed cell size and offset and the screen size in world units.
+    void UpdateView();
+    // Puts the world point at the middle of the view (of the last refresh), then clamps.
+    void CenterCameraAt(const vec2f& point);
+    // Scrolling the pointer asks for, in screen pixels; the world update applies it.
+    void ScrollBy(float dx, float dy);
+    void ScrollByPoint(const vec2f& delta) { ScrollBy(delta.x, delta.y); }
+    const vec2f& GetPendingScroll() const { return m_pendingScroll; }
+    void ClearPendingScroll() { m_pendingScroll = vec2f(0.0f, 0.0f); }
+    void SetPointerPosition(int32_t x, int32_t y) { m_pointerPosition = vec2i(x, y); }
+    const vec2i& GetPointerPosition() const { return m_pointerPosition; }
+    const vec2f& GetPreviousCameraOffset() const { return m_previousCameraOffset; }
+    const vec2f& GetViewSize() const { return m_viewSize; }
+    const vec2f& GetCameraOffsetZoomed() const { return m_cameraOffsetZoomed; }
+    float GetCellSizeZoomed() const { return m_cellSizeZoomed; }
+    // Set for the world of a running game (the camera is clamped to its edges), clear in the
+    // world editor and in a world that no game runs.
+    bool IsGameWorld() const { return m_gameWorldFlag != 0; }
+    void SetGameWorld(bool on) { m_gameWorldFlag = on ? 1 : 0; }
+    int32_t GetMinimumLight() const { return m_minimumLight; }
+    void SetMinimumLight(int32_t level) { m_minimumLight = level; }
     // The world point under a screen point: screen / zoom - camera offset, per axis.
     vec2f ScreenToWorld(float x, float y) const
     {
@@ -416,6 +446,114 @@ public:
     Houses* GetHouses() const { return m_houses.Get(); }
     Trees* GetTrees() const { return m_trees.Get(); }
 
+    // ---- Cell and block queries (the "none" answer outside the grid or for a missing block) ----
+    BlockType* GetBackBlock(int32_t x, int32_t y) const;
+    BlockType* GetBlockAtCell(const CellPos& c) const { return GetBlockAt(c.x, c.y); }
+    // The front index, else the back index; -1.
+    int32_t GetBlockIndexAt(int32_t x, int32_t y) const;
+    int32_t GetBlockResourceIndex(int32_t blockIndex) const;
+    String GetBlockName(int32_t blockIndex) const;
+    uint16_t GetCellFlags(int32_t x, int32_t y) const;
+    uint16_t GetCellFlagsAt(const CellPos& c) const { return GetCellFlags(c.x, c.y); }
+    uint8_t GetCellExtraFlags(int32_t x, int32_t y) const;
+    int32_t GetCellVariant(int32_t x, int32_t y) const { return GetCellVariantByte(x, y); }
+    uint8_t GetCellVariantByte(int32_t x, int32_t y) const;
+    // The low 4 bits of the player byte.
+    int32_t GetCellPlayer(int32_t x, int32_t y) const;
+    // The front type's value record of the key; a shared empty record without one.
+    const PropertyValue& GetFrontBlockValue(const CellPos& c, int32_t key) const;
+    // One picture of the type's list: by the back variant, the front variant or the whole byte,
+    // modulo the list's length; null outside, for an invalid index or an empty list.
+    engImage* GetBackVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    engImage* GetFrontVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    engImage* GetVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    // size x size front indices of the square whose top-left cell is (x - size / 2, y - size / 2),
+    // row by row; -1 for cells outside.
+    std::vector<int32_t> GetFrontIndicesAround(int32_t x, int32_t y, int32_t size) const;
+    // For a column block the top and bottom rows of the cells of the same column shape; false
+    // (top = bottom = y) for anything else.
+    bool GetColumnSpan(int32_t x, int32_t y, int32_t& top, int32_t& bottom) const;
+    int32_t GetColumnHeight(int32_t x, int32_t y) const;
+    // Bits 1 above, 2 below, 4 left, 8 right: that neighbour exists and has no back block.
+    int32_t GetOpenBackNeighbourMask(int32_t x, int32_t y) const;
+    // Which sides of a block of the type at the cell border a lower draw level (low bits 1-8:
+    // an empty or flat neighbour, high bits 16-128: a front neighbour drawn below the type).
+    int32_t GetLevelEdgeMask(const BlockType* type, int32_t x, int32_t y) const;
+    // The tile pattern row of the cell's 8-neighbour mask of front blocks drawn above level 2.
+    uint8_t GetSolidNeighbourCode(int32_t x, int32_t y) const;
+    Color3i GetBackgroundColorAt(const CellPos& c) const;
+    // The per-column cache (made on first use with -1 in every column); -1 outside.
+    int32_t GetColumnCache(int32_t column) const { return GetColumnStopRow(column); }
+    void ResetColumnCache(int32_t column, int32_t value) { SetColumnStopRow(column, value); }
+    // What the last build check decided and the cell that decided it.
+    int32_t GetFloorCheckStatus() const { return m_floorCheckStatus; }
+    const CellPos& GetFloorCheckCell() const { return m_floorCheckCell; }
+    // One element of the list chosen by depth under the horizon, with a wavy boundary between
+    // the bands; -1 for an empty list.
+    int32_t PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const;
+    // Clears the cell's job mark and marks its cell mark done with the break effect.
+    void CompleteCellMark(const CellPos& c, uint8_t breakEffect);
+
+    // ---- Coordinates ----
+    CellPos ScreenToCell(const vec2f& screen) const;
+    vec2f ScreenToWorldPoint(const vec2f& screen) const { return ScreenToWorld(screen.x, screen.y); }
+    vec2f WorldToScreen(const vec2f& point) const { return WorldToScreenXY(point.x, point.y); }
+    vec2f WorldToScreenXY(float x, float y) const;
+    vec2f GetScreenCenterWorld() const;
+    // Puts the cell's corner at the middle of the view, unclamped.
+    void CenterCameraOnCell(int32_t x, int32_t y);
+
+    // ---- Block-type searches (linear, first match in table order) ----
+    int32_t FindBlockTypeIndex(const HashString& name) const;
+    BlockType* FindBlockTypeBySdbm(uint32_t hash) const;
+    // Indices of the types whose name contains the text (case-sensitive).
+    std::vector<int32_t> FindBlockTypesContaining(const String& text) const;
+    std::vector<int32_t> FindBlockTypesWithAll(const std::vector<int32_t>& properties) const;
+    std::vector<int32_t> FindBlockTypesWithProperty(int32_t property) const;
+
+    // ---- Templates, recipes and resources ----
+    Item* FindItemByHash(uint32_t hash) const;
+    Item* FindItemWithProperty(int32_t property) const;
+    std::vector<Item*> FindItemsWithProperty(int32_t property) const;
+    Recipe* GetRecipe(int32_t index);
+    int32_t FindRecipeIndexByHash(uint32_t hash) const;
+    String GetRecipeName(int32_t index) const;
+    VoduvResource* GetResource(int32_t index);
+    const VoduvResource* GetResource(int32_t index) const;
+    int32_t FindFirstResourceWithProperty(int32_t property) const;
+    std::vector<int32_t> FindResourcesWithProperty(int32_t property) const;
+    // Resources whose lower-cased name contains the text (used as given) and, unless the property
+    // is 0, have it.
+    std::vector<int32_t> FindResourcesByText(const String& text, int32_t property) const;
+    BlockType* GetBlockTypeOfResource(int32_t resourceIndex) const;
+    String GetResourceName(int32_t index) const;
+    int32_t GetStockCount(int32_t index) const;
+
+    // ---- Passability and cell tests ----
+    // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
+    // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
+    // cells' blocks. The cell (0, 0) as from means no source.
+    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const;
+    bool IsCellBlocked(const CellPos& c, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+    {
+        return IsCellBlocked(c.x, c.y, doorsOpen, doorsClosed, from);
+    }
+    bool IsCellBlockedAt(int32_t x, int32_t y) const { return IsCellBlocked(x, y, false, false, InvalidCellPosition); }
+    // Whether a step between two neighbouring cells crosses a closed side of either block.
+    bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const;
+    bool HasFrontBlock(int32_t x, int32_t y) const;
+    bool IsCellHidden(int32_t x, int32_t y) const { return TestCellFlags(x, y, CellFlags::kHidden); }
+    bool HasOpenWall(int32_t x, int32_t y, bool doorsCountClosed) const;
+    bool IsCellBacked(int32_t x, int32_t y) const;
+    bool HasBackgroundTile(int32_t bx, int32_t by) const;
+    bool IsCellFilled(int32_t x, int32_t y) const;
+    bool IsGrassCell(int32_t x, int32_t y) const;
+    bool IsFrozenSurfaceCell(int32_t x, int32_t y) const;
+    bool LetsWeatherThrough(int32_t x, int32_t y) const;
+    bool IsStandable(int32_t x, int32_t y) const;
+    bool CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const;
+    bool FindOpenNeighbour(const CellPos& c, CellPos& out) const;
+
 private:
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
@@ -484,6 +622,20 @@ private:
     int32_t m_lavaIndex = -1;
     Ref<Houses> m_houses;
     Ref<Trees> m_trees;
+
+    // The last build check.
+    int32_t m_floorCheckStatus = 0;
+    CellPos m_floorCheckCell;
+    int32_t m_minimumLight = 35;
+
+    // The view, refreshed by UpdateView.
+    vec2f m_previousCameraOffset{kUnsetOffset, kUnsetOffset};
+    vec2f m_viewSize{0.0f, 0.0f};
+    vec2f m_cameraOffsetZoomed{0.0f, 0.0f};
+    float m_cellSizeZoomed = 0.0f;
+    vec2f m_pendingScroll{0.0f, 0.0f};
+    vec2i m_pointerPosition{0, 0};
+    uint8_t m_gameWorldFlag = 0;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
