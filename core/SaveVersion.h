@@ -4,6 +4,8 @@
 
 namespace SaveVersion
 {
+// Placed-entity records carry a second network-identity record (files 67 to 153).
+constexpr int kItemEntityIdentityBegin = 67;
 // The world state block carries the world object id.
 constexpr int kWorldObjectId = 68;
 // World streams carry the stamp points (files above 74).
@@ -24,6 +26,8 @@ constexpr int kPendingCellMarks = 140;
 constexpr int kRecipeField9 = 151;
 // Level states end with the slot header's part.
 constexpr int kLevelSlotHeader = 153;
+// Placed-entity records no longer carry the second network-identity record.
+constexpr int kItemEntityIdentityEnd = 154;
 // Colours are one 32-bit word from here on (before: four words).
 constexpr int kColorWord = 198;
 // Wide strings hold 32-bit units from here on (before: 16-bit units).
@@ -49,12 +53,20 @@ constexpr int kLevelId = 284;
 constexpr int kZombiePoints = 286;
 // Cell records carry the owner byte (files above 291).
 constexpr int kCellOwner = 292;
+// Dropped-entity records carry their contents list.
+constexpr int kDroppedContents = 295;
 // Network identities carry their flag byte from here on.
 constexpr int kIdentityFlag = 300;
+// Placed-entity records carry the owner colour.
+constexpr int kItemEntityOwnerColour = 300;
 // Resource records carry their first counter (files above 299).
 constexpr int kResourceFirstCounter = 300;
 // Cell records carry the two block-instance values (files above 300).
 constexpr int kCellInstanceState = 301;
+// Dropped-entity records carry the hatch switch.
+constexpr int kDroppedHatch = 307;
+// Dropped-entity records carry the amount.
+constexpr int kDroppedAmount = 400;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
@@ -97,6 +109,10 @@ constexpr int kBlockSavedIndex = 522;
 constexpr int kCellThirdLayer = 523;
 // Transform records carry the relative flag.
 constexpr int kTransformRelative = 525;
+// Placed-entity records name their block type (before: its index).
+constexpr int kItemEntityBlockName = 528;
+// Placed-entity records keep their block index as saved (before: checked against the template).
+constexpr int kItemEntityBlockChecked = 529;
 // Resource records carry their second counter (files above 529).
 constexpr int kResourceSecondCounter = 530;
 // The version every writer writes.

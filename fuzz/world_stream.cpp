@@ -80,11 +80,11 @@ World& StreamWorld()
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
         CoreServices::SetLog(&QuietStream);
-        engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="stone"/><resource name="coal"/></resources>)";
-        engine->files[u"data/items.xml"] = R"(<items><item name="chest"/></items>)";
+        engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="wood"/><resource name="stone"/></resources>)";
+        engine->files[u"data/items.xml"] = R"(<items><item name="chest"/><item name="crate"/></items>)";
         engine->files[u"data/resource_bind.xml"] = "<binds/>";
         engine->files[u"data/blocks.xml"] =
-            R"(<blocks><block name="dirt"/><block name="stone"/><block name="lava"/><block name="water"/></blocks>)";
+            R"(<blocks><block name="dirt"/><block name="stone"/><block name="lava"/><block name="water"/><block name="crate_block"/></blocks>)";
         auto* world = new World();
         CurrentWorld = world;
         world->LoadVoduvResources(String("data/voduv_resources.xml"));

@@ -171,6 +171,8 @@ public:
     bool IsExternallyOwned() const { return m_externallyOwned; }
     void SetExternallyOwned(bool owned) { m_externallyOwned = owned; }
     World* GetWorld() const { return m_world; }
+    // The world the object belongs to; the world in use when it was made unless set here.
+    void SetWorld(World* world) { m_world = world; }
     bool IsForceSaveable() const { return m_forceSaveable; }
     void SetForceSaveable(bool force) { m_forceSaveable = force; }
     bool IsSizeFollowingTransform() const { return m_sizeFollowsTransform; }

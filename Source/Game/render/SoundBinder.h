@@ -11,5 +11,5 @@ class BlockType;
 class SoundBinder
 {
 public:
-    static void Bind(std::vector<std::unique_ptr<BlockType>>& blockTypes) { (void)blockTypes; }
+    static void Bind(std::vector<std::shared_ptr<BlockType>>& blockTypes) { (void)blockTypes; }
 };

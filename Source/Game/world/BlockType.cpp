@@ -450,7 +450,7 @@ BlockType* FindBlockTypeByHash(uint32_t hash, World* world)
     World* owner = BlockTableOwner(world);
     if (!owner)
         return nullptr;
-    for (const std::unique_ptr<BlockType>& type : owner->GetBlockTypes())
+    for (const std::shared_ptr<BlockType>& type : owner->GetBlockTypes())
         if (type && type->name.Hash() == hash)
             return type.get();
     return nullptr;
@@ -461,9 +461,9 @@ BlockType* FindBlockTypeById(int32_t id)
     return CurrentWorld ? FindBlockTypeById(id, CurrentWorld->GetBlockTypes()) : nullptr;
 }
 
-BlockType* FindBlockTypeById(int32_t id, const std::vector<std::unique_ptr<BlockType>>& table)
+BlockType* FindBlockTypeById(int32_t id, const std::vector<std::shared_ptr<BlockType>>& table)
 {
-    for (const std::unique_ptr<BlockType>& type : table)
+    for (const std::shared_ptr<BlockType>& type : table)
         if (type && type->id == id)
             return type.get();
     return nullptr;

@@ -248,4 +248,4 @@ int32_t GetBlockParentId(int32_t index);
 BlockType* FindBlockTypeByHash(uint32_t hash, World* world = nullptr);
 // The first type of the current world's table, or of the given table, whose id matches.
 BlockType* FindBlockTypeById(int32_t id);
-BlockType* FindBlockTypeById(int32_t id, const std::vector<std::unique_ptr<BlockType>>& table);
+BlockType* FindBlockTypeById(int32_t id, const std::vector<std::shared_ptr<BlockType>>& table);

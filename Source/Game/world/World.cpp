@@ -84,13 +84,15 @@ void World::ClearContents()
     m_cellMarks.clear();
     m_staticLights.clear();
     m_flagsQueue.clear();
+    m_itemEntities.clear();
+    m_droppedEntities.clear();
     m_running = RunningState{};
     m_startObjectId = 0;
 }
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const
 {
-    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+    for (const std::shared_ptr<BlockType>& type : m_blockTypes)
         if (type->name.Hash() == name.Hash())
             return type.get();
     return nullptr;
@@ -127,13 +129,19 @@ Recipe* World::FindRecipe(const HashString& name)
     return nullptr;
 }
 
-void World::ReleaseMasks()
+void World::ReleaseMaskImages()
 {
     IEngine* engine = engGetEngine();
     for (const Mask& mask : m_masks)
-        if (engine && mask.image >= 0)
+        if (engine && mask.image >= 0 && mask.ownsImage)
             engine->ReleaseImage(mask.image);
     m_masks.clear();
+}
+
+void World::ReleaseMasks()
+{
+    ReleaseMaskImages();
+    IEngine* engine = engGetEngine();
     for (int32_t image : m_crackImages)
         if (engine)
             engine->ReleaseImage(image);

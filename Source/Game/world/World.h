@@ -1,13 +1,14 @@
 // The block world of a running game: the grid of cells with its half-resolution background grid,
 // the world's variables, its save stream and state block, and the game's data definitions with
 // their loading stages (resources, recipes, items, block types, masks, images and services).
-// Not yet here: placed and dropped entities (their lists stay empty; records of them in files are
-// skipped where the file allows it), lighting, drawing, the per-frame update and cell editing.
+// Not yet here: lighting, drawing, the per-frame update and cell editing.
 #pragma once
 
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
@@ -127,6 +128,8 @@ public:
         String name;
         // Engine image handle; -1 when the picture could not be made.
         int32_t image = -1;
+        // A copy of another world's mask shares its picture, which that world releases.
+        bool ownsImage = true;
     };
     // One picture of an underground layer.
     struct LayerImage
@@ -188,6 +191,35 @@ public:
     void InsertColumn(int32_t column);
     // The default placement properties of an area file.
     void ResetAreaProperties();
+    // Makes this world a copy of the other (the world editor's preview): its size, block table
+    // (the same block types, which must outlive both worlds), resources, region marks, masks and
+    // item templates, each cell's blocks, flags and bytes, and its placed entities made anew
+    // from the templates at the same positions.
+    void CopyFrom(const World& other);
+    // Puts the start entity's cell, else the middle of the used bounds, in the middle of the view.
+    void CenterCameraOnStart();
+    // The pass the running game calls once every manager has loaded: placed entities whose
+    // template has "remove_after_load" are marked removed, every other one hears that loading
+    // is over.
+    void AfterLoad();
+
+    // ---- Entities ----
+    // A new entity for the template, given the template: an object of the class the template
+    // names when that is a placed entity (none when it is another class), else a plain
+    // ItemEntity. Null without a template. Stand-in: the classes chosen by template properties
+    // come with the entity classes.
+    Ref<ItemEntity> NewEntityForTemplate(Item* item);
+    // Places an entity of the template (or the entity given) at the cell with the block index and
+    // appends it to the placed entities; null without a template or when none could be made.
+    // Stand-in: the network announcements, the creation sound, the entity's light and creature
+    // templates come with cell editing.
+    ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
+    // Appends a dropped resource entity.
+    void AddDroppedEntity(DynamicEntity* entity);
+    const std::vector<Ref<ItemEntity>>& GetItemEntities() const { return m_itemEntities; }
+    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const { return m_droppedEntities; }
+    // The placed entity with the network id; null for 0 and when there is none.
+    ItemEntity* FindItemEntityByGuid(uint64_t id) const;
 
     // ---- Area files ----
     // Writes the current save version and the save stream through path + ".tmp", then replaces
@@ -349,9 +381,12 @@ public:
     uint64_t GetWorldObjectId() const { return m_worldObjectId; }
     void SetWorldObjectId(uint64_t id) { m_worldObjectId = id; }
     uint64_t GetStartObjectId() const { return m_startObjectId; }
+    void SetStartObjectId(uint64_t id) { m_startObjectId = id; }
     bool IsEditorWorld() const { return m_editorFlag != 0; }
     void SetEditorWorld(bool editor) { m_editorFlag = editor ? 1 : 0; }
     bool IsResetPending() const { return m_resetFlag != 0; }
+    bool IsFogOfWar() const { return m_fogOfWar != 0; }
+    void SetFogOfWar(bool on) { m_fogOfWar = on ? 1 : 0; }
 
     // The world's own running state of the state block, in one place for the writer and the reader.
     struct DigRecord
@@ -430,7 +465,7 @@ public:
     const std::vector<HashString>& GetRemovedResources() const { return m_removedResources; }
     std::vector<Recipe>& GetRecipes() { return m_recipes; }
     const std::vector<Ref<Item>>& GetItems() const { return m_items; }
-    const std::vector<std::unique_ptr<BlockType>>& GetBlockTypes() const { return m_blockTypes; }
+    const std::vector<std::shared_ptr<BlockType>>& GetBlockTypes() const { return m_blockTypes; }
     std::vector<BlockType*>& GetAnimatedBlockTypes() { return m_animatedBlockTypes; }
     const std::vector<Mask>& GetMasks() const { return m_masks; }
     const std::vector<int32_t>& GetCrackImages() const { return m_crackImages; }
@@ -559,14 +594,30 @@ private:
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
     void ReleaseMasks();
+    void ReleaseMaskImages();
     void ReleaseImages();
     // Stream parts.
     void SaveBlockNames(IByteStream& stream) const;
     bool LoadBlockNames(IByteStream& stream, const World* reference, std::map<int32_t, int32_t>& out) const;
+    void SaveItemEntities(IByteStream& stream);
     bool LoadItemEntities(IByteStream& stream);
+    bool LoadItemEntity(IByteStream& stream, const String& name, Item* item, int end);
+    bool LoadDroppedEntities(IByteStream& stream);
     bool LoadResourceRecords(IByteStream& stream);
     bool LoadRecipeRecords(IByteStream& stream);
     void MakeGrid(int32_t width, int32_t height);
+    // Moves every placed entity to the cell that move gives for its own; those not moved stay.
+    template <class Move>
+    void MoveItemEntities(Move move)
+    {
+        for (const Ref<ItemEntity>& entity : m_itemEntities)
+        {
+            const vec2i from = entity->GetCellPos();
+            const vec2i to = move(from);
+            if (to != from)
+                entity->SetCellXY(to.x, to.y);
+        }
+    }
 
     // Grid.
     std::vector<WorldCell> m_cells;
@@ -585,6 +636,9 @@ private:
     uint64_t m_worldObjectId = 0;
     String m_planetTypeName;
     int32_t m_waterBlockId = -1;
+    // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world
+    // the game makes; the world editor clears it on the worlds it edits.
+    uint8_t m_fogOfWar = 1;
     WorldVariables m_variables;
     std::vector<WorldArea> m_areas;
     std::vector<BBox> m_parallaxRegions;
@@ -607,7 +661,7 @@ private:
     std::vector<HashString> m_removedResources;
     std::vector<Recipe> m_recipes;
     std::vector<Ref<Item>> m_items;
-    std::vector<std::unique_ptr<BlockType>> m_blockTypes;
+    std::vector<std::shared_ptr<BlockType>> m_blockTypes;
     std::vector<BlockType*> m_animatedBlockTypes;
     std::vector<Mask> m_masks;
     std::vector<int32_t> m_crackImages;
@@ -622,6 +676,8 @@ private:
     int32_t m_lavaIndex = -1;
     Ref<Houses> m_houses;
     Ref<Trees> m_trees;
+    std::vector<Ref<ItemEntity>> m_itemEntities;
+    std::vector<Ref<DynamicEntity>> m_droppedEntities;
 
     // The last build check.
     int32_t m_floorCheckStatus = 0;

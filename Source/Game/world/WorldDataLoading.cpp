@@ -69,7 +69,7 @@ void World::LoadVoduvResources(const String& path)
     m_dataSources.LoadMerged(String(), false);
     m_resources.clear();
     // Block types point into the table; the block stage links them again.
-    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+    for (const std::shared_ptr<BlockType>& type : m_blockTypes)
     {
         type->firstDropResource = nullptr;
         type->dropResources.clear();

@@ -400,7 +400,8 @@ void World::CenterContent()
             to.variants = from.variants;
         }
     m_cells.swap(fresh);
-    // Placed entities and point records move with the content once the world keeps them.
+    MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });
+    // The world's point records move with the content once the world keeps them.
     m_usedBounds = {left + dx, top + dy, right + dx, bottom + dy};
 }
 
@@ -447,5 +448,5 @@ void World::InsertColumn(int32_t column)
     for (RegionMark& mark : m_regionMarks)
         if (mark.x >= column)
             ++mark.x;
-    // Placed entities move with their columns once the world keeps them.
+    MoveItemEntities([&](const vec2i& cell) { return cell.x >= column ? vec2i(cell.x + 1, cell.y) : cell; });
 }

@@ -289,7 +289,7 @@ int32_t World::FindBlockTypeIndex(const HashString& name) const
 
 BlockType* World::FindBlockTypeBySdbm(uint32_t hash) const
 {
-    for (const std::unique_ptr<BlockType>& type : m_blockTypes)
+    for (const auto& type : m_blockTypes)
         if (type && HashNoCaseSdbm(type->name.Text().c_str()) == hash)
             return type.get();
     return nullptr;

@@ -287,9 +287,7 @@ void World::SaveWorld(IByteStream& stream)
         box.Save(stream);
     FileUtils::WriteInt(stream, m_horizonRow);
 
-    // Placed item entities: none are kept yet (each would be its template name, an end offset and
-    // its own state).
-    FileUtils::WriteInt(stream, 0);
+    SaveItemEntities(stream);
 
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_regionMarks.size()));
     for (const RegionMark& m : m_regionMarks)
@@ -477,6 +475,18 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     return true;
 }
 
+void World::SaveItemEntities(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_itemEntities.size()));
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    {
+        FileUtils::WriteString(stream, entity->GetItemName().c_str());
+        const int end = FileUtils::BeginRecord(stream);
+        entity->SaveState(stream);
+        FileUtils::PatchInt(stream, end);
+    }
+}
+
 bool World::LoadItemEntities(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
@@ -488,26 +498,49 @@ bool World::LoadItemEntities(IByteStream& stream)
         String name;
         if (!WsReadName(stream, name))
             return false;
-        const bool known = FindItem(HashString(name)) != nullptr;
-        if (version < SaveVersion::kItemRecordEnd)
+        Item* item = FindItem(HashString(name));
+        int end = -1;
+        if (version >= SaveVersion::kItemRecordEnd)
         {
-            // Such a record has no end offset and cannot be skipped; placed entities cannot be
-            // made yet, so the file cannot be read.
-            WsLog(ItemLoadFailedText(name));
-            return false;
+            if (!FileUtils::ReadRecordEnd(stream, end))
+            {
+                WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' ends outside the stream");
+                return false;
+            }
+            if (!item)
+            {
+                if (!FileUtils::SkipToRecordEnd(stream, end))
+                    return false;
+                continue;
+            }
         }
-        int end = 0;
-        if (!FileUtils::ReadRecordEnd(stream, end))
-        {
-            WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' ends outside the stream");
-            return false;
-        }
-        if (known)
-            WsLog(ItemLoadFailedText(name));
-        if (!FileUtils::SkipToRecordEnd(stream, end))
+        if (!LoadItemEntity(stream, name, item, end))
             return false;
     }
     return true;
+}
+
+bool World::LoadItemEntity(IByteStream& stream, const String& name, Item* item, int end)
+{
+    // A record without an end offset (older files) cannot be passed over: any failure ends the
+    // load. With one, the reader always goes on from the record's end, so that a state that reads
+    // more or less than its record holds never puts the records behind it out of step, and an
+    // entity whose state fails is taken out again rather than left half made.
+    const bool framed = end >= 0;
+    const int start = stream.Tell();
+    ItemEntity* entity = CreateItemEntity(item, InvalidCellPosition, nullptr, -1);
+    const bool loaded = entity && entity->LoadState(stream);
+    if (!loaded)
+    {
+        WsLog(ItemLoadFailedText(name));
+        if (entity)
+            m_itemEntities.pop_back();
+        return framed && FileUtils::SkipToRecordEnd(stream, end);
+    }
+    if (framed && stream.Tell() != end)
+        WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' read " +
+              std::to_string(stream.Tell() - start) + " bytes of " + std::to_string(end - start));
+    return !framed || FileUtils::SkipToRecordEnd(stream, end);
 }
 
 // ---- Area files ----

@@ -54,9 +54,15 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, m_running.daySkyAlpha);
     FileUtils::WriteInt(stream, m_running.nightSkyAlpha);
     FileUtils::WriteInt(stream, m_running.sunsetSkyAlpha);
-    // Falling blocks, dropped entities and fall-check requests are not kept by this world yet.
+    // Falling blocks are not kept by this world yet.
     FileUtils::WriteInt(stream, 0);
-    FileUtils::WriteInt(stream, 0);
+    // Dropped entities in the middle of an animation (a throw, a fade) are not kept.
+    const auto resting = [](const Ref<DynamicEntity>& e) { return !e->IsAnyAnimationPlaying(); };
+    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_droppedEntities.begin(), m_droppedEntities.end(), resting)));
+    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+        if (resting(entity))
+            entity->SaveState(stream);
+    // Fall-check requests are not kept by this world yet.
     FileUtils::WriteInt(stream, 0);
 
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_resources.size()));
@@ -116,6 +122,24 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, kStateMarker);
     SaveWorld(stream);
     // The trees' state follows here once the trees keep one.
+}
+
+bool World::LoadDroppedEntities(IByteStream& stream)
+{
+    int32_t count = 0;
+    // Each record holds at least its two hashes, its fields and two markers.
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 16))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<DynamicEntity> entity = new DynamicEntity();
+        entity->SetWorld(this);
+        entity->SetFirstFlag(1);
+        if (!entity->LoadState(stream))
+            return false;
+        m_droppedEntities.push_back(entity);
+    }
+    return true;
 }
 
 bool World::LoadResourceRecords(IByteStream& stream)
@@ -272,15 +296,8 @@ bool World::LoadState(IByteStream& stream)
     m_cameraOffset = vec2f(x, y);
     if (!WstSkipRecords(stream, 48))
         return fail();
-    int32_t dropped = 0;
-    if (!FileUtils::ReadInt(stream, dropped))
+    if (!LoadDroppedEntities(stream))
         return fail();
-    if (dropped != 0)
-    {
-        // Dropped entities carry no framing; without the entities' own readers they cannot be
-        // passed over.
-        return fail();
-    }
     if (!WstSkipRecords(stream, 4) || !LoadResourceRecords(stream) || !LoadRecipeRecords(stream))
         return fail();
     int32_t count = 0;

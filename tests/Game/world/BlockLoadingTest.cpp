@@ -14,7 +14,7 @@ protected:
     std::vector<std::string> TableNames() const
     {
         std::vector<std::string> names;
-        for (const std::unique_ptr<BlockType>& type : world.GetBlockTypes())
+        for (const std::shared_ptr<BlockType>& type : world.GetBlockTypes())
             names.push_back(std::string(type->name.Text()));
         return names;
     }

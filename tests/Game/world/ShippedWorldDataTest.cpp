@@ -59,7 +59,7 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     ASSERT_FALSE(world.GetItems().empty());
     for (const Ref<Item>& item : world.GetItems())
         ExpectKnownProperties(item->properties, std::string(item->name.Text()));
-    for (const std::unique_ptr<BlockType>& type : world.GetBlockTypes())
+    for (const std::shared_ptr<BlockType>& type : world.GetBlockTypes())
         ExpectKnownProperties(type->properties, std::string(type->name.Text()));
     EXPECT_EQ(world.GetMasks().size(), CountElements("data/masks.xml", "mask"));
     EXPECT_EQ(world.GetUndergroundLayers().size(), 1u);

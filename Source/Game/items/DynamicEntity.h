@@ -1,0 +1,75 @@
+// A resource lying loose in the world (a dropped resource): what broken blocks, crashed entities
+// and felled trees throw out, until a dwarf collects it or it vanishes.
+// Stand-in: keeps the fields of its save record and reads and writes that record; the physics,
+// drawing, collecting, hatching, glow and network records come with the items subsystem.
+#pragma once
+
+#include "Source/Game/objects/Entity.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <vector>
+
+class RecordIo;
+
+class DynamicEntity : public Entity
+{
+public:
+    // The word between the entity's own fields and its Entity record.
+    static constexpr int32_t kRecordMarker = 0x7FFFFFFF;
+    static constexpr int32_t kDrawLayer = 79;
+
+    // The resource and recipe indices of the world's definitions (-1 none).
+    explicit DynamicEntity(int32_t resource = -1, int32_t recipe = -1);
+    ~DynamicEntity() override = default;
+
+    int32_t GetResource() const { return m_resource; }
+    int32_t GetRecipe() const { return m_recipe; }
+    int32_t GetAmount() const { return m_amount; }
+    void SetAmount(int32_t amount) { m_amount = amount; }
+    const std::vector<int32_t>& GetContents() const { return m_contents; }
+    void SetContents(std::vector<int32_t> contents) { m_contents = std::move(contents); }
+    float GetLifeTime() const { return m_lifeTime; }
+    void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
+
+    // Whether one of its animations (a throw, a fade) still plays. Stand-in: set by whoever starts
+    // one, until the animation container comes with the items subsystem.
+    bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0; }
+    void SetAnimationPlaying(bool playing) { m_animationPlaying = playing ? 1 : 0; }
+
+    // The record: resource and recipe name hashes, motion, collect and drawing state, life time,
+    // amount, the contents' name hashes, the marker and the Entity record.
+    void SaveState(IByteStream& stream) override;
+    // Reads the record in the form of the file's version; names that no definition has leave the
+    // resource or recipe unchanged, contents of unknown names are left out. False at the first
+    // failed read.
+    bool LoadState(IByteStream& stream) override;
+
+private:
+    // The fields between the two hashes and the contents, the same way in and out.
+    void MoveFields(RecordIo& io);
+
+    int32_t m_resource = -1;
+    int32_t m_recipe = -1;
+    uint8_t m_landed = 0;
+    uint8_t m_wakeOnChange = 1;
+    vec2f m_velocity;
+    float m_friction = 2000.0f;
+    uint8_t m_active = 1;
+    uint8_t m_collectBlocked = 0;
+    int32_t m_collectState = 0;
+    uint8_t m_glow = 0;
+    uint8_t m_gravity = 1;
+    uint8_t m_bounce = 1;
+    float m_spin = 0.0f;
+    uint8_t m_rotateWithVelocity = 0;
+    vec2f m_acceleration{0.0f, 400.0f};
+    uint8_t m_ready = 0;
+    uint8_t m_hatchEnabled = 0;
+    int32_t m_amount = 1;
+    float m_lifeTime = -1.0f;
+    float m_fadeTime = 0.0f;
+    int32_t m_loadMarker = -1;
+    std::vector<int32_t> m_contents;
+    uint8_t m_animationPlaying = 0;
+};
