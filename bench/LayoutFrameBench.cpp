@@ -3,18 +3,14 @@
 // with one panel (a tenth of the tree) moving every frame; and the lookup of an object by var
 // through the document's index against a walk of the tree. The engine is the real one with a
 // render system that draws nothing, so a frame is the layout's work, the drawing calls and the
-// queue's flush.
-// Until the picture and text widgets exist, a picture is a small object of this file that draws
-// its picture as the picture widget does (one scaled, turned picture at its world place) and a
-// text is a plain object.
+// queue's flush. The pictures are picture widgets; until the text widget exists a text is a
+// plain object.
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
 #include "bench/NullRenderSystem.h"
-#include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutFactoryManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,24 +35,6 @@ constexpr int kTexts = 10;
 constexpr int kObjects = 1 + kPanels * (1 + kRows * (1 + kPictures + kTexts));
 const char* const kArgs[] = {"bench"};
 
-class BenchPicture : public engLayoutObject
-{
-protected:
-    bool OnLoadResources() override
-    {
-        m_picture.Load("tile.png");
-        return m_picture.Precache();
-    }
-    void OnDraw() override
-    {
-        ApplyDrawColor();
-        m_picture.DrawScaled(GetWorldPosition(), 360.0f - m_world.GetAngle(), m_world.GetScale(), 0);
-    }
-
-private:
-    engImage m_picture;
-};
-ENG_LAYOUT_CLASS(BenchPicture, "bench_picture");
 
 // The layout file: panels of rows of pictures and texts, every object with a var.
 std::string LayoutText()
@@ -73,7 +51,7 @@ std::string LayoutText()
             xml += "<obj class=\"object\" name=\"" + row + "\" var=\"" + row + "\" center=\"0|" +
                    std::to_string(r * 64 - 300) + "\" size=\"110|60\">";
             for (int i = 0; i < kPictures; ++i)
-                xml += "<obj class=\"bench_picture\" name=\"" + row + "_pic" + std::to_string(i) + "\" var=\"" + row +
+                xml += "<obj class=\"image\" image0=\"tile.png\" name=\"" + row + "_pic" + std::to_string(i) + "\" var=\"" + row +
                        "_pic" + std::to_string(i) + "\" center=\"" + std::to_string(i * 12 - 48) + "|-10\" size=\"12|12\"" +
                        " angle=\"" + std::to_string(i * 10) + "\"/>";
             for (int i = 0; i < kTexts; ++i)

@@ -221,6 +221,9 @@ public:
 
     // Names, vars and type names compare ignoring the case of A to Z.
     static bool SameText(std::string_view a, std::string_view b);
+    // The numbers of a "|"-separated attribute value, empty parts dropped. False, with out left
+    // alone, when the value is absent or a part is not a number.
+    static bool ParseNumbers(const char* text, std::vector<double>& out);
 
     bool IsVisible() const { return GetFlag(kFlagVisible); }
     bool IsEnabled() const { return GetFlag(kFlagEnabled); }
@@ -230,6 +233,9 @@ public:
     // Applies a request at once: ids 2 to 8 change the base's properties (a value that cannot be
     // read as needed changes nothing), every other id goes to OnCustomRequest.
     void DeliverRequest(engLayoutObject* sender, int32_t id, const engRequestParam& value);
+    // Applies a request record at once, as DeliverRequest does: a group hands its children
+    // requests named by a value so.
+    void ApplyRequest(const engRequest& request);
     // Hands a request record to this object's OnRequest (widgets report to their parent so).
     void ReceiveRequest(engLayoutObject* sender, int32_t id, std::string_view name, const engRequestParam& value);
     // Sets the owning layout on the object and its descendants.
@@ -274,9 +280,6 @@ protected:
     // An arranger that sizes its parent: the parent's size is not saved.
     virtual bool SizesParent() const { return false; }
 
-    // The numbers of a "|"-separated attribute value, empty parts dropped. False, with out left
-    // alone, when a part is not a number.
-    static bool ParseNumbers(const char* text, std::vector<double>& out);
     // Reads a file name attribute (a picture, a sound ...): it must be one relative path inside
     // the data folders. Another name is logged and refused. False when absent or refused.
     bool ReadFileName(const engXmlNode& element, const char* attribute, std::string& out) const;
@@ -313,8 +316,6 @@ protected:
 private:
     friend class engLayout;
 
-    // Applies ids 2 to 8, hands the rest to OnCustomRequest.
-    void ApplyRequest(const engRequest& request);
     void SetLayoutTree(engLayout* layout);
     // Renames child until no object of the context bears its name, then its children likewise.
     static void MakeUniqueName(engLayoutObject* child, const engLayoutObject* context);

@@ -1,5 +1,6 @@
 // An in-memory engine for fuzz targets of loaders that make pictures: every picture name exists
-// and makes a 64 × 32 image, so that the loaders get past their picture checks and draw.
+// and makes an image of one size (64 × 32 unless a target sets another), so that the loaders get
+// past their picture checks and draw.
 #pragma once
 
 #include "framework/engBaseObject.h"
@@ -37,10 +38,13 @@ public:
     {
         if (!m_images.count(id))
             return false;
-        *width = kWidth;
-        *height = kHeight;
+        *width = pictureWidth;
+        *height = pictureHeight;
         return true;
     }
+
+    int pictureWidth = kWidth;
+    int pictureHeight = kHeight;
 
 private:
     std::set<int> m_images;

@@ -35,10 +35,13 @@ protected:
         engSetEngine(engine.get());
         engine->Init();
         ASSERT_TRUE(engine->GetGraphics() && engine->GetGraphics()->RenderSystem());
-        engine->SetVideoMode(kWidth, kHeight, kWidth, kHeight, true);
+        const vec2i size = ScreenSize();
+        engine->SetVideoMode(size.x, size.y, size.x, size.y, true);
         engine->SetState(ENG_CALLBACK_RENDER, &RenderCallback);
         engine->Update();
     }
+    // The window's size; kWidth by kHeight unless a fixture needs another.
+    virtual vec2i ScreenSize() const { return {kWidth, kHeight}; }
     void TearDown() override
     {
         engine->Shutdown();

@@ -1,8 +1,10 @@
 // The small pictures of the default data and their descriptions, made by code: the mouse
-// cursor, a spinner strip animation, an image pack of four icons and the particle pictures. The generator writes them
-// under content/; the tests check that the committed files are still these.
+// cursor, a spinner strip animation, an image pack of four icons, the particle pictures, and the
+// frames, buttons and wait-screen pictures of the shipped layouts. The generator writes them under
+// content/; the tests check that the committed files are still these.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -160,6 +162,60 @@ inline Picture ParticleSparks()
     return p;
 }
 
+// A framed rectangle for nine-slice drawing: a one-pixel outline, a rim of rim pixels and the
+// inside, each in one colour.
+inline Picture Framed(int w, int h, int rim, const uint8_t outline[3], const uint8_t edge[3], const uint8_t fill[3])
+{
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int d = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            const uint8_t* c = d == 0 ? outline : d <= rim ? edge : fill;
+            p.Set(x, y, c[0], c[1], c[2]);
+        }
+    return p;
+}
+
+// The four state pictures of a dialog button (normal, hovered, pressed, disabled), 96 × 40, cut
+// 12 pixels from each side.
+inline Picture Button(int state)
+{
+    static const uint8_t outline[3] = {20, 30, 50};
+    static const uint8_t edges[4][3] = {{60, 90, 140}, {70, 130, 80}, {40, 60, 100}, {90, 90, 90}};
+    static const uint8_t fills[4][3] = {{90, 130, 190}, {110, 190, 120}, {60, 90, 150}, {140, 140, 140}};
+    return Framed(96, 40, 8, outline, edges[state], fills[state]);
+}
+
+// The frame of dialogs, 64 × 64, cut 16 pixels from each side.
+inline Picture Panel()
+{
+    static const uint8_t outline[3] = {40, 30, 20}, edge[3] = {120, 90, 60}, fill[3] = {225, 210, 180};
+    return Framed(64, 64, 12, outline, edge, fill);
+}
+
+// A plain white square that tinted widgets stretch over the screen.
+inline Picture White()
+{
+    Picture p(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            p.Set(x, y, 255, 255, 255);
+    return p;
+}
+
+// The 32 × 32 watch of the wait screen: a white dial with two hands.
+inline Picture Watch()
+{
+    Picture p(32, 32);
+    Shape(p, 0, 0, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, kWhite, kBlack);
+    for (int i = 0; i < 10; ++i)
+        p.Set(16, 15 - i, 0, 0, 0);
+    for (int i = 0; i < 7; ++i)
+        p.Set(16 + i, 16, 0, 0, 0);
+    return p;
+}
+
 // One file of the default data: a picture, or else a text.
 struct Output
 {
@@ -186,6 +242,17 @@ inline std::vector<Output> Outputs()
          "    <frame rect=\"32|0|16|16\"/>\n"
          "    <frame rect=\"48|0|16|16\"/>\n"
          "</imagepack>\n"},
+        // The frames of dialogs and buttons, cut by their descriptions: left, centre width,
+        // right, top, centre height, bottom. The button's state pictures share its cut.
+        {"gfx/ui/panel.png", Panel(), {}},
+        {"gfx/ui/panel.txt", Picture(0, 0), "16 32 16 16 32 16\n"},
+        {"gfx/ui/button.png", Button(0), {}},
+        {"gfx/ui/button.txt", Picture(0, 0), "12 72 12 12 16 12\n"},
+        {"gfx/ui/button_hover.png", Button(1), {}},
+        {"gfx/ui/button_pressed.png", Button(2), {}},
+        {"gfx/ui/button_disabled.png", Button(3), {}},
+        {"gfx/ui/white.png", White(), {}},
+        {"gfx/ui/watch.png", Watch(), {}},
         {"gfx/particles/dot.png", ParticleDot(), {}},
         {"gfx/particles/ring.png", ParticleRing(), {}},
         {"gfx/particles/spark.png", ParticleSparks(), {}},

@@ -3,8 +3,10 @@
 
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/BehaviourSetDesc.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/Border.h"
@@ -19,6 +21,8 @@
 #include "framework/engDataPath.h"
 #include "framework/engFileSys.h"
 #include "framework/engImage.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 #include "framework/engXmlNode.h"
 
 #include <algorithm>
@@ -190,9 +194,15 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     resource = BlockAttribute(node, "resource");
     gameObjectClass = BlockAttribute(node, "gameobject");
     if (engXmlNode behaviours = node.GetChild("behaviours"); behaviours.IsValid())
-        m_objectXml.LoadBehaviours(behaviours);
+    {
+        m_behaviours = std::make_unique<BehaviourSetDesc>();
+        m_behaviours->Load(behaviours);
+    }
     if (engXmlNode objectTemplate = node.GetChild("gameobject"); objectTemplate.IsValid())
-        m_objectXml.LoadTemplate(objectTemplate);
+    {
+        m_objectTemplate = std::make_unique<ObjectTemplate>();
+        m_objectTemplate->Load(objectTemplate);
+    }
     if (engXmlNode events = node.GetChild("events"); events.IsValid())
         crashScript = ReadCrashScript(events, name);
     extract = XmlParam::GetFloat(node, "extract", base ? base->extract : 1.0f);
@@ -274,7 +284,22 @@ void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
 
 void BlockType::ReadLinks(engXmlNode node, World* world)
 {
-    effect1 = BlockAttribute(node, "effect1");
+    if (!effect.empty())
+    {
+        m_effectEmitter.reset(engParticleManager::Instance()->GetEmitter(std::string(effect)));
+        if (m_effectEmitter)
+            m_effectEmitter->Start();
+        effect.clear();
+    }
+    if (const String effect1 = BlockAttribute(node, "effect1"); !effect1.empty())
+    {
+        m_effect1Emitter.reset(engParticleManager::Instance()->GetEmitter(std::string(effect1)));
+        if (m_effect1Emitter)
+        {
+            m_effect1Emitter->SetUniformScale(effectScale);
+            m_effect1Emitter->Start();
+        }
+    }
     if (const String borderName = BlockAttribute(node, "border"); !borderName.empty())
         border = Borderer::Instance()->FindBorder(HashString(borderName));
     if (const String borderName = BlockAttribute(node, "grass_border"); !borderName.empty())
@@ -382,15 +407,15 @@ GameObject* BlockType::CreateGameObject(const vec2i& cell, GameObject* parent) c
         }
     }
     GameObject* object = nullptr;
-    if (m_objectXml.HasBehaviours())
+    if (m_behaviours && !m_behaviours->GetDescriptors().empty())
     {
         object = new GameObject(name.Text(), true, HasProperty(Prop_behaviour_only));
         place(object);
-        m_objectXml.InstantiateBehavioursOn(object);
+        m_behaviours->InstantiateOn(object, false);
     }
-    else if (m_objectXml.HasTemplate())
+    else if (m_objectTemplate && m_objectTemplate->GetRoot())
     {
-        object = m_objectXml.InstantiateTemplate();
+        object = m_objectTemplate->Instantiate(nullptr);
         if (!object)
             return nullptr;
         if (object->GetName().empty())
@@ -429,6 +454,10 @@ void BlockType::UnloadImages()
 
 void BlockType::UpdateEffects(float dt)
 {
+    if (m_effectEmitter)
+        m_effectEmitter->Update(dt);
+    if (m_effect1Emitter)
+        m_effect1Emitter->Update(dt);
     if (border)
         border->Update(dt);
 }

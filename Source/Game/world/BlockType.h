@@ -3,7 +3,6 @@
 // Cells of the world grid hold the index of their block type in the world's block table.
 #pragma once
 
-#include "Source/Game/world/BlockObjectXml.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -18,13 +17,16 @@
 #include <vector>
 
 class Animation;
+class BehaviourSetDesc;
 class Border;
 class GameObject;
 class Item;
 class SpineAnimation;
 class VoduvResource;
+class ObjectTemplate;
 class World;
 class engImage;
+class engParticleEmitterRef;
 class engXmlNode;
 
 class BlockType
@@ -141,7 +143,7 @@ public:
     void LoadImages();
     // Releases those textures (the picture objects stay) and empties the render cache.
     void UnloadImages();
-    // Advances the border's animation.
+    // Advances the two particle effects and the border's animation.
     void UpdateEffects(float dt);
 
     // The free parameter of the name; a missing name is added with an empty text.
@@ -151,7 +153,13 @@ public:
     const std::vector<std::unique_ptr<engImage>>& GetCornerImages() const { return m_cornerImages; }
     const std::vector<Layer>& GetLayers() const { return m_layers; }
     engImage* GetAtlasImage() const { return m_atlasImage.get(); }
-    const BlockObjectXml& GetObjectXml() const { return m_objectXml; }
+    // The behaviour list ("behaviours" child) and object template ("gameobject" child); null
+    // without that child.
+    const BehaviourSetDesc* GetBehaviourSet() const { return m_behaviours.get(); }
+    ObjectTemplate* GetObjectTemplate() const { return m_objectTemplate.get(); }
+    // The started particle effects of "effect" and "effect1"; null when none was named or found.
+    engParticleEmitterRef* GetEffectEmitter() const { return m_effectEmitter.get(); }
+    engParticleEmitterRef* GetEffect1Emitter() const { return m_effect1Emitter.get(); }
     bool AreImagesLoaded() const { return m_imagesLoaded != 0; }
 
     Properties properties;
@@ -162,10 +170,8 @@ public:
     String file;
     // One extra picture; cleared once it is added.
     String file1;
-    // Particle effect names ("effect" shown always, "effect1" while a switch is on). The emitters
-    // are fetched and started by the particle effects, which do not exist yet; the names stay.
+    // The particle effect's name; cleared once its emitter is made.
     String effect;
-    String effect1;
     // The drop list as text; the block stage parses it into drops and clears it.
     String resource;
     int32_t firstDropResourceIndex = -1;
@@ -232,7 +238,11 @@ private:
     std::vector<std::unique_ptr<engImage>> m_cornerImages;
     std::vector<Layer> m_layers;
     std::unique_ptr<engImage> m_atlasImage;
-    BlockObjectXml m_objectXml;
+    std::unique_ptr<BehaviourSetDesc> m_behaviours;
+    std::unique_ptr<ObjectTemplate> m_objectTemplate;
+    std::unique_ptr<engParticleEmitterRef> m_effectEmitter;
+    // Shown while the block's switch is on.
+    std::unique_ptr<engParticleEmitterRef> m_effect1Emitter;
     // Counted drawing records that the block drawing may keep; released by UnloadImages.
     std::vector<Ref<ReferenceCount>> m_renderCache;
     uint8_t m_imagesLoaded = 0;

@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "framework/engBaseObject.h"
 #include "Source/Game/world/PlanetTypes.h"
+#include "framework/engParticleEmitterRef.h"
 
 #include <algorithm>
 #include <vector>
@@ -153,8 +154,15 @@ void World::ReleaseMasks()
     m_dayNightGradient = -1;
 }
 
+engParticleEmitterRef* World::GetWorldEmitter(size_t index) const
+{
+    return index < m_emitters.size() ? m_emitters[index].get() : nullptr;
+}
+
 void World::ReleaseImages()
 {
+    for (std::unique_ptr<engParticleEmitterRef>& emitter : m_emitters)
+        emitter.reset();
     IEngine* engine = engGetEngine();
     for (int32_t& image : m_skyImages)
     {

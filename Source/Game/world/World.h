@@ -35,6 +35,7 @@
 #include <vector>
 
 class IByteStream;
+class engParticleEmitterRef;
 class engXml;
 class engImage;
 class engXmlNode;
@@ -153,6 +154,10 @@ public:
         "gfx/level_tiles/BG/sky_night"};
     static constexpr std::array<const char*, 3> kMarkerImages = {
         "gfx/extra/activity_ban", "gfx/extra/lock_ban_up", "gfx/level_tiles/map_obj/res_markers/res_bg"};
+    // The world's particle effects, made by the images stage.
+    static constexpr std::array<const char*, 6> kEmitterNames = {
+        "tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
+        "tile_highlight_water", "tile_building"};
     // The file of resource-to-planet bindings, the game's and each enabled mod's.
     static constexpr const char* kResourceBindFile = "data/resource_bind.xml";
     // Data-source kinds of the loading stages.
@@ -447,7 +452,7 @@ public:
     void LoadMasks(const String& path);
     // The pictures base, base1, base2 ... that exist (base itself may be missing).
     void LoadLayerImages(const String& base, std::vector<Ref<qoMPImage>>& out);
-    // 6. Sky and marker pictures and the snow-surface border.
+    // 6. Sky and marker pictures, the snow-surface border and the world's particle effects.
     void LoadImages();
     // 7. The cached dirt, sand and lava indices, and new houses and trees.
     void InitServices();
@@ -475,6 +480,8 @@ public:
     const std::array<int32_t, 4>& GetSkyImages() const { return m_skyImages; }
     const std::array<int32_t, 3>& GetMarkerImages() const { return m_markerImages; }
     Border* GetSnowSurfaceBorder() const { return m_snowSurface.Get(); }
+    // The started effect of kEmitterNames[index]; null when it does not exist.
+    engParticleEmitterRef* GetWorldEmitter(size_t index) const;
     int32_t GetDirtIndex() const { return m_dirtIndex; }
     int32_t GetSandIndex() const { return m_sandIndex; }
     int32_t GetLavaIndex() const { return m_lavaIndex; }
@@ -671,6 +678,7 @@ private:
     std::array<int32_t, 4> m_skyImages;
     std::array<int32_t, 3> m_markerImages;
     Ref<Border> m_snowSurface;
+    std::array<std::unique_ptr<engParticleEmitterRef>, kEmitterNames.size()> m_emitters;
     int32_t m_dirtIndex = -1;
     int32_t m_sandIndex = -1;
     int32_t m_lavaIndex = -1;

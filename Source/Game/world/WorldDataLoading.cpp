@@ -14,6 +14,8 @@
 #include "framework/engBaseObject.h"
 #include "framework/engDataPath.h"
 #include "framework/engFileSys.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 #include "framework/engTextFile.h"
 #include "framework/engXml.h"
 
@@ -287,9 +289,12 @@ void World::LoadImages()
     for (size_t i = 0; i < kMarkerImages.size(); ++i)
         m_markerImages[i] = CreateEngineImage(kMarkerImages[i]);
     m_snowSurface = Borderer::Instance()->FindBorder(HashString("snow_surface"));
-    // The world's six particle emitters ("tile_breaking", "tile_highlight",
-    // "tile_highlight_fishing", "tile_highlight_harvest", "tile_highlight_water", "tile_building")
-    // are made here once the particle effects exist.
+    for (size_t i = 0; i < kEmitterNames.size(); ++i)
+    {
+        m_emitters[i].reset(engParticleManager::Instance()->GetEmitter(kEmitterNames[i]));
+        if (m_emitters[i])
+            m_emitters[i]->Start();
+    }
 }
 
 void World::InitServices()

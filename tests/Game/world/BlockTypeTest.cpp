@@ -4,6 +4,7 @@
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "framework/engImage.h"
+#include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST_F(BlockTypeTest, AChildTakesItsBaseAsDefaultAndAsksItOneLevelUp)
 TEST_F(BlockTypeTest, SkeletonNamesSkinsParamsAndSmallAttributes)
 {
     auto type = ReadBlock(R"(<block name="statue" spine="guardian\idle" spine_ani="ignored" spine_skin="stone"
-        category="map_obj" corner_type="every" effect="sparks" effect1="glow" effect_scale="1.5"
+        category="map_obj" corner_type="every" effect="no_such_effect" effect1="none_either" effect_scale="1.5"
         effect_offset="0.5,-1" atlas_index="3" gameobject="TestBlockLamp">
         <params><param name="Radius" value="4"/><param name="colour" value="red"/></params>
     </block>)");
@@ -258,8 +259,9 @@ TEST_F(BlockTypeTest, SkeletonNamesSkinsParamsAndSmallAttributes)
     EXPECT_EQ(type->mapObject, 1);
     EXPECT_EQ(type->cornerType, BlockType::kCornerEvery);
     EXPECT_EQ(type->cornerGroup, 105) << "id + 100";
-    EXPECT_EQ(type->effect, "sparks");
-    EXPECT_EQ(type->effect1, "glow");
+    EXPECT_EQ(type->effect, "") << "cleared once its emitter was asked for";
+    EXPECT_EQ(type->GetEffectEmitter(), nullptr);
+    EXPECT_EQ(type->GetEffect1Emitter(), nullptr);
     EXPECT_FLOAT_EQ(type->effectScale, 1.5f);
     EXPECT_EQ(type->effectOffset, vec2f(0.5f, -1.0f));
     EXPECT_EQ(type->atlasIndex, 3);
@@ -276,6 +278,25 @@ TEST_F(BlockTypeTest, SkeletonNamesSkinsParamsAndSmallAttributes)
     EXPECT_EQ(plain->cornerType, BlockType::kCornerRandom);
     EXPECT_EQ(plain->cornerGroup, 7);
     EXPECT_EQ(plain->mapObject, 0);
+}
+
+TEST_F(BlockTypeTest, ParticleEffectsAreMadeAndStarted)
+{
+    const char* const effect = R"(<Effect Name="block_sparks" LifeTime="0"><Shape Type="point"/>
+        <ParticleSystem Name="dots" Texture="dot.png"><Life><Point x="0" y="10"/></Life>
+        <Number><Point x="0" y="5"/></Number></ParticleSystem></Effect>)";
+    dir.Write("gfx/particles/block_sparks.xml", effect);
+    auto type = ReadBlock(R"(<block effect="block_sparks" effect1="block_sparks" effect_scale="2"/>)");
+    ASSERT_NE(type->GetEffectEmitter(), nullptr);
+    ASSERT_NE(type->GetEffect1Emitter(), nullptr);
+    EXPECT_NE(type->GetEffectEmitter(), type->GetEffect1Emitter()) << "each its own instance";
+    EXPECT_TRUE(type->GetEffectEmitter()->IsActive());
+    EXPECT_TRUE(type->GetEffect1Emitter()->IsActive());
+    EXPECT_EQ(type->GetEffect1Emitter()->GetScale(), vec2f(2, 2));
+    EXPECT_EQ(type->GetEffectEmitter()->GetScale(), vec2f(1, 1));
+    EXPECT_TRUE(type->effect.empty());
+    type->UpdateEffects(0.5f);
+    EXPECT_FLOAT_EQ(type->GetEffectEmitter()->GetClock(), 0.5f);
 }
 
 TEST_F(BlockTypeTest, CrashScriptInlineOrFromTheScriptsFolder)

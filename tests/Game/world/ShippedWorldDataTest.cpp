@@ -3,6 +3,7 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
+#include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     EXPECT_GE(world.GetDirtIndex(), 0);
     EXPECT_GE(world.GetSandIndex(), 0);
     EXPECT_GE(world.GetLavaIndex(), 0);
+    for (size_t i = 0; i < World::kEmitterNames.size(); ++i)
+        EXPECT_NE(world.GetWorldEmitter(i), nullptr) << World::kEmitterNames[i];
 }
 
 TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)

@@ -1,11 +1,14 @@
-// The shipped layouts: every file of content/Layouts loads without complaint (classes still to
-// come excepted), and the wait screen of "ui_fade" reacts to "watch" and to its fade's events.
+// The shipped layouts and animations: every file of content/Layouts loads without complaint
+// (classes still to come excepted), the wait screen of "ui_fade" reacts to "watch" and to its
+// fade's events, and the animation files give their animations.
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutFactoryManager.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,10 +25,6 @@ protected:
         const char* source = std::getenv("QM_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         std::filesystem::current_path(std::filesystem::path(source) / "content");
-        // The wait screen is a picture; until the picture widget exists the probe stands in for it.
-        engLayoutFactoryManager* factories = engLayoutFactoryManager::Instance();
-        if (!factories->Find("image"))
-            factories->Register(new engLayoutFactoryConcrete<ProbeObject>("image"));
     }
 
     // Warnings other than a standard type name whose class is not built yet.
@@ -87,18 +86,26 @@ TEST_F(ContentLayoutsTest, TheWaitScreenReactsToWatchAndToItsFade)
     screen->SetVisible(true);
     screen->SetAlpha(1.0f);
 
-    // The fade-out: the alpha track and the event at its end reach the game through the queue.
+    // The game's fade-out: the alpha falls from 1 to 0, and the event at its end reaches the game
+    // through the queue.
     engRequest request;
     while (fade.PopRequest(request))
     {
     }
     engLayoutAnimation fadeOut;
-    fadeOut.AddTrack(engLayoutAnimation::kFade)->SetTime(0.5f);
+    engLayoutAnimation::Value* alpha = fadeOut.AddTrack(engLayoutAnimation::kFade, "SineOut");
+    alpha->SetBegin(1.0f);
+    alpha->SetEnd(0.0f);
+    alpha->SetTime(0.5f);
     fadeOut.AddTrack(engLayoutAnimation::kEvent)->SetDelay(0.5f);
     ASSERT_TRUE(fade.AddAnimation(fadeOut, false, "fade_wait_screen"));
+    fade.Update(0.25f);
+    EXPECT_NEAR(screen->GetAlpha(), 1.0f - std::sin(0.5f * 1.5707964f), 1e-3);
+    EXPECT_FLOAT_EQ(watch->GetAlpha(), screen->GetAlpha()) << "the watch fades with its screen";
     for (int frame = 0; frame < 40 && fade.HasAnimations(); ++frame)
         fade.Update(0.016f);
     EXPECT_FALSE(fade.HasAnimations());
+    EXPECT_FLOAT_EQ(screen->GetAlpha(), 0.0f);
     std::vector<std::string> events;
     while (fade.PopRequest(request))
     {
@@ -108,4 +115,21 @@ TEST_F(ContentLayoutsTest, TheWaitScreenReactsToWatchAndToItsFade)
         events.push_back(text);
     }
     EXPECT_EQ(events, (std::vector<std::string>{"animstart", "animevent", "animend"}));
+}
+
+TEST_F(ContentLayoutsTest, TheShippedAnimationsLoadWithoutComplaint)
+{
+    engLayoutAnimationRegistry* registry = engLayoutAnimationRegistry::Instance();
+    registry->LoadAnimations();
+    for (const char* name : {"show", "hide", "pulse", "fade_in", "fade_out", "wait_screen"})
+        EXPECT_NE(registry->GetRegisteredAnimation(registry->FindAnimation(name)), nullptr) << name;
+    EXPECT_EQ(UnexpectedWarnings(), 0);
+
+    engLayout fade("ui_fade");
+    engLayoutObject* screen = fade.FindObject("fade_wait_screen");
+    screen->SetVisible(true);
+    ASSERT_TRUE(fade.AddAnimation("wait_screen", false, screen));
+    for (int frame = 0; frame < 80 && fade.HasAnimations(); ++frame)
+        fade.Update(0.016f);
+    EXPECT_FLOAT_EQ(screen->GetAlpha(), 1.0f);
 }

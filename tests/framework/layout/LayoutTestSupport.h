@@ -72,8 +72,10 @@ inline engRequestParam List(std::vector<engRequestParam> values) { return engReq
 } // namespace layouttest
 
 // Runs in its own folder (also the user folder), which holds the layout files read by relative
-// path, with an application, so that the log passes its lines on; the log hears every level.
-class LayoutFixture : public ::testing::Test
+// path, over an engine double of the given kind, with an application, so that the log passes its
+// lines on; the log hears every level.
+template <class Engine>
+class LayoutFixtureOn : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -105,8 +107,8 @@ protected:
     }
     void WriteLayout(const std::string& name, const std::string& xml) { dir.Write("Layouts/" + name + ".xml", xml); }
 
-    // Files are real files; the video mode (the screen size of an application) is 1280 x 720.
-    FakeAppEngine engine;
+    // Files are real files.
+    Engine engine;
     testsupport::TempDir dir;
     LogCollector heard;
     std::unique_ptr<RecordingApp> app;
@@ -114,3 +116,6 @@ protected:
 private:
     std::filesystem::path m_previous;
 };
+
+// The video mode (the screen size of an application) of this engine is 1280 x 720.
+using LayoutFixture = LayoutFixtureOn<FakeAppEngine>;
