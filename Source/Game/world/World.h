@@ -38,6 +38,7 @@ class IByteStream;
 class engParticleEmitterRef;
 class engXml;
 class engImage;
+class GameObject;
 class engXmlNode;
 struct PropertyValue;
 
@@ -357,7 +358,8 @@ public:
     void CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest);
     // Moves the used rectangle into the middle of a new grid of the same size.
     void CenterContent();
-    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y).
+    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y); the
+    // whole grid (0, 0, width, height) when no cell holds one.
     void ComputeUsedBounds();
     const std::array<int32_t, 4>& GetUsedBounds() const { return m_usedBounds; }
     void SetColumnStopRow(int32_t column, int32_t row);
@@ -571,6 +573,66 @@ public:
     String GetResourceName(int32_t index) const;
     int32_t GetStockCount(int32_t index) const;
 
+    // ---- Cell edits (nothing outside the grid; while the network-send switch is on in a
+    // networked game, block changes go to the peers at once and flag changes are queued) ----
+    // Puts the block into the front layer (-1 empties it), through the level's substitution
+    // table; with the spawn-block switch on the type first makes the object it names, and a type
+    // that spawns a creature makes the creature instead. chooseVariant picks a front tile variant
+    // unlike the left and upper neighbours'.
+    void SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant, GameObject* objectArgument = nullptr);
+    void SetFrontBlockWithInstance(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant);
+    // Puts the block into the back layer with a random back variant; -1 empties it.
+    void SetBackBlock(int32_t x, int32_t y, int32_t blockIndex);
+    // SetBackBlock, then a "same_as_neighbors" wall takes the back variant of the first nearby
+    // cell with the same wall.
+    void SetBackBlockMatched(int32_t x, int32_t y, int32_t blockIndex);
+    void SetCellVariant(int32_t x, int32_t y, uint8_t variants);
+    void SetCellPlayer(int32_t x, int32_t y, int32_t player);
+    // Recomputes the neighbour shape of the 3 x 3 cells around the cell.
+    void UpdateNeighbourMasks(int32_t x, int32_t y);
+    // Records a game time for the cell index; an index outside the grid is ignored.
+    void StampCellTime(int32_t index, float time);
+    // The recorded time of a cell index, or -1 when none was recorded.
+    float GetCellTime(int32_t index) const;
+    // The 20-byte block-change message 23 to the peers; a front change not marked unowned also
+    // stamps the local player's number into the cell.
+    void SendBlockChange(int32_t x, int32_t y, int32_t blockIndex, bool front, uint8_t value, bool unowned);
+
+    // ---- Contents: used bounds, crop and block substitution ----
+    // Grows the used bounds to include the cell.
+    void ExtendUsedBounds(int32_t x, int32_t y);
+    // Cuts the grid to the used bounds with a margin of 3 cells (an editor command); cells, placed
+    // entities and region marks move with it. Nothing when the bounds span the whole grid.
+    void CropToUsedBounds();
+    // The substitution table from the level's block replacements; every block name is added to
+    // the level's list.
+    void RebuildBlockRemap();
+    // The block index that placing the block puts into the grid.
+    int32_t RemapBlock(int32_t blockIndex) const;
+
+    // ---- Work and build checks ----
+    // Work status codes and build check statuses.
+    static constexpr int32_t kWorkNothing = 0;
+    static constexpr int32_t kWorkBlocked = 1;
+    static constexpr int32_t kWorkable = 5;
+    static constexpr int32_t kWorkRipePlant = 6;
+    static constexpr int32_t kBuildOk = 0;
+    static constexpr int32_t kBuildNeedsBacking = 1;
+    static constexpr int32_t kBuildRefused = 2;
+    // What can be done at a cell: kinds bit 1 blocks, bit 2 water; a hidden cell is workable
+    // unless ignoreHidden.
+    int32_t GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const;
+    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const { return GetCellWorkStatus(CellPos{x, y}, kinds, false); }
+    // Whether the block type may be built at the cell (with the back block, -1 none); the status
+    // and the cell that decided it are kept for the build preview.
+    bool CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backIndex);
+    bool CheckBuildAtPoint(const vec2f& point, int32_t blockIndex, int32_t backIndex);
+    bool CanBuildResource(const CellPos& c, int32_t resourceIndex, int32_t backResourceIndex);
+    bool CanBuildResourceAt(int32_t x, int32_t y, int32_t resourceIndex, int32_t backResourceIndex)
+    {
+        return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
+    }
+
     // ---- Passability and cell tests ----
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
     // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
@@ -700,6 +762,10 @@ private:
     vec2f m_pendingScroll{0.0f, 0.0f};
     vec2i m_pointerPosition{0, 0};
     uint8_t m_gameWorldFlag = 0;
+
+    // Cell edits.
+    std::vector<int32_t> m_blockRemap;
+    std::map<int32_t, float> m_cellTimes;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
@@ -707,6 +773,13 @@ private:
 void RevealCell(World& world, const CellPos& cell);
 // Reveals the hidden cells of a filled disc; radius 1 the centre alone, a negative one nothing.
 void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
+
+// Process-wide switches of cell edits. While the spawn-block switch is on (the default), a block
+// put into the front layer lets its type make the object or creature it names; while it is off
+// the block itself is placed. While the unowned-change switch is on, block changes go to the
+// peers as nobody's and do not stamp the cell's player.
+inline bool SpawnBlockSwitch = true;
+inline bool UnownedChangeSwitch = false;
 
 // The world in use: set when a level is generated or loaded, cleared when the running game ends.
 // Every new game object remembers it.

@@ -142,12 +142,16 @@ void World::SetCellFlags(int32_t x, int32_t y, uint16_t bits)
 void World::ClearCellFlags(int32_t x, int32_t y, uint16_t bits)
 {
     WorldCell* cell = GetCell(x, y);
-    if (!cell)
+    if (!cell || (cell->flags & bits) == 0)
         return;
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
-    if (value != cell->flags && NetNotifyFlag && GridInNetworkGame())
+    if (NetNotifyFlag && GridInNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
     cell->flags = value;
+    // Clearing the order mark also clears the order's extra bits.
+    if (bits & CellFlags::kOrdered)
+        cell->extraFlags = static_cast<uint8_t>(cell->extraFlags & ~0x1C);
+    // The dwarves' job manager hears of the cleared bits once dwarves' jobs exist.
 }
 
 void World::AssignCellFlags(int32_t x, int32_t y, uint16_t value)
@@ -371,7 +375,7 @@ void World::ComputeUsedBounds()
             bottom = std::max(bottom, y);
         }
     if (right < 0)
-        m_usedBounds = {0, 0, 0, 0};
+        m_usedBounds = {0, 0, m_width, m_height};
     else
         m_usedBounds = {left, top, right, bottom};
 }
