@@ -538,6 +538,18 @@ public:
     // Clears the cell's job mark and marks its cell mark done with the break effect.
     void CompleteCellMark(const CellPos& c, uint8_t breakEffect);
 
+    // ---- Entity searches (in list order) ----
+    // Placed entities at the cell that are not destroyed.
+    std::vector<ItemEntity*> FindEntitiesAtCell(const CellPos& c) const;
+    // The first placed entity at the cell (destroyed ones included) with the property; 0 any.
+    ItemEntity* FindItemEntityAt(const CellPos& c, int32_t property) const;
+    std::vector<ItemEntity*> FindEntitiesByTemplate(const HashString& name) const;
+    ItemEntity* FindEntityByTemplate(const HashString& name) const;
+    // Live placed entities with the property.
+    std::vector<ItemEntity*> CollectItemEntities(int32_t property) const;
+    ItemEntity* FindItemEntity(int32_t property) const;
+    DynamicEntity* FindDroppedByGuid(uint64_t id) const;
+
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;
     vec2f ScreenToWorldPoint(const vec2f& screen) const { return ScreenToWorld(screen.x, screen.y); }

@@ -217,8 +217,10 @@ bool World::LetsWeatherThrough(int32_t x, int32_t y) const
             return false;
         return (PropertySides(*front, Prop_door) & (PropertyValue::DirDown | PropertyValue::DirUp)) == 0;
     }
-    // Lift cars (placed entities with "elevator") keep the weather out of their column once the
-    // world keeps placed entities.
+    // A lift car (a placed entity with "elevator") keeps the weather out of its column above it.
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->HasProperty(Prop_elevator) && entity->GetCellPos().x == x && entity->GetCellPos().y > y - 2)
+            return false;
     return true;
 }
 
@@ -229,8 +231,12 @@ bool World::IsStandable(int32_t x, int32_t y) const
     if (IsCellBlocked(x, y, false, false, CellPos{x, y - 1}))
         return true;
     const BlockType* front = GetFrontBlock(x, y);
-    // Placed entities with "stayon" count here once the world keeps placed entities.
-    return front && front->stayon;
+    if (front && front->stayon)
+        return true;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->HasProperty(Prop_stayon) && entity->GetCellPos() == vec2i(x, y))
+            return true;
+    return false;
 }
 
 bool World::CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const

@@ -432,3 +432,66 @@ int32_t World::GetStockCount(int32_t index) const
     const VoduvResource* resource = GetResource(index);
     return resource ? resource->GetStockCount() : 0;
 }
+
+// ---- Entities ----
+// The process-wide index of entities by property joins these searches with the items subsystem;
+// until then they scan the whole list.
+
+std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
+{
+    std::vector<ItemEntity*> out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(c.x, c.y))
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
+{
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->GetCellPos() == vec2i(c.x, c.y) && (property == 0 || entity->HasProperty(property)))
+            return entity.Get();
+    return nullptr;
+}
+
+std::vector<ItemEntity*> World::FindEntitiesByTemplate(const HashString& name) const
+{
+    std::vector<ItemEntity*> out;
+    if (name.Text().empty() && name.Hash() == 0)
+        return out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->GetItem() && entity->GetItem()->name.Hash() == name.Hash())
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindEntityByTemplate(const HashString& name) const
+{
+    const std::vector<ItemEntity*> all = FindEntitiesByTemplate(name);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<ItemEntity*> World::CollectItemEntities(int32_t property) const
+{
+    std::vector<ItemEntity*> out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindItemEntity(int32_t property) const
+{
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
+            return entity.Get();
+    return nullptr;
+}
+
+DynamicEntity* World::FindDroppedByGuid(uint64_t id) const
+{
+    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+        if (entity && entity->GetIdentifier() == id)
+            return entity.Get();
+    return nullptr;
+}

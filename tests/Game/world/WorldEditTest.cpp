@@ -307,3 +307,34 @@ TEST_F(WorldEditTest, ColumnSpansAndEdges)
     EXPECT_EQ(world.GetLevelEdgeMask(nullptr, 3, 1), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(WorldEditTest, EntitySearchesAndEntitiesToStandOn)
+{
+    dir.Write("data/items.xml", R"(<items><item name="bench" properties="stayon"/><item name="lift" properties="elevator"/>
+        <item name="lamp"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    Paint({"....", "....", "...."});
+    const auto place = [&](const char* name, int32_t x, int32_t y) {
+        return world.CreateItemEntity(world.FindItem(HashString(name)), CellPos{x, y}, nullptr, -1);
+    };
+    ItemEntity* bench = place("bench", 1, 2);
+    ItemEntity* lamp = place("lamp", 1, 2);
+    ItemEntity* lift = place("lift", 3, 2);
+    ASSERT_TRUE(bench && lamp && lift);
+    EXPECT_EQ(world.FindEntitiesAtCell(CellPos{1, 2}), (std::vector<ItemEntity*>{bench, lamp}));
+    EXPECT_EQ(world.FindItemEntityAt(CellPos{1, 2}, 0), bench);
+    EXPECT_EQ(world.FindItemEntityAt(CellPos{1, 2}, Prop_elevator), nullptr);
+    EXPECT_EQ(world.FindEntityByTemplate(HashString("lamp")), lamp);
+    EXPECT_TRUE(world.FindEntitiesByTemplate(HashString("")).empty());
+    EXPECT_EQ(world.CollectItemEntities(Prop_elevator), (std::vector<ItemEntity*>{lift}));
+    EXPECT_EQ(world.FindItemEntity(Prop_stayon), bench);
+    EXPECT_EQ(world.FindDroppedByGuid(12345), nullptr);
+    // A "stayon" entity can be stood on; a lift car keeps the weather out of its column above it.
+    EXPECT_TRUE(world.IsStandable(1, 2));
+    EXPECT_FALSE(world.IsStandable(2, 2));
+    EXPECT_FALSE(world.LetsWeatherThrough(3, 1));
+    EXPECT_TRUE(world.LetsWeatherThrough(2, 1));
+}
+} // namespace
