@@ -1,5 +1,6 @@
 // The passability and neighbour queries that a path search makes, over a 500 x 500 world of caves:
-// solid rock, open cells, ladders, doors (some open, some mirrored) and fences with a closed side.
+// solid rock, open cells, ladders, doors (some open, some mirrored), hatches and fences with a
+// closed side.
 // Each visited cell asks about its eight neighbours, entering each from the cell (doors counted
 // closed, as the path search's frontier does); the figure is cell queries a second, with the goal
 // of at least 50 million. The frontier expansion adds the neighbour collection and the visited
@@ -14,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 // Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
 __attribute__((weak)) IEngine* GetEngine() { return nullptr; }
 
@@ -21,9 +24,16 @@ namespace
 {
 void QuietBench(int, std::string_view) {}
 
-World& CaveWorld()
+// Two worlds of the same blocks: 0 rooms and tunnels (8 x 8 patches, half of them dug out, with
+// a few ladders, doors, hatches and fences in the dug ones), as dwarves leave the ground; 1 noise
+// (every cell drawn on its own), the worst case for the branch predictor.
+World& CaveWorld(int64_t kind)
 {
-    static World* s_world = [] {
+    static World* s_worlds[2] = {nullptr, nullptr};
+    World*& slot = s_worlds[kind != 0 ? 1 : 0];
+    if (slot)
+        return *slot;
+    static PictureFileEngine* s_engine = [] {
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
         CoreServices::SetLog(&QuietBench);
@@ -36,33 +46,49 @@ World& CaveWorld()
             <block name="hatch" properties="door=hatch"/>
             <block name="fence" through="true" properties="collide=left"/>
             <block name="wall" draw_layer="back"/></blocks>)";
-        auto* world = new World();
-        world->LoadVoduvResources(String("data/voduv_resources.xml"));
-        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
-        world->Create(World::kMaxSize, World::kMaxSize);
-        Random::Seed(11);
-        for (int y = 0; y < World::kMaxSize; ++y)
-            for (int x = 0; x < World::kMaxSize; ++x)
-            {
-                WorldCell& c = *world->GetCell(x, y);
-                c.flags = 0;
-                const int roll = Random::Int(100);
-                // Half open, a third solid, the rest ladders, doors, hatches and fences.
-                c.front = roll < 50 ? -1 : roll < 70 ? 0 : roll < 83 ? 1 : roll < 88 ? 2 : roll < 93 ? 3 : roll < 96 ? 4 : 5;
-                c.back = static_cast<int16_t>(roll < 40 ? 6 : -1);
-                if (roll % 7 == 0)
-                    c.flags |= CellFlags::kAlternate;
-                if (roll % 5 == 0)
-                    c.flags |= CellFlags::kMirrored;
-            }
-        return world;
+        return engine;
     }();
-    return *s_world;
+    (void)s_engine;
+    auto* world = new World();
+    world->LoadVoduvResources(String("data/voduv_resources.xml"));
+    world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+    world->Create(World::kMaxSize, World::kMaxSize);
+    Random::Seed(11);
+    std::vector<uint8_t> dug(static_cast<size_t>((World::kMaxSize / 8 + 1) * (World::kMaxSize / 8 + 1)));
+    for (uint8_t& d : dug)
+        d = Random::Int(2) ? 1 : 0;
+    for (int y = 0; y < World::kMaxSize; ++y)
+        for (int x = 0; x < World::kMaxSize; ++x)
+        {
+            WorldCell& c = *world->GetCell(x, y);
+            c.flags = 0;
+            const int roll = Random::Int(100);
+            if (kind != 0)
+            {
+                // Half open, a third solid, the rest ladders, doors, hatches and fences.
+                c.front = static_cast<int16_t>(roll < 50 ? -1 : roll < 70 ? 0 : roll < 83 ? 1 : roll < 88 ? 2 : roll < 93 ? 3 : roll < 96 ? 4 : 5);
+            }
+            else if (dug[static_cast<size_t>((y / 8) * (World::kMaxSize / 8 + 1) + x / 8)])
+                c.front = static_cast<int16_t>(roll < 94 ? -1 : roll < 97 ? 2 : roll < 98 ? 3 : roll < 99 ? 4 : 5);
+            else
+                c.front = static_cast<int16_t>(roll < 70 ? 0 : 1);
+            c.back = static_cast<int16_t>(roll < 40 ? 6 : -1);
+            if (c.front >= 3 && roll % 3 == 0)
+                c.flags |= CellFlags::kAlternate;
+            if (c.front >= 3 && roll % 2 == 0)
+                c.flags |= CellFlags::kMirrored;
+        }
+    // The searches start in an open room in the middle.
+    for (int y = 248; y <= 252; ++y)
+        for (int x = 248; x <= 252; ++x)
+            world->GetCell(x, y)->front = -1;
+    slot = world;
+    return *world;
 }
 
 void BM_NeighbourPassability(benchmark::State& state)
 {
-    const World& world = CaveWorld();
+    const World& world = CaveWorld(state.range(0));
     const int32_t size = World::kMaxSize;
     int64_t queries = 0;
     for (auto _ : state)
@@ -82,12 +108,12 @@ void BM_NeighbourPassability(benchmark::State& state)
     }
     state.SetItemsProcessed(queries);
 }
-BENCHMARK(BM_NeighbourPassability)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NeighbourPassability)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same cells asked without a source cell (the blocking of the cell alone).
 void BM_CellBlocked(benchmark::State& state)
 {
-    const World& world = CaveWorld();
+    const World& world = CaveWorld(state.range(0));
     const int32_t size = World::kMaxSize;
     for (auto _ : state)
     {
@@ -99,13 +125,13 @@ void BM_CellBlocked(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * size * size);
 }
-BENCHMARK(BM_CellBlocked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellBlocked)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A whole breadth-first flood of the region reachable from the middle, as the finders walk it;
 // items are the neighbour queries made.
 void BM_FrontierExpansion(benchmark::State& state)
 {
-    const World& world = CaveWorld();
+    const World& world = CaveWorld(state.range(0));
     int64_t queries = 0;
     for (auto _ : state)
     {
@@ -120,8 +146,9 @@ void BM_FrontierExpansion(benchmark::State& state)
         }
         benchmark::DoNotOptimize(queue.Visited().size());
         queries += expanded * 8;
+        state.counters["cells"] = static_cast<double>(expanded);
     }
     state.SetItemsProcessed(queries);
 }
-BENCHMARK(BM_FrontierExpansion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontierExpansion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -5,18 +5,9 @@
 
 namespace CollisionManager
 {
-namespace
-{
-std::vector<ICollider*>& Colliders()
-{
-    static std::vector<ICollider*> s_colliders;
-    return s_colliders;
-}
-} // namespace
-
 int32_t Add(ICollider* collider)
 {
-    std::vector<ICollider*>& list = Colliders();
+    std::vector<ICollider*>& list = Colliders;
     const auto it = std::find(list.begin(), list.end(), collider);
     if (it != list.end())
         return static_cast<int32_t>(it - list.begin());
@@ -26,7 +17,7 @@ int32_t Add(ICollider* collider)
 
 void Remove(ICollider* collider)
 {
-    std::vector<ICollider*>& list = Colliders();
+    std::vector<ICollider*>& list = Colliders;
     const auto it = std::find(list.begin(), list.end(), collider);
     if (it == list.end())
         return;
@@ -36,11 +27,10 @@ void Remove(ICollider* collider)
 
 CollisionHit Query(const vec2i& cell)
 {
-    for (const ICollider* collider : Colliders())
+    for (const ICollider* collider : Colliders)
         if (const CollisionHit hit = collider->QueryCell(cell); hit.code != 0)
             return hit;
     return CollisionHit{};
 }
 
-bool IsEmpty() { return Colliders().empty(); }
 } // namespace CollisionManager

@@ -26,6 +26,9 @@ public:
 
 namespace CollisionManager
 {
+// The registered colliders, in registry order.
+inline std::vector<ICollider*> Colliders;
+
 // Appends the collider unless it is registered; returns its index.
 int32_t Add(ICollider* collider);
 // Removes it (the last entry moves into its place); nothing when absent.
@@ -33,5 +36,5 @@ void Remove(ICollider* collider);
 // The first non-empty report of the colliders in registry order, else the empty record.
 CollisionHit Query(const vec2i& cell);
 // True when no collider is registered (the grid queries skip the registry then).
-bool IsEmpty();
+inline bool IsEmpty() { return Colliders.empty(); }
 } // namespace CollisionManager

@@ -24,12 +24,11 @@ bool BlockedFromDoorsClosed(const World* world, const CellPos& cell, const CellP
     return world->IsCellBlocked(cell, false, true, from);
 }
 
-template <class Excluded>
-std::vector<CellPos> CollectNeighbours(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded)
+// Calls visit(n) for the in-grid neighbours of the cell that are not excluded, in the order of
+// CollectFreeNeighbours, without making a list.
+template <class Excluded, class Visit>
+void ForEachFreeNeighbour(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded, Visit visit)
 {
-    std::vector<CellPos> out;
-    if (!world)
-        return out;
     for (int32_t dy = firstRowOffset; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
         {
@@ -37,8 +36,16 @@ std::vector<CellPos> CollectNeighbours(const World* world, const CellPos& cell, 
                 continue;
             const CellPos n{cell.x + dx, cell.y + dy};
             if (world->IsInside(n) && !excluded(world->CellToIndex(n.x, n.y)))
-                out.push_back(n);
+                visit(n);
         }
+}
+
+template <class Excluded>
+std::vector<CellPos> CollectNeighbours(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded)
+{
+    std::vector<CellPos> out;
+    if (world)
+        ForEachFreeNeighbour(world, cell, firstRowOffset, excluded, [&](const CellPos& n) { out.push_back(n); });
     return out;
 }
 
@@ -86,9 +93,13 @@ bool Search(const World* world, const CellPos& source, int32_t firstRowOffset, G
         const CellPos c = world->IndexToCell(queue.Pop());
         if (goal(c))
             return true;
-        for (const CellPos& n : CollectFreeNeighbours(world, c, queue, firstRowOffset))
-            if (admit(c, n))
-                queue.Push(world->CellToIndex(n.x, n.y));
+        // Neighbours are distinct, so pushing one while walking them excludes no other.
+        ForEachFreeNeighbour(
+            world, c, firstRowOffset, [&](int32_t index) { return queue.WasPushed(index); },
+            [&](const CellPos& n) {
+                if (admit(c, n))
+                    queue.Push(world->CellToIndex(n.x, n.y));
+            });
     }
     return false;
 }
@@ -280,9 +291,12 @@ void ExpandFrontier(const World* world, const CellPos& cell, IndexQueue& queue)
 {
     if (!world)
         return;
-    for (const CellPos& n : CollectFreeNeighbours(world, cell, queue, -1))
-        if (!BlockedFromDoorsClosed(world, n, cell))
-            queue.Push(world->CellToIndex(n.x, n.y));
+    ForEachFreeNeighbour(
+        world, cell, -1, [&](int32_t index) { return queue.WasPushed(index); },
+        [&](const CellPos& n) {
+            if (!BlockedFromDoorsClosed(world, n, cell))
+                queue.Push(world->CellToIndex(n.x, n.y));
+        });
 }
 
 int32_t CellToGridIndex(const World* world, const CellPos& cell) { return world ? world->CellToIndex(cell.x, cell.y) : 0; }

@@ -17,7 +17,7 @@ constexpr uint16_t kOpenDoor = CellFlags::kAlternate;
 // The closed sides a type's property value lists; 0 without the property.
 int32_t PropertySides(const BlockType& type, PropertyEnum property)
 {
-    return type.HasProperty(property) ? (type.properties.GetFlags(property) & 0xFF) : 0;
+    return type.properties.HasFlag(property) ? (type.properties.GetFlags(property) & 0xFF) : 0;
 }
 
 int32_t SwapLeftRight(int32_t bits)
@@ -69,10 +69,14 @@ bool YieldsClass(const BlockType& type, int32_t application)
 
 bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
 {
-    const WorldCell* cell = GetCell(x, y);
-    const BlockType* target = cell ? GetBlockType(cell->front) : nullptr;
+    // The hot path of every path search: the cells and the table are read directly.
+    const auto typeAt = [this](int32_t index) -> const BlockType* {
+        return (index >= 0 && static_cast<size_t>(index) < m_blockTypes.size()) ? m_blockTypes[static_cast<size_t>(index)].get() : nullptr;
+    };
+    const WorldCell* cell = IsInside(x, y) ? &m_cells[static_cast<size_t>(x + y * m_width)] : nullptr;
+    const BlockType* target = cell ? typeAt(cell->front) : nullptr;
     const bool hasFrom = !(from == InvalidCellPosition);
-    const bool door = target && target->HasProperty(Prop_door);
+    const bool door = target && target->properties.HasFlag(Prop_door);
     if (door)
     {
         if (doorsClosed && !hasFrom)
@@ -86,8 +90,8 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
         return true;
     if (hasFrom)
     {
-        const WorldCell* source = GetCell(from);
-        const int32_t fromBits = MovementSides(source ? GetBlockType(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
+        const WorldCell* source = IsInside(from) ? &m_cells[static_cast<size_t>(from.x + from.y * m_width)] : nullptr;
+        const int32_t fromBits = MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
         const int32_t toBits = MovementSides(target, cell ? cell->flags : 0, doorsClosed);
         if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
             return true;
