@@ -4,6 +4,7 @@
 #include "Source/Game/ai/IndexQueue.h"
 #include "Source/Game/environment/Water.h"
 #include "core/PropertyEnum.h"
+#include "core/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,4 +411,135 @@ bool HasPointLineOfSight(const World* world, const vec2f& from, const vec2f& to,
         previous = c;
     }
     return true;
+}
+
+namespace
+{
+// Columns within one of the start column or of the shop column (when there is a shop) give no
+// surface cells.
+bool NearStartOrShop(const World* world, int32_t column)
+{
+    if (std::abs(column - world->GetStartCell().x) <= 1)
+        return true;
+    const CellPos& shop = world->GetShopCell();
+    return !(shop == InvalidCellPosition) && std::abs(column - shop.x) <= 1;
+}
+
+// The first row from the used bounds' top - 1 downward whose cell is filled; the height when none.
+template <class Filled>
+int32_t FirstFilledRow(const World* world, int32_t column, Filled filled)
+{
+    int32_t row = world->GetUsedBounds()[1] - 1;
+    while (row < world->GetHeight() && !filled(column, row))
+        ++row;
+    return row;
+}
+} // namespace
+
+void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly, int32_t maxCount,
+                      const SurfaceSearchOptions* options)
+{
+    if (!world)
+        return;
+    const auto filled = [&](int32_t x, int32_t y) {
+        return (options && options->surfaceByBlocking) ? Blocked(world, CellPos{x, y}) : world->HasAnyBlock(x, y);
+    };
+    std::vector<CellPos> candidates;
+    for (int32_t i = 0; i < world->GetWidth(); ++i)
+    {
+        if (NearStartOrShop(world, i))
+            continue;
+        if (options && options->useColumnRange)
+        {
+            const bool inside = i >= options->firstColumn && i <= options->lastColumn;
+            if (options->excludeColumnRange ? inside : !inside)
+                continue;
+        }
+        const int32_t j = FirstFilledRow(world, i, filled);
+        if (options && options->useRowRange && (j < options->firstRow || j > options->lastRow))
+            continue;
+        const BlockType* type = world->GetFrontBlock(i, j);
+        if (blockId != -1)
+        {
+            if (!type || (type->id != blockId && type->parentId != blockId))
+                continue;
+        }
+        else if (options && !options->properties.empty())
+        {
+            const bool any = type && std::any_of(options->properties.begin(), options->properties.end(),
+                                                 [type](int32_t p) { return type->HasPropertyOrBase(p); });
+            if (!any)
+                continue;
+        }
+        // Rooms' cells are left out here once the houses keep their rooms.
+        candidates.push_back(CellPos{i, j - 1});
+    }
+    const int64_t limit = std::min<int64_t>(static_cast<int64_t>(candidates.size()), maxCount);
+    int64_t counted = 0;
+    while (counted < limit && !candidates.empty())
+    {
+        const size_t k = static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())));
+        const CellPos c = candidates[k];
+        candidates[k] = candidates.back();
+        candidates.pop_back();
+        if (aboveHorizonOnly && c.y > world->GetHorizonRow())
+            continue;
+        ++counted;
+        if (options && options->useAvoidPoints && options->avoidPoints)
+        {
+            const int64_t r2 = static_cast<int64_t>(options->avoidRadius) * options->avoidRadius;
+            const bool near = std::any_of(options->avoidPoints->begin(), options->avoidPoints->end(), [&](const CellPos& p) {
+                const int64_t dx = p.x - c.x, dy = p.y - c.y;
+                return dx * dx + dy * dy < r2;
+            });
+            if (near)
+                continue;
+        }
+        out.push_back(c);
+    }
+}
+
+void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex, int32_t minRunLength)
+{
+    if (!world)
+        return;
+    std::vector<CellPos> run;
+    int32_t length = 0;
+    int32_t remembered = 0;
+    for (int32_t i = 0; i < world->GetWidth(); ++i)
+    {
+        if (NearStartOrShop(world, i))
+        {
+            remembered = 0;
+            continue;
+        }
+        const int32_t j = FirstFilledRow(world, i, [world](int32_t x, int32_t y) { return world->HasAnyBlock(x, y); });
+        if (i == 0)
+            remembered = j;
+        if (blockIndex != -1 && world->GetFrontBlockIndex(i, j) != blockIndex)
+        {
+            run.clear();
+            length = 0;
+            remembered = j;
+            continue;
+        }
+        if (j == remembered)
+        {
+            run.push_back(CellPos{i, j - 1});
+            ++length;
+        }
+        else
+        {
+            run.assign(1, CellPos{i, j - 1});
+            length = 1;
+            remembered = j;
+        }
+        if (length >= minRunLength)
+        {
+            out.push_back(run);
+            run.clear();
+            length = 0;
+            ++i;
+        }
+    }
 }

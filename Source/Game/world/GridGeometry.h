@@ -54,6 +54,39 @@ void ExpandFrontier(const World* world, const CellPos& cell, IndexQueue& queue);
 int32_t CellToGridIndex(const World* world, const CellPos& cell);
 CellPos GridIndexToCell(const World* world, int32_t index);
 
+// How FindSurfaceCells chooses its columns and cells.
+struct SurfaceSearchOptions
+{
+    // Columns: only inside first..last (or only outside with excludeColumnRange).
+    uint8_t useColumnRange = 0;
+    int32_t firstColumn = 0;
+    int32_t lastColumn = 0;
+    uint8_t excludeColumnRange = 0;
+    // Picked cells nearer than the radius to one of the points are dropped.
+    uint8_t useAvoidPoints = 0;
+    const std::vector<CellPos>* avoidPoints = nullptr;
+    int32_t avoidRadius = 0;
+    // The column's first filled row must lie in first..last.
+    uint8_t useRowRange = 0;
+    int32_t firstRow = 0;
+    int32_t lastRow = 0;
+    // 1: a cell is filled when it is blocked; 0: when it holds a front or back block.
+    uint8_t surfaceByBlocking = 0;
+    // Cells of the colony's rooms are no candidates.
+    uint8_t excludeRoomCells = 0;
+    // Without a block id: the surface block must have one of these properties (none: any).
+    std::vector<int32_t> properties;
+};
+
+// Up to maxCount random cells standing on the surface (the cell above each column's first
+// filled row), away from the start and shop columns; with a block id only over that block (or
+// its parts). aboveHorizonOnly drops the cells below the horizon without counting them.
+void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly, int32_t maxCount,
+                      const SurfaceSearchOptions* options);
+// Runs of minRunLength cells over a flat surface (of the block, unless -1), left to right; the
+// column after a finished run is skipped.
+void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex, int32_t minRunLength);
+
 // Cells connected to the start through their four sides: with block index -1 the cells that are
 // not blocked, otherwise the cells whose front block is that index; at most maxCount cells in out
 // (-1 no limit).

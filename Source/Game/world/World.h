@@ -373,6 +373,9 @@ public:
     void SetHorizonRow(int32_t row) { m_horizonRow = row; }
     const CellPos& GetStartCell() const { return m_startCell; }
     void SetStartCell(const CellPos& c) { m_startCell = c; }
+    // The cell of the colony's shop; (0, 0) while there is none.
+    const CellPos& GetShopCell() const { return m_shopCell; }
+    void SetShopCell(const CellPos& c) { m_shopCell = c; }
     std::vector<WorldArea>& GetAreas() { return m_areas; }
     std::vector<BBox>& GetParallaxRegions() { return m_parallaxRegions; }
     std::vector<RegionMark>& GetRegionMarks() { return m_regionMarks; }
@@ -765,6 +768,7 @@ private:
     int32_t m_floorCheckStatus = 0;
     CellPos m_floorCheckCell;
     int32_t m_minimumLight = 35;
+    CellPos m_shopCell;
 
     // The view, refreshed by UpdateView.
     vec2f m_previousCameraOffset{kUnsetOffset, kUnsetOffset};

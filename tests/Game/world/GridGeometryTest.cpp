@@ -2,6 +2,7 @@
 // breadth-first finders, flood fill and line of sight, on small worlds written as text tables.
 #include "Source/Game/ai/IndexQueue.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "core/PropertyEnum.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
@@ -204,5 +205,58 @@ TEST_F(GridGeometryTest, PointLineOfSight)
     EXPECT_FALSE(HasPointLineOfSight(&world, centre(0, 1), centre(4, 1), s / 4));
     EXPECT_TRUE(HasPointLineOfSight(&world, centre(0, 0), centre(4, 0), s / 4));
     EXPECT_TRUE(HasPointLineOfSight(&world, centre(0, 2), centre(4, 2), s / 4));
+}
+} // namespace
+
+namespace
+{
+TEST_F(GridGeometryTest, FlatSurfaceRuns)
+{
+    Paint({"........", "#####...", "........", "########"});
+    world.SetStartCell(CellPos{20, 0});
+    world.ComputeUsedBounds();
+    std::vector<std::vector<CellPos>> runs;
+    FindFlatSurfaceRuns(&world, runs, -1, 3);
+    // Five equal columns: one run of 3, the fourth column skipped, the fifth starts a new run
+    // that the drop after it ends; the last three columns are one run lower down.
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (Cells{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(runs[1], (Cells{{5, 2}, {6, 2}, {7, 2}}));
+    runs.clear();
+    // Columns within one of the start column break the surface.
+    world.SetStartCell(CellPos{1, 0});
+    FindFlatSurfaceRuns(&world, runs, Index("rock"), 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (Cells{{3, 0}, {4, 0}}));
+    EXPECT_EQ(runs[1], (Cells{{6, 2}, {7, 2}})); // column 5 skipped after the first run
+}
+
+TEST_F(GridGeometryTest, SurfaceCells)
+{
+    Paint({"......", "##d##.", "......", "######"});
+    world.SetStartCell(CellPos{40, 0});
+    world.SetHorizonRow(0);
+    world.ComputeUsedBounds();
+    Cells out;
+    FindSurfaceCells(&world, out, -1, false, 0, nullptr);
+    EXPECT_TRUE(out.empty());
+    FindSurfaceCells(&world, out, -1, false, 10, nullptr);
+    EXPECT_EQ(Distinct(out), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 2}}));
+    out.clear();
+    FindSurfaceCells(&world, out, Index("dirt"), false, 10, nullptr);
+    EXPECT_EQ(out, (Cells{{2, 0}}));
+    // Above the horizon only: the cell below it is dropped without using up the count.
+    out.clear();
+    SurfaceSearchOptions options;
+    options.useColumnRange = 1;
+    options.firstColumn = 4;
+    options.lastColumn = 5;
+    FindSurfaceCells(&world, out, -1, true, 1, &options);
+    EXPECT_EQ(out, (Cells{{4, 0}}));
+    out.clear();
+    options.properties = {Prop_dirt};
+    options.useColumnRange = 0;
+    FindSurfaceCells(&world, out, -1, false, 5, &options);
+    EXPECT_EQ(out, (Cells{{2, 0}}));
 }
 } // namespace
