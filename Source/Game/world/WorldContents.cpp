@@ -35,13 +35,7 @@ void World::CropToUsedBounds()
         {
             const WorldCell& from = m_cells[static_cast<size_t>(CellToIndex(x, y))];
             WorldCell& to = cells[static_cast<size_t>((x - left + kMargin) + (y - top + kMargin) * newWidth)];
-            to.front = from.front;
-            to.back = from.back;
-            to.flags = from.flags;
-            to.water = from.water;
-            to.extraFlags = from.extraFlags;
-            to.neighbourMask = from.neighbourMask;
-            to.variants = from.variants;
+            CopyCellContents(from, to);
         }
     m_cells.swap(cells);
     m_width = newWidth;

@@ -3,6 +3,7 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/render/Scale.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -208,43 +209,10 @@ void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
         RevealCell(world, centre);
         return;
     }
-    const int32_t cx = centre.x;
-    const int32_t cy = centre.y;
-    for (int32_t i = -radius; i <= radius; ++i)
-        RevealCell(world, CellPos{cx, cy + i});
-    int32_t x = 0;
-    int32_t y = radius;
-    int32_t d = 2 - 2 * radius;
-    while (y >= 0)
-    {
-        const int32_t w = std::min(x, radius);
-        for (int32_t g = 1; g <= w; ++g)
-        {
-            RevealCell(world, CellPos{cx + g, cy + y});
-            RevealCell(world, CellPos{cx - g, cy + y});
-            if (y != 0)
-            {
-                RevealCell(world, CellPos{cx - g, cy - y});
-                RevealCell(world, CellPos{cx + g, cy - y});
-            }
-        }
-        if (d < 0 && 2 * (d + y) - 1 <= 0)
-        {
-            ++x;
-            d += 2 * x + 1;
-        }
-        else if (d > 0 && 2 * (d - x) - 1 > 0)
-        {
-            --y;
-            d += -2 * y + 1;
-        }
-        else
-        {
-            ++x;
-            --y;
-            d += 2 * x - 2 * y + 2;
-        }
-    }
+    std::vector<CellPos> cells;
+    RasterizeCircle(centre, radius, cells);
+    for (const CellPos& cell : cells)
+        RevealCell(world, cell);
 }
 
 void World::RevealCells(const CellPos& centre, int32_t radius)
@@ -395,13 +363,7 @@ void World::CenterContent()
                 continue;
             const WorldCell& from = m_cells[static_cast<size_t>(CellToIndex(x, y))];
             WorldCell& to = fresh[static_cast<size_t>(CellToIndex(tx, ty))];
-            to.front = from.front;
-            to.back = from.back;
-            to.flags = from.flags;
-            to.water = from.water;
-            to.extraFlags = from.extraFlags;
-            to.neighbourMask = from.neighbourMask;
-            to.variants = from.variants;
+            CopyCellContents(from, to);
         }
     m_cells.swap(fresh);
     MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });
