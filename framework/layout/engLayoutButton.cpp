@@ -214,11 +214,8 @@ void engLayoutButton::OnCustomRequest(const engRequest& request)
     case 0:
     {
         bool on = false;
-        if (!request.value.ToBool(on))
-        {
-            Notify(kRequestCustom, engRequestParam(m_checked != 0));
+        if (!ReadSwitchRequest(request, m_checked != 0, on))
             break;
-        }
         m_checked = on ? 1 : 0;
         ShowChecked(on);
         break;

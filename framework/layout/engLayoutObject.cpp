@@ -926,6 +926,14 @@ void engLayoutObject::MakeUniqueName(engLayoutObject* child, const engLayoutObje
         MakeUniqueName(child->m_children[i].get(), context);
 }
 
+bool engLayoutObject::ReadSwitchRequest(const engRequest& request, bool state, bool& on)
+{
+    if (request.value.ToBool(on))
+        return true;
+    Notify(kRequestCustom, engRequestParam(state));
+    return false;
+}
+
 bool engLayoutObject::ReadFileName(const engXmlNode& element, const char* attribute, std::string& out) const
 {
     const char* text = element.GetAttributeText(attribute);

@@ -280,6 +280,9 @@ protected:
     // An arranger that sizes its parent: the parent's size is not saved.
     virtual bool SizesParent() const { return false; }
 
+    // Request 9 as an on/off switch (playing widgets): true, with on set, when its value reads as
+    // yes or no; otherwise the widget answers with its state (event 9) and the result is false.
+    bool ReadSwitchRequest(const engRequest& request, bool state, bool& on);
     // Reads a file name attribute (a picture, a sound ...): it must be one relative path inside
     // the data folders. Another name is logged and refused. False when absent or refused.
     bool ReadFileName(const engXmlNode& element, const char* attribute, std::string& out) const;

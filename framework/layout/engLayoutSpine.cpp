@@ -168,10 +168,8 @@ void engLayoutSpine::OnCustomRequest(const engRequest& request)
     if (request.id == kRequestCustom)
     {
         bool on = false;
-        if (request.value.ToBool(on))
+        if (ReadSwitchRequest(request, m_play != 0, on))
             SetPlay(on);
-        else
-            Notify(kRequestCustom, engRequestParam(m_play != 0));
     }
     else if (request.id == kRequestCustom + 1)
     {

@@ -42,14 +42,19 @@ void World::Reset()
         m_cellSize = config->blocksize;
 }
 
-void World::MakeGrid(int32_t width, int32_t height)
+void World::SetGridSize(int32_t width, int32_t height)
 {
     m_width = std::clamp(width, 0, kMaxSize);
     m_height = std::clamp(height, 0, kMaxSize);
-    m_cells.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), WorldCell{});
     m_background.assign(static_cast<size_t>(GetBackgroundWidth()) * static_cast<size_t>(GetBackgroundHeight()),
                         BackgroundCell{});
     m_columnStopRows.clear();
+}
+
+void World::MakeGrid(int32_t width, int32_t height)
+{
+    SetGridSize(width, height);
+    m_cells.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), WorldCell{});
 }
 
 void World::Create(int32_t width, int32_t height)

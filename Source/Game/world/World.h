@@ -681,7 +681,8 @@ private:
     void ReleaseMaskImages();
     void ReleaseImages();
     // Stream parts.
-    void SaveBlockNames(IByteStream& stream) const;
+    // used: 65536 bytes, 1 for every block index (as its 16 bits) that a cell holds.
+    void SaveBlockNames(IByteStream& stream, const std::vector<uint8_t>& used) const;
     bool LoadBlockNames(IByteStream& stream, const World* reference, std::map<int32_t, int32_t>& out) const;
     void SaveItemEntities(IByteStream& stream);
     bool LoadItemEntities(IByteStream& stream);
@@ -690,6 +691,8 @@ private:
     bool LoadResourceRecords(IByteStream& stream);
     bool LoadRecipeRecords(IByteStream& stream);
     void MakeGrid(int32_t width, int32_t height);
+    // Sets the size and makes new background records; the cells are the caller's.
+    void SetGridSize(int32_t width, int32_t height);
     // Moves every placed entity to the cell that move gives for its own; those not moved stay.
     template <class Move>
     void MoveItemEntities(Move move)
@@ -705,6 +708,8 @@ private:
 
     // Grid.
     std::vector<WorldCell> m_cells;
+    // The cells' bytes of the last save, kept so that saving again allocates nothing.
+    std::vector<uint8_t> m_saveBuffer;
     std::vector<BackgroundCell> m_background;
     std::vector<int32_t> m_columnStopRows;
     std::array<int32_t, 4> m_usedBounds{0, 0, 0, 0};

@@ -72,9 +72,22 @@ int WsCellRecordSize(int version)
 
 int WsBackgroundRecordSize(int version) { return version >= SaveVersion::kBackgroundColour ? 7 : 2; }
 
-// Writes a cell in the current form.
+// Writes a cell in the current form. On a little-endian machine the record is put together in
+// three words (bytes 0-7, 8-15 and 16-19) and stored with three moves.
 uint8_t* WsEncodeCell(uint8_t* p, const WorldCell& c)
 {
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        const uint64_t low = uint64_t(uint16_t(c.front)) | uint64_t(uint16_t(c.back)) << 16 |
+                             uint64_t(uint16_t(c.third)) << 32 | uint64_t(c.flags) << 48;
+        const uint64_t middle = uint64_t(c.water) | uint64_t(c.extraFlags) << 8 | uint64_t(c.variants) << 16 |
+                                uint64_t(std::bit_cast<uint32_t>(c.visitTime)) << 24 | uint64_t(c.owner) << 56;
+        const uint32_t high = uint32_t(uint16_t(c.instanceStateA)) | uint32_t(uint16_t(c.instanceStateB)) << 16;
+        std::memcpy(p, &low, 8);
+        std::memcpy(p + 8, &middle, 8);
+        std::memcpy(p + 16, &high, 4);
+        return p + WorldCell::kSavedSize;
+    }
     WsPut16(p, static_cast<uint16_t>(c.front));
     WsPut16(p + 2, static_cast<uint16_t>(c.back));
     WsPut16(p + 4, static_cast<uint16_t>(c.third));
@@ -143,24 +156,9 @@ std::string ItemLoadFailedText(const String& name)
 
 // ---- Block-name table ----
 
-void World::SaveBlockNames(IByteStream& stream) const
+void World::SaveBlockNames(IByteStream& stream, const std::vector<uint8_t>& used) const
 {
-    // The used indices, ascending and once each.
-    std::vector<uint8_t> used(65536, 0);
-    size_t count = 0;
-    const auto mark = [&](int16_t index) {
-        if (index == -1)
-            return;
-        uint8_t& seen = used[static_cast<uint16_t>(index)];
-        count += seen == 0;
-        seen = 1;
-    };
-    for (const WorldCell& cell : m_cells)
-    {
-        mark(cell.front);
-        mark(cell.back);
-        mark(cell.third);
-    }
+    const auto count = std::count(used.begin(), used.end(), uint8_t{1});
     FileUtils::WriteInt(stream, static_cast<int32_t>(count));
     // Negative indices (other than -1) sort before the others, as the indices themselves do.
     for (int32_t i = -32768; i < 32768; ++i)
@@ -242,27 +240,57 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
 
 void World::SaveWorld(IByteStream& stream)
 {
-    ComputeUsedBounds();
+    // One pass over the grid encodes the cells into the save buffer and finds the used bounds and
+    // the block indices in use (each marked 1, as the saved 16 bits), which come before the cells.
+    std::vector<uint8_t> used(65536, 0);
+    m_saveBuffer.resize(m_cells.size() * WorldCell::kSavedSize);
+    int32_t left = m_width, top = m_height, right = -1, bottom = -1;
+    // Byte stores may touch anything as far as the compiler knows: each cell is copied first, so
+    // that the marks and the encoding do not make it read the cell again.
+    uint8_t* p = m_saveBuffer.data();
+    uint8_t* const marks = used.data();
+    const WorldCell* cells = m_cells.data();
+    for (int32_t y = 0; y < m_height; ++y)
+    {
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < m_width; ++x)
+        {
+            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+            marks[static_cast<uint16_t>(cell.front)] = 1;
+            marks[static_cast<uint16_t>(cell.back)] = 1;
+            marks[static_cast<uint16_t>(cell.third)] = 1;
+            // Both indices are -1 (all bits set) exactly when their AND is.
+            if ((cell.front & cell.back) != -1)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+            p = WsEncodeCell(p, cell);
+        }
+        if (last >= 0)
+        {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    used[static_cast<uint16_t>(-1)] = 0;
+    m_usedBounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+
     for (int32_t v : m_usedBounds)
         FileUtils::WriteInt(stream, v);
     FileUtils::WriteInt(stream, m_startCell.x);
     FileUtils::WriteInt(stream, m_startCell.y);
     m_variables.Save(stream);
-    SaveBlockNames(stream);
+    SaveBlockNames(stream, used);
     FileUtils::WriteInt(stream, m_width);
     FileUtils::WriteInt(stream, m_height);
+    if (!m_saveBuffer.empty())
+        stream.WriteBytes(m_saveBuffer.data(), static_cast<int>(m_saveBuffer.size()));
 
-    // Cells and background records go out a row at a time.
-    std::vector<uint8_t> row(static_cast<size_t>(std::max(m_width, 1)) * WorldCell::kSavedSize);
-    for (int32_t y = 0; y < m_height; ++y)
-    {
-        uint8_t* p = row.data();
-        for (int32_t x = 0; x < m_width; ++x)
-            p = WsEncodeCell(p, m_cells[static_cast<size_t>(CellToIndex(x, y))]);
-        stream.WriteBytes(row.data(), static_cast<int>(p - row.data()));
-    }
     std::vector<uint8_t> records(m_background.size() * BackgroundCell::kSavedSize);
-    uint8_t* p = records.data();
+    p = records.data();
     for (const BackgroundCell& b : m_background)
     {
         WsPut16(p, static_cast<uint16_t>(b.backgroundId));
@@ -347,22 +375,50 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
                  " refused");
         return false;
     }
-    MakeGrid(width, height);
+    // The cells are made once, as they are read; the used bounds are found on the way.
+    SetGridSize(width, height);
+    m_cells.clear();
+    m_cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
 
     // Saved block index (as the 16 bits a cell holds) -> current index.
     std::vector<int16_t> remap(65536, -1);
     for (const auto& [key, current] : names)
         if (key >= -32768 && key <= 32767 && key != -1)
             remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
+    int32_t left = width, top = height, right = -1, bottom = -1;
     std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
     for (int32_t y = 0; y < height; ++y)
     {
         if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
+        {
+            // The grid keeps its size: the cells not read stay new ones.
+            m_cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
             return false;
+        }
         const uint8_t* p = row.data();
+        int32_t first = -1, last = -1;
         for (int32_t x = 0; x < width; ++x)
-            p = WsDecodeCell(p, m_cells[static_cast<size_t>(CellToIndex(x, y))], version, remap);
+        {
+            // Decoded where it stays: a cell put together field by field and then copied whole
+            // would be read back wider than it was written, which the processor does slowly.
+            WorldCell& cell = m_cells.emplace_back();
+            p = WsDecodeCell(p, cell, version, remap);
+            if ((cell.front & cell.back) != -1)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (last >= 0)
+        {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
     }
+    const std::array<int32_t, 4> bounds =
+        right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
 
     if (version >= SaveVersion::kBackgroundCells)
     {
@@ -470,8 +526,9 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         }
         m_cellMarks.clear();
     }
-    // The block substitution table is rebuilt here once cell editing brings it.
-    ComputeUsedBounds();
+    // The block substitution table is rebuilt here once cell editing brings it. Nothing after the
+    // cells changes a block, so the bounds found while reading them are the used bounds.
+    m_usedBounds = bounds;
     return true;
 }
 

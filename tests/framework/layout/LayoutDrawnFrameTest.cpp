@@ -1,5 +1,6 @@
 // What the player sees of layouts: the shipped question layout drawn on the headless engine and
 // read back (QM_FRAME_DIR keeps the frames as PNG files).
+#include "framework/engFile.h"
 #include "framework/layout/engLayout.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace layoutframe
 {
@@ -71,4 +73,30 @@ TEST_F(LayoutFrameTest, AHoveredButtonShowsItsHoverPicture)
     question.HandleInput(engLayoutObject::kLeftDown, yes);
     frame = Frame([&] { question.Draw(); });
     EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, yes.x, yes.y), CentreOf("gfx/ui/button_pressed.png"), 4));
+}
+
+// A bar of 400 x 40 in the middle of the screen, half filled: its left half shows the fill
+// picture and its right half the empty one.
+TEST_F(LayoutFrameTest, AHalfFilledBarShowsTheFillUpToItsMiddle)
+{
+    {
+        engFile file("Layouts/half_bar.xml", engFile::kWrite);
+        const std::string xml = R"(<root size="1280|720"><obj class="bar" name="bar" var="bar" center="640|360" size="400|40"
+            image0="gfx/ui/button.png" image1="gfx/ui/button_hover.png"/></root>)";
+        ASSERT_TRUE(file.Write(xml.data(), static_cast<int32_t>(xml.size())));
+    }
+    engLayout screen("half_bar");
+    ASSERT_TRUE(screen.IsLoaded());
+    screen.LoadAll();
+    screen.ThrowRequest(9, "bar", engRequestParam(0.5f));
+    screen.Update(0.016f);
+
+    auto frame = Frame([&] { screen.Draw(); });
+    ASSERT_NE(frame, nullptr);
+    const Tarnex::Color fill = CentreOf("gfx/ui/button_hover.png"), empty = CentreOf("gfx/ui/button.png");
+    for (int x : {540, 620})
+        EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, x, 360), fill, 4)) << x;
+    for (int x : {660, 740})
+        EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, x, 360), empty, 4)) << x;
+    EXPECT_TRUE(pixeltest::Near(pixeltest::PixelAt(*frame, 20, 20), Tarnex::Color(0, 0, 0), 0)) << "outside the bar";
 }
