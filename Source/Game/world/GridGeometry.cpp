@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/IndexQueue.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/render/Frustum.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
@@ -220,6 +221,24 @@ void RasterizeCircleOutline(const CellPos& centre, int32_t radius, std::vector<C
         out.push_back(CellPos{cx - w, cy + y});
         out.push_back(CellPos{cx - w, cy - y});
     });
+}
+
+void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t distance)
+{
+    if (!world)
+        return;
+    const CellPos& start = world->GetStartCell();
+    for (int32_t y = 0; y < world->GetHeight(); ++y)
+        for (int32_t x = 0; x < world->GetWidth(); ++x)
+        {
+            const CellPos c{x, y};
+            if (!IsSurfaceStandCell(world, c) || Frustum::IsCellVisibleIn(*world, c))
+                continue;
+            const int32_t dx = x - start.x, dy = y - start.y;
+            if (std::sqrt(static_cast<float>(dy * dy + dx * dx)) < static_cast<float>(distance))
+                continue;
+            out.push_back(c);
+        }
 }
 
 CellPos FindNearestFreeCell(const World* world, const CellPos& source, float maxDistance)

@@ -38,6 +38,11 @@ void ForEachCellInCircle(const CellPos& centre, int32_t radius, const std::funct
 // The cells of a circle's outline by the same stepping, four per step (repeats where they meet).
 void RasterizeCircleOutline(const CellPos& centre, int32_t radius, std::vector<CellPos>& out);
 
+// Every surface stand cell, rows from the top and columns left to right, that is off screen and
+// at least the distance from the start cell (rooms of the colony keep their distance too once the
+// houses keep rooms).
+void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t distance);
+
 // Breadth-first searches from a source cell; the finders return the source when nothing is found.
 // The nearest cell that is not blocked and holds less than 3 fifths of water, within the
 // distance of the source.

@@ -260,3 +260,50 @@ TEST_F(GridGeometryTest, SurfaceCells)
     EXPECT_EQ(out, (Cells{{2, 0}}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(GridGeometryTest, SpawnCellsOffScreenAndAwayFromTheStart)
+{
+    Paint({"........", "........", "########"});
+    world.SetHorizonRow(1);
+    world.SetStartCell(CellPos{1, 1});
+    // The screen shows the first two columns.
+    world.SetScreenSize(2 * world.GetCellSize(), 3 * world.GetCellSize());
+    world.SetCameraOffset(vec2f(0.0f, 0.0f));
+    Cells out;
+    CollectSpawnCells(&world, out, 3);
+    EXPECT_EQ(out, (Cells{{4, 1}, {5, 1}, {6, 1}, {7, 1}}));
+    out.clear();
+    CollectSpawnCells(&world, out, 5);
+    EXPECT_EQ(out, (Cells{{6, 1}, {7, 1}}));
+}
+
+TEST_F(GridGeometryTest, BackgroundColourDepthBandsAndCellMarks)
+{
+    Paint({"..", "..", "..", "..", "..", "..", "..", ".."});
+    world.SetHorizonRow(1);
+    world.SetAmbientLight(200);
+    EXPECT_EQ(world.GetBackgroundColorAt(CellPos{0, 5}), (Color3i{200, 200, 200}));
+    world.GetBackgroundCell(0, 6)->colour = 0xFF102030;
+    EXPECT_EQ(world.GetBackgroundColorAt(CellPos{1, 7}), (Color3i{0x10, 0x20, 0x30}));
+    world.GetBackgroundCell(0, 6)->open = 0;
+    EXPECT_EQ(world.GetBackgroundColorAt(CellPos{1, 7}), (Color3i{35, 35, 35}));
+
+    EXPECT_EQ(world.PickDepthLayer(CellPos{0, 3}, {}), -1);
+    // No level configuration: frequency 4, slope 5, amplitude 10, noise 4; at column 0 the wave
+    // and the slope are 0, so the band is (row + 2 - Random::Int(4) - 2) / 3 here (8 rows, horizon 1, two bands).
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ(world.PickDepthLayer(CellPos{0, 0}, {7, 8}), 7);
+        EXPECT_EQ(world.PickDepthLayer(CellPos{0, 7}, {7, 8}), 8);
+    }
+
+    world.GetCell(1, 1)->flags = CellFlags::kMarked;
+    world.GetCellMarks()[world.CellToIndex(1, 1)] = CellMark{world.CellToIndex(1, 1)};
+    world.CompleteCellMark(CellPos{1, 1}, 9);
+    EXPECT_EQ(world.GetCellFlags(1, 1), 0);
+    EXPECT_EQ(world.GetCellMarks()[world.CellToIndex(1, 1)].done, 1);
+    EXPECT_EQ(world.GetCellMarks()[world.CellToIndex(1, 1)].breakEffect, 9);
+}
+} // namespace
