@@ -5,6 +5,7 @@
 #include "framework/engDraw.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
+#include "framework/layout/engLayoutText.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engImageManager.h"
@@ -304,4 +305,44 @@ TEST_F(PackedFontsTest, TextShowsTheGlyphsOfTheFontsPicture)
             at.x += advance;
         }
     }
+}
+
+// A layout text widget wrapped at 120 pixels with a shadow: both lines are inked, and the shadow
+// darkens pixels of a light background beside the glyphs.
+TEST_F(PackedFontsTest, WrappedTextWithShadow)
+{
+    engFontManager::Instance()->LoadFonts();
+    engLayoutText text;
+    text.Init();
+    ASSERT_TRUE(text.Precache());
+    text.SetSize(200, 100);
+    text.SetWidth(120);
+    text.SetEffectType(engLayoutText::kEffectShadow);
+    text.SetEffectValue(255);
+    text.SetText(u"Dwarves dig deeper");
+    text.SetPosition(160, 120);
+    text.UpdateTransform();
+    text.Arrange();
+    ASSERT_EQ(text.GetRunCount(), 2);
+    ASSERT_EQ(text.GetRun(0).lineEnd, 1);
+    auto frame = Frame([&] {
+        engDraw::Instance()->SetColorRGBA(128, 128, 128, 255);
+        engDraw::Instance()->DrawRect(0.0f, 0.0f, 320.0f, 240.0f, true);
+        text.Draw();
+    });
+    int white[2] = {0, 0}, black = 0;
+    for (int line = 0; line < 2; ++line)
+    {
+        const engLayoutText::Run& run = text.GetRun(line);
+        for (int y = 0; y < int(run.height) + 2; ++y)
+            for (int x = 0; x < int(run.width) + 2; ++x)
+            {
+                const Color c = PixelAt(*frame, int(160 + run.x) + x, int(120 + run.y) + y);
+                white[line] += c.r > 230;
+                black += c.r < 30;
+            }
+    }
+    EXPECT_GT(white[0], 20);
+    EXPECT_GT(white[1], 20);
+    EXPECT_GT(black, 20) << "the shadow";
 }

@@ -4,6 +4,7 @@
 #include "Source/Game/app/CrashReport.h"
 #include "Source/Game/app/GameVersion.h"
 #include "Source/Game/app/RecentLogLines.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
@@ -40,6 +41,8 @@ void QuarrymootApp::Init()
 }
 
 void QuarrymootApp::Shutdown() {}
+
+void QuarrymootApp::OnLanguageChanged() { GameSettings::UpdateAsianLanguageFlag(); }
 
 void QuarrymootApp::Update(float dt)
 {

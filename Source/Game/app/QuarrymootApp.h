@@ -45,6 +45,8 @@ public:
     void OnTextInput(int32_t character) override;
     void OnResize() override;
     void OnFocusChanged(bool lost) override;
+    // The text layout follows the new language's way of wrapping lines.
+    void OnLanguageChanged() override;
 
     // Asks the running application to quit at its next update; safe to call from a signal handler.
     static void RequestQuit() { s_quitRequested = 1; }
