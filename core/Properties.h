@@ -38,6 +38,11 @@ public:
         return HasAllIn(list, Clamp(count, sizeof...(Numbers)));
     }
     bool HasAnyOf(const PropertyEnum* begin, const PropertyEnum* end) const;
+    // One flag, answered inline for the hot paths (the grid's passability).
+    bool HasFlag(int32_t number) const
+    {
+        return InRange(number) && ((flags[static_cast<size_t>(number) / 64] >> (number % 64)) & 1u) != 0;
+    }
     bool HasAnyOfList(std::vector<PropertyEnum> numbers) const;
 
     // Value queries; each uses the first record with the number.

@@ -6,13 +6,32 @@ namespace NetworkHelper
 namespace
 {
 Role s_role = Role::Alone;
+int32_t s_localPlayer = -1;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
 
 bool IsHlkGameRunning() { return false; }
 
-int32_t GetLocalPlayerIndex() { return -1; }
+int32_t GetLocalPlayerIndex() { return s_localPlayer; }
+
+void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
 
 bool IsRemoteClient() { return s_role == Role::JoinedClient; }
+} // namespace NetworkHelper
+
+namespace NetworkHelper
+{
+std::vector<SentMessage>& GetSentMessages()
+{
+    static std::vector<SentMessage> s_sent;
+    return s_sent;
+}
+
+void SendMessage(const uint8_t* buffer, size_t size, bool reliable)
+{
+    if (!buffer)
+        return;
+    GetSentMessages().push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
+}
 } // namespace NetworkHelper

@@ -4,7 +4,9 @@
 // of the network layers once they are built.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace NetworkHelper
 {
@@ -24,4 +26,17 @@ bool IsHlkGameRunning();
 int32_t GetLocalPlayerIndex();
 // True on a player who joined another player's game (no server of that game runs here).
 bool IsRemoteClient();
+// Sets the number that this machine's player has in a networked game.
+void SetLocalPlayerIndex(int32_t index);
+
+// One outgoing message to the peers.
+struct SentMessage
+{
+    std::vector<uint8_t> bytes;
+    bool reliable = false;
+};
+// Routes an outgoing message to the peers. Stand-in: with no server or client queue yet, the
+// message is recorded in the order sent, for the network layer (and the tests) to read.
+void SendMessage(const uint8_t* buffer, size_t size, bool reliable);
+std::vector<SentMessage>& GetSentMessages();
 } // namespace NetworkHelper

@@ -18,3 +18,22 @@ bool Frustum::IsRectVisible(const BBox& box) const
     return !((box.GetMax().x + camera.x) * zoom < 0.0f || (box.GetMin().x + camera.x) * zoom > width ||
              (box.GetMax().y + camera.y) * zoom < 0.0f || (box.GetMin().y + camera.y) * zoom > height);
 }
+
+bool Frustum::IsPointVisibleIn(const World& world, const vec2f& point)
+{
+    const float zoom = Scale::GetZoom();
+    const vec2f& camera = world.GetCameraOffset();
+    const float sx = (point.x + camera.x) * zoom;
+    const float sy = (point.y + camera.y) * zoom;
+    return sx >= 0.0f && sy >= 0.0f && sx <= static_cast<float>(world.GetScreenWidth()) && sy <= static_cast<float>(world.GetScreenHeight());
+}
+
+bool Frustum::IsCellVisibleIn(const World& world, const CellPos& cell)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    return IsPointVisibleIn(world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+}
+
+bool Frustum::IsPointVisible(const vec2f& point) const { return m_world && IsPointVisibleIn(*m_world, point); }
+
+bool Frustum::IsCellVisible(const CellPos& cell) const { return m_world && IsCellVisibleIn(*m_world, cell); }

@@ -1,12 +1,17 @@
 // The visible part of the world and the tests of what lies in it.
-// Stand-in: only the rectangle test that world entities ask; the point, cell, object and player
-// view tests come with the rendering.
+// Stand-in: the rectangle, point and cell tests; the object and player view tests come with the
+// rendering.
 #pragma once
 
 #include "core/Singleton.h"
 
+#include "core/Vec2.h"
+
+#include <cstdint>
+
 class BBox;
 class World;
+struct CellPos;
 
 class Frustum : public IInstance<Frustum>
 {
@@ -19,6 +24,13 @@ public:
     // the camera offset and scaled by the zoom; touching an edge counts as visible. False without
     // a world.
     bool IsRectVisible(const BBox& box) const;
+    // Whether the world point lies on the screen (edges included); false without a world.
+    bool IsPointVisible(const vec2f& point) const;
+    // Whether the centre of the cell lies on the screen.
+    bool IsCellVisible(const CellPos& cell) const;
+    // The same tests against a given world's view.
+    static bool IsPointVisibleIn(const World& world, const vec2f& point);
+    static bool IsCellVisibleIn(const World& world, const CellPos& cell);
 
     World* GetWorld() const { return m_world; }
 

@@ -190,6 +190,8 @@ public:
     int32_t pillar = -1;
     int32_t cornerGroup = 0;
     std::vector<int32_t> trunkIds;
+    // The front tile variants a placement chooses among; empty: any of the 16.
+    std::vector<int32_t> frontVariants;
     uint8_t through = 0;
     uint8_t stayon = 0;
     uint8_t nodigunder = 0;

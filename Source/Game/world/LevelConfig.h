@@ -82,6 +82,8 @@ public:
     GameSaveHeader* GetHeader() const { return m_header.Get(); }
     const std::vector<Award>& GetAwards() const { return m_awards; }
     const std::map<uint32_t, BlockReplacement>& GetBlockReplacements() const { return m_replacements; }
+    // The replacements by block-name hash; the world's substitution table adds every block name.
+    std::map<uint32_t, BlockReplacement>& BlockReplacements() { return m_replacements; }
     // Climate of the humidity template.
     vec2i rainInterval{30, 40};
     vec2i rainDuration{20, 30};

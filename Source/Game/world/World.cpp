@@ -93,7 +93,19 @@ void World::ClearContents()
     m_itemEntities.clear();
     m_droppedEntities.clear();
     m_running = RunningState{};
+    m_running.digHistorySwitch = 1;
+    m_running.coinThreshold = -1;
     m_startObjectId = 0;
+    m_cellTimes.clear();
+    // The colony's stock and the per-game counters of the resources start afresh.
+    for (VoduvResource& resource : m_resources)
+    {
+        resource.SetStockCount(0);
+        resource.savedByteA = 0;
+        resource.savedByteB = 0;
+        resource.savedCounterA = 0;
+        resource.savedCounterB = 0;
+    }
 }
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const

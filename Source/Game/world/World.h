@@ -37,7 +37,10 @@
 class IByteStream;
 class engParticleEmitterRef;
 class engXml;
+class engImage;
+class GameObject;
 class engXmlNode;
+struct PropertyValue;
 
 // A cell as a pair of int32, y growing downwards. (0, 0) stands for "no cell" where a cell is
 // optional.
@@ -84,6 +87,8 @@ struct CellMark
     float strength = 0.0f;
     float initialStrength = 0.0f;
     uint8_t done = 0;
+    // The break effect of the finished job (not saved).
+    uint8_t breakEffect = 0;
 };
 
 // A light of a light block, a window or lava.
@@ -241,8 +246,8 @@ public:
     // Clears the world and reads the state block; false leaves an empty world.
     bool LoadState(IByteStream& stream);
 
-    // The view: the screen size in pixels and the camera offset (world to screen). Stand-in: set
-    // directly; the engine's screen size at reset and the camera's moves come with the world.
+    // The view: the screen size in pixels and the camera offset (world to screen). The screen
+    // size is set by the game's window handling (the engine reports no logical size yet).
     void SetScreenSize(int32_t width, int32_t height)
     {
         m_screenWidth = width;
@@ -251,7 +256,33 @@ public:
     int32_t GetScreenWidth() const { return m_screenWidth; }
     int32_t GetScreenHeight() const { return m_screenHeight; }
     const vec2f& GetCameraOffset() const { return m_cameraOffset; }
-    void SetCameraOffset(const vec2f& offset) { m_cameraOffset = offset; }
+    // Stores the offset, then clamps it to the world's edges in a game world.
+    void SetCameraOffset(float x, float y);
+    void SetCameraOffset(const vec2f& offset) { SetCameraOffset(offset.x, offset.y); }
+    // A camera offset no real camera takes: the previous offset until the first view refresh.
+    static constexpr float kUnsetOffset = -3.4e38f;
+    // Once a frame and when a world starts: takes over the previous offset at the first refresh
+    // and derives the zoomed cell size and offset and the screen size in world units.
+    void UpdateView();
+    // Puts the world point at the middle of the view (of the last refresh), then clamps.
+    void CenterCameraAt(const vec2f& point);
+    // Scrolling the pointer asks for, in screen pixels; the world update applies it.
+    void ScrollBy(float dx, float dy);
+    void ScrollByPoint(const vec2f& delta) { ScrollBy(delta.x, delta.y); }
+    const vec2f& GetPendingScroll() const { return m_pendingScroll; }
+    void ClearPendingScroll() { m_pendingScroll = vec2f(0.0f, 0.0f); }
+    void SetPointerPosition(int32_t x, int32_t y) { m_pointerPosition = vec2i(x, y); }
+    const vec2i& GetPointerPosition() const { return m_pointerPosition; }
+    const vec2f& GetPreviousCameraOffset() const { return m_previousCameraOffset; }
+    const vec2f& GetViewSize() const { return m_viewSize; }
+    const vec2f& GetCameraOffsetZoomed() const { return m_cameraOffsetZoomed; }
+    float GetCellSizeZoomed() const { return m_cellSizeZoomed; }
+    // Set for the world of a running game (the camera is clamped to its edges), clear in the
+    // world editor and in a world that no game runs.
+    bool IsGameWorld() const { return m_gameWorldFlag != 0; }
+    void SetGameWorld(bool on) { m_gameWorldFlag = on ? 1 : 0; }
+    int32_t GetMinimumLight() const { return m_minimumLight; }
+    void SetMinimumLight(int32_t level) { m_minimumLight = level; }
     // The world point under a screen point: screen / zoom - camera offset, per axis.
     vec2f ScreenToWorld(float x, float y) const
     {
@@ -327,7 +358,8 @@ public:
     void CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest);
     // Moves the used rectangle into the middle of a new grid of the same size.
     void CenterContent();
-    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y).
+    // Bounding box of the cells holding a front or back block (min x, min y, max x, max y); the
+    // whole grid (0, 0, width, height) when no cell holds one.
     void ComputeUsedBounds();
     const std::array<int32_t, 4>& GetUsedBounds() const { return m_usedBounds; }
     void SetColumnStopRow(int32_t column, int32_t row);
@@ -341,6 +373,9 @@ public:
     void SetHorizonRow(int32_t row) { m_horizonRow = row; }
     const CellPos& GetStartCell() const { return m_startCell; }
     void SetStartCell(const CellPos& c) { m_startCell = c; }
+    // The cell of the colony's shop; (0, 0) while there is none.
+    const CellPos& GetShopCell() const { return m_shopCell; }
+    void SetShopCell(const CellPos& c) { m_shopCell = c; }
     std::vector<WorldArea>& GetAreas() { return m_areas; }
     std::vector<BBox>& GetParallaxRegions() { return m_parallaxRegions; }
     std::vector<RegionMark>& GetRegionMarks() { return m_regionMarks; }
@@ -458,6 +493,186 @@ public:
     Houses* GetHouses() const { return m_houses.Get(); }
     Trees* GetTrees() const { return m_trees.Get(); }
 
+    // ---- Cell and block queries (the "none" answer outside the grid or for a missing block) ----
+    BlockType* GetBackBlock(int32_t x, int32_t y) const;
+    BlockType* GetBlockAtCell(const CellPos& c) const { return GetBlockAt(c.x, c.y); }
+    // The front index, else the back index; -1.
+    int32_t GetBlockIndexAt(int32_t x, int32_t y) const;
+    int32_t GetBlockResourceIndex(int32_t blockIndex) const;
+    String GetBlockName(int32_t blockIndex) const;
+    uint16_t GetCellFlags(int32_t x, int32_t y) const;
+    uint16_t GetCellFlagsAt(const CellPos& c) const { return GetCellFlags(c.x, c.y); }
+    uint8_t GetCellExtraFlags(int32_t x, int32_t y) const;
+    int32_t GetCellVariant(int32_t x, int32_t y) const { return GetCellVariantByte(x, y); }
+    uint8_t GetCellVariantByte(int32_t x, int32_t y) const;
+    // The low 4 bits of the player byte.
+    int32_t GetCellPlayer(int32_t x, int32_t y) const;
+    // The front type's value record of the key; a shared empty record without one.
+    const PropertyValue& GetFrontBlockValue(const CellPos& c, int32_t key) const;
+    // One picture of the type's list: by the back variant, the front variant or the whole byte,
+    // modulo the list's length; null outside, for an invalid index or an empty list.
+    engImage* GetBackVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    engImage* GetFrontVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    engImage* GetVariantImage(int32_t x, int32_t y, int32_t blockIndex) const;
+    // size x size front indices of the square whose top-left cell is (x - size / 2, y - size / 2),
+    // row by row; -1 for cells outside.
+    std::vector<int32_t> GetFrontIndicesAround(int32_t x, int32_t y, int32_t size) const;
+    // For a column block the top and bottom rows of the cells of the same column shape; false
+    // (top = bottom = y) for anything else.
+    bool GetColumnSpan(int32_t x, int32_t y, int32_t& top, int32_t& bottom) const;
+    int32_t GetColumnHeight(int32_t x, int32_t y) const;
+    // Bits 1 above, 2 below, 4 left, 8 right: that neighbour exists and has no back block.
+    int32_t GetOpenBackNeighbourMask(int32_t x, int32_t y) const;
+    // Which sides of a block of the type at the cell border a lower draw level (low bits 1-8:
+    // an empty or flat neighbour, high bits 16-128: a front neighbour drawn below the type).
+    int32_t GetLevelEdgeMask(const BlockType* type, int32_t x, int32_t y) const;
+    // The tile pattern row of the cell's 8-neighbour mask of front blocks drawn above level 2.
+    uint8_t GetSolidNeighbourCode(int32_t x, int32_t y) const;
+    Color3i GetBackgroundColorAt(const CellPos& c) const;
+    // The per-column cache (made on first use with -1 in every column); -1 outside.
+    int32_t GetColumnCache(int32_t column) const { return GetColumnStopRow(column); }
+    void ResetColumnCache(int32_t column, int32_t value) { SetColumnStopRow(column, value); }
+    // What the last build check decided and the cell that decided it.
+    int32_t GetFloorCheckStatus() const { return m_floorCheckStatus; }
+    const CellPos& GetFloorCheckCell() const { return m_floorCheckCell; }
+    // One element of the list chosen by depth under the horizon, with a wavy boundary between
+    // the bands; -1 for an empty list.
+    int32_t PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const;
+    // Clears the cell's job mark and marks its cell mark done with the break effect.
+    void CompleteCellMark(const CellPos& c, uint8_t breakEffect);
+
+    // ---- Entity searches (in list order) ----
+    // Placed entities at the cell that are not destroyed.
+    std::vector<ItemEntity*> FindEntitiesAtCell(const CellPos& c) const;
+    // The first placed entity at the cell (destroyed ones included) with the property; 0 any.
+    ItemEntity* FindItemEntityAt(const CellPos& c, int32_t property) const;
+    std::vector<ItemEntity*> FindEntitiesByTemplate(const HashString& name) const;
+    ItemEntity* FindEntityByTemplate(const HashString& name) const;
+    // Live placed entities with the property.
+    std::vector<ItemEntity*> CollectItemEntities(int32_t property) const;
+    ItemEntity* FindItemEntity(int32_t property) const;
+    DynamicEntity* FindDroppedByGuid(uint64_t id) const;
+
+    // ---- Coordinates ----
+    CellPos ScreenToCell(const vec2f& screen) const;
+    vec2f ScreenToWorldPoint(const vec2f& screen) const { return ScreenToWorld(screen.x, screen.y); }
+    vec2f WorldToScreen(const vec2f& point) const { return WorldToScreenXY(point.x, point.y); }
+    vec2f WorldToScreenXY(float x, float y) const;
+    vec2f GetScreenCenterWorld() const;
+    // Puts the cell's corner at the middle of the view, unclamped.
+    void CenterCameraOnCell(int32_t x, int32_t y);
+
+    // ---- Block-type searches (linear, first match in table order) ----
+    int32_t FindBlockTypeIndex(const HashString& name) const;
+    BlockType* FindBlockTypeBySdbm(uint32_t hash) const;
+    // Indices of the types whose name contains the text (case-sensitive).
+    std::vector<int32_t> FindBlockTypesContaining(const String& text) const;
+    std::vector<int32_t> FindBlockTypesWithAll(const std::vector<int32_t>& properties) const;
+    std::vector<int32_t> FindBlockTypesWithProperty(int32_t property) const;
+
+    // ---- Templates, recipes and resources ----
+    Item* FindItemByHash(uint32_t hash) const;
+    Item* FindItemWithProperty(int32_t property) const;
+    std::vector<Item*> FindItemsWithProperty(int32_t property) const;
+    Recipe* GetRecipe(int32_t index);
+    int32_t FindRecipeIndexByHash(uint32_t hash) const;
+    String GetRecipeName(int32_t index) const;
+    VoduvResource* GetResource(int32_t index);
+    const VoduvResource* GetResource(int32_t index) const;
+    int32_t FindFirstResourceWithProperty(int32_t property) const;
+    std::vector<int32_t> FindResourcesWithProperty(int32_t property) const;
+    // Resources whose lower-cased name contains the text (used as given) and, unless the property
+    // is 0, have it.
+    std::vector<int32_t> FindResourcesByText(const String& text, int32_t property) const;
+    BlockType* GetBlockTypeOfResource(int32_t resourceIndex) const;
+    String GetResourceName(int32_t index) const;
+    int32_t GetStockCount(int32_t index) const;
+
+    // ---- Cell edits (nothing outside the grid; while the network-send switch is on in a
+    // networked game, block changes go to the peers at once and flag changes are queued) ----
+    // Puts the block into the front layer (-1 empties it), through the level's substitution
+    // table; with the spawn-block switch on the type first makes the object it names, and a type
+    // that spawns a creature makes the creature instead. chooseVariant picks a front tile variant
+    // unlike the left and upper neighbours'.
+    void SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant, GameObject* objectArgument = nullptr);
+    void SetFrontBlockWithInstance(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant);
+    // Puts the block into the back layer with a random back variant; -1 empties it.
+    void SetBackBlock(int32_t x, int32_t y, int32_t blockIndex);
+    // SetBackBlock, then a "same_as_neighbors" wall takes the back variant of the first nearby
+    // cell with the same wall.
+    void SetBackBlockMatched(int32_t x, int32_t y, int32_t blockIndex);
+    void SetCellVariant(int32_t x, int32_t y, uint8_t variants);
+    void SetCellPlayer(int32_t x, int32_t y, int32_t player);
+    // Recomputes the neighbour shape of the 3 x 3 cells around the cell.
+    void UpdateNeighbourMasks(int32_t x, int32_t y);
+    // Records a game time for the cell index; an index outside the grid is ignored.
+    void StampCellTime(int32_t index, float time);
+    // The recorded time of a cell index, or -1 when none was recorded.
+    float GetCellTime(int32_t index) const;
+    // The 20-byte block-change message 23 to the peers; a front change not marked unowned also
+    // stamps the local player's number into the cell.
+    void SendBlockChange(int32_t x, int32_t y, int32_t blockIndex, bool front, uint8_t value, bool unowned);
+
+    // ---- Contents: used bounds, crop and block substitution ----
+    // Grows the used bounds to include the cell.
+    void ExtendUsedBounds(int32_t x, int32_t y);
+    // Cuts the grid to the used bounds with a margin of 3 cells (an editor command); cells, placed
+    // entities and region marks move with it. Nothing when the bounds span the whole grid.
+    void CropToUsedBounds();
+    // The substitution table from the level's block replacements; every block name is added to
+    // the level's list.
+    void RebuildBlockRemap();
+    // The block index that placing the block puts into the grid.
+    int32_t RemapBlock(int32_t blockIndex) const;
+
+    // ---- Work and build checks ----
+    // Work status codes and build check statuses.
+    static constexpr int32_t kWorkNothing = 0;
+    static constexpr int32_t kWorkBlocked = 1;
+    static constexpr int32_t kWorkable = 5;
+    static constexpr int32_t kWorkRipePlant = 6;
+    static constexpr int32_t kBuildOk = 0;
+    static constexpr int32_t kBuildNeedsBacking = 1;
+    static constexpr int32_t kBuildRefused = 2;
+    // What can be done at a cell: kinds bit 1 blocks, bit 2 water; a hidden cell is workable
+    // unless ignoreHidden.
+    int32_t GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const;
+    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const { return GetCellWorkStatus(CellPos{x, y}, kinds, false); }
+    // Whether the block type may be built at the cell (with the back block, -1 none); the status
+    // and the cell that decided it are kept for the build preview.
+    bool CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backIndex);
+    bool CheckBuildAtPoint(const vec2f& point, int32_t blockIndex, int32_t backIndex);
+    bool CanBuildResource(const CellPos& c, int32_t resourceIndex, int32_t backResourceIndex);
+    bool CanBuildResourceAt(int32_t x, int32_t y, int32_t resourceIndex, int32_t backResourceIndex)
+    {
+        return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
+    }
+
+    // ---- Passability and cell tests ----
+    // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
+    // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
+    // cells' blocks. The cell (0, 0) as from means no source.
+    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const;
+    bool IsCellBlocked(const CellPos& c, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+    {
+        return IsCellBlocked(c.x, c.y, doorsOpen, doorsClosed, from);
+    }
+    bool IsCellBlockedAt(int32_t x, int32_t y) const { return IsCellBlocked(x, y, false, false, InvalidCellPosition); }
+    // Whether a step between two neighbouring cells crosses a closed side of either block.
+    bool CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const;
+    bool HasFrontBlock(int32_t x, int32_t y) const;
+    bool IsCellHidden(int32_t x, int32_t y) const { return TestCellFlags(x, y, CellFlags::kHidden); }
+    bool HasOpenWall(int32_t x, int32_t y, bool doorsCountClosed) const;
+    bool IsCellBacked(int32_t x, int32_t y) const;
+    bool HasBackgroundTile(int32_t bx, int32_t by) const;
+    bool IsCellFilled(int32_t x, int32_t y) const;
+    bool IsGrassCell(int32_t x, int32_t y) const;
+    bool IsFrozenSurfaceCell(int32_t x, int32_t y) const;
+    bool LetsWeatherThrough(int32_t x, int32_t y) const;
+    bool IsStandable(int32_t x, int32_t y) const;
+    bool CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const;
+    bool FindOpenNeighbour(const CellPos& c, CellPos& out) const;
+
 private:
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
@@ -553,6 +768,25 @@ private:
     Ref<Trees> m_trees;
     std::vector<Ref<ItemEntity>> m_itemEntities;
     std::vector<Ref<DynamicEntity>> m_droppedEntities;
+
+    // The last build check.
+    int32_t m_floorCheckStatus = 0;
+    CellPos m_floorCheckCell;
+    int32_t m_minimumLight = 35;
+    CellPos m_shopCell;
+
+    // The view, refreshed by UpdateView.
+    vec2f m_previousCameraOffset{kUnsetOffset, kUnsetOffset};
+    vec2f m_viewSize{0.0f, 0.0f};
+    vec2f m_cameraOffsetZoomed{0.0f, 0.0f};
+    float m_cellSizeZoomed = 0.0f;
+    vec2f m_pendingScroll{0.0f, 0.0f};
+    vec2i m_pointerPosition{0, 0};
+    uint8_t m_gameWorldFlag = 0;
+
+    // Cell edits.
+    std::vector<int32_t> m_blockRemap;
+    std::map<int32_t, float> m_cellTimes;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
@@ -560,6 +794,13 @@ private:
 void RevealCell(World& world, const CellPos& cell);
 // Reveals the hidden cells of a filled disc; radius 1 the centre alone, a negative one nothing.
 void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
+
+// Process-wide switches of cell edits. While the spawn-block switch is on (the default), a block
+// put into the front layer lets its type make the object or creature it names; while it is off
+// the block itself is placed. While the unowned-change switch is on, block changes go to the
+// peers as nobody's and do not stamp the cell's player.
+inline bool SpawnBlockSwitch = true;
+inline bool UnownedChangeSwitch = false;
 
 // The world in use: set when a level is generated or loaded, cleared when the running game ends.
 // Every new game object remembers it.

@@ -52,3 +52,17 @@ struct WorldCell
     // Remaining integrity of a burning block (not saved).
     float burnLeft = 1.0f;
 };
+
+// Copies what moves with a cell's contents when the grid is rearranged: the front and back
+// blocks, flags, water, extra flags, neighbour shape and tile variants (not the third layer or
+// the instance values).
+inline void CopyCellContents(const WorldCell& from, WorldCell& to)
+{
+    to.front = from.front;
+    to.back = from.back;
+    to.flags = from.flags;
+    to.water = from.water;
+    to.extraFlags = from.extraFlags;
+    to.neighbourMask = from.neighbourMask;
+    to.variants = from.variants;
+}

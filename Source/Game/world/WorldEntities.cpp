@@ -79,15 +79,7 @@ void World::CopyFrom(const World& other)
     m_items = other.m_items;
     for (size_t i = 0; i < m_cells.size() && i < other.m_cells.size(); ++i)
     {
-        const WorldCell& from = other.m_cells[i];
-        WorldCell& to = m_cells[i];
-        to.front = from.front;
-        to.back = from.back;
-        to.flags = from.flags;
-        to.water = from.water;
-        to.extraFlags = from.extraFlags;
-        to.neighbourMask = from.neighbourMask;
-        to.variants = from.variants;
+        CopyCellContents(other.m_cells[i], m_cells[i]);
     }
     for (const Ref<ItemEntity>& entity : other.m_itemEntities)
     {

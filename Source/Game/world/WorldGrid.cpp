@@ -3,6 +3,7 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/render/Scale.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -142,12 +143,16 @@ void World::SetCellFlags(int32_t x, int32_t y, uint16_t bits)
 void World::ClearCellFlags(int32_t x, int32_t y, uint16_t bits)
 {
     WorldCell* cell = GetCell(x, y);
-    if (!cell)
+    if (!cell || (cell->flags & bits) == 0)
         return;
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
-    if (value != cell->flags && NetNotifyFlag && GridInNetworkGame())
+    if (NetNotifyFlag && GridInNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
     cell->flags = value;
+    // Clearing the order mark also clears the order's extra bits.
+    if (bits & CellFlags::kOrdered)
+        cell->extraFlags = static_cast<uint8_t>(cell->extraFlags & ~0x1C);
+    // The dwarves' job manager hears of the cleared bits once dwarves' jobs exist.
 }
 
 void World::AssignCellFlags(int32_t x, int32_t y, uint16_t value)
@@ -204,43 +209,10 @@ void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
         RevealCell(world, centre);
         return;
     }
-    const int32_t cx = centre.x;
-    const int32_t cy = centre.y;
-    for (int32_t i = -radius; i <= radius; ++i)
-        RevealCell(world, CellPos{cx, cy + i});
-    int32_t x = 0;
-    int32_t y = radius;
-    int32_t d = 2 - 2 * radius;
-    while (y >= 0)
-    {
-        const int32_t w = std::min(x, radius);
-        for (int32_t g = 1; g <= w; ++g)
-        {
-            RevealCell(world, CellPos{cx + g, cy + y});
-            RevealCell(world, CellPos{cx - g, cy + y});
-            if (y != 0)
-            {
-                RevealCell(world, CellPos{cx - g, cy - y});
-                RevealCell(world, CellPos{cx + g, cy - y});
-            }
-        }
-        if (d < 0 && 2 * (d + y) - 1 <= 0)
-        {
-            ++x;
-            d += 2 * x + 1;
-        }
-        else if (d > 0 && 2 * (d - x) - 1 > 0)
-        {
-            --y;
-            d += -2 * y + 1;
-        }
-        else
-        {
-            ++x;
-            --y;
-            d += 2 * x - 2 * y + 2;
-        }
-    }
+    std::vector<CellPos> cells;
+    RasterizeCircle(centre, radius, cells);
+    for (const CellPos& cell : cells)
+        RevealCell(world, cell);
 }
 
 void World::RevealCells(const CellPos& centre, int32_t radius)
@@ -371,7 +343,7 @@ void World::ComputeUsedBounds()
             bottom = std::max(bottom, y);
         }
     if (right < 0)
-        m_usedBounds = {0, 0, 0, 0};
+        m_usedBounds = {0, 0, m_width, m_height};
     else
         m_usedBounds = {left, top, right, bottom};
 }
@@ -391,13 +363,7 @@ void World::CenterContent()
                 continue;
             const WorldCell& from = m_cells[static_cast<size_t>(CellToIndex(x, y))];
             WorldCell& to = fresh[static_cast<size_t>(CellToIndex(tx, ty))];
-            to.front = from.front;
-            to.back = from.back;
-            to.flags = from.flags;
-            to.water = from.water;
-            to.extraFlags = from.extraFlags;
-            to.neighbourMask = from.neighbourMask;
-            to.variants = from.variants;
+            CopyCellContents(from, to);
         }
     m_cells.swap(fresh);
     MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });

@@ -1,0 +1,17 @@
+// The water of the world's cells, in fifths of a cell.
+// Stand-in: reads the five sub-level bits of a cell's water byte. The sea outside the land
+// outline, the water units, ponds and the flowing simulation come with the environment.
+#pragma once
+
+#include <cstdint>
+
+class World;
+struct CellPos;
+
+namespace Water
+{
+// The water of the cell in fifths, 0 to 5; 0 outside the grid.
+int32_t GetWaterLevel(const World& world, const CellPos& cell);
+// True when the cell holds at least that many fifths of water.
+bool HasWater(const World& world, const CellPos& cell, int32_t fifths);
+} // namespace Water

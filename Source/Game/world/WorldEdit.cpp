@@ -1,0 +1,179 @@
+// The cell edits through which every subsystem changes the grid: front and back blocks with the
+// level's substitutions, tile variants, the cell's player, neighbour shapes and cell times, and
+// the block-change message that carries a change to the peers.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <array>
+
+namespace
+{
+constexpr uint8_t kBlockChangeMessage = 23;
+constexpr size_t kBlockChangeSize = 20;
+
+bool SendsToPeers()
+{
+    const Game* game = Game::InstanceIfExists();
+    return NetNotifyFlag && game && game->IsNetworkGame();
+}
+
+void PutInt(std::array<uint8_t, kBlockChangeSize>& buffer, size_t at, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i)
+        buffer[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+void World::SendBlockChange(int32_t x, int32_t y, int32_t blockIndex, bool front, uint8_t value, bool unowned)
+{
+    const int32_t player = NetworkHelper::GetLocalPlayerIndex();
+    std::array<uint8_t, kBlockChangeSize> message{};
+    message[0] = kBlockChangeMessage;
+    PutInt(message, 1, x);
+    PutInt(message, 5, y);
+    PutInt(message, 9, blockIndex);
+    message[13] = front ? 1 : 0;
+    message[14] = value;
+    message[15] = unowned ? 1 : 0;
+    PutInt(message, 16, unowned ? -1 : player);
+    NetworkHelper::SendMessage(message.data(), message.size(), false);
+    if (front && !unowned)
+        SetCellPlayer(x, y, player);
+}
+
+void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant, GameObject* objectArgument)
+{
+    // Outside the grid nothing is sent and no cache is touched.
+    if (!IsInside(x, y))
+        return;
+    if (SendsToPeers())
+        SendBlockChange(x, y, blockIndex, true, chooseVariant ? 1 : 0, UnownedChangeSwitch);
+    ResetColumnCache(x, -1);
+    int32_t b = blockIndex;
+    if (b >= 0)
+    {
+        if (SpawnBlockSwitch)
+        {
+            if (const BlockType* type = GetBlockType(b))
+            {
+                const GameObject* made = type->CreateGameObject(vec2i(x, y), objectArgument);
+                if (type->HasProperty(Prop_spawn))
+                {
+                    const String creature = type->properties.GetString(Prop_spawn);
+                    if (!creature.empty())
+                    {
+                        const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(m_cellSize),
+                                           (static_cast<float>(y) + 0.5f) * static_cast<float>(m_cellSize));
+                        // The creature faces the home column once creatures keep a facing.
+                        GameObjectFactory::Instance()->CreateMob(creature, centre);
+                        return;
+                    }
+                }
+                if (made && type->HasProperty(Prop_behaviour_only))
+                    return;
+            }
+        }
+        b = RemapBlock(b);
+    }
+    WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+    cell.front = static_cast<int16_t>(b);
+    const BlockType* type = GetBlockType(b);
+    if (!type)
+        return;
+    ExtendUsedBounds(x, y);
+    if (!chooseVariant)
+        return;
+    const int32_t n = type->frontVariants.empty() ? 16 : static_cast<int32_t>(type->frontVariants.size());
+    int32_t c = Random::Int(n);
+    // Unlike the cell on the left and the cell above (in the same row and column only).
+    if (x > 0 && (m_cells[static_cast<size_t>(CellToIndex(x - 1, y))].variants >> 4) % n == c)
+        c = (c + Random::Range(1, 2)) % n;
+    if (y > 0 && (m_cells[static_cast<size_t>(CellToIndex(x, y - 1))].variants >> 4) % n == c)
+        c = (c + Random::Range(1, 2)) % n;
+    cell.variants = static_cast<uint8_t>((cell.variants & 0x0F) | ((c & 0x0F) << 4));
+}
+
+void World::SetFrontBlockWithInstance(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant)
+{
+    // The block manager removes the cell's old block instance before and makes the new one after
+    // once block instances exist.
+    SetFrontBlock(x, y, blockIndex, chooseVariant, nullptr);
+}
+
+void World::SetBackBlock(int32_t x, int32_t y, int32_t blockIndex)
+{
+    if (!IsInside(x, y))
+        return;
+    if (SendsToPeers())
+        SendBlockChange(x, y, blockIndex, false, 0, UnownedChangeSwitch);
+    ResetColumnCache(x, -1);
+    const int32_t b = blockIndex >= 0 ? RemapBlock(blockIndex) : blockIndex;
+    WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+    cell.back = static_cast<int16_t>(b);
+    if (!GetBlockType(b))
+        return;
+    cell.variants = static_cast<uint8_t>((cell.variants & 0xF0) | Random::Int(16));
+    ExtendUsedBounds(x, y);
+}
+
+void World::SetBackBlockMatched(int32_t x, int32_t y, int32_t blockIndex)
+{
+    const BlockType* type = GetBlockType(blockIndex);
+    if (!type)
+        return;
+    SetBackBlock(x, y, blockIndex);
+    WorldCell* cell = GetCell(x, y);
+    if (!cell || !type->HasProperty(Prop_same_as_neighbors))
+        return;
+    for (int32_t j = y - 1; j <= y + 2; ++j)
+        for (int32_t i = x - 1; i <= x + 2; ++i)
+        {
+            if (i == x && j == y)
+                continue;
+            const WorldCell* other = GetCell(i, j);
+            if (!other || other->back != cell->back)
+                continue;
+            cell->variants = static_cast<uint8_t>((cell->variants & 0xF0) | (other->variants & 0x0F));
+            return;
+        }
+}
+
+void World::SetCellVariant(int32_t x, int32_t y, uint8_t variants)
+{
+    if (WorldCell* cell = GetCell(x, y))
+        cell->variants = variants;
+}
+
+void World::SetCellPlayer(int32_t x, int32_t y, int32_t player)
+{
+    if (WorldCell* cell = GetCell(x, y))
+        cell->owner = static_cast<uint8_t>((cell->owner & 0xF0) | (player & 0x0F));
+}
+
+void World::UpdateNeighbourMasks(int32_t x, int32_t y)
+{
+    for (int32_t j = y - 1; j <= y + 1; ++j)
+        for (int32_t i = x - 1; i <= x + 1; ++i)
+            if (WorldCell* cell = GetCell(i, j))
+                cell->neighbourMask = GetSolidNeighbourCode(i, j);
+}
+
+void World::StampCellTime(int32_t index, float time)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_cells.size())
+        return;
+    m_cellTimes[index] = time;
+}
+
+float World::GetCellTime(int32_t index) const
+{
+    const auto it = m_cellTimes.find(index);
+    return it == m_cellTimes.end() ? -1.0f : it->second;
+}

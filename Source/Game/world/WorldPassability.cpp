@@ -1,0 +1,281 @@
+// Whether a cell can be entered, stood on, seen through or built against: the passability test
+// of movement with doors and closed block sides, the passage between two neighbouring cells, and
+// the small tests on a cell's layers and its background.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/objects/CollisionManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint16_t kOpenDoor = CellFlags::kAlternate;
+
+// The closed sides a type's property value lists; 0 without the property.
+int32_t PropertySides(const BlockType& type, PropertyEnum property)
+{
+    return type.properties.HasFlag(property) ? (type.properties.GetFlags(property) & 0xFF) : 0;
+}
+
+int32_t SwapLeftRight(int32_t bits)
+{
+    const int32_t swapped = ((bits & PropertyValue::DirLeft) ? PropertyValue::DirRight : 0) |
+                            ((bits & PropertyValue::DirRight) ? PropertyValue::DirLeft : 0);
+    return (bits & ~(PropertyValue::DirLeft | PropertyValue::DirRight)) | swapped;
+}
+
+// The closed sides that movement into or out of a cell meets: the "collide" value, else the
+// "door" value unless the door is open and doors are not counted closed. A mirrored cell turns
+// a one-sided value to the other side.
+int32_t MovementSides(const BlockType* type, uint16_t flags, bool doorsClosed)
+{
+    if (!type)
+        return 0;
+    int32_t bits = PropertySides(*type, Prop_collide);
+    if (bits == 0)
+        bits = (!doorsClosed && (flags & kOpenDoor)) ? 0 : PropertySides(*type, Prop_door);
+    if (flags & CellFlags::kMirrored)
+    {
+        if (bits == PropertyValue::DirLeft)
+            bits = PropertyValue::DirRight;
+        else if (bits == PropertyValue::DirRight)
+            bits = PropertyValue::DirLeft;
+    }
+    return bits;
+}
+
+// Whether a step from one cell to another crosses a closed side of either.
+bool CrossesClosedSide(const CellPos& from, const CellPos& to, int32_t fromBits, int32_t toBits)
+{
+    if (from.x < to.x && ((fromBits & PropertyValue::DirRight) || (toBits & PropertyValue::DirLeft)))
+        return true;
+    if (from.x > to.x && ((fromBits & PropertyValue::DirLeft) || (toBits & PropertyValue::DirRight)))
+        return true;
+    if (from.y < to.y && ((fromBits & PropertyValue::DirDown) || (toBits & PropertyValue::DirUp)))
+        return true;
+    if (from.y > to.y && ((fromBits & PropertyValue::DirUp) || (toBits & PropertyValue::DirDown)))
+        return true;
+    return false;
+}
+
+bool YieldsClass(const BlockType& type, int32_t application)
+{
+    return type.firstDropResource && type.firstDropResource->application == application;
+}
+} // namespace
+
+bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+{
+    // The hot path of every path search: the cells and the table are read directly.
+    const auto typeAt = [this](int32_t index) -> const BlockType* {
+        return (index >= 0 && static_cast<size_t>(index) < m_blockTypes.size()) ? m_blockTypes[static_cast<size_t>(index)].get() : nullptr;
+    };
+    const WorldCell* cell = IsInside(x, y) ? &m_cells[static_cast<size_t>(x + y * m_width)] : nullptr;
+    const BlockType* target = cell ? typeAt(cell->front) : nullptr;
+    const bool hasFrom = !(from == InvalidCellPosition);
+    const bool door = target && target->properties.HasFlag(Prop_door);
+    if (door)
+    {
+        if (doorsClosed && !hasFrom)
+            return true;
+        if (doorsOpen)
+            return false;
+    }
+    else if (target && !target->through)
+        return true;
+    if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kCellTaken)
+        return true;
+    if (hasFrom)
+    {
+        const WorldCell* source = IsInside(from) ? &m_cells[static_cast<size_t>(from.x + from.y * m_width)] : nullptr;
+        const int32_t fromBits = MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
+        const int32_t toBits = MovementSides(target, cell ? cell->flags : 0, doorsClosed);
+        if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
+            return true;
+        if (door)
+            return false;
+    }
+    if (!target || target->through)
+        return false;
+    return !(door && (cell->flags & kOpenDoor));
+}
+
+bool World::CanMoveBetween(const CellPos& from, const CellPos& to, bool openTargetPasses, bool closedDoors) const
+{
+    const BlockType* target = GetFrontBlock(to.x, to.y);
+    const BlockType* source = GetFrontBlock(from.x, from.y);
+    const uint16_t toFlags = GetCellFlags(to.x, to.y);
+    const uint16_t fromFlags = GetCellFlags(from.x, from.y);
+
+    int32_t toBits = target ? PropertySides(*target, Prop_collide) : 0;
+    if (toBits == 0)
+    {
+        if (!target || (!closedDoors && (toFlags & kOpenDoor)))
+        {
+            if (openTargetPasses)
+                return true;
+        }
+        else
+        {
+            toBits = PropertySides(*target, Prop_door);
+            if (toBits == 0 && openTargetPasses)
+                return true;
+        }
+    }
+    if (toFlags & CellFlags::kMirrored)
+        toBits = SwapLeftRight(toBits);
+
+    int32_t fromBits = source ? PropertySides(*source, Prop_collide) : 0;
+    if (fromBits == 0 && source && !(!closedDoors && (fromFlags & kOpenDoor)))
+        fromBits = PropertySides(*source, Prop_door);
+    if (fromFlags & CellFlags::kMirrored)
+        fromBits = SwapLeftRight(fromBits);
+
+    return !CrossesClosedSide(from, to, fromBits, toBits);
+}
+
+bool World::HasFrontBlock(int32_t x, int32_t y) const { return GetFrontBlockIndex(x, y) != -1; }
+
+bool World::HasOpenWall(int32_t x, int32_t y, bool doorsCountClosed) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    if (!cell || cell->back == -1)
+        return false;
+    if (cell->front == -1)
+        return true;
+    if (!GetBlockType(cell->back))
+        return false;
+    const BlockType* front = GetBlockType(cell->front);
+    if (front && front->through)
+        return true;
+    return !doorsCountClosed && (cell->flags & kOpenDoor) != 0;
+}
+
+bool World::IsCellBacked(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    if (!cell || cell->third != -1)
+        return true;
+    const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(x, y);
+    return !background || background->open == 0;
+}
+
+bool World::HasBackgroundTile(int32_t bx, int32_t by) const
+{
+    if (2 * by < m_horizonRow)
+        return false;
+    if (bx < 0 || by < 0 || bx >= GetBackgroundWidth() || by >= GetBackgroundHeight())
+        return true;
+    const size_t index = static_cast<size_t>(bx + by * GetBackgroundWidth());
+    return index >= m_background.size() || m_background[index].open == 0;
+}
+
+bool World::IsCellFilled(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    if (!cell)
+        return false;
+    if (cell->back != -1)
+        return true;
+    const BlockType* front = GetBlockType(cell->front);
+    return front && !front->through && front->firstDropResource && !YieldsClass(*front, VoduvResource::kAppBlock);
+}
+
+bool World::IsGrassCell(int32_t x, int32_t y) const
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const int32_t grassDeep = level ? level->GetInt("params/grassDeep") : 0;
+    if (!IsInside(x, y) || y > m_horizonRow + grassDeep + 1)
+        return false;
+    const BlockType* front = GetFrontBlock(x, y);
+    const BlockType* back = GetBackBlock(x, y);
+    const bool dirt = (front && front->HasProperty(Prop_dirt)) || (back && back->HasProperty(Prop_dirt) && !IsCellBlockedAt(x, y));
+    return dirt && !IsCellFilled(x, y - 1);
+}
+
+bool World::IsFrozenSurfaceCell(int32_t x, int32_t y) const
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const int32_t frozenLine = level ? level->GetFrozenLine() : 0;
+    if (!IsInside(x, y) || y > m_horizonRow - frozenLine || Water::GetWaterLevel(*this, CellPos{x, y - 1}) > 0)
+        return false;
+    if (HasFrontBlock(x, y))
+        return !IsCellBlockedAt(x, y - 1) && IsCellBlocked(x, y, false, false, CellPos{x, y - 1});
+    return GetBackBlockIndex(x, y) != -1 && !IsCellBlockedAt(x, y - 1) && !IsCellFilled(x, y - 1);
+}
+
+bool World::LetsWeatherThrough(int32_t x, int32_t y) const
+{
+    if (!IsInside(x, y))
+        return false;
+    if (const BlockType* front = GetFrontBlock(x, y))
+    {
+        if (front->stayon && !front->HasProperty(Prop_weather_through))
+            return false;
+        if (front->through && CanMoveBetween(CellPos{x, y}, CellPos{x, y - 1}, false, false))
+            return true;
+        if (!front->HasProperty(Prop_door))
+            return false;
+        return (PropertySides(*front, Prop_door) & (PropertyValue::DirDown | PropertyValue::DirUp)) == 0;
+    }
+    // A lift car (a placed entity with "elevator") keeps the weather out of its column above it.
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->HasProperty(Prop_elevator) && entity->GetCellPos().x == x && entity->GetCellPos().y > y - 2)
+            return false;
+    return true;
+}
+
+bool World::IsStandable(int32_t x, int32_t y) const
+{
+    if (!IsInside(x, y))
+        return false;
+    if (IsCellBlocked(x, y, false, false, CellPos{x, y - 1}))
+        return true;
+    const BlockType* front = GetFrontBlock(x, y);
+    if (front && front->stayon)
+        return true;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->HasProperty(Prop_stayon) && entity->GetCellPos() == vec2i(x, y))
+            return true;
+    return false;
+}
+
+bool World::CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const
+{
+    if (!IsInside(x, y))
+        return false;
+    const BlockType* given = GetBlockType(blockIndex);
+    const BlockType* current = front ? GetFrontBlock(x, y) : GetBackBlock(x, y);
+    if (!given || !current || given == current)
+        return false;
+    if (!given->HasProperty(Prop_can_replace) || !current->HasProperty(Prop_can_replace))
+        return false;
+    if (given->HasProperty(Prop_dirt) && current->HasProperty(Prop_dirt))
+        return false;
+    return !(front && given->HasProperty(Prop_crash_back));
+}
+
+bool World::FindOpenNeighbour(const CellPos& c, CellPos& out) const
+{
+    if (m_width == 0 || m_height == 0)
+        return true;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+        {
+            if (dx == 0 && dy == 0)
+                continue;
+            const CellPos n{std::clamp(c.x + dx, 0, m_width - 1), std::clamp(c.y + dy, 0, m_height - 1)};
+            const WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(n.x, n.y))];
+            const BlockType* front = GetBlockType(cell.front);
+            if (cell.front != -1 && !(front && front->through))
+                continue;
+            if (Water::GetWaterLevel(*this, n) >= 5 || cell.back != -1 || cell.third != -1)
+                continue;
+            out = n;
+            return true;
+        }
+    return false;
+}

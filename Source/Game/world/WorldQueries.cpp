@@ -1,0 +1,497 @@
+// The world's small read operations: cells and blocks, pictures by tile variant, column spans,
+// neighbour masks, background colour, depth bands, coordinate conversions and the searches over
+// block types, item templates, recipes and resources.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/world/LevelConfig.h"
+#include "core/HashNoCaseSdbm.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kPropertyLimit = 436;
+
+const PropertyValue& EmptyPropertyValue()
+{
+    static const PropertyValue s_empty;
+    return s_empty;
+}
+
+engImage* PickImage(const BlockType* type, int32_t value)
+{
+    if (!type)
+        return nullptr;
+    const auto& images = type->GetImages();
+    if (images.empty())
+        return nullptr;
+    return images[static_cast<size_t>(value) % images.size()].get();
+}
+
+// The type itself when it has no base.
+const BlockType* BaseOrSelf(const BlockType* type) { return type && type->GetBase() ? type->GetBase() : type; }
+
+Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
+} // namespace
+
+// ---- Cells and blocks ----
+
+BlockType* World::GetBackBlock(int32_t x, int32_t y) const { return GetBlockType(GetBackBlockIndex(x, y)); }
+
+int32_t World::GetBlockIndexAt(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    if (!cell)
+        return -1;
+    return cell->front != -1 ? cell->front : cell->back;
+}
+
+int32_t World::GetBlockResourceIndex(int32_t blockIndex) const
+{
+    const BlockType* type = GetBlockType(blockIndex);
+    return type ? type->firstDropResourceIndex : -1;
+}
+
+String World::GetBlockName(int32_t blockIndex) const
+{
+    const BlockType* type = GetBlockType(blockIndex);
+    return type ? type->name.Text() : String();
+}
+
+uint16_t World::GetCellFlags(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? cell->flags : 0;
+}
+
+uint8_t World::GetCellExtraFlags(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? cell->extraFlags : 0;
+}
+
+uint8_t World::GetCellVariantByte(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? cell->variants : 0;
+}
+
+int32_t World::GetCellPlayer(int32_t x, int32_t y) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? (cell->owner & 0x0F) : 0;
+}
+
+const PropertyValue& World::GetFrontBlockValue(const CellPos& c, int32_t key) const
+{
+    const BlockType* type = GetFrontBlock(c.x, c.y);
+    if (!type || key <= 0 || key >= kPropertyLimit)
+        return EmptyPropertyValue();
+    return type->properties.FindValue(static_cast<PropertyEnum>(key));
+}
+
+engImage* World::GetBackVariantImage(int32_t x, int32_t y, int32_t blockIndex) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? PickImage(GetBlockType(blockIndex), cell->variants & 0x0F) : nullptr;
+}
+
+engImage* World::GetFrontVariantImage(int32_t x, int32_t y, int32_t blockIndex) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? PickImage(GetBlockType(blockIndex), cell->variants >> 4) : nullptr;
+}
+
+engImage* World::GetVariantImage(int32_t x, int32_t y, int32_t blockIndex) const
+{
+    const WorldCell* cell = GetCell(x, y);
+    return cell ? PickImage(GetBlockType(blockIndex), cell->variants) : nullptr;
+}
+
+std::vector<int32_t> World::GetFrontIndicesAround(int32_t x, int32_t y, int32_t size) const
+{
+    std::vector<int32_t> out;
+    if (size <= 0)
+        return out;
+    out.reserve(static_cast<size_t>(size) * static_cast<size_t>(size));
+    const int32_t left = x - size / 2;
+    const int32_t top = y - size / 2;
+    for (int32_t j = 0; j < size; ++j)
+        for (int32_t i = 0; i < size; ++i)
+            out.push_back(GetFrontBlockIndex(left + i, top + j));
+    return out;
+}
+
+bool World::GetColumnSpan(int32_t x, int32_t y, int32_t& top, int32_t& bottom) const
+{
+    top = bottom = y;
+    const BlockType* shape = BaseOrSelf(GetBlockAt(x, y));
+    if (!shape || shape->shapeKind != BlockType::kShapeColumn)
+        return false;
+    while (BaseOrSelf(GetFrontBlock(x, bottom + 1)) == shape)
+        ++bottom;
+    while (BaseOrSelf(GetFrontBlock(x, top - 1)) == shape)
+        --top;
+    return true;
+}
+
+int32_t World::GetColumnHeight(int32_t x, int32_t y) const
+{
+    int32_t top = y, bottom = y;
+    GetColumnSpan(x, y, top, bottom);
+    return bottom - top + 1;
+}
+
+int32_t World::GetOpenBackNeighbourMask(int32_t x, int32_t y) const
+{
+    if (!IsInside(x, y))
+        return 0;
+    int32_t mask = 0;
+    const auto open = [this](int32_t i, int32_t j) { return IsInside(i, j) && GetBackBlockIndex(i, j) == -1; };
+    if (open(x, y - 1))
+        mask |= 1;
+    if (open(x, y + 1))
+        mask |= 2;
+    if (open(x - 1, y))
+        mask |= 4;
+    if (open(x + 1, y))
+        mask |= 8;
+    return mask;
+}
+
+int32_t World::GetLevelEdgeMask(const BlockType* type, int32_t x, int32_t y) const
+{
+    if (!type || !IsInside(x, y))
+        return 0;
+    const int32_t level = type->drawLayer;
+    if (level <= 1)
+        return 15;
+    struct Side
+    {
+        int32_t dx, dy, low, high;
+    };
+    constexpr Side kSides[] = {{0, -1, 1, 16}, {0, 1, 2, 32}, {-1, 0, 4, 64}, {1, 0, 8, 128}};
+    int32_t mask = 0;
+    for (const Side& side : kSides)
+    {
+        const int32_t nx = x + side.dx, ny = y + side.dy;
+        if (!IsInside(nx, ny))
+            continue;
+        const BlockType* neighbour = GetFrontBlock(nx, ny);
+        if (!neighbour || neighbour->drawLayer < 2)
+            mask |= side.low;
+        else if (neighbour->drawLayer < level)
+            mask |= side.high;
+    }
+    return mask;
+}
+
+uint8_t World::GetSolidNeighbourCode(int32_t x, int32_t y) const
+{
+    constexpr int32_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    uint8_t mask = 0;
+    for (int32_t bit = 0; bit < 8; ++bit)
+    {
+        const BlockType* type = GetFrontBlock(x + kOffsets[bit][0], y + kOffsets[bit][1]);
+        if (type && type->drawLayer > 2)
+            mask = static_cast<uint8_t>(mask | (1u << bit));
+    }
+    return MatchNeighbourPattern(mask);
+}
+
+Color3i World::GetBackgroundColorAt(const CellPos& c) const
+{
+    if (c.y <= m_horizonRow + 4)
+        return Grey(m_ambientLight);
+    const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(c.x, c.y);
+    if (!background || background->open == 0)
+        return Grey(m_minimumLight);
+    return Color3i{static_cast<int32_t>((background->colour >> 16) & 0xFF), static_cast<int32_t>((background->colour >> 8) & 0xFF),
+                   static_cast<int32_t>(background->colour & 0xFF)};
+}
+
+int32_t World::PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const
+{
+    if (list.empty())
+        return -1;
+    const int32_t n = static_cast<int32_t>(list.size());
+    // A world with fewer rows under the horizon than bands gives every band one row rather than
+    // dividing by zero.
+    const int32_t band = std::max(1, (m_height - m_horizonRow - 1) / n);
+    int32_t frequency = 4, slope = 5, amplitude = 10, noise = 4;
+    if (const LevelConfig* level = LevelConfig::InstanceIfExists())
+    {
+        frequency = level->GetInt("params/dirtWaveFreq");
+        slope = level->GetInt("params/dirtWaveSlope");
+        amplitude = level->GetInt("params/dirtWaveAmp");
+        noise = level->GetInt("params/dirtWaveNoise");
+    }
+    const double wave = std::sin(frequency * 1.8 * c.x * 0.017453292);
+    const int32_t tilt = (c.x * slope) / 100;
+    const int32_t row = c.y + noise / 2 - Random::Int(noise) + static_cast<int32_t>(amplitude * wave - tilt) - m_horizonRow - 1;
+    const int32_t number = row / band;
+    if (number < 0)
+        return list.front();
+    if (number >= n)
+        return list.back();
+    return list[static_cast<size_t>(number)];
+}
+
+void World::CompleteCellMark(const CellPos& c, uint8_t breakEffect)
+{
+    ClearCellFlags(c.x, c.y, CellFlags::kMarked);
+    if (!IsInside(c))
+        return;
+    const auto it = m_cellMarks.find(CellToIndex(c.x, c.y));
+    if (it == m_cellMarks.end() || it->second.index == -1)
+        return;
+    it->second.done = 1;
+    it->second.breakEffect = breakEffect;
+}
+
+// ---- Coordinates ----
+
+CellPos World::ScreenToCell(const vec2f& screen) const
+{
+    const float zoom = Scale::GetZoom();
+    const int32_t size = m_cellSize > 0 ? m_cellSize : 1;
+    return CellPos{static_cast<int32_t>(screen.x / zoom - m_cameraOffset.x) / size,
+                   static_cast<int32_t>(screen.y / zoom - m_cameraOffset.y) / size};
+}
+
+vec2f World::WorldToScreenXY(float x, float y) const
+{
+    const float zoom = Scale::GetZoom();
+    return vec2f((x + m_cameraOffset.x) * zoom, (y + m_cameraOffset.y) * zoom);
+}
+
+vec2f World::GetScreenCenterWorld() const
+{
+    return vec2f(m_viewSize.x * 0.5f - m_cameraOffset.x, m_viewSize.y * 0.5f - m_cameraOffset.y);
+}
+
+void World::CenterCameraOnCell(int32_t x, int32_t y)
+{
+    m_cameraOffset.x = static_cast<float>(static_cast<int32_t>(std::floor(m_viewSize.x * 0.5f + 0.5f)) - x * m_cellSize);
+    m_cameraOffset.y = static_cast<float>(static_cast<int32_t>(std::floor(m_viewSize.y * 0.5f + 0.5f)) - y * m_cellSize);
+}
+
+// ---- Block-type searches ----
+
+int32_t World::FindBlockTypeIndex(const HashString& name) const
+{
+    const BlockType* type = FindBlockTypeByName(name);
+    return type ? type->id : -1;
+}
+
+BlockType* World::FindBlockTypeBySdbm(uint32_t hash) const
+{
+    for (const auto& type : m_blockTypes)
+        if (type && HashNoCaseSdbm(type->name.Text().c_str()) == hash)
+            return type.get();
+    return nullptr;
+}
+
+std::vector<int32_t> World::FindBlockTypesContaining(const String& text) const
+{
+    std::vector<int32_t> out;
+    if (text.empty())
+        return out;
+    for (size_t i = 0; i < m_blockTypes.size(); ++i)
+        if (m_blockTypes[i] && m_blockTypes[i]->name.Text().find(text) != std::string::npos)
+            out.push_back(static_cast<int32_t>(i));
+    return out;
+}
+
+std::vector<int32_t> World::FindBlockTypesWithAll(const std::vector<int32_t>& properties) const
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < m_blockTypes.size(); ++i)
+    {
+        const BlockType* type = m_blockTypes[i].get();
+        if (type && std::all_of(properties.begin(), properties.end(), [type](int32_t p) { return type->HasProperty(p); }))
+            out.push_back(static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+std::vector<int32_t> World::FindBlockTypesWithProperty(int32_t property) const { return FindBlockTypesWithAll({property}); }
+
+// ---- Templates, recipes and resources ----
+
+Item* World::FindItemByHash(uint32_t hash) const
+{
+    if (hash == 0)
+        return nullptr;
+    for (const Ref<Item>& item : m_items)
+        if (item && item->name.Hash() == hash)
+            return item.Get();
+    return nullptr;
+}
+
+Item* World::FindItemWithProperty(int32_t property) const
+{
+    for (const Ref<Item>& item : m_items)
+        if (item && item->HasProperty(property))
+            return item.Get();
+    return nullptr;
+}
+
+std::vector<Item*> World::FindItemsWithProperty(int32_t property) const
+{
+    std::vector<Item*> out;
+    for (const Ref<Item>& item : m_items)
+        if (item && item->HasProperty(property))
+            out.push_back(item.Get());
+    return out;
+}
+
+Recipe* World::GetRecipe(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_recipes.size())
+        return nullptr;
+    return &m_recipes[static_cast<size_t>(index)];
+}
+
+int32_t World::FindRecipeIndexByHash(uint32_t hash) const
+{
+    for (size_t i = 0; i < m_recipes.size(); ++i)
+        if (m_recipes[i].name.Hash() == hash)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+String World::GetRecipeName(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_recipes.size())
+        return String();
+    return m_recipes[static_cast<size_t>(index)].name.Text();
+}
+
+VoduvResource* World::GetResource(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_resources.size())
+        return nullptr;
+    return &m_resources[static_cast<size_t>(index)];
+}
+
+const VoduvResource* World::GetResource(int32_t index) const { return const_cast<World*>(this)->GetResource(index); }
+
+int32_t World::FindFirstResourceWithProperty(int32_t property) const
+{
+    for (size_t i = 0; i < m_resources.size(); ++i)
+        if (m_resources[i].HasProperty(property))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::vector<int32_t> World::FindResourcesWithProperty(int32_t property) const
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < m_resources.size(); ++i)
+        if (m_resources[i].HasProperty(property))
+            out.push_back(static_cast<int32_t>(i));
+    return out;
+}
+
+std::vector<int32_t> World::FindResourcesByText(const String& text, int32_t property) const
+{
+    std::vector<int32_t> out;
+    if (text.empty())
+        return out;
+    for (size_t i = 0; i < m_resources.size(); ++i)
+    {
+        String lower = m_resources[i].name.Text();
+        lower.ToLower();
+        if (lower.find(text) == std::string::npos)
+            continue;
+        if (property != 0 && !m_resources[i].HasProperty(property))
+            continue;
+        out.push_back(static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+BlockType* World::GetBlockTypeOfResource(int32_t resourceIndex) const
+{
+    const VoduvResource* resource = GetResource(resourceIndex);
+    return resource ? resource->GetBlockType() : nullptr;
+}
+
+String World::GetResourceName(int32_t index) const
+{
+    const VoduvResource* resource = GetResource(index);
+    return resource ? resource->name.Text() : String();
+}
+
+int32_t World::GetStockCount(int32_t index) const
+{
+    const VoduvResource* resource = GetResource(index);
+    return resource ? resource->GetStockCount() : 0;
+}
+
+// ---- Entities ----
+// The process-wide index of entities by property joins these searches with the items subsystem;
+// until then they scan the whole list.
+
+std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
+{
+    std::vector<ItemEntity*> out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(c.x, c.y))
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
+{
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->GetCellPos() == vec2i(c.x, c.y) && (property == 0 || entity->HasProperty(property)))
+            return entity.Get();
+    return nullptr;
+}
+
+std::vector<ItemEntity*> World::FindEntitiesByTemplate(const HashString& name) const
+{
+    std::vector<ItemEntity*> out;
+    if (name.Text().empty() && name.Hash() == 0)
+        return out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && entity->GetItem() && entity->GetItem()->name.Hash() == name.Hash())
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindEntityByTemplate(const HashString& name) const
+{
+    const std::vector<ItemEntity*> all = FindEntitiesByTemplate(name);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<ItemEntity*> World::CollectItemEntities(int32_t property) const
+{
+    std::vector<ItemEntity*> out;
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
+            out.push_back(entity.Get());
+    return out;
+}
+
+ItemEntity* World::FindItemEntity(int32_t property) const
+{
+    for (const Ref<ItemEntity>& entity : m_itemEntities)
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
+            return entity.Get();
+    return nullptr;
+}
+
+DynamicEntity* World::FindDroppedByGuid(uint64_t id) const
+{
+    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+        if (entity && entity->GetIdentifier() == id)
+            return entity.Get();
+    return nullptr;
+}
