@@ -8,6 +8,7 @@
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
+#include "bench/FrameLoop.h"
 #include "bench/NullRenderSystem.h"
 #include "framework/engImageData.h"
 #include "framework/layout/engLayout.h"
@@ -25,7 +26,6 @@
 namespace
 {
 using namespace Tarnex;
-using benchsupport::g_allocations;
 using benchsupport::NullRenderSystem;
 
 constexpr int kPanels = 10;
@@ -140,19 +140,8 @@ void RunFrames(benchmark::State& state, const std::function<void()>& frame)
 {
     Scene& scene = TheScene();
     Scene::s_frame = &frame;
-    scene.engine->Render();
-    scene.engine->Render();
-    scene.render->submits = 0;
-    const uint64_t allocationsBefore = g_allocations.load();
-    int64_t frames = 0;
-    for (auto _ : state)
-    {
-        scene.engine->Render();
-        ++frames;
-    }
+    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 2);
     Scene::s_frame = nullptr;
-    state.counters["allocations_per_frame"] = double(g_allocations.load() - allocationsBefore) / double(frames);
-    state.counters["batches_per_frame"] = double(scene.render->submits) / double(frames);
     state.counters["objects"] = kObjects;
     state.SetItemsProcessed(frames * kObjects);
 }
