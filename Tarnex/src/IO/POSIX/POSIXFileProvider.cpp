@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
+#include "Tarnex/src/IO/POSIX/DiskSpelling.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
 #include "Tarnex/portable/Portable.h"
@@ -156,27 +157,11 @@ int POSIXFileProvider::Stat(const std::string& native, struct stat& st)
     return ::stat(native.c_str(), &st);
 }
 
-// The entry of dir whose name folds to the same text as wanted; empty when there is none. When
-// several match, the smallest name wins, so the choice does not depend on the listing's order.
+// The entry of dir whose name folds to the same text as wanted; empty when there is none.
 std::string POSIXFileProvider::FindFolded(const std::string& dir, const std::u16string& wanted)
 {
     ++m_diskAccesses;
-    auto listing = POSIXDirectory::Open(dir.empty() ? "." : dir);
-    if (!listing)
-        return {};
-    std::string best;
-    for (auto e = listing->Next(); e.ok; e = listing->Next())
-    {
-        if (e.name == "." || e.name == "..")
-            continue;
-        bool ok = false;
-        std::u16string w = Utf8ToWideString(e.name, &ok);
-        if (!ok || Folded(w) != wanted)
-            continue;
-        if (best.empty() || e.name < best)
-            best = e.name;
-    }
-    return best;
+    return FindFoldedEntry(dir, wanted);
 }
 
 // The uncached lookup: the exact spelling first, then a walk that lists each folder whose
