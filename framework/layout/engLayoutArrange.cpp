@@ -261,11 +261,16 @@ void engLayoutArrange::Arrange()
         Notify(kRequestCustom, engRequestParam::FromArray({engRequestParam(w), engRequestParam(h)}));
     }
 
-    bool first = true;
-    if (m_orient == kRow)
+    // A row places along x and aligns on y; a column places along y and aligns on x.
+    if (m_orient == kRow || m_orient == kColumn)
     {
-        float k = static_cast<float>(ex) / 2 - w / 2 + left;
-        float y = top;
+        const bool row = m_orient == kRow;
+        const float crossSize = row ? h : w;
+        const float crossStart = row ? top : left;
+        const float crossEnd = row ? bottom : right;
+        float k = row ? static_cast<float>(ex) / 2 - w / 2 + left : static_cast<float>(ey) / 2 - h / 2 + top;
+        float cross = crossStart;
+        bool first = true;
         for (Item& item : m_items)
         {
             if (!item.included)
@@ -273,37 +278,17 @@ void engLayoutArrange::Arrange()
             if (!first)
                 k += spacing;
             first = false;
-            item.x = k + item.width / 2;
+            const float mainSide = row ? item.width : item.height;
+            const float crossSide = row ? item.height : item.width;
             if (m_align == kAlignStart)
-                y = top - (h - item.height) / 2;
+                cross = crossStart - (crossSize - crossSide) / 2;
             else if (m_align == kAlignCentre)
-                y = (top - bottom) / 2;
+                cross = (crossStart - crossEnd) / 2;
             else if (m_align == kAlignEnd)
-                y = (h - item.height) / 2 - bottom;
-            item.y = y;
-            k += item.width;
-        }
-    }
-    else if (m_orient == kColumn)
-    {
-        float k = static_cast<float>(ey) / 2 - h / 2 + top;
-        float x = left;
-        for (Item& item : m_items)
-        {
-            if (!item.included)
-                continue;
-            if (!first)
-                k += spacing;
-            first = false;
-            item.y = k + item.height / 2;
-            if (m_align == kAlignStart)
-                x = left - (w - item.width) / 2;
-            else if (m_align == kAlignCentre)
-                x = (left - right) / 2;
-            else if (m_align == kAlignEnd)
-                x = (w - item.width) / 2 - right;
-            item.x = x;
-            k += item.height;
+                cross = (crossSize - crossSide) / 2 - crossEnd;
+            (row ? item.x : item.y) = k + mainSide / 2;
+            (row ? item.y : item.x) = cross;
+            k += mainSide;
         }
     }
     // Moving a child reports back to OnChildChanged, which puts it where its item says.
