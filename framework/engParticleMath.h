@@ -1,0 +1,58 @@
+// Numeric helpers shared by the stepping and the emission of running particle effects: integer
+// conversions and a fast sine and cosine. Inline, so that the particle loops keep them inlined.
+#pragma once
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace particles_detail
+{
+constexpr float kParticleDegToRad = 3.14159265358979f / 180.0f;
+
+// The integer part of a value, held to the int32 range; 0 for a value that is no number.
+inline int32_t ParticleToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t ParticleFloorToInt(double v) { return ParticleToInt(std::floor(v)); }
+
+// The sine and cosine of an angle in degrees, to about 1e-7: the angle is brought within 45
+// degrees of a quarter turn and polynomials do the rest (several times as fast as the library's
+// sincosf, which every particle needs twice a step). Angles beyond any sensible range go to the
+// library.
+struct ParticleSinCos
+{
+    float s, c;
+};
+inline ParticleSinCos ParticleSinCosDegrees(float degrees)
+{
+    const float turns = degrees * (1.0f / 90.0f);
+    if (!(std::fabs(turns) < 4194304.0f))
+    {
+        const float radians = degrees * kParticleDegToRad;
+        return {std::sin(radians), std::cos(radians)};
+    }
+    // Rounded to the nearest quarter, halves away from 0 (the sign copied rather than tested).
+    const int32_t q = static_cast<int32_t>(turns + std::copysign(0.5f, turns));
+    const float x = (turns - float(q)) * 1.57079632679f;
+    const float x2 = x * x;
+    const float s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
+    const float c = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320))));
+    // The quadrant by bit operations rather than a branch, which random angles would mispredict
+    // most of the time: odd quadrants swap sine and cosine, then signs flip (exactly as negating).
+    const uint32_t sBits = std::bit_cast<uint32_t>(s), cBits = std::bit_cast<uint32_t>(c);
+    const uint32_t swap = (sBits ^ cBits) & (0u - (uint32_t(q) & 1u));
+    const uint32_t sinSign = (uint32_t(q) & 2u) << 30, cosSign = (uint32_t(q + 1) & 2u) << 30;
+    return {std::bit_cast<float>((sBits ^ swap) ^ sinSign), std::bit_cast<float>((cBits ^ swap) ^ cosSign)};
+}
+
+} // namespace particles_detail
