@@ -16,6 +16,7 @@
 #include "tests/framework/HeadlessFrameSupport.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
+#include "tools/picturegen/SkyPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,8 @@ TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
     std::vector<picturegen::Output> outputs = picturegen::Outputs();
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::SkyOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {

@@ -5,6 +5,7 @@
 
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
+#include "tools/picturegen/SkyPictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     int failures = 0;
     std::vector<picturegen::Output> outputs = picturegen::Outputs();
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::SkyOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {

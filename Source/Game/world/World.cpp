@@ -89,9 +89,12 @@ void World::ClearContents()
     m_stampPoints.clear();
     m_cellMarks.clear();
     m_staticLights.clear();
+    m_staticLightsTree.Build(&m_staticLights, 0, 10);
     m_flagsQueue.clear();
     m_itemEntities.clear();
     m_droppedEntities.clear();
+    m_glowingEntities.clear();
+    DynamicEntity::MarkGlowsChanged();
     m_running = RunningState{};
     m_running.digHistorySwitch = 1;
     m_running.coinThreshold = -1;

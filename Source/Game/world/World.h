@@ -1,7 +1,7 @@
 // The block world of a running game: the grid of cells with its half-resolution background grid,
 // the world's variables, its save stream and state block, and the game's data definitions with
 // their loading stages (resources, recipes, items, block types, masks, images and services).
-// Not yet here: lighting, drawing, the per-frame update and cell editing.
+// Not yet here: drawing and the per-frame update.
 #pragma once
 
 #include "Source/Game/buildings/Houses.h"
@@ -12,8 +12,11 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
+#include "Source/Game/render/LightWorld.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/render/StaticLightsTree.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/world/BackgroundCell.h"
 #include "Source/Game/world/BlockType.h"
@@ -91,23 +94,6 @@ struct CellMark
     uint8_t breakEffect = 0;
 };
 
-// A light of a light block, a window or lava.
-struct StaticLight
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    uint8_t seen = 0;
-    int32_t radius = 0;
-    // 0 light block or lit entity, 1 window, 2 lava, 3 lit entity made on a machine without authority.
-    int32_t kind = 0;
-    int32_t red = 0;
-    int32_t green = 0;
-    int32_t blue = 0;
-    float intensity = 0.0f;
-    float centreX = 0.0f;
-    float centreY = 0.0f;
-};
-
 // One queued change of a cell's flags for the network peers.
 struct CellFlagsChange
 {
@@ -117,7 +103,7 @@ struct CellFlagsChange
     uint8_t sent = 0;
 };
 
-class World : public ReferenceCount
+class World : public ReferenceCount, public ILightWorld
 {
 public:
     static constexpr int32_t kMaxSize = 500;
@@ -648,6 +634,57 @@ public:
         return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
     }
 
+    // ---- Light (every query answers white while the fog-of-war switch is off or the game's
+    // full-light switch is on) ----
+    // The light at a world point: daylight tinted by the ambient colour, plus the static and the
+    // dynamic lights. flags are the lit cell's flags (0 for things that are not cells): with the
+    // hidden flag only the daylight counts, (1, 1, 1) where it is no brighter than the minimum
+    // light. A lava block (blockIndex, -1 none) always shines white.
+    Color3i GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex);
+    // GetLightAt at the cell's centre.
+    Color3i GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex);
+    // The lit colours of the cell's corners: top-left, top-right, bottom-right, bottom-left.
+    void GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4]);
+    // The glow of glowing dropped resources, the point lights and the soft light around the
+    // pointer, at a world point.
+    Color3i GetDynamicLightColor(const vec2f& point);
+    // The daylight reaching a world point or a cell from the open sky; the minimum light where
+    // none reaches. Stand-in: the cell's own light colour (GetBackgroundColorAt), the minimum
+    // light for a hidden cell below the horizon's band; the falloff into caves from lit
+    // neighbours and the reveal of the open cells found on the way come with the world's lighting.
+    Color3i GetSkyLightAt(const vec2f& point);
+    Color3i GetSkyLightAtCell(const CellPos& cell);
+    // The day and night tint that daylight is multiplied by; white until the cycle first runs.
+    const Color3i& GetAmbientColour() const { return m_baseColour; }
+    void SetAmbientColour(const Color3i& colour) { m_baseColour = colour; }
+    // Appends the static light of a block with "light" at the cell: radius the "light" value (4
+    // when it has none), colour its "color" value (white when none), intensity its "intensity"
+    // value (1 when none). The caller rebuilds the tree.
+    void AddBlockLight(const CellPos& cell, const BlockType& type);
+    // Rebuilds the static lights' tree over the list, over max(width, height) cells with leaves of
+    // at most 10 cells.
+    void RebuildStaticLightsTree();
+    StaticLightsTree& GetStaticLightsTree() { return m_staticLightsTree; }
+    // What the light sources ask of the world.
+    int32_t GetLightCellSize() const final { return m_cellSize; }
+    bool IsLightCellHidden(int32_t x, int32_t y) const final { return IsCellHidden(x, y); }
+    void RevealLightCells(int32_t x, int32_t y, int32_t radius) final { RevealCells(CellPos{x, y}, radius); }
+    int32_t GetDaylightStrength(int32_t row) const final { return row > m_horizonRow ? m_minimumLight : m_ambientLight; }
+
+    // ---- Day and night ----
+    // One frame of the endless cycle of day, sunset, dusk, night, dawn and sunrise (only while
+    // the fog-of-war switch is on): the sky alphas, the ambient light level, the ambient colour
+    // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
+    // animation; the phase timer then grows by dt.
+    void UpdateDayNight(float dt);
+    // Phases of the cycle.
+    static constexpr int32_t kPhaseDay = 0;
+    static constexpr int32_t kPhaseSunset = 1;
+    static constexpr int32_t kPhaseDusk = 2;
+    static constexpr int32_t kPhaseNight = 3;
+    static constexpr int32_t kPhaseDawn = 4;
+    static constexpr int32_t kPhaseSunrise = 5;
+
     // ---- Passability and cell tests ----
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
     // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
@@ -716,8 +753,10 @@ private:
     CellPos m_startCell;
     int32_t m_horizonRow = 0;
     int32_t m_skyLight = 255;
+    // The ambient colour: the day and night tint of daylight.
     Color3i m_baseColour{255, 255, 255};
-    int32_t m_ambientLight = 35;
+    // The ambient light level: 255 by day, down to the minimum light at night.
+    int32_t m_ambientLight = 255;
     int32_t m_dayPhase = 0;
     uint8_t m_editorFlag = 0;
     uint8_t m_resetFlag = 0;
@@ -735,6 +774,11 @@ private:
     std::vector<CellPos> m_stampPoints;
     std::map<int32_t, CellMark> m_cellMarks;
     std::vector<StaticLight> m_staticLights;
+    StaticLightsTree m_staticLightsTree;
+    // The dropped entities that glow, gathered again when the glow generation moved on.
+    std::vector<Ref<DynamicEntity>> m_glowingEntities;
+    uint32_t m_glowGeneration = 0;
+    bool m_glowListBuilt = false;
     std::vector<CellFlagsChange> m_flagsQueue;
     RunningState m_running;
 

@@ -1,0 +1,199 @@
+// The world's light queries: daylight tinted by the day and night colour, the static lights of
+// its tree, the point lights, the glow of glowing dropped resources and the light around the
+// pointer. Block drawing asks for the corners of every visible cell each frame: the corner query
+// walks the static tree once for all four corners and skips the dynamic sum of white corners.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/LightColour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
+
+bool FullLight()
+{
+    const Game* game = Game::InstanceIfExists();
+    return game && game->IsFullLight();
+}
+
+bool PointerLightOff()
+{
+    const Game* game = Game::InstanceIfExists();
+    return game && game->IsPointerLightOff();
+}
+
+// The light of a hidden cell shows no lamp: near black where daylight does not reach.
+constexpr Color3i kUnlit{1, 1, 1};
+} // namespace
+
+Color3i World::GetSkyLightAtCell(const CellPos& cell)
+{
+    if (FullLight())
+        return LightColour::kWhite;
+    const int32_t band = m_horizonRow != 0 ? m_horizonRow + 4 : 0;
+    if (cell.y > band && IsCellHidden(cell.x, cell.y))
+        return Grey(m_minimumLight);
+    return GetBackgroundColorAt(cell);
+}
+
+Color3i World::GetSkyLightAt(const vec2f& point)
+{
+    if (m_cellSize <= 0)
+        return Grey(m_minimumLight);
+    const float size = static_cast<float>(m_cellSize);
+    // Points far outside any grid have no cell; they lie in no daylight.
+    if (!(std::fabs(point.x) < 1.0e9f && std::fabs(point.y) < 1.0e9f))
+        return Grey(m_minimumLight);
+    return GetSkyLightAtCell(CellPos{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)});
+}
+
+Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
+{
+    const Color3i sky = GetSkyLightAt(point);
+    if (!IsFogOfWar() || FullLight())
+        return LightColour::kWhite;
+    if (flags & CellFlags::kHidden)
+        return LightColour::MaxChannel(sky) <= m_minimumLight ? kUnlit : LightColour::Tint(sky, m_baseColour);
+    // The index of a world without lava is -1, which must not make every other query white.
+    if (blockIndex >= 0 && blockIndex == m_lavaIndex)
+        return LightColour::kWhite;
+    Color3i light = m_staticLightsTree.ColorAt(*this, point);
+    if (LightColour::IsWhite(light))
+        return light;
+    light = LightColour::Add(light, GetDynamicLightColor(point));
+    if (LightColour::IsWhite(light))
+        return light;
+    return LightColour::Add(light, LightColour::Tint(sky, m_baseColour));
+}
+
+Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
+{
+    const float size = static_cast<float>(m_cellSize);
+    return GetLightAt(vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f),
+                      flags, blockIndex);
+}
+
+void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
+{
+    if (!IsFogOfWar() || FullLight())
+    {
+        std::fill(corners, corners + 4, LightColour::kWhite);
+        return;
+    }
+    const float c = static_cast<float>(m_cellSize);
+    const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
+    // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
+    const vec2f samples[4] = {{x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
+    if (flags & CellFlags::kHidden)
+    {
+        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_minimumLight)
+            for (int k = 0; k < 4; ++k)
+                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_baseColour);
+        else
+            std::fill(corners, corners + 4, kUnlit);
+        return;
+    }
+    if (m_lavaIndex >= 0 && GetFrontBlockIndex(cell.x, cell.y) == m_lavaIndex)
+    {
+        std::fill(corners, corners + 4, LightColour::kWhite);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_baseColour);
+    m_staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), corners);
+    const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
+    for (int k = 0; k < 4; ++k)
+        if (!LightColour::IsWhite(corners[k]))
+            corners[k] = LightColour::Add(corners[k], GetDynamicLightColor(exact[k]));
+}
+
+Color3i World::GetDynamicLightColor(const vec2f& point)
+{
+    if (!m_glowListBuilt || m_glowGeneration != DynamicEntity::GetGlowGeneration())
+    {
+        m_glowingEntities.clear();
+        for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+            if (entity && entity->IsGlowing())
+                m_glowingEntities.push_back(entity);
+        m_glowGeneration = DynamicEntity::GetGlowGeneration();
+        m_glowListBuilt = true;
+    }
+    Color3i sum = LightColour::kBlack;
+    if (!m_glowingEntities.empty())
+    {
+        // Glows reach four cells.
+        const int64_t reach = 4 * static_cast<int64_t>(m_cellSize);
+        const float reach2 = static_cast<float>(reach * reach);
+        float glow = 0.0f;
+        for (const Ref<DynamicEntity>& entity : m_glowingEntities)
+        {
+            const vec2f& position = entity->GetTransform()->GetPosition();
+            const float dx = position.x - point.x, dy = position.y - point.y;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 >= 0.0f && d2 < reach2)
+            {
+                glow += 0.78f - d2 * 0.78f / reach2;
+                if (glow >= 1.0f)
+                    return LightColour::kWhite;
+            }
+        }
+        if (glow > 0.0f)
+        {
+            sum = LightColour::Add(sum, Grey(LightColour::ClampChannel(static_cast<int32_t>(glow * 255.0f))));
+            if (LightColour::IsWhite(sum))
+                return sum;
+        }
+    }
+    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
+    if (LightColour::IsWhite(sum) || PointerLightOff() || (m_pointerPosition.x == 0 && m_pointerPosition.y == 0))
+        return sum;
+    // A soft light around the pointer, two cells wide, brightest at the pointer.
+    const vec2f pointer = ScreenToWorldPoint(vec2f(static_cast<float>(m_pointerPosition.x), static_cast<float>(m_pointerPosition.y)));
+    const float reach = 2.0f * static_cast<float>(m_cellSize);
+    const float dx = pointer.x - point.x, dy = pointer.y - point.y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < reach * reach)
+    {
+        const float degrees = 90.0f * d2 / (reach * reach);
+        const int32_t w = static_cast<int32_t>((1.0f - std::sin(degrees * std::numbers::pi_v<float> / 180.0f)) * 150.0f);
+        sum = LightColour::Add(sum, Grey(w));
+    }
+    return sum;
+}
+
+void World::AddBlockLight(const CellPos& cell, const BlockType& type)
+{
+    StaticLight light;
+    light.x = cell.x;
+    light.y = cell.y;
+    light.kind = StaticLight::kNormal;
+    light.radius = static_cast<int32_t>(type.properties.GetFloat(Prop_light, 0.0f, 4.0f));
+    light.intensity = type.properties.GetFloat(Prop_intensity, 0.0f, 1.0f);
+    Color3i colour = LightColour::kWhite;
+    if (const PropertyValue& value = type.properties.FindValue(Prop_color); value.kind == PropertyValue::KindColor)
+    {
+        // A colour written with fractions is on the 0..1 scale.
+        const float scale = value.value.type == SimpleVariant::Color1 ? 255.0f : 1.0f;
+        colour = Color3i(static_cast<int32_t>(value.value.FloatAt(0) * scale), static_cast<int32_t>(value.value.FloatAt(1) * scale),
+                         static_cast<int32_t>(value.value.FloatAt(2) * scale));
+    }
+    light.red = colour.r;
+    light.green = colour.g;
+    light.blue = colour.b;
+    const float size = static_cast<float>(m_cellSize);
+    light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
+    light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
+    m_staticLights.push_back(light);
+}
+
+void World::RebuildStaticLightsTree()
+{
+    m_staticLightsTree.Build(&m_staticLights, std::max(m_width, m_height), 10);
+}
