@@ -8,6 +8,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/objects/TransformToParentAI.h"
+#include "Source/Game/render/DynamicLightBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -27,6 +28,7 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
