@@ -4,6 +4,8 @@
 
 #include "Source/Game/render/DLight.h"
 
+#include <algorithm>
+
 class DLightPos : public DLight
 {
 public:
@@ -12,13 +14,17 @@ public:
     {
     }
 
-    // The position divided by the cell size, truncated.
+    // The position divided by the cell size, truncated (held inside the integers for positions far
+    // off any world).
     vec2i GetCell(int32_t cellSize) const override
     {
         if (cellSize == 0)
             return vec2i(0, 0);
-        return vec2i(static_cast<int32_t>(m_position.x / static_cast<float>(cellSize)),
-                     static_cast<int32_t>(m_position.y / static_cast<float>(cellSize)));
+        const auto cell = [cellSize](float v) {
+            const float c = v / static_cast<float>(cellSize);
+            return c == c ? static_cast<int32_t>(std::clamp(c, -2.0e9f, 2.0e9f)) : 0;
+        };
+        return vec2i(cell(m_position.x), cell(m_position.y));
     }
     vec2f GetPosition(int32_t cellSize) const override
     {

@@ -10,26 +10,28 @@
 
 namespace
 {
-// Beyond these, points and lights are summed without bands: the band arithmetic stays exact only
-// for coordinates well inside float precision, and a span of more bands than this is not worth
+// Beyond these, points and lights are summed without patches: the patch arithmetic stays exact
+// only for coordinates well inside float precision, and more patches than this are not worth
 // keeping.
-constexpr float kBandedCoordinateLimit = 1.0e6f;
-constexpr int64_t kMaxBands = 4096;
-// Bands are widened by this many world units on each side, so that a point always lies inside
-// the band its row division names, whatever the rounding of that division.
-constexpr float kBandSlack = 1.0f;
+constexpr float kPatchedCoordinateLimit = 1.0e6f;
+constexpr int64_t kMaxPatches = 1 << 18;
+// A patch is one cell high and this many cells wide.
+constexpr int32_t kPatchColumns = 8;
+// Patches are widened by this many world units on each side, so that a point always lies inside
+// the patch its division names, whatever the rounding of that division.
+constexpr float kPatchSlack = 1.0f;
 
-int64_t BandOf(float y, int32_t cellSize) { return static_cast<int64_t>(std::floor(y / static_cast<float>(cellSize))); }
+int64_t PatchOf(float v, float size) { return static_cast<int64_t>(std::floor(v / size)); }
 
-// The smallest vertical distance between y and the band's widened rows.
-float DistanceToBand(float y, int64_t band, int32_t cellSize)
+// The smallest distance between v and the patch's widened span along one axis.
+float DistanceToPatch(float v, int64_t patch, float size)
 {
-    const float top = static_cast<float>(band) * static_cast<float>(cellSize) - kBandSlack;
-    const float bottom = static_cast<float>(band + 1) * static_cast<float>(cellSize) + kBandSlack;
-    if (y > bottom)
-        return y - bottom;
-    if (y < top)
-        return top - y;
+    const float low = static_cast<float>(patch) * size - kPatchSlack;
+    const float high = static_cast<float>(patch + 1) * size + kPatchSlack;
+    if (v > high)
+        return v - high;
+    if (v < low)
+        return low - v;
     return 0.0f;
 }
 } // namespace
@@ -72,57 +74,70 @@ void DynamicLighting::Refresh(int32_t cellSize)
                                   light->GetColour(), light->GetRange(), light->GetCell(cellSize), light->IsExplore()});
     }
 
-    // The bands each entry can reach: first their span, then the entries per band in list order.
-    m_banded = cellSize > 0;
-    int64_t first = INT64_MAX, last = INT64_MIN;
+    // The patches each entry can reach: first their span, then the entries per patch in list order.
+    const float rowSize = static_cast<float>(cellSize);
+    const float columnSize = static_cast<float>(cellSize) * kPatchColumns;
+    m_patched = cellSize > 0;
+    int64_t top = INT64_MAX, bottom = INT64_MIN, left = INT64_MAX, right = INT64_MIN;
     for (const Entry& e : m_entries)
     {
-        if (!m_banded)
+        if (!m_patched)
             break;
         const float radius = std::sqrt(e.reach);
-        if (!std::isfinite(e.y) || !std::isfinite(radius) || std::fabs(e.y) + radius > kBandedCoordinateLimit)
+        if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(radius) ||
+            std::fabs(e.x) + radius > kPatchedCoordinateLimit || std::fabs(e.y) + radius > kPatchedCoordinateLimit)
         {
-            m_banded = false;
+            m_patched = false;
             break;
         }
-        first = std::min(first, BandOf(e.y - radius, cellSize) - 1);
-        last = std::max(last, BandOf(e.y + radius, cellSize) + 1);
-        if (last - first >= kMaxBands)
-            m_banded = false;
+        top = std::min(top, PatchOf(e.y - radius, rowSize) - 1);
+        bottom = std::max(bottom, PatchOf(e.y + radius, rowSize) + 1);
+        left = std::min(left, PatchOf(e.x - radius, columnSize) - 1);
+        right = std::max(right, PatchOf(e.x + radius, columnSize) + 1);
+        if ((bottom - top + 1) * (right - left + 1) > kMaxPatches)
+            m_patched = false;
     }
-    m_bandStart.clear();
-    m_bandEntries.clear();
-    if (!m_banded || m_entries.empty())
+    m_patchStart.clear();
+    m_patchEntries.clear();
+    m_rows = m_columns = 0;
+    if (!m_patched || m_entries.empty())
     {
-        m_firstBand = 0;
-        m_bandStart.assign(1, 0);
+        m_patched = false;
         return;
     }
-    m_firstBand = first;
-    const size_t bands = static_cast<size_t>(last - first + 1);
-    m_bandStart.assign(bands + 1, 0);
-    const auto forEachBand = [&](const Entry& e, auto&& visit) {
+    m_firstRow = top;
+    m_firstColumn = left;
+    m_inverseRow = 1.0f / rowSize;
+    m_inverseColumn = 1.0f / columnSize;
+    m_rows = bottom - top + 1;
+    m_columns = right - left + 1;
+    m_patchStart.assign(static_cast<size_t>(m_rows * m_columns) + 1, 0);
+    const auto forEachPatch = [&](const Entry& e, auto&& visit) {
         const float radius = std::sqrt(e.reach);
-        for (int64_t band = BandOf(e.y - radius, cellSize) - 1; band <= BandOf(e.y + radius, cellSize) + 1; ++band)
+        for (int64_t row = PatchOf(e.y - radius, rowSize) - 1; row <= PatchOf(e.y + radius, rowSize) + 1; ++row)
         {
-            // The same comparison the sum makes, on the nearest point of the band: a light left
-            // out of a band cannot reach any point in it.
-            const float dy = DistanceToBand(e.y, band, cellSize);
-            if (dy * dy < e.reach)
-                visit(static_cast<size_t>(band - first));
+            const float dy = DistanceToPatch(e.y, row, rowSize);
+            for (int64_t column = PatchOf(e.x - radius, columnSize) - 1; column <= PatchOf(e.x + radius, columnSize) + 1; ++column)
+            {
+                // The comparison the sum makes, on the nearest point of the patch: a light left out
+                // of a patch cannot reach any point in it.
+                const float dx = DistanceToPatch(e.x, column, columnSize);
+                if (dx * dx + dy * dy < e.reach)
+                    visit(static_cast<size_t>((row - m_firstRow) * m_columns + (column - m_firstColumn)));
+            }
         }
     };
     for (const Entry& e : m_entries)
-        forEachBand(e, [&](size_t band) { ++m_bandStart[band + 1]; });
-    for (size_t band = 0; band < bands; ++band)
-        m_bandStart[band + 1] += m_bandStart[band];
-    m_bandEntries.resize(m_bandStart[bands]);
-    // Fill cursors: the running end of each band, kept in m_bandStart shifted by one.
+        forEachPatch(e, [&](size_t patch) { ++m_patchStart[patch + 1]; });
+    for (size_t patch = 1; patch < m_patchStart.size(); ++patch)
+        m_patchStart[patch] += m_patchStart[patch - 1];
+    m_patchEntries.resize(m_patchStart.back());
+    // Fill from the running starts, then shift them back into place.
     for (size_t i = 0; i < m_entries.size(); ++i)
-        forEachBand(m_entries[i], [&](size_t band) { m_bandEntries[m_bandStart[band]++] = static_cast<uint32_t>(i); });
-    for (size_t band = bands; band > 0; --band)
-        m_bandStart[band] = m_bandStart[band - 1];
-    m_bandStart[0] = 0;
+        forEachPatch(m_entries[i], [&](size_t patch) { m_patchEntries[m_patchStart[patch]++] = static_cast<uint32_t>(i); });
+    for (size_t patch = m_patchStart.size() - 1; patch > 0; --patch)
+        m_patchStart[patch] = m_patchStart[patch - 1];
+    m_patchStart[0] = 0;
 }
 
 Color3i DynamicLighting::ColorAt(ILightWorld& world, const vec2f& point)
@@ -131,13 +146,18 @@ Color3i DynamicLighting::ColorAt(ILightWorld& world, const vec2f& point)
     Refresh(cellSize);
     if (m_entries.empty())
         return LightColour::kBlack;
-    if (!m_banded || !std::isfinite(point.y) || std::fabs(point.y) > kBandedCoordinateLimit)
+    if (!m_patched || !(std::fabs(point.x) <= kPatchedCoordinateLimit && std::fabs(point.y) <= kPatchedCoordinateLimit))
         return Sum(world, point, m_allEntries.data(), m_allEntries.data() + m_allEntries.size());
-    const int64_t band = BandOf(point.y, cellSize) - m_firstBand;
-    if (band < 0 || band + 1 >= static_cast<int64_t>(m_bandStart.size()))
+    // Multiplying by the inverse may round a point on a patch edge into its neighbour; the
+    // patches' slack holds it either way.
+    const int64_t row = static_cast<int64_t>(std::floor(point.y * m_inverseRow)) - m_firstRow;
+    const int64_t column = static_cast<int64_t>(std::floor(point.x * m_inverseColumn)) - m_firstColumn;
+    // Off the patches no light reaches.
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return LightColour::kBlack;
-    const uint32_t* entries = m_bandEntries.data();
-    return Sum(world, point, entries + m_bandStart[static_cast<size_t>(band)], entries + m_bandStart[static_cast<size_t>(band) + 1]);
+    const size_t patch = static_cast<size_t>(row * m_columns + column);
+    const uint32_t* entries = m_patchEntries.data();
+    return Sum(world, point, entries + m_patchStart[patch], entries + m_patchStart[patch + 1]);
 }
 
 Color3i DynamicLighting::Sum(ILightWorld& world, const vec2f& point, const uint32_t* first, const uint32_t* last)
@@ -158,8 +178,7 @@ Color3i DynamicLighting::Sum(ILightWorld& world, const vec2f& point, const uint3
                 world.IsLightCellHidden(x, y - r) || world.IsLightCellHidden(x, y + r))
                 world.RevealLightCells(x, y, r & 0xFF);
         }
-        const int32_t weight = static_cast<int32_t>(e.strength - e.strength * d2 / e.reach);
-        LightColour::AddWeighted(sum, e.colour, weight);
+        LightColour::AddWeighted(sum, e.colour, LightColour::Weight(e.strength - e.strength * d2 / e.reach));
         if (LightColour::IsWhite(sum))
             break;
     }

@@ -1,7 +1,8 @@
 // The registry of the point lights: the colour that they give a point is the clamped sum of the
 // active lights in range, starting from black. Lights reveal the hidden cells around them when
-// they explore. The world's light queries ask it many times a frame, so it keeps, per band of one
-// cell row, the lights that can reach the band, rebuilt only after a light changed.
+// they explore. The world's light queries ask it many times a frame, so it keeps, for each patch
+// of one cell row by eight cell columns, the lights that can reach the patch, rebuilt only after a
+// light changed.
 #pragma once
 
 #include "core/Color3i.h"
@@ -38,7 +39,7 @@ public:
     static void MarkChanged() { ++s_generation; }
 
 private:
-    // A light as the bands see it, taken when they are built.
+    // A light as the patches see it, taken when they are built.
     struct Entry
     {
         float x, y;
@@ -54,23 +55,25 @@ private:
 
     // The full sum over the given entries, in order.
     Color3i Sum(ILightWorld& world, const vec2f& point, const uint32_t* first, const uint32_t* last);
-    // Rebuilds the entries and the bands when a light changed or the cell size differs.
+    // Rebuilds the entries and the patches when a light changed or the cell size differs.
     void Refresh(int32_t cellSize);
 
     static inline uint64_t s_generation = 1;
 
     std::vector<DLight*> m_lights;
 
-    // The band view: entries of the active lights in list order; for each band of rows (band b
-    // covers the world rows b x cell size to (b + 1) x cell size, widened by one unit), the
-    // indices of the entries that can reach it, in list order.
+    // The patch view: entries of the active lights in list order; for each patch (row r covers
+    // the world units r x cell size to (r + 1) x cell size, column k the units k x 8 x cell size
+    // to (k + 1) x 8 x cell size, both widened by one unit), the indices of the entries that can
+    // reach it, in list order: m_patchEntries[m_patchStart[i] .. m_patchStart[i + 1]).
     uint64_t m_builtGeneration = 0;
     int32_t m_builtCellSize = 0;
     std::vector<Entry> m_entries;
-    int64_t m_firstBand = 0;
-    std::vector<uint32_t> m_bandStart;
-    std::vector<uint32_t> m_bandEntries;
-    // Every entry in order, for points outside the bands' span and for spans too wide to band.
+    int64_t m_firstRow = 0, m_firstColumn = 0, m_rows = 0, m_columns = 0;
+    float m_inverseRow = 0.0f, m_inverseColumn = 0.0f;
+    std::vector<uint32_t> m_patchStart;
+    std::vector<uint32_t> m_patchEntries;
+    // Every entry in order, for points off the patches and for lights spread too wide to patch.
     std::vector<uint32_t> m_allEntries;
-    bool m_banded = false;
+    bool m_patched = false;
 };

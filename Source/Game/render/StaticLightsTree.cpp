@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -14,6 +15,33 @@ bool Holds(float left, float top, float width, const StaticLight& light)
     const float x = static_cast<float>(light.x), y = static_cast<float>(light.y);
     return x >= left && x <= left + width && y >= top && y <= top + width;
 }
+
+// A node lets a coordinate v through unless v - margin > high or low > v + margin. Those two
+// tests, made in floats, pass exactly the coordinates from FirstPassing to LastPassing.
+float LastPassing(float high, float margin)
+{
+    float v = high + margin;
+    while (v - margin > high)
+        v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+    for (float next = std::nextafter(v, std::numeric_limits<float>::infinity()); !(next - margin > high);
+         next = std::nextafter(v, std::numeric_limits<float>::infinity()))
+        v = next;
+    return v;
+}
+
+float FirstPassing(float low, float margin)
+{
+    float v = low - margin;
+    while (low > v + margin)
+        v = std::nextafter(v, std::numeric_limits<float>::infinity());
+    for (float previous = std::nextafter(v, -std::numeric_limits<float>::infinity()); !(low > previous + margin);
+         previous = std::nextafter(v, -std::numeric_limits<float>::infinity()))
+        v = previous;
+    return v;
+}
+
+// Beyond this many cells the index is not kept and queries walk the tree.
+constexpr int64_t kMaxIndexCells = 4'000'000;
 } // namespace
 
 void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, int32_t leafSize)
@@ -24,6 +52,7 @@ void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, i
     m_lightIndices.clear();
     m_queryStamps.clear();
     m_query = 0;
+    IndexLeaves();
     // A leaf size below one cell would split forever.
     if (!lights || lights->empty() || extent <= 0 || leafSize < 1)
         return;
@@ -34,6 +63,76 @@ void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, i
         if (Holds(0.0f, 0.0f, width, (*lights)[i]))
             candidates.push_back(i);
     Collect(0.0f, 0.0f, width, candidates);
+    IndexLeaves();
+}
+
+void StaticLightsTree::CollectLeafReach(int32_t index, float left, float right, float top, float bottom)
+{
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    const float margin = static_cast<float>(node.margin);
+    left = std::max(left, FirstPassing(node.left, margin));
+    right = std::min(right, LastPassing(node.right, margin));
+    top = std::max(top, FirstPassing(node.top, margin));
+    bottom = std::min(bottom, LastPassing(node.bottom, margin));
+    // No point passes this node and all the nodes above it.
+    if (left > right || top > bottom)
+        return;
+    if (node.leaf)
+    {
+        m_leafReach.push_back(LeafReach{left, right, top, bottom, index});
+        return;
+    }
+    for (int32_t child : node.children)
+        if (child >= 0)
+            CollectLeafReach(child, left, right, top, bottom);
+}
+
+void StaticLightsTree::IndexLeaves()
+{
+    m_leafReach.clear();
+    m_cellStart.clear();
+    m_cellLeaves.clear();
+    m_gridLeft = m_gridTop = m_gridWidth = m_gridHeight = 0;
+    if (m_nodes.empty())
+        return;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    CollectLeafReach(0, -kInfinity, kInfinity, -kInfinity, kInfinity);
+    if (m_leafReach.empty())
+        return;
+    float left = kInfinity, right = -kInfinity, top = kInfinity, bottom = -kInfinity;
+    for (const LeafReach& leaf : m_leafReach)
+    {
+        left = std::min(left, leaf.left);
+        right = std::max(right, leaf.right);
+        top = std::min(top, leaf.top);
+        bottom = std::max(bottom, leaf.bottom);
+    }
+    const int64_t gridLeft = static_cast<int64_t>(std::floor(left)), gridTop = static_cast<int64_t>(std::floor(top));
+    const int64_t width = static_cast<int64_t>(std::floor(right)) - gridLeft + 1;
+    const int64_t height = static_cast<int64_t>(std::floor(bottom)) - gridTop + 1;
+    if (width * height > kMaxIndexCells)
+        return;
+    m_gridLeft = static_cast<int32_t>(gridLeft);
+    m_gridTop = static_cast<int32_t>(gridTop);
+    m_gridWidth = static_cast<int32_t>(width);
+    m_gridHeight = static_cast<int32_t>(height);
+    m_cellStart.assign(static_cast<size_t>(width * height) + 1, 0);
+    const auto forEachCell = [&](const LeafReach& leaf, auto&& visit) {
+        for (int32_t y = static_cast<int32_t>(std::floor(leaf.top)); y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
+            for (int32_t x = static_cast<int32_t>(std::floor(leaf.left)); x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
+                visit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft));
+    };
+    for (const LeafReach& leaf : m_leafReach)
+        forEachCell(leaf, [&](size_t cell) { ++m_cellStart[cell + 1]; });
+    for (size_t cell = 1; cell < m_cellStart.size(); ++cell)
+        m_cellStart[cell] += m_cellStart[cell - 1];
+    m_cellLeaves.resize(m_cellStart.back());
+    // Fill from the running starts, then shift them back into place.
+    for (uint32_t i = 0; i < m_leafReach.size(); ++i)
+        forEachCell(m_leafReach[i], [&](size_t cell) { m_cellLeaves[m_cellStart[cell]++] = i; });
+    for (size_t cell = m_cellStart.size() - 1; cell > 0; --cell)
+        m_cellStart[cell] = m_cellStart[cell - 1];
+    m_cellStart[0] = 0;
 }
 
 int32_t StaticLightsTree::Collect(float left, float top, float width, std::vector<uint32_t>& candidates)
@@ -91,8 +190,8 @@ int32_t StaticLightsTree::Collect(float left, float top, float width, std::vecto
     return index;
 }
 
-template <class Visit>
-bool StaticLightsTree::Walk(int32_t index, float x, float y, Visit& visit)
+template <class Visitor>
+bool StaticLightsTree::Walk(int32_t index, float x, float y, Visitor& visit)
 {
     const Node& node = m_nodes[static_cast<size_t>(index)];
     const float margin = static_cast<float>(node.margin);
@@ -104,6 +203,29 @@ bool StaticLightsTree::Walk(int32_t index, float x, float y, Visit& visit)
         if (child >= 0 && Walk(child, x, y, visit))
             return true;
     return false;
+}
+
+template <class Visitor>
+void StaticLightsTree::Visit(float x, float y, Visitor& visit)
+{
+    if (m_gridWidth == 0 || x != x || y != y)
+    {
+        Walk(0, x, y, visit);
+        return;
+    }
+    const float gridLeft = static_cast<float>(m_gridLeft), gridTop = static_cast<float>(m_gridTop);
+    // Outside the index no leaf's reach holds the point.
+    if (!(x >= gridLeft && x < gridLeft + static_cast<float>(m_gridWidth) && y >= gridTop && y < gridTop + static_cast<float>(m_gridHeight)))
+        return;
+    const size_t cell = static_cast<size_t>(static_cast<int32_t>(std::floor(y)) - m_gridTop) * static_cast<size_t>(m_gridWidth) +
+                        static_cast<size_t>(static_cast<int32_t>(std::floor(x)) - m_gridLeft);
+    for (uint32_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i)
+    {
+        const LeafReach& leaf = m_leafReach[m_cellLeaves[i]];
+        if (x >= leaf.left && x <= leaf.right && y >= leaf.top && y <= leaf.bottom &&
+            visit(m_nodes[static_cast<size_t>(leaf.node)]))
+            return;
+    }
 }
 
 void StaticLightsTree::NextQuery()
@@ -156,24 +278,30 @@ Color3i StaticLightsTree::ColorAt(ILightWorld& world, const vec2f& point)
     auto visit = [&](const Node& leaf) {
         for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
         {
-            const StaticLight* light = Reach(world, m_lightIndices[i]);
-            if (!light)
+            const uint32_t index = m_lightIndices[i];
+            if (index >= m_lights->size())
+                continue;
+            const StaticLight& record = (*m_lights)[index];
+            const int64_t reach = static_cast<int64_t>(record.radius) * cellSize;
+            const float reach2 = static_cast<float>(static_cast<double>(reach) * static_cast<double>(reach));
+            const float dx = point.x - record.centreX, dy = point.y - record.centreY;
+            const float d2 = dx * dx + dy * dy;
+            const bool inReach = d2 < reach2;
+            // A light already seen that cannot reach the point has nothing left to do here.
+            if (!inReach && record.seen != 0)
+                continue;
+            const StaticLight* light = Reach(world, index);
+            if (!light || !inReach)
                 continue;
             const float strength = StrengthOf(world, *light);
-            const int64_t reach = static_cast<int64_t>(light->radius) * cellSize;
-            const float reach2 = static_cast<float>(static_cast<double>(reach) * static_cast<double>(reach));
-            const float dx = point.x - light->centreX, dy = point.y - light->centreY;
-            const float d2 = dx * dx + dy * dy;
-            if (!(d2 < reach2))
-                continue;
             LightColour::AddWeighted(sum, Color3i(light->red, light->green, light->blue),
-                                     static_cast<int32_t>(strength - strength * d2 / reach2));
+                                     LightColour::Weight(strength - strength * d2 / reach2));
             if (LightColour::IsWhite(sum))
                 return true;
         }
         return false;
     };
-    Walk(0, point.x / size, point.y / size, visit);
+    Visit(point.x / size, point.y / size, visit);
     return sum;
 }
 
@@ -190,35 +318,50 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
     vec2f points[4];
     for (int k = 0; k < 4; ++k)
         points[k] = vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
+    bool white = std::all_of(corners, corners + 4, LightColour::IsSaturated);
     auto visit = [&](const Node& leaf) {
         for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
         {
-            const StaticLight* light = Reach(world, m_lightIndices[i]);
-            if (!light)
+            const uint32_t index = m_lightIndices[i];
+            if (index >= m_lights->size())
                 continue;
-            const float strength = StrengthOf(world, *light);
-            const int64_t reach = static_cast<int64_t>(light->radius) * cellSize;
+            const StaticLight& record = (*m_lights)[index];
+            const int64_t reach = static_cast<int64_t>(record.radius) * cellSize;
             const float reach2 = static_cast<float>(static_cast<double>(reach) * static_cast<double>(reach));
             // The light's own cell centre.
-            const float lx = static_cast<float>(light->x) * size + size / 2.0f;
-            const float ly = static_cast<float>(light->y) * size + size / 2.0f;
-            const Color3i colour(light->red, light->green, light->blue);
-            bool white = true;
+            const float lx = static_cast<float>(record.x) * size + size / 2.0f;
+            const float ly = static_cast<float>(record.y) * size + size / 2.0f;
+            float d2[4];
+            bool inReach = false;
             for (int k = 0; k < 4; ++k)
             {
-                if (!LightColour::IsSaturated(corners[k]))
+                const float dx = points[k].x - lx, dy = points[k].y - ly;
+                d2[k] = dx * dx + dy * dy;
+                inReach = inReach || (d2[k] < reach2 && !LightColour::IsSaturated(corners[k]));
+            }
+            // A light already seen that cannot light a corner has nothing left to do here (when
+            // the corners are white already, reaching it ends the walk).
+            if (!inReach && record.seen != 0 && !white)
+                continue;
+            const StaticLight* light = Reach(world, index);
+            if (!light)
+                continue;
+            if (inReach)
+            {
+                const float strength = StrengthOf(world, *light);
+                const Color3i colour(light->red, light->green, light->blue);
+                white = true;
+                for (int k = 0; k < 4; ++k)
                 {
-                    const float dx = points[k].x - lx, dy = points[k].y - ly;
-                    const float d2 = dx * dx + dy * dy;
-                    if (d2 < reach2)
-                        LightColour::AddWeighted(corners[k], colour, static_cast<int32_t>((1.0f - d2 / reach2) * strength));
+                    if (!LightColour::IsSaturated(corners[k]) && d2[k] < reach2)
+                        LightColour::AddWeighted(corners[k], colour, LightColour::Weight((1.0f - d2[k] / reach2) * strength));
+                    white = white && LightColour::IsSaturated(corners[k]);
                 }
-                white = white && LightColour::IsSaturated(corners[k]);
             }
             if (white)
                 return true;
         }
         return false;
     };
-    Walk(0, static_cast<float>(cx), static_cast<float>(cy), visit);
+    Visit(static_cast<float>(cx), static_cast<float>(cy), visit);
 }

@@ -58,8 +58,23 @@ protected:
     virtual int32_t Collect(float left, float top, float width, std::vector<uint32_t>& candidates);
 
 private:
-    template <class Visit>
-    bool Walk(int32_t node, float x, float y, Visit& visit);
+    // A leaf with the points that reach it: exactly those whose walk passes the margin tests of
+    // the leaf and of every node above it.
+    struct LeafReach
+    {
+        float left, right, top, bottom;
+        int32_t node;
+    };
+
+    template <class Visitor>
+    bool Walk(int32_t node, float x, float y, Visitor& visit);
+    // The leaves a point reaches, in the walk's order, through the cell index; falls back to the
+    // walk where the index does not answer.
+    template <class Visitor>
+    void Visit(float x, float y, Visitor& visit);
+    // Fills the leaves' reach and the cell index after a build.
+    void IndexLeaves();
+    void CollectLeafReach(int32_t node, float left, float right, float top, float bottom);
     // Whether the query may use the light: its index is in the list, its cell is not hidden and it
     // was not used already in this query; marks it seen (revealing its cells) the first time.
     const StaticLight* Reach(ILightWorld& world, uint32_t index);
@@ -74,4 +89,12 @@ private:
     // from being counted twice in one query.
     std::vector<uint32_t> m_queryStamps;
     uint32_t m_query = 0;
+
+    // The leaves in the walk's order with their reach, and for each cell of the index (cells
+    // gridLeft .. gridLeft + gridWidth - 1, likewise for rows) the leaves whose reach meets it,
+    // in that order: m_cellLeaves[m_cellStart[i] .. m_cellStart[i + 1]).
+    std::vector<LeafReach> m_leafReach;
+    std::vector<uint32_t> m_cellStart;
+    std::vector<uint32_t> m_cellLeaves;
+    int32_t m_gridLeft = 0, m_gridTop = 0, m_gridWidth = 0, m_gridHeight = 0;
 };

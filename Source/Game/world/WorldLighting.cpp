@@ -31,6 +31,10 @@ bool PointerLightOff()
 
 // The light of a hidden cell shows no lamp: near black where daylight does not reach.
 constexpr Color3i kUnlit{1, 1, 1};
+
+// A whole number read from block data, truncated; held inside the integers (and 0 for no number),
+// whatever the data says.
+int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0; }
 } // namespace
 
 Color3i World::GetSkyLightAtCell(const CellPos& cell)
@@ -174,15 +178,15 @@ void World::AddBlockLight(const CellPos& cell, const BlockType& type)
     light.x = cell.x;
     light.y = cell.y;
     light.kind = StaticLight::kNormal;
-    light.radius = static_cast<int32_t>(type.properties.GetFloat(Prop_light, 0.0f, 4.0f));
+    light.radius = DataInt(type.properties.GetFloat(Prop_light, 0.0f, 4.0f));
     light.intensity = type.properties.GetFloat(Prop_intensity, 0.0f, 1.0f);
     Color3i colour = LightColour::kWhite;
     if (const PropertyValue& value = type.properties.FindValue(Prop_color); value.kind == PropertyValue::KindColor)
     {
         // A colour written with fractions is on the 0..1 scale.
         const float scale = value.value.type == SimpleVariant::Color1 ? 255.0f : 1.0f;
-        colour = Color3i(static_cast<int32_t>(value.value.FloatAt(0) * scale), static_cast<int32_t>(value.value.FloatAt(1) * scale),
-                         static_cast<int32_t>(value.value.FloatAt(2) * scale));
+        colour = Color3i(DataInt(value.value.FloatAt(0) * scale), DataInt(value.value.FloatAt(1) * scale),
+                         DataInt(value.value.FloatAt(2) * scale));
     }
     light.red = colour.r;
     light.green = colour.g;

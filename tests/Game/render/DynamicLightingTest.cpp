@@ -147,10 +147,10 @@ TEST_F(DynamicLightingTest, AnExploringLightRevealsAroundItsCellWhenASampledCell
     EXPECT_TRUE(world.reveals.empty());
 }
 
-TEST_F(DynamicLightingTest, TheBandViewGivesWhatEveryLightInTurnGives)
+TEST_F(DynamicLightingTest, ThePatchViewGivesWhatEveryLightInTurnGives)
 {
     // Sixty-four lights of every range over a field, against the plain sum over all of them,
-    // after the lights moved, for points on and between the band edges.
+    // after the lights moved, for points on and between the patch edges.
     std::mt19937 random(7);
     std::uniform_real_distribution<float> place(-200.0f, 3000.0f);
     std::uniform_int_distribution<int32_t> range(0, 8), channel(0, 255);
@@ -181,7 +181,8 @@ TEST_F(DynamicLightingTest, TheBandViewGivesWhatEveryLightInTurnGives)
     {
         for (int i = 0; i < 1500; ++i)
         {
-            const float x = place(random);
+            // Rows of one cell and columns of eight: some points on their edges.
+            const float x = i % 5 == 0 ? std::floor(place(random) / 320.0f) * 320.0f : place(random);
             const float y = i % 3 == 0 ? std::floor(place(random) / 40.0f) * 40.0f : place(random);
             ASSERT_EQ(At(x, y), plain(x, y)) << x << ", " << y << " in round " << round;
         }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
 #include <vector>
 
 using lighttest::FakeLightWorld;
@@ -179,4 +183,68 @@ TEST_F(StaticLightsTreeTest, CornersOfACellAndItsNeighbour)
     EXPECT_EQ(right[1], (Color3i{255, 75, 75}));
     EXPECT_EQ(right[2], Grey(75));
     EXPECT_EQ(right[3], Grey(175));
+}
+
+TEST_F(StaticLightsTreeTest, QueriesGiveWhatTheWalkOverTheNodesGives)
+{
+    // Crowded lights of every radius over a 500-cell tree; for points everywhere, including
+    // fractions on leaf and margin edges, the light must be the sum over the leaves that the
+    // margin walk of the Part reaches, in its order, each light once.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int32_t> place(120, 260), radius(1, 9), channel(0, 255);
+    for (int i = 0; i < 400; ++i)
+    {
+        StaticLight light = Light(place(random), place(random), radius(random), 0.3f + 0.001f * static_cast<float>(i));
+        light.red = channel(random);
+        light.green = channel(random);
+        light.blue = channel(random);
+        lights.push_back(light);
+    }
+    tree.Build(&lights, 500, 10);
+    const auto walk = [&](float x, float y) {
+        std::vector<const StaticLightsTree::Node*> leaves;
+        const auto visit = [&](auto&& self, int32_t index) -> void {
+            const StaticLightsTree::Node& n = tree.GetNodes()[static_cast<size_t>(index)];
+            const float m = static_cast<float>(n.margin);
+            if (x - m > n.right || n.left > x + m || y - m > n.bottom || n.top > y + m)
+                return;
+            if (n.leaf)
+                leaves.push_back(&n);
+            for (int32_t child : n.children)
+                if (child >= 0)
+                    self(self, child);
+        };
+        visit(visit, 0);
+        Color3i sum;
+        std::set<uint32_t> used;
+        for (const StaticLightsTree::Node* leaf : leaves)
+            for (uint32_t i = leaf->first; i < leaf->first + leaf->count; ++i)
+            {
+                const uint32_t index = tree.GetLightIndices()[i];
+                if (!used.insert(index).second)
+                    continue;
+                const StaticLight& l = lights[index];
+                const float reach2 = static_cast<float>(l.radius * 40 * l.radius * 40);
+                const float dx = x * 40.0f - l.centreX, dy = y * 40.0f - l.centreY, d2 = dx * dx + dy * dy;
+                if (!(d2 < reach2))
+                    continue;
+                const float f = l.intensity * 200.0f;
+                const int32_t w = static_cast<int32_t>(f - f * d2 / reach2);
+                sum = Color3i(std::clamp(sum.r + l.red * w / 255, 0, 255), std::clamp(sum.g + l.green * w / 255, 0, 255),
+                              std::clamp(sum.b + l.blue * w / 255, 0, 255));
+                if (sum == Grey(255))
+                    return sum;
+            }
+        return sum;
+    };
+    std::uniform_real_distribution<float> anywhere(100.0f, 290.0f);
+    for (int i = 0; i < 20000; ++i)
+    {
+        float x = anywhere(random), y = anywhere(random);
+        if (i % 4 == 1)
+            x = std::floor(x);
+        if (i % 4 == 2)
+            y = std::floor(y * 8.0f) / 8.0f;
+        ASSERT_EQ(At(x * 40.0f, y * 40.0f), walk(x, y)) << x << ", " << y;
+    }
 }
