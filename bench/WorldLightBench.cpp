@@ -137,7 +137,10 @@ void MoveLights(LitWorld& scene, int64_t frame)
     }
 }
 
-void BM_VisibleCellLights(benchmark::State& state)
+// Frames of the scene: the point lights move, then query(world, x, y) runs for every visible cell,
+// column by column; the figures are the time of a frame and the allocations a frame made.
+template <class Query>
+void RunFrames(benchmark::State& state, Query query)
 {
     LitWorld& scene = Scene(state.range(0));
     World& world = scene.world;
@@ -150,7 +153,7 @@ void BM_VisibleCellLights(benchmark::State& state)
         int32_t sum = 0;
         for (int32_t x = scene.x0; x <= scene.x1; ++x)
             for (int32_t y = scene.y0; y <= scene.y1; ++y)
-                sum += world.GetLightAtCell(CellPos{x, y}, world.GetCellFlags(x, y), -1).g;
+                sum += query(world, x, y);
         allocations += benchsupport::AllocationCount() - before;
         benchmark::DoNotOptimize(sum);
     }
@@ -159,33 +162,22 @@ void BM_VisibleCellLights(benchmark::State& state)
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frame);
     state.SetItemsProcessed(state.iterations() * cells);
 }
+
+void BM_VisibleCellLights(benchmark::State& state)
+{
+    RunFrames(state, [](World& world, int32_t x, int32_t y) {
+        return world.GetLightAtCell(CellPos{x, y}, world.GetCellFlags(x, y), -1).g;
+    });
+}
 BENCHMARK(BM_VisibleCellLights)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_VisibleCellCornerLights(benchmark::State& state)
 {
-    LitWorld& scene = Scene(state.range(0));
-    World& world = scene.world;
-    int64_t frame = 0;
-    long long allocations = 0;
-    for (auto _ : state)
-    {
-        MoveLights(scene, frame++);
-        const long long before = benchsupport::AllocationCount();
-        int32_t sum = 0;
+    RunFrames(state, [](World& world, int32_t x, int32_t y) {
         Color3i corners[4];
-        for (int32_t x = scene.x0; x <= scene.x1; ++x)
-            for (int32_t y = scene.y0; y <= scene.y1; ++y)
-            {
-                world.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), corners);
-                sum += corners[0].g + corners[2].b;
-            }
-        allocations += benchsupport::AllocationCount() - before;
-        benchmark::DoNotOptimize(sum);
-    }
-    const int64_t cells = static_cast<int64_t>(scene.x1 - scene.x0 + 1) * (scene.y1 - scene.y0 + 1);
-    state.counters["cells"] = static_cast<double>(cells);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frame);
-    state.SetItemsProcessed(state.iterations() * cells);
+        world.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), corners);
+        return corners[0].g + corners[2].b;
+    });
 }
 BENCHMARK(BM_VisibleCellCornerLights)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,6 +1,7 @@
 // The point lights' registry and the sum of their light at a point.
 #include "Source/Game/render/DynamicLighting.h"
 
+#include "Source/Game/render/BucketLists.h"
 #include "Source/Game/render/DLight.h"
 #include "Source/Game/render/LightColour.h"
 #include "Source/Game/render/LightWorld.h"
@@ -111,33 +112,25 @@ void DynamicLighting::Refresh(int32_t cellSize)
     m_inverseColumn = 1.0f / columnSize;
     m_rows = bottom - top + 1;
     m_columns = right - left + 1;
-    m_patchStart.assign(static_cast<size_t>(m_rows * m_columns) + 1, 0);
-    const auto forEachPatch = [&](const Entry& e, auto&& visit) {
-        const float radius = std::sqrt(e.reach);
-        for (int64_t row = PatchOf(e.y - radius, rowSize) - 1; row <= PatchOf(e.y + radius, rowSize) + 1; ++row)
+    BuildBucketLists(static_cast<size_t>(m_rows * m_columns), m_patchStart, m_patchEntries, [&](auto&& emit) {
+        for (uint32_t i = 0; i < m_entries.size(); ++i)
         {
-            const float dy = DistanceToPatch(e.y, row, rowSize);
-            for (int64_t column = PatchOf(e.x - radius, columnSize) - 1; column <= PatchOf(e.x + radius, columnSize) + 1; ++column)
+            const Entry& e = m_entries[i];
+            const float radius = std::sqrt(e.reach);
+            for (int64_t row = PatchOf(e.y - radius, rowSize) - 1; row <= PatchOf(e.y + radius, rowSize) + 1; ++row)
             {
-                // The comparison the sum makes, on the nearest point of the patch: a light left out
-                // of a patch cannot reach any point in it.
-                const float dx = DistanceToPatch(e.x, column, columnSize);
-                if (dx * dx + dy * dy < e.reach)
-                    visit(static_cast<size_t>((row - m_firstRow) * m_columns + (column - m_firstColumn)));
+                const float dy = DistanceToPatch(e.y, row, rowSize);
+                for (int64_t column = PatchOf(e.x - radius, columnSize) - 1; column <= PatchOf(e.x + radius, columnSize) + 1; ++column)
+                {
+                    // The comparison the sum makes, on the nearest point of the patch: a light left
+                    // out of a patch cannot reach any point in it.
+                    const float dx = DistanceToPatch(e.x, column, columnSize);
+                    if (dx * dx + dy * dy < e.reach)
+                        emit(static_cast<size_t>((row - m_firstRow) * m_columns + (column - m_firstColumn)), i);
+                }
             }
         }
-    };
-    for (const Entry& e : m_entries)
-        forEachPatch(e, [&](size_t patch) { ++m_patchStart[patch + 1]; });
-    for (size_t patch = 1; patch < m_patchStart.size(); ++patch)
-        m_patchStart[patch] += m_patchStart[patch - 1];
-    m_patchEntries.resize(m_patchStart.back());
-    // Fill from the running starts, then shift them back into place.
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        forEachPatch(m_entries[i], [&](size_t patch) { m_patchEntries[m_patchStart[patch]++] = static_cast<uint32_t>(i); });
-    for (size_t patch = m_patchStart.size() - 1; patch > 0; --patch)
-        m_patchStart[patch] = m_patchStart[patch - 1];
-    m_patchStart[0] = 0;
+    });
 }
 
 Color3i DynamicLighting::ColorAt(ILightWorld& world, const vec2f& point)

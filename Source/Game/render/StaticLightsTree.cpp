@@ -1,6 +1,7 @@
 // Building the static lights' quadtree and the light queries that walk it.
 #include "Source/Game/render/StaticLightsTree.h"
 
+#include "Source/Game/render/BucketLists.h"
 #include "Source/Game/render/LightColour.h"
 #include "Source/Game/render/LightWorld.h"
 
@@ -116,23 +117,15 @@ void StaticLightsTree::IndexLeaves()
     m_gridTop = static_cast<int32_t>(gridTop);
     m_gridWidth = static_cast<int32_t>(width);
     m_gridHeight = static_cast<int32_t>(height);
-    m_cellStart.assign(static_cast<size_t>(width * height) + 1, 0);
-    const auto forEachCell = [&](const LeafReach& leaf, auto&& visit) {
-        for (int32_t y = static_cast<int32_t>(std::floor(leaf.top)); y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
-            for (int32_t x = static_cast<int32_t>(std::floor(leaf.left)); x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
-                visit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft));
-    };
-    for (const LeafReach& leaf : m_leafReach)
-        forEachCell(leaf, [&](size_t cell) { ++m_cellStart[cell + 1]; });
-    for (size_t cell = 1; cell < m_cellStart.size(); ++cell)
-        m_cellStart[cell] += m_cellStart[cell - 1];
-    m_cellLeaves.resize(m_cellStart.back());
-    // Fill from the running starts, then shift them back into place.
-    for (uint32_t i = 0; i < m_leafReach.size(); ++i)
-        forEachCell(m_leafReach[i], [&](size_t cell) { m_cellLeaves[m_cellStart[cell]++] = i; });
-    for (size_t cell = m_cellStart.size() - 1; cell > 0; --cell)
-        m_cellStart[cell] = m_cellStart[cell - 1];
-    m_cellStart[0] = 0;
+    BuildBucketLists(static_cast<size_t>(width * height), m_cellStart, m_cellLeaves, [&](auto&& emit) {
+        for (uint32_t i = 0; i < m_leafReach.size(); ++i)
+        {
+            const LeafReach& leaf = m_leafReach[i];
+            for (int32_t y = static_cast<int32_t>(std::floor(leaf.top)); y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
+                for (int32_t x = static_cast<int32_t>(std::floor(leaf.left)); x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
+                    emit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft), i);
+        }
+    });
 }
 
 int32_t StaticLightsTree::Collect(float left, float top, float width, std::vector<uint32_t>& candidates)
@@ -228,6 +221,23 @@ void StaticLightsTree::Visit(float x, float y, Visitor& visit)
     }
 }
 
+template <class Use>
+bool StaticLightsTree::ForEachLight(const Node& leaf, int32_t cellSize, Use&& use)
+{
+    for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
+    {
+        const uint32_t index = m_lightIndices[i];
+        // The list may have shrunk since the last build.
+        if (index >= m_lights->size())
+            continue;
+        const StaticLight& record = (*m_lights)[index];
+        const double reach = static_cast<double>(record.radius) * cellSize;
+        if (use(index, record, static_cast<float>(reach * reach)))
+            return true;
+    }
+    return false;
+}
+
 void StaticLightsTree::NextQuery()
 {
     if (++m_query == 0)
@@ -276,30 +286,21 @@ Color3i StaticLightsTree::ColorAt(ILightWorld& world, const vec2f& point)
     NextQuery();
     const float size = static_cast<float>(cellSize);
     auto visit = [&](const Node& leaf) {
-        for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
-        {
-            const uint32_t index = m_lightIndices[i];
-            if (index >= m_lights->size())
-                continue;
-            const StaticLight& record = (*m_lights)[index];
-            const int64_t reach = static_cast<int64_t>(record.radius) * cellSize;
-            const float reach2 = static_cast<float>(static_cast<double>(reach) * static_cast<double>(reach));
+        return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
             const float dx = point.x - record.centreX, dy = point.y - record.centreY;
             const float d2 = dx * dx + dy * dy;
             const bool inReach = d2 < reach2;
             // A light already seen that cannot reach the point has nothing left to do here.
             if (!inReach && record.seen != 0)
-                continue;
+                return false;
             const StaticLight* light = Reach(world, index);
             if (!light || !inReach)
-                continue;
+                return false;
             const float strength = StrengthOf(world, *light);
             LightColour::AddWeighted(sum, Color3i(light->red, light->green, light->blue),
                                      LightColour::Weight(strength - strength * d2 / reach2));
-            if (LightColour::IsWhite(sum))
-                return true;
-        }
-        return false;
+            return LightColour::IsWhite(sum);
+        });
     };
     Visit(point.x / size, point.y / size, visit);
     return sum;
@@ -320,14 +321,7 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
         points[k] = vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
     bool white = std::all_of(corners, corners + 4, LightColour::IsSaturated);
     auto visit = [&](const Node& leaf) {
-        for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
-        {
-            const uint32_t index = m_lightIndices[i];
-            if (index >= m_lights->size())
-                continue;
-            const StaticLight& record = (*m_lights)[index];
-            const int64_t reach = static_cast<int64_t>(record.radius) * cellSize;
-            const float reach2 = static_cast<float>(static_cast<double>(reach) * static_cast<double>(reach));
+        return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
             // The light's own cell centre.
             const float lx = static_cast<float>(record.x) * size + size / 2.0f;
             const float ly = static_cast<float>(record.y) * size + size / 2.0f;
@@ -342,10 +336,10 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
             // A light already seen that cannot light a corner has nothing left to do here (when
             // the corners are white already, reaching it ends the walk).
             if (!inReach && record.seen != 0 && !white)
-                continue;
+                return false;
             const StaticLight* light = Reach(world, index);
             if (!light)
-                continue;
+                return false;
             if (inReach)
             {
                 const float strength = StrengthOf(world, *light);
@@ -358,10 +352,8 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
                     white = white && LightColour::IsSaturated(corners[k]);
                 }
             }
-            if (white)
-                return true;
-        }
-        return false;
+            return white;
+        });
     };
     Visit(static_cast<float>(cx), static_cast<float>(cy), visit);
 }

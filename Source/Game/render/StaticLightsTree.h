@@ -72,6 +72,10 @@ private:
     // walk where the index does not answer.
     template <class Visitor>
     void Visit(float x, float y, Visitor& visit);
+    // Calls use(index, light, (radius x cell size)^2) for each light of the leaf, in order, until it
+    // answers true (the light is white); answers whether it did.
+    template <class Use>
+    bool ForEachLight(const Node& leaf, int32_t cellSize, Use&& use);
     // Fills the leaves' reach and the cell index after a build.
     void IndexLeaves();
     void CollectLeafReach(int32_t node, float left, float right, float top, float bottom);

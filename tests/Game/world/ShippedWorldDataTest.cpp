@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        const char* source = std::getenv("QM_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        std::filesystem::current_path(std::filesystem::path(source) / "content");
+        EnterShippedContent();
     }
     static void ExpectKnownProperties(const Properties& properties, const std::string& owner)
     {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using worldtest::WorldDataTest;
 
@@ -28,9 +27,7 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        const char* source = std::getenv("QM_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        std::filesystem::current_path(std::filesystem::path(source) / "content");
+        EnterShippedContent();
         LoadResourcesAndBlocks();
         world.InitServices();
         world.Create(20, 20);
