@@ -265,56 +265,47 @@ Tally KillDuringSaves(const std::string& folder, const SaveKind& kind, int trial
     return tally;
 }
 
-void Report(const char* what, const Tally& tally)
+// Runs the trials in a fresh folder and reports their counts; both versions must have been found.
+void RunTrials(const char* what, const SaveKind& kind, int trials, uint32_t seed)
 {
+    TrialFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const Tally tally = KillDuringSaves(folder.Path(), kind, trials, seed);
     ::testing::Test::RecordProperty(std::string(what) + "_trials", tally.trials);
     std::printf("%s: one save %lld us; %d trials: A loaded %d, B loaded %d, killed mid-write (a .tmp left) %d, "
                 "backup kept %d\n",
                 what, static_cast<long long>(tally.saveMicroseconds), tally.trials, tally.loadedA, tally.loadedB,
                 tally.tempLeft, tally.backups);
+    EXPECT_EQ(tally.trials, trials);
+    EXPECT_GT(tally.loadedA, 0);
+    EXPECT_GT(tally.loadedB, 0);
 }
 } // namespace
 
 TEST(SaveKill, AWorldFileKilledMidSaveLoadsTheOldOrTheNewWorld)
 {
-    TrialFolder dir;
-    ASSERT_FALSE(dir.Path().empty());
-    std::array<World, 2> versions;
-    FillWorld(versions[0], 1);
-    FillWorld(versions[1], 2);
-    const SaveKind kind{
-        "world.sav",
-        [&versions](int tag) { versions[static_cast<size_t>(tag - 1)].SaveToFile("world.sav"); },
-        [](const std::string& path) {
-            World world;
-            return world.LoadFromFile(path, nullptr) ? WorldTag(world) : 0;
-        },
+    std::array<World, 2> worlds;
+    FillWorld(worlds[0], 1);
+    FillWorld(worlds[1], 2);
+    auto save = [&worlds](int tag) { worlds[static_cast<size_t>(tag - 1)].SaveToFile("world.sav"); };
+    auto load = [](const std::string& path) {
+        World world;
+        return world.LoadFromFile(path, nullptr) ? WorldTag(world) : 0;
     };
-    const Tally tally = KillDuringSaves(dir.Path(), kind, kWorldTrials, 42);
-    Report("world", tally);
-    EXPECT_EQ(tally.trials, kWorldTrials);
-    EXPECT_GT(tally.loadedA, 0);
-    EXPECT_GT(tally.loadedB, 0);
+    RunTrials("world", SaveKind{"world.sav", save, load}, kWorldTrials, 42);
 }
 
 TEST(SaveKill, AnXmlDocumentKilledMidSaveLoadsTheOldOrTheNewDocument)
 {
-    TrialFolder dir;
-    ASSERT_FALSE(dir.Path().empty());
-    std::array<engXml, 2> versions;
-    FillDocument(versions[0], 1);
-    FillDocument(versions[1], 2);
-    const SaveKind kind{
-        "settings.xml",
-        [&versions](int tag) { versions[static_cast<size_t>(tag - 1)].SaveFile(std::string("settings.xml")); },
-        [](const std::string& path) {
-            engXml xml;
-            return xml.LoadFile(path) ? DocumentTag(xml) : 0;
-        },
-    };
-    const Tally tally = KillDuringSaves(dir.Path(), kind, kDocumentTrials, 7);
-    Report("xml", tally);
-    EXPECT_EQ(tally.trials, kDocumentTrials);
-    EXPECT_GT(tally.loadedA, 0);
-    EXPECT_GT(tally.loadedB, 0);
+    engXml documents[2];
+    for (int tag : {1, 2})
+        FillDocument(documents[tag - 1], tag);
+    RunTrials(
+        "xml",
+        SaveKind{"settings.xml", [&](int tag) { documents[tag - 1].SaveFile(std::string("settings.xml")); },
+                 [](const std::string& path) {
+                     engXml xml;
+                     return xml.LoadFile(path) ? DocumentTag(xml) : 0;
+                 }},
+        kDocumentTrials, 7);
 }
