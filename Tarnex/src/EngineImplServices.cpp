@@ -641,4 +641,9 @@ bool EngineImpl::GetFileInfo(const char16_t* path, EngineFileInfo* info)
 {
     return m_fileOps && m_fileOps->GetFileInfo(path, info);
 }
+
+bool EngineImpl::ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup)
+{
+    return m_fileOps && m_fileOps->ReplaceFile(temp, path, backup);
+}
 } // namespace Tarnex

@@ -191,6 +191,7 @@ public:
     bool UsesDesktopResolution() override { return {}; }
     bool MakeFolder(const char16_t* path) override { return {}; }
     bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override { return {}; }
+    bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override { return {}; }
 };
 
 #pragma GCC diagnostic pop

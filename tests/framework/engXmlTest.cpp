@@ -242,6 +242,26 @@ TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
     EXPECT_TRUE(m_log.lines.empty());
 }
 
+TEST_F(engXmlTest, ADocumentLeftEmptyOrCutShortIsReadFromItsBackup)
+{
+    // An earlier way of saving emptied the file or cut it short when the program died mid-save.
+    for (const char* damaged : {"", "<settings count=\"3\"><a"})
+    {
+        SCOPED_TRACE(damaged);
+        dir.Write("prompt.xml", damaged);
+        dir.Write("prompt.xml.bak", "<settings count=\"2\"/>");
+        m_log.lines.clear();
+        engXml xml;
+        ASSERT_TRUE(xml.LoadFile(Path("prompt.xml")));
+        int count = 0;
+        EXPECT_TRUE(xml.GetRoot().GetAttributeInt("count", count));
+        EXPECT_EQ(count, 2);
+        ASSERT_FALSE(m_log.lines.empty());
+        EXPECT_EQ(m_log.lines.back(), "engXml::Load(): '" + Path("prompt.xml") +
+                                          "' is missing or damaged, loading its backup '" + Path("prompt.xml") + ".bak'");
+    }
+}
+
 TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
 {
     engine.SetClock(2031, 4, 9, 7, 5, 3);

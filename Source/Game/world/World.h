@@ -215,10 +215,12 @@ public:
 
     // ---- Area files ----
     // Writes the current save version and the save stream through path + ".tmp", then replaces
-    // path (the old file kept as path + ".bak"); false when anything failed, path then unchanged.
+    // path (engFileSys::SaveReplacing: the old file kept as path + ".bak", safe against a crash
+    // at any moment); false when anything failed, path then unchanged.
     bool SaveToFile(const std::string& path);
     // Clears the world and reads an area file; a reference world lends its item templates and
-    // block table. False on failure, the world then empty.
+    // block table. A file that is missing or does not load while path + ".bak" exists is logged
+    // and the backup read instead. False on failure, the world then empty.
     bool LoadFromFile(const std::string& path, const World* reference);
     // Reads only the front of an area file: bounds, start cell and variables.
     bool ReadAreaHeader(const std::string& path);

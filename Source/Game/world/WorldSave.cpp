@@ -1,6 +1,7 @@
 // The world save stream (grid, background, block names, areas, entities and lists) and the area
 // files that hold one version word followed by that stream.
 #include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
 
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -606,57 +607,44 @@ bool World::SaveToFile(const std::string& path)
 {
     if (path.empty())
         return false;
-    const std::string temp = path + ".tmp";
-    bool written = false;
-    {
-        engFile file(temp, engFile::kWrite);
-        if (!file.IsOpen())
-            return false;
-        written = FileUtils::WriteInt(file, SaveVersion::kCurrent);
+    const engFileSys::SaveResult saved = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) {
+        const bool written = FileUtils::WriteInt(file, SaveVersion::kCurrent);
         SaveWorld(file);
-        written = file.Flush() && written;
-        written = file.Close() && written;
-    }
-    engFileSys* fs = engFileSys::Instance();
-    if (!written)
-    {
-        fs->DeleteFile(temp);
+        return written;
+    });
+    if (saved == engFileSys::SaveResult::kNotWritten)
         WsLog("World::SaveToFile: cannot write '" + path + "'");
-        return false;
-    }
-    if (fs->IsFileExist(path))
-        fs->CopyFile(path, path + ".bak");
-    if (!fs->MoveFile(temp, path))
-    {
+    else if (saved == engFileSys::SaveResult::kNotReplaced)
         WsLog("World::SaveToFile: cannot replace '" + path + "'");
-        return false;
-    }
-    return true;
+    return saved == engFileSys::SaveResult::kSaved;
 }
 
 bool World::LoadFromFile(const std::string& path, const World* reference)
 {
-    engFile file(path, engFile::kReadAll);
-    if (!file.IsOpen())
-        return false;
-    ClearContents();
-    if (reference)
-        m_items = reference->m_items;
-    int32_t version = 0;
-    if (!FileUtils::ReadInt(file, version))
-        return false;
-    bool loaded = false;
-    {
-        FileUtils::LoadVersionScope scope(version);
-        loaded = LoadWorld(file, reference);
-    }
-    if (!loaded)
-    {
-        WsLog("World::LoadFromFile: cannot read '" + path + "'");
+    // An area file that a crash left damaged is read from its backup.
+    return engFileSys::Instance()->LoadWithBackup(Utf8ToWideString(path), [&](const std::u16string& name) {
+        engFile file(name, engFile::kReadAll);
+        if (!file.IsOpen())
+            return false;
         ClearContents();
-        return false;
-    }
-    return true;
+        if (reference)
+            m_items = reference->m_items;
+        int32_t version = 0;
+        if (!FileUtils::ReadInt(file, version))
+            return false;
+        bool loaded = false;
+        {
+            FileUtils::LoadVersionScope scope(version);
+            loaded = LoadWorld(file, reference);
+        }
+        if (!loaded)
+        {
+            WsLog("World::LoadFromFile: cannot read '" + WideToUtf8String(name) + "'");
+            ClearContents();
+            return false;
+        }
+        return true;
+    }, "World::LoadFromFile");
 }
 
 bool World::ReadAreaHeader(const std::string& path)

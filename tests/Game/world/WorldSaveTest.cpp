@@ -322,6 +322,26 @@ TEST_F(WorldSaveTest, AFailedAreaLoadLeavesAnEmptyWorldAndTheLoadVersion)
     EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
     EXPECT_FALSE(loaded.LoadFromFile("levels/missing.map", &world));
 }
+
+TEST_F(WorldSaveTest, AnAreaFileCutShortIsReadFromItsBackup)
+{
+    std::filesystem::create_directories("levels");
+    world.Create(3, 2);
+    world.GetCell(0, 0)->front = 1;
+    ASSERT_TRUE(world.SaveToFile("levels/kept.map"));
+    world.GetCell(0, 0)->front = 2;
+    ASSERT_TRUE(world.SaveToFile("levels/kept.map"));
+    std::filesystem::resize_file("levels/kept.map", 60);
+
+    World loaded;
+    ASSERT_TRUE(loaded.LoadFromFile("levels/kept.map", &world));
+    EXPECT_EQ(loaded.GetWidth(), 3);
+    EXPECT_EQ(loaded.GetFrontBlockIndex(0, 0), 1) << "the content of the save before";
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "World::LoadFromFile: 'levels/kept.map' is missing or damaged, loading its backup "
+                        "'levels/kept.map.bak'"),
+              log.lines.end());
+}
 } // namespace
 
 // With QM_WORLD_SEEDS set to a folder, writes the seed files of the world stream fuzz target and
