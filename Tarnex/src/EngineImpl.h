@@ -39,6 +39,9 @@ class ILocale;
 class ISystemInfo;
 class ResourceDB;
 
+// The maker's folder, between the user's data folder and the application's folder.
+inline constexpr char16_t kMakerFolder[] = u"Tolvarin";
+
 // The application name reduced to letters, digits and white space; an empty name gives
 // "GameApp".
 std::u16string SanitizeFolderName(std::u16string_view name);
@@ -281,6 +284,10 @@ protected:
     void LogStartup();
     void InitSystemLog();
     void MakeUserFolder();
+    // Mounts a pack of the start-up by its bare name: from the working folder, or, when that
+    // holds no file of the name, from the program's folder, so that a program started from
+    // another folder still finds the packs installed next to it.
+    void AddStartPack(std::u16string_view name);
 
     // Start-up steps of the services other parts of the engine provide.
     virtual void InitIO();
