@@ -2,5 +2,6 @@
 // drawing rotations and the tweens use (cosine a is SinDeg(90 - a)).
 #pragma once
 
-// Within about 2e-4 of the true sine; 0 for an angle that is not a finite number.
+// Within about 3e-3 of the true sine (the correction takes the cosine of whole degrees); 0 for
+// an angle that is not a finite number.
 float SinDeg(float degrees);
