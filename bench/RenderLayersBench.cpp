@@ -68,7 +68,7 @@ struct Scene
         render = std::make_shared<NullRenderSystem>(kPage);
         engine->GetGraphics()->AttachRenderSystem(render);
         engine->SetVideoMode(1920, 1080, 1920, 1080, true);
-        engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);
+        benchsupport::UseFrameDrawing(*engine);
         for (int& page : pages)
             page = engine->CreateImage(engine->CreateImageData(kPage, kPage), 0);
         if (pages[3] < 0)
@@ -144,13 +144,7 @@ struct Scene
         engSetEngine(nullptr);
     }
 
-    static void Draw()
-    {
-        if (s_frame)
-            (*s_frame)();
-    }
 
-    static inline const std::function<void()>* s_frame = nullptr;
     std::unique_ptr<Tarnex::LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
     std::array<int, 4> pages{};
@@ -170,9 +164,7 @@ Scene& TheScene()
 void RunFrames(benchmark::State& state, const std::function<void()>& draw)
 {
     Scene& scene = TheScene();
-    Scene::s_frame = &draw;
-    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 3);
-    Scene::s_frame = nullptr;
+    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 3, draw);
     state.SetItemsProcessed(frames * int64_t(scene.quads.size()));
     state.counters["quads"] = double(scene.quads.size());
 }

@@ -21,23 +21,18 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-int32_t ParseInt(std::string_view text)
+// The number the text holds (blanks around it allowed); 0 when it holds none.
+template <class T>
+T ParseNumber(std::string_view text)
 {
     text = Trimmed(text);
-    int32_t value = 0;
+    T value = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
         return 0;
     return value;
 }
 
-float ParseFloat(std::string_view text)
-{
-    text = Trimmed(text);
-    float value = 0.0f;
-    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
-        return 0.0f;
-    return value;
-}
+float ParseFloat(std::string_view text) { return ParseNumber<float>(text); }
 
 // "AxB" as two numbers; without the letter x one number gives both when single is set, else the
 // second is 0.
@@ -117,8 +112,8 @@ void AtlasTool::ReadDescription(std::string_view text)
         const vec2f origin = ParsePair(fields[3], false);
         const vec2f size = ParsePair(fields[4], false);
         e.kind = kind;
-        e.columns = ParseInt(fields[1]);
-        e.rows = ParseInt(fields[2]);
+        e.columns = ParseNumber<int32_t>(fields[1]);
+        e.rows = ParseNumber<int32_t>(fields[2]);
         e.x = origin.x, e.y = origin.y, e.width = size.x, e.height = size.y;
         e.u = sized ? origin.x / textureSize.x : 0.0f;
         e.v = sized ? origin.y / textureSize.y : 0.0f;
