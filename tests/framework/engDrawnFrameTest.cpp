@@ -14,6 +14,7 @@
 #include "framework/engSprite.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
@@ -156,6 +157,8 @@ protected:
     {
         const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
         std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
+        // The generator also writes the atlas descriptions there.
+        std::filesystem::copy(content / "data", "data", std::filesystem::copy_options::recursive);
         DrawnFrameTest::SetUp();
     }
 };
@@ -204,6 +207,8 @@ TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
         outputs.push_back(std::move(out));
     for (picturegen::Output& out : picturegen::SkyOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::AtlasOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {

@@ -3,6 +3,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
         outputs.push_back(std::move(out));
     for (picturegen::Output& out : picturegen::SkyOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::AtlasOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {

@@ -13,6 +13,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/render/LightWorld.h"
+#include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/StaticLight.h"
@@ -103,7 +104,7 @@ struct CellFlagsChange
     uint8_t sent = 0;
 };
 
-class World : public ReferenceCount, public ILightWorld
+class World : public ReferenceCount, public ILightWorld, public IRenderWorld
 {
 public:
     static constexpr int32_t kMaxSize = 500;
@@ -540,6 +541,12 @@ public:
     std::vector<ItemEntity*> CollectItemEntities(int32_t property) const;
     ItemEntity* FindItemEntity(int32_t property) const;
     DynamicEntity* FindDroppedByGuid(uint64_t id) const;
+
+    // ---- What the drawing reads (WorldRenderView.cpp) ----
+    View GetRenderView() const override;
+    Color3i GetRenderLight(const vec2f& worldPoint) override;
+    vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
+    vec2i RenderScreenToCell(const vec2f& screen) const override;
 
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;
