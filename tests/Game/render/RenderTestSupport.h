@@ -3,8 +3,10 @@
 // the zoom back at its start value afterwards.
 #pragma once
 
+#include "Source/Game/render/Animation.h"
 #include "Source/Game/render/Scale.h"
 #include "framework/engBaseObject.h"
+#include "framework/engXml.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/support/TempDir.h"
 
@@ -40,6 +42,16 @@ protected:
     {
         Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, zoom);
         Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    }
+
+    // A new animation read from the text of one "ani" element.
+    static Ref<Animation> MakeAnimation(const std::string& text, bool preview = false)
+    {
+        engXml document;
+        EXPECT_TRUE(document.Parse(text.c_str())) << text;
+        Ref<Animation> animation(new Animation());
+        animation->Load(document.GetRoot(), preview);
+        return animation;
     }
 
     testsupport::TempDir dir;
