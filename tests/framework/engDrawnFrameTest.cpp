@@ -14,6 +14,7 @@
 #include "framework/engSprite.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
+#include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 
@@ -201,6 +202,8 @@ TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
     std::vector<picturegen::Output> outputs = picturegen::Outputs();
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::AnimationOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {

@@ -3,6 +3,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/Pictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     int failures = 0;
     std::vector<picturegen::Output> outputs = picturegen::Outputs();
     for (picturegen::Output& out : picturegen::SkeletonOutputs())
+        outputs.push_back(std::move(out));
+    for (picturegen::Output& out : picturegen::AnimationOutputs())
         outputs.push_back(std::move(out));
     for (const picturegen::Output& out : outputs)
     {
