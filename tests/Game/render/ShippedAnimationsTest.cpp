@@ -41,7 +41,9 @@ TEST_F(ShippedAnimationsTest, TheTorchHasTwoLayersAndAnEvent)
             for (const String& picture : {layer.file, layer.mask})
             {
                 if (!picture.empty())
+                {
                     EXPECT_TRUE(std::filesystem::exists(std::string(picture) + ".png")) << picture;
+                }
             }
 
     const Animation* torch = animator->Find(HashString("torch"));
