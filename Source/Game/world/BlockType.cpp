@@ -233,7 +233,7 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     }
 
     drawLayer = DrawLayerCode(BlockAttribute(node, "draw_layer"));
-    atlasElement = AtlasTool::Instance()->FindElement(BlockAttribute(node, "atlas_element"));
+    atlasElement = AtlasTool::FindEntryByName(std::string_view(BlockAttribute(node, "atlas_element")));
     ReadImageAttributes(node, mod);
     cornerType = BlockAttribute(node, "corner_type") == "every" ? kCornerEvery : kCornerRandom;
     cornerGroup = XmlParam::GetInt(node, "corner_group", id + 100);
@@ -367,7 +367,18 @@ engImage* BlockType::GetCornerImage(int32_t index, vec2f& size, vec2f& uvOffset,
 {
     if (m_atlasImage)
     {
-        AtlasTool::Instance()->GetTile(kCornerAtlas, index, size, uvOffset, uvScale);
+        vec2f start, end;
+        if (AtlasTool::Instance()->GetTileUV(kCornerAtlas, index, size, start, end))
+        {
+            uvOffset = start;
+            uvScale = end - start;
+        }
+        else
+        {
+            size = vec2f(0.0f, 0.0f);
+            uvOffset = vec2f(0.0f, 0.0f);
+            uvScale = vec2f(1.0f, 1.0f);
+        }
         return m_atlasImage.get();
     }
     uvOffset = vec2f(0.0f, 0.0f);

@@ -12,6 +12,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
+#include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/ModDataSources.h"
@@ -117,7 +118,7 @@ struct CellFlagsChange
     uint8_t sent = 0;
 };
 
-class World : public ReferenceCount
+class World : public ReferenceCount, public IRenderWorld
 {
 public:
     static constexpr int32_t kMaxSize = 500;
@@ -552,6 +553,12 @@ public:
     std::vector<ItemEntity*> CollectItemEntities(int32_t property) const;
     ItemEntity* FindItemEntity(int32_t property) const;
     DynamicEntity* FindDroppedByGuid(uint64_t id) const;
+
+    // ---- What the drawing reads (WorldRenderView.cpp) ----
+    View GetRenderView() const override;
+    Color3i GetRenderLight(const vec2f& worldPoint) override;
+    vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
+    vec2i RenderScreenToCell(const vec2f& screen) const override;
 
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;

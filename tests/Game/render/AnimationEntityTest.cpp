@@ -3,7 +3,7 @@
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/AnimationInterface.h"
 #include "Source/Game/render/MaskSprite.h"
-#include "tests/Game/render/RenderTestSupport.h"
+#include "tests/Game/render/AnimationTestSupport.h"
 
 #include "framework/engImage.h"
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-class AnimationEntityTest : public RenderFixture
+class AnimationEntityTest : public AnimationFixture
 {
 protected:
     // A player of a new animation.

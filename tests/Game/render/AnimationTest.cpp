@@ -2,7 +2,7 @@
 // events) and writing it back.
 #include "Source/Game/render/Animation.h"
 #include "Source/Game/render/MaskSprite.h"
-#include "tests/Game/render/RenderTestSupport.h"
+#include "tests/Game/render/AnimationTestSupport.h"
 
 #include "core/CoreServices.h"
 #include "framework/engImage.h"
@@ -87,7 +87,7 @@ TEST(AnimationOrder, WrittenForms)
     }
 }
 
-class AnimationLoadTest : public RenderFixture
+class AnimationLoadTest : public AnimationFixture
 {
 protected:
     // Loads the animation from the text of one "ani" element.

@@ -2,7 +2,7 @@
 // list, reloading one entry, and saving the catalogue.
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Animator.h"
-#include "tests/Game/render/RenderTestSupport.h"
+#include "tests/Game/render/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 
 namespace
 {
-class AnimatorTest : public RenderFixture
+class AnimatorTest : public AnimationFixture
 {
 protected:
     void TearDown() override
     {
         Animator::ReleaseInstance();
-        RenderFixture::TearDown();
+        AnimationFixture::TearDown();
     }
     void File(const std::string& entries) { dir.Write(Animator::kFile, "<root>" + entries + "</root>"); }
     static std::vector<std::string> Names()

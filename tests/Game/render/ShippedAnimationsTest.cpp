@@ -2,7 +2,7 @@
 // picture they name is there.
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Animator.h"
-#include "tests/Game/render/RenderTestSupport.h"
+#include "tests/Game/render/AnimationTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 
 namespace
 {
-class ShippedAnimationsTest : public RenderFixture
+class ShippedAnimationsTest : public AnimationFixture
 {
 protected:
     void SetUp() override
     {
-        RenderFixture::SetUp();
+        AnimationFixture::SetUp();
         const char* source = std::getenv("QM_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         std::filesystem::current_path(std::filesystem::path(source) / "content");
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         Animator::ReleaseInstance();
-        RenderFixture::TearDown();
+        AnimationFixture::TearDown();
     }
 
     testsupport::CoreLogCapture log;

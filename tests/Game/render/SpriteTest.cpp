@@ -2,7 +2,7 @@
 // the alpha test, the mask under the image, copies by image name and the scale helpers.
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/AnimationInterface.h"
-#include "tests/Game/render/RenderTestSupport.h"
+#include "tests/Game/render/AnimationTestSupport.h"
 
 #include "framework/engImage.h"
 
@@ -23,7 +23,7 @@ public:
     }
 };
 
-using SpriteTest = RenderFixture;
+using SpriteTest = AnimationFixture;
 
 TEST_F(SpriteTest, TweensActOnTheSpritesOwnColourPositionAndAngle)
 {
