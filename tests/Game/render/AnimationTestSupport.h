@@ -1,5 +1,5 @@
-// Shared fixture of the frame animation and sprite tests: the image engine double as the engine, in a
-// working folder of its own (data files are real files there), with pictures it knows by name and
+// Shared fixture of the frame animation and sprite tests: the recording image engine as the engine,
+// in a working folder of its own (data files are real files there), with pictures it knows by name and
 // the zoom back at its start value afterwards.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include "Source/Game/render/Scale.h"
 #include "framework/engBaseObject.h"
 #include "framework/engXml.h"
-#include "tests/framework/FakeImageEngine.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    FakeImageEngine engine;
+    RecordingRenderEngine engine;
 
 private:
     std::filesystem::path m_previous;

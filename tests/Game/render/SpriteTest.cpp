@@ -1,5 +1,6 @@
 // Game sprites and mask sprites: tweens on the sprite's own transform, drawing with the zoom and
 // the alpha test, the mask under the image, copies by image name and the scale helpers.
+#include "Source/Game/render/AniFade.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/AnimationInterface.h"
 #include "tests/Game/render/AnimationTestSupport.h"
@@ -75,6 +76,25 @@ TEST_F(SpriteTest, DrawingWithTheZoomAndTheAlphaTest)
             EXPECT_TRUE(draws.empty());
         EXPECT_EQ(sprite->GetPosition(), c.position);
     }
+}
+
+TEST_F(SpriteTest, ASpriteFadedOutIsNotDrawn)
+{
+    Picture(u"gfx/a", 16, 8);
+    Ref<Sprite> sprite(new Sprite());
+    sprite->SetImage(std::string("gfx/a"));
+    sprite->AddAnimation(new AniFade(255.0f, 0.0f, 1.0f));
+    engSprite* framework = sprite.Get();
+    framework->Update(0.5f);
+    EXPECT_EQ(sprite->GetColor()->a, 127);
+    EXPECT_TRUE(sprite->IsColorOverridden());
+    sprite->Draw(false);
+    EXPECT_EQ(engine.Calls("DrawImageEx").size(), 1u);
+    framework->Update(0.5f);
+    engine.calls.clear();
+    sprite->Draw(false);
+    EXPECT_TRUE(engine.Calls("DrawImageEx").empty());
+    EXPECT_EQ(sprite->Count(), 0u);
 }
 
 TEST_F(SpriteTest, TheMaskIsDrawnFirstInTheMaskColourAtTheSpritesScaleAndPosition)
