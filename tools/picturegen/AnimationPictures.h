@@ -42,8 +42,8 @@ inline Picture TorchFlame()
     return p;
 }
 
-// The glow under the flame, the same four cells: a white blot whose alpha falls off from the
-// middle of the lower half (white, so that the mask colour tints it).
+// The glow under the flame, the same four cells: a warm blot whose alpha falls off from the middle
+// of the lower half (the mask colour, white unless an owner tints it, multiplies it).
 inline Picture TorchGlow()
 {
     Picture p(kFlameCell * kFlameCells, kFlameHeight);
@@ -53,24 +53,30 @@ inline Picture TorchGlow()
             {
                 const double d = std::hypot((x + 0.5 - 8) / 8, (y + 0.5 - 15) / 9);
                 if (d < 1)
-                    p.Set(cell * kFlameCell + x, y, 255, 255, 255, uint8_t(160 * (1 - d)));
+                    p.Set(cell * kFlameCell + x, y, 255, 170, 60, uint8_t(230 * std::sqrt(1 - d)));
             }
     return p;
 }
 
-// Two 8 × 8 cells of sparks: three yellow dots, placed differently in each cell.
+// Two 12 × 12 cells of sparks: three yellow 2 × 2 dots with an orange edge, placed differently in
+// each cell. Dots of one texel would vanish where the drawing shrinks the cell by its half-texel
+// inset.
 inline Picture TorchSparks()
 {
-    Picture p(16, 8);
-    const Point dots[2][3] = {{{2, 6}, {5, 3}, {6, 7}}, {{1, 2}, {4, 5}, {7, 1}}};
+    constexpr int kCell = 12;
+    Picture p(kCell * 2, kCell);
+    const Point dots[2][3] = {{{2, 8}, {6, 3}, {8, 9}}, {{1, 3}, {5, 7}, {9, 1}}};
     for (int cell = 0; cell < 2; ++cell)
         for (const Point& dot : dots[cell])
-        {
-            const int x = cell * 8 + int(dot.x), y = int(dot.y);
-            p.Set(x, y, 255, 240, 120);
-            if (x + 1 < (cell + 1) * 8)
-                p.Set(x + 1, y, 255, 200, 60, 160);
-        }
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 3; ++dx)
+                {
+                    const int x = cell * kCell + int(dot.x) + dx, y = int(dot.y) + dy;
+                    if (dx < 2)
+                        p.Set(x, y, 255, 240, 120);
+                    else
+                        p.Set(x, y, 255, 200, 60, 160);
+                }
     return p;
 }
 
