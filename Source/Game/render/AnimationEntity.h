@@ -107,6 +107,12 @@ private:
     int32_t FrameAt(int32_t position) const;
     // The resource's move record f of layer i; null when there is none.
     const AnimationMove* ResourceMove(size_t layer, int32_t f) const;
+    // Where the fitted and the editor's draws put layer i in frame f: at position plus the tween
+    // offset and the player's own position, moved by the frame's move (its offsets times
+    // moveScale, x and the angle turned by the mirror); without a move record the layer stays
+    // there at the caller's angle. False when the move hides the layer.
+    bool PlaceLayer(size_t layer, int32_t f, const vec2f& position, float moveScale, bool mirror, int32_t angle,
+                    vec2f& centre, float& rotation) const;
     void DrawLayers(const vec2f& position, float scale, bool mirror, int32_t angle, const std::vector<int32_t>* selected,
                     bool dim);
     void DrawLayer(size_t index, int32_t f, const vec2f& position, float e, bool mirror, int32_t angle,

@@ -58,6 +58,22 @@ const AnimationMove* AnimationEntity::ResourceMove(size_t layer, int32_t f) cons
     return static_cast<size_t>(f) < moves.size() ? &moves[static_cast<size_t>(f)] : nullptr;
 }
 
+bool AnimationEntity::PlaceLayer(size_t layer, int32_t f, const vec2f& position, float moveScale, bool mirror,
+                                 int32_t angle, vec2f& centre, float& rotation) const
+{
+    centre = position + m_position + m_drawPosition;
+    rotation = static_cast<float>(angle);
+    const AnimationMove* move = ResourceMove(layer, f);
+    if (!move)
+        return true;
+    if (move->show == 0)
+        return false;
+    const float g = mirror ? -1.0f : 1.0f;
+    centre = centre + vec2f(g * move->x * moveScale, move->y * moveScale);
+    rotation += g * static_cast<float>(move->angle);
+    return true;
+}
+
 void AnimationEntity::Draw(const vec2f& position, float scale, bool mirror, int32_t angle)
 {
     DrawLayers(position, scale, mirror, angle, nullptr, false);
@@ -201,7 +217,6 @@ void AnimationEntity::DrawFitted(const vec2f& position, int32_t width, int32_t h
         return std::min(boxHeight / cellHeight, boxWidth / cellWidth);
     };
     const float firstFit = m_layers.empty() || fit(m_layers[0]) == 0.0f ? 1.0f : fit(m_layers[0]);
-    const float g = mirror ? -1.0f : 1.0f;
     for (size_t i = 0; i < m_layers.size(); ++i)
     {
         const AnimationLayer& layer = m_layers[i];
@@ -212,20 +227,12 @@ void AnimationEntity::DrawFitted(const vec2f& position, int32_t width, int32_t h
         const float cellWidth = static_cast<float>(image.x / layer.frames);
         const float cellHeight = static_cast<float>(image.y);
         const CellCorners cell(f % layer.frames, layer.frames);
-        float x = m_drawPosition.x;
-        float y = m_drawPosition.y;
-        float rotation = static_cast<float>(angle);
-        if (const AnimationMove* move = ResourceMove(i, f))
-        {
-            if (move->show == 0)
-                continue;
-            x += g * move->x * firstFit;
-            y += move->y * firstFit;
-            rotation += g * static_cast<float>(move->angle);
-        }
-        Render::DrawImageNowUV(position.x + m_position.x + x, position.y + m_position.y + y, cellWidth * k * m_scale,
-                               cellHeight * k * m_scale, cell.u, cell.v, mirror, rotation,
-                               layer.sprite->GetTextureHandle());
+        vec2f centre;
+        float rotation = 0.0f;
+        if (!PlaceLayer(i, f, position, firstFit, mirror, angle, centre, rotation))
+            continue;
+        Render::DrawImageNowUV(centre.x, centre.y, cellWidth * k * m_scale, cellHeight * k * m_scale, cell.u, cell.v,
+                               mirror, rotation, layer.sprite->GetTextureHandle());
     }
 }
 
@@ -234,7 +241,6 @@ void AnimationEntity::DrawToHeight(const vec2f& position, float height, float sc
     if (!m_animation || m_orderPosition < 0 || m_orderPosition >= GetOrderCount())
         return;
     const int32_t f = FrameAt(m_orderPosition) - 1;
-    const float g = mirror ? -1.0f : 1.0f;
     engDraw* draw = engDraw::Instance();
     for (size_t i = 0; i < m_layers.size(); ++i)
     {
@@ -254,17 +260,11 @@ void AnimationEntity::DrawToHeight(const vec2f& position, float height, float sc
             drawnHeight *= layer.scaleY;
         }
         const CellCorners cell(f % layer.frames, layer.frames);
-        float x = position.x + m_position.x + m_drawPosition.x;
-        float y = position.y + m_position.y + m_drawPosition.y;
-        float rotation = static_cast<float>(angle);
-        if (const AnimationMove* move = ResourceMove(i, f))
-        {
-            if (move->show == 0)
-                continue;
-            x += g * move->x * scale;
-            y += move->y * scale;
-            rotation += g * static_cast<float>(move->angle);
-        }
+        vec2f centre;
+        float rotation = 0.0f;
+        if (!PlaceLayer(i, f, position, scale, mirror, angle, centre, rotation))
+            continue;
+        const float x = centre.x, y = centre.y;
         if (Sprite* mask = MaskImage(layer.sprite.Get()))
         {
             const Color4i colour = draw->GetColor();
