@@ -10,6 +10,10 @@ class engParticleEmitterRef;
 
 struct DrawItem
 {
+    // User-provided, so that a new item is not zero-filled before the defaults below are set (a
+    // frame pushes tens of thousands).
+    DrawItem() noexcept {}
+
     // Top-left corner and size, in view units (world units shifted by the camera offset) when
     // zoom is set, else in screen pixels.
     float x = 0.0f;
@@ -41,5 +45,10 @@ struct DrawItem
     uint32_t colors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
     bool HasClip() const { return (clip[0] | clip[1] | clip[2] | clip[3]) != 0; }
-    bool HasRegion() const { return !regionStart.IsZero() || !regionEnd.IsZero(); }
+    // Both corners (0, 0) (-0 counts as 0) mean the whole texture. Tested without branches: it is
+    // asked for every quad of a frame.
+    bool HasRegion() const
+    {
+        return !((regionStart.x == 0.0f) & (regionStart.y == 0.0f) & (regionEnd.x == 0.0f) & (regionEnd.y == 0.0f));
+    }
 };

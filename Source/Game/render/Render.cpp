@@ -3,14 +3,18 @@
 
 #include "Source/Game/render/ILayerPasses.h"
 #include "Source/Game/render/IRenderWorld.h"
-#include "Source/Game/render/RenderTextureSizes.h"
+#include "Source/Game/render/RenderQuad.h"
+#include "Source/Game/render/RenderTexels.h"
 #include "Source/Game/render/Scale.h"
+#include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
+#include "framework/engBaseObject.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
 
+#include <limits>
 #include <string>
 
 namespace
@@ -25,13 +29,37 @@ bool HasCharacterPass(int32_t layer)
     return layer == 16 || layer == 20 || layer == 73 || layer == 78 || layer == 79 || layer == 83 || layer == 84 ||
            layer == 97;
 }
+
+// Layers with a built-in pass (see Render::RunBuiltInPass).
+bool HasBuiltInPass(int32_t layer)
+{
+    switch (layer)
+    {
+    case 4:
+    case 9:
+    case 13:
+    case 14:
+    case 80:
+    case 82:
+    case 95:
+    case 96:
+    case 98:
+        return true;
+    default:
+        return HasCharacterPass(layer);
+    }
+}
 } // namespace
 
-Render::Render()
+Render::Render() : m_batch(static_cast<size_t>(kMaxBatchQuads) * 4)
 {
     // Each layer starts with room for a typical frame's share, so the first frames grow less.
     for (std::vector<DrawItem>& layer : m_layers)
         layer.reserve(16);
+    m_quadIndices.reserve(static_cast<size_t>(kMaxBatchQuads) * 6);
+    for (int32_t q = 0; q < kMaxBatchQuads; ++q)
+        for (int32_t corner : {0, 1, 3, 3, 1, 2})
+            m_quadIndices.push_back(static_cast<uint16_t>(q * 4 + corner));
 }
 
 Render::~Render()
@@ -42,30 +70,12 @@ Render::~Render()
 
 // ---- Queueing ----
 
-DrawItem* Render::Append(int32_t layer)
+DrawItem* Render::Spare(int32_t layer)
 {
-    if (!IsLayer(layer))
-    {
-        CoreServices::Log(CoreServices::kError,
-                          "Render: a draw item pushed to layer " + std::to_string(layer) + " (outside 0..98) is dropped");
-        m_spare = DrawItem();
-        return &m_spare;
-    }
-    return &m_layers[static_cast<size_t>(layer)].emplace_back();
-}
-
-DrawItem* Render::Quad(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture, bool zoom,
-                       uint32_t colour)
-{
-    DrawItem* item = Append(layer);
-    item->x = position.x;
-    item->y = position.y;
-    item->width = size.x;
-    item->height = size.y;
-    item->texture = texture;
-    item->zoom = zoom;
-    item->colors[0] = item->colors[1] = item->colors[2] = item->colors[3] = colour;
-    return item;
+    CoreServices::Log(CoreServices::kError,
+                      "Render: a draw item pushed to layer " + std::to_string(layer) + " (outside 0..98) is dropped");
+    m_spare = DrawItem();
+    return &m_spare;
 }
 
 DrawItem* Render::PushTextureRect(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture,
@@ -74,16 +84,6 @@ DrawItem* Render::PushTextureRect(int32_t layer, const vec2f& position, const ve
     DrawItem* item = Quad(layer, position, size, texture, zoom, PackColor(colour));
     item->regionStart = regionStart;
     item->regionEnd = regionEnd;
-    return item;
-}
-
-DrawItem* Render::PushTextureRectQuadColors(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture,
-                                            const vec2f& regionStart, const vec2f& regionEnd,
-                                            const Color3i colours[4], bool zoom)
-{
-    DrawItem* item = PushTextureRect(layer, position, size, texture, regionStart, regionEnd, colours[0], zoom);
-    for (int i = 1; i < 4; ++i)
-        item->colors[i] = PackColor(colours[i]);
     return item;
 }
 
@@ -155,8 +155,11 @@ DrawItem* Render::PushDrawer(int32_t layer, Drawer* drawer, const Color4i& tint)
     DrawItem* item = Quad(layer, vec2f(), vec2f(), -1, true, PackColor(tint));
     if (item == &m_spare)
         DestroyDrawer(drawer);
-    else
+    else if (drawer)
+    {
         item->drawer = drawer;
+        ++m_drawerCounts[static_cast<size_t>(layer)];
+    }
     return item;
 }
 
@@ -178,9 +181,11 @@ void Render::ClearLayer(int32_t layer)
         return;
     std::vector<DrawItem>& items = m_layers[static_cast<size_t>(layer)];
     // A drawer's destructor that pushes again must not pull the list from under this loop.
-    for (size_t i = 0; i < items.size(); ++i)
-        if (Drawer* drawer = std::exchange(items[i].drawer, nullptr))
-            DestroyDrawer(drawer);
+    if (m_drawerCounts[static_cast<size_t>(layer)] > 0)
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Drawer* drawer = std::exchange(items[i].drawer, nullptr))
+                DestroyDrawer(drawer);
+    m_drawerCounts[static_cast<size_t>(layer)] = 0;
     items.clear();
 }
 
@@ -206,9 +211,10 @@ std::span<const DrawItem> Render::GetItems(int32_t layer) const
 bool Render::RunBuiltInPass(int32_t layer, const vec2f& cameraOffset)
 {
     ILayerPasses* passes = m_passes;
-    if (!passes)
+    if (!passes || !HasBuiltInPass(layer))
         return false;
-    bool ran = true;
+    // What the batch holds was queued before the pass and is drawn before it.
+    FlushBatch();
     switch (layer)
     {
     case 4:
@@ -239,17 +245,13 @@ bool Render::RunBuiltInPass(int32_t layer, const vec2f& cameraOffset)
         passes->DrawTopOverlays();
         break;
     default:
-        ran = false;
         break;
     }
     if (HasCharacterPass(layer))
-    {
         passes->DrawCharacters(layer);
-        ran = true;
-    }
     if (layer == 97)
         passes->DrawEffects(layer, cameraOffset);
-    return ran;
+    return true;
 }
 
 void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
@@ -262,7 +264,11 @@ void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
         engDraw* draw = engDraw::Instance();
         const Color4i frameColour = draw->GetColor();
         const vec2f cameraOffset = world ? world->GetRenderView().cameraOffset : vec2f();
-        const RenderTextureSizes::Scope sizes;
+        const RenderTexels::Scope texels;
+        m_engine = engGetEngine();
+        m_batchQuads = 0;
+        // No texture has this handle: the first quad asks its texture's size afresh each frame.
+        m_batchTexture = std::numeric_limits<int32_t>::min();
         m_clipMayBeSet = true;
         for (int32_t layer = first; layer <= last; ++layer)
         {
@@ -273,12 +279,14 @@ void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
             // The dropped resources are the world's own pass, drawn before the layer's items.
             if (world && (layer == 76 || layer == 79 || layer == 83))
             {
+                FlushBatch();
                 world->DrawDroppedEntities(layer);
                 others = true;
             }
             others |= DrawItems(layer, world, zoom);
             if (layer == 76 && m_passes)
             {
+                FlushBatch();
                 m_passes->DrawEffects(layer, cameraOffset);
                 others = true;
             }
@@ -289,6 +297,8 @@ void Render::DrawLayers(int32_t first, int32_t last, IRenderWorld* world)
                     draw->SetColor(frameColour);
             }
         }
+        FlushBatch();
+        m_engine = nullptr;
     }
     for (int32_t layer = 0; layer < kLayerCount; ++layer)
         ClearLayer(layer);
@@ -306,15 +316,19 @@ bool Render::DrawItems(int32_t layer, IRenderWorld* world, float zoom)
         const DrawItem& item = items[i];
         if (Drawer* drawer = item.drawer)
         {
+            FlushBatch();
             engDraw::Instance()->SetColor(ColorFromARGB(item.colors[0]));
             drawer->Draw();
             others = m_clipMayBeSet = true;
         }
         else if (item.emitter)
         {
+            FlushBatch();
             DrawEmitterItem(item, zoom);
             others = m_clipMayBeSet = true;
         }
+        else if (!m_clipMayBeSet && !item.lit && !item.HasClip())
+            QueueQuadItem(item, item.colors, zoom); // the common case
         else
             DrawQuadItem(item, world, zoom);
     }
@@ -339,17 +353,19 @@ void Render::DrawEmitterItem(const DrawItem& item, float zoom)
 
 void Render::DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom)
 {
-    engDraw* draw = engDraw::Instance();
-    if (item.HasClip())
-    {
-        draw->SetClipRect(item.clip[0], item.clip[1], item.clip[2], item.clip[3]);
-        m_clipMayBeSet = true;
-    }
+    // A clip rectangle, set or left by something before, holds for this item only: the batch
+    // before it is sent first, and the item itself before the clip is cleared.
+    const bool clipped = item.HasClip();
+    const bool clearClip = clipped || m_clipMayBeSet;
+    if (clearClip)
+        FlushBatch();
+    if (clipped)
+        engDraw::Instance()->SetClipRect(item.clip[0], item.clip[1], item.clip[2], item.clip[3]);
+
     const uint32_t* colours = item.colors;
     uint32_t light[4];
     if (item.lit && world)
     {
-        const IRenderWorld::View view = world->GetRenderView();
         const vec2f screen(item.x * zoom, item.y * zoom);
         if (Scale::Instance()->IsCloseZoom())
         {
@@ -362,23 +378,81 @@ void Render::DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom)
         else
         {
             const vec2i cell = world->RenderScreenToCell(screen + vec2f(1.0f, 1.0f));
-            const float size = static_cast<float>(view.cellSize);
+            const float size = static_cast<float>(world->GetRenderView().cellSize);
             const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
                                static_cast<float>(cell.y) * size + size * 0.5f);
             light[0] = light[1] = light[2] = light[3] = PackColor(world->GetRenderLight(centre));
         }
         colours = light;
     }
-    if (item.HasRegion())
-        DrawTextureRegionNow(item.x, item.y, item.width, item.height, item.texture, item.regionStart, item.regionEnd,
-                             item.zoom, colours);
-    else
-        DrawQuadNowColors(item.x, item.y, item.width, item.height, item.mirror, item.texture, item.zoom,
-                          item.rotation, colours);
-    // Each clip rectangle limits its own item only.
-    if (m_clipMayBeSet)
+
+    QueueQuadItem(item, colours, zoom);
+
+    if (clearClip)
     {
-        draw->SetClipRect(0, 0, 0, 0);
+        FlushBatch();
+        engDraw::Instance()->SetClipRect(0, 0, 0, 0);
         m_clipMayBeSet = false;
     }
+}
+
+[[gnu::always_inline]] inline void Render::QueueQuadItem(const DrawItem& item, const uint32_t colours[4], float zoom)
+{
+    const int32_t texture = item.texture;
+    if (texture != m_batchTexture || m_batchQuads == kMaxBatchQuads) [[unlikely]]
+    {
+        FlushBatch();
+        m_batchTexture = texture;
+        m_batchHalfTexel = texture >= 0 ? RenderTexels::HalfTexel(texture) : vec2f();
+    }
+    // Like the engine's quad call, a texture the engine does not know draws nothing.
+    if (texture >= 0 && m_batchHalfTexel.IsZero()) [[unlikely]]
+        return;
+
+    // As Render::DrawTextureRegionNow (a region: no mirror, no rotation) or
+    // Render::DrawQuadNowColors (the whole texture) would send it, corners top-left, top-right,
+    // bottom-right, bottom-left.
+    const float z = item.zoom ? zoom : 1.0f;
+    const float x = item.x * z, y = item.y * z, w = item.width * z, h = item.height * z;
+    const bool region = item.HasRegion();
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    if (texture >= 0)
+    {
+        const vec2f half = m_batchHalfTexel;
+        if (region)
+        {
+            l = item.regionStart.x + half.x, r = item.regionEnd.x - half.x;
+            t = item.regionStart.y + half.y, b = item.regionEnd.y - half.y;
+        }
+        else
+        {
+            l = half.x, r = 1.0f - half.x, t = half.y, b = 1.0f - half.y;
+            if (item.mirror)
+                std::swap(l, r);
+        }
+    }
+    BatchVertex* v = &m_batch[static_cast<size_t>(m_batchQuads) * 4];
+    v[0] = BatchVertex{x, y, l, t, colours[0]};
+    v[1] = BatchVertex{x + w, y, r, t, colours[1]};
+    v[2] = BatchVertex{x + w, y + h, r, b, colours[2]};
+    v[3] = BatchVertex{x, y + h, l, b, colours[3]};
+    if (!region && item.rotation != 0.0f) [[unlikely]]
+    {
+        RenderQuad q;
+        q.SetTopLeft(x, y, w, h);
+        q.Rotate(x + w * 0.5f, y + h * 0.5f, item.rotation);
+        for (int i = 0; i < 4; ++i)
+            v[i].x = q.xs[i], v[i].y = q.ys[i];
+    }
+    ++m_batchQuads;
+}
+
+void Render::FlushBatch()
+{
+    if (m_batchQuads == 0)
+        return;
+    if (m_engine)
+        m_engine->DrawBatchIndexed(m_batchTexture, 3, m_batch.data(), m_batchQuads * 4, m_quadIndices.data(),
+                                   static_cast<uint16_t>(m_batchQuads * 2));
+    m_batchQuads = 0;
 }

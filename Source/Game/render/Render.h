@@ -7,7 +7,8 @@
 // ILayerPasses), then its items in push order; afterwards every layer is emptied and its drawers
 // destroyed, so each frame starts empty. Layers keep their storage and drawers made by NewDrawer
 // live in a frame arena, so a steady frame allocates nothing. Quads go to the engine one call
-// each; the engine batches consecutive quads of one texture.
+// and consecutive quad items of one texture (across layers too) go to the engine as one batch of
+// triangles.
 //
 // The immediate operations draw one quad at once and never touch the layers. Corners go to the
 // engine in the order top-left, top-right, bottom-right, bottom-left; texture coordinates are
@@ -33,8 +34,10 @@
 
 class engImage;
 class engParticleEmitterRef;
+class IEngine;
 class ILayerPasses;
 class IRenderWorld;
+struct BatchVertex;
 
 class Render : public IInstance<Render>
 {
@@ -60,9 +63,18 @@ public:
 
     DrawItem* PushTextureRect(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture,
                               const vec2f& regionStart, const vec2f& regionEnd, const Color3i& colour, bool zoom);
+    // The grid's push, inline: a frame makes one per visible cell and layer.
     DrawItem* PushTextureRectQuadColors(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture,
                                         const vec2f& regionStart, const vec2f& regionEnd, const Color3i colours[4],
-                                        bool zoom);
+                                        bool zoom)
+    {
+        DrawItem* item = Quad(layer, position, size, texture, zoom, PackColor(colours[0]));
+        item->regionStart = regionStart;
+        item->regionEnd = regionEnd;
+        for (int i = 1; i < 4; ++i)
+            item->colors[i] = PackColor(colours[i]);
+        return item;
+    }
     DrawItem* PushTextureRectAlpha(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture,
                                    const Color4i& colour, const vec2f& regionStart, const vec2f& regionEnd, bool zoom);
     DrawItem* PushTexture(int32_t layer, const vec2f& position, const vec2f& size, bool mirror, int32_t texture,
@@ -173,10 +185,31 @@ public:
                (static_cast<uint32_t>(colour.g) << 8) | static_cast<uint32_t>(colour.b);
     }
 
+    // Quads sent to the engine in one batch at most.
+    static constexpr int32_t kMaxBatchQuads = 256;
+
 private:
     // A new item of the layer with every default, or the spare item for a layer out of range.
-    DrawItem* Append(int32_t layer);
-    DrawItem* Quad(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture, bool zoom, uint32_t colour);
+    DrawItem* Append(int32_t layer)
+    {
+        if (static_cast<uint32_t>(layer) >= static_cast<uint32_t>(kLayerCount)) [[unlikely]]
+            return Spare(layer);
+        return &m_layers[static_cast<size_t>(layer)].emplace_back();
+    }
+    DrawItem* Spare(int32_t layer);
+    // A new item of the layer at the position with the size, texture, zoom flag and colour.
+    DrawItem* Quad(int32_t layer, const vec2f& position, const vec2f& size, int32_t texture, bool zoom, uint32_t colour)
+    {
+        DrawItem* item = Append(layer);
+        item->x = position.x;
+        item->y = position.y;
+        item->width = size.x;
+        item->height = size.y;
+        item->texture = texture;
+        item->zoom = zoom;
+        item->colors[0] = item->colors[1] = item->colors[2] = item->colors[3] = colour;
+        return item;
+    }
     // Runs the layer's built-in pass; false when the layer has none.
     bool RunBuiltInPass(int32_t layer, const vec2f& cameraOffset);
     // Draws the items of one layer; false when only quads were drawn (colour and clip untouched).
@@ -184,8 +217,16 @@ private:
     void DrawQuadItem(const DrawItem& item, IRenderWorld* world, float zoom);
     void DrawEmitterItem(const DrawItem& item, float zoom);
     void DestroyDrawer(Drawer* drawer);
+    // Adds the quad item, with the given corner colours, to the pending batch, sending the batch
+    // first when the texture changes or it is full.
+    void QueueQuadItem(const DrawItem& item, const uint32_t colours[4], float zoom);
+    // Sends the pending batch to the engine; needed before anything else draws or the clip
+    // rectangle changes.
+    void FlushBatch();
 
     std::array<std::vector<DrawItem>, kLayerCount> m_layers;
+    // How many items of each layer hold a drawer, so that emptying a layer without any is quick.
+    std::array<int32_t, kLayerCount> m_drawerCounts{};
     std::array<bool, kLayerCount> m_disabled{};
     DrawerArena m_arena;
     ILayerPasses* m_passes = nullptr;
@@ -193,4 +234,14 @@ private:
     DrawItem m_spare;
     // A clip rectangle may be set on the engine (by an item, a drawer or a built-in pass).
     bool m_clipMayBeSet = true;
+    // While the layers are drawn: the engine, and the batch of quads not yet sent (vertices of
+    // kMaxBatchQuads quads, the first batchQuads of them in use) with its texture.
+    IEngine* m_engine = nullptr;
+    std::vector<BatchVertex> m_batch;
+    int32_t m_batchQuads = 0;
+    int32_t m_batchTexture = -1;
+    // Half a texel of the batch's texture; (0, 0) for none or one the engine does not know.
+    vec2f m_batchHalfTexel;
+    // Two triangles per quad: corners (0, 1, 3) and (3, 1, 2), as the engine splits its quads.
+    std::vector<uint16_t> m_quadIndices;
 };

@@ -352,3 +352,35 @@ TEST_F(RenderTest, DrawersFromTheFrameArenaReuseItsMemory)
     EXPECT_EQ(destroyed, 9000);
     EXPECT_EQ(log.size(), 9000u);
 }
+
+TEST_F(RenderTest, ConsecutiveQuadsOfOneTextureGoToTheEngineAsOneBatch)
+{
+    std::vector<std::string>& log = engine.calls;
+    int destroyed = 0;
+    const int a = engine.Texture(16, 16), b = engine.Texture(16, 16);
+    ASSERT_EQ(a, 2);
+    ASSERT_EQ(b, 4);
+    LightGridWorld world;
+    render.PushSquareTexture(10, vec2f(0, 0), 1, a, Color4i(0, 0, 0, 255));
+    render.PushSquareTexture(10, vec2f(1, 0), 1, a, Color4i(0, 0, 0, 255));
+    render.PushSquareTexture(11, vec2f(2, 0), 1, a, Color4i(0, 0, 0, 255));
+    render.PushSquareTexture(11, vec2f(3, 0), 1, b, Color4i(0, 0, 0, 255));
+    render.PushSquareTexture(12, vec2f(4, 0), 1, a, Color4i(0, 0, 0, 255));
+    // A drawer draws after the quads queued before it, and before those after it.
+    render.PushDrawer(12, new LoggingDrawer(log, "drawer", &destroyed), Color4i(255, 255, 255, 255));
+    render.PushSquareTexture(12, vec2f(5, 0), 1, a, Color4i(0, 0, 0, 255));
+
+    render.DrawLayers(0, 98, &world);
+    std::vector<std::string> drawn;
+    for (const std::string& call : TakeCalls())
+        if (call.rfind("SetColor", 0) != 0 && call.rfind("SetClipRect", 0) != 0)
+            drawn.push_back(call.substr(0, call.find(' ', call.find(' ') + 1)) + " at " +
+                            call.substr(call.find(' ', call.find(' ') + 1) + 1, 1));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"DrawQuadTexturedColored 2 at 0", "DrawQuadTexturedColored 2 at 1",
+                                               "DrawQuadTexturedColored 2 at 2", "DrawQuadTexturedColored 4 at 3",
+                                               "DrawQuadTexturedColored 2 at 4", "drawer draws at i",
+                                               "DrawQuadTexturedColored 2 at 5"}));
+    // The first quad alone (the clip the frame found is cleared after it), then a, a; b; a; and
+    // the last a after the drawer.
+    EXPECT_EQ(engine.batches, 5);
+}
