@@ -14,10 +14,7 @@
 #include "framework/engSprite.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
-#include "tools/picturegen/AtlasPictures.h"
-#include "tools/picturegen/Pictures.h"
-#include "tools/picturegen/SkeletonPictures.h"
-#include "tools/picturegen/SkyPictures.h"
+#include "tools/picturegen/AllPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -203,13 +200,7 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    std::vector<picturegen::Output> outputs = picturegen::Outputs();
-    for (picturegen::Output& out : picturegen::SkeletonOutputs())
-        outputs.push_back(std::move(out));
-    for (picturegen::Output& out : picturegen::SkyOutputs())
-        outputs.push_back(std::move(out));
-    for (picturegen::Output& out : picturegen::AtlasOutputs())
-        outputs.push_back(std::move(out));
+    std::vector<picturegen::Output> outputs = picturegen::AllOutputs();
     for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())

@@ -311,7 +311,7 @@ void BlockType::ReadLinks(engXmlNode node, World* world)
             item->blockIndex = id;
     }
     if (const String animationName = BlockAttribute(node, "animation"); !animationName.empty())
-        animation = Animator::Instance()->FindAnimation(HashString(animationName));
+        animation = Animator::Instance()->Find(HashString(animationName));
     std::vector<String> spine;
     BlockAttribute(node, "spine").Split('\\', spine);
     if (!spine.empty())
