@@ -33,6 +33,14 @@ public:
 };
 REGISTER_GAME_OBJECT(TestSignEntity)
 
+// A placed entity class whose own state never reads, though its placed-entity part does.
+class TestFussyEntity : public ItemEntity
+{
+public:
+    bool LoadState(IByteStream& stream) override { return ItemEntity::LoadState(stream) && false; }
+};
+REGISTER_GAME_OBJECT(TestFussyEntity)
+
 // A game object class that is not a placed entity.
 class TestLooseObject : public GameObject
 {
@@ -67,6 +75,7 @@ protected:
             <item name="sign" gameobject="TestSignEntity"/>
             <item name="ghost" properties="remove_after_load"/>
             <item name="loose" gameobject="TestLooseObject"/>
+            <item name="fussy" gameobject="TestFussyEntity"/>
         </items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
@@ -148,6 +157,16 @@ TEST_F(WorldEntitiesTest, NewEntitiesTakeTheClassTheirTemplateNames)
     EXPECT_EQ(world.FindItemEntityByGuid(0), nullptr);
 }
 
+TEST_F(WorldEntitiesTest, ANewGridReadsTheItemTemplatesAgain)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="barrel"/></items>)");
+    EXPECT_EQ(Template("barrel"), nullptr);
+    world.Create(4, 4);
+    EXPECT_NE(Template("barrel"), nullptr);
+    EXPECT_NE(Template("crate"), nullptr);
+    EXPECT_EQ(Template("sign"), nullptr);
+}
+
 TEST_F(WorldEntitiesTest, PlacedEntitiesSurviveASaveAndLoadByteForByte)
 {
     world.Create(8, 6);
@@ -204,8 +223,9 @@ TEST_F(WorldEntitiesTest, DamagedItemRecordsArePassedOverByTheirEnds)
     const std::vector<Case> cases = {
         {"a template this world does not have is skipped",
          [&](std::vector<uint8_t>& b) { b[starts[0] + 4] = 'X'; }, {"sign", "crate"}, {{2, 2}, {3, 3}}, 0},
-        {"a state that fails is logged and its entity taken out",
-         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); }, {"sign", "crate"}, {{2, 2}, {3, 3}}, 1},
+        {"a state that fails is logged and its entity stays where it was made",
+         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); }, {"crate", "sign", "crate"},
+         {{0, 0}, {2, 2}, {3, 3}}, 1},
         {"a record longer than its state is logged and left at its end",
          [&](std::vector<uint8_t>& b) {
              const int32_t end = GetWord(b, ends[2]);
@@ -237,6 +257,21 @@ TEST_F(WorldEntitiesTest, DamagedItemRecordsArePassedOverByTheirEnds)
     EXPECT_NE(log.lines[0].find("World::LoadWorld: Can`t load state for item 'crate'"), std::string::npos);
 }
 
+TEST_F(WorldEntitiesTest, AnEntityWhoseOwnStateFailsStaysAtTheCellOfItsPlainReading)
+{
+    world.Create(8, 6);
+    Place("fussy", 4, 2);
+    Place("crate", 6, 5);
+    const std::vector<uint8_t> bytes = Save();
+    log.lines.clear();
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fussy", "crate"}));
+    EXPECT_EQ(Cells(), (std::vector<vec2i>{{4, 2}, {6, 5}}));
+    EXPECT_NE(dynamic_cast<TestFussyEntity*>(world.GetItemEntities()[0].Get()), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("World::LoadWorld: Can`t load state for item 'fussy'"), std::string::npos);
+}
+
 TEST_F(WorldEntitiesTest, RecordsWithoutEndOffsetsLoadOrEndTheLoad)
 {
     // A 2 x 1 world of version 427 with one crate record in the oldest entity layout.
@@ -246,7 +281,7 @@ TEST_F(WorldEntitiesTest, RecordsWithoutEndOffsetsLoadOrEndTheLoad)
         b.I32(2).I32(1);
         for (int i = 0; i < 2; ++i) // cells without the third layer
             b.I16(-1).I16(-1).I16(0).U8(0).U8(0).U8(0).F32(0.0f).U8(0).I16(0).I16(0);
-        b.I16(-1).U8(1).I32(0).I32(0).I32(0); // background record, areas, parallax
+        b.I32(0).I32(0);                             // no background records (2 x 1 / 4), areas, parallax
         b.I32(1).I32(1);                             // horizon, one entity
         b.Str(name).U8(1).F32(2.0f).I32(7).U8(1).I32(3).I32(0x7FFFFFFF);
         b.U64(0x1234).U8(0).U8(0);                               // identity, third flag
