@@ -283,6 +283,7 @@ TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
     v525.push_back(1);
     const Case cases[] = {
         {504, v504, 99, -1, false},
+        {505, v524, 3, 2, false},
         {524, v524, 3, 2, false},
         {525, v525, 3, 2, true},
     };
