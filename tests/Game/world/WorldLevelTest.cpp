@@ -84,7 +84,7 @@ TEST_F(WorldLevelTest, OlderVariableNamesAndPlanetNumbers)
     FileUtils::WriteString(named, "planet_2");
     FileUtils::WriteVariant(named, SimpleVariant(true));
     const Case cases[] = {{424, hashed.Bytes(), "planet_desert"}, {500, named.Bytes(), "planet_desert"},
-                          {513, named.Bytes(), "planet_2"}};
+                          {512, named.Bytes(), "planet_desert"}, {513, named.Bytes(), "planet_2"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
