@@ -108,7 +108,7 @@ public:
     bool GetImageDataSize(int id, int* width, int* height) override;
     bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override;
     bool CopyImageData(int dst, int src, int srcX, int srcY) override;
-    void SaveImageData(int id, const char16_t* path) override;
+    bool SaveImageData(int id, const char16_t* path) override;
 
     int CreateImage(int imageDataId, int flags) override;
     int CreateImage(const char16_t* path, int flags) override;

@@ -185,7 +185,7 @@ public:
     virtual bool GetImageDataSize(int id, int* width, int* height) = 0;
     virtual bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) = 0;
     virtual bool CopyImageData(int dst, int src, int srcX, int srcY) = 0;
-    virtual void SaveImageData(int id, const char16_t* path) = 0;
+    virtual bool SaveImageData(int id, const char16_t* path) = 0;
 
     // Images (GPU).
     virtual int CreateImage(int imageDataId, int flags) = 0;

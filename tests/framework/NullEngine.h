@@ -52,7 +52,7 @@ public:
     bool GetImageDataSize(int id, int* width, int* height) override { return {}; }
     bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override { return {}; }
     bool CopyImageData(int dst, int src, int srcX, int srcY) override { return {}; }
-    void SaveImageData(int id, const char16_t* path) override {}
+    bool SaveImageData(int, const char16_t*) override { return false; }
     int CreateImage(int imageDataId, int flags) override { return {}; }
     int CreateImage(const char16_t* path, int flags) override { return {}; }
     bool UpdateImage(int imageId, int imageDataId) override { return {}; }

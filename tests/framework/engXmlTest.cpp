@@ -87,8 +87,12 @@ TEST(engXmlNode, ScalarAttributesAndSetters)
     int32_t i = 9;
     EXPECT_TRUE(n.GetAttributeInt("i", i));
     EXPECT_EQ(i, 42);
-    EXPECT_TRUE(n.GetAttributeInt("bad", i));
-    EXPECT_EQ(i, 0);
+    // A text that does not start with a number is no number: the value stays.
+    EXPECT_FALSE(n.GetAttributeInt("bad", i));
+    EXPECT_EQ(i, 42);
+    bool yes = true;
+    EXPECT_FALSE(n.GetAttributeBool("bad", yes));
+    EXPECT_TRUE(yes);
     EXPECT_FALSE(n.GetAttributeInt("none", i));
     uint8_t b = 0;
     EXPECT_TRUE(n.GetAttributeByte("big", b));

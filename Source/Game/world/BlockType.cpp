@@ -16,6 +16,7 @@
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
+#include "core/Random.h"
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engDataPath.h"
@@ -161,6 +162,8 @@ BlockType::Layer::Layer() = default;
 BlockType::Layer::~Layer() = default;
 BlockType::Layer::Layer(Layer&&) noexcept = default;
 BlockType::Layer& BlockType::Layer::operator=(Layer&&) noexcept = default;
+
+int32_t BlockType::Drop::DrawCount() const { return minimum < maximum ? Random::Range(minimum, maximum) : minimum; }
 
 BlockType::BlockType()
 {

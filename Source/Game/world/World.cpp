@@ -46,9 +46,21 @@ void World::SetGridSize(int32_t width, int32_t height)
 {
     m_width = std::clamp(width, 0, kMaxSize);
     m_height = std::clamp(height, 0, kMaxSize);
-    m_background.assign(static_cast<size_t>(GetBackgroundWidth()) * static_cast<size_t>(GetBackgroundHeight()),
-                        BackgroundCell{});
+    MakeBackground();
     m_columnStopRows.clear();
+}
+
+void World::MakeBackground()
+{
+    size_t count = GetBackgroundRecordCount();
+    if (m_width > 0 && m_height > 0)
+    {
+        // The record of the last cell lies furthest in.
+        const size_t last = static_cast<size_t>((m_height - 1) / 2) * static_cast<size_t>(m_width / 2) +
+                            static_cast<size_t>((m_width - 1) / 2);
+        count = std::max(count, last + 1);
+    }
+    m_background.assign(count, BackgroundCell{});
 }
 
 void World::MakeGrid(int32_t width, int32_t height)
@@ -64,7 +76,7 @@ void World::Create(int32_t width, int32_t height)
     m_horizonRow = m_height / 2;
     if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
         m_cellSize = config->blocksize;
-    // The item templates are read again here once the editor and generator make worlds this way.
+    LoadItems(String("data/items.xml"));
 }
 
 void World::Resize(int32_t width, int32_t height)

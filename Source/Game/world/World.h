@@ -172,7 +172,8 @@ public:
     // (kept when it is not positive). Releasing an old grid is ClearContents' job.
     void Reset();
     // A new empty grid: every cell as a new WorldCell (hidden), every background record new;
-    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize.
+    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize. The item templates are
+    // read again from the data ("data/items.xml" and its overlays).
     void Create(int32_t width, int32_t height);
     // Replaces the grid by a new empty one of that size (the contents stay).
     void Resize(int32_t width, int32_t height);
@@ -296,10 +297,14 @@ public:
     // The background record of the 2 x 2 block holding the cell; null outside the grid.
     BackgroundCell* GetBackgroundCell(int32_t x, int32_t y);
     const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background; }
-    // Records per row and rows of the background grid: odd sizes round up, so that the last
-    // column and row of cells have records of their own.
+    // Columns and rows of 2 x 2 blocks that the cells cover (odd sizes round up).
     int32_t GetBackgroundWidth() const { return (m_width + 1) / 2; }
     int32_t GetBackgroundHeight() const { return (m_height + 1) / 2; }
+    // The records a grid has and the world stream holds: width x height / 4, row by row with
+    // width / 2 records to a row. With an odd width the last column of cells shares the record of
+    // the next row's first block, and with odd sizes memory keeps a few records beyond the count
+    // so that every cell has one.
+    size_t GetBackgroundRecordCount() const { return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) / 4; }
 
     int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
     int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
@@ -321,7 +326,8 @@ public:
     // One entry per cell: a changed value replaces the queued one and clears its sent byte.
     void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
     std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_flagsQueue; }
-    // Radius 1 (or less) reveals the cell alone, larger radii a disc.
+    // Radius 1 clears the cell's hidden flag alone, without events or network sending; any other
+    // radius reveals a disc through RevealCellsInRadius.
     void RevealCells(const CellPos& centre, int32_t radius);
 
     // ---- Block and property queries (false outside the grid, for an empty cell or an index
@@ -739,6 +745,9 @@ private:
     void MakeGrid(int32_t width, int32_t height);
     // Sets the size and makes new background records; the cells are the caller's.
     void SetGridSize(int32_t width, int32_t height);
+    // New background records for the current size: the saved count, or more where an odd size
+    // needs them so that every cell's record lies inside.
+    void MakeBackground();
     // Moves every placed entity to the cell that move gives for its own; those not moved stay.
     template <class Move>
     void MoveItemEntities(Move move)

@@ -40,7 +40,7 @@ void World::CropToUsedBounds()
     m_cells.swap(cells);
     m_width = newWidth;
     m_height = newHeight;
-    m_background.assign(static_cast<size_t>(GetBackgroundWidth()) * static_cast<size_t>(GetBackgroundHeight()), BackgroundCell{});
+    MakeBackground();
     m_columnStopRows.clear();
     m_horizonRow = newHeight / 2;
     const int32_t dx = left - kMargin, dy = top - kMargin;

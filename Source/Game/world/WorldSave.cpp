@@ -147,6 +147,16 @@ bool WsReadName(IByteStream& stream, String& out)
 
 void WsLog(const std::string& text) { CoreServices::Log(CoreServices::kWarning, text); }
 
+// The used bounds found by a scan: the rectangle of the cells that hold a front or back block, or
+// the whole grid (0, 0, width, height) when none does.
+std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+                                    int32_t height)
+{
+    if (right < 0)
+        return {0, 0, width, height};
+    return {left, top, right, bottom};
+}
+
 std::string ItemLoadFailedText(const String& name)
 {
     std::string text = World::kLoadFailedText;
@@ -277,7 +287,7 @@ void World::SaveWorld(IByteStream& stream)
         }
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    m_usedBounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    m_usedBounds = WsUsedBounds(left, top, right, bottom, m_width, m_height);
 
     for (int32_t v : m_usedBounds)
         FileUtils::WriteInt(stream, v);
@@ -290,10 +300,13 @@ void World::SaveWorld(IByteStream& stream)
     if (!m_saveBuffer.empty())
         stream.WriteBytes(m_saveBuffer.data(), static_cast<int>(m_saveBuffer.size()));
 
-    std::vector<uint8_t> records(m_background.size() * BackgroundCell::kSavedSize);
+    // Exactly the grid's record count; records memory keeps beyond it for odd sizes are not saved.
+    const size_t backgroundCount = std::min(GetBackgroundRecordCount(), m_background.size());
+    std::vector<uint8_t> records(backgroundCount * BackgroundCell::kSavedSize);
     p = records.data();
-    for (const BackgroundCell& b : m_background)
+    for (size_t i = 0; i < backgroundCount; ++i)
     {
+        const BackgroundCell& b = m_background[i];
         WsPut16(p, static_cast<uint16_t>(b.backgroundId));
         p[2] = b.open;
         WsPut32(p + 3, b.colour);
@@ -418,18 +431,19 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
             bottom = y;
         }
     }
-    const std::array<int32_t, 4> bounds =
-        right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    const std::array<int32_t, 4> bounds = WsUsedBounds(left, top, right, bottom, width, height);
 
     if (version >= SaveVersion::kBackgroundCells)
     {
         const int recordBytes = WsBackgroundRecordSize(version);
-        std::vector<uint8_t> records(m_background.size() * static_cast<size_t>(recordBytes));
+        const size_t backgroundCount = GetBackgroundRecordCount();
+        std::vector<uint8_t> records(backgroundCount * static_cast<size_t>(recordBytes));
         if (!records.empty() && !stream.ReadBytes(records.data(), static_cast<int>(records.size())))
             return false;
         const uint8_t* p = records.data();
-        for (BackgroundCell& b : m_background)
+        for (size_t i = 0; i < backgroundCount; ++i)
         {
+            BackgroundCell& b = m_background[i];
             b.backgroundId = static_cast<int16_t>(WsGet16(p));
             if (recordBytes == 7)
             {
@@ -527,8 +541,9 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         }
         m_cellMarks.clear();
     }
-    // The block substitution table is rebuilt here once cell editing brings it. Nothing after the
-    // cells changes a block, so the bounds found while reading them are the used bounds.
+    RebuildBlockRemap();
+    // Nothing after the cells changes a block, so the bounds found while reading them are the
+    // used bounds.
     m_usedBounds = bounds;
     return true;
 }
@@ -581,24 +596,30 @@ bool World::LoadItemEntities(IByteStream& stream)
 bool World::LoadItemEntity(IByteStream& stream, const String& name, Item* item, int end)
 {
     // A record without an end offset (older files) cannot be passed over: any failure ends the
-    // load. With one, the reader always goes on from the record's end, so that a state that reads
-    // more or less than its record holds never puts the records behind it out of step, and an
-    // entity whose state fails is taken out again rather than left half made.
+    // load. With one, the reader goes on from the record's end, so that a state that reads more or
+    // less than its record holds never puts the records behind it out of step.
     const bool framed = end >= 0;
     const int start = stream.Tell();
     ItemEntity* entity = CreateItemEntity(item, InvalidCellPosition, nullptr, -1);
-    const bool loaded = entity && entity->LoadState(stream);
-    if (!loaded)
+    if (entity && entity->LoadState(stream))
     {
-        WsLog(ItemLoadFailedText(name));
-        if (entity)
-            m_itemEntities.pop_back();
-        return framed && FileUtils::SkipToRecordEnd(stream, end);
+        if (framed && stream.Tell() != end)
+            WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' read " +
+                  std::to_string(stream.Tell() - start) + " bytes of " + std::to_string(end - start));
+        return !framed || FileUtils::SkipToRecordEnd(stream, end);
     }
-    if (framed && stream.Tell() != end)
-        WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' read " +
-              std::to_string(stream.Tell() - start) + " bytes of " + std::to_string(end - start));
-    return !framed || FileUtils::SkipToRecordEnd(stream, end);
+    if (entity && framed && stream.Seek(start, 0) == start)
+    {
+        // The entity stays in the world. The state is read again as a plain placed entity's, and
+        // when that works the entity stands at the cell it gives.
+        Ref<ItemEntity> plain(new ItemEntity());
+        plain->SetWorld(this);
+        plain->SetItem(item);
+        if (plain->LoadState(stream))
+            entity->SetCellXY(plain->GetCellPos().x, plain->GetCellPos().y);
+    }
+    WsLog(ItemLoadFailedText(name));
+    return framed && FileUtils::SkipToRecordEnd(stream, end);
 }
 
 // ---- Area files ----

@@ -1,6 +1,7 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
@@ -9,6 +10,8 @@
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/objects/TransformToParentAI.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/species/PirateAggroMarker.h"
+#include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -28,7 +31,10 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
+    {"PirateAggroMarker", typeid(PirateAggroMarker)},
+    {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
