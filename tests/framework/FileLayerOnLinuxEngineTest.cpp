@@ -137,10 +137,10 @@ TEST_F(FileLayerTest, SavesReplaceFilesOnDiskWhateverTheLetterCaseOfTheirNames)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Game1.SAV", "game1.sav.bak"}));
 
-    // A file that only a pack holds is saved on disk; the pack keeps its own.
+    // A file that only a pack holds is saved on disk, in the folder as the disk spells it.
     ASSERT_EQ(files->SaveReplacing(u"saves/template.sav", text("mine")), engFileSys::SaveResult::kSaved);
-    EXPECT_EQ(work.Dir().Read("saves/template.sav"), "mine");
-    EXPECT_FALSE(fs::exists(Disk("saves/template.sav.bak")));
+    EXPECT_EQ(work.Dir().Read("Saves/template.sav"), "mine");
+    EXPECT_FALSE(fs::exists(Disk("Saves/template.sav.bak"))) << "the pack's file is not the disk's old file";
 
     // The engine refuses a replace of a file by itself, in any spelling, and missing names.
     work.Dir().Write("one.sav", "one");

@@ -29,7 +29,7 @@ namespace
 {
 constexpr int32_t kWorldSize = 200;
 constexpr int kEntries = 2000;
-// Bounded so that both tests together take some 15 s under the sanitizers.
+// Bounded so that each test takes some 10 s under the sanitizers on a quiet machine.
 constexpr int kWorldTrials = 25;
 constexpr int kDocumentTrials = 30;
 
@@ -282,7 +282,7 @@ void RunTrials(const char* what, const SaveKind& kind, int trials, uint32_t seed
 }
 } // namespace
 
-TEST(SaveKill, AWorldFileKilledMidSaveLoadsTheOldOrTheNewWorld)
+TEST(WorldSaveKill, AWorldFileKilledMidSaveLoadsTheOldOrTheNewWorld)
 {
     std::array<World, 2> worlds;
     FillWorld(worlds[0], 1);
@@ -295,7 +295,7 @@ TEST(SaveKill, AWorldFileKilledMidSaveLoadsTheOldOrTheNewWorld)
     RunTrials("world", SaveKind{"world.sav", save, load}, kWorldTrials, 42);
 }
 
-TEST(SaveKill, AnXmlDocumentKilledMidSaveLoadsTheOldOrTheNewDocument)
+TEST(XmlSaveKill, AnXmlDocumentKilledMidSaveLoadsTheOldOrTheNewDocument)
 {
     engXml documents[2];
     for (int tag : {1, 2})
