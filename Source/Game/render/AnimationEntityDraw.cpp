@@ -127,7 +127,8 @@ void AnimationEntity::DrawLayer(size_t index, int32_t f, const vec2f& position, 
 {
     AnimationLayer& layer = m_layers[index];
     Sprite* sprite = layer.sprite.Get();
-    if (layer.frames < 1)
+    // The animation may have been read again with fewer layers since this player copied them.
+    if (layer.frames < 1 || index >= m_animation->layers.size())
         return;
     const bool layerMirror = m_animation->layers[index].mirror != mirror;
     const vec2i image = sprite->GetSize();

@@ -110,6 +110,21 @@ TEST_F(AnimatorTest, ReloadReadsTheFirstEntryOfTheNameIntoTheSameAnimation)
     EXPECT_EQ(second->frames, 6) << "no entry of the name: nothing changes";
 }
 
+TEST_F(AnimatorTest, APlayerKeepsItsLayerCopiesWhenTheAnimationIsReadAgain)
+{
+    Picture(u"gfx/a", 16, 16);
+    File(R"(<ani name="walk" frames="1"><layers><layer name="a" file="gfx/a"/><layer name="b" file="gfx/a"/></layers></ani>)");
+    Animator* animator = Animator::Instance();
+    Ref<AnimationEntity> player = animator->CreateEntityByName(HashString("walk"));
+    File(R"(<ani name="walk" frames="1"><layers><layer name="a" file="gfx/a"/></layers></ani>)");
+    animator->Reload(animator->Find(HashString("walk")));
+    ASSERT_EQ(player->GetLayers().size(), 2u);
+    player->Play(true);
+    engine.calls.clear();
+    player->Draw(vec2f(0, 0), 1.0f, false, 0);
+    EXPECT_EQ(engine.Calls("DrawQuadTextured").size(), 1u) << "the layer the animation no longer has is not drawn";
+}
+
 TEST_F(AnimatorTest, SavedAndLoadedAgainTheCatalogueHoldsTheSameEntries)
 {
     Picture(u"gfx/a", 16, 4);
