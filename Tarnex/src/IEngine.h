@@ -366,6 +366,14 @@ public:
     virtual bool MakeFolder(const char16_t* path) = 0;
     // Fills info for an existing file or folder, on disk or in a pack; false when there is none.
     virtual bool GetFileInfo(const char16_t* path, EngineFileInfo* info) = 0;
+
+    // The debug console ("-console": the terminal the program was started from). The next key
+    // typed into it, without waiting and without echo, Enter as 13; 0 when no key is waiting or
+    // there is no console.
+    virtual int ConsoleReadKey() = 0;
+    // Writes the text to the console where the cursor stands, without a line end; 0 when there
+    // is no console or the write failed.
+    virtual int ConsoleWriteText(const char16_t* text) = 0;
 };
 
 // The process's engine, or null before the program's entry function created it.

@@ -1,6 +1,7 @@
 // The catalogue of frame animations, found by name.
-// Stand-in: holds no animations yet, so every look-up finds none; the animation files and the
-// playing of animations come with the catalogue.
+// Stand-in: holds no animations yet, so every look-up finds none (the update only records that
+// it ran for the frame's order); the animation files and the playing of animations come with the
+// catalogue.
 #pragma once
 
 #include "core/HashString.h"
@@ -17,4 +18,5 @@ public:
         (void)name;
         return nullptr;
     }
+    void Update(float dt);
 };

@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 
-// Stand-in: holds the zoom table and current index and gives the current factor. It does not
-// yet have the detail tests, the force-detail flag or the zoom writers of the running game.
+// Stand-in: holds the zoom table and current index, gives the current factor, and keeps the
+// force-detail flag with the two detail tests; the settings that choose the table come with the
+// rendering.
 class Scale : public IInstance<Scale>
 {
 public:
@@ -23,8 +24,19 @@ public:
     // Out-of-range indices are ignored.
     void SetIndex(int32_t index);
     void SetZoomEntry(int32_t index, float zoom);
+    float GetZoomEntry(int32_t index) const;
+
+    // Details are drawn whatever the zoom while the flag is set.
+    void SetForceDetail(bool force) { m_forceDetail = force; }
+    bool IsForceDetail() const { return m_forceDetail; }
+    // True when details are forced or the zoom is above 0.4.
+    bool IsDetailVisible() const { return m_forceDetail || GetCurrentZoom() > kFarZoom; }
+    // False when details are forced, else true at a zoom of 0.4 or less.
+    bool IsFarZoom() const { return !m_forceDetail && GetCurrentZoom() <= kFarZoom; }
+    static constexpr float kFarZoom = 0.4f;
 
 private:
     std::array<float, kZoomCount> m_zoomTable{1.0f, 1.5f, 0.8f, 0.3f, 5.0f, 1.0f};
     int32_t m_index = 0;
+    bool m_forceDetail = false;
 };
