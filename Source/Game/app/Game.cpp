@@ -161,13 +161,9 @@ void Game::StartTickers()
 void Game::StopTickers()
 {
     engTimerManager* timers = engTimerManager::Instance();
+    // Removing stops a timer at once; the manager drops it at its next update.
     for (const char* name : kTickerRemovalOrder)
-    {
-        // Stopped at once, so that it cannot fire before the timer manager drops it.
-        if (engTimer* timer = timers->Find(HashString(name).Hash()))
-            timer->Stop(true);
         timers->Remove(HashString(name));
-    }
 }
 
 void Game::SetNetworkMode(int32_t mode)

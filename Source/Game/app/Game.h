@@ -1,10 +1,14 @@
 // The running game: one object, reached through Game::Instance, that owns the world, the HUD, the
 // game's clocks and switches (screen state, network mode, game speed, siege mode, mana), the
 // pointer and selection state of world input, the dialog slots and five periodic tickers.
-// Not yet here: the frame's dialog states, drawing, starting and loading worlds, saving, world
-// input and the dialog openers beyond the stand-ins noted at each.
+// Its frame runs the loading sequence one step a frame and then the played world: the game
+// speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
+// the ambient flyer and the screen's leftovers.
+// Not yet here: the handlers of most dialog states, drawing, world input, mana and spells, and
+// starting worlds, loading saves and saving beyond the stand-ins noted at each.
 #pragma once
 
+#include "Source/Game/app/FlyingPickup.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -256,6 +260,57 @@ public:
 
     // ---- Keys ----
     void OnKey(int32_t key, bool pressed);
+    // The application's key entry: the key commands (the debug keys and cheats are not built).
+    void OnDebugKey(int32_t key, bool pressed) { OnKey(key, pressed); }
+
+    // ---- The frame ----
+    // The frame of the running game, with the frame time the application has clamped already:
+    // one loading step while loading, the played world afterwards.
+    void Update(float dt);
+    // Draws the running game. Stand-in: the game's picture (world, overlays, fades) is not drawn
+    // yet; the shown dialogs draw.
+    void Draw();
+    // A pointer event that no dialog took. Stand-in: world input is not built yet.
+    void OnTouch(int32_t kind, int32_t x, int32_t y)
+    {
+        (void)kind, (void)x, (void)y;
+    }
+    // The loading steps' log texts, in the order the steps write them.
+    static constexpr int32_t kLoadingStepCount = 12;
+
+    // ---- Worlds, saves and screens (stand-ins where noted) ----
+    // Loads the profile's current slot: its header "info", then its world. Stand-in: the world of
+    // a slot is read as an area file ("game1.sav": save version and world stream); the slot
+    // header's fields and the rest of the world file come with loading saves. Runs
+    // OnWorldStarted on success.
+    bool LoadSlot(bool multiplayer, int32_t level);
+    // Starts a new world. Stand-in: the level's description is read and the world is the small
+    // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
+    // generation comes with the world start. Runs OnWorldStarted.
+    void StartLevel(bool firstLevel, bool custom);
+    // Saves the game into the profile's current slot; false when nothing was saved. Stand-in:
+    // saving comes with the save slots and the world file, so nothing is written yet (the calls
+    // are counted).
+    bool SaveGame();
+    // The profile of the player. Stand-in: the profile keeps its defaults (no file yet).
+    void LoadProfile() {}
+    // Stand-in: there are no old single saves on this platform to convert.
+    void ConvertOldSaves() {}
+    // The set-up of a started or loaded world. Stand-in: the auto-save interval and the
+    // inventory's selection; the rest comes with the world start.
+    void OnWorldStarted();
+    int GetWorldStartedCount() const { return m_worldStartedCount; }
+    // Opens the start menu (screen state 15) over the world.
+    void ShowStartMenu();
+    // Stand-in of the options window: not available yet (recorded).
+    void ShowOptions() { RequestWindow("options"); }
+    // The waiting screen "fade_wait_screen" of the "ui_fade" layout: with 0 and 0 hidden at once;
+    // otherwise shown (its watch as asked) and faded out after the delay over the seconds.
+    void FadeWaitScreen(float delay, float seconds, bool showWatch);
+    // Stand-in: mana regeneration comes with mana and spells.
+    void UpdateManaRegeneration(float dt) { (void)dt; }
+    // True while the last slot load of the loading sequence failed and no new game has replaced it.
+    bool HasFailedSlot() const { return m_slotFailed; }
 
     // ---- Pointer samples of a drag ----
     // Appends a sample; beyond 10 the oldest goes.
@@ -274,7 +329,8 @@ public:
     void ShowGameMenu() { RequestWindow("game menu"); }
     void ShowTechTree() { RequestWindow("technology tree"); }
     void ShowDiary() { RequestWindow("diary"); }
-    void ShowStartDialog() { RequestWindow("start dialog"); }
+    // The start dialog over the world: the start menu.
+    void ShowStartDialog() { ShowStartMenu(); }
     const std::vector<std::string>& GetWindowRequests() const { return m_windowRequests; }
 
     // ---- State ----
@@ -316,6 +372,26 @@ public:
     // The keyboard scroll flags (left, right, up, down).
     std::array<uint8_t, 4>& ControlBytes() { return m_controlBytes; }
     std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
+    std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
+    std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
+    void SetActionMenu(ActionMenu* menu);
+    bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
+    void SetMana(float mana) { m_mana.Set(mana); }
+    float GetAutosaveCountdown() const { return m_autosaveCountdown; }
+    void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
+    bool IsDownloadPhase() const { return m_loadingBarFrozen != 0; }
+    LoadingDialog* GetLoadingDialog() const { return m_loadingDialog.Get(); }
+    SoundInstance* GetMenuSound() const { return m_menuSound.Get(); }
+    void SetMenuSound(SoundInstance* sound);
+    int GetSaveCount() const { return m_saveCount; }
+    // A camera drag of the pointer (world input): its state, read by the camera's inertia.
+    void SetCameraDrag(bool dragging, const vec2i& panPosition, float panTime)
+    {
+        m_dragging = dragging ? 1 : 0;
+        m_panPosition = panPosition;
+        m_panTime = panTime;
+    }
+    void SetFlingVelocity(const vec2f& velocity) { m_flingVelocity = velocity; }
     WorkshopDownloads& GetWorkshopDownloads() { return m_workshopDownloads; }
 
     // The touch gesture's state.
@@ -339,6 +415,33 @@ public:
 
 private:
     friend class InputListener;
+    // The loading sequence: one step, then the loading windows and messages.
+    void RunLoadingStep();
+    void LoadWorldOfLastGame();
+    void UpdateLoadingWindows(float raw);
+    // The game's speed by the network rules.
+    void UpdateGameSpeed();
+    // After loading: the pending lobby join, mana, the pointer effect, the tutorial window, the
+    // game state and the tail. The in-world update answers false when it ended the frame.
+    void UpdatePlay(float raw, float scaled);
+    bool UpdateMenuState(float raw);
+    bool UpdateInWorld(float raw, float scaled);
+    void PollDialogState(float raw);
+    void UpdateScrollKeys();
+    void UpdateCamera(float raw);
+    void UpdateControlledDwarf(float raw);
+    void ApplyCameraScroll();
+    void UpdateCameraMove(float raw);
+    void UpdateWorld(float raw, float scaled);
+    void UpdateFlyer(float scaled);
+    void UpdateGameplayMusic();
+    void UpdateTimedSpawns(float raw);
+    void UpdateAutosave(float raw);
+    void UpdateTail(float raw);
+    void UpdateFlyingPickups(float raw);
+    void StartNewGameInFreeSlot();
+    // The waiting screen's fade-out after its delay.
+    void UpdateFade(float raw);
     void UpdateModifierKeys();
     // The directly controlled dwarf: the HUD's selected character's object, or its first
     // behaviour, that can be steered.
@@ -421,7 +524,30 @@ private:
     String m_updateText;
     WorkshopDownloads m_workshopDownloads;
     std::vector<std::string> m_windowRequests;
+    // The frame's own state.
+    std::vector<FlyingPickup> m_flyingPickups;
+    int32_t m_lastSentMana = 0;
+    vec2i m_panPosition{0, 0};
+    float m_panTime = 0.0f;
+    bool m_slotFailed = false;
+    int m_worldStartedCount = 0;
+    int m_saveCount = 0;
+    // The waiting screen's fade: seconds of delay left, seconds of fading and fading time done.
+    float m_fadeDelay = 0.0f;
+    float m_fadeSeconds = 0.0f;
+    float m_fadeElapsed = 0.0f;
+    bool m_fading = false;
+    // Answers of the store that arrive after the game is gone find this expired.
+    std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };
+
+// Process-wide values of the running game's frame.
+// A clock for timed achievements: runs with the game speed, also while paused.
+inline float AchievementClock = 0.0f;
+// True exactly while the game state is free play; the application's wheel zoom reads it.
+inline bool FreePlayFlag = false;
+// The debug cheat switch, switched off by every frame.
+inline bool CheatMode = false;
 
 // The angle between two vectors in radians: the arc cosine of (a . b) / (|a| |b|).
 float VectorAngle(const vec2i& a, const vec2i& b);

@@ -184,11 +184,13 @@ void Game::LeaveNetworkGame()
     if (HLK_Client* client = HLK_Client::Instance(); client && !client->IsDismissed())
     {
         client->SetDismissed(true);
-        // Stand-in of the player's own world coming back: loading slots and starting levels come
-        // with the running game's world start; until then a world that is not ready stays as it is.
+        // The player's own world comes back when the network world was not ready. Stand-in: the
+        // world's ready flag comes with the world's set-up, and until a network world can replace
+        // the own one, the own world stays.
     }
     if (m_screenState == kScreenNetworkEndStatistics)
         return;
+    FadeWaitScreen(0.0f, 3.0f, true);
     CloseDialogsAboveBottom();
     ShowStartDialog();
     if (m_hud)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ReferenceCount.h"
+#include "core/UpdateTrace.h"
 
 class ActionMenu : public ReferenceCount
 {
@@ -11,7 +12,7 @@ public:
     // True when the menu is done and can go.
     bool Update(float dt)
     {
-        (void)dt;
+        UpdateTrace::Record("ActionMenu", dt);
         return true;
     }
 };

@@ -68,6 +68,22 @@ public:
         (void)experience;
         Count("UpdateLevelView");
     }
+    // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
+    // characters button, 3 the diamonds view.
+    void PlayBounce(int32_t targetKind) { Count(targetKind == 0 ? "Bounce.inventory" : targetKind == 1 ? "Bounce.characters" : "Bounce.diamonds_view"); }
+    // Marks a quick slot for a highlight (slots 0 to 17).
+    void MarkSlotHighlight(int32_t slot)
+    {
+        if (slot >= 0 && slot < kSlotCount)
+            m_highlights[static_cast<size_t>(slot)] = 1;
+    }
+    bool IsSlotHighlighted(int32_t slot) const
+    {
+        return slot >= 0 && slot < kSlotCount && m_highlights[static_cast<size_t>(slot)] != 0;
+    }
+    // The mana view is refreshed at the next update.
+    void MarkManaRefresh() { m_manaRefresh = true; }
+    bool IsManaRefreshMarked() const { return m_manaRefresh; }
     int GetRefreshCount(const std::string& name) const;
     int32_t GetCharTimer() const { return m_charTimer; }
 
@@ -76,6 +92,8 @@ private:
 
     static inline FastPanelDialog* s_current = nullptr;
     std::array<int32_t, kSlotCount> m_slots;
+    std::array<uint8_t, kSlotCount> m_highlights{};
+    bool m_manaRefresh = false;
     int32_t m_chosenSlot = -1;
     SafeRef<GameObject> m_selected;
     int32_t m_charTimer = -1;

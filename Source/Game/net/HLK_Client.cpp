@@ -18,6 +18,6 @@ void HLK_Client::HostGame(const HLK_GameSettings& settings)
 
 void HLK_Client::Update(float dt)
 {
-    (void)dt;
+    m_lastUpdateTime = dt;
     ++m_updates;
 }

@@ -55,6 +55,7 @@ public:
     int GetDisconnects() const { return m_disconnects; }
     bool IsShutDown() const { return m_shutDown; }
     int GetUpdates() const { return m_updates; }
+    float GetLastUpdateTime() const { return m_lastUpdateTime; }
 
 private:
     HLK_Client() = default;
@@ -69,4 +70,5 @@ private:
     int m_disconnects = 0;
     bool m_shutDown = false;
     int m_updates = 0;
+    float m_lastUpdateTime = 0.0f;
 };

@@ -442,8 +442,11 @@ TEST_F(GameTest, AConnectionFailureLeavesTheNetworkGame)
     EXPECT_EQ(game->GetNetworkMode(), 0);
     EXPECT_EQ(game->GetHud()->GetRefreshCount("UpdateExpBars"), 1);
     EXPECT_EQ(game->GetHud()->m_dragEnabled, 1);
-    EXPECT_EQ(DialogManager::Instance()->GetDialogs().size(), 1u);
-    EXPECT_EQ(game->GetWindowRequests(), (std::vector<std::string>{"start dialog"}));
+    // The dialogs above the HUD went; the start menu opened over the world.
+    ASSERT_EQ(DialogManager::Instance()->GetDialogs().size(), 2u);
+    EXPECT_EQ(DialogManager::Instance()->GetDialogs()[0], game->GetHud());
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+    EXPECT_FALSE(game->GetHud()->IsShown());
 }
 
 TEST_F(GameTest, AConnectionFailureUnderTheEndStatisticsKeepsThem)

@@ -3,6 +3,24 @@
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Weather.h"
+#include "Source/Game/hud/Helper.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
+#include "Source/Game/items/FarmManager.h"
+#include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/net/GameChat.h"
+#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/PrizeManager.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/MiniMap.h"
+#include "Source/Game/render/SpineScreenMessage.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/hud/DialogManager.h"
@@ -94,6 +112,25 @@ inline void ReleaseGameSingletons()
     Render::ReleaseInstance();
     Messager::ReleaseInstance();
     CharLevels::ReleaseInstance();
+    HLK_Listener::DestroyInstance();
+    HLK_Listener::SetPendingLobby(0);
+    LuaGameScript::ReleaseInstance();
+    PrizeManager::ReleaseInstance();
+    MonstersManager::ReleaseInstance();
+    Weather::ReleaseInstance();
+    TaskManager::ReleaseInstance();
+    BlocksManager::ReleaseInstance();
+    EventsManager::ReleaseInstance();
+    QuestsManager::ReleaseInstance();
+    FarmManager::ReleaseInstance();
+    MiniMap::ReleaseInstance();
+    FireManager::ReleaseInstance();
+    SpineScreenMessage::ReleaseInstance();
+    Helper::ReleaseInstance();
+    SpineLayoutManager::ReleaseInstance();
+    GameChat::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+    Store::Shutdown();
     GameSettings::SetTwoTouchScroll(false);
     NetworkHelper::SetLocalPlayerIndex(-1);
     engInput* input = engInput::Instance();
