@@ -1,17 +1,26 @@
 // The network role of this machine.
 #include "Source/Game/net/NetworkHelper.h"
 
+#include "Source/Game/net/HLK_Client.h"
+
 namespace NetworkHelper
 {
 namespace
 {
 Role s_role = Role::Alone;
 int32_t s_localPlayer = -1;
+int32_t s_gameNetworkMode = 0;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
 
-bool IsHlkGameRunning() { return false; }
+bool IsHlkGameRunning() { return HLK_Client::Instance() != nullptr && s_gameNetworkMode == 2; }
+
+void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
+
+int32_t GetGameNetworkMode() { return s_gameNetworkMode; }
+
+bool IsLocalPlayer(int32_t player) { return player == s_localPlayer; }
 
 int32_t GetLocalPlayerIndex() { return s_localPlayer; }
 
