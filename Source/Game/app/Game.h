@@ -4,6 +4,7 @@
 // other state come with the running game.
 #pragma once
 
+#include "Source/Game/objects/WorldClock.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -22,7 +23,3 @@ public:
 private:
     int32_t m_networkMode = 0;
 };
-
-// The world clock in seconds: it runs with the game speed while the game is neither paused nor
-// held by a gesture, and is saved with the world. Timers and time stamps read it.
-inline float WorldClock = 0.0f;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class BBox;
+class IGameWorld;
 class World;
 struct CellPos;
 
@@ -29,11 +30,13 @@ public:
     // Whether the centre of the cell lies on the screen.
     bool IsCellVisible(const CellPos& cell) const;
     // The same tests against a given world's view.
-    static bool IsPointVisibleIn(const World& world, const vec2f& point);
-    static bool IsCellVisibleIn(const World& world, const CellPos& cell);
+    static bool IsPointVisibleIn(const IGameWorld& world, const vec2f& point);
+    static bool IsCellVisibleIn(const IGameWorld& world, const CellPos& cell);
 
     World* GetWorld() const { return m_world; }
 
 private:
     World* m_world;
+    // The same world as the base sees it.
+    const IGameWorld* m_view;
 };

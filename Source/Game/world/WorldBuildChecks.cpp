@@ -4,6 +4,11 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
 
 #include <cmath>
@@ -49,7 +54,7 @@ int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHid
     const BlockType* above = GetBlockAt(c.x, c.y - 1);
     if (above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)) && above != type && !SameShape(above, type))
         return kWorkBlocked;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(c.x, c.y))
             return kWorkBlocked;
     // Objects of the quadtree that block digging (gates, lift cars) join here with their tag.
@@ -63,13 +68,13 @@ int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHid
 
 bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backIndex)
 {
-    if (m_horizonRow > 10 && y < 5)
+    if (m_level.horizonRow > 10 && y < 5)
         return false;
-    m_floorCheckCell = CellPos{x, y};
+    m_edits.floorCheckCell = CellPos{x, y};
     const WorldCell* cell = GetCell(x, y);
     if (!cell || (cell->flags & (CellFlags::kJob | CellFlags::kMarked)))
         return false;
-    m_floorCheckStatus = kBuildRefused;
+    m_edits.floorCheckStatus = kBuildRefused;
     // Objects bound to cells next to a bare wall join here once the world keeps them.
     const BlockType* type = GetBlockType(blockIndex);
     if (!type)
@@ -111,11 +116,11 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
                 if (narrowTemplate && front && front->HasProperty(Prop_narrow))
                     continue;
                 bool taken = front != nullptr;
-                for (const Ref<ItemEntity>& entity : m_itemEntities)
+                for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
                     taken = taken || (entity && entity->GetCellPos() == vec2i(i, j) && EntityBlocksBuilding(*entity));
                 if (taken)
                 {
-                    m_floorCheckCell = CellPos{i, j};
+                    m_edits.floorCheckCell = CellPos{i, j};
                     return false;
                 }
             }
@@ -129,7 +134,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
     if (!entityTemplate && front && (front->HasProperty(Prop_tree) || (front->GetBase() && front->GetBase()->HasProperty(Prop_tree))))
         return false;
     const auto accept = [this]() {
-        m_floorCheckStatus = kBuildOk;
+        m_edits.floorCheckStatus = kBuildOk;
         return true;
     };
     if (type->backneed)
@@ -138,7 +143,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
         {
             if (!front)
             {
-                m_floorCheckStatus = kBuildNeedsBacking;
+                m_edits.floorCheckStatus = kBuildNeedsBacking;
                 return false;
             }
         }
@@ -147,11 +152,11 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
     }
     if (type->topneed && !front && !IsCellBlocked(x, y - 1, false, false, CellPos{x, y}))
     {
-        m_floorCheckCell = CellPos{x, y - 1};
+        m_edits.floorCheckCell = CellPos{x, y - 1};
         return false;
     }
     const ItemEntity* standing = nullptr;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(x, y))
         {
             standing = entity.Get();
@@ -164,7 +169,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
         const auto neighbourHas = [this](int32_t i, int32_t j, PropertyEnum property) {
             if (const BlockType* b = GetFrontBlock(i, j); b && b->HasProperty(property))
                 return true;
-            for (const Ref<ItemEntity>& entity : m_itemEntities)
+            for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
                 if (entity && entity->GetCellPos() == vec2i(i, j) && entity->HasProperty(property))
                     return true;
             return false;
@@ -184,7 +189,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
                 const int32_t want = type->buildMask[k];
                 if (want != BlockType::kMaskAnyBlock && want != around[k])
                 {
-                    m_floorCheckCell = CellPos{x - size / 2 + static_cast<int32_t>(k) % size, y - size / 2 + static_cast<int32_t>(k) / size};
+                    m_edits.floorCheckCell = CellPos{x - size / 2 + static_cast<int32_t>(k) % size, y - size / 2 + static_cast<int32_t>(k) / size};
                     return false;
                 }
             }
@@ -195,7 +200,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
             for (int32_t i = x - w; i <= x + w; ++i)
                 if (!HasFrontBlock(i, y + 1))
                 {
-                    m_floorCheckCell = CellPos{i, y + 1};
+                    m_edits.floorCheckCell = CellPos{i, y + 1};
                     return false;
                 }
         }
@@ -204,7 +209,7 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
     {
         const BlockType* below = GetFrontBlock(x, y + 1);
         bool held = IsCellBlocked(x, y + 1, false, true, CellPos{x, y}) || (below && below->stayon);
-        for (const Ref<ItemEntity>& entity : m_itemEntities)
+        for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
             held = held || (entity && entity->GetCellPos() == vec2i(x, y + 1) && entity->IsActiveSelf() &&
                             entity->HasProperty(Prop_stayon) && !entity->HasProperty(Prop_user_entity));
         if (!held)
@@ -224,26 +229,26 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
         return accept();
     if (type->HasProperty(Prop_water))
         return accept();
-    m_floorCheckStatus = kBuildRefused;
+    m_edits.floorCheckStatus = kBuildRefused;
     return false;
 }
 
 bool World::CheckBuildAtPoint(const vec2f& point, int32_t blockIndex, int32_t backIndex)
 {
-    const int32_t size = m_cellSize > 0 ? m_cellSize : 1;
+    const int32_t size = m_grid.cellSize > 0 ? m_grid.cellSize : 1;
     return CheckBuild(static_cast<int32_t>(point.x) / size, static_cast<int32_t>(point.y) / size, blockIndex, backIndex);
 }
 
 bool World::CanBuildResource(const CellPos& c, int32_t resourceIndex, int32_t backResourceIndex)
 {
-    if (m_horizonRow > 10 && c.y < 5)
+    if (m_level.horizonRow > 10 && c.y < 5)
         return false;
     const VoduvResource* resource = GetResource(resourceIndex);
     if (!resource)
         return false;
     if (resource->HasProperty(Prop_water))
     {
-        m_floorCheckStatus = kBuildOk;
+        m_edits.floorCheckStatus = kBuildOk;
         return true;
     }
     const VoduvResource* backResource = GetResource(backResourceIndex);

@@ -2,6 +2,11 @@
 // files that hold one version word followed by that stream.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -195,7 +200,7 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
         WsLog("World::LoadWorld: block-name table of " + std::to_string(count) + " entries refused");
         return false;
     }
-    const auto& table = (reference ? reference : this)->m_blockTypes;
+    const auto& table = (reference ? reference : this)->m_data->blockTypes;
     const auto byHash = [&](uint32_t hash) -> int32_t {
         for (size_t i = 0; i < table.size(); ++i)
             if (table[i] && table[i]->name.Hash() == hash)
@@ -243,19 +248,19 @@ void World::SaveWorld(IByteStream& stream)
     // One pass over the grid encodes the cells into the save buffer and finds the used bounds and
     // the block indices in use (each marked 1, as the saved 16 bits), which come before the cells.
     std::vector<uint8_t> used(65536, 0);
-    m_saveBuffer.resize(m_cells.size() * WorldCell::kSavedSize);
-    int32_t left = m_width, top = m_height, right = -1, bottom = -1;
+    m_grid.saveBuffer.resize(m_grid.cells.size() * WorldCell::kSavedSize);
+    int32_t left = m_grid.width, top = m_grid.height, right = -1, bottom = -1;
     // Byte stores may touch anything as far as the compiler knows: each cell is copied first, so
     // that the marks and the encoding do not make it read the cell again.
-    uint8_t* p = m_saveBuffer.data();
+    uint8_t* p = m_grid.saveBuffer.data();
     uint8_t* const marks = used.data();
-    const WorldCell* cells = m_cells.data();
-    for (int32_t y = 0; y < m_height; ++y)
+    const WorldCell* cells = m_grid.cells.data();
+    for (int32_t y = 0; y < m_grid.height; ++y)
     {
         int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < m_width; ++x)
+        for (int32_t x = 0; x < m_grid.width; ++x)
         {
-            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_grid.width) + static_cast<size_t>(x)];
             marks[static_cast<uint16_t>(cell.front)] = 1;
             marks[static_cast<uint16_t>(cell.back)] = 1;
             marks[static_cast<uint16_t>(cell.third)] = 1;
@@ -276,22 +281,22 @@ void World::SaveWorld(IByteStream& stream)
         }
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    m_usedBounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    m_grid.usedBounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
 
-    for (int32_t v : m_usedBounds)
+    for (int32_t v : m_grid.usedBounds)
         FileUtils::WriteInt(stream, v);
-    FileUtils::WriteInt(stream, m_startCell.x);
-    FileUtils::WriteInt(stream, m_startCell.y);
-    m_variables.Save(stream);
+    FileUtils::WriteInt(stream, m_level.startCell.x);
+    FileUtils::WriteInt(stream, m_level.startCell.y);
+    m_level.variables.Save(stream);
     SaveBlockNames(stream, used);
-    FileUtils::WriteInt(stream, m_width);
-    FileUtils::WriteInt(stream, m_height);
-    if (!m_saveBuffer.empty())
-        stream.WriteBytes(m_saveBuffer.data(), static_cast<int>(m_saveBuffer.size()));
+    FileUtils::WriteInt(stream, m_grid.width);
+    FileUtils::WriteInt(stream, m_grid.height);
+    if (!m_grid.saveBuffer.empty())
+        stream.WriteBytes(m_grid.saveBuffer.data(), static_cast<int>(m_grid.saveBuffer.size()));
 
-    std::vector<uint8_t> records(m_background.size() * BackgroundCell::kSavedSize);
+    std::vector<uint8_t> records(m_background.records.size() * BackgroundCell::kSavedSize);
     p = records.data();
-    for (const BackgroundCell& b : m_background)
+    for (const BackgroundCell& b : m_background.records)
     {
         WsPut16(p, static_cast<uint16_t>(b.backgroundId));
         p[2] = b.open;
@@ -301,8 +306,8 @@ void World::SaveWorld(IByteStream& stream)
     if (!records.empty())
         stream.WriteBytes(records.data(), static_cast<int>(records.size()));
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_areas.size()));
-    for (const WorldArea& area : m_areas)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.areas.size()));
+    for (const WorldArea& area : m_level.areas)
     {
         area.box.Save(stream);
         FileUtils::WriteInt(stream, area.second);
@@ -310,28 +315,28 @@ void World::SaveWorld(IByteStream& stream)
         FileUtils::WriteString(stream, area.name.c_str());
         FileUtils::WriteRaw8(stream, area.flag);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_parallaxRegions.size()));
-    for (const BBox& box : m_parallaxRegions)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.parallaxRegions.size()));
+    for (const BBox& box : m_level.parallaxRegions)
         box.Save(stream);
-    FileUtils::WriteInt(stream, m_horizonRow);
+    FileUtils::WriteInt(stream, m_level.horizonRow);
 
     SaveItemEntities(stream);
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_regionMarks.size()));
-    for (const RegionMark& m : m_regionMarks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.regionMarks.size()));
+    for (const RegionMark& m : m_level.regionMarks)
     {
         for (int32_t v : {m.x, m.y, m.width, m.height, m.group, m.repeatMin, m.repeatMax})
             FileUtils::WriteInt(stream, v);
         FileUtils::WriteColor(stream, m.colour.r, m.colour.g, m.colour.b);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_stampPoints.size()));
-    for (const CellPos& c : m_stampPoints)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.stampPoints.size()));
+    for (const CellPos& c : m_level.stampPoints)
     {
         FileUtils::WriteInt(stream, c.x);
         FileUtils::WriteInt(stream, c.y);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_cellMarks.size()));
-    for (const auto& [index, mark] : m_cellMarks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.cellMarks.size()));
+    for (const auto& [index, mark] : m_level.cellMarks)
     {
         FileUtils::WriteInt(stream, index);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.startTime));
@@ -345,20 +350,20 @@ void World::SaveWorld(IByteStream& stream)
 bool World::LoadWorld(IByteStream& stream, const World* reference)
 {
     const int version = FileUtils::GetLoadVersion();
-    for (int32_t& v : m_usedBounds)
+    for (int32_t& v : m_grid.usedBounds)
         if (!FileUtils::ReadInt(stream, v))
             return false;
     if (version >= SaveVersion::kAreaStartCell)
     {
-        if (!FileUtils::ReadInt(stream, m_startCell.x) || !FileUtils::ReadInt(stream, m_startCell.y))
+        if (!FileUtils::ReadInt(stream, m_level.startCell.x) || !FileUtils::ReadInt(stream, m_level.startCell.y))
             return false;
     }
     else
     {
-        m_startCell = CellPos{m_usedBounds[0] + (m_usedBounds[2] - m_usedBounds[0]) / 2,
-                              m_usedBounds[1] + (m_usedBounds[3] - m_usedBounds[1]) / 2};
+        m_level.startCell = CellPos{m_grid.usedBounds[0] + (m_grid.usedBounds[2] - m_grid.usedBounds[0]) / 2,
+                              m_grid.usedBounds[1] + (m_grid.usedBounds[3] - m_grid.usedBounds[1]) / 2};
     }
-    if (!m_variables.Load(stream))
+    if (!m_level.variables.Load(stream))
         return false;
     std::map<int32_t, int32_t> names;
     if (!LoadBlockNames(stream, reference, names))
@@ -377,8 +382,8 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     }
     // The cells are made once, as they are read; the used bounds are found on the way.
     SetGridSize(width, height);
-    m_cells.clear();
-    m_cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    m_grid.cells.clear();
+    m_grid.cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
 
     // Saved block index (as the 16 bits a cell holds) -> current index.
     std::vector<int16_t> remap(65536, -1);
@@ -392,7 +397,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
         {
             // The grid keeps its size: the cells not read stay new ones.
-            m_cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            m_grid.cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
             return false;
         }
         const uint8_t* p = row.data();
@@ -401,7 +406,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         {
             // Decoded where it stays: a cell put together field by field and then copied whole
             // would be read back wider than it was written, which the processor does slowly.
-            WorldCell& cell = m_cells.emplace_back();
+            WorldCell& cell = m_grid.cells.emplace_back();
             p = WsDecodeCell(p, cell, version, remap);
             if ((cell.front & cell.back) != -1)
             {
@@ -423,11 +428,11 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     if (version >= SaveVersion::kBackgroundCells)
     {
         const int recordBytes = WsBackgroundRecordSize(version);
-        std::vector<uint8_t> records(m_background.size() * static_cast<size_t>(recordBytes));
+        std::vector<uint8_t> records(m_background.records.size() * static_cast<size_t>(recordBytes));
         if (!records.empty() && !stream.ReadBytes(records.data(), static_cast<int>(records.size())))
             return false;
         const uint8_t* p = records.data();
-        for (BackgroundCell& b : m_background)
+        for (BackgroundCell& b : m_background.records)
         {
             b.backgroundId = static_cast<int16_t>(WsGet16(p));
             if (recordBytes == 7)
@@ -440,7 +445,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         int32_t count = 0;
         if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 8 + 1))
             return false;
-        m_areas.clear();
+        m_level.areas.clear();
         for (int32_t i = 0; i < count; ++i)
         {
             WorldArea area;
@@ -466,18 +471,18 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
             }
             if (!FileUtils::ReadRaw8(stream, area.flag))
                 return false;
-            m_areas.push_back(std::move(area));
+            m_level.areas.push_back(std::move(area));
         }
         if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
             return false;
-        m_parallaxRegions.assign(static_cast<size_t>(count), BBox());
-        for (BBox& box : m_parallaxRegions)
+        m_level.parallaxRegions.assign(static_cast<size_t>(count), BBox());
+        for (BBox& box : m_level.parallaxRegions)
             if (!box.Load(stream, version))
                 return false;
     }
     // Files without background records keep the fresh ones; the level's background sets fill
     // them once the background set-up exists.
-    if (!FileUtils::ReadInt(stream, m_horizonRow))
+    if (!FileUtils::ReadInt(stream, m_level.horizonRow))
         return false;
     if (!LoadItemEntities(stream))
         return false;
@@ -486,8 +491,8 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     const int markBytes = version < SaveVersion::kColorWord ? 44 : 32;
     if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
         return false;
-    m_regionMarks.assign(static_cast<size_t>(count), RegionMark());
-    for (RegionMark& m : m_regionMarks)
+    m_level.regionMarks.assign(static_cast<size_t>(count), RegionMark());
+    for (RegionMark& m : m_level.regionMarks)
     {
         for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
             if (!FileUtils::ReadInt(stream, *v))
@@ -506,8 +511,8 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     {
         if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
             return false;
-        m_stampPoints.assign(static_cast<size_t>(count), CellPos());
-        for (CellPos& c : m_stampPoints)
+        m_level.stampPoints.assign(static_cast<size_t>(count), CellPos());
+        for (CellPos& c : m_level.stampPoints)
             if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
                 return false;
     }
@@ -524,18 +529,18 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
             const CellPos cell = IndexToCell(static_cast<int32_t>(WsGet32(record)));
             ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
         }
-        m_cellMarks.clear();
+        m_level.cellMarks.clear();
     }
     // The block substitution table is rebuilt here once cell editing brings it. Nothing after the
     // cells changes a block, so the bounds found while reading them are the used bounds.
-    m_usedBounds = bounds;
+    m_grid.usedBounds = bounds;
     return true;
 }
 
 void World::SaveItemEntities(IByteStream& stream)
 {
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_itemEntities.size()));
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_entities->itemEntities.size()));
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
     {
         FileUtils::WriteString(stream, entity->GetItemName().c_str());
         const int end = FileUtils::BeginRecord(stream);
@@ -591,7 +596,7 @@ bool World::LoadItemEntity(IByteStream& stream, const String& name, Item* item, 
     {
         WsLog(ItemLoadFailedText(name));
         if (entity)
-            m_itemEntities.pop_back();
+            m_entities->itemEntities.pop_back();
         return framed && FileUtils::SkipToRecordEnd(stream, end);
     }
     if (framed && stream.Tell() != end)
@@ -641,7 +646,7 @@ bool World::LoadFromFile(const std::string& path, const World* reference)
         return false;
     ClearContents();
     if (reference)
-        m_items = reference->m_items;
+        m_data->items = reference->m_data->items;
     int32_t version = 0;
     if (!FileUtils::ReadInt(file, version))
         return false;
@@ -669,18 +674,18 @@ bool World::ReadAreaHeader(const std::string& path)
     if (!FileUtils::ReadInt(file, version))
         return false;
     FileUtils::LoadVersionScope scope(version);
-    for (int32_t& v : m_usedBounds)
+    for (int32_t& v : m_grid.usedBounds)
         if (!FileUtils::ReadInt(file, v))
             return false;
     if (version >= SaveVersion::kAreaStartCell)
     {
-        if (!FileUtils::ReadInt(file, m_startCell.x) || !FileUtils::ReadInt(file, m_startCell.y))
+        if (!FileUtils::ReadInt(file, m_level.startCell.x) || !FileUtils::ReadInt(file, m_level.startCell.y))
             return false;
     }
     else
     {
-        m_startCell = CellPos{m_usedBounds[0] + (m_usedBounds[2] - m_usedBounds[0]) / 2,
-                              m_usedBounds[1] + (m_usedBounds[3] - m_usedBounds[1]) / 2};
+        m_level.startCell = CellPos{m_grid.usedBounds[0] + (m_grid.usedBounds[2] - m_grid.usedBounds[0]) / 2,
+                              m_grid.usedBounds[1] + (m_grid.usedBounds[3] - m_grid.usedBounds[1]) / 2};
     }
-    return m_variables.Load(file);
+    return m_level.variables.Load(file);
 }

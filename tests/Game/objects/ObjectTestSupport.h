@@ -5,7 +5,7 @@
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 

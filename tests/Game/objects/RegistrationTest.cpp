@@ -1,13 +1,13 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
-#include "Source/Game/objects/TransformToParentAI.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 

@@ -1,6 +1,9 @@
 // The world's placed and dropped entities: their records in the save stream and the state block
 // (round trips, skipped, failed and mis-sized records, the oldest layout), the world copy, the
 // moves of columns and content, the camera's start and the post-load pass.
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/World.h"
