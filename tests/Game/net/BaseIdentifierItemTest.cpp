@@ -42,7 +42,7 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
     };
     for (const Case& c : cases)
     {
-        FileUtils::SetLoadVersion(c.version);
+        const FileUtils::LoadVersionScope version(c.version);
         BaseIdentifierItem loaded(7);
         MemoryByteStream in(c.bytes);
         EXPECT_EQ(loaded.LoadState(in), c.ok) << c.version;
@@ -50,5 +50,4 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
         EXPECT_EQ(loaded.GetFlag(), c.flag) << c.version;
         EXPECT_EQ(in.Position(), c.read) << c.version;
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
 }

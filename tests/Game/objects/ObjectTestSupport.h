@@ -97,14 +97,12 @@ protected:
     {
         g_journal.clear();
         CurrentWorld = nullptr;
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
         m_manager = new GameObjectManager();
     }
     void TearDown() override
     {
         delete GameObjectManager::InstanceIfExists();
         CurrentWorld = nullptr;
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
         g_journal.clear();
     }
     // The journal so far, leaving it empty.

@@ -74,12 +74,6 @@ protected:
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
-    }
-    void TearDown() override
-    {
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
-        WorldDataTest::TearDown();
     }
     Item* Template(const char* name) { return world.FindItem(HashString(name)); }
     ItemEntity* Place(const char* name, int32_t x, int32_t y, int32_t block = -1)
