@@ -29,6 +29,22 @@ constexpr const char* kWsOldAreaNames[] = {"iceCave",           "pvpCave",      
 
 // The fewest bytes a saved string takes (its length word).
 constexpr int kWsMinStringBytes = 4;
+// The bytes of an int32 field.
+constexpr int kWsIntBytes = 4;
+// A background record of files before the colour: the picture id alone.
+constexpr int kWsOldBackgroundBytes = 2;
+// The fewest bytes of an area record after its box: two numbers, the name and the flag byte.
+constexpr int kWsMinAreaBytes = 2 * kWsIntBytes + kWsMinStringBytes + 1;
+// A lower bound on the bytes of a saved box.
+constexpr int kWsMinBoxBytes = 4;
+// A region mark: seven numbers and the colour word; before the colour word, a number that is
+// dropped and three colour numbers.
+constexpr int kWsRegionMarkBytes = 7 * kWsIntBytes + 4;
+constexpr int kWsOldRegionMarkBytes = 7 * kWsIntBytes + 4 * kWsIntBytes;
+// A stamp point: two numbers.
+constexpr int kWsStampPointBytes = 2 * kWsIntBytes;
+// A pending cell mark: index, start time, duration, strength and initial strength, and the done byte.
+constexpr int kWsCellMarkBytes = 5 * kWsIntBytes + 1;
 
 // Little-endian moves; on a little-endian machine the value's own bytes are the stored form and
 // are copied whole, which keeps the per-cell loops free of byte assembly.
@@ -75,7 +91,10 @@ int WsCellRecordSize(int version)
     return size;
 }
 
-int WsBackgroundRecordSize(int version) { return version >= SaveVersion::kBackgroundColour ? 7 : 2; }
+int WsBackgroundRecordSize(int version)
+{
+    return version >= SaveVersion::kBackgroundColour ? BackgroundCell::kSavedSize : kWsOldBackgroundBytes;
+}
 
 // Writes a cell in the current form. On a little-endian machine the record is put together in
 // three words (bytes 0-7, 8-15 and 16-19) and stored with three moves.
@@ -150,6 +169,207 @@ bool WsReadName(IByteStream& stream, String& out)
 }
 
 void WsLog(const std::string& text) { CoreServices::Log(CoreServices::kWarning, text); }
+
+// The front of the stream, which area headers read alone: the used bounds, the start cell (the
+// middle of the bounds in files that did not store one) and the variables.
+bool WsReadAreaFront(IByteStream& stream, int version, std::array<int32_t, 4>& bounds, CellPos& start,
+                     WorldVariables& variables)
+{
+    for (int32_t& v : bounds)
+        if (!FileUtils::ReadInt(stream, v))
+            return false;
+    if (version >= SaveVersion::kAreaStartCell)
+    {
+        if (!FileUtils::ReadInt(stream, start.x) || !FileUtils::ReadInt(stream, start.y))
+            return false;
+    }
+    else
+    {
+        start = CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2, bounds[1] + (bounds[3] - bounds[1]) / 2};
+    }
+    return variables.Load(stream);
+}
+
+// Saved block index (as the 16 bits a cell holds) -> current index, from the block-name table.
+std::vector<int16_t> WsBlockRemap(const std::map<int32_t, int32_t>& names)
+{
+    std::vector<int16_t> remap(65536, -1);
+    for (const auto& [key, current] : names)
+        if (key >= -32768 && key <= 32767 && key != -1)
+            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
+    return remap;
+}
+
+// The cells, row by row, each made where it stays as it is read; bounds receives the used
+// bounds found on the way. On a short stream the grid keeps its size and the cells not read stay
+// new ones.
+bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height, const std::vector<int16_t>& remap,
+                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds)
+{
+    const int cellBytes = WsCellRecordSize(version);
+    cells.clear();
+    cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    int32_t left = width, top = height, right = -1, bottom = -1;
+    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
+    for (int32_t y = 0; y < height; ++y)
+    {
+        if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
+        {
+            cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            return false;
+        }
+        const uint8_t* p = row.data();
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < width; ++x)
+        {
+            // Decoded where it stays: a cell put together field by field and then copied whole
+            // would be read back wider than it was written, which the processor does slowly.
+            WorldCell& cell = cells.emplace_back();
+            p = WsDecodeCell(p, cell, version, remap);
+            if ((cell.front & cell.back) != -1)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (last >= 0)
+        {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    bounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    return true;
+}
+
+// The background records, one per record the grid has made.
+bool WsReadBackground(IByteStream& stream, int version, std::vector<BackgroundCell>& records)
+{
+    const int recordBytes = WsBackgroundRecordSize(version);
+    std::vector<uint8_t> bytes(records.size() * static_cast<size_t>(recordBytes));
+    if (!bytes.empty() && !stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size())))
+        return false;
+    const uint8_t* p = bytes.data();
+    for (BackgroundCell& b : records)
+    {
+        b.backgroundId = static_cast<int16_t>(WsGet16(p));
+        if (recordBytes == BackgroundCell::kSavedSize)
+        {
+            b.open = p[2];
+            b.colour = WsGet32(p + 3);
+        }
+        p += recordBytes;
+    }
+    return true;
+}
+
+// The named areas; files before names stored the sdbm hash of one of the old names.
+bool WsReadAreas(IByteStream& stream, int version, std::vector<WorldArea>& areas)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinAreaBytes))
+        return false;
+    areas.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        WorldArea area;
+        if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
+            !FileUtils::ReadInt(stream, area.first))
+            return false;
+        if (version >= SaveVersion::kNamesNotHashes)
+        {
+            if (!WsReadName(stream, area.name))
+                return false;
+        }
+        else
+        {
+            int32_t hash = 0;
+            if (!FileUtils::ReadInt(stream, hash))
+                return false;
+            for (const char* name : kWsOldAreaNames)
+                if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
+                {
+                    area.name = String(name);
+                    break;
+                }
+        }
+        if (!FileUtils::ReadRaw8(stream, area.flag))
+            return false;
+        areas.push_back(std::move(area));
+    }
+    return true;
+}
+
+// A count and that many boxes (the parallax regions).
+bool WsReadBoxes(IByteStream& stream, int version, std::vector<BBox>& boxes)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinBoxBytes))
+        return false;
+    boxes.assign(static_cast<size_t>(count), BBox());
+    for (BBox& box : boxes)
+        if (!box.Load(stream, version))
+            return false;
+    return true;
+}
+
+bool WsReadRegionMarks(IByteStream& stream, int version, std::vector<RegionMark>& marks)
+{
+    int32_t count = 0;
+    const int markBytes = version < SaveVersion::kColorWord ? kWsOldRegionMarkBytes : kWsRegionMarkBytes;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
+        return false;
+    marks.assign(static_cast<size_t>(count), RegionMark());
+    for (RegionMark& m : marks)
+    {
+        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
+            if (!FileUtils::ReadInt(stream, *v))
+                return false;
+        if (version < SaveVersion::kColorWord)
+        {
+            int32_t dropped = 0;
+            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
+                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
+                return false;
+        }
+        else if (!FileUtils::ReadColor(stream, m.colour))
+            return false;
+    }
+    return true;
+}
+
+bool WsReadStampPoints(IByteStream& stream, std::vector<CellPos>& points)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsStampPointBytes))
+        return false;
+    points.assign(static_cast<size_t>(count), CellPos());
+    for (CellPos& c : points)
+        if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
+            return false;
+    return true;
+}
+
+// Marks of pending jobs are not kept: the jobs are made anew, so each mark only clears the
+// marked flag of its cell.
+bool WsDropPendingCellMarks(IByteStream& stream, World& world)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsCellMarkBytes))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint8_t record[kWsCellMarkBytes];
+        if (!stream.ReadBytes(record, kWsCellMarkBytes))
+            return false;
+        const CellPos cell = world.IndexToCell(static_cast<int32_t>(WsGet32(record)));
+        world.ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
+    }
+    world.GetCellMarks().clear();
+    return true;
+}
 
 std::string ItemLoadFailedText(const String& name)
 {
@@ -350,20 +570,7 @@ void World::SaveWorld(IByteStream& stream)
 bool World::LoadWorld(IByteStream& stream, const World* reference)
 {
     const int version = FileUtils::GetLoadVersion();
-    for (int32_t& v : m_grid.usedBounds)
-        if (!FileUtils::ReadInt(stream, v))
-            return false;
-    if (version >= SaveVersion::kAreaStartCell)
-    {
-        if (!FileUtils::ReadInt(stream, m_level.startCell.x) || !FileUtils::ReadInt(stream, m_level.startCell.y))
-            return false;
-    }
-    else
-    {
-        m_level.startCell = CellPos{m_grid.usedBounds[0] + (m_grid.usedBounds[2] - m_grid.usedBounds[0]) / 2,
-                              m_grid.usedBounds[1] + (m_grid.usedBounds[3] - m_grid.usedBounds[1]) / 2};
-    }
-    if (!m_level.variables.Load(stream))
+    if (!WsReadAreaFront(stream, version, m_grid.usedBounds, m_level.startCell, m_level.variables))
         return false;
     std::map<int32_t, int32_t> names;
     if (!LoadBlockNames(stream, reference, names))
@@ -372,165 +579,29 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     int32_t width = 0, height = 0;
     if (!FileUtils::ReadInt(stream, width) || !FileUtils::ReadInt(stream, height))
         return false;
-    const int cellBytes = WsCellRecordSize(version);
     if (width < 0 || height < 0 || width > kMaxSize || height > kMaxSize ||
-        !FileUtils::CountFits(stream, width * height, cellBytes))
+        !FileUtils::CountFits(stream, width * height, WsCellRecordSize(version)))
     {
-        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) +
-                 " refused");
+        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) + " refused");
         return false;
     }
-    // The cells are made once, as they are read; the used bounds are found on the way.
     SetGridSize(width, height);
-    m_grid.cells.clear();
-    m_grid.cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-
-    // Saved block index (as the 16 bits a cell holds) -> current index.
-    std::vector<int16_t> remap(65536, -1);
-    for (const auto& [key, current] : names)
-        if (key >= -32768 && key <= 32767 && key != -1)
-            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
-    int32_t left = width, top = height, right = -1, bottom = -1;
-    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
-    for (int32_t y = 0; y < height; ++y)
-    {
-        if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
-        {
-            // The grid keeps its size: the cells not read stay new ones.
-            m_grid.cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-            return false;
-        }
-        const uint8_t* p = row.data();
-        int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < width; ++x)
-        {
-            // Decoded where it stays: a cell put together field by field and then copied whole
-            // would be read back wider than it was written, which the processor does slowly.
-            WorldCell& cell = m_grid.cells.emplace_back();
-            p = WsDecodeCell(p, cell, version, remap);
-            if ((cell.front & cell.back) != -1)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-    }
-    const std::array<int32_t, 4> bounds =
-        right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
-
-    if (version >= SaveVersion::kBackgroundCells)
-    {
-        const int recordBytes = WsBackgroundRecordSize(version);
-        std::vector<uint8_t> records(m_background.records.size() * static_cast<size_t>(recordBytes));
-        if (!records.empty() && !stream.ReadBytes(records.data(), static_cast<int>(records.size())))
-            return false;
-        const uint8_t* p = records.data();
-        for (BackgroundCell& b : m_background.records)
-        {
-            b.backgroundId = static_cast<int16_t>(WsGet16(p));
-            if (recordBytes == 7)
-            {
-                b.open = p[2];
-                b.colour = WsGet32(p + 3);
-            }
-            p += recordBytes;
-        }
-        int32_t count = 0;
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 8 + 1))
-            return false;
-        m_level.areas.clear();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            WorldArea area;
-            if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
-                !FileUtils::ReadInt(stream, area.first))
-                return false;
-            if (version >= SaveVersion::kNamesNotHashes)
-            {
-                if (!WsReadName(stream, area.name))
-                    return false;
-            }
-            else
-            {
-                int32_t hash = 0;
-                if (!FileUtils::ReadInt(stream, hash))
-                    return false;
-                for (const char* name : kWsOldAreaNames)
-                    if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
-                    {
-                        area.name = String(name);
-                        break;
-                    }
-            }
-            if (!FileUtils::ReadRaw8(stream, area.flag))
-                return false;
-            m_level.areas.push_back(std::move(area));
-        }
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
-            return false;
-        m_level.parallaxRegions.assign(static_cast<size_t>(count), BBox());
-        for (BBox& box : m_level.parallaxRegions)
-            if (!box.Load(stream, version))
-                return false;
-    }
+    std::array<int32_t, 4> bounds{};
+    if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds))
+        return false;
+    if (version >= SaveVersion::kBackgroundCells &&
+        !(WsReadBackground(stream, version, m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
+          WsReadBoxes(stream, version, m_level.parallaxRegions)))
+        return false;
     // Files without background records keep the fresh ones; the level's background sets fill
     // them once the background set-up exists.
-    if (!FileUtils::ReadInt(stream, m_level.horizonRow))
+    if (!FileUtils::ReadInt(stream, m_level.horizonRow) || !LoadItemEntities(stream) ||
+        !WsReadRegionMarks(stream, version, m_level.regionMarks))
         return false;
-    if (!LoadItemEntities(stream))
+    if (version >= SaveVersion::kStampPoints && !WsReadStampPoints(stream, m_level.stampPoints))
         return false;
-
-    int32_t count = 0;
-    const int markBytes = version < SaveVersion::kColorWord ? 44 : 32;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
+    if (version >= SaveVersion::kPendingCellMarks && !WsDropPendingCellMarks(stream, *this))
         return false;
-    m_level.regionMarks.assign(static_cast<size_t>(count), RegionMark());
-    for (RegionMark& m : m_level.regionMarks)
-    {
-        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
-            if (!FileUtils::ReadInt(stream, *v))
-                return false;
-        if (version < SaveVersion::kColorWord)
-        {
-            int32_t dropped = 0;
-            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
-                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
-                return false;
-        }
-        else if (!FileUtils::ReadColor(stream, m.colour))
-            return false;
-    }
-    if (version >= SaveVersion::kStampPoints)
-    {
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
-            return false;
-        m_level.stampPoints.assign(static_cast<size_t>(count), CellPos());
-        for (CellPos& c : m_level.stampPoints)
-            if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
-                return false;
-    }
-    if (version >= SaveVersion::kPendingCellMarks)
-    {
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 21))
-            return false;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            uint8_t record[21];
-            if (!stream.ReadBytes(record, 21))
-                return false;
-            // Marks of pending jobs are not kept: the jobs are made anew.
-            const CellPos cell = IndexToCell(static_cast<int32_t>(WsGet32(record)));
-            ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
-        }
-        m_level.cellMarks.clear();
-    }
     // The block substitution table is rebuilt here once cell editing brings it. Nothing after the
     // cells changes a block, so the bounds found while reading them are the used bounds.
     m_grid.usedBounds = bounds;
@@ -674,18 +745,5 @@ bool World::ReadAreaHeader(const std::string& path)
     if (!FileUtils::ReadInt(file, version))
         return false;
     FileUtils::LoadVersionScope scope(version);
-    for (int32_t& v : m_grid.usedBounds)
-        if (!FileUtils::ReadInt(file, v))
-            return false;
-    if (version >= SaveVersion::kAreaStartCell)
-    {
-        if (!FileUtils::ReadInt(file, m_level.startCell.x) || !FileUtils::ReadInt(file, m_level.startCell.y))
-            return false;
-    }
-    else
-    {
-        m_level.startCell = CellPos{m_grid.usedBounds[0] + (m_grid.usedBounds[2] - m_grid.usedBounds[0]) / 2,
-                              m_grid.usedBounds[1] + (m_grid.usedBounds[3] - m_grid.usedBounds[1]) / 2};
-    }
-    return m_level.variables.Load(file);
+    return WsReadAreaFront(file, version, m_grid.usedBounds, m_level.startCell, m_level.variables);
 }
