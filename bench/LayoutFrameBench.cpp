@@ -97,7 +97,7 @@ struct Scene
         }
         render = std::make_shared<NullRenderSystem>(16);
         engine->GetGraphics()->AttachRenderSystem(render);
-        engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);
+        benchsupport::UseFrameDrawing(*engine);
 
         layout = std::make_unique<engLayout>("bench");
         if (!layout->IsLoaded() || CountObjects(*layout) - 1 != kObjects)
@@ -115,13 +115,7 @@ struct Scene
         engSetEngine(nullptr);
     }
 
-    static void Draw()
-    {
-        if (s_frame)
-            (*s_frame)();
-    }
 
-    static inline const std::function<void()>* s_frame = nullptr;
     std::unique_ptr<LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
     std::unique_ptr<engLayout> layout;
@@ -139,9 +133,7 @@ Scene& TheScene()
 void RunFrames(benchmark::State& state, const std::function<void()>& frame)
 {
     Scene& scene = TheScene();
-    Scene::s_frame = &frame;
-    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 2);
-    Scene::s_frame = nullptr;
+    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 2, frame);
     state.counters["objects"] = kObjects;
     state.SetItemsProcessed(frames * kObjects);
 }

@@ -46,7 +46,7 @@ struct Scene
         }
         render = std::make_shared<NullRenderSystem>(kSheet);
         engine->GetGraphics()->AttachRenderSystem(render);
-        engine->SetState(ENG_CALLBACK_RENDER, &Scene::Draw);
+        benchsupport::UseFrameDrawing(*engine);
 
         sprites = std::vector<engSprite>(kSprites);
         for (int i = 0; i < kSprites; ++i)
@@ -73,13 +73,7 @@ struct Scene
         engSetEngine(nullptr);
     }
 
-    static void Draw()
-    {
-        if (s_frame)
-            (*s_frame)();
-    }
 
-    static inline const std::function<void()>* s_frame = nullptr;
     std::unique_ptr<LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
     engImageManager manager;
@@ -99,9 +93,7 @@ Scene& TheScene()
 void RunFrames(benchmark::State& state, const std::function<void()>& draw)
 {
     Scene& scene = TheScene();
-    Scene::s_frame = &draw;
-    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 1);
-    Scene::s_frame = nullptr;
+    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 1, draw);
     state.SetItemsProcessed(frames * kSprites);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/engTextFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 engAnimation::~engAnimation() { engAnimation::Release(); }
@@ -248,17 +249,14 @@ engSprite* engAnimation::Load(const std::u16string& path, engImageManager* manag
         return nullptr;
     }
     auto* animation = new engAnimation();
-    // Frames run left to right and start a new row where the next one would not fit.
+    // Frames run left to right and start a new row where the next one would not fit. A
+    // description may declare more frames than the picture holds: those frames lie outside it,
+    // and a frame outside the picture draws nothing.
     int64_t x = 0, y = 0;
     for (int32_t i = 0; i < n; ++i)
     {
-        if (x >= size.x || y >= size.y)
-        {
-            refuse(u"a frame lies outside the picture");
-            delete animation;
-            return nullptr;
-        }
-        const engRecti rect(static_cast<int32_t>(x), static_cast<int32_t>(y), w, h);
+        const engRecti rect(static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX)),
+                            static_cast<int32_t>(std::min<int64_t>(y, INT32_MAX)), w, h);
         engImage* image = picture(&rect);
         if (!image->Precache())
         {

@@ -2,7 +2,9 @@
 #include "framework/engFileSys.h"
 
 #include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
 #include "core/PathUtils.h"
+#include "framework/engFile.h"
 #include "framework/engTextConv.h"
 
 namespace
@@ -73,6 +75,56 @@ bool engFileSys::DeleteFile(const std::u16string& path)
 {
     IEngine* engine = engGetEngine();
     return engine && engine->DeleteFile(path.c_str());
+}
+
+engFileSys::SaveResult engFileSys::SaveReplacing(const std::string& path, const SaveWriter& write, bool keepBackup)
+{
+    return SaveReplacing(Wide(path), write, keepBackup);
+}
+
+engFileSys::SaveResult engFileSys::SaveReplacing(const std::u16string& path, const SaveWriter& write, bool keepBackup)
+{
+    if (path.empty() || !write)
+        return SaveResult::kNotOpened;
+    const std::u16string temp = path + u".tmp";
+    bool written = false;
+    {
+        engFile file(temp, engFile::kWrite);
+        if (!file.IsOpen())
+            return SaveResult::kNotOpened;
+        written = write(file);
+        written = file.Flush() && written;
+        written = file.Close() && written;
+    }
+    if (!written)
+    {
+        DeleteFile(temp);
+        return SaveResult::kNotWritten;
+    }
+    if (!ReplaceFile(temp, path, keepBackup ? path + u".bak" : std::u16string()))
+    {
+        DeleteFile(temp);
+        return SaveResult::kNotReplaced;
+    }
+    return SaveResult::kSaved;
+}
+
+bool engFileSys::ReplaceFile(const std::u16string& temp, const std::u16string& path, const std::u16string& backup)
+{
+    IEngine* engine = engGetEngine();
+    return engine && engine->ReplaceFile(temp.c_str(), path.c_str(), backup.empty() ? nullptr : backup.c_str());
+}
+
+bool engFileSys::LoadWithBackup(const std::u16string& path, const Loader& load, std::string_view who)
+{
+    if (load(path))
+        return true;
+    const std::u16string backup = path + u".bak";
+    if (path.empty() || !IsFileExist(backup))
+        return false;
+    const std::string name = engTextConv::Instance()->ToUtf8(path);
+    CoreServices::Log(CoreServices::kWarning, std::string(who) + ": '" + name + "' is missing or damaged, loading its backup '" + name + ".bak'");
+    return load(backup);
 }
 
 bool engFileSys::IsFileExist(const std::string& path) { return IsFileExist(Wide(path)); }

@@ -1,11 +1,16 @@
-// The file-system helper singleton: packs, copy, move, delete, existence, searches and the root and
-// user folders, over the engine's file operations, for narrow (UTF-8) and wide paths.
+// The file-system helper singleton: packs, copy, move, delete, existence, searches, the root and
+// user folders, and the safe saving of files that replace earlier ones, over the engine's file
+// operations, for narrow (UTF-8) and wide paths.
 #pragma once
 
 #include "framework/engBaseObject.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class engFile;
 
 class engFileSys : public engBaseObject
 {
@@ -22,6 +27,37 @@ public:
     bool MoveFile(const std::u16string& source, const std::u16string& destination);
     bool DeleteFile(const std::string& path);
     bool DeleteFile(const std::u16string& path);
+
+    // ---- Saving a file that replaces an earlier one ----
+    // Every writer of a file that replaces another (worlds, areas, XML documents, the game's
+    // saves) goes through SaveReplacing, so that a crash, a kill or a power cut at any moment of a
+    // save leaves a loadable file: the old content or the new, never a file cut short.
+    //   1. write opens path + ".tmp" for writing (an engFile) and the writer fills it; the writer
+    //      answers false for content it could not produce;
+    //   2. the file is flushed and closed with every write checked;
+    //   3. the engine replaces path with it (IEngine::ReplaceFile): the new file is forced to the
+    //      disk, the old one kept as path + ".bak" when keepBackup is set (a hard link, never a
+    //      copy), the new one renamed over path and the folder forced to the disk.
+    // Whatever fails before the rename, path keeps its old content; no ".tmp" file is left. Readers find the old
+    // content again through LoadWithBackup. Main thread only, like every file operation.
+    enum class SaveResult
+    {
+        kSaved,       // path holds the new content on the disk
+        kNotOpened,   // path + ".tmp" could not be created: nothing was written
+        kNotWritten,  // the writer or a write or the close failed
+        kNotReplaced, // the complete file could not be put in place of path or forced to the disk
+    };
+    using SaveWriter = std::function<bool(engFile& file)>;
+    SaveResult SaveReplacing(const std::u16string& path, const SaveWriter& write, bool keepBackup = true);
+    SaveResult SaveReplacing(const std::string& path, const SaveWriter& write, bool keepBackup = true);
+    // Step 3 alone, for a temporary file written by other means; backup may be empty (no backup).
+    bool ReplaceFile(const std::u16string& temp, const std::u16string& path, const std::u16string& backup);
+
+    // Reading a file that SaveReplacing writes: load runs on path; when it fails (the file is
+    // missing, cut short or damaged) and path + ".bak" exists, the log says so (at level warning,
+    // naming who reads) and load runs on the backup. The result of the last load run.
+    using Loader = std::function<bool(const std::u16string& path)>;
+    bool LoadWithBackup(const std::u16string& path, const Loader& load, std::string_view who);
     // True when a file or folder exists on disk or in a mounted pack.
     bool IsFileExist(const std::string& path);
     bool IsFileExist(const std::u16string& path);

@@ -169,7 +169,9 @@ const std::array<std::pair<const char*, int32_t engFont::*>, 12>& engFont::RootN
 }
 
 // Glyph and kerning values are checked against the widths of their fields: a value that does not
-// fit means a damaged file, and the font is refused rather than drawn from wrapped numbers.
+// fit means a damaged file, and the font is refused rather than drawn from wrapped numbers. The
+// picture size the file states is kept and written back; glyphs are held inside the real picture
+// when they are drawn.
 bool engFont::LoadFnt(const std::u16string& path)
 {
     // The font is read afresh: a picture made by an earlier read goes.
@@ -213,8 +215,6 @@ bool engFont::LoadFnt(const std::u16string& path)
             if (!fits(code, 0xFFFF) || !fits(x, 0xFFFF) || !fits(y, 0xFFFF) || !fits(w, 0xFF) || !fits(h, 0xFF) ||
                 !fits(advx, 0xFF))
                 return Refuse(path, u"glyph " + Number(m_glyphs.size()) + u" has a value out of range");
-            if (m_imgWidth > 0 && m_imgHeight > 0 && (x + w > m_imgWidth || y + h > m_imgHeight))
-                return Refuse(path, u"glyph " + Number(m_glyphs.size()) + u" lies outside the picture");
             const engGlyph glyph{static_cast<uint16_t>(code), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                                  static_cast<uint8_t>(w),    static_cast<uint8_t>(h),   static_cast<uint8_t>(advx),
                                  dx,                          dy};
@@ -447,6 +447,18 @@ vec2f engFont::AlignInRect(const engRectf& rect, int32_t alignment, int32_t text
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+// The part of the glyph's rectangle that lies in the picture: a glyph reaching past the right or
+// bottom edge is cut there, one starting outside it draws nothing.
+bool engFont::GlyphInPicture(const engGlyph& glyph, const vec2i& picture, engRecti& source)
+{
+    const int32_t w = std::min<int32_t>(glyph.w, picture.x - glyph.x);
+    const int32_t h = std::min<int32_t>(glyph.h, picture.y - glyph.y);
+    if (w <= 0 || h <= 0)
+        return false;
+    source = engRecti(glyph.x, glyph.y, w, h);
+    return true;
+}
+
 // The text runs along the angle; each glyph is drawn turned with it so that its top-left corner
 // lies on the glyph's place.
 template <class C>
@@ -462,17 +474,20 @@ void engFont::Draw(const vec2f& pen, std::basic_string_view<C> text, float angle
     const float length = std::sqrt(c * c + s * s);
     const vec2f d = length > 0 ? vec2f(c / length, s / length) : vec2f(1, 0);
     vec2f p = pen;
+    const vec2i picture = m_image->GetSize();
     const engGlyph* glyph = nullptr;
     for (size_t i = 0, n = text.size(); i < n; ++i)
     {
         const char16_t code = Unit(text[i]);
         const int32_t advance = Advance(code, i + 1 < n ? Unit(text[i + 1]) : char16_t(0), glyph);
-        if (glyph)
+        engRecti source;
+        if (glyph && GlyphInPicture(*glyph, picture, source))
         {
+            // The origin at the middle of the part drawn keeps the glyph's top-left corner on its
+            // place.
             const float gx = static_cast<float>(glyph->dx), gy = static_cast<float>(glyph->dy);
             m_image->DrawRectEx(p.x + (-gx * c - gy * s) * scale.x, p.y + (gy * c - gx * s) * scale.y, a, scale,
-                                vec2f(glyph->w / 2.0f, glyph->h / 2.0f),
-                                engRecti(glyph->x, glyph->y, glyph->w, glyph->h), 0);
+                                vec2f(source.w / 2.0f, source.h / 2.0f), source, 0);
         }
         // The ideographic space keeps its width at every scale.
         const float step = code == kIdeographicSpaceCode ? static_cast<float>(advance)
@@ -523,10 +538,11 @@ void engFont::BuildQuads(const vec2i& pen, std::basic_string_view<C> text, std::
     for (size_t i = 0, n = text.size(); i < n; ++i)
     {
         const int32_t advance = Advance(Unit(text[i]), i + 1 < n ? Unit(text[i + 1]) : char16_t(0), glyph);
-        if (glyph)
+        engRecti source;
+        if (glyph && GlyphInPicture(*glyph, size, source))
         {
-            const float x = static_cast<float>(glyph->x), y = static_cast<float>(glyph->y);
-            const float w = glyph->w, h = glyph->h;
+            const float x = static_cast<float>(source.x), y = static_cast<float>(source.y);
+            const float w = static_cast<float>(source.w), h = static_cast<float>(source.h);
             quads->emplace_back(static_cast<float>(px - glyph->dx), static_cast<float>(py + glyph->dy), w, h, handle,
                                 x / tw, y / th, (x + w) / tw, (y + h) / th);
         }

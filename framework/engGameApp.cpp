@@ -108,21 +108,46 @@ bool engGameApp::Run()
     IEngine* engine = engGetEngine();
     if (!engine)
         return false;
+    engLog* log = engLog::Instance();
+    log->SetEchoToStandardError(true);
     Setup();
     DispatchEvents();
+    if (!CanStart())
+        return EndFailedStart(u"The application cannot start");
+    // The lines of the engine's init are the file's: a machine without sound, say, is no bad
+    // start. They are read after the init.
+    log->SetEchoToStandardError(false);
     m_engineStarted = false;
     engine->Init();
     if (!m_engineStarted)
     {
-        // The engine has logged why (no platform, window or renderer); a loop without them
-        // would run on and show nothing.
-        DrainLogLines();
-        LogLine(engLogCritical, u"The engine did not start; the application ends");
-        engLog::Instance()->SaveToFile();
-        return false;
+        // The engine has logged why (no platform, display, window or renderer); a loop without
+        // them would run on and show nothing.
+        log->SetEchoToStandardError(true);
+        return EndFailedStart(u"The engine did not start; the application ends");
     }
     engine->Run();
     return true;
+}
+
+bool engGameApp::EndFailedStart(const char16_t* why)
+{
+    // The engine makes the user folder when it starts; a start that ended before that still
+    // leaves its log there.
+    if (IEngine* engine = engGetEngine())
+    {
+        const char16_t* folder = engine->GetState(ENG_USER_FOLDER);
+        const std::u16string path = folder ? folder : u"";
+        EngineFileInfo info;
+        for (size_t i = 1; i < path.size(); ++i)
+            if (path[i] == u'/' && !engine->GetFileInfo(path.substr(0, i).c_str(), &info))
+                engine->MakeFolder(path.substr(0, i).c_str());
+    }
+    DrainLogLines();
+    LogLine(engLogCritical, why);
+    engLog::Instance()->SetEchoToStandardError(false);
+    engLog::Instance()->SaveToFile();
+    return false;
 }
 
 bool engGameApp::IsWindowed() { return engDraw::Instance()->IsWindowed(); }
@@ -218,7 +243,7 @@ void engGameApp::ApplyOption(const std::u16string& name, const std::u16string& v
     else if (SameText(name, u"-noatlas"))
         engine->SetState(ENG_NO_ATLAS, true);
     else if (SameText(name, u"-pak"))
-        engFileSys::Instance()->AddPack(value);
+        AddCommandLinePack(value);
     else if (SameText(name, u"-novsync"))
         engine->SetState(ENG_VSYNC, false);
     else if (SameText(name, u"-res"))
@@ -255,6 +280,19 @@ void engGameApp::ApplyOption(const std::u16string& name, const std::u16string& v
     }
     else
         OnUnknownOption(name, value);
+}
+
+void engGameApp::AddCommandLinePack(const std::u16string& path)
+{
+    engFileSys* files = engFileSys::Instance();
+    if (files->AddPack(path))
+        return;
+    // The engine mounts what it can read and says nothing of a file it cannot find, or of a name
+    // no pack reader takes; the player asked for this pack by name.
+    if (!files->IsFileExist(path))
+        LogLine(engLogError, (u"Pack '" + path + u"' of the command line (-pak) was not found").c_str());
+    else
+        LogLine(engLogError, (u"Pack '" + path + u"' of the command line (-pak) could not be mounted").c_str());
 }
 
 void engGameApp::OnEngineInit()

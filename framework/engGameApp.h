@@ -71,6 +71,9 @@ public:
     virtual void GetDate(EngineDate& out);
     virtual void GetTime(EngineTime& out);
     virtual void OnUnknownOption(const std::u16string& name, const std::u16string& value) { (void)name, (void)value; }
+    // Asked by Run once the command line is applied and before the engine opens its window:
+    // false when the application cannot run (it has logged why), and Run then ends with false.
+    virtual bool CanStart() { return true; }
 
     // One option of the command line: the text before its first colon and the text after it.
     struct CommandLineOption
@@ -83,9 +86,11 @@ public:
     static std::vector<CommandLineOption> ParseCommandLine(std::u16string_view line);
 
     // Setup, the events queued so far, then the engine's init and run loop; returns when the
-    // engine has shut down. When the engine does not start (its init callback never comes), the
-    // loop is not entered: the engine's reason and the application's line go to the log file and
-    // false comes back, so that the program can end with a failure. False without an engine.
+    // engine has shut down. When the application cannot start (CanStart) or the engine does not
+    // start (its init callback never comes), the loop is not entered: the reason and the
+    // application's line go to the log file and false comes back, so that the program can end
+    // with a failure. False without an engine. Warnings and errors of the start (the command
+    // line, the packs, the engine's reason for not starting) are also told on the terminal.
     bool Run();
     // Registers the engine callbacks and applies the command line.
     void Setup();
@@ -112,6 +117,10 @@ public:
 private:
     void RefreshSizes();
     void ApplyOption(const std::u16string& name, const std::u16string& value);
+    // "-pak": mounts the pack; a pack that is missing or cannot be mounted is logged by name.
+    void AddCommandLinePack(const std::u16string& path);
+    // Ends a start that failed: the engine's last lines and the application's into the file.
+    bool EndFailedStart(const char16_t* why);
     void InitFrame();
     void UpdateFrame();
     void HandleWindowEvent(const Tarnex::EngineEvent& event);

@@ -73,8 +73,9 @@ public:
     virtual void BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip);
 
     vec2i GetSize() const { return {m_width, m_height}; }
-    // Precaches, then the engine handle (-1 when creation failed).
-    int32_t GetHandle();
+    // Precaches, then the engine handle (-1 when creation failed). Images with smaller versions
+    // of themselves answer the version that fits the view.
+    virtual int32_t GetHandle();
     int32_t GetImageData() const { return m_imageData; }
     bool IsManaged() const { return m_managed != 0; }
     engImageManager* GetManager() const { return m_manager; }

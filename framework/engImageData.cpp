@@ -113,6 +113,6 @@ int32_t engImageData::SaveToFile(const std::u16string& path)
     IEngine* engine = engGetEngine();
     if (!IsLoaded() || !engine)
         return 0;
-    engine->SaveImageData(m_handle, path.c_str());
-    return engine->IsFileExist(path.c_str()) ? 1 : 0;
+    // The engine's own answer: a file that stood there before proves nothing about this write.
+    return engine->SaveImageData(m_handle, path.c_str()) ? 1 : 0;
 }

@@ -30,7 +30,16 @@ void engImagePart::Unload()
     m_pictureWidth = m_pictureHeight = 0;
 }
 
-bool engImagePart::Draw(float x, float y, int32_t flip) { return DrawRect(x, y, m_rect, flip); }
+bool engImagePart::RectInPicture()
+{
+    if (!Precache())
+        return false;
+    const int64_t right = int64_t(m_rect.x) + m_rect.w, bottom = int64_t(m_rect.y) + m_rect.h;
+    return m_rect.x >= 0 && m_rect.y >= 0 && m_rect.w >= 0 && m_rect.h >= 0 && right <= m_pictureWidth &&
+           bottom <= m_pictureHeight;
+}
+
+bool engImagePart::Draw(float x, float y, int32_t flip) { return RectInPicture() && DrawRect(x, y, m_rect, flip); }
 
 bool engImagePart::Draw(int32_t x, int32_t y, int32_t flip)
 {
@@ -39,22 +48,22 @@ bool engImagePart::Draw(int32_t x, int32_t y, int32_t flip)
 
 bool engImagePart::DrawRotated(float x, float y, float angle, int32_t flip)
 {
-    return DrawRectRotated(x, y, angle, m_rect, flip);
+    return RectInPicture() && DrawRectRotated(x, y, angle, m_rect, flip);
 }
 
 bool engImagePart::DrawEx(float x, float y, float angle, const vec2f& scale, const vec2f& origin, int32_t flip)
 {
-    return DrawRectEx(x, y, angle, scale, origin, m_rect, flip);
+    return RectInPicture() && DrawRectEx(x, y, angle, scale, origin, m_rect, flip);
 }
 
 bool engImagePart::DrawScaled(float x, float y, float angle, const vec2f& scale, int32_t flip)
 {
-    return DrawRectScaled(x, y, angle, scale, m_rect, flip);
+    return RectInPicture() && DrawRectScaled(x, y, angle, scale, m_rect, flip);
 }
 
 void engImagePart::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip)
 {
-    if (!IsPrecached() || m_pictureWidth <= 0 || m_pictureHeight <= 0)
+    if (!IsPrecached() || !RectInPicture())
         return;
     const float pw = static_cast<float>(m_pictureWidth), ph = static_cast<float>(m_pictureHeight);
     const float x = static_cast<float>(m_rect.x), y = static_cast<float>(m_rect.y);

@@ -1,5 +1,5 @@
 // An image that stands for one rectangle of a picture and draws only that rectangle; its size is
-// the rectangle's.
+// the rectangle's. A rectangle that does not lie wholly in the picture draws nothing.
 #pragma once
 
 #include "framework/engImage.h"
@@ -19,7 +19,7 @@ public:
     bool DrawEx(float x, float y, float angle, const vec2f& scale, const vec2f& origin, int32_t flip) override;
     bool DrawScaled(float x, float y, float angle, const vec2f& scale, int32_t flip) override;
     // The rectangle's corners with texture coordinates inside the picture; nothing is written
-    // while the picture is not created or its size is unknown.
+    // while the picture is not created, its size is unknown or the rectangle leaves it.
     void BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip) override;
 
     const engRecti& GetRect() const { return m_rect; }
@@ -30,6 +30,9 @@ public:
     using engImage::DrawScaled;
 
 private:
+    // Precaches; whether the rectangle lies wholly in the picture of known size.
+    bool RectInPicture();
+
     engRecti m_rect;
     // The whole picture's size while precached, 0 otherwise.
     int32_t m_pictureWidth = 0, m_pictureHeight = 0;

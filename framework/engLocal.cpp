@@ -73,15 +73,14 @@ const std::u16string& engLocal::Localize(const std::string& key, bool* found)
     const uint32_t hash = HashName(key);
     if (hash == m_lastHash && EngStrCmp(key.c_str(), m_lastKey.c_str(), false) == 0)
     {
-        // The flag is an answer, not an input: a repeated lookup answers as the first one did.
-        if (found)
-            *found = m_lastFound;
+        // A repeated lookup gives the previous result without a search, a log line or a change
+        // of the found flag.
         return m_result;
     }
 
     auto entry = m_texts.find(hash);
-    m_lastFound = entry != m_texts.end();
-    if (m_lastFound)
+    const bool known = entry != m_texts.end();
+    if (known)
     {
         m_result = entry->second;
     }
@@ -94,7 +93,7 @@ const std::u16string& engLocal::Localize(const std::string& key, bool* found)
         m_result = engTextConv::Instance()->ToWide(key);
     }
     if (found)
-        *found = m_lastFound;
+        *found = known;
     m_lastKey = key;
     m_lastHash = hash;
     return m_result;
@@ -124,7 +123,6 @@ void engLocal::ForgetLastLookup()
 {
     m_lastKey.clear();
     m_lastHash = 0;
-    m_lastFound = false;
     m_result.clear();
 }
 

@@ -30,8 +30,9 @@ public:
     void LoadFile(const std::u16string& path);
 
     // The text of the key, whose letter case does not matter. A missing key gives the key itself
-    // and a warning, once per key until the language changes. The result stays valid until the
-    // next call.
+    // and a warning, once per key until the language changes. found (when given) tells whether
+    // the key was found; the same key asked again at once gives the previous result and leaves
+    // found as it is. The result stays valid until the next call.
     const std::u16string& Localize(const std::string& key, bool* found = nullptr);
 
     // A code that differs from the current one (ignoring case) becomes the language of the engine,
@@ -50,7 +51,6 @@ private:
     uint32_t m_lastHash = 0;
     std::string m_lastKey;
     std::u16string m_result;
-    bool m_lastFound = false;
     // Missing keys already reported.
     std::unordered_set<uint32_t> m_warned;
 };

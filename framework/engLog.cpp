@@ -1,6 +1,7 @@
 // The application log: filtering, listeners, line formatting and the log file.
 #include "framework/engLog.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
 #include "core/Utf8.h"
@@ -10,6 +11,7 @@
 #include "framework/engTextFile.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -38,6 +40,15 @@ std::u16string EngineText(IEngine* engine, EngineTextState id)
 {
     const char16_t* text = engine ? engine->GetState(id) : nullptr;
     return text ? std::u16string(text) : std::u16string();
+}
+
+// Text and a line feed to the standard error stream, whole, as UTF-8.
+void WriteStandardError(std::u16string_view text)
+{
+    std::string utf8 = WideToUtf8String(text);
+    utf8 += '\n';
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
 }
 
 // Lone surrogates become U+FFFD, so that one bad message cannot keep the rest from the file.
@@ -113,6 +124,8 @@ void engLog::WriteMessage(const engLogMessage& message, bool force)
         return;
     for (Listener* listener : m_listeners)
         listener->OnLogMessage(message.text, message.level);
+    if (m_echo && message.level >= engLogWarning)
+        WriteStandardError(TerminalPrefix() + message.text);
 
     if (!m_buffer.empty())
         m_buffer += u'\n';
@@ -179,6 +192,29 @@ std::u16string engLog::Header()
            u"Language: " + EngineText(engine, ENG_LANGUAGE) + u"\n" + u"--------------------------------------\n";
 }
 
+std::u16string engLog::TerminalPrefix()
+{
+    std::u16string name = EngineText(engGetEngine(), ENG_APP_NAME);
+    return name.empty() ? std::u16string() : name + u": ";
+}
+
+void engLog::TellUnwritableLog(const std::u16string& refusedPath, bool workingFolderOpened)
+{
+    if (workingFolderOpened && refusedPath == m_filePath)
+        return;
+    std::u16string text = TerminalPrefix() + u"the log cannot be written to " + refusedPath;
+    if (workingFolderOpened)
+        text += u"; it goes to " + m_filePath + u" in the working folder";
+    else
+    {
+        if (refusedPath != m_filePath)
+            text += u" nor to " + m_filePath + u" in the working folder";
+        text += u"; it goes to the standard error stream";
+        m_toStandardError = true;
+    }
+    WriteStandardError(text);
+}
+
 bool engLog::WriteBuffer(engTextFile& file, size_t length)
 {
     std::string utf8;
@@ -195,13 +231,28 @@ void engLog::SaveToFile()
     m_flushTimer = 0.0f;
     if (m_buffer.empty())
         return;
+    if (m_toStandardError)
+    {
+        // Nothing waits in memory for a file that cannot be written.
+        WriteStandardError(m_newFilePending ? Header() + m_buffer : m_buffer);
+        m_newFilePending = false;
+        m_buffer.clear();
+        return;
+    }
     engTextFile file;
     if (m_newFilePending)
     {
         if (!file.Open(m_filePath, engFile::kWrite))
         {
+            const std::u16string refused = m_filePath;
             m_filePath = m_fileName;
-            file.Open(m_filePath, engFile::kWrite);
+            const bool opened = file.Open(m_filePath, engFile::kWrite);
+            TellUnwritableLog(refused, opened);
+            if (m_toStandardError)
+            {
+                SaveToFile();
+                return;
+            }
         }
     }
     else

@@ -72,9 +72,23 @@ public:
     // The formatted lines not yet in the file, separated by line feeds.
     const std::u16string& GetBuffer() const { return m_buffer; }
 
+    // While on, every message of warning level or above is also written at once to the standard
+    // error stream, after the application's name. The application base turns it on while the
+    // program starts, so that a bad start is told on the terminal and not only in the file.
+    void SetEchoToStandardError(bool on) { m_echo = on; }
+    // True once the log file could be opened neither in the user folder nor in the working
+    // folder: the lines then go to the standard error stream at each flush. The terminal is told
+    // once, when the user folder's file cannot be written, where the log goes instead.
+    bool WritesToStandardError() const { return m_toStandardError; }
+
 private:
     bool WriteBuffer(class engTextFile& file, size_t length);
     std::u16string Header();
+    // "<application>: " before the log's own messages on the terminal.
+    std::u16string TerminalPrefix();
+    // The first write of a run found no file it could open: says so once and chooses the
+    // working folder's file (already open in file) or the standard error stream.
+    void TellUnwritableLog(const std::u16string& refusedPath, bool workingFolderOpened);
 
     std::u16string m_fileName;
     std::u16string m_filePath;
@@ -84,4 +98,6 @@ private:
     std::vector<Listener*> m_listeners;
     float m_flushTimer = 0.0f;
     std::u16string m_buffer;
+    bool m_echo = false;
+    bool m_toStandardError = false;
 };

@@ -38,23 +38,24 @@ void FillGradientComponent(const std::vector<Key>& keys, Value value, Put put)
             put(j, entry);
         return;
     }
-    const double scale = double(kGradientEntries) / double(lastTime);
+    // The indices are worked out in 32-bit floats, as the effect files were tuned with.
+    const float scale = float(kGradientEntries) / lastTime;
     for (size_t i = 0; i + 1 < keys.size(); ++i)
     {
-        double j0 = std::floor(double(keys[i].time) * scale);
-        double j1 = std::floor(double(keys[i + 1].time) * scale);
-        if (j1 >= kGradientEntries)
-            j1 = kGradientEntries - 1;
-        if (!(j0 <= j1) || j1 < 0)
+        float j0 = std::floor(keys[i].time * scale);
+        float j1 = std::floor(keys[i + 1].time * scale);
+        if (j1 >= float(kGradientEntries))
+            j1 = float(kGradientEntries - 1);
+        if (!(j0 <= j1) || j1 < 0.0f)
             continue;
         float v = value(keys[i]);
-        const float step = j0 == j1 ? 0.0f : float((double(v) - double(value(keys[i + 1]))) / (j0 - j1));
+        const float step = j0 == j1 ? 0.0f : (v - value(keys[i + 1])) / (j0 - j1);
         // A key before time 0 starts its segment outside the table: the walk starts at entry 0
         // with the value the segment has there.
-        if (j0 < 0)
+        if (j0 < 0.0f)
         {
-            v = float(double(v) + double(step) * -j0);
-            j0 = 0;
+            v += step * -j0;
+            j0 = 0.0f;
         }
         for (int j = int(j0); j <= int(j1); ++j)
         {

@@ -75,18 +75,21 @@ bool engXml::Load(engFile& file)
 
 bool engXml::LoadFile(const std::string& path)
 {
-    engFile file(path, engFile::kRead);
-    bool ok = Load(file);
-    file.Close();
-    return ok;
+    return LoadFileW(Utf8ToWideString(path));
 }
 
 bool engXml::LoadFileW(const std::u16string& path)
 {
-    engFile file(path, engFile::kRead);
-    bool ok = Load(file);
-    file.Close();
-    return ok;
+    // A document saved by SaveFile that a crash left damaged is read from its backup.
+    return engFileSys::Instance()->LoadWithBackup(
+        path,
+        [this](const std::u16string& name) {
+            engFile file(name, engFile::kRead);
+            bool ok = Load(file);
+            file.Close();
+            return ok;
+        },
+        "engXml::Load()");
 }
 
 bool engXml::Parse(const char* text)
@@ -133,34 +136,25 @@ bool engXml::SaveFile(const std::u16string& path)
 {
     if (path.empty())
         return false;
-    const std::u16string temp = path + u".tmp";
     const std::string text = ToString();
-    bool written = false;
-    {
-        engFile file(temp, engFile::kWrite);
-        if (!file.IsOpen())
-            return false;
+    const engFileSys::SaveResult saved = engFileSys::Instance()->SaveReplacing(path, [&text](engFile& file) {
         int count = 0;
-        written = text.empty() || file.Write(text.data(), static_cast<int>(text.size()), &count);
-        // The file object and the system buffer writes: only a successful close means the text
-        // reached the file.
-        written = file.Close() && written;
-    }
-    engFileSys* fs = engFileSys::Instance();
-    if (!written)
+        return text.empty() || file.Write(text.data(), static_cast<int>(text.size()), &count);
+    });
+    switch (saved)
     {
-        fs->DeleteFile(temp);
+    case engFileSys::SaveResult::kSaved:
+        return true;
+    case engFileSys::SaveResult::kNotOpened:
+        return false;
+    case engFileSys::SaveResult::kNotWritten:
         WriteErrorDump(DocumentError(m_document), nullptr);
         return false;
+    case engFileSys::SaveResult::kNotReplaced:
+        break;
     }
-    if (fs->IsFileExist(path))
-        fs->CopyFile(path, path + u".bak");
-    if (!fs->MoveFile(temp, path))
-    {
-        LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");
-        return false;
-    }
-    return true;
+    LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");
+    return false;
 }
 
 void engXml::Clear()

@@ -23,12 +23,14 @@ public:
     // Reads the whole open file and parses it. An unreadable file fails silently; an empty file
     // and a parse error are logged.
     bool Load(engFile& file);
-    // Opens a path for reading, loads it and closes it; the loaded flag.
+    // Opens a path for reading, loads it and closes it; the loaded flag. A file that is missing or
+    // does not load while path + ".bak" exists is logged and the backup loaded instead.
     bool LoadFile(const std::string& path);
     bool LoadFileW(const std::u16string& path);
     bool Parse(const char* text);
-    // Writes path + ".tmp", copies an existing file to path + ".bak" and moves the new file over
-    // path, so a failed write never damages the saved file.
+    // Replaces the file at path with the printed document (engFileSys::SaveReplacing: written to
+    // path + ".tmp", the old file kept as path + ".bak", renamed over path), so that neither a
+    // failed write nor a crash at any moment damages the saved file.
     bool SaveFile(const std::string& path);
     bool SaveFile(const std::u16string& path);
     void Clear();

@@ -224,6 +224,15 @@ bool engXmlNode::GetAttributeInt(const char* name, int32_t& out) const
     const char* t = GetAttributeText(name);
     if (!t)
         return false;
+    // A decimal number after optional blanks and one sign; anything else is no number, and the
+    // caller's value stays (a flag written "yes" keeps its default).
+    const char* p = t;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
     out = XmlParam::TextToInt(t);
     return true;
 }

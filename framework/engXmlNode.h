@@ -65,7 +65,9 @@ public:
     const char* GetAttributeText(const char* name) const;
     bool GetAttributeW(const char* name, std::u16string& out) const;
     bool GetAttributeWide(const char* name, std::u16string& out) const { return GetAttributeW(name, out); }
-    // Numbers: the leading decimal number of the text, 0 when the text does not start with one.
+    // Numbers: the leading decimal number of the text (after blanks and a sign). A text that does
+    // not start with one answers false and leaves the output untouched, as an absent attribute
+    // does; a flag or number that cannot be read therefore keeps the caller's default.
     bool GetAttributeInt(const char* name, int32_t& out) const;
     bool GetAttributeByte(const char* name, uint8_t& out) const;
     bool GetAttributeShort(const char* name, uint16_t& out) const;

@@ -69,7 +69,12 @@ void CheckTable(const World& world)
             Check(validPart(trunk));
         Check(type.drops.size() == type.dropResources.size());
         for (const BlockType::Drop& drop : type.drops)
-            Check(drop.minimum <= drop.maximum && VoduvResource::Get(drop.resource) != nullptr);
+        {
+            Check(VoduvResource::Get(drop.resource) != nullptr);
+            // The minimum, or a draw up to the maximum when that lies above it.
+            const int32_t units = drop.DrawCount();
+            Check(drop.minimum < drop.maximum ? units >= drop.minimum && units <= drop.maximum : units == drop.minimum);
+        }
 
         (void)type.HasValidParent();
         (void)type.GetTitle().size();

@@ -55,6 +55,10 @@ void AbstractEngine::CreateAudioSystem()
 {
     if (!m_sound || !m_module)
         return;
-    m_sound->SetAudioSystem(m_module->CreateAudioSystem(m_sound->Logger()));
+    std::shared_ptr<IAudioSystem> system = m_module->CreateAudioSystem(m_sound->Logger());
+    // The line above says why, in the audio system's terms; this one says what it means.
+    if (!system && m_sound->Logger())
+        m_sound->Logger()->Info(u"No sound output: the game runs without sound");
+    m_sound->SetAudioSystem(std::move(system));
 }
 } // namespace Tarnex

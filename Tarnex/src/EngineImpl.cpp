@@ -25,8 +25,6 @@ namespace Tarnex
 {
 namespace
 {
-constexpr char16_t kMakerFolder[] = u"Tolvarin";
-
 // The texts of the folder states share one buffer: the next read of any of them replaces it.
 // Paths longer than the system's path limit cannot name a folder and come back empty.
 const char16_t* SetSharedFolderText(const std::u16string& text)
@@ -130,8 +128,21 @@ void EngineImpl::LogStartup()
     InitIO();
     InitGraphics();
     InitAudio();
-    AddPack(u"main.pak");
-    AddPack(u"lang.pak");
+    AddStartPack(u"main.pak");
+    AddStartPack(u"lang.pak");
+}
+
+void EngineImpl::AddStartPack(std::u16string_view name)
+{
+    const std::u16string local(name);
+    // A file of the name that cannot be mounted has logged why; it is not passed over silently.
+    if (AddPack(local.c_str()) || IsFileExist(local.c_str()) || !m_environment)
+        return;
+    const Path& program = m_environment->GetProgramPath();
+    if (program.IsEmpty())
+        return;
+    const std::u16string beside = Path::ToNative(Path::Join(Path::Parent(program), name));
+    AddPack(beside.c_str());
 }
 
 void EngineImpl::InitSystemLog()

@@ -39,6 +39,9 @@ class ILocale;
 class ISystemInfo;
 class ResourceDB;
 
+// The maker's folder, between the user's data folder and the application's folder.
+inline constexpr char16_t kMakerFolder[] = u"Tolvarin";
+
 // The application name reduced to letters, digits and white space; an empty name gives
 // "GameApp".
 std::u16string SanitizeFolderName(std::u16string_view name);
@@ -105,7 +108,7 @@ public:
     bool GetImageDataSize(int id, int* width, int* height) override;
     bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override;
     bool CopyImageData(int dst, int src, int srcX, int srcY) override;
-    void SaveImageData(int id, const char16_t* path) override;
+    bool SaveImageData(int id, const char16_t* path) override;
 
     int CreateImage(int imageDataId, int flags) override;
     int CreateImage(const char16_t* path, int flags) override;
@@ -262,6 +265,7 @@ public:
     bool UsesDesktopResolution() override { return false; }
     bool MakeFolder(const char16_t* path) override;
     bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override;
+    bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override;
 
     // Read-only views of the engine's state, for the engine's own services and tests.
     const std::shared_ptr<EventQueue>& GetEventQueue() const { return m_eventQueue; }
@@ -280,6 +284,10 @@ protected:
     void LogStartup();
     void InitSystemLog();
     void MakeUserFolder();
+    // Mounts a pack of the start-up by its bare name: from the working folder, or, when that
+    // holds no file of the name, from the program's folder, so that a program started from
+    // another folder still finds the packs installed next to it.
+    void AddStartPack(std::u16string_view name);
 
     // Start-up steps of the services other parts of the engine provide.
     virtual void InitIO();

@@ -109,10 +109,9 @@ bool EngineImpl::CopyImageData(int dst, int src, int srcX, int srcY)
     return m_graphics ? m_graphics->Pictures().CopyImageData(dst, src, srcX, srcY) : false;
 }
 
-void EngineImpl::SaveImageData(int id, const char16_t* path)
+bool EngineImpl::SaveImageData(int id, const char16_t* path)
 {
-    if (m_graphics)
-        m_graphics->Pictures().SaveImageData(id, path);
+    return m_graphics && m_graphics->Pictures().SaveImageData(id, path);
 }
 
 int EngineImpl::CreateImage(int imageDataId, int flags)
@@ -640,5 +639,10 @@ bool EngineImpl::MakeFolder(const char16_t* path)
 bool EngineImpl::GetFileInfo(const char16_t* path, EngineFileInfo* info)
 {
     return m_fileOps && m_fileOps->GetFileInfo(path, info);
+}
+
+bool EngineImpl::ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup)
+{
+    return m_fileOps && m_fileOps->ReplaceFile(temp, path, backup);
 }
 } // namespace Tarnex

@@ -185,7 +185,7 @@ public:
     virtual bool GetImageDataSize(int id, int* width, int* height) = 0;
     virtual bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) = 0;
     virtual bool CopyImageData(int dst, int src, int srcX, int srcY) = 0;
-    virtual void SaveImageData(int id, const char16_t* path) = 0;
+    virtual bool SaveImageData(int id, const char16_t* path) = 0;
 
     // Images (GPU).
     virtual int CreateImage(int imageDataId, int flags) = 0;
@@ -366,6 +366,17 @@ public:
     virtual bool MakeFolder(const char16_t* path) = 0;
     // Fills info for an existing file or folder, on disk or in a pack; false when there is none.
     virtual bool GetFileInfo(const char16_t* path, EngineFileInfo* info) = 0;
+    // The one way to replace a saved file, so that a crash or a power cut at any moment leaves
+    // either the whole old file or the whole new one under path:
+    // the caller writes the new content to temp (path + ".tmp" by convention) and closes it with
+    // every write checked; then this forces temp to the disk, keeps the old file as backup (a
+    // hard link made before the replace, or a rename where the disk has no links; never a copy),
+    // renames temp over path (atomic) and forces the folder to the disk. backup may be null or
+    // empty: no old file is kept. True when path holds the new file on the disk; a backup that
+    // could not be kept is logged and does not fail the replace. False, logged, when path was not
+    // replaced (path then holds the old file and temp is left for the caller to delete) or the
+    // folder could not be forced to the disk. Files in packs are never replaced.
+    virtual bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) = 0;
 };
 
 // The process's engine, or null before the program's entry function created it.

@@ -337,6 +337,12 @@ bool engLayout::SaveToFile(const std::u16string& path)
     return false;
 }
 
+bool engLayout::HitTestObject(std::string_view var, const vec2i& point)
+{
+    engLayoutObject* object = FindObject(var);
+    return object && object->HitTest(point);
+}
+
 bool engLayout::SetFocus(std::string_view var)
 {
     engLayoutObject* object = FindObject(var);
@@ -347,8 +353,7 @@ bool engLayout::SetFocus(engLayoutObject* object)
 {
     if (object && object->GetLayout() != this)
         return false;
-    if (object == m_focus)
-        return true;
+    // Focusing the focused object again runs its unfocus and focus hooks as any change does.
     engLayoutObject* old = m_focus;
     m_focus = object;
     if (old)

@@ -83,7 +83,8 @@ public:
     // Writes through path + ".tmp": the file is replaced only when every write succeeded.
     virtual bool SaveToFile(const std::u16string& path);
     virtual bool SetFocus(std::string_view var);
-    // Refuses an object of another document; null clears the focus.
+    // Refuses an object of another document; null clears the focus. The old focused object is
+    // told it lost the focus and the new one that it has it, also when they are the same.
     virtual bool SetFocus(engLayoutObject* object);
     virtual engLayoutObject* GetFocus() const { return m_focus; }
 
@@ -125,6 +126,8 @@ public:
     virtual engLayoutObject* GetRoot() const { return GetChild(0); }
     // The object the var index gives (the first bearer in pre-order when loaded), or null.
     virtual engLayoutObject* FindObject(std::string_view var);
+    // HitTest of the object bearing the var; false when there is none.
+    bool HitTestObject(std::string_view var, const vec2i& point);
     // Every descendant in pre-order until the visitor answers false.
     virtual void ForEachObject(ObjectVisitor visitor, void* userData);
     void CollectResources(std::vector<std::string>& list) override;

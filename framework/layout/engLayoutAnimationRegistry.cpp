@@ -94,11 +94,13 @@ std::unique_ptr<engLayoutAnimation> engLayoutAnimationRegistry::ReadAnimation(co
     auto animation = std::make_unique<engLayoutAnimation>();
     animation->SetName(HashString(name));
     animation->LoadXml(element, source);
-    if (!(animation->GetDuration() > 0.0f) || !std::isfinite(animation->GetDuration()))
+    // An animation of no length is kept: it sets its tracks at once and ends at the next update.
+    // One whose length is not a finite number would never end.
+    if (!std::isfinite(animation->GetDuration()))
     {
         engLog::Instance()->Write(engLogMessage(engLogWarning, "engLayoutAnimationRegistry: animation '" +
                                                                    std::string(name) + "' of '" + std::string(source) +
-                                                                   "' has no duration above 0; skipped"));
+                                                                   "' has no finite duration; skipped"));
         return nullptr;
     }
     return animation;

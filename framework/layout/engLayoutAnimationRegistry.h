@@ -47,9 +47,9 @@ public:
 
     // Reads the animation files again; their animations replace those of the same names.
     void LoadAnimations();
-    // One animation element read as the animation name. Null, with a warning, for an animation
-    // that lasts no time (every track of it is empty or was skipped). source names the file in
-    // log lines.
+    // One animation element read as the animation name. An animation that lasts no time is
+    // kept (it sets its tracks at once and ends at the next update); null, with a warning, for
+    // one whose length is not a finite number. source names the file in log lines.
     static std::unique_ptr<engLayoutAnimation> ReadAnimation(const engXmlNode& element, std::string_view name,
                                                              std::string_view source);
 

@@ -235,29 +235,26 @@ void engLayoutText::Rebuild()
                 m_piece.append(m_work, pos, std::u16string::npos);
                 break;
             }
-            const size_t close = m_work.find_first_of(u"<>", open + 1);
-            // A "<" that no ">" closes before the next "<" is text.
-            if (close == std::u16string::npos || m_work[close] == u'<')
+            const size_t close = m_work.find(u'>', open + 1);
+            if (close == std::u16string::npos)
             {
-                m_piece.append(m_work, pos, open + 1 - pos);
+                // A "<" that no ">" follows is deleted; the text around it joins.
+                m_piece.append(m_work, pos, open - pos);
                 pos = open + 1;
                 continue;
             }
-            const std::u16string_view body(m_work.data() + open + 1, close - open - 1);
-            int32_t tag = -1;
-            const TagKind kind = ClassifyTag(body, tag);
-            if (kind == kNotTag)
-            {
-                // Not a tag we know: the brackets and their text stay, as the text's own.
-                m_piece.append(m_work, pos, close + 1 - pos);
-                pos = close + 1;
-                continue;
-            }
+            // The brackets and what stands between them leave the text. "<>" names the rest of
+            // the text as its tag, and that rest stays as text.
+            const std::u16string_view body =
+                close == open + 1 ? std::u16string_view(m_work).substr(close + 1)
+                                  : std::u16string_view(m_work).substr(open + 1, close - open - 1);
             m_piece.append(m_work, pos, open - pos);
             // The text before the tag is a run of the style in force before it.
             if (!m_piece.empty())
                 AddRun(m_piece, m_styleStack.back());
             m_piece.clear();
+            int32_t tag = -1;
+            const TagKind kind = ClassifyTag(body, tag);
             ApplyTag(kind, tag);
             pos = close + 1;
         }

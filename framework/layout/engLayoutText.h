@@ -187,7 +187,7 @@ private:
         kCloseTag,
     };
     // What the text between angle brackets is; tag: the colour tag's index for the open and
-    // close tags. Unknown names and empty brackets are no tags.
+    // close tags. An empty text and a name no colour tag has are no tags (they do nothing).
     TagKind ClassifyTag(std::u16string_view body, int32_t& tag);
     void ApplyTag(TagKind kind, int32_t tag);
 

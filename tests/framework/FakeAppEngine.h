@@ -70,6 +70,12 @@ public:
     {
         return existing.count(path) > 0 || FakeFileEngine::IsFileExist(path);
     }
+    void GetProgramPath(std::u16string& out) override { out = programPath; }
+    bool AddPack(const char16_t* path, const char* password) override
+    {
+        FakeFileEngine::AddPack(path, password);
+        return packsMount;
+    }
 
     // The queue is emptied (and its log texts released) once everything queued was read.
     bool PollEvent(Tarnex::EngineEvent* out) override
@@ -125,6 +131,9 @@ public:
     std::vector<std::pair<int, std::u16string>> consoleLines;
     std::vector<float> graphicsScales;
     std::set<std::u16string> existing;
+    std::u16string programPath;
+    // Whether AddPack mounts what it is given.
+    bool packsMount = true;
     Tarnex::EventQueue queue;
     // Queued after the last frame, before the shutdown callback (as the engine logs its shutdown).
     std::vector<Tarnex::EngineEvent> beforeShutdown;

@@ -99,6 +99,22 @@ public:
         std::filesystem::copy_file(Narrow(from), Narrow(to), std::filesystem::copy_options::overwrite_existing, ec);
         return !ec;
     }
+    // Renames as the real engine does (the old file kept by a hard link), without the disk flushes.
+    bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override
+    {
+        ++replaces;
+        const std::string from = Narrow(temp), to = Narrow(path), kept = Narrow(backup);
+        std::error_code ec;
+        if (failReplaces || !std::filesystem::is_regular_file(from, ec))
+            return false;
+        if (!kept.empty() && std::filesystem::exists(to, ec))
+        {
+            std::filesystem::remove(kept, ec);
+            std::filesystem::create_hard_link(to, kept, ec);
+        }
+        std::filesystem::rename(from, to, ec);
+        return !ec;
+    }
     const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
     {
         m_found.clear();
@@ -200,7 +216,8 @@ public:
     }
 
     // What the tests look at or steer.
-    int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, searches = 0, searchCloses = 0;
+    int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, replaces = 0, searches = 0, searchCloses = 0;
+    bool failReplaces = false; // ReplaceFile refuses, as for a file it cannot put in place
     int failWritesAfter = -1; // items that may still be written; -1 no limit
     bool failCloses = false;  // closes report that the file could not be finished
     bool listDots = false;    // a listing that reports "." and ".." among the folders

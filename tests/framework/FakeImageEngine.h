@@ -123,11 +123,13 @@ public:
         *height = it->second.height;
         return true;
     }
-    void SaveImageData(int id, const char16_t* path) override
+    bool SaveImageData(int id, const char16_t* path) override
     {
         Record("SaveImageData", {float(id)});
-        if (data.count(id) && saveWorks)
-            existing.insert(path);
+        if (!data.count(id) || !saveWorks)
+            return false;
+        existing.insert(path);
+        return true;
     }
 
     void SetColor(int r, int g, int b, int a) override

@@ -7,8 +7,12 @@
 #include "tests/framework/LinuxEngineFixture.h"
 #include "Tarnex/portable/Portable.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,4 +113,42 @@ TEST_F(FileLayerTest, AFileAnotherProgramMakesIsFoundWithinAFrame)
     ASSERT_EQ(std::system("rm -r mods/Dropped"), 0);
     engine->Update();
     EXPECT_FALSE(files->IsFileExist(u"mods/dropped"));
+}
+
+TEST_F(FileLayerTest, SavesReplaceFilesOnDiskWhateverTheLetterCaseOfTheirNames)
+{
+    work.Dir().Write("Saves/Slot1/Game1.SAV", "old");
+    engFileSys* files = engFileSys::Instance();
+    // Asked first, so that the engine's kept listings are in use.
+    EXPECT_TRUE(files->IsFileExist(u"saves/slot1/game1.sav"));
+    EXPECT_FALSE(files->IsFileExist(u"saves/slot1/game1.sav.bak"));
+
+    const auto text = [](const char* bytes) {
+        return [bytes](engFile& file) { return file.Write(bytes, static_cast<int>(std::strlen(bytes))); };
+    };
+    ASSERT_EQ(files->SaveReplacing(u"saves/slot1/game1.sav", text("new")), engFileSys::SaveResult::kSaved);
+    EXPECT_EQ(work.Dir().Read("Saves/Slot1/Game1.SAV"), "new") << "the file keeps the spelling it has on disk";
+    EXPECT_EQ(work.Dir().Read("Saves/Slot1/game1.sav.bak"), "old");
+    EXPECT_TRUE(files->IsFileExist(u"saves/slot1/game1.sav.bak")) << "reported at once";
+    EXPECT_FALSE(files->IsFileExist(u"saves/slot1/game1.sav.tmp"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Disk("Saves/Slot1")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Game1.SAV", "game1.sav.bak"}));
+
+    // A file that only a pack holds is saved on disk, in the folder as the disk spells it.
+    ASSERT_EQ(files->SaveReplacing(u"saves/template.sav", text("mine")), engFileSys::SaveResult::kSaved);
+    EXPECT_EQ(work.Dir().Read("Saves/template.sav"), "mine");
+    EXPECT_FALSE(fs::exists(Disk("Saves/template.sav.bak"))) << "the pack's file is not the disk's old file";
+
+    // The engine refuses a replace of a file by itself, in any spelling, and missing names.
+    work.Dir().Write("one.sav", "one");
+    EXPECT_FALSE(engine->ReplaceFile(u"ONE.sav", u"one.sav", nullptr));
+    EXPECT_FALSE(engine->ReplaceFile(u"one.sav.tmp", u"one.sav", u"One.Sav"));
+    EXPECT_FALSE(engine->ReplaceFile(nullptr, u"one.sav", nullptr));
+    EXPECT_FALSE(engine->ReplaceFile(u"one.sav", nullptr, nullptr));
+    EXPECT_FALSE(engine->ReplaceFile(u"missing.tmp", u"one.sav", u"one.sav.bak"));
+    EXPECT_EQ(work.Dir().Read("one.sav"), "one");
+    EXPECT_FALSE(fs::exists(Disk("one.sav.bak")));
 }

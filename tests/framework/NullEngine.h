@@ -52,7 +52,7 @@ public:
     bool GetImageDataSize(int id, int* width, int* height) override { return {}; }
     bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override { return {}; }
     bool CopyImageData(int dst, int src, int srcX, int srcY) override { return {}; }
-    void SaveImageData(int id, const char16_t* path) override {}
+    bool SaveImageData(int, const char16_t*) override { return false; }
     int CreateImage(int imageDataId, int flags) override { return {}; }
     int CreateImage(const char16_t* path, int flags) override { return {}; }
     bool UpdateImage(int imageId, int imageDataId) override { return {}; }
@@ -191,6 +191,7 @@ public:
     bool UsesDesktopResolution() override { return {}; }
     bool MakeFolder(const char16_t* path) override { return {}; }
     bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override { return {}; }
+    bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override { return {}; }
 };
 
 #pragma GCC diagnostic pop

@@ -4,6 +4,8 @@
 #include "framework/engImage.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePart.h"
+#include "framework/engMatrix.h"
+#include "framework/engQuad.h"
 #include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +274,31 @@ TEST_F(AnimationLoadTest, StripsWrapIntoRowsAndTakeTheirFrameTime)
     EXPECT_FLOAT_EQ(animation->GetFrameDuration(1), 0.05f);
 }
 
+TEST_F(AnimationLoadTest, FramesBeyondThePictureAreLaidOutAndDrawNothing)
+{
+    // A 64 x 32 picture holds two 32 x 32 frames; the description declares five.
+    engine.AddPicture(u"s", 64, 32);
+    engine.existing.insert(u"s.png");
+    work.Dir().Write("s.txt", "32 32 5");
+    std::unique_ptr<engSprite> sprite(engAnimation::Load(u"s", &manager));
+    auto* animation = dynamic_cast<engAnimation*>(sprite.get());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(Rects(*animation), (std::vector<engRecti>{{0, 0, 32, 32}, {32, 0, 32, 32}, {0, 32, 32, 32},
+                                                        {32, 32, 32, 32}, {0, 64, 32, 32}}));
+    engine.calls.clear();
+    EXPECT_TRUE(animation->GetFrame(1)->Draw(5.0f, 6.0f, 0));
+    EXPECT_FALSE(animation->GetFrame(2)->Draw(5.0f, 6.0f, 0));
+    EXPECT_FALSE(animation->GetFrame(3)->DrawEx(5.0f, 6.0f, 0.0f, vec2f(1, 1), vec2f(0, 0), 0));
+    EXPECT_FALSE(animation->GetFrame(4)->DrawScaled(5.0f, 6.0f, 0.0f, vec2f(2, 2), 0));
+    ASSERT_EQ(engine.Calls("DrawImage").size(), 1u);
+    EXPECT_EQ(engine.Calls("DrawImage")[0].substr(0, 13), "DrawImageRect");
+    engQuad quad;
+    animation->GetFrame(2)->BuildQuad(engMatrix(), vec2f(0, 0), quad, 0);
+    EXPECT_EQ(quad, engQuad()) << "nothing is written for a frame outside the picture";
+    animation->GetFrame(1)->BuildQuad(engMatrix(), vec2f(0, 0), quad, 0);
+    EXPECT_NE(quad.image, -1);
+}
+
 TEST_F(AnimationLoadTest, WithoutADescriptionAPlainSprite)
 {
     engine.AddPicture(u"gfx/still", 20, 30);
@@ -300,7 +327,6 @@ TEST_F(AnimationLoadTest, PicturesAndDescriptionsThatGiveNothing)
         {"too few numbers", "s", "8 8", ""},
         {"an empty line", "s", "\n8 8 2", ""},
         {"frames without a size", "s", "0 8 2", "Animation 's' refused: frames without a size"},
-        {"a frame below the picture", "s", "32 32 5", "Animation 's' refused: a frame lies outside the picture"},
         {"too many frames", "s", "1 1 100000", "Animation 's' refused: more frames than a picture may hold"},
         {"outside the data folders", "x/../s", "", ""},
     };

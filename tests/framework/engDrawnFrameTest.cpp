@@ -14,8 +14,7 @@
 #include "framework/engSprite.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
-#include "tools/picturegen/Pictures.h"
-#include "tools/picturegen/SkeletonPictures.h"
+#include "tools/picturegen/AllPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +154,8 @@ protected:
     {
         const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
         std::filesystem::copy(content / "gfx", "gfx", std::filesystem::copy_options::recursive);
+        // The generator also writes the atlas descriptions there.
+        std::filesystem::copy(content / "data", "data", std::filesystem::copy_options::recursive);
         DrawnFrameTest::SetUp();
     }
 };
@@ -199,9 +200,7 @@ TEST_F(ShippedPicturesTest, LoadAndDraw)
 
 TEST_F(ShippedPicturesTest, AreWhatTheirGeneratorMakes)
 {
-    std::vector<picturegen::Output> outputs = picturegen::Outputs();
-    for (picturegen::Output& out : picturegen::SkeletonOutputs())
-        outputs.push_back(std::move(out));
+    std::vector<picturegen::Output> outputs = picturegen::AllOutputs();
     for (const picturegen::Output& out : outputs)
     {
         if (!out.IsPicture())

@@ -1,19 +1,26 @@
-// File-system helpers: copy and move safety, searches, folders; date and time; base objects.
+// File-system helpers: copy and move safety, saves that replace files and their backups,
+// searches, folders; date and time; base objects.
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
 #include "framework/engColoredItem.h"
 #include "framework/engCoreServices.h"
 #include "framework/engDateTime.h"
+#include "framework/engFile.h"
 #include "framework/engFileSys.h"
 #include "framework/engNamedItem.h"
 #include "framework/engString.h"
 #include "framework/engTextConv.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/framework/EngineFixture.h"
+#include "tests/support/CoreLogCapture.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 
 using FileSysTest = EngineFixture;
 
@@ -44,6 +51,111 @@ TEST_F(FileSysTest, CopyAndMove)
     EXPECT_TRUE(fs->DeleteFile(Path("m.txt")));
     EXPECT_FALSE(fs->IsFileExist(WPath("m.txt")));
     EXPECT_TRUE(fs->IsFileExist(dir.Path())) << "folders exist too";
+}
+
+TEST_F(FileSysTest, SavesReplaceTheFileOnlyWhenEverythingWasWritten)
+{
+    using Result = engFileSys::SaveResult;
+    engFileSys* fs = engFileSys::Instance();
+    auto text = [](const char* bytes) {
+        return [bytes](engFile& file) { return file.Write(bytes, static_cast<int>(std::strlen(bytes))); };
+    };
+
+    EXPECT_EQ(fs->SaveReplacing(Path("slot.sav"), text("first")), Result::kSaved);
+    EXPECT_EQ(dir.Read("slot.sav"), "first");
+    EXPECT_FALSE(fs->IsFileExist(Path("slot.sav.bak"))) << "nothing to keep the first time";
+    EXPECT_EQ(fs->SaveReplacing(Path("slot.sav"), text("second")), Result::kSaved);
+    EXPECT_EQ(dir.Read("slot.sav"), "second");
+    EXPECT_EQ(dir.Read("slot.sav.bak"), "first");
+    EXPECT_EQ(engine.copies, 0) << "the backup is never a copy";
+
+    // Each failure keeps the saved file and the backup, and leaves no temporary file.
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::function<bool(engFile&)> write;
+        int writesAllowed;
+        bool closeFails, replaceFails;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"the writer gives up", Path("slot.sav"), [](engFile&) { return false; }, -1, false, false, Result::kNotWritten},
+        {"a write fails", Path("slot.sav"), text("third"), 2, false, false, Result::kNotWritten},
+        {"the close fails", Path("slot.sav"), text("third"), -1, true, false, Result::kNotWritten},
+        {"the replace fails", Path("slot.sav"), text("third"), -1, false, true, Result::kNotReplaced},
+        {"the folder is missing", Path("none/slot.sav"), text("third"), -1, false, false, Result::kNotOpened},
+        {"no path", "", text("third"), -1, false, false, Result::kNotOpened},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        engine.failWritesAfter = c.writesAllowed;
+        engine.failCloses = c.closeFails;
+        engine.failReplaces = c.replaceFails;
+        EXPECT_EQ(fs->SaveReplacing(c.path, c.write), c.expected);
+        engine.failWritesAfter = -1;
+        engine.failCloses = engine.failReplaces = false;
+        EXPECT_EQ(dir.Read("slot.sav"), "second");
+        EXPECT_EQ(dir.Read("slot.sav.bak"), "first");
+        EXPECT_FALSE(std::filesystem::exists(Path("slot.sav.tmp")));
+    }
+
+    // Without a backup the former one stays as it was.
+    EXPECT_EQ(fs->SaveReplacing(Path("slot.sav"), text("fourth"), false), Result::kSaved);
+    EXPECT_EQ(dir.Read("slot.sav"), "fourth");
+    EXPECT_EQ(dir.Read("slot.sav.bak"), "first");
+}
+
+TEST_F(FileSysTest, LoadsFallBackToTheBackupAndSaySo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;   // null: missing
+        const char* backup; // null: missing
+        bool loaded;
+        const char* content; // what the load read last
+        bool warned;
+    };
+    // "good" loads, anything else is damaged.
+    const Case cases[] = {
+        {"a good file", "good", "good", true, "good", false},
+        {"a damaged file with a good backup", "cut", "good", true, "good", true},
+        {"a missing file with a good backup", nullptr, "good", true, "good", true},
+        {"a damaged file and no backup", "cut", nullptr, false, "cut", false},
+        {"both damaged", "cut", "", false, "", true},
+        {"neither", nullptr, nullptr, false, "", false},
+    };
+    engFileSys* fs = engFileSys::Instance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("p.sav"));
+        std::filesystem::remove(Path("p.sav.bak"));
+        if (c.file)
+            dir.Write("p.sav", c.file);
+        if (c.backup)
+            dir.Write("p.sav.bak", c.backup);
+        testsupport::CoreLogCapture log;
+        std::string read;
+        const bool loaded = fs->LoadWithBackup(
+            WPath("p.sav"),
+            [&](const std::u16string& path) {
+                read = testsupport::ReadFile(WideToUtf8String(path));
+                return read == "good";
+            },
+            "Reader");
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(read, c.content);
+        ASSERT_EQ(log.lines.size(), c.warned ? 1u : 0u);
+        if (c.warned)
+        {
+            EXPECT_EQ(log.levels[0], CoreServices::kWarning);
+            EXPECT_EQ(log.lines[0], "Reader: '" + Path("p.sav") + "' is missing or damaged, loading its backup '" +
+                                        Path("p.sav") + ".bak'");
+        }
+    }
 }
 
 TEST_F(FileSysTest, Searches)

@@ -147,8 +147,6 @@ TEST_F(FontTest, DamagedFilesAreLoggedAndRefused)
         {"width", R"(<font><char code="65" w="300" h="1" /></font>)", u"glyph 0 has a value out of range"},
         {"place", R"(<font><char code="65" /><char code="66" x="-1" /></font>)", u"glyph 1 has a value out of range"},
         {"advance", R"(<font><char code="65" advx="256" /></font>)", u"glyph 0 has a value out of range"},
-        {"outside", R"(<font imgWidth="64" imgHeight="32"><char code="65" x="60" w="10" h="8" /></font>)",
-         u"glyph 0 lies outside the picture"},
         {"pair", R"(<font><kerning c1="65" c2="65536" offset="1" /></font>)", u"kerning pair 0 names a character out of range"},
         {"text", "this is no font", u"not a font description"},
     };
@@ -245,6 +243,37 @@ TEST_F(FontTest, QuadsCoverEachGlyphInThePicture)
     f.DrawTextBatched(vec2i(10, 20), std::u16string_view(u"AV"));
     EXPECT_EQ(engine.Calls("DrawQuadTextured").size(), 2u);
     EXPECT_EQ(engine.calls.size(), 2u) << "in the current colour";
+}
+
+TEST_F(FontTest, GlyphsAreHeldInsideTheRealPicture)
+{
+    // The file states a picture of 16 x 8 and glyphs beyond it: the font loads all the same and
+    // writes the stated size back. The real picture is 64 x 32: a glyph touching its right edge
+    // is drawn whole, one crossing it is cut there, one beyond it is not drawn.
+    WriteFont("edges", R"(<font imgWidth="16" imgHeight="8" spaceWidth="5">
+        <char code="65" x="54" y="0" w="10" h="16" advx="10" />
+        <char code="66" x="58" y="20" w="10" h="16" advx="10" />
+        <char code="67" x="64" y="0" w="10" h="16" advx="10" />
+    </font>)");
+    engFont f;
+    ASSERT_TRUE(f.LoadFromPath(u"edges.fnt"));
+    ASSERT_TRUE(f.Precache());
+    EXPECT_EQ(f.GetGlyphs().size(), 3u);
+    ASSERT_TRUE(f.SaveFnt(u"edges_copy.fnt"));
+    EXPECT_NE(work.Dir().Read("edges_copy.fnt").find(R"(imgWidth="16" imgHeight="8")"), std::string::npos);
+
+    const std::string h = std::to_string(f.GetImage()->GetHandle());
+    engine.calls.clear();
+    f.DrawText(vec2f(0, 0), std::u16string_view(u"ABC"), 0.0f, vec2f(1, 1));
+    EXPECT_EQ(engine.Calls("DrawImageRectEx"),
+              (std::vector<std::string>{"DrawImageRectEx " + h + " 0 0 360 1 1 5 8 54 0 10 16 0",
+                                        "DrawImageRectEx " + h + " 10 0 360 1 1 3 6 58 20 6 12 0"}));
+    std::vector<engQuad> quads;
+    f.BuildTextQuads(vec2i(0, 0), std::u16string_view(u"ABC"), &quads);
+    const int handle = f.GetImage()->GetHandle();
+    EXPECT_EQ(quads, (std::vector<engQuad>{engQuad(0, 0, 10, 16, handle, 54 / 64.0f, 0, 1, 16 / 32.0f),
+                                            engQuad(10, 0, 6, 12, handle, 58 / 64.0f, 20 / 32.0f, 1, 1)}));
+    EXPECT_EQ(f.GetTextWidth(std::u16string_view(u"ABC")), 30) << "measuring is not changed";
 }
 
 TEST_F(FontTest, AlignmentPlacesTheTextInItsRectangle)

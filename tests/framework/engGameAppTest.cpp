@@ -531,3 +531,69 @@ TEST_F(AppTest, AnEngineThatDoesNotStartIsNotRunAndTheReasonIsLogged)
     engSetEngine(nullptr);
     EXPECT_FALSE(app.Run());
 }
+
+// What goes wrong while the program starts (its command line, its packs) is told on the terminal
+// as well; what the engine logs once it runs goes to the file only.
+TEST_F(AppTest, ProblemsOfTheStartAreAlsoToldOnTheTerminal)
+{
+    dir.Write("present.pak", "not mountable");
+    engine.packsMount = false;
+    engine.SetCommandLine(u"prog -pak:missing.pak -pak:" + Utf8ToWideString(dir / "present.pak") + u" -lang");
+    engine.queue.PostLog(3, u"[IO] a reason of the engine's start");
+    engine.queue.PostLog(0, u"[IO] an ordinary line");
+    engine.shutdownLines.push_back(u"[System] Shutdown");
+    engine.beforeShutdown.push_back(Event(kEventKey, {65, 65, kKeyDown}));
+    testing::internal::CaptureStderr();
+    {
+        RecordingApp app;
+        EXPECT_TRUE(app.Run());
+        engLog::Instance()->Write(engLogMessage(engLogError, u"an error while running"));
+    }
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal, "Test App: Pack 'missing.pak' of the command line (-pak) was not found\n"
+                        "Test App: Pack '" + dir / "present.pak" + "' of the command line (-pak) could not be mounted\n"
+                        "Test App: Invalid use of console command '-lang' need param\n"
+                        "Test App: [IO] a reason of the engine's start\n");
+    EXPECT_TRUE(heard.Heard(u"Pack 'missing.pak' of the command line (-pak) was not found"));
+    EXPECT_TRUE(heard.Heard(u"an error while running"));
+}
+
+TEST_F(AppTest, AnApplicationThatCannotStartOpensNoWindow)
+{
+    struct NoStart : RecordingApp
+    {
+        bool CanStart() override
+        {
+            engLog::Instance()->Write(engLogMessage(engLogCritical, u"nothing to run"));
+            return false;
+        }
+    };
+    testing::internal::CaptureStderr();
+    NoStart app;
+    EXPECT_FALSE(app.Run());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Test App: nothing to run\nTest App: The application cannot start\n");
+    EXPECT_EQ(engine.inits, 0);
+    EXPECT_EQ(engine.runs, 0);
+    std::ifstream in(dir / "TestApp.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("c nothing to run\n"), std::string::npos) << text.str();
+}
+
+// The engine makes the user folder when it starts: the log of a start that failed before still
+// goes there.
+TEST_F(AppTest, AFailedStartMakesTheUserFolderForItsLog)
+{
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "not/made/yet/");
+    engine.initFails = true;
+    testing::internal::CaptureStderr();
+    RecordingApp app;
+    EXPECT_FALSE(app.Run());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Test App: [System] Init failed - Can't create Window\n"
+                                                      "Test App: The engine did not start; the application ends\n");
+    std::ifstream in(dir / "not/made/yet/TestApp.log");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("The engine did not start"), std::string::npos) << text.str();
+}

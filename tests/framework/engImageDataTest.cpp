@@ -80,9 +80,11 @@ TEST_F(ImageDataTest, FilesThatFailAndSaving)
     EXPECT_TRUE(known.IsLoaded());
     EXPECT_EQ(known.GetName(), u"gfx/known");
     EXPECT_EQ(known.SaveToFile(u"saved.png"), 1);
-    // A write the engine could not make is not reported as saved.
+    // A write the engine could not make is not reported as saved, also where an older file of
+    // that name stands.
     engine.saveWorks = false;
     EXPECT_EQ(known.SaveToFile(u"unsaved.png"), 0);
+    EXPECT_EQ(known.SaveToFile(u"saved.png"), 0);
 
     engImageData locked(2, 2);
     engine.pixelsUnavailable = true;

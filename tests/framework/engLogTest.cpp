@@ -197,3 +197,63 @@ TEST(LogLevels, FromEngineLevels)
     for (const Case& c : cases)
         EXPECT_EQ(engLogLevelFromEngine(c.engine), c.log) << c.engine;
 }
+
+// The player hears once where the log goes when the user folder cannot take it: to the working
+// folder, or, when that cannot either, to the terminal, where nothing waits in memory.
+TEST_F(LogTest, AnUnwritableUserFolderIsToldOnceAndTheLogGoesOn)
+{
+    dir.Write("blocker", "a file");
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "blocker/folder/");
+    const std::string refused = "Test App: the log cannot be written to " + dir / "blocker/folder/Quarrymoot.log";
+    const std::string lines = "14:03:09: first\n14:03:09: second\n";
+    struct Case
+    {
+        const char* working;       // the working folder, below the test's folder
+        bool gone;                 // the working folder is removed while the log runs in it
+        std::string terminal;      // what the terminal gets
+        bool toTerminal;
+    } cases[] = {
+        {"work", false, refused + "; it goes to Quarrymoot.log in the working folder\n", false},
+        {"gone", true,
+         refused + " nor to Quarrymoot.log in the working folder; it goes to the standard error stream\n" + kHeader +
+             lines,
+         true},
+    };
+    const std::filesystem::path previous = std::filesystem::current_path();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.working);
+        std::filesystem::create_directories(dir / c.working);
+        std::filesystem::current_path(dir / c.working);
+        if (c.gone)
+            std::filesystem::remove(dir / c.working);
+        engLog fresh(u"engine");
+        fresh.SetAppName(u"Quarrymoot");
+        testing::internal::CaptureStderr();
+        fresh.WriteText("first");
+        fresh.SaveToFile();
+        fresh.WriteText("second");
+        fresh.SaveToFile();
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(terminal, c.terminal);
+        EXPECT_EQ(fresh.WritesToStandardError(), c.toTerminal);
+        EXPECT_TRUE(fresh.GetBuffer().empty());
+        if (!c.gone)
+        {
+            EXPECT_EQ(FileText(std::string(c.working) + "/Quarrymoot.log"), kHeader + lines);
+        }
+    }
+}
+
+TEST_F(LogTest, EchoToTheTerminalTakesWarningsAndAboveWhileOn)
+{
+    testing::internal::CaptureStderr();
+    log.Write(engLogMessage(engLogError, u"before"));
+    log.SetEchoToStandardError(true);
+    for (int32_t level : {engLogDebug, engLogInfo, engLogWarning, engLogError, engLogCritical})
+        log.Write(engLogMessage(level, u"level " + Utf8ToWideString(std::to_string(level))));
+    log.SetEchoToStandardError(false);
+    log.Write(engLogMessage(engLogError, u"after"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Test App: level 4\nTest App: level 8\nTest App: level 16\n");
+}

@@ -208,6 +208,19 @@ TEST(ParticleGradient, ColourKeysFillOnlyTheirSpan)
     EXPECT_NEAR(middle.g, 100, 1);
 }
 
+TEST(ParticleGradient, EntriesOfTheKeysAreWorkedOutInSinglePrecision)
+{
+    // 0.005 of 0.01 in single precision is entry 250 (249 in double): the rise over the first
+    // pair ends at entry 250, so entry 249 still lies on it.
+    engParticleSystem::AlphaGradient g;
+    g.keys = {{0, 0.0f}, {255, 0.005f}, {255, 0.01f}};
+    g.Rebuild();
+    EXPECT_EQ(g.Get(248), 252);
+    EXPECT_EQ(g.Get(249), 253);
+    EXPECT_EQ(g.Get(250), 255);
+    EXPECT_EQ(g.Get(499), 255);
+}
+
 TEST(ParticleGradient, OddKeysStayInsideTheTable)
 {
     struct Case

@@ -87,8 +87,12 @@ TEST(engXmlNode, ScalarAttributesAndSetters)
     int32_t i = 9;
     EXPECT_TRUE(n.GetAttributeInt("i", i));
     EXPECT_EQ(i, 42);
-    EXPECT_TRUE(n.GetAttributeInt("bad", i));
-    EXPECT_EQ(i, 0);
+    // A text that does not start with a number is no number: the value stays.
+    EXPECT_FALSE(n.GetAttributeInt("bad", i));
+    EXPECT_EQ(i, 42);
+    bool yes = true;
+    EXPECT_FALSE(n.GetAttributeBool("bad", yes));
+    EXPECT_TRUE(yes);
     EXPECT_FALSE(n.GetAttributeInt("none", i));
     uint8_t b = 0;
     EXPECT_TRUE(n.GetAttributeByte("big", b));
@@ -240,6 +244,26 @@ TEST_F(engXmlTest, LoadFailuresAreLoggedAndLeaveNoRoot)
     m_log.lines.clear();
     EXPECT_FALSE(xml.LoadFile(Path("absent.xml")));
     EXPECT_TRUE(m_log.lines.empty());
+}
+
+TEST_F(engXmlTest, ADocumentLeftEmptyOrCutShortIsReadFromItsBackup)
+{
+    // An earlier way of saving emptied the file or cut it short when the program died mid-save.
+    for (const char* damaged : {"", "<settings count=\"3\"><a"})
+    {
+        SCOPED_TRACE(damaged);
+        dir.Write("prompt.xml", damaged);
+        dir.Write("prompt.xml.bak", "<settings count=\"2\"/>");
+        m_log.lines.clear();
+        engXml xml;
+        ASSERT_TRUE(xml.LoadFile(Path("prompt.xml")));
+        int count = 0;
+        EXPECT_TRUE(xml.GetRoot().GetAttributeInt("count", count));
+        EXPECT_EQ(count, 2);
+        ASSERT_FALSE(m_log.lines.empty());
+        EXPECT_EQ(m_log.lines.back(), "engXml::Load(): '" + Path("prompt.xml") +
+                                          "' is missing or damaged, loading its backup '" + Path("prompt.xml") + ".bak'");
+    }
 }
 
 TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)

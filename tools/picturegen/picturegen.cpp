@@ -3,8 +3,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "tools/picturegen/Pictures.h"
-#include "tools/picturegen/SkeletonPictures.h"
+#include "tools/picturegen/AllPictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +17,7 @@ int main(int argc, char** argv)
         return 2;
     }
     int failures = 0;
-    std::vector<picturegen::Output> outputs = picturegen::Outputs();
-    for (picturegen::Output& out : picturegen::SkeletonOutputs())
-        outputs.push_back(std::move(out));
+    std::vector<picturegen::Output> outputs = picturegen::AllOutputs();
     for (const picturegen::Output& out : outputs)
     {
         const std::filesystem::path path = std::filesystem::path(argv[1]) / out.path;

@@ -9,16 +9,8 @@
 
 #include "Source/Game/app/GameVersion.h"
 #include "Source/Game/app/QuarrymootApp.h"
-#include "Tarnex/portable/Portable.h"
-#include "Tarnex/src/IO/Path.h"
-#include "Tarnex/src/IO/POSIX/DiskSpelling.h"
-#include "Tarnex/src/IO/POSIX/SignalSafeFiles.h"
-#include "Tarnex/src/Platform/SDL2/SDL2MessageBox.h"
-#include "Tarnex/src/System/PosixEnvironment.h"
+#include "Tarnex/src/System/ICrashServices.h"
 #include "framework/engFileSys.h"
-
-#include <cerrno>
-#include <cstdlib>
 
 #include <execinfo.h>
 #include <sys/mman.h>
@@ -37,12 +29,13 @@ SignalSafeText s_report;
 uint8_t s_reportBytes[SignalSafeText::kCapacity * 2];
 char s_localPath[kPathCapacity];
 char s_copyPath[kPathCapacity];
+// Only the address of the engine's object is taken here, so the order of static start-up does
+// not matter.
+Tarnex::ICrashServices* s_services = GetCrashServices();
 
 namespace
 {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// The engine puts its maker's folder between the data folder and the application's folder.
-constexpr char16_t kMakerFolder[] = u"Tolvarin";
 // Large enough for the unwinder and the message box; the handlers run here, so that a stack
 // overflow can be reported too.
 constexpr size_t kAltStackSize = 512 * 1024;
@@ -57,27 +50,40 @@ volatile sig_atomic_t s_exitCode = 0;
 // ---------------------------------------------------------------------------------------------
 // The message to the player
 
-void WriteStandardError(std::string_view text)
+// The first line of the message: the dump number, and where the report is or that it could not
+// be written, so that the player can find it or knows there is none.
+// reportPath: the written report, or null.
+void AppendHeadline(SignalSafeText& out, const Prepared& prepared, int dumpNumber, const char* reportPath)
 {
-    size_t done = 0;
-    while (done < text.size())
+    out.Append("Dump number: ");
+    out.AppendDecimal(static_cast<uint64_t>(dumpNumber));
+    if (reportPath)
     {
-        ssize_t put = write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return;
-        done += static_cast<size_t>(put);
+        const char* name = BaseName(reportPath);
+        out.Append(", report ");
+        out.Append(name);
+        out.Append(" in ");
+        out.Append(std::string_view(reportPath, static_cast<size_t>(name - reportPath)));
+    }
+    else if (prepared.userFolder[0] != 0)
+    {
+        out.Append("; the report could not be written to ");
+        out.Append(prepared.userFolder);
+    }
+    else
+    {
+        out.Append("; the report could not be written: no user folder is known");
     }
 }
 
+// The message box shows the headline and the report; without a display the headline goes to the
+// standard error stream.
 void ShowCrashMessage(const Prepared& prepared, int dumpNumber, const char* reportPath)
 {
+    s_message.Clear();
+    AppendHeadline(s_message, prepared, dumpNumber, reportPath);
     if (prepared.hasDisplay)
     {
-        s_message.Clear();
-        s_message.Append("Dump number: ");
-        s_message.AppendDecimal(static_cast<uint64_t>(dumpNumber));
         s_message.Append("\r\n");
         s_message.Append(s_report.View());
         size_t length = EncodeUtf8(s_message.View(), s_utf8, sizeof s_utf8);
@@ -87,20 +93,17 @@ void ShowCrashMessage(const Prepared& prepared, int dumpNumber, const char* repo
             if (s_utf8[i] != '\r')
                 s_utf8[kept++] = s_utf8[i];
         s_utf8[kept] = 0;
-        if (Tarnex::ShowErrorMessageBox("CrashDump", s_utf8))
+        if (s_services->ShowErrorMessageBox("CrashDump", s_utf8))
             return;
+        s_message.Clear();
+        AppendHeadline(s_message, prepared, dumpNumber, reportPath);
     }
+    s_message.Append("\n");
     size_t length = 0;
     s_utf8[0] = 0;
-    AppendBytes(s_utf8, sizeof s_utf8, length, "CrashDump: Dump number: ");
-    AppendNumber(s_utf8, sizeof s_utf8, length, static_cast<uint64_t>(dumpNumber), 1, 10);
-    if (reportPath)
-    {
-        AppendBytes(s_utf8, sizeof s_utf8, length, ", report ");
-        AppendBytes(s_utf8, sizeof s_utf8, length, reportPath);
-    }
-    AppendBytes(s_utf8, sizeof s_utf8, length, "\n");
-    WriteStandardError(std::string_view(s_utf8, length));
+    AppendBytes(s_utf8, sizeof s_utf8, length, "CrashDump: ");
+    length += EncodeUtf8(s_message.View(), s_utf8 + length, sizeof s_utf8 - length);
+    s_services->WriteStandardError(std::string_view(s_utf8, length));
 }
 
 void WriteCrashDumpFrom(const siginfo_t* info, const ucontext_t* context, bool writeFiles, bool showMessage,
@@ -117,11 +120,11 @@ void WriteCrashDumpFrom(const siginfo_t* info, const ucontext_t* context, bool w
     bool copied = false;
     if (writeFiles && MakeReportPaths(prepared, time))
     {
-        Tarnex::SignalSafeMakeFolders(prepared.userFolder);
+        s_services->MakeFolders(prepared.userFolder);
         const size_t size = ReportBytes();
-        written = Tarnex::SignalSafeWriteFile(s_localPath, s_reportBytes, size);
+        written = s_services->WriteFile(s_localPath, s_reportBytes, size);
         if (s_copyPath[0] != 0)
-            copied = Tarnex::SignalSafeWriteFile(s_copyPath, s_reportBytes, size);
+            copied = s_services->WriteFile(s_copyPath, s_reportBytes, size);
     }
 
     // The report is safe on disk: now the slower lookup of source lines, then the report with
@@ -132,9 +135,9 @@ void WriteCrashDumpFrom(const siginfo_t* info, const ucontext_t* context, bool w
     {
         const size_t size = ReportBytes();
         if (written)
-            Tarnex::SignalSafeReplaceFile(s_localPath, s_reportBytes, size);
+            s_services->ReplaceFile(s_localPath, s_reportBytes, size);
         if (copied)
-            Tarnex::SignalSafeReplaceFile(s_copyPath, s_reportBytes, size);
+            s_services->ReplaceFile(s_copyPath, s_reportBytes, size);
     }
     if (showMessage)
         ShowCrashMessage(prepared, dumpNumber, written ? s_localPath : nullptr);
@@ -161,55 +164,12 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* context)
 // ---------------------------------------------------------------------------------------------
 // Preparation (normal context)
 
-void SetUserFolder(Prepared& prepared, const std::u16string& folder)
+void SetUserFolder(Prepared& prepared, const std::string& folder)
 {
-    std::string native = WideToUtf8String(folder);
-    while (native.size() > 1 && native.back() == '/')
-        native.pop_back();
-    if (native.empty() || native[0] != '/')
-    {
+    if (folder.size() >= sizeof prepared.userFolder)
         prepared.userFolder[0] = 0;
-        return;
-    }
-    // The engine lower-cases its paths, while the disk keeps the letter case it was given.
-    native = Tarnex::DiskSpelling(native);
-    if (native.back() != '/')
-        native += '/';
-    if (native.size() >= sizeof prepared.userFolder)
-        native.clear();
-    CopyText(prepared.userFolder, sizeof prepared.userFolder, native.c_str());
-}
-
-// The user folder that the engine makes for this application.
-std::u16string EngineUserFolder()
-{
-    std::u16string dataHome = Tarnex::PosixEnvironment::DataHome();
-    if (dataHome.empty())
-        return {};
-    Tarnex::Path folder = Tarnex::Path::Join(Tarnex::Path(dataHome), kMakerFolder);
-    folder = Tarnex::Path::Join(folder, QuarrymootApp::kProductName);
-    return Tarnex::Path::ToNative(folder);
-}
-
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path && path[0] != 0 ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size())
-    {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder[0] != '/')
-            continue;
-        std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
+    else
+        CopyText(prepared.userFolder, sizeof prepared.userFolder, folder.c_str());
 }
 
 // Fills the copy that the handlers do not read, then lets them read it.
@@ -219,31 +179,28 @@ void Prepare(bool fromEngine)
     Prepared& next = s_prepared[1 - current];
     next = s_prepared[current];
 
-    utsname system{};
-    if (uname(&system) == 0)
-    {
-        CopyText(next.systemName, sizeof next.systemName, system.sysname);
-        CopyText(next.systemRelease, sizeof next.systemRelease, system.release);
-        CopyText(next.machine, sizeof next.machine, system.machine);
-    }
-    ssize_t n = readlink("/proc/self/exe", next.programPath, sizeof next.programPath - 1);
-    next.programPath[n > 0 ? n : 0] = 0;
-    CopyText(next.addr2line, sizeof next.addr2line, FindProgram("addr2line").c_str());
+    const Tarnex::ICrashServices::ProcessFacts facts = s_services->GetProcessFacts();
+    CopyText(next.systemName, sizeof next.systemName, facts.systemName.c_str());
+    CopyText(next.systemRelease, sizeof next.systemRelease, facts.systemRelease.c_str());
+    CopyText(next.machine, sizeof next.machine, facts.machine.c_str());
+    CopyText(next.programPath, sizeof next.programPath,
+             facts.programFile.size() < sizeof next.programPath ? facts.programFile.c_str() : "");
+    next.utcOffset = facts.utcOffset;
+    CopyText(next.addr2line, sizeof next.addr2line, s_services->FindProgram("addr2line").c_str());
     CopyText(next.version, sizeof next.version, FormatVersionString().c_str());
-    // The offset of this moment: a change of daylight saving time while the game runs shifts
-    // the crash time by an hour until the next refresh.
-    time_t now = time(nullptr);
-    tm local{};
-    next.utcOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
-    long pageSize = sysconf(_SC_PAGESIZE);
-    next.pageSize = pageSize > 0 ? pageSize : 4096;
-    next.hasDisplay = Tarnex::CanShowMessageBox();
+    next.hasDisplay = s_services->CanShowMessageBox();
 
-    std::u16string folder = fromEngine ? engFileSys::Instance()->GetUserFolder() : std::u16string();
-    if (folder.empty() && (!fromEngine || next.userFolder[0] == 0))
-        folder = EngineUserFolder();
-    if (!folder.empty())
+    // Before the engine has made its user folder, the one it will make.
+    std::u16string engineFolder = fromEngine ? engFileSys::Instance()->GetUserFolder() : std::u16string();
+    if (!engineFolder.empty())
+    {
+        std::string folder = s_services->DiskPath(engineFolder);
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
         SetUserFolder(next, folder);
+    }
+    else if (!fromEngine || next.userFolder[0] == 0)
+        SetUserFolder(next, s_services->UserFolderOf(QuarrymootApp::kProductName));
 
     s_active.store(1 - current, std::memory_order_release);
 }

@@ -13,12 +13,20 @@
 #include <ctime>
 #include <string_view>
 
-#include <sys/utsname.h>
 #include <ucontext.h>
+
+namespace Tarnex
+{
+class ICrashServices;
+}
 
 namespace CrashReportDetail
 {
 constexpr size_t kPathCapacity = 4096;
+// Room for the system's name, release and machine (the kernel gives at most 64 bytes each).
+constexpr size_t kFactCapacity = 65;
+// Room for a function's name in a frame of the call stack.
+constexpr size_t kFunctionCapacity = 256;
 
 // What a report needs that cannot be learnt safely inside a handler. Two copies: a refresh
 // fills the one the handlers do not read and then switches.
@@ -27,14 +35,15 @@ struct Prepared
     char userFolder[kPathCapacity] = {}; // native, ends with '/'; empty when unknown
     char programPath[kPathCapacity] = {};
     char addr2line[kPathCapacity] = {}; // empty when the tool is not installed
-    char systemName[sizeof(utsname::sysname)] = {};
-    char systemRelease[sizeof(utsname::release)] = {};
-    char machine[sizeof(utsname::machine)] = {};
+    char systemName[kFactCapacity] = {};
+    char systemRelease[kFactCapacity] = {};
+    char machine[kFactCapacity] = {};
     char version[32] = {};
     int64_t utcOffset = 0;
-    long pageSize = 4096;
     bool hasDisplay = false;
 };
+// The system's side of the reports, from the engine; set before the handlers are installed.
+extern Tarnex::ICrashServices* s_services;
 // The copy the handlers read is s_prepared[s_active].
 extern Prepared s_prepared[2];
 extern std::atomic<int> s_active;
@@ -52,6 +61,7 @@ struct Frame
     char module[kPathCapacity] = {}; // full path, empty when the address is in no file
     char source[kPathCapacity] = {};
     unsigned line = 0; // 0 when unknown
+    char function[kFunctionCapacity] = {}; // empty when unknown; a long name is cut with "..."
 };
 extern Frame s_frames[kCrashMaxFrames];
 extern int s_frameCount;
@@ -160,6 +170,7 @@ bool MakeReportPaths(const Prepared& prepared, const CrashTime& time);
 // ---------------------------------------------------------------------------------------------
 // Source lines, looked up by addr2line in a child process (CrashSourceLines.cpp)
 
-// Fills the source and line of the executable frames; only once the report is safe on disk.
+// Fills the function, source and line of the executable frames; only once the report is safe on
+// disk.
 void LookUpSourceLines(const Prepared& prepared);
 } // namespace CrashReportDetail

@@ -3,12 +3,8 @@
 #include "Source/Game/app/CrashReportShared.h"
 
 #include "Source/Game/app/RecentLogLines.h"
-#include "Tarnex/src/IO/POSIX/SignalSafeFiles.h"
+#include "Tarnex/src/System/ICrashServices.h"
 #include "core/Config.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace CrashReportDetail
 {
@@ -23,34 +19,6 @@ void AppendDate(SignalSafeText& out, const CrashTime& date)
     out.AppendDecimal(static_cast<uint64_t>(date.day), 2);
     out.Append("/");
     out.AppendDecimal(static_cast<uint64_t>(date.year));
-}
-
-// Resident memory in whole megabytes from /proc/self/statm; false when it cannot be read.
-bool ResidentMegabytes(long pageSize, uint64_t& megabytes)
-{
-    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char text[128];
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
-        return false;
-    text[got] = 0;
-    // The second number counts the resident pages.
-    const char* p = text;
-    while (*p != 0 && *p != ' ')
-        ++p;
-    if (*p != ' ')
-        return false;
-    ++p;
-    uint64_t pages = 0;
-    if (*p < '0' || *p > '9')
-        return false;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        pages = pages * 10 + static_cast<uint64_t>(*p - '0');
-    megabytes = pages * static_cast<uint64_t>(pageSize) / 1048576;
-    return true;
 }
 } // namespace
 
@@ -74,16 +42,11 @@ void BuildReport(const siginfo_t* info, const ucontext_t* context, const Prepare
         {
             text.Append("\r\nModule:  ");
             text.Append(s_fault.module);
-            int fd = open(s_fault.module, O_RDONLY | O_CLOEXEC);
-            if (fd >= 0)
+            int64_t modified = 0;
+            if (s_services->FileModifiedTime(s_fault.module, modified))
             {
-                struct stat status{};
-                if (fstat(fd, &status) == 0)
-                {
-                    text.Append("\r\nDate Modified:  ");
-                    AppendDate(text, CrashTimeFromEpoch(status.st_mtim.tv_sec, prepared.utcOffset));
-                }
-                close(fd);
+                text.Append("\r\nDate Modified:  ");
+                AppendDate(text, CrashTimeFromEpoch(modified, prepared.utcOffset));
             }
         }
         else
@@ -100,11 +63,11 @@ void BuildReport(const siginfo_t* info, const ucontext_t* context, const Prepare
             text.AppendHex(reinterpret_cast<uintptr_t>(info->si_addr), 16);
         }
     }
-    uint64_t megabytes = 0;
-    if (ResidentMegabytes(prepared.pageSize, megabytes))
+    uint64_t resident = 0;
+    if (s_services->ResidentMemory(resident))
     {
         text.Append("\r\nMemory usage: ");
-        text.AppendDecimal(megabytes);
+        text.AppendDecimal(resident / 1048576);
         text.Append("M");
     }
     text.Append("\r\n\r\nCall Stack:");
@@ -161,7 +124,7 @@ bool MakeReportPaths(const Prepared& prepared, const CrashTime& time)
         const std::string_view debugPath(config->debugpath.data(), config->debugpath.size());
         size_t copyLength = CrashCopyFolder(prepared.userFolder, debugPath, s_copyPath, sizeof s_copyPath);
         // The crash folder is never created: only a folder that someone made receives copies.
-        if (copyLength == 0 || !Tarnex::SignalSafeIsFolder(s_copyPath) ||
+        if (copyLength == 0 || !s_services->IsFolder(s_copyPath) ||
             !AppendBytes(s_copyPath, sizeof s_copyPath, copyLength, s_fileName) ||
             !AppendBytes(s_copyPath, sizeof s_copyPath, copyLength, ".dmz"))
             s_copyPath[0] = 0;

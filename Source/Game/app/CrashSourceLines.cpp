@@ -1,4 +1,5 @@
-// Source lines of the crash report's frames, looked up by addr2line in a child process. Runs
+// Functions and source lines of the crash report's frames, looked up by addr2line in a child
+// process (the optimised build keeps line tables and function names for it). Runs
 // inside the handlers of fatal signals, after the report is on disk: only async-signal-safe calls
 // (_Fork, execve, pipe, poll), with a deadline after which the child is killed and the report
 // stays without lines.
@@ -20,9 +21,10 @@ namespace
 // over ten seconds for a large program on a busy machine.
 constexpr int64_t kSymbolDeadlineMs = 30000;
 
-char s_toolOutput[64 * 1024];
+// Room for the names of every frame: demangled template names run to kilobytes each.
+char s_toolOutput[256 * 1024];
 char s_argText[kCrashMaxFrames][24];
-char* s_argv[kCrashMaxFrames + 4];
+char* s_argv[kCrashMaxFrames + 6];
 
 // Runs program with argv, its output into s_toolOutput; false on failure or when the deadline
 // passes first (the child is then killed).
@@ -112,6 +114,13 @@ int ElfType(const char* path)
     return header[16] | (header[17] << 8);
 }
 
+const char* LineEnd(const char* p)
+{
+    while (*p != 0 && *p != '\n')
+        ++p;
+    return p;
+}
+
 // "file:line" or "file:line (discriminator n)"; unknown lines give "??:0" or "??:?".
 void ApplyToolLine(const char* begin, const char* end, Frame& frame)
 {
@@ -144,6 +153,29 @@ void ApplyToolLine(const char* begin, const char* end, Frame& frame)
     frame.line = line;
 }
 
+// A function name as addr2line writes it; "??" when unknown. A name longer than the frame's room
+// (templates spell out every argument) is cut and ends with "...".
+void ApplyToolFunction(const char* begin, const char* end, Frame& frame)
+{
+    frame.function[0] = 0;
+    const size_t length = static_cast<size_t>(end - begin);
+    if (length == 0 || (length == 2 && begin[0] == '?' && begin[1] == '?'))
+        return;
+    constexpr size_t kRoom = sizeof frame.function - 1;
+    if (length <= kRoom)
+    {
+        std::memcpy(frame.function, begin, length);
+        frame.function[length] = 0;
+        return;
+    }
+    // Cut before a UTF-8 continuation byte never splits a character.
+    size_t kept = kRoom - 3;
+    while (kept > 0 && (static_cast<unsigned char>(begin[kept]) & 0xC0) == 0x80)
+        --kept;
+    std::memcpy(frame.function, begin, kept);
+    std::memcpy(frame.function + kept, "...", 4);
+}
+
 // The address that names the call: a return address points after the call instruction.
 uintptr_t LookupAddress(const Frame& frame)
 {
@@ -167,8 +199,12 @@ void LookUpSourceLines(const Prepared& prepared)
         int count = 0;
         int argc = 0;
         static char kName[] = "addr2line";
+        static char kFunctionOption[] = "-f";
+        static char kDemangleOption[] = "-C";
         static char kFileOption[] = "-e";
         s_argv[argc++] = kName;
+        s_argv[argc++] = kFunctionOption;
+        s_argv[argc++] = kDemangleOption;
         s_argv[argc++] = kFileOption;
         s_argv[argc++] = const_cast<char*>(module);
         for (int k = i; k < s_frameCount; ++k)
@@ -194,15 +230,16 @@ void LookUpSourceLines(const Prepared& prepared)
         s_argv[argc] = nullptr;
         if (count == 0 || !RunTool(prepared.addr2line, s_argv, deadline))
             continue;
-        // One output line per address, in order.
+        // Two output lines per address, in order: the function, then the file and line.
         const char* p = s_toolOutput;
         for (int m = 0; m < count && *p != 0; ++m)
         {
-            const char* end = p;
-            while (*end != 0 && *end != '\n')
-                ++end;
-            ApplyToolLine(p, end, s_frames[members[m]]);
-            p = *end == '\n' ? end + 1 : end;
+            const char* functionEnd = LineEnd(p);
+            const char* location = *functionEnd == '\n' ? functionEnd + 1 : functionEnd;
+            const char* locationEnd = LineEnd(location);
+            ApplyToolFunction(p, functionEnd, s_frames[members[m]]);
+            ApplyToolLine(location, locationEnd, s_frames[members[m]]);
+            p = *locationEnd == '\n' ? locationEnd + 1 : locationEnd;
         }
     }
 }

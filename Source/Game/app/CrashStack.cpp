@@ -147,6 +147,7 @@ void ResetFrame(Frame& frame, uintptr_t address, bool exact)
     frame.module[0] = 0;
     frame.source[0] = 0;
     frame.line = 0;
+    frame.function[0] = 0;
 }
 
 void CaptureFrames(uintptr_t start, bool exact)
@@ -251,6 +252,11 @@ size_t DumpCallStack(SignalSafeText& out)
             out.Append(".......");
         out.Append(" : ");
         out.AppendDecimal(frame.line);
+        if (frame.function[0] != 0)
+        {
+            out.Append(" in ");
+            out.Append(frame.function);
+        }
     }
     return out.Size() - before;
 }

@@ -9,6 +9,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
 #include "framework/engCoreServices.h"
+#include "framework/engFileSys.h"
 
 #include <algorithm>
 
@@ -28,6 +29,25 @@ QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, FormatVersionStringW()
 QuarrymootApp::~QuarrymootApp()
 {
     engLog::Instance()->RemoveListener(&m_logListener);
+}
+
+bool QuarrymootApp::CanStart()
+{
+    engFileSys* files = engFileSys::Instance();
+    if (files->IsFileExist(std::u16string(kGameDataProbe)))
+        return true;
+    std::u16string program;
+    if (IEngine* engine = engGetEngine())
+        engine->GetProgramPath(program);
+    const std::u16string programFolder = program.substr(0, program.rfind(u'/') + 1);
+    std::u16string text = u"No game data: ";
+    if (files->IsFileExist(std::u16string(u"main.pak")) ||
+        (!programFolder.empty() && files->IsFileExist(programFolder + u"main.pak")))
+        text += u"main.pak cannot be read";
+    else
+        text += u"main.pak is neither in the working folder nor next to the program (" + programFolder + u")";
+    engLog::Instance()->Write(engLogMessage(engLogCritical, text));
+    return false;
 }
 
 void QuarrymootApp::Init()

@@ -15,6 +15,9 @@ class QuarrymootApp : public engGameApp
 {
 public:
     static constexpr char16_t kProductName[] = u"Quarrymoot";
+    // A file of the game's data that every game reads (its tuning parameters): present when the
+    // game's data are.
+    static constexpr char16_t kGameDataProbe[] = u"data/world.xml";
 
     // Longest frame time handed to the per-frame updates, in seconds; a networked client gets more
     // slack so that it can catch up with its host.
@@ -32,6 +35,9 @@ public:
     QuarrymootApp();
     ~QuarrymootApp() override;
 
+    // The game's data must be there: main.pak, or loose files in the working folder. Without
+    // them the game has nothing to run, says so and does not start.
+    bool CanStart() override;
     void Init() override;
     void Shutdown() override;
     void Update(float dt) override;

@@ -1,10 +1,29 @@
-// The message lines, for now into the log.
+// The message lines, into the log and the list of lines.
 #include "Source/Game/hud/Messager.h"
 
 #include "core/CoreServices.h"
 
+namespace
+{
+// The most lines kept; an older line goes when a newer one would exceed it.
+constexpr size_t kMaxLines = 30;
+
+std::vector<Messager::MessageLine>& Lines()
+{
+    static std::vector<Messager::MessageLine> s_lines;
+    return s_lines;
+}
+} // namespace
+
 void Messager::AddMessage(const String& text, int32_t id)
 {
-    (void)id;
     CoreServices::Log(CoreServices::kWarning, std::string(text));
+    std::vector<MessageLine>& lines = Lines();
+    if (lines.size() >= kMaxLines)
+        lines.erase(lines.begin());
+    lines.push_back(MessageLine{id, text});
 }
+
+const std::vector<Messager::MessageLine>& Messager::GetLines() { return Lines(); }
+
+void Messager::Clear() { Lines().clear(); }

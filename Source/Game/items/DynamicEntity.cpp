@@ -51,6 +51,21 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(reso
 {
     SetDrawLayer(kDrawLayer);
     SetLayerMask(4);
+    MarkGlowsChanged();
+}
+
+DynamicEntity::~DynamicEntity() { MarkGlowsChanged(); }
+
+void DynamicEntity::OnDestroy()
+{
+    Entity::OnDestroy();
+    MarkGlowsChanged();
+}
+
+void DynamicEntity::SetGlow(bool glow)
+{
+    m_glow = glow ? 1 : 0;
+    MarkGlowsChanged();
 }
 
 void DynamicEntity::MoveFields(RecordIo& io)
@@ -100,6 +115,7 @@ bool DynamicEntity::LoadState(IByteStream& stream)
     if (const int32_t found = RecipeByHash(world, static_cast<uint32_t>(recipeHash)); found >= 0)
         m_recipe = found;
     MoveFields(io);
+    MarkGlowsChanged();
     if (!io.Int(m_loadMarker).Ok())
         return false;
     if (FileUtils::GetLoadVersion() >= SaveVersion::kDroppedContents)

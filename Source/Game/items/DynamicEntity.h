@@ -1,7 +1,7 @@
 // A resource lying loose in the world (a dropped resource): what broken blocks, crashed entities
 // and felled trees throw out, until a dwarf collects it or it vanishes.
 // Stand-in: keeps the fields of its save record and reads and writes that record; the physics,
-// drawing, collecting, hatching, glow and network records come with the items subsystem.
+// drawing, collecting, hatching and network records come with the items subsystem.
 #pragma once
 
 #include "Source/Game/objects/Entity.h"
@@ -21,7 +21,10 @@ public:
 
     // The resource and recipe indices of the world's definitions (-1 none).
     explicit DynamicEntity(int32_t resource = -1, int32_t recipe = -1);
-    ~DynamicEntity() override = default;
+    ~DynamicEntity() override;
+
+    // Marks the entity finished (and the glow list stale).
+    void OnDestroy() override;
 
     int32_t GetResource() const { return m_resource; }
     int32_t GetRecipe() const { return m_recipe; }
@@ -31,6 +34,14 @@ public:
     void SetContents(std::vector<int32_t> contents) { m_contents = std::move(contents); }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
+
+    // A glowing resource lights the world around it.
+    bool IsGlowing() const { return m_glow != 0; }
+    void SetGlow(bool glow);
+    // Counts every making, destroying and glow change of a dropped entity, so that the world's
+    // list of glowing entities knows when to gather them again.
+    static uint32_t GetGlowGeneration() { return s_glowGeneration; }
+    static void MarkGlowsChanged() { ++s_glowGeneration; }
 
     // Whether one of its animations (a throw, a fade) still plays. Stand-in: set by whoever starts
     // one, until the animation container comes with the items subsystem.
@@ -46,6 +57,8 @@ public:
     bool LoadState(IByteStream& stream) override;
 
 private:
+    static inline uint32_t s_glowGeneration = 0;
+
     // The fields between the two hashes and the contents, the same way in and out.
     void MoveFields(RecordIo& io);
 

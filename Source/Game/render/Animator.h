@@ -1,20 +1,73 @@
-// The catalogue of frame animations, found by name.
-// Stand-in: holds no animations yet, so every look-up finds none; the animation files and the
-// playing of animations come with the catalogue.
+// The catalogue of frame animations: it loads "data/animations.xml", finds animations by name,
+// makes their players and advances every playing player once per game update.
 #pragma once
 
+#include "Source/Game/render/Animation.h"
 #include "core/HashString.h"
 #include "core/Singleton.h"
 
-class Animation;
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class AnimationEntity;
+class TiXmlElement;
 
 class Animator : public IInstance<Animator>
 {
 public:
-    // Null when no animation has the name.
-    Animation* FindAnimation(const HashString& name) const
+    static constexpr char kFile[] = "data/animations.xml";
+
+    // Becomes the catalogue in use (releasing the previous one) and loads the file. The
+    // frame-animation editor makes one in preview mode, which also loads the layers marked
+    // "preview".
+    explicit Animator(bool previewMode = false);
+    ~Animator() override;
+
+    // Empties the catalogue and loads the file: every "ani" element (from the root's first one
+    // on, with the elements that follow it) except those holding a "disabled" element. A file
+    // that does not load leaves the catalogue empty.
+    void Load();
+    // The first animation of that name (hash first, then the text with letter case ignored);
+    // null for an empty name or when none has it.
+    Animation* Find(const HashString& name) const;
+    // A new player of the animation, on the update list; null for a null animation.
+    Ref<AnimationEntity> CreateEntity(Animation* animation);
+    // A new player of the named animation; null when no animation has the name.
+    Ref<AnimationEntity> CreateEntityByName(const HashString& name);
+    // A new animation loaded from the element and appended (the catalogue holds it); null for no
+    // element. Block borders add theirs this way.
+    Animation* Add(const TiXmlElement* element);
+    // Reads the file again and loads its first entry whose name is the animation's (exact text)
+    // into the same animation; nothing when the file has none.
+    void Reload(Animation* animation);
+    // Writes every animation, in catalogue order, into the file under a "root" element, with the
+    // disabled entries read from it kept where they stood; false when it cannot be written.
+    bool Save() const;
+    // Advances every playing player; a finished player whose animation says "remove" leaves the
+    // list (it lives on with its owner, no longer advanced).
+    void Update(float dt);
+    // Takes a player off the update list (its destructor does); the others keep their order.
+    void RemoveEntity(AnimationEntity* player);
+
+    bool IsPreviewMode() const { return m_previewMode; }
+    const std::vector<Ref<Animation>>& GetAnimations() const { return m_animations; }
+    const std::vector<AnimationEntity*>& GetEntities() const { return m_players; }
+
+private:
+    // An entry marked disabled, kept to be written back: its element and the number of
+    // animations read before it.
+    struct DisabledEntry
     {
-        (void)name;
-        return nullptr;
-    }
+        size_t before = 0;
+        std::unique_ptr<TiXmlElement> element;
+    };
+
+    void Append(Animation* animation);
+
+    std::vector<Ref<Animation>> m_animations;
+    // Not owned: each player takes itself off when it is destroyed.
+    std::vector<AnimationEntity*> m_players;
+    bool m_previewMode = false;
+    std::vector<DisabledEntry> m_disabled;
 };

@@ -1,11 +1,14 @@
 // The view tests against the world's camera, screen size and zoom.
 #include "Source/Game/render/Frustum.h"
 
-#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/ObjectServices.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
-#include "Source/Game/world/WorldTypes.h"
 #include "core/BBox.h"
+
+#include <cmath>
 
 namespace
 {
@@ -14,35 +17,72 @@ namespace
     (ObjectServices::SetRectVisible([](const BBox& box) { return Frustum::Instance()->IsRectVisible(box); }), true);
 } // namespace
 
-Frustum::Frustum() : m_world(CurrentWorld), m_view(IGameWorld::Of(CurrentWorld)) {}
+Frustum::Frustum() : m_world(IRenderWorld::Current()) {}
+
+bool Frustum::IsPointVisibleIn(const IRenderWorld& world, const vec2f& point)
+{
+    const float zoom = Scale::GetZoom();
+    const IRenderWorld::View view = world.GetRenderView();
+    const float margin = static_cast<float>(view.cellSize);
+    const float sx = (point.x + view.cameraOffset.x) * zoom;
+    const float sy = (point.y + view.cameraOffset.y) * zoom;
+    return sx >= -margin && sy >= -margin && sx <= static_cast<float>(view.screenSize.x) + margin &&
+           sy <= static_cast<float>(view.screenSize.y) + margin;
+}
+
+bool Frustum::IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell)
+{
+    const float size = static_cast<float>(world.GetRenderView().cellSize);
+    return IsPointVisibleIn(world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
+                                         static_cast<float>(cell.y) * size + size * 0.5f));
+}
+
+bool Frustum::IsPointVisible(const vec2f& point) const { return m_world && IsPointVisibleIn(*m_world, point); }
+
+bool Frustum::IsCellVisible(const vec2i& cell) const { return m_world && IsCellVisibleIn(*m_world, cell); }
 
 bool Frustum::IsRectVisible(const BBox& box) const
 {
-    if (!m_view)
+    if (!m_world)
         return false;
     const float zoom = Scale::GetZoom();
-    const vec2f& camera = m_view->GetCameraOffset();
-    const float width = static_cast<float>(m_view->GetScreenWidth());
-    const float height = static_cast<float>(m_view->GetScreenHeight());
-    return !((box.GetMax().x + camera.x) * zoom < 0.0f || (box.GetMin().x + camera.x) * zoom > width ||
-             (box.GetMax().y + camera.y) * zoom < 0.0f || (box.GetMin().y + camera.y) * zoom > height);
+    const IRenderWorld::View view = m_world->GetRenderView();
+    const vec2f& camera = view.cameraOffset;
+    return !((box.GetMax().x + camera.x) * zoom < 0.0f ||
+             (box.GetMin().x + camera.x) * zoom > static_cast<float>(view.screenSize.x) ||
+             (box.GetMax().y + camera.y) * zoom < 0.0f ||
+             (box.GetMin().y + camera.y) * zoom > static_cast<float>(view.screenSize.y));
 }
 
-bool Frustum::IsPointVisibleIn(const IGameWorld& world, const vec2f& point)
+bool Frustum::IsObjectVisible(const GameObject* object) const
 {
-    const float zoom = Scale::GetZoom();
-    const vec2f& camera = world.GetCameraOffset();
-    const float sx = (point.x + camera.x) * zoom;
-    const float sy = (point.y + camera.y) * zoom;
-    return sx >= 0.0f && sy >= 0.0f && sx <= static_cast<float>(world.GetScreenWidth()) && sy <= static_cast<float>(world.GetScreenHeight());
+    if (!object)
+        return false;
+    for (const Transform* child : object->GetTransform()->GetChildren())
+        if (child && IsObjectVisible(child->GetOwner()))
+            return true;
+    return IsRectVisible(object->GetSizeRect());
 }
 
-bool Frustum::IsCellVisibleIn(const IGameWorld& world, const CellPos& cell)
+bool Frustum::IsPointInView(const vec2f& point, int32_t margin) const
 {
-    const float size = static_cast<float>(world.GetCellSize());
-    return IsPointVisibleIn(world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+    if (!m_world)
+        return false;
+    const IRenderWorld::View view = m_world->GetRenderView();
+    const float m = static_cast<float>(margin);
+    const float px = view.cameraOffset.x + point.x;
+    const float py = view.cameraOffset.y + point.y;
+    return -m < px && px < view.viewSize.x + m && -m < py && py < view.viewSize.y + m;
 }
 
-bool Frustum::IsPointVisible(const vec2f& point) const { return m_view && IsPointVisibleIn(*m_view, point); }
-
-bool Frustum::IsCellVisible(const CellPos& cell) const { return m_view && IsCellVisibleIn(*m_view, cell); }
+bool Frustum::IsPointVisibleToAnyPlayer(const vec2f& point, float factor) const
+{
+    const std::vector<PlayerView>* views = s_playerViews ? s_playerViews() : nullptr;
+    if (!views)
+        return IsPointVisible(point);
+    for (const PlayerView& view : *views)
+        if (std::fabs(point.x - view.centreX) <= view.width * factor &&
+            std::fabs(point.y - view.centreY) <= view.height * factor)
+            return true;
+    return false;
+}

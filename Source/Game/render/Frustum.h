@@ -1,42 +1,65 @@
-// The visible part of the world and the tests of what lies in it.
-// Stand-in: the rectangle, point and cell tests; the object and player view tests come with the
-// rendering.
+// The visible part of the world and the tests of what lies in it: points, cells, boxes, game
+// objects, and in a networked game the other players' views.
 #pragma once
 
 #include "core/Singleton.h"
-
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <vector>
 
 class BBox;
-class IGameWorld;
-class World;
-struct CellPos;
+class GameObject;
+class IRenderWorld;
 
 class Frustum : public IInstance<Frustum>
 {
 public:
-    // Tests against the world in use when it is made (the world makes a new one whenever it
-    // allocates its grid).
+    // One player's view in a networked game: its owner, its centre and its size in world units.
+    struct PlayerView
+    {
+        int32_t owner = 0;
+        float centreX = 0.0f;
+        float centreY = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    // The players' views while the game is networked, null while it is not. The network layer
+    // names the source; without one the game counts as not networked.
+    using PlayerViewSource = const std::vector<PlayerView>* (*)();
+    static void SetPlayerViewSource(PlayerViewSource source) { s_playerViews = source; }
+
+    // Tests against the world the game shows when it is made (the world makes a new Frustum
+    // whenever it allocates its grid), or against the given world. Every test reads the world's
+    // current camera offset, screen size and view size, and the current zoom. Without a world
+    // every test answers false.
     Frustum();
+    explicit Frustum(IRenderWorld* world) : m_world(world) {}
 
-    // False when the box lies wholly left of, right of, above or below the screen once moved by
-    // the camera offset and scaled by the zoom; touching an edge counts as visible. False without
-    // a world.
-    bool IsRectVisible(const BBox& box) const;
-    // Whether the world point lies on the screen (edges included); false without a world.
+    // With s = (camera offset + point) x zoom: -m <= s <= screen size + m on both axes, m being
+    // the cell size (a margin in world units, not zoomed).
     bool IsPointVisible(const vec2f& point) const;
-    // Whether the centre of the cell lies on the screen.
-    bool IsCellVisible(const CellPos& cell) const;
-    // The same tests against a given world's view.
-    static bool IsPointVisibleIn(const IGameWorld& world, const vec2f& point);
-    static bool IsCellVisibleIn(const IGameWorld& world, const CellPos& cell);
+    // IsPointVisible of the cell's centre.
+    bool IsCellVisible(const vec2i& cell) const;
+    // False when the box, moved by the camera offset and zoomed, lies wholly left of, right of,
+    // above or below the screen; touching an edge counts as visible.
+    bool IsRectVisible(const BBox& box) const;
+    // Visible when one of its transform's children is (recursively, in order), else by its own
+    // box. False for null.
+    bool IsObjectVisible(const GameObject* object) const;
+    // With p = camera offset + point (no zoom): -margin < p < view size + margin on both axes.
+    bool IsPointInView(const vec2f& point, int32_t margin) const;
+    // In a networked game: within factor x the size of one player's view around its centre (the
+    // callers use 0.7); otherwise IsPointVisible.
+    bool IsPointVisibleToAnyPlayer(const vec2f& point, float factor) const;
 
-    World* GetWorld() const { return m_world; }
+    // The point and cell tests against a given world.
+    static bool IsPointVisibleIn(const IRenderWorld& world, const vec2f& point);
+    static bool IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell);
+
+    IRenderWorld* GetWorld() const { return m_world; }
 
 private:
-    World* m_world;
-    // The same world as the base sees it.
-    const IGameWorld* m_view;
+    IRenderWorld* m_world;
+    static inline PlayerViewSource s_playerViews = nullptr;
 };

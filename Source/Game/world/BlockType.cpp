@@ -16,6 +16,7 @@
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
+#include "core/Random.h"
 #include "core/XmlParam.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engDataPath.h"
@@ -162,6 +163,8 @@ BlockType::Layer::~Layer() = default;
 BlockType::Layer::Layer(Layer&&) noexcept = default;
 BlockType::Layer& BlockType::Layer::operator=(Layer&&) noexcept = default;
 
+int32_t BlockType::Drop::DrawCount() const { return minimum < maximum ? Random::Range(minimum, maximum) : minimum; }
+
 BlockType::BlockType()
 {
     sounds.fill(-1);
@@ -233,7 +236,7 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     }
 
     drawLayer = DrawLayerCode(BlockAttribute(node, "draw_layer"));
-    atlasElement = AtlasTool::Instance()->FindElement(BlockAttribute(node, "atlas_element"));
+    atlasElement = AtlasTool::FindEntryByName(std::string_view(BlockAttribute(node, "atlas_element")));
     ReadImageAttributes(node, mod);
     cornerType = BlockAttribute(node, "corner_type") == "every" ? kCornerEvery : kCornerRandom;
     cornerGroup = XmlParam::GetInt(node, "corner_group", id + 100);
@@ -311,7 +314,7 @@ void BlockType::ReadLinks(engXmlNode node, World* world)
             item->blockIndex = id;
     }
     if (const String animationName = BlockAttribute(node, "animation"); !animationName.empty())
-        animation = Animator::Instance()->FindAnimation(HashString(animationName));
+        animation = Animator::Instance()->Find(HashString(animationName));
     std::vector<String> spine;
     BlockAttribute(node, "spine").Split('\\', spine);
     if (!spine.empty())
@@ -367,7 +370,18 @@ engImage* BlockType::GetCornerImage(int32_t index, vec2f& size, vec2f& uvOffset,
 {
     if (m_atlasImage)
     {
-        AtlasTool::Instance()->GetTile(kCornerAtlas, index, size, uvOffset, uvScale);
+        vec2f start, end;
+        if (AtlasTool::Instance()->GetTileUV(kCornerAtlas, index, size, start, end))
+        {
+            uvOffset = start;
+            uvScale = end - start;
+        }
+        else
+        {
+            size = vec2f(0.0f, 0.0f);
+            uvOffset = vec2f(0.0f, 0.0f);
+            uvScale = vec2f(1.0f, 1.0f);
+        }
         return m_atlasImage.get();
     }
     uvOffset = vec2f(0.0f, 0.0f);

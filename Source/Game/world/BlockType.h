@@ -35,6 +35,11 @@ public:
     // One entry of the drop list: what digging the block yields.
     struct Drop
     {
+        // The number of units one drop of the entry gives: the minimum, or a uniform draw from
+        // the minimum to the maximum when the minimum is below it. So "coal-3" (minimum 3,
+        // maximum 1) always drops three.
+        int32_t DrawCount() const;
+
         int32_t resource = -1;
         int32_t minimum = 1;
         int32_t maximum = 1;

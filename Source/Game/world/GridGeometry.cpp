@@ -234,7 +234,7 @@ void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t di
         for (int32_t x = 0; x < world->GetWidth(); ++x)
         {
             const CellPos c{x, y};
-            if (!IsSurfaceStandCell(world, c) || Frustum::IsCellVisibleIn(*world, c))
+            if (!IsSurfaceStandCell(world, c) || Frustum::IsCellVisibleIn(*world, vec2i(c.x, c.y)))
                 continue;
             const int32_t dx = x - start.x, dy = y - start.y;
             if (std::sqrt(static_cast<float>(dy * dy + dx * dx)) < static_cast<float>(distance))

@@ -2,6 +2,7 @@
 // level state saved in the world file.
 #include "Source/Game/world/LevelConfig.h"
 
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
@@ -342,6 +343,12 @@ int32_t LevelConfig::ApplyTemplates()
     m_header->sizeTemplate = GetText("params/sizeTemplate");
     if (!GetText("params/difficulty").empty())
         m_header->difficulty = DifficultyFromName(GetText("params/difficulty"));
+    const XmlLoader* loader = XmlLoader::InstanceIfExists();
+    if (!loader || !loader->templates.RootElement())
+    {
+        Messager::AddMessage(String("ERROR: Loading templates."), -1);
+        return m_planetIndex;
+    }
     ReadHumidity();
     return m_planetIndex;
 }

@@ -50,7 +50,9 @@ public:
     // Reads the description file at the level id; without a "level" element nothing changes.
     void ReadDescription(const String& levelId);
     // The planet's templates, temperature, frozen line, the slot header's values and the humidity
-    // template; -1 when the planet type is unknown.
+    // template; -1 when the planet type is unknown. Without a loaded templates document the
+    // on-screen message "ERROR: Loading templates." is added and the humidity template and block
+    // replacements are left as they are.
     int32_t ApplyTemplates();
     void SaveState(IByteStream& stream) const;
     // Reads the level state of a world file; levelNumber names the campaign level of old files.

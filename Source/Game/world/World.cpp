@@ -14,6 +14,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldLights.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
@@ -34,7 +35,7 @@ namespace
 
 World::World()
     : m_data(std::make_unique<WorldDefinitions>()), m_visuals(std::make_unique<WorldVisuals>()),
-      m_entities(std::make_unique<WorldEntityLists>())
+      m_entities(std::make_unique<WorldEntityLists>()), m_lights(std::make_unique<WorldLights>())
 {
 }
 
@@ -68,7 +69,7 @@ void World::SetGridSize(int32_t width, int32_t height)
 {
     m_grid.width = std::clamp(width, 0, kMaxSize);
     m_grid.height = std::clamp(height, 0, kMaxSize);
-    m_background.Reset(m_grid.width, m_grid.height);
+    MakeBackground();
     m_grid.columnStopRows.clear();
 }
 
@@ -85,7 +86,7 @@ void World::Create(int32_t width, int32_t height)
     m_level.horizonRow = m_grid.height / 2;
     if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
         m_grid.cellSize = config->blocksize;
-    // The item templates are read again here once the editor and generator make worlds this way.
+    LoadItems(String("data/items.xml"));
 }
 
 void World::Resize(int32_t width, int32_t height)
@@ -109,10 +110,13 @@ void World::ClearContents()
     m_level.regionMarks.clear();
     m_level.stampPoints.clear();
     m_level.cellMarks.clear();
-    m_level.staticLights.clear();
+    m_lights->staticLights.clear();
+    m_lights->staticLightsTree.Build(&m_lights->staticLights, 0, 10);
     m_edits.flagsQueue.clear();
     m_entities->itemEntities.clear();
     m_entities->droppedEntities.clear();
+    m_lights->glowingEntities.clear();
+    DynamicEntity::MarkGlowsChanged();
     m_level.running = RunningState{};
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;
@@ -260,3 +264,5 @@ int32_t World::GetDayNightGradient() const { return m_visuals->dayNightGradient;
 const std::array<int32_t, 4>& World::GetSkyImages() const { return m_visuals->skyImages; }
 const std::array<int32_t, 3>& World::GetMarkerImages() const { return m_visuals->markerImages; }
 Border* World::GetSnowSurfaceBorder() const { return m_visuals->snowSurface.Get(); }
+std::vector<StaticLight>& World::GetStaticLights() { return m_lights->staticLights; }
+StaticLightsTree& World::GetStaticLightsTree() { return m_lights->staticLightsTree; }

@@ -2,13 +2,15 @@
 // the world's variables, its save stream and state block, and the game's data definitions with
 // their loading stages (resources, recipes, items, block types, masks, images and services).
 // The data lies in member objects by topic, each in its own header: the grid, the background, the
-// level state, the view and the edit state here by value; the data definitions, the pictures and
-// the entities behind pointers, so that this header needs none of their classes. Files that only
-// name cells include WorldTypes.h.
-// Not yet here: lighting, drawing, the per-frame update and cell editing.
+// level state, the view and the edit state here by value; the data definitions, the pictures, the
+// entities and the lights behind pointers, so that this header needs none of their classes. Files
+// that only name cells include WorldTypes.h.
+// Not yet here: drawing and the per-frame update.
 #pragma once
 
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/IRenderWorld.h"
+#include "Source/Game/render/LightWorld.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
@@ -17,6 +19,7 @@
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldViewState.h"
 #include "core/BaseString.h"
+#include "core/Color3i.h"
 #include "core/HashString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
@@ -45,18 +48,21 @@ class ItemEntity;
 class ModDataSources;
 class qoMPImage;
 class Recipe;
+class StaticLightsTree;
 class Trees;
 class VoduvResource;
 struct PropertyValue;
+struct StaticLight;
 struct WorldDefinitions;
 struct WorldEntityLists;
 struct WorldLayerImage;
+struct WorldLights;
 struct WorldMask;
 struct WorldUndergroundLayer;
 struct WorldVisuals;
 
-// Final, so that its own calls of the IGameWorld operations are direct.
-class World final : public ReferenceCount, public IGameWorld
+// Final, so that its own calls of the interfaces' operations are direct.
+class World final : public ReferenceCount, public IGameWorld, public ILightWorld, public IRenderWorld
 {
 public:
     static constexpr int32_t kMaxSize = kMaxWorldSize;
@@ -106,7 +112,8 @@ public:
     // (kept when it is not positive). Releasing an old grid is ClearContents' job.
     void Reset();
     // A new empty grid: every cell as a new WorldCell (hidden), every background record new;
-    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize.
+    // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize. The item templates are
+    // read again from the data ("data/items.xml" and its overlays).
     void Create(int32_t width, int32_t height);
     // Replaces the grid by a new empty one of that size (the contents stay).
     void Resize(int32_t width, int32_t height);
@@ -150,10 +157,12 @@ public:
 
     // ---- Area files ----
     // Writes the current save version and the save stream through path + ".tmp", then replaces
-    // path (the old file kept as path + ".bak"); false when anything failed, path then unchanged.
+    // path (engFileSys::SaveReplacing: the old file kept as path + ".bak", safe against a crash
+    // at any moment); false when anything failed, path then unchanged.
     bool SaveToFile(const std::string& path);
     // Clears the world and reads an area file; a reference world lends its item templates and
-    // block table. False on failure, the world then empty.
+    // block table. A file that is missing or does not load while path + ".bak" exists is logged
+    // and the backup read instead. False on failure, the world then empty.
     bool LoadFromFile(const std::string& path, const World* reference);
     // Reads only the front of an area file: bounds, start cell and variables.
     bool ReadAreaHeader(const std::string& path);
@@ -228,10 +237,11 @@ public:
     // The background record of the 2 x 2 block holding the cell; null outside the grid.
     BackgroundCell* GetBackgroundCell(int32_t x, int32_t y);
     const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background.records; }
-    // Records per row and rows of the background grid: odd sizes round up, so that the last
-    // column and row of cells have records of their own.
+    // Columns and rows of 2 x 2 blocks that the cells cover (odd sizes round up).
     int32_t GetBackgroundWidth() const { return (m_grid.width + 1) / 2; }
     int32_t GetBackgroundHeight() const { return (m_grid.height + 1) / 2; }
+    // The records a grid has and the world stream holds (WorldBackgroundGrid::SavedCount).
+    size_t GetBackgroundRecordCount() const { return WorldBackgroundGrid::SavedCount(m_grid.width, m_grid.height); }
 
     int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
     int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
@@ -253,7 +263,8 @@ public:
     // One entry per cell: a changed value replaces the queued one and clears its sent byte.
     void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
     std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_edits.flagsQueue; }
-    // Radius 1 (or less) reveals the cell alone, larger radii a disc.
+    // Radius 1 clears the cell's hidden flag alone, without events or network sending; any other
+    // radius reveals a disc through RevealCellsInRadius.
     void RevealCells(const CellPos& centre, int32_t radius);
 
     // ---- Block and property queries (false outside the grid, for an empty cell or an index
@@ -302,7 +313,7 @@ public:
     std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }
     std::vector<CellPos>& GetStampPoints() { return m_level.stampPoints; }
     std::map<int32_t, CellMark>& GetCellMarks() { return m_level.cellMarks; }
-    std::vector<StaticLight>& GetStaticLights() { return m_level.staticLights; }
+    std::vector<StaticLight>& GetStaticLights();
     int32_t GetAmbientLight() const { return m_level.ambientLight; }
     void SetAmbientLight(int32_t level) { m_level.ambientLight = level; }
     int32_t GetDayPhase() const { return m_level.dayPhase; }
@@ -444,6 +455,12 @@ public:
     ItemEntity* FindItemEntity(int32_t property) const;
     DynamicEntity* FindDroppedByGuid(uint64_t id) const;
 
+    // ---- What the drawing reads (WorldRenderView.cpp) ----
+    View GetRenderView() const override;
+    Color3i GetRenderLight(const vec2f& worldPoint) override;
+    vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
+    vec2i RenderScreenToCell(const vec2f& screen) const override;
+
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;
     vec2f ScreenToWorldPoint(const vec2f& screen) const { return ScreenToWorld(screen.x, screen.y); }
@@ -539,6 +556,60 @@ public:
         return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
     }
 
+    // ---- Light (every query answers white while the fog-of-war switch is off or the game's
+    // full-light switch is on) ----
+    // The light at a world point: daylight tinted by the ambient colour, plus the static and the
+    // dynamic lights. flags are the lit cell's flags (0 for things that are not cells): with the
+    // hidden flag only the daylight counts, (1, 1, 1) where it is no brighter than the minimum
+    // light. A lava block (blockIndex, -1 none) always shines white.
+    Color3i GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex);
+    // GetLightAt at the cell's centre.
+    Color3i GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex);
+    // The lit colours of the cell's corners: top-left, top-right, bottom-right, bottom-left.
+    void GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4]);
+    // The glow of glowing dropped resources, the point lights and the soft light around the
+    // pointer, at a world point.
+    Color3i GetDynamicLightColor(const vec2f& point);
+    // The daylight reaching a world point or a cell from the open sky; the minimum light where
+    // none reaches. Stand-in: the cell's own light colour (GetBackgroundColorAt), the minimum
+    // light for a hidden cell below the horizon's band; the falloff into caves from lit
+    // neighbours and the reveal of the open cells found on the way come with the world's lighting.
+    Color3i GetSkyLightAt(const vec2f& point);
+    Color3i GetSkyLightAtCell(const CellPos& cell);
+    // The day and night tint that daylight is multiplied by; white until the cycle first runs.
+    const Color3i& GetAmbientColour() const { return m_level.baseColour; }
+    void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
+    // Appends the static light of a block with "light" at the cell: radius the "light" value (4
+    // when it has none), colour its "color" value (white when none), intensity its "intensity"
+    // value (1 when none). The caller rebuilds the tree.
+    void AddBlockLight(const CellPos& cell, const BlockType& type);
+    // Rebuilds the static lights' tree over the list, over max(width, height) cells with leaves of
+    // at most 10 cells.
+    void RebuildStaticLightsTree();
+    StaticLightsTree& GetStaticLightsTree();
+    // What the light sources ask of the world.
+    int32_t GetLightCellSize() const final { return m_grid.cellSize; }
+    bool IsLightCellHidden(int32_t x, int32_t y) const final { return IsCellHidden(x, y); }
+    void RevealLightCells(int32_t x, int32_t y, int32_t radius) final { RevealCells(CellPos{x, y}, radius); }
+    int32_t GetDaylightStrength(int32_t row) const final
+    {
+        return row > m_level.horizonRow ? m_level.minimumLight : m_level.ambientLight;
+    }
+
+    // ---- Day and night ----
+    // One frame of the endless cycle of day, sunset, dusk, night, dawn and sunrise (only while
+    // the fog-of-war switch is on): the sky alphas, the ambient light level, the ambient colour
+    // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
+    // animation; the phase timer then grows by dt.
+    void UpdateDayNight(float dt);
+    // Phases of the cycle.
+    static constexpr int32_t kPhaseDay = 0;
+    static constexpr int32_t kPhaseSunset = 1;
+    static constexpr int32_t kPhaseDusk = 2;
+    static constexpr int32_t kPhaseNight = 3;
+    static constexpr int32_t kPhaseDawn = 4;
+    static constexpr int32_t kPhaseSunrise = 5;
+
     // ---- Passability and cell tests ----
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
     // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
@@ -584,6 +655,8 @@ private:
     void MakeGrid(int32_t width, int32_t height);
     // Sets the size and makes new background records; the cells are the caller's.
     void SetGridSize(int32_t width, int32_t height);
+    // New background records for the current size.
+    void MakeBackground() { m_background.Make(m_grid.width, m_grid.height); }
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
     WorldLevelState m_level;
@@ -592,6 +665,7 @@ private:
     std::unique_ptr<WorldDefinitions> m_data;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
+    std::unique_ptr<WorldLights> m_lights;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old

@@ -147,8 +147,6 @@ void LinkBlockType(BlockType& type, int32_t typeIndex, std::vector<VoduvResource
         }
         if (parts.size() > 2)
             drop.chance = XmlParam::TextToFloat(parts[2].c_str());
-        if (drop.minimum > drop.maximum)
-            std::swap(drop.minimum, drop.maximum);
         type.drops.push_back(drop);
         type.dropResources.push_back(&resource);
     }

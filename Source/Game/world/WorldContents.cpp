@@ -43,7 +43,7 @@ void World::CropToUsedBounds()
     m_grid.cells.swap(cells);
     m_grid.width = newWidth;
     m_grid.height = newHeight;
-    m_background.Reset(m_grid.width, m_grid.height);
+    MakeBackground();
     m_grid.columnStopRows.clear();
     m_level.horizonRow = newHeight / 2;
     const int32_t dx = left - kMargin, dy = top - kMargin;

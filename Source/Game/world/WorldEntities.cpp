@@ -56,8 +56,10 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
 
 void World::AddDroppedEntity(DynamicEntity* entity)
 {
-    if (entity)
-        m_entities->droppedEntities.push_back(entity);
+    if (!entity)
+        return;
+    m_entities->droppedEntities.push_back(entity);
+    DynamicEntity::MarkGlowsChanged();
 }
 
 ItemEntity* World::FindItemEntityByGuid(uint64_t id) const

@@ -79,7 +79,7 @@ BackgroundCell* World::GetBackgroundCell(int32_t x, int32_t y)
 {
     if (!IsInside(x, y))
         return nullptr;
-    const size_t index = static_cast<size_t>((y / 2) * GetBackgroundWidth() + x / 2);
+    const size_t index = static_cast<size_t>(y / 2) * static_cast<size_t>(m_grid.width / 2) + static_cast<size_t>(x / 2);
     return index < m_background.records.size() ? &m_background.records[index] : nullptr;
 }
 
@@ -219,7 +219,7 @@ void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
 
 void World::RevealCells(const CellPos& centre, int32_t radius)
 {
-    if (radius <= 1)
+    if (radius == 1)
     {
         if (WorldCell* cell = GetCell(centre))
             cell->flags = static_cast<uint16_t>(cell->flags & ~CellFlags::kHidden);

@@ -1,6 +1,6 @@
 // The state of the level a world holds: its start, horizon and light values, the named areas and
-// marks the editor and the generator leave in it, the pending cell marks and lights, and the
-// running state of its state block.
+// marks the editor and the generator leave in it, the pending cell marks, and the running state of
+// its state block.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -52,23 +52,6 @@ struct CellMark
     uint8_t breakEffect = 0;
 };
 
-// A light of a light block, a window or lava.
-struct StaticLight
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    uint8_t seen = 0;
-    int32_t radius = 0;
-    // 0 light block or lit entity, 1 window, 2 lava, 3 lit entity made on a machine without authority.
-    int32_t kind = 0;
-    int32_t red = 0;
-    int32_t green = 0;
-    int32_t blue = 0;
-    float intensity = 0.0f;
-    float centreX = 0.0f;
-    float centreY = 0.0f;
-};
-
 // The world's own running state of the state block, in one place for the writer and the reader.
 struct WorldDigRecord
 {
@@ -112,8 +95,10 @@ struct WorldLevelState
     CellPos shopCell;
     int32_t horizonRow = 0;
     int32_t skyLight = 255;
+    // The ambient colour: the day and night tint of daylight.
     Color3i baseColour{255, 255, 255};
-    int32_t ambientLight = 35;
+    // The ambient light level: 255 by day, down to the minimum light at night.
+    int32_t ambientLight = 255;
     int32_t minimumLight = 35;
     int32_t dayPhase = 0;
     uint8_t editorFlag = 0;
@@ -132,6 +117,5 @@ struct WorldLevelState
     std::vector<RegionMark> regionMarks;
     std::vector<CellPos> stampPoints;
     std::map<int32_t, CellMark> cellMarks;
-    std::vector<StaticLight> staticLights;
     WorldRunningState running;
 };

@@ -174,7 +174,7 @@ bool World::HasBackgroundTile(int32_t bx, int32_t by) const
         return false;
     if (bx < 0 || by < 0 || bx >= GetBackgroundWidth() || by >= GetBackgroundHeight())
         return true;
-    const size_t index = static_cast<size_t>(bx + by * GetBackgroundWidth());
+    const size_t index = static_cast<size_t>(bx) + static_cast<size_t>(by) * static_cast<size_t>(m_grid.width / 2);
     return index >= m_background.records.size() || m_background.records[index].open == 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -170,6 +171,16 @@ bool WsReadName(IByteStream& stream, String& out)
 
 void WsLog(const std::string& text) { CoreServices::Log(CoreServices::kWarning, text); }
 
+// The used bounds found by a scan: the rectangle of the cells that hold a front or back block, or
+// the whole grid (0, 0, width, height) when none does.
+std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+                                    int32_t height)
+{
+    if (right < 0)
+        return {0, 0, width, height};
+    return {left, top, right, bottom};
+}
+
 // The front of the stream, which area headers read alone: the used bounds, the start cell (the
 // middle of the bounds in files that did not store one) and the variables.
 bool WsReadAreaFront(IByteStream& stream, int version, std::array<int32_t, 4>& bounds, CellPos& start,
@@ -240,20 +251,23 @@ bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height
             bottom = y;
         }
     }
-    bounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    bounds = WsUsedBounds(left, top, right, bottom, width, height);
     return true;
 }
 
-// The background records, one per record the grid has made.
-bool WsReadBackground(IByteStream& stream, int version, std::vector<BackgroundCell>& records)
+// The first count background records (the grid's saved count; records memory keeps beyond it
+// for odd sizes are not in the stream).
+bool WsReadBackground(IByteStream& stream, int version, size_t count, std::vector<BackgroundCell>& records)
 {
     const int recordBytes = WsBackgroundRecordSize(version);
-    std::vector<uint8_t> bytes(records.size() * static_cast<size_t>(recordBytes));
+    count = std::min(count, records.size());
+    std::vector<uint8_t> bytes(count * static_cast<size_t>(recordBytes));
     if (!bytes.empty() && !stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size())))
         return false;
     const uint8_t* p = bytes.data();
-    for (BackgroundCell& b : records)
+    for (size_t i = 0; i < count; ++i)
     {
+        BackgroundCell& b = records[i];
         b.backgroundId = static_cast<int16_t>(WsGet16(p));
         if (recordBytes == BackgroundCell::kSavedSize)
         {
@@ -501,7 +515,7 @@ void World::SaveWorld(IByteStream& stream)
         }
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    m_grid.usedBounds = right < 0 ? std::array<int32_t, 4>{0, 0, 0, 0} : std::array<int32_t, 4>{left, top, right, bottom};
+    m_grid.usedBounds = WsUsedBounds(left, top, right, bottom, m_grid.width, m_grid.height);
 
     for (int32_t v : m_grid.usedBounds)
         FileUtils::WriteInt(stream, v);
@@ -514,10 +528,13 @@ void World::SaveWorld(IByteStream& stream)
     if (!m_grid.saveBuffer.empty())
         stream.WriteBytes(m_grid.saveBuffer.data(), static_cast<int>(m_grid.saveBuffer.size()));
 
-    std::vector<uint8_t> records(m_background.records.size() * BackgroundCell::kSavedSize);
+    // Exactly the grid's record count; records memory keeps beyond it for odd sizes are not saved.
+    const size_t backgroundCount = std::min(GetBackgroundRecordCount(), m_background.records.size());
+    std::vector<uint8_t> records(backgroundCount * BackgroundCell::kSavedSize);
     p = records.data();
-    for (const BackgroundCell& b : m_background.records)
+    for (size_t i = 0; i < backgroundCount; ++i)
     {
+        const BackgroundCell& b = m_background.records[i];
         WsPut16(p, static_cast<uint16_t>(b.backgroundId));
         p[2] = b.open;
         WsPut32(p + 3, b.colour);
@@ -590,7 +607,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds))
         return false;
     if (version >= SaveVersion::kBackgroundCells &&
-        !(WsReadBackground(stream, version, m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
+        !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
           WsReadBoxes(stream, version, m_level.parallaxRegions)))
         return false;
     // Files without background records keep the fresh ones; the level's background sets fill
@@ -602,8 +619,9 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         return false;
     if (version >= SaveVersion::kPendingCellMarks && !WsDropPendingCellMarks(stream, *this))
         return false;
-    // The block substitution table is rebuilt here once cell editing brings it. Nothing after the
-    // cells changes a block, so the bounds found while reading them are the used bounds.
+    RebuildBlockRemap();
+    // Nothing after the cells changes a block, so the bounds found while reading them are the
+    // used bounds.
     m_grid.usedBounds = bounds;
     return true;
 }
@@ -656,24 +674,30 @@ bool World::LoadItemEntities(IByteStream& stream)
 bool World::LoadItemEntity(IByteStream& stream, const String& name, Item* item, int end)
 {
     // A record without an end offset (older files) cannot be passed over: any failure ends the
-    // load. With one, the reader always goes on from the record's end, so that a state that reads
-    // more or less than its record holds never puts the records behind it out of step, and an
-    // entity whose state fails is taken out again rather than left half made.
+    // load. With one, the reader goes on from the record's end, so that a state that reads more or
+    // less than its record holds never puts the records behind it out of step.
     const bool framed = end >= 0;
     const int start = stream.Tell();
     ItemEntity* entity = CreateItemEntity(item, InvalidCellPosition, nullptr, -1);
-    const bool loaded = entity && entity->LoadState(stream);
-    if (!loaded)
+    if (entity && entity->LoadState(stream))
     {
-        WsLog(ItemLoadFailedText(name));
-        if (entity)
-            m_entities->itemEntities.pop_back();
-        return framed && FileUtils::SkipToRecordEnd(stream, end);
+        if (framed && stream.Tell() != end)
+            WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' read " +
+                  std::to_string(stream.Tell() - start) + " bytes of " + std::to_string(end - start));
+        return !framed || FileUtils::SkipToRecordEnd(stream, end);
     }
-    if (framed && stream.Tell() != end)
-        WsLog("World::LoadWorld: item record '" + std::string(name.c_str()) + "' read " +
-              std::to_string(stream.Tell() - start) + " bytes of " + std::to_string(end - start));
-    return !framed || FileUtils::SkipToRecordEnd(stream, end);
+    if (entity && framed && stream.Seek(start, 0) == start)
+    {
+        // The entity stays in the world. The state is read again as a plain placed entity's, and
+        // when that works the entity stands at the cell it gives.
+        Ref<ItemEntity> plain(new ItemEntity());
+        plain->SetWorld(this);
+        plain->SetItem(item);
+        if (plain->LoadState(stream))
+            entity->SetCellXY(plain->GetCellPos().x, plain->GetCellPos().y);
+    }
+    WsLog(ItemLoadFailedText(name));
+    return framed && FileUtils::SkipToRecordEnd(stream, end);
 }
 
 // ---- Area files ----
@@ -682,57 +706,44 @@ bool World::SaveToFile(const std::string& path)
 {
     if (path.empty())
         return false;
-    const std::string temp = path + ".tmp";
-    bool written = false;
-    {
-        engFile file(temp, engFile::kWrite);
-        if (!file.IsOpen())
-            return false;
-        written = FileUtils::WriteInt(file, SaveVersion::kCurrent);
+    const engFileSys::SaveResult saved = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) {
+        const bool written = FileUtils::WriteInt(file, SaveVersion::kCurrent);
         SaveWorld(file);
-        written = file.Flush() && written;
-        written = file.Close() && written;
-    }
-    engFileSys* fs = engFileSys::Instance();
-    if (!written)
-    {
-        fs->DeleteFile(temp);
+        return written;
+    });
+    if (saved == engFileSys::SaveResult::kNotWritten)
         WsLog("World::SaveToFile: cannot write '" + path + "'");
-        return false;
-    }
-    if (fs->IsFileExist(path))
-        fs->CopyFile(path, path + ".bak");
-    if (!fs->MoveFile(temp, path))
-    {
+    else if (saved == engFileSys::SaveResult::kNotReplaced)
         WsLog("World::SaveToFile: cannot replace '" + path + "'");
-        return false;
-    }
-    return true;
+    return saved == engFileSys::SaveResult::kSaved;
 }
 
 bool World::LoadFromFile(const std::string& path, const World* reference)
 {
-    engFile file(path, engFile::kReadAll);
-    if (!file.IsOpen())
-        return false;
-    ClearContents();
-    if (reference)
-        m_data->items = reference->m_data->items;
-    int32_t version = 0;
-    if (!FileUtils::ReadInt(file, version))
-        return false;
-    bool loaded = false;
-    {
-        FileUtils::LoadVersionScope scope(version);
-        loaded = LoadWorld(file, reference);
-    }
-    if (!loaded)
-    {
-        WsLog("World::LoadFromFile: cannot read '" + path + "'");
+    // An area file that a crash left damaged is read from its backup.
+    return engFileSys::Instance()->LoadWithBackup(Utf8ToWideString(path), [&](const std::u16string& name) {
+        engFile file(name, engFile::kReadAll);
+        if (!file.IsOpen())
+            return false;
         ClearContents();
-        return false;
-    }
-    return true;
+        if (reference)
+            m_data->items = reference->m_data->items;
+        int32_t version = 0;
+        if (!FileUtils::ReadInt(file, version))
+            return false;
+        bool loaded = false;
+        {
+            FileUtils::LoadVersionScope scope(version);
+            loaded = LoadWorld(file, reference);
+        }
+        if (!loaded)
+        {
+            WsLog("World::LoadFromFile: cannot read '" + WideToUtf8String(name) + "'");
+            ClearContents();
+            return false;
+        }
+        return true;
+    }, "World::LoadFromFile");
 }
 
 bool World::ReadAreaHeader(const std::string& path)

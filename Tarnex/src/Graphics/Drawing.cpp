@@ -291,6 +291,36 @@ void Drawing::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices,
     const std::shared_ptr<IShader>& program = img ? m_context.textureProgram : m_context.colorProgram;
     const std::shared_ptr<ITexture>& texture = img ? img->Texture() : kNoTexture;
 
+    // A triangle list whose indices all name a vertex the caller passed, the common case, goes
+    // straight into the queue: each vertex converted where it lands, without the checks per
+    // primitive below.
+    if (kind == 3)
+    {
+        const uint32_t slots = uint32_t(indexCount) * 3;
+        uint32_t highest = 0;
+        for (uint32_t i = 0; i < slots; ++i)
+            highest = std::max<uint32_t>(highest, indices[i]);
+        if (highest < uint32_t(vertexCount))
+        {
+            RenderVertex* out = m_context.queue.AppendVertices(kTopologyTriangleList, program, slots, texture);
+            if (!out)
+                return;
+            if (img)
+                for (uint32_t i = 0; i < slots; ++i)
+                {
+                    const BatchVertex& in = vertices[indices[i]];
+                    out[i] = Vertex(in.x, in.y, img->MapU(in.u), img->MapV(in.v), Color::FromARGB(in.color));
+                }
+            else
+                for (uint32_t i = 0; i < slots; ++i)
+                {
+                    const BatchVertex& in = vertices[indices[i]];
+                    out[i] = Vertex(in.x, in.y, in.u, in.v, Color::FromARGB(in.color));
+                }
+            return;
+        }
+    }
+
     m_batchVertices.resize(size_t(vertexCount));
     for (int i = 0; i < vertexCount; ++i)
     {

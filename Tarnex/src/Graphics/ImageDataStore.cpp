@@ -143,26 +143,27 @@ bool ImageDataStore::CopyImageData(int dst, int src, int srcX, int srcY)
     return CopyImageDataRect(dst, src, srcX, srcY, 0, 0, target->Width(), target->Height());
 }
 
-void ImageDataStore::SaveImageData(int id, const char16_t* path)
+bool ImageDataStore::SaveImageData(int id, const char16_t* path)
 {
     if (!path)
     {
         LogNullArgument(m_context.logger.get(), "SaveImageData", "wcs");
-        return;
+        return false;
     }
     std::shared_ptr<ImageData> data = m_context.resources ? m_context.resources->GetAs<ImageData>(id) : nullptr;
     const Path target(path);
     if (!data || target.IsEmpty() || !m_context.fileSystem || !m_context.renderSystem)
-        return;
+        return false;
     std::shared_ptr<IStream> stream = m_context.fileSystem->Open(target, kStreamWrite);
     if (!stream)
     {
         LogOperation(m_context.logger.get(), kLogError, "save_image_data",
                      u"Can't open '" + std::u16string(path) + u"' for write");
-        return;
+        return false;
     }
     // The render system logs a picture it cannot encode or a file it cannot write.
-    m_context.renderSystem->SaveTo(data->Data(), stream);
+    const bool written = m_context.renderSystem->SaveTo(data->Data(), stream);
+    return stream->Close() && written;
 }
 
 int ImageDataStore::ScreenCapture()

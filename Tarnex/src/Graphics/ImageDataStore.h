@@ -39,7 +39,8 @@ public:
     bool GetImageDataSize(int id, int* width, int* height);
     bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH);
     bool CopyImageData(int dst, int src, int srcX, int srcY);
-    void SaveImageData(int id, const char16_t* path);
+    // Writes the picture as a PNG file; false when it was not written whole.
+    bool SaveImageData(int id, const char16_t* path);
     int ScreenCapture();
 
 private:

@@ -107,9 +107,20 @@ void RenderQueue::AddTriangle(const std::shared_ptr<IShader>& program, const Ren
 void RenderQueue::AddTriangles(int32_t topology, const std::shared_ptr<IShader>& program, const RenderVertex* vertices,
                                uint32_t n, const std::shared_ptr<ITexture>& texture)
 {
+    if (RenderVertex* out = AppendVertices(topology, program, n, texture))
+        std::copy(vertices, vertices + n, out);
+}
+
+RenderVertex* RenderQueue::AppendVertices(int32_t topology, const std::shared_ptr<IShader>& program, uint32_t n,
+                                          const std::shared_ptr<ITexture>& texture)
+{
     if (n == 0 || !Reserve(n))
-        return;
-    Append(GetBatch(topology, program, texture), vertices, n);
+        return nullptr;
+    RenderBatch& batch = GetBatch(topology, program, texture);
+    RenderVertex* out = m_vertices.data() + m_count;
+    m_count += n;
+    batch.vertexCount += int32_t(n);
+    return out;
 }
 
 void RenderQueue::AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,

@@ -35,6 +35,10 @@ public:
     // n vertices under the given topology.
     void AddTriangles(int32_t topology, const std::shared_ptr<IShader>& program, const RenderVertex* vertices,
                       uint32_t n, const std::shared_ptr<ITexture>& texture);
+    // Room for n vertices under the given topology at the end of the queue, for the caller to
+    // fill at once; null (nothing queued) when the limit would be reached.
+    RenderVertex* AppendVertices(int32_t topology, const std::shared_ptr<IShader>& program, uint32_t n,
+                                 const std::shared_ptr<ITexture>& texture);
     // Corners in order around the quad, split along the c1-c3 diagonal.
     void AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,
                  const RenderVertex& c2, const RenderVertex& c3, const std::shared_ptr<ITexture>& texture);

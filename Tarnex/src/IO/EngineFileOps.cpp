@@ -497,6 +497,26 @@ bool EngineFileOps::GetFileInfo(const char16_t* wcs, EngineFileInfo* info)
     return true;
 }
 
+bool EngineFileOps::ReplaceFile(const char16_t* tempWcs, const char16_t* wcs, const char16_t* backupWcs)
+{
+    if (!tempWcs || !wcs)
+    {
+        LogNullArgument(m_ioLogger.get(), "ReplaceFile", !tempWcs ? "temp_wcs" : "wcs");
+        return false;
+    }
+    const Path temp(tempWcs), target(wcs);
+    const Path backup(backupWcs ? backupWcs : u"");
+    if (temp.IsEmpty() || target.IsEmpty() || !m_fileSystem)
+        return false;
+    // Two spellings of one name would make the replace remove the file it is to keep.
+    if (temp == target || (!backup.IsEmpty() && (backup == temp || backup == target)))
+    {
+        LogOperation(m_ioLogger.get(), kLogError, "ReplaceFile", Quoted(u"Refused to replace '", target.Text(), u"' by itself"));
+        return false;
+    }
+    return m_fileSystem->ReplaceFile(temp, target, backup);
+}
+
 void EngineFileOps::FillRecords(const EngCalendar& c, EngineDate* date, EngineTime* time)
 {
     if (date)

@@ -109,6 +109,11 @@ bool FileSystem::Delete(const Path& path)
     return AnyProvider([&](IFileProvider& p) { return p.Delete(path); });
 }
 
+bool FileSystem::ReplaceFile(const Path& temp, const Path& target, const Path& backup)
+{
+    return m_provider && m_provider->ReplaceFile(temp, target, backup);
+}
+
 int FileSystem::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
     // Counted from the list itself, so that a folder of more than 65535 names still adds up.

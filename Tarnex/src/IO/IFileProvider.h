@@ -23,6 +23,10 @@ public:
     // Creates one directory level.
     virtual bool MakeDir(const Path& path) = 0;
     virtual bool Delete(const Path& path) = 0;
+    // Puts the finished file temp in place of target so that a crash at any moment leaves the old
+    // or the new file under target, keeping the old one as backup (an empty backup keeps none).
+    // False when target was not replaced. Read-only sources replace nothing.
+    virtual bool ReplaceFile(const Path&, const Path&, const Path&) { return false; }
     // Appends the names in a directory; answers how many were appended.
     virtual uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     // Forgets whatever the provider remembers of its files, so that the next lookup asks the

@@ -30,6 +30,9 @@ public:
     // disk makes none.
     virtual bool MakeDir(const Path&) { return false; }
     virtual bool Delete(const Path& path) = 0;
+    // Replaces target with the finished file temp on disk (IFileProvider::ReplaceFile); packs are
+    // read only. A file system without a disk replaces nothing.
+    virtual bool ReplaceFile(const Path&, const Path&, const Path&) { return false; }
     virtual int Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     virtual void SetRoot(const Path& root) = 0;
     virtual const Path& GetRoot() const = 0;

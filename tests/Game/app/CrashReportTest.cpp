@@ -131,15 +131,23 @@ void ExpectReportName(const fs::path& report)
     EXPECT_EQ(name, text);
 }
 
-// "[module], <path ending with file> : <line>"
+// "[module], <path ending with file> : <line>", then " in <function>" where the function is known
 bool IsFrameWithSourceLine(const std::string& line, const std::string& file)
 {
     const size_t module = line.find("], ");
     const size_t at = line.find(file + " : ");
     if (line.empty() || line[0] != '[' || module == std::string::npos || at == std::string::npos || at < module)
         return false;
-    const std::string number = line.substr(at + file.size() + 3);
+    const std::string rest = line.substr(at + file.size() + 3);
+    const std::string number = rest.substr(0, rest.find(" in "));
     return !number.empty() && number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The function a frame names after its source line; empty when it names none.
+std::string FrameFunction(const std::string& line)
+{
+    const size_t at = line.find(" in ");
+    return at == std::string::npos ? std::string() : line.substr(at + 4);
 }
 
 bool IsMemoryLine(const std::string& line)
@@ -486,9 +494,12 @@ struct CrashOnFirstFrame : AutoUpdate
     }
 };
 
-// The program's entry steps, with a crash in the first frame.
+// The program's entry steps, with a crash in the first frame. The game's data are those the
+// build packs next to the game program, one folder up from the tests.
 void RunProgramThatCrashes()
 {
+    if (chdir("..") != 0)
+        std::exit(90);
     InstallCrashHandlers();
     const char* argv[] = {"quarrymoot", nullptr};
     Tarnex::LinuxEngine::Create(1, argv);
@@ -542,7 +553,10 @@ protected:
 TEST_F(CrashingChild, WriteFaultInTheFrameLoopLeavesAReportAndExitsWithTheSignal)
 {
     UseHome("segv");
-    EXPECT_EXIT(RunProgramThatCrashes(), testing::ExitedWithCode(CrashExitCode(SIGSEGV)), "CrashDump: Dump number: [0-9]+, report .*crashdump-");
+    // The terminal names the report's file and folder.
+    EXPECT_EXIT(RunProgramThatCrashes(), testing::ExitedWithCode(CrashExitCode(SIGSEGV)),
+                "CrashDump: Dump number: [0-9]+, report crashdump-[-0-9]+_N[0-9]+\\.dmz in "
+                ".*/crash-home-segv/tolvarin/quarrymoot/\n");
 
     const std::vector<std::string> lines = OnlyReport(ChildUserFolder(m_home));
     ASSERT_FALSE(lines.empty());
@@ -555,6 +569,7 @@ TEST_F(CrashingChild, WriteFaultInTheFrameLoopLeavesAReportAndExitsWithTheSignal
     // The first frame is the faulting function, with its source line; the application's update
     // is among its callers.
     EXPECT_TRUE(IsFrameWithSourceLine(lines[at[8] + 1], "CrashReportTest.cpp")) << lines[at[8] + 1];
+    EXPECT_EQ(FrameFunction(lines[at[8] + 1]), "(anonymous namespace)::WriteToUnmappedMemory()");
     bool updateFrame = false;
     for (size_t i = at[8] + 1; i < at[9]; ++i)
         updateFrame = updateFrame || IsFrameWithSourceLine(lines[i], "AutoUpdate.cpp");
@@ -594,4 +609,26 @@ TEST_F(CrashingChild, AbortBeforeTheEngineLeavesAReportAndItsCopy)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].stem().extension(), ".dmp");
     EXPECT_EQ(Lines(ReadUtf16File(copies[0])), lines);
+}
+
+// A report that cannot be written (its folder cannot be made) is no silent loss: the message says
+// so and names the folder.
+TEST_F(CrashingChild, AReportThatCannotBeWrittenIsSaidSo)
+{
+    UseHome("unwritable");
+    // A data folder below a file can never be made.
+    {
+        std::ofstream blocker(m_home / "blocker");
+        blocker << "a file";
+    }
+    setenv("XDG_DATA_HOME", (m_home / "blocker" / "data").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            InstallCrashHandlers();
+            std::abort();
+        },
+        testing::ExitedWithCode(CrashExitCode(SIGABRT)),
+        "CrashDump: Dump number: [0-9]+; the report could not be written to "
+        ".*/crash-home-unwritable/blocker/data/tolvarin/quarrymoot/\n");
+    EXPECT_TRUE(Reports(m_home).empty());
 }

@@ -1,5 +1,5 @@
 // The game's application object on an engine double: its name, its log file in the user folder,
-// the fixed-rate frame, and a clean quit when asked to stop.
+// the fixed-rate frame, a clean quit when asked to stop, and no start without the game's data.
 #include "Source/Game/app/QuarrymootApp.h"
 #include "core/IXmlDataSource.h"
 #include "framework/engLog.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -20,6 +21,7 @@ protected:
         engSetEngine(&engine);
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         engine.texts[ENG_VERSION] = u"Tarnex test";
+        engine.existing.insert(QuarrymootApp::kGameDataProbe);
     }
     void TearDown() override
     {
@@ -68,4 +70,38 @@ TEST_F(QuarrymootRun, QuitRequestShutsTheEngineDownAtTheNextUpdate)
     EXPECT_EQ(engine.shutdownRequests, 1);
     engine.Call(ENG_CALLBACK_UPDATE);
     EXPECT_EQ(engine.shutdownRequests, 1);
+}
+
+TEST_F(QuarrymootRun, WithoutTheGameDataItSaysWhereItLookedAndDoesNotStart)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string mainPak; // a file of that path exists; empty: none
+        const char* line;
+    } cases[] = {
+        {"no pack anywhere", u"",
+         "c No game data: main.pak is neither in the working folder nor next to the program (/opt/qm/)"},
+        {"a pack next to the program that cannot be read", u"/opt/qm/main.pak", "c No game data: main.pak cannot be read"},
+        {"a pack in the working folder that cannot be read", u"main.pak", "c No game data: main.pak cannot be read"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((dir.Path() + "/Quarrymoot.log").c_str());
+        engine.existing = {};
+        if (!c.mainPak.empty())
+            engine.existing.insert(c.mainPak);
+        engine.programPath = u"/opt/qm/quarrymoot";
+        engine.framesToRun = 2;
+        engine.inits = 0;
+        {
+            QuarrymootApp app;
+            EXPECT_FALSE(app.Run());
+        }
+        EXPECT_EQ(engine.inits, 0) << "the engine does not open its window";
+        const std::string text = LogText();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_NE(text.find("c The application cannot start"), std::string::npos) << text;
+    }
 }

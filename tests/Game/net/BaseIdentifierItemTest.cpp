@@ -36,6 +36,7 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
         {532, out.Bytes(), true, 0x1122334455667788ull, 1, 9},
         {414, out.Bytes(), true, 0x1122334455667788ull, 1, 9},
         {413, {0x88, 0x77, 0x66, 0x55, 1}, true, 0x55667788ull, 1, 5},
+        {300, {0x88, 0x77, 0x66, 0x55, 1}, true, 0x55667788ull, 1, 5},
         {299, {0x88, 0x77, 0x66, 0x55, 1}, true, 0x55667788ull, 0, 4}, // no flag byte yet
         {532, {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}, false, 0x1122334455667788ull, 0, 8},
         {532, {0x88, 0x77}, false, 7, 0, 0},

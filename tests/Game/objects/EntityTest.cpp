@@ -166,6 +166,36 @@ TEST_F(EntityTest, TheOldestLayoutHoldsPositionSizeAndFlags)
     }
 }
 
+TEST_F(EntityTest, FromVersion501TheFlagsAreFollowedByTheObjectPart)
+{
+    // The first layout with the game-object part: a box with its pivot, a transform without ids
+    // (they come at 505), no active bytes, layer mask or identity frame yet.
+    Bytes b;
+    b.U64(0x0A0B0C0D0E0F1011ull).U8(1); // identity
+    b.U8(1).U8(0).U8(1);                 // third, first and second flags
+    b.Str("lamp").U8(0).U8(1);           // name, updatable, saveable
+    b.I32(1).Str("light");
+    b.F32(10).F32(20).F32(70).F32(50).F32(0.25f).F32(0.5f); // box: corners and pivot
+    b.F32(250.0f).F32(-40.0f).F32(0.0f).F32(1.0f).F32(1.0f);  // transform
+    b.I32(0);                                                 // no behaviours
+    std::unique_ptr<Entity> entity(new Entity());
+    FileUtils::LoadVersionScope scope(501);
+    MemoryByteStream in(b.Get());
+    ASSERT_TRUE(entity->LoadState(in));
+    EXPECT_EQ(in.Position(), b.Size());
+    EXPECT_EQ(entity->GetFlag(), 1);
+    EXPECT_EQ(entity->GetThirdFlag(), 1);
+    EXPECT_EQ(entity->GetFirstFlag(), 0);
+    EXPECT_EQ(entity->GetSecondFlag(), 1);
+    EXPECT_EQ(entity->GetName(), "lamp");
+    EXPECT_TRUE(entity->HasTag(HashString("light")));
+    EXPECT_EQ(entity->GetSizeRect().GetPivot(), vec2f(0.25f, 0.5f));
+    EXPECT_EQ(entity->GetSizeRect().GetSize(), vec2f(60.0f, 30.0f));
+    EXPECT_EQ(entity->GetTransform()->GetLocalPosition(), vec2f(250.0f, -40.0f));
+    EXPECT_EQ(entity->GetLayerMask(), 1);
+    EXPECT_TRUE(entity->IsActiveSelf());
+}
+
 TEST_F(EntityTest, AnIdentityStoredAsZeroIsMadeAfresh)
 {
     std::unique_ptr<Entity> entity(new Entity());

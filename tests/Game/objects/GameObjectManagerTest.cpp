@@ -236,8 +236,25 @@ TEST_F(GameObjectManagerTest, FindsByTypeTagNameMaskAndIdentity)
     EXPECT_EQ(m_manager->FindByName("crate"), (std::vector<GameObject*>{a, c}));
     EXPECT_EQ(m_manager->FindByLayerMask(32), (std::vector<GameObject*>{b, c}));
     EXPECT_EQ(m_manager->FindByLayerMask(2), (std::vector<GameObject*>{}));
+    // A mask of several bits finds every object that shares any one of them.
+    EXPECT_EQ(m_manager->FindByLayerMask(3), (std::vector<GameObject*>{a, c}));
+    EXPECT_EQ(m_manager->FindByLayerMask(34), (std::vector<GameObject*>{b, c}));
     EXPECT_EQ(m_manager->FindByIdentifier(b->GetIdentity()->GetIdentifier()), b);
     EXPECT_EQ(m_manager->FindByIdentifier(0), nullptr);
+}
+
+TEST_F(GameObjectManagerTest, ABehaviourDestroyedBeforeItsObjectsFirstFrameNeverWakes)
+{
+    auto* object = new GameObject(true, false);
+    object->AddComponent(new RecordingBehaviour("keep"));
+    auto* gone = new RecordingBehaviour("gone");
+    object->AddComponent(gone);
+    GameBehaviour::Destroy(gone);
+    m_manager->Update(0.0f);
+    // Neither awoken nor started; the object's OnEnable still reaches every behaviour it holds.
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"keep.Awake", "keep.OnEnable", "gone.OnEnable", "keep.Start",
+                                                       "gone.OnDestroy", "gone.~", "keep.Update", "keep.LateUpdate"}));
+    EXPECT_EQ(object->GetBehaviours().size(), 1u);
 }
 
 TEST_F(GameObjectManagerTest, SingletonBehavioursExistOnce)
@@ -303,6 +320,7 @@ TEST_F(GameObjectManagerTest, QuadTreeIndexesObjectsOnceTheWorldHasASize)
     EXPECT_EQ(bounds.GetSize(), vec2f(40.0f * 30.0f, 40.0f * 20.0f));
 
     EXPECT_TRUE(m_manager->HasObjectWithTagInCell(vec2i(3, 2), "ore", 4));
+    EXPECT_TRUE(m_manager->HasObjectWithTagInCell(vec2i(3, 2), "ore", 4 | 2)) << "any shared bit";
     EXPECT_FALSE(m_manager->HasObjectWithTagInCell(vec2i(3, 2), "ore", 1));
     EXPECT_FALSE(m_manager->HasObjectWithTagInCell(vec2i(4, 2), "ore", ~0u));
 

@@ -195,10 +195,14 @@ TEST_F(ObjectRecordsTest, EachVersionReadsTheFieldsItStored)
         bool identityRead;
         bool relative;
     };
+    // Each gate on both sides: the last version without the field and the first with it.
     const Case cases[] = {
-        {507, true, 1, false, true, false, false},  {511, false, 1, false, true, false, false},
-        {513, false, 4, false, true, false, false}, {515, false, 4, true, true, false, false},
-        {519, false, 4, true, false, false, false}, {524, false, 4, true, false, true, false},
+        {507, true, 1, false, true, false, false},  {508, false, 1, false, true, false, false},
+        {511, false, 1, false, true, false, false}, {512, false, 4, false, true, false, false},
+        {513, false, 4, false, true, false, false}, {514, false, 4, true, true, false, false},
+        {515, false, 4, true, true, false, false},  {516, false, 4, true, false, false, false},
+        {519, false, 4, true, false, false, false}, {520, false, 4, true, false, true, false},
+        {524, false, 4, true, false, true, false},  {525, false, 4, true, false, true, true},
         {532, false, 4, true, false, true, true},
     };
     for (const Case& c : cases)
@@ -231,6 +235,19 @@ TEST_F(ObjectRecordsTest, EachVersionReadsTheFieldsItStored)
         EXPECT_EQ(counter->IsEnabled(), c.behaviourEnabled);
         EXPECT_EQ(counter->GetValue(), c.identityRead ? 0x0102030405060708 : 0);
         EXPECT_EQ(m_manager->GetNextId(), 7);
+    }
+}
+
+TEST_F(ObjectRecordsTest, TheNextIdPassesTheIdsTheLoadedObjectsHold)
+{
+    // The crate's transform has id 3: a saved next id at or below it moves on past it.
+    for (auto [saved, expected] : {std::pair{3, 4}, std::pair{2, 4}, std::pair{4, 4}, std::pair{9, 9}})
+    {
+        Bytes b;
+        b.I32(saved).I32(1);
+        AppendCrate(b, SaveVersion::kCurrent);
+        ASSERT_TRUE(LoadFresh(b.Get())) << saved;
+        EXPECT_EQ(m_manager->GetNextId(), expected) << saved;
     }
 }
 

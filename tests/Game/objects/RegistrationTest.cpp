@@ -2,12 +2,16 @@
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/species/PirateAggroMarker.h"
+#include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -27,6 +31,10 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
+    {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
+    {"PirateAggroMarker", typeid(PirateAggroMarker)},
+    {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},

@@ -185,6 +185,19 @@ TEST(Transform, RelativeChildFollowsItsParent)
     EXPECT_EQ(child.GetPosition(), vec2f(30.0f, -10.0f));
 }
 
+TEST(Transform, ARelativeChildTakesEachOfItsParentsScalesOnItsOwnAxis)
+{
+    Transform parent, child;
+    parent.SetPosition(125.0f, 70.0f);
+    parent.SetScale(2.0f, 3.0f);
+    child.SetRelative(true);
+    child.SetPosition(45.0f, 40.0f);
+    parent.AddChild(&child);
+    EXPECT_EQ(child.GetPosition(), vec2f(215.0f, 190.0f));
+    // Parent cell (2, 1) plus trunc(45 * 2 / 60) = 1 and trunc(40 * 3 / 60) = 2.
+    EXPECT_EQ(child.GetCell(), vec2i(3, 3));
+}
+
 TEST(Transform, DetachingARelativeChildLeavesItWhereItsParentStands)
 {
     Transform parent, relative, plain;
@@ -283,6 +296,7 @@ TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
     v525.push_back(1);
     const Case cases[] = {
         {504, v504, 99, -1, false},
+        {505, v524, 3, 2, false},
         {524, v524, 3, 2, false},
         {525, v525, 3, 2, true},
     };

@@ -1,5 +1,6 @@
-// The view zoom and the box outlines that read it.
+// The view zoom, its detail tests and the box outlines that read it.
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/saves/GameSettings.h"
 
 #include "core/BBox.h"
 
@@ -34,4 +35,41 @@ TEST(Scale, CurrentZoomIsTheTableEntryAtTheIndex)
     EXPECT_FLOAT_EQ(s_widths[0], 70.0f);
     EXPECT_FLOAT_EQ(s_widths[1], 100.0f);
     Scale::ReleaseInstance();
+}
+
+TEST(Scale, ZoomThresholdsDecideTheDetailTests)
+{
+    struct Case
+    {
+        float zoom;
+        bool close, detail, far;
+    };
+    Scale* scale = Scale::Instance();
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    for (const Case& c : {Case{1.8f, true, true, false}, Case{0.6f, true, true, false}, Case{0.59f, false, true, false},
+                          Case{0.41f, false, true, false}, Case{0.4f, false, false, true}, Case{0.3f, false, false, true}})
+    {
+        scale->SetZoomEntry(Scale::kLiveZoomIndex, c.zoom);
+        EXPECT_EQ(scale->IsCloseZoom(), c.close) << c.zoom;
+        EXPECT_EQ(scale->IsDetailVisible(), c.detail) << c.zoom;
+        EXPECT_EQ(scale->IsFarZoom(), c.far) << c.zoom;
+    }
+    // Forcing detail (a debug key), or the setting that keeps full detail, answers as at full
+    // detail even at zoom 0.3.
+    scale->SetForceDetail(true);
+    EXPECT_TRUE(scale->IsCloseZoom() && scale->IsDetailVisible() && !scale->IsFarZoom());
+    scale->SetForceDetail(false);
+    GameSettings::SetDetailDegradationDisabled(true);
+    EXPECT_TRUE(scale->IsCloseZoom() && scale->IsDetailVisible() && !scale->IsFarZoom());
+    GameSettings::SetDetailDegradationDisabled(false);
+    EXPECT_TRUE(scale->IsFarZoom());
+    Scale::ReleaseInstance();
+}
+
+TEST(Scale, FitSizeToSideScalesTheLargerSideToTheSide)
+{
+    EXPECT_EQ(FitSizeToSide(vec2f(200, 100), 50), vec2f(50, 25));
+    EXPECT_EQ(FitSizeToSide(vec2f(100, 200), 50), vec2f(25, 50));
+    EXPECT_EQ(FitSizeToSide(vec2f(10, 10), 60), vec2f(60, 60));
+    EXPECT_EQ(FitSizeToSide(vec2f(0, 0), 60), vec2f(0, 0)) << "nothing to scale, and no division by 0";
 }

@@ -2,9 +2,12 @@
 // children, drop lists, resource links, the property filter and mod blocks.
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
+#include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using worldtest::WorldDataTest;
 
@@ -149,11 +152,11 @@ TEST_F(BlockLoadingTest, DropListsWithCountsAndChances)
         {"coal-2|4-50,stone", {{0, 2, 4, 50.0f}, {1, 1, 1, 100.0f}}, 0, 0},
         {"gold", {{2, 1, 1, 100.0f}}, 2, 0},
         {"COAL-1|1-12.5", {{0, 1, 1, 12.5f}}, 0, 0},
-        // Counts the wrong way round are swapped, so that a minimum alone is a range up to it.
-        {"coal-3", {{0, 1, 3, 100.0f}}, 0, 0},
-        {"coal-5|2", {{0, 2, 5, 100.0f}}, 0, 0},
-        {"coal-|4", {{0, 1, 4, 100.0f}}, 0, 0},
-        {"coal--25", {{0, 1, 25, 100.0f}}, 0, 0},
+        // A count alone is the minimum; the maximum stays 1. Counts are kept as written.
+        {"coal-3", {{0, 3, 1, 100.0f}}, 0, 0},
+        {"coal-5|2", {{0, 5, 2, 100.0f}}, 0, 0},
+        {"coal-|4", {{0, 4, 1, 100.0f}}, 0, 0},
+        {"coal--25", {{0, 25, 1, 100.0f}}, 0, 0},
         {"coal-x|y-z", {{0, 0, 0, 0.0f}}, 0, 0},
         {",,stone,,", {{1, 1, 1, 100.0f}}, 1, 0},
         {"nothing-3,gold-1|2-10", {{2, 1, 2, 10.0f}}, 2, 1},
@@ -179,6 +182,33 @@ TEST_F(BlockLoadingTest, DropListsWithCountsAndChances)
         EXPECT_EQ(b.firstDropResource, VoduvResource::Get(c.first)) << c.text;
         EXPECT_TRUE(b.resource.empty()) << c.text;
         EXPECT_EQ(capture.Count(CoreServices::kWarning), c.warnings) << c.text;
+    }
+}
+
+TEST(BlockDrop, UnitsAreTheMinimumUnlessTheMaximumIsAbove)
+{
+    struct Case
+    {
+        int32_t minimum, maximum;
+        std::set<int32_t> counts;
+    };
+    const Case cases[] = {
+        {3, 1, {3}}, // "coal-3" drops exactly three
+        {2, 2, {2}},
+        {5, 2, {5}},
+        {0, 0, {0}},
+        {2, 4, {2, 3, 4}},
+    };
+    Random::Seed(1234u);
+    for (const Case& c : cases)
+    {
+        BlockType::Drop drop;
+        drop.minimum = c.minimum;
+        drop.maximum = c.maximum;
+        std::set<int32_t> seen;
+        for (int i = 0; i < 200; ++i)
+            seen.insert(drop.DrawCount());
+        EXPECT_EQ(seen, c.counts) << c.minimum << "-" << c.maximum;
     }
 }
 

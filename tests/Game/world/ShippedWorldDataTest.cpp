@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        const char* source = std::getenv("QM_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        std::filesystem::current_path(std::filesystem::path(source) / "content");
+        EnterShippedContent();
     }
     static void ExpectKnownProperties(const Properties& properties, const std::string& owner)
     {
@@ -85,6 +83,8 @@ TEST_F(ShippedWorldDataTest, TheBlocksAWorldNeedsToStart)
     EXPECT_EQ(Block("water").children.size(), 2u) << "its tiles";
     EXPECT_TRUE(Block("ice").HasProperty(Prop_ice));
     EXPECT_EQ(Block("stone_wall").drawLayer, BlockType::kDrawBack);
+    EXPECT_EQ(Block("stone_wall").atlasPath, "gfx/atlas/stone_wall");
+    EXPECT_EQ(Block("stone_wall").atlasElement, 0) << "the wall atlas's \"block\" tiles";
     EXPECT_TRUE(Block("torch").HasProperty(Prop_light));
     EXPECT_EQ(Block("torch").backneed, 1);
     EXPECT_EQ(Block("torch").buildMask.size(), 9u);

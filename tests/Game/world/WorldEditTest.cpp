@@ -239,7 +239,7 @@ TEST_F(WorldEditTest, UsedBoundsAndCrop)
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{3, 3, 12, 12}));
     EXPECT_EQ(world.GetRegionMarks()[0].x, 5);
     EXPECT_EQ(world.GetRegionMarks()[0].y, 4);
-    EXPECT_EQ(world.GetBackgroundCells().size(), 64u);
+    EXPECT_EQ(world.GetBackgroundRecordCount(), 56u); // 15 x 15 / 4
     world.ExtendUsedBounds(14, 1);
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{3, 1, 14, 12}));
 }

@@ -36,6 +36,14 @@ public:
 };
 REGISTER_GAME_OBJECT(TestSignEntity)
 
+// A placed entity class whose own state never reads, though its placed-entity part does.
+class TestFussyEntity : public ItemEntity
+{
+public:
+    bool LoadState(IByteStream& stream) override { return ItemEntity::LoadState(stream) && false; }
+};
+REGISTER_GAME_OBJECT(TestFussyEntity)
+
 // A game object class that is not a placed entity.
 class TestLooseObject : public GameObject
 {
@@ -64,12 +72,14 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="wood"/><resource name="stone"/>)");
-        Blocks(R"(<block name="dirt"/><block name="crate_block"/>)");
+        Blocks(R"(<block name="dirt"/><block name="crate_block"/><block name="barrel_block" item="barrel"/>)");
         dir.Write("data/items.xml", R"(<items>
             <item name="crate" size="1,1"/>
             <item name="sign" gameobject="TestSignEntity"/>
             <item name="ghost" properties="remove_after_load"/>
             <item name="loose" gameobject="TestLooseObject"/>
+            <item name="fussy" gameobject="TestFussyEntity"/>
+            <item name="barrel"/>
         </items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
@@ -145,6 +155,16 @@ TEST_F(WorldEntitiesTest, NewEntitiesTakeTheClassTheirTemplateNames)
     EXPECT_EQ(world.FindItemEntityByGuid(0), nullptr);
 }
 
+TEST_F(WorldEntitiesTest, ANewGridReadsTheItemTemplatesAgain)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="cask"/></items>)");
+    EXPECT_EQ(Template("cask"), nullptr);
+    world.Create(4, 4);
+    EXPECT_NE(Template("cask"), nullptr);
+    EXPECT_NE(Template("crate"), nullptr);
+    EXPECT_EQ(Template("sign"), nullptr);
+}
+
 TEST_F(WorldEntitiesTest, PlacedEntitiesSurviveASaveAndLoadByteForByte)
 {
     world.Create(8, 6);
@@ -201,8 +221,9 @@ TEST_F(WorldEntitiesTest, DamagedItemRecordsArePassedOverByTheirEnds)
     const std::vector<Case> cases = {
         {"a template this world does not have is skipped",
          [&](std::vector<uint8_t>& b) { b[starts[0] + 4] = 'X'; }, {"sign", "crate"}, {{2, 2}, {3, 3}}, 0},
-        {"a state that fails is logged and its entity taken out",
-         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); }, {"sign", "crate"}, {{2, 2}, {3, 3}}, 1},
+        {"a state that fails is logged and its entity stays where it was made",
+         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); }, {"crate", "sign", "crate"},
+         {{0, 0}, {2, 2}, {3, 3}}, 1},
         {"a record longer than its state is logged and left at its end",
          [&](std::vector<uint8_t>& b) {
              const int32_t end = GetWord(b, ends[2]);
@@ -234,6 +255,76 @@ TEST_F(WorldEntitiesTest, DamagedItemRecordsArePassedOverByTheirEnds)
     EXPECT_NE(log.lines[0].find("World::LoadWorld: Can`t load state for item 'crate'"), std::string::npos);
 }
 
+TEST_F(WorldEntitiesTest, AnEntityWhoseOwnStateFailsStaysAtTheCellOfItsPlainReading)
+{
+    world.Create(8, 6);
+    Place("fussy", 4, 2);
+    Place("crate", 6, 5);
+    const std::vector<uint8_t> bytes = Save();
+    log.lines.clear();
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fussy", "crate"}));
+    EXPECT_EQ(Cells(), (std::vector<vec2i>{{4, 2}, {6, 5}}));
+    EXPECT_NE(dynamic_cast<TestFussyEntity*>(world.GetItemEntities()[0].Get()), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("World::LoadWorld: Can`t load state for item 'fussy'"), std::string::npos);
+}
+
+TEST_F(WorldEntitiesTest, PlacedEntityRecordsReadEachGateAtItsBoundary)
+{
+    // A barrel at cell (2, 1) stored with the dirt block as its block. Each gate is written as
+    // the numbers of the stored versions.
+    world.Create(6, 4);
+    Ref<ItemEntity> saved = world.NewEntityForTemplate(Template("barrel"));
+    saved->SetCellXY(2, 1);
+    MemoryByteStream tailStream;
+    saved->Entity::SaveState(tailStream);
+    const std::vector<uint8_t> tail = tailStream.Bytes();
+    ASSERT_EQ(GetWord(tail, tail.size() - 4), static_cast<int32_t>(tail.size()));
+    const auto record = [&](int v) {
+        Bytes b;
+        b.U8(0).F32(-1.0f);
+        if (v >= 528)
+            b.Str("dirt");
+        else
+            b.I32(0);
+        b.U8(0);
+        if (v >= 300)
+            b.I32(3);
+        if (v >= 67 && v < 154)
+            b.I32(0x55); // a second identity, read and dropped
+        b.I32(0x7FFFFFFF);
+        if (v >= 501)
+        {
+            // The record ends with the empty identity frame of an object without an identity: the
+            // absolute end alone.
+            b.v.insert(b.v.end(), tail.begin(), tail.end());
+            PutWord(b.v, b.v.size() - 4, static_cast<int32_t>(b.v.size()));
+            return b.v;
+        }
+        b.I32(0x1234);
+        if (v >= 300)
+            b.U8(0);
+        b.U8(0).F32(150.0f).F32(90.0f).U8(1).F32(60.0f).F32(60.0f).U8(1).I32(0);
+        return b.v;
+    };
+    const int barrelBlock = Block("barrel_block").id;
+    for (int v : {66, 67, 153, 154, 299, 300, 527, 528, 529, 532})
+    {
+        SCOPED_TRACE(v);
+        const std::vector<uint8_t> bytes = record(v);
+        Ref<ItemEntity> loaded = world.NewEntityForTemplate(Template("barrel"));
+        FileUtils::LoadVersionScope scope(v);
+        MemoryByteStream in(bytes);
+        ASSERT_TRUE(loaded->LoadState(in));
+        EXPECT_EQ(in.Position(), bytes.size());
+        EXPECT_EQ(loaded->GetCellPos(), vec2i(2, 1));
+        EXPECT_EQ(loaded->GetOwnerColour(), v >= 300 ? 3 : -1);
+        // Before 529 a block that does not name the template gives way to the first that does.
+        EXPECT_EQ(loaded->GetBlockIndex(), v >= 529 ? 0 : barrelBlock);
+    }
+}
+
 TEST_F(WorldEntitiesTest, RecordsWithoutEndOffsetsLoadOrEndTheLoad)
 {
     // A 2 x 1 world of version 427 with one crate record in the oldest entity layout.
@@ -243,7 +334,7 @@ TEST_F(WorldEntitiesTest, RecordsWithoutEndOffsetsLoadOrEndTheLoad)
         b.I32(2).I32(1);
         for (int i = 0; i < 2; ++i) // cells without the third layer
             b.I16(-1).I16(-1).I16(0).U8(0).U8(0).U8(0).F32(0.0f).U8(0).I16(0).I16(0);
-        b.I16(-1).U8(1).I32(0).I32(0).I32(0); // background record, areas, parallax
+        b.I32(0).I32(0);                             // no background records (2 x 1 / 4), areas, parallax
         b.I32(1).I32(1);                             // horizon, one entity
         b.Str(name).U8(1).F32(2.0f).I32(7).U8(1).I32(3).I32(0x7FFFFFFF);
         b.U64(0x1234).U8(0).U8(0);                               // identity, third flag

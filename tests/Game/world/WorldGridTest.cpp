@@ -10,6 +10,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 using worldtest::WorldDataTest;
 
@@ -54,18 +55,40 @@ TEST_F(WorldGridTest, CreateMakesHiddenCellsBackgroundAndHorizon)
     EXPECT_EQ(world.GetBackgroundCells()[0].open, 1);
 }
 
-TEST_F(WorldGridTest, OddSizesGiveTheLastColumnAndRowBackgroundRecordsOfTheirOwn)
+TEST_F(WorldGridTest, BackgroundRecordsAreAddressedByRowsOfHalfTheWidth)
 {
-    world.Create(5, 3);
-    EXPECT_EQ(world.GetBackgroundCells().size(), 6u); // 3 x 2
-    std::set<BackgroundCell*> seen;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            seen.insert(world.GetBackgroundCell(x, y));
-    EXPECT_EQ(seen.size(), 6u);
-    EXPECT_EQ(seen.count(nullptr), 0u);
-    // The last column does not alias the next row's first record.
-    EXPECT_NE(world.GetBackgroundCell(4, 0), world.GetBackgroundCell(0, 2));
+    struct Case
+    {
+        int width, height;
+        size_t records;
+        // Cells and the record index each one has: (y / 2) * (width / 2) + x / 2.
+        std::vector<std::pair<CellPos, size_t>> cells;
+    };
+    const Case cases[] = {
+        {10, 6, 15, {{{0, 0}, 0}, {{9, 5}, 14}, {{4, 3}, 7}}},
+        // Odd width: the last column shares the record of the next row's first block.
+        {5, 3, 3, {{{4, 0}, 2}, {{0, 2}, 2}, {{3, 1}, 1}, {{4, 2}, 4}}},
+        {3, 3, 2, {{{2, 0}, 1}, {{0, 2}, 1}, {{2, 2}, 2}}},
+        {1, 8, 2, {{{0, 0}, 0}, {{0, 7}, 0}}},
+        {7, 4, 7, {{{6, 3}, 6}, {{0, 2}, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        world.Create(c.width, c.height);
+        EXPECT_EQ(world.GetBackgroundRecordCount(), c.records);
+        const BackgroundCell* first = world.GetBackgroundCells().data();
+        for (const auto& [cell, index] : c.cells)
+        {
+            const BackgroundCell* record = world.GetBackgroundCell(cell.x, cell.y);
+            ASSERT_NE(record, nullptr) << cell.x << "," << cell.y;
+            EXPECT_EQ(static_cast<size_t>(record - first), index) << cell.x << "," << cell.y;
+        }
+        // Every cell has a record, also where an odd size reaches past the saved count.
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_NE(world.GetBackgroundCell(x, y), nullptr) << x << "," << y;
+    }
 }
 
 TEST_F(WorldGridTest, QueriesOutsideTheGridAnswerNothingAndNeverWrap)
@@ -156,6 +179,18 @@ TEST_F(WorldGridTest, RevealedDiscSizesAndEvents)
     events = 0;
     RevealCell(world, CellPos{10, 10});
     EXPECT_EQ(events, 0);
+
+    // The world's reveal: radius 1 clears the one cell quietly; every other radius goes through
+    // the disc reveal (radius 0 reveals the centre with its event, a negative radius nothing).
+    const std::pair<int, std::pair<int, int>> worldCases[] = {{1, {1, 0}}, {0, {1, 1}}, {2, {21, 21}}, {-1, {0, 0}}};
+    for (const auto& [radius, expected] : worldCases)
+    {
+        world.Create(20, 20);
+        events = 0;
+        world.RevealCells(CellPos{10, 10}, radius);
+        EXPECT_EQ(revealed(), expected.first) << radius;
+        EXPECT_EQ(events, expected.second) << radius;
+    }
     RemoveGlobalEventListeners(this);
 }
 

@@ -1,5 +1,6 @@
 // World variables of each type and of older files, the level description's keys and templates
 // with its saved state, the land outline, area properties and the world state block.
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "core/FileUtils.h"
@@ -83,7 +84,7 @@ TEST_F(WorldLevelTest, OlderVariableNamesAndPlanetNumbers)
     FileUtils::WriteString(named, "planet_2");
     FileUtils::WriteVariant(named, SimpleVariant(true));
     const Case cases[] = {{424, hashed.Bytes(), "planet_desert"}, {500, named.Bytes(), "planet_desert"},
-                          {513, named.Bytes(), "planet_2"}};
+                          {512, named.Bytes(), "planet_desert"}, {513, named.Bytes(), "planet_2"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
@@ -109,6 +110,29 @@ TEST_F(WorldLevelTest, AreaPropertiesBindUsualPlanetsByName)
     EXPECT_FALSE(world.GetVariables().Has(HashString("planet_desert")));
     EXPECT_FLOAT_EQ(world.GetVariables().Get(HashString("height_range")).AsVec2f().y, 80.0f);
     EXPECT_EQ(world.GetVariables().Size(), 6u);
+}
+
+TEST_F(WorldLevelTest, WithoutTheTemplatesDocumentTheLevelSaysSoOnScreen)
+{
+    dir.Write("levels/1.xml", R"(<level name="First"><params>
+        <planetType value="usual_forest"/><humidityTemplate value="wet"/></params></level>)");
+    XmlLoader::ReleaseInstance();
+    Messager::Clear();
+    auto* level = new LevelConfig(String("levels/1.xml"));
+    EXPECT_EQ(level->GetPlanetIndex(), 1);
+    EXPECT_EQ(level->GetText("params/faunaTemplate"), String("woods")) << "the planet's part is done";
+    ASSERT_EQ(Messager::GetLines().size(), 1u);
+    EXPECT_EQ(Messager::GetLines()[0].id, -1);
+    EXPECT_EQ(Messager::GetLines()[0].text, String("ERROR: Loading templates."));
+    EXPECT_EQ(level->rainInterval, vec2i(30, 40));
+    EXPECT_TRUE(level->GetBlockReplacements().empty());
+
+    XmlLoader::Instance();
+    Messager::Clear();
+    level = new LevelConfig(String("levels/1.xml"));
+    EXPECT_TRUE(Messager::GetLines().empty());
+    EXPECT_EQ(level->rainInterval, vec2i(1, 2));
+    EXPECT_EQ(level->GetBlockReplacements().size(), 1u);
 }
 
 TEST_F(WorldLevelTest, LevelKeysTemplatesAndDifficulty)

@@ -1,5 +1,6 @@
 // The world save stream and area files: exact bytes, round trips, older layouts, limits and the
 // replacement of area files through a temporary file.
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <cstdlib>
 #include <iterator>
+#include <tuple>
 
 using testsupport::MemoryByteStream;
 using worldtest::Bytes;
@@ -72,6 +74,59 @@ TEST_F(WorldSaveTest, TinyWorldStreamHasExactBytes)
     e.I32(0).I32(0).I32(1);           // areas, parallax regions, horizon row
     e.I32(0).I32(0).I32(0).I32(0);    // entities, region marks, stamp points, cell marks
     EXPECT_EQ(Save(world), e.v);
+}
+
+TEST_F(WorldSaveTest, OddSizesSaveAQuarterOfTheirCellsAsBackgroundRecords)
+{
+    // 3 x 3 cells: 9 / 4 = 2 records of one record to a row; cells (2, 0) and (0, 2) share the
+    // second. An empty grid's used bounds are the whole grid.
+    world.Create(3, 3);
+    world.GetBackgroundCell(2, 0)->colour = 0xFF102030;
+    world.GetBackgroundCell(2, 2)->backgroundId = 9; // the third record, kept in memory only
+    Bytes e;
+    e.I32(0).I32(0).I32(3).I32(3); // used bounds
+    e.I32(0).I32(0).I32(0).I32(0); // start cell, variables, block names
+    e.I32(3).I32(3);
+    for (int i = 0; i < 9; ++i)
+        e.I16(-1).I16(-1).I16(-1).I16(CellFlags::kHidden).U8(0).U8(0).U8(0).I32(0).U8(0).I16(0).I16(0);
+    e.I16(-1).U8(1).I32(0);
+    e.I16(-1).U8(1).I32(static_cast<int32_t>(0xFF102030));
+    e.I32(0).I32(0).I32(1);
+    e.I32(0).I32(0).I32(0).I32(0);
+    const std::vector<uint8_t> bytes = Save(world);
+    EXPECT_EQ(bytes, e.v);
+
+    World loaded;
+    ASSERT_TRUE(Load(loaded, bytes, SaveVersion::kCurrent));
+    EXPECT_EQ(loaded.GetBackgroundCell(0, 2)->colour, 0xFF102030u);
+    EXPECT_EQ(loaded.GetBackgroundCell(2, 2)->backgroundId, -1);
+    EXPECT_EQ(loaded.GetUsedBounds(), (std::array<int32_t, 4>{0, 0, 3, 3}));
+    EXPECT_EQ(Save(loaded), bytes);
+
+    // 5 x 3 holds 3 records, 7 x 1 none.
+    for (auto [w, h, records] : {std::tuple{5, 3, 3}, std::tuple{7, 1, 1}, std::tuple{1, 1, 0}})
+    {
+        world.Create(w, h);
+        const size_t withoutRecords = 4 * 4 + 4 * 4 + 8 + static_cast<size_t>(w * h) * 20 + 12 + 16;
+        EXPECT_EQ(Save(world).size(), withoutRecords + static_cast<size_t>(records) * 7) << w << " x " << h;
+    }
+}
+
+TEST_F(WorldSaveTest, LoadingRebuildsTheBlockSubstitutionTable)
+{
+    world.Create(2, 1);
+    world.GetCell(0, 0)->front = 0; // dirt
+    const std::vector<uint8_t> bytes = Save(world);
+    struct Level
+    {
+        ~Level() { LevelConfig::ReleaseInstance(); }
+    } level;
+    LevelConfig::Instance()->BlockReplacements()[HashString("dirt").Hash()] =
+        LevelConfig::BlockReplacement{HashString("dirt"), HashString("lava")};
+    EXPECT_EQ(world.RemapBlock(0), 0);
+    ASSERT_TRUE(Load(world, bytes, SaveVersion::kCurrent));
+    EXPECT_EQ(world.RemapBlock(0), 2);
+    EXPECT_EQ(world.RemapBlock(1), 1);
 }
 
 TEST_F(WorldSaveTest, SaveLoadSaveGivesTheSameBytes)
@@ -155,12 +210,7 @@ std::vector<uint8_t> OldStream(int version, const std::function<void(Bytes&)>& n
             b.I16(0).I16(0);
     }
     if (version >= SaveVersion::kBackgroundCells)
-    {
-        b.I16(4);
-        if (version >= SaveVersion::kBackgroundColour)
-            b.U8(0).I32(0);
-        b.I32(0).I32(0);
-    }
+        b.I32(0).I32(0); // no background records (2 x 1 / 4 = 0), areas, parallax regions
     b.I32(1).I32(0).I32(0); // horizon, entities, region marks
     if (version >= SaveVersion::kStampPoints)
         b.I32(0);
@@ -194,10 +244,121 @@ TEST_F(WorldSaveTest, OlderBlockNameTablesMapThroughTheirKeys)
         ASSERT_TRUE(Load(loaded, OldStream(c.version, c.names), c.version));
         EXPECT_EQ(loaded.GetFrontBlockIndex(0, 0), c.first);
         EXPECT_EQ(loaded.GetFrontBlockIndex(1, 0), c.second);
-        if (c.version >= SaveVersion::kBackgroundCells)
+    }
+}
+
+// A 2 x 2 world stream as a file of version v stored it, every gate written as the numbers of
+// the stored versions: stone in front at (1, 0) and in the third layer at (1, 1), cell (0, 1)
+// marked for a pending job, one background record, one area, one region mark, one stamp point and
+// one pending mark.
+std::vector<uint8_t> GateStream(int v)
+{
+    Bytes b;
+    b.I32(1).I32(0).I32(1).I32(1);
+    if (v >= 500)
+        b.I32(1).I32(1);
+    b.I32(0); // variables
+    const int16_t stone = v >= 522 ? 7 : 0;
+    b.I32(1);
+    if (v >= 522)
+        b.I32(7).Str("stone").I32(int32_t(HashName("stone")));
+    else if (v == 521)
+        b.Str("stone").I32(int32_t(HashName("stone")));
+    else if (v >= 425)
+        b.Str("stone");
+    else
+        b.I32(int32_t(HashNoCaseSdbm("stone")));
+    b.I32(2).I32(2);
+    for (int i = 0; i < 4; ++i)
+    {
+        b.I16(i == 1 ? stone : -1).I16(-1);
+        if (v > 522)
+            b.I16(i == 3 ? stone : -1);
+        b.I16(static_cast<int16_t>(i == 2 ? CellFlags::kMarked : 0)).U8(0).U8(0).U8(0);
+        if (v > 276)
+            b.F32(2.5f);
+        if (v > 291)
+            b.U8(3);
+        if (v > 300)
+            b.I16(-7).I16(9);
+    }
+    if (v > 250)
+    {
+        b.I16(4);
+        if (v > 257)
+            b.U8(0).I32(int32_t(0xFF112233));
+        b.I32(1);
+        if (v >= 252)
         {
-            EXPECT_EQ(loaded.GetBackgroundCell(0, 0)->backgroundId, 4);
+            b.F32(1).F32(2).F32(3).F32(4);
+            if (v >= 501)
+                b.F32(0.5f).F32(0.5f);
         }
+        else
+        {
+            b.F32(2).F32(3).F32(2).F32(2).F32(0);
+        }
+        b.I32(5).I32(6);
+        if (v >= 425)
+            b.Str("iceCave");
+        else
+            b.I32(int32_t(HashNoCaseSdbm("iceCave")));
+        b.U8(1);
+        b.I32(0); // parallax regions
+    }
+    b.I32(1).I32(0); // horizon, entities
+    b.I32(1).I32(1).I32(0).I32(1).I32(1).I32(2).I32(1).I32(3);
+    if (v < 198 || (v >= 230 && v <= 259))
+        b.I32(0).I32(200).I32(100).I32(50);
+    else
+        b.I32(int32_t(0xFFC86432));
+    if (v > 74)
+        b.I32(1).I32(1).I32(1);
+    if (v > 139)
+        b.I32(1).I32(2).F32(1.0f).I32(2).F32(3.0f).F32(4.0f).U8(0);
+    return b.v;
+}
+
+TEST_F(WorldSaveTest, EveryGateOfTheStreamReadsAtItsBoundary)
+{
+    const int versions[] = {74,  75,  139, 140, 197, 198, 229, 230, 250, 251, 252, 257, 258, 259, 260, 276, 277,
+                            291, 292, 300, 301, 424, 425, 499, 500, 501, 520, 521, 522, 523, 532};
+    for (int v : versions)
+    {
+        SCOPED_TRACE(v);
+        World loaded;
+        ASSERT_TRUE(Load(loaded, GateStream(v), v));
+        EXPECT_EQ(loaded.GetStartCell(), v >= 500 ? (CellPos{1, 1}) : (CellPos{1, 0}));
+        EXPECT_EQ(loaded.GetFrontBlockIndex(1, 0), 1);
+        EXPECT_EQ(loaded.GetThirdBlockIndex(1, 1), v > 522 ? 1 : -1);
+        const WorldCell& cell = *loaded.GetCell(1, 0);
+        EXPECT_EQ(cell.visitTime, v > 276 ? 2.5f : 0.0f);
+        EXPECT_EQ(cell.owner, v > 291 ? 3 : 0);
+        EXPECT_EQ(cell.instanceStateA, v > 300 ? -7 : 0);
+        EXPECT_EQ(cell.instanceStateB, v > 300 ? 9 : 0);
+        const BackgroundCell& background = *loaded.GetBackgroundCell(0, 0);
+        EXPECT_EQ(background.backgroundId, v > 250 ? 4 : -1);
+        EXPECT_EQ(background.colour, v > 257 ? 0xFF112233u : 0u);
+        EXPECT_EQ(background.open, v > 257 ? 0 : 1);
+        ASSERT_EQ(loaded.GetAreas().size(), v > 250 ? 1u : 0u);
+        if (v > 250)
+        {
+            const WorldArea& area = loaded.GetAreas()[0];
+            EXPECT_EQ(area.name, String("iceCave"));
+            EXPECT_EQ(area.first, 6);
+            EXPECT_EQ(area.second, 5);
+            EXPECT_EQ(area.flag, 1);
+            EXPECT_EQ(area.box.GetMin(), vec2f(1, 2));
+            EXPECT_EQ(area.box.GetMax(), vec2f(3, 4));
+        }
+        EXPECT_EQ(loaded.GetHorizonRow(), 1);
+        ASSERT_EQ(loaded.GetRegionMarks().size(), 1u);
+        const RegionMark& mark = loaded.GetRegionMarks()[0];
+        EXPECT_EQ(mark.group, 2);
+        EXPECT_EQ(mark.repeatMax, 3);
+        EXPECT_EQ(mark.colour, Color3i(200, 100, 50));
+        EXPECT_EQ(loaded.GetStampPoints().size(), v > 74 ? 1u : 0u);
+        EXPECT_EQ(loaded.TestCellFlags(0, 1, CellFlags::kMarked), v <= 139);
     }
 }
 
@@ -320,6 +481,26 @@ TEST_F(WorldSaveTest, AFailedAreaLoadLeavesAnEmptyWorldAndTheLoadVersion)
     EXPECT_TRUE(loaded.GetCells().empty());
     EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
     EXPECT_FALSE(loaded.LoadFromFile("levels/missing.map", &world));
+}
+
+TEST_F(WorldSaveTest, AnAreaFileCutShortIsReadFromItsBackup)
+{
+    std::filesystem::create_directories("levels");
+    world.Create(3, 2);
+    world.GetCell(0, 0)->front = 1;
+    ASSERT_TRUE(world.SaveToFile("levels/kept.map"));
+    world.GetCell(0, 0)->front = 2;
+    ASSERT_TRUE(world.SaveToFile("levels/kept.map"));
+    std::filesystem::resize_file("levels/kept.map", 60);
+
+    World loaded;
+    ASSERT_TRUE(loaded.LoadFromFile("levels/kept.map", &world));
+    EXPECT_EQ(loaded.GetWidth(), 3);
+    EXPECT_EQ(loaded.GetFrontBlockIndex(0, 0), 1) << "the content of the save before";
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "World::LoadFromFile: 'levels/kept.map' is missing or damaged, loading its backup "
+                        "'levels/kept.map.bak'"),
+              log.lines.end());
 }
 } // namespace
 

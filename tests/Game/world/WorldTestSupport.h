@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,13 @@ protected:
         if (!std::filesystem::exists(dir / ("mods/" + name + "/data/voduv_resources.xml")))
             dir.Write("mods/" + name + "/data/voduv_resources.xml", "<resources/>");
         dir.Write("mods/" + name + "/" + file, text);
+    }
+    // Works in the game's own data, content/ of the source tree, from here on.
+    void EnterShippedContent()
+    {
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::filesystem::current_path(std::filesystem::path(source) / "content");
     }
     // A file that the engine reports as existing.
     void Exists(const std::u16string& path) { engine.existing.insert(path); }

@@ -1,9 +1,11 @@
-// The game program runs headless, writes its log, ends with 0 when asked to stop, waits between
-// frames instead of spinning, and ends with a failure when its engine cannot start.
+// The game program runs headless on the packs installed next to it, writes its log, ends with 0
+// when asked to stop, waits between frames instead of spinning, and ends with a failure when its
+// engine cannot start.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -146,6 +148,12 @@ void RunUntilSignal(int signal)
     const std::string text = ReadAll(*log);
     EXPECT_NE(text.find("Engine version 2.1"), std::string::npos) << text;
     EXPECT_NE(text.find("[System] Shutdown"), std::string::npos) << text;
+    // Started from a folder without packs, the program runs on the one installed next to it
+    // (named by the engine's lower-case path).
+    std::string programFolder = GameProgram().lexically_normal().parent_path().string();
+    for (char& c : programFolder)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find("[IO] Added '" + programFolder + "/main.pak' pack"), std::string::npos) << text;
 }
 } // namespace
 

@@ -322,6 +322,30 @@ TEST_F(DrawingTest, IndexedBatchesWithAnImageMapTheirCoordinates)
     EXPECT_EQ(graphics->Queue().Batches().back().texture, image->Texture());
 }
 
+TEST_F(DrawingTest, AQuadAsTwoIndexedTrianglesQueuesWhatTheQuadCallQueues)
+{
+    const int data = graphics->Pictures().CreateImageData(64, 64);
+    const int page = graphics->Images().CreateImage(data, 0);
+    const float xs[4] = {10, 50, 50, 10}, ys[4] = {20, 20, 60, 60};
+    const float us[4] = {0.25f, 0.75f, 0.75f, 0.25f}, vs[4] = {0, 0, 0.5f, 0.5f};
+    const uint32_t colours[4] = {0xFF102030u, 0x80405060u, 0x40708090u, 0x00A0B0C0u};
+    graphics->Draw().DrawQuadTexturedColored(xs, ys, page, us, vs, colours);
+    // The corners (0, 1, 3) and (3, 1, 2), as the draw layers send their quads.
+    BatchVertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {xs[i], ys[i], us[i], vs[i], colours[i]};
+    const uint16_t indices[6] = {0, 1, 3, 3, 1, 2};
+    graphics->Draw().DrawBatchIndexed(page, 3, v, 4, indices, 2);
+    ASSERT_EQ(graphics->Queue().VertexCount(), 12u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const RenderVertex& a = V(i);
+        const RenderVertex& b = V(i + 6);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color == b.color) << "vertex " << i;
+    }
+    EXPECT_EQ(graphics->Queue().Batches().size(), 1u) << "one texture: one batch";
+}
+
 TEST_F(DrawingTest, MaterialsSelectAndChangeBlending)
 {
     EXPECT_EQ(graphics->Materials().GetMaterial(), Material::kAlpha);

@@ -141,7 +141,7 @@ TEST_F(ImageDataTest, SavedPicturesAreReadBackAsPng)
 {
     const int id = PatternData(12, 9);
     // The name says JPEG; the bytes are PNG all the same.
-    graphics->Pictures().SaveImageData(id, u"Shot.JPG");
+    EXPECT_TRUE(graphics->Pictures().SaveImageData(id, u"Shot.JPG"));
     const std::string bytes = work.Dir().Read("shot.jpg");
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
@@ -163,10 +163,11 @@ TEST_F(ImageDataTest, SavedPicturesAreReadBackAsPng)
     EXPECT_NE(graphics->Pictures().LoadImageData(u"shot"), loaded);
     EXPECT_EQ(graphics->Pictures().LoadImageData(u"nothing/here.png"), -1);
     EXPECT_EQ(graphics->Pictures().LoadImageData(nullptr), -1);
-    graphics->Pictures().SaveImageData(id, nullptr);
+    EXPECT_FALSE(graphics->Pictures().SaveImageData(id, nullptr));
     EXPECT_EQ(logger->Count("LoadImageData - Argument 'wcs' is null"), 1);
     EXPECT_EQ(logger->Count("SaveImageData - Argument 'wcs' is null"), 1);
-    graphics->Pictures().SaveImageData(id, u"no/such/folder/x.png");
+    EXPECT_FALSE(graphics->Pictures().SaveImageData(id, u"no/such/folder/x.png"));
+    EXPECT_FALSE(graphics->Pictures().SaveImageData(9999, u"none.png")) << "no such picture";
     EXPECT_EQ(logger->Count("save_image_data - Can't open 'no/such/folder/x.png' for write"), 1);
 }
 

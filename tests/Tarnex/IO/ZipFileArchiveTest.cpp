@@ -146,6 +146,45 @@ TEST_F(ZipTest, EmptyAndForeignStreamsAreRefused)
     EXPECT_FALSE(m_loader.Load(FileArchiveLoaderValues(Path(u"x.pak"), ""), nullptr, m_log));
 }
 
+// A damaged zip says why it is refused; data that is no zip at all says nothing, since the next
+// pack reader may take it.
+TEST_F(ZipTest, DamagedZipsSayWhyTheyAreRefused)
+{
+    const std::string whole = iotest::BuildZip({{"one.txt", Sample(3000, 4), 8, {}}, {"two.txt", "2", 0, {}}});
+    // The directory's record at the end: its entry count, then the directory's size and offset.
+    std::string moved = whole;
+    moved[whole.size() - 6] = static_cast<char>(moved[whole.size() - 6] + 1);
+    std::string counted = whole;
+    counted[whole.size() - 12] = 9;
+    counted[whole.size() - 14] = 9;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::u16string line; // empty: no line at all
+    } cases[] = {
+        {"no zip", std::string(300, 'x'), u""},
+        {"cut short", whole.substr(0, whole.size() / 2),
+         u"OpenZip - Bad zip file:-103 the zip has no central directory at its end: the file is cut short or damaged"},
+        {"directory moved", moved, u"OpenZip - Bad zip file:-103 Zip archive inconsistent"},
+        {"entry count wrong", counted, u"OpenZip - Bad zip file:-103 Zip archive inconsistent"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_log->lines.clear();
+        EXPECT_FALSE(Load(c.bytes));
+        if (c.line.empty())
+            EXPECT_TRUE(m_log->lines.empty());
+        else
+        {
+            ASSERT_EQ(m_log->lines.size(), 1u);
+            EXPECT_NE(m_log->lines[0].text.find(c.line), std::u16string::npos) << Narrow(m_log->lines[0].text);
+            EXPECT_EQ(m_log->lines[0].level, kLogError);
+        }
+    }
+}
+
 TEST_F(ZipTest, ImpossibleSizesAndNamesAreRefused)
 {
     const std::string longName(1100, 'n');

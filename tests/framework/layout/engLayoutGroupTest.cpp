@@ -343,6 +343,17 @@ TEST_F(EffectTest, AnIdleEffectWaitsForARequestAndReportsOnceWhenItEnds)
     EXPECT_EQ(Run(*layout, 60), (std::vector<std::string>{"9:false"}));
 }
 
+TEST_F(EffectTest, NumbersThatCannotBeReadKeepTheirDefaults)
+{
+    // "yes" is no number: the effect plays, as it does without the attribute.
+    auto layout = Load(R"(play="yes" scaleable="on")");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->GetPlay());
+    EXPECT_FALSE(effect->GetScaleable());
+    layout->Update(0.05f);
+    EXPECT_EQ(effect->GetEmitter()->GetState(), engParticleEmitterRef::kRunning);
+}
+
 TEST_F(EffectTest, APlayingEffectStoppedByRequestLetsItsParticlesRunOut)
 {
     auto layout = Load("");

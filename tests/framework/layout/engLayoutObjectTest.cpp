@@ -246,6 +246,27 @@ TEST_F(LayoutFixture, WorldTransformsCombineTheParentChain)
     EXPECT_FALSE(other->GetBounds().Contains(100.0f + 60, 30.0f)) << "the 50 x 50 box scaled by 2";
 }
 
+TEST_F(LayoutFixture, AChildOfAParentWithTwoScalesMovesByEachAlongItsAxis)
+{
+    std::unique_ptr<engLayoutObject> root(Probe("root"));
+    root->SetPosition(100, 50);
+    root->SetScale(2, 3);
+    engLayoutObject* child = Probe("child");
+    root->AddChild(child, false, false);
+    child->SetPosition(10, 10);
+    child->SetScale(0.5f, 1);
+    root->Update(0);
+    ExpectNear(child->GetWorldPosition(), vec2f(120, 80), "x by 2, y by 3");
+    vec2f corner;
+    child->LocalToWorld(corner, vec2f(4, 4));
+    ExpectNear(corner, vec2f(124, 92), "the child's own scale (1, 3) in the world");
+
+    // Turned by 90 degrees the scaled offset (20, 30) is turned as a whole.
+    root->SetAngle(90);
+    root->Update(0);
+    ExpectNear(child->GetWorldPosition(), vec2f(130, 30), "(20, 30) turned");
+}
+
 TEST_F(LayoutFixture, APausedObjectStopsItsSubtree)
 {
     std::unique_ptr<ProbeObject> root(Probe("root"));

@@ -207,10 +207,12 @@ TEST_F(LayoutSpineTest, ANewSkeletonOnALoadedWidgetPlaysAtOnce)
     WriteHero("other/other", "other");
     engLayoutSpine* widget = Load(R"(spine="hero/hero" anim="wave" play="1" skin="big")");
     ASSERT_NE(widget, nullptr);
-    const engSpineInstance* first = widget->GetInstance();
+    ASSERT_NE(widget->GetInstance(), nullptr);
+    // The first skeleton's data is held here, so a new skeleton cannot take its place in memory.
+    const std::shared_ptr<Skel::SkeletonData> firstData = widget->GetInstance()->GetSkeleton()->GetData();
     widget->SetSpine("other/other");
     ASSERT_NE(widget->GetInstance(), nullptr);
-    EXPECT_NE(widget->GetInstance(), first);
+    EXPECT_NE(widget->GetInstance()->GetSkeleton()->GetData(), firstData) << "an instance of the other skeleton";
     EXPECT_TRUE(widget->GetInstance()->IsRunning());
     EXPECT_EQ(widget->GetInstance()->GetSkinName(), "big");
     EXPECT_NE(widget->GetInstance()->GetSkeleton()->GetSkin(), nullptr);

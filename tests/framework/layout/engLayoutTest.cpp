@@ -269,6 +269,30 @@ TEST_F(LayoutFixture, PressesMoveTheFocusAndKeysGoToIt)
     EXPECT_TRUE(layout.SetFocus(static_cast<engLayoutObject*>(nullptr)));
     EXPECT_EQ(layout.GetFocus(), nullptr);
     EXPECT_FALSE(layout.SetFocus("nowhere"));
+
+    // Focusing the focused object again tells it that it lost the focus and has it again.
+    ASSERT_TRUE(layout.SetFocus("field"));
+    ProbeObject::Calls().clear();
+    EXPECT_TRUE(layout.SetFocus("field"));
+    EXPECT_EQ(ProbeObject::Calls(), (std::vector<std::string>{"field:Focus off", "field:Focus on"}));
+    EXPECT_EQ(layout.GetFocus(), layout.FindObject("field"));
+}
+
+TEST_F(LayoutFixture, HitTestOfAnObjectFoundByItsVar)
+{
+    WriteLayout("hits", R"(<root>
+        <obj class="probe" name="box" var="box" center="100|100" size="40|20">
+            <obj class="probe" name="tail" center="60|0" size="10|10"/>
+        </obj>
+        <obj class="probe" name="hidden" var="hidden" center="300|300" visible="0"/>
+    </root>)");
+    engLayout layout("hits");
+    layout.Update(0);
+    EXPECT_TRUE(layout.HitTestObject("box", vec2i(110, 105)));
+    EXPECT_TRUE(layout.HitTestObject("BOX", vec2i(160, 100))) << "a child's area counts";
+    EXPECT_FALSE(layout.HitTestObject("box", vec2i(130, 100)));
+    EXPECT_FALSE(layout.HitTestObject("hidden", vec2i(300, 300)));
+    EXPECT_FALSE(layout.HitTestObject("nobody", vec2i(100, 100)));
 }
 
 TEST_F(LayoutFixture, AtMostOneAnimationEndsAFrame)
@@ -291,6 +315,28 @@ TEST_F(LayoutFixture, AtMostOneAnimationEndsAFrame)
     EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "animstart"),
                                                        Event("a", "animevent"), Event("a", "animend"),
                                                        Event("b", "animevent"), Event("b", "animend")}));
+}
+
+TEST_F(LayoutFixture, AnAnimationOfNoLengthSetsItsTracksAndEndsAtTheNextUpdate)
+{
+    engLayoutAnimationRegistry* registry = engLayoutAnimationRegistry::Instance();
+    dir.Write("data/animation.xml", R"(<animations>
+        <snap time="0"><pos begin="10|20" end="30|40"/><angle begin="5" end="90"/></snap>
+    </animations>)");
+    registry->LoadAnimations();
+    WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/></root>)");
+    engLayout layout("anim");
+    Drain(layout);
+    ASSERT_NE(registry->FindAnimation("snap"), -1);
+    engLayoutObject* a = layout.FindObject("a");
+    ASSERT_TRUE(layout.AddAnimation("snap", false, a));
+    EXPECT_EQ(a->GetPosition(), vec2f(10, 20));
+    EXPECT_FLOAT_EQ(a->GetAngle(), 5.0f);
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart")}));
+    layout.Update(0.016f);
+    EXPECT_FALSE(layout.HasAnimations());
+    EXPECT_EQ(a->GetPosition(), vec2f(10, 20));
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animend")}));
 }
 
 TEST_F(LayoutFixture, StoppingAnAnimationEndsItAtOnce)

@@ -50,7 +50,7 @@ TEST_F(TextWidgetTest, PlaceholdersTakeTheirArgumentsInAscendingOrder)
     EXPECT_EQ(text->GetText(), u"Hello %1, %10 and %2") << "the text itself keeps its placeholders";
 }
 
-TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndUnknownTagsStayText)
+TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndStrayBracketsLeaveIt)
 {
     struct Case
     {
@@ -60,10 +60,19 @@ TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndUnknownTagsStayText)
     const Case cases[] = {
         {u"a<red>b</red>c", {u"a", u"b", u"c"}},
         {u"<RED>x</Red>", {u"x", u""}},
-        {u"a < b", {u"a < b"}},
-        {u"a <unknown>b</unknown>", {u"a <unknown>b</unknown>"}},
-        {u"<>x<", {u"<>x<"}},
-        {u"1 < 2 <red>c", {u"1 < 2 ", u"c"}},
+        // A "<" that no ">" follows is deleted.
+        {u"a < b", {u"a  b"}},
+        {u"x<", {u"x"}},
+        // A tag that no colour tag names is taken out with its brackets.
+        {u"a <unknown>b</unknown>", {u"a ", u"b", u""}},
+        // From a "<" to the first ">" after it is one tag, other "<" inside included.
+        {u"1 < 2 <red>c", {u"1 ", u"c"}},
+        {u"x<y<red>z", {u"x", u"z"}},
+        {u"<<red>>", {u">"}},
+        // "<>" names the rest of the text as its tag; the rest stays as text.
+        {u"<>x<", {u"x"}},
+        {u"a<>red", {u"a", u"red"}},
+        {u"a<>br", {u"a", u"br"}},
         {u"</red>plain", {u"plain"}},
     };
     for (const Case& c : cases)
@@ -71,6 +80,12 @@ TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndUnknownTagsStayText)
         Text(c.text);
         EXPECT_EQ(RunTexts(), c.runs) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     }
+    Text(u"a<>red");
+    EXPECT_EQ(widget->GetRun(1).style.flags, engColorTag::kColor) << "the rest after <> is the tag's name";
+    Text(u"a<>br");
+    EXPECT_EQ(widget->GetRun(0).lineEnd, 1);
+    Text(u"1 < 2 <red>c");
+    EXPECT_EQ(widget->GetRun(1).style.flags, 0) << "the red tag was inside the unknown one";
 
     Text(u"a<red>b<big>c</red>d</big>e");
     ASSERT_EQ(widget->GetRunCount(), 5);
@@ -80,6 +95,56 @@ TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndUnknownTagsStayText)
     EXPECT_EQ(widget->GetRun(2).style.flags, engColorTag::kScale) << "the newest open style is in force";
     EXPECT_EQ(widget->GetRun(3).style.flags, engColorTag::kScale) << "closing red removes red, big stays";
     EXPECT_EQ(widget->GetRun(4).style.flags, 0);
+
+    // With red open twice around big, a closing red removes the older red: the newer one is in
+    // force after it.
+    Text(u"<red>a<big>b<red>c</red>d</big>e");
+    ASSERT_EQ(RunTexts(), (Texts{u"a", u"b", u"c", u"d", u"e"}));
+    EXPECT_EQ(widget->GetRun(3).style.flags, engColorTag::kColor);
+    EXPECT_EQ(widget->GetRun(4).style.flags, engColorTag::kColor);
+}
+
+TEST_F(TextWidgetTest, AnArgumentHoldingItsOwnPlaceholderIsPutInOnce)
+{
+    engLayoutText* text = Text(u"a%1b%1");
+    text->SetArgument(1, u"%1");
+    EXPECT_EQ(RunTexts(), Texts{u"a%1b%1"});
+    text->SetArgument(1, u"<%1>");
+    EXPECT_EQ(RunTexts(), (Texts{u"a", u"b", u""}));
+}
+
+TEST_F(TextWidgetTest, TheRunAfterAMidLineTagFollowsTheTextLessOneSpace)
+{
+    // "ab" is 20 pixels wide and does not end with a space: the next run starts a space (5) back.
+    Text(u"ab<red>cd");
+    ASSERT_EQ(widget->GetRunCount(), 2);
+    EXPECT_FLOAT_EQ(widget->GetRun(1).x - widget->GetRun(0).x, 15.0f);
+    EXPECT_FLOAT_EQ(widget->GetRun(1).y, widget->GetRun(0).y);
+    EXPECT_FLOAT_EQ(widget->GetTextSize().x, 35.0f);
+    // A run that ends with a space keeps its full width.
+    Text(u"ab <red>cd");
+    EXPECT_FLOAT_EQ(widget->GetRun(1).x - widget->GetRun(0).x, 25.0f);
+}
+
+TEST_F(TextWidgetTest, AWordFitsWithinOnePixelOverTheWidth)
+{
+    // "aa" is 20 pixels: it ends the first line of a 19-pixel width, not of an 18-pixel one.
+    Text(u"aa bb", 19);
+    EXPECT_EQ(RunTexts(), (Texts{u"aa", u"bb"}));
+    Text(u"aa bb", 18);
+    EXPECT_EQ(RunTexts(), Texts{u"aa bb"});
+}
+
+TEST_F(TextWidgetTest, NumbersThatCannotBeReadKeepTheirDefaults)
+{
+    engXml xml;
+    ASSERT_TRUE(xml.Parse(R"(<obj class="text" string="none" width="wide" expand="x" align="1"/>)"));
+    widget.reset(Make<engLayoutText>("text"));
+    widget->LoadXml(xml.GetRoot());
+    EXPECT_EQ(widget->GetStringId(), -1);
+    EXPECT_EQ(widget->GetWidth(), 0);
+    EXPECT_EQ(widget->GetExpand(), 0);
+    EXPECT_EQ(widget->GetAlign(), 1);
 }
 
 TEST_F(TextWidgetTest, LineBreaksEndLines)

@@ -178,10 +178,38 @@ bool ZipFileArchive::OpenZip()
     {
         m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!m_zip)
+        {
             zip_source_free(source); // still ours when the open failed
+            LogOpenRefusal(zip_error_code_zip(&error));
+        }
     }
     zip_error_fini(&error);
     return m_zip != nullptr;
+}
+
+void ZipFileArchive::LogOpenRefusal(int libraryError)
+{
+    std::u16string reason;
+    if (libraryError == ZIP_ER_NOZIP)
+    {
+        // The library looks for the central directory at the end; a zip cut short has lost it,
+        // while its first bytes still are the signature of a zip entry.
+        char head[4] = {};
+        const StreamResult got = m_stream->SetPosition(0) ? m_stream->Read(head, sizeof head) : StreamResult{};
+        const bool zipStart = got.ok && got.value == sizeof head && head[0] == 'P' && head[1] == 'K' &&
+                              head[2] == 3 && head[3] == 4;
+        if (!zipStart)
+            return;
+        reason = u"the zip has no central directory at its end: the file is cut short or damaged";
+    }
+    else
+    {
+        zip_error_t error;
+        zip_error_init_with_code(&error, libraryError);
+        reason = Utf8ToWideString(zip_error_strerror(&error));
+        zip_error_fini(&error);
+    }
+    LogOperation(m_logger.get(), kLogError, "OpenZip", ZipErrorText(ErrorCodeOf(libraryError)) + u" " + reason);
 }
 
 std::u16string ZipFileArchive::ZipErrorText(int code)

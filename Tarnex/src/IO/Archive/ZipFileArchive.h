@@ -38,7 +38,8 @@ public:
     ZipFileArchive(const ZipFileArchive&) = delete;
     ZipFileArchive& operator=(const ZipFileArchive&) = delete;
 
-    // Opens the zip's central directory; false (without a log line) when it is not a zip.
+    // Opens the zip's central directory; false when it cannot. A stream that is no zip at all
+    // (another loader may take it) is refused without a log line; a damaged zip logs why.
     bool OpenZip();
     // Indexes the entries of an opened zip.
     void BuildIndex() { build_file_index(); }
@@ -61,6 +62,10 @@ public:
 
 protected:
     void build_file_index() override;
+
+    // The error line of a zip that the library refused to open, with its reason; nothing for data
+    // that does not even begin like a zip.
+    void LogOpenRefusal(int libraryError);
 
 private:
     struct Entry

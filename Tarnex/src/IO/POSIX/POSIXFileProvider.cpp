@@ -4,6 +4,7 @@
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/IO/POSIX/DiskSpelling.h"
+#include "Tarnex/src/IO/POSIX/DurableReplace.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
 #include "Tarnex/portable/Portable.h"
@@ -443,6 +444,44 @@ bool POSIXFileProvider::Delete(const Path& path)
     {
         LogErrno("Delete", path, error);
         return false;
+    }
+    return true;
+}
+
+bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const Path& backup)
+{
+    auto from = Resolve(temp, false, true);
+    if (!from)
+    {
+        LogErrno("ReplaceFile", temp, errno);
+        return false;
+    }
+    auto to = Resolve(target, true);
+    std::optional<Found> kept;
+    if (to && !backup.IsEmpty())
+        kept = Resolve(backup, true);
+    if (!to || (!backup.IsEmpty() && !kept))
+    {
+        LogErrno("ReplaceFile", to ? backup : target, errno);
+        return false;
+    }
+    // fsync, link, unlink, rename, and a flush for each folder.
+    m_diskAccesses += 6;
+    const DurableReplaceResult done = DurableReplace(from->native, to->native, kept ? kept->native : std::string());
+    InvalidateCache();
+    if (!done.replaced || !done.flushed)
+    {
+        LogErrno(std::string("ReplaceFile ") + done.step, done.replaced ? target : temp, done.error);
+        return false;
+    }
+    if (done.step)
+    {
+        char buffer[256];
+        const char* text = strerror_r(done.error, buffer, sizeof buffer);
+        LogRecord message;
+        message.AppendWide(u"Old file not kept as '").AppendWide(backup.Text()).AppendWide(u"' (");
+        message.AppendNarrow(done.step).AppendWide(u": ").AppendNarrow(text ? text : "Unknown").AppendWide(u")");
+        LogOperation(m_logger.get(), kLogWarning, "ReplaceFile", message.Text());
     }
     return true;
 }

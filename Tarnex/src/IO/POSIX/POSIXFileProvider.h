@@ -32,6 +32,10 @@ public:
     std::shared_ptr<IStream> Open(const Path& path, int mode) override;
     bool MakeDir(const Path& path) override;
     bool Delete(const Path& path) override;
+    // The durable replace of DurableReplace, on the disk spellings of the three paths (a name
+    // not on disk yet keeps the spelling given). A backup that cannot be kept is logged as a
+    // warning and does not stop the replace.
+    bool ReplaceFile(const Path& temp, const Path& target, const Path& backup) override;
     uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void InvalidateCache() override { m_listings.clear(); }
     // Drops the kept listings of the folders that the system reported changed since the last

@@ -1,20 +1,16 @@
 // The platform's modal error message box, through SDL.
 #include "Tarnex/src/Platform/SDL2/SDL2MessageBox.h"
 
+#include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace Tarnex
 {
 namespace
 {
-bool IsHeadlessDriver(const char* name)
-{
-    return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
-}
-
 bool IsSet(const char* variable)
 {
     const char* value = std::getenv(variable);
@@ -25,8 +21,8 @@ bool IsSet(const char* variable)
 bool CanShowMessageBox()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
-    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+        return !IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver());
+    if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
         return false;
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }

@@ -1,9 +1,11 @@
 // The platform object over SDL: display modes, power state, windows and cursors.
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 
+#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Cursor.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
+#include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Window.h"
 #include "Tarnex/portable/Portable.h"
 
@@ -89,6 +91,14 @@ std::optional<PowerInfo> SDL2Platform::GetPowerInfo()
 
 std::shared_ptr<IWindow> SDL2Platform::NewWindow(const std::u32string& title, WindowSize size, uint32_t flags)
 {
+    if (RunsHeadlessWithoutAsking())
+    {
+        // Without a display SDL runs on a driver that shows nothing: the game would run unseen.
+        LogOperation(m_logger.get(), kLogError, "NewWindow",
+                     u"No display found (neither X11 nor Wayland answered); set "
+                     u"SDL_VIDEODRIVER=dummy to run the game without a window");
+        return {};
+    }
     std::string utf8 = U32ToUtf8(title);
     Uint32 sdlFlags = (flags & kWindowFullscreen) ? SDL_WINDOW_FULLSCREEN : 0;
     SDL_Window* handle = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,

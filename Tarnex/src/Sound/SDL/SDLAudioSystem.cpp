@@ -3,6 +3,7 @@
 
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Sound/SDL/AlsaMessages.h"
 #include "Tarnex/src/Sound/SDL/AudioDecoder.h"
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
@@ -105,6 +106,7 @@ std::shared_ptr<SDLAudioSystem> SDLAudioSystem::Create(std::shared_ptr<ILogger> 
     SDL_VERSION(&header);
     if (!CheckLibraryVersion(logger, PackVersion(linked), PackVersion(header)))
         return nullptr;
+    SilenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         LogCreateError(logger, kAudioErrOutput);

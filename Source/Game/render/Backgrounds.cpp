@@ -1,0 +1,9 @@
+// The background layers (stand-in).
+#include "Source/Game/render/Backgrounds.h"
+
+void Backgrounds::PlayAnimation(const String& key, bool loop, float fraction)
+{
+    (void)fraction;
+    m_key = key;
+    m_loop = loop;
+}

@@ -1,0 +1,359 @@
+// Building the static lights' quadtree and the light queries that walk it.
+#include "Source/Game/render/StaticLightsTree.h"
+
+#include "Source/Game/render/BucketLists.h"
+#include "Source/Game/render/LightColour.h"
+#include "Source/Game/render/LightWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+bool Holds(float left, float top, float width, const StaticLight& light)
+{
+    const float x = static_cast<float>(light.x), y = static_cast<float>(light.y);
+    return x >= left && x <= left + width && y >= top && y <= top + width;
+}
+
+// A node lets a coordinate v through unless v - margin > high or low > v + margin. Those two
+// tests, made in floats, pass exactly the coordinates from FirstPassing to LastPassing.
+float LastPassing(float high, float margin)
+{
+    float v = high + margin;
+    while (v - margin > high)
+        v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+    for (float next = std::nextafter(v, std::numeric_limits<float>::infinity()); !(next - margin > high);
+         next = std::nextafter(v, std::numeric_limits<float>::infinity()))
+        v = next;
+    return v;
+}
+
+float FirstPassing(float low, float margin)
+{
+    float v = low - margin;
+    while (low > v + margin)
+        v = std::nextafter(v, std::numeric_limits<float>::infinity());
+    for (float previous = std::nextafter(v, -std::numeric_limits<float>::infinity()); !(low > previous + margin);
+         previous = std::nextafter(v, -std::numeric_limits<float>::infinity()))
+        v = previous;
+    return v;
+}
+
+// Beyond this many cells the index is not kept and queries walk the tree.
+constexpr int64_t kMaxIndexCells = 4'000'000;
+} // namespace
+
+void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, int32_t leafSize)
+{
+    m_lights = lights;
+    m_leafSize = leafSize;
+    m_nodes.clear();
+    m_lightIndices.clear();
+    m_queryStamps.clear();
+    m_query = 0;
+    IndexLeaves();
+    // A leaf size below one cell would split forever.
+    if (!lights || lights->empty() || extent <= 0 || leafSize < 1)
+        return;
+    m_queryStamps.assign(lights->size(), 0);
+    const float width = static_cast<float>(extent);
+    std::vector<uint32_t> candidates;
+    for (uint32_t i = 0; i < lights->size(); ++i)
+        if (Holds(0.0f, 0.0f, width, (*lights)[i]))
+            candidates.push_back(i);
+    Collect(0.0f, 0.0f, width, candidates);
+    IndexLeaves();
+}
+
+void StaticLightsTree::CollectLeafReach(int32_t index, float left, float right, float top, float bottom)
+{
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    const float margin = static_cast<float>(node.margin);
+    left = std::max(left, FirstPassing(node.left, margin));
+    right = std::min(right, LastPassing(node.right, margin));
+    top = std::max(top, FirstPassing(node.top, margin));
+    bottom = std::min(bottom, LastPassing(node.bottom, margin));
+    // No point passes this node and all the nodes above it.
+    if (left > right || top > bottom)
+        return;
+    if (node.leaf)
+    {
+        m_leafReach.push_back(LeafReach{left, right, top, bottom, index});
+        return;
+    }
+    for (int32_t child : node.children)
+        if (child >= 0)
+            CollectLeafReach(child, left, right, top, bottom);
+}
+
+void StaticLightsTree::IndexLeaves()
+{
+    m_leafReach.clear();
+    m_cellStart.clear();
+    m_cellLeaves.clear();
+    m_gridLeft = m_gridTop = m_gridWidth = m_gridHeight = 0;
+    if (m_nodes.empty())
+        return;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    CollectLeafReach(0, -kInfinity, kInfinity, -kInfinity, kInfinity);
+    if (m_leafReach.empty())
+        return;
+    float left = kInfinity, right = -kInfinity, top = kInfinity, bottom = -kInfinity;
+    for (const LeafReach& leaf : m_leafReach)
+    {
+        left = std::min(left, leaf.left);
+        right = std::max(right, leaf.right);
+        top = std::min(top, leaf.top);
+        bottom = std::max(bottom, leaf.bottom);
+    }
+    const int64_t gridLeft = static_cast<int64_t>(std::floor(left)), gridTop = static_cast<int64_t>(std::floor(top));
+    const int64_t width = static_cast<int64_t>(std::floor(right)) - gridLeft + 1;
+    const int64_t height = static_cast<int64_t>(std::floor(bottom)) - gridTop + 1;
+    if (width * height > kMaxIndexCells)
+        return;
+    m_gridLeft = static_cast<int32_t>(gridLeft);
+    m_gridTop = static_cast<int32_t>(gridTop);
+    m_gridWidth = static_cast<int32_t>(width);
+    m_gridHeight = static_cast<int32_t>(height);
+    BuildBucketLists(static_cast<size_t>(width * height), m_cellStart, m_cellLeaves, [&](auto&& emit) {
+        for (uint32_t i = 0; i < m_leafReach.size(); ++i)
+        {
+            const LeafReach& leaf = m_leafReach[i];
+            for (int32_t y = static_cast<int32_t>(std::floor(leaf.top)); y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
+                for (int32_t x = static_cast<int32_t>(std::floor(leaf.left)); x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
+                    emit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft), i);
+        }
+    });
+}
+
+int32_t StaticLightsTree::Collect(float left, float top, float width, std::vector<uint32_t>& candidates)
+{
+    if (candidates.empty())
+        return -1;
+    const int32_t index = static_cast<int32_t>(m_nodes.size());
+    {
+        Node node;
+        node.left = left;
+        node.top = top;
+        node.right = left + width;
+        node.bottom = top + width;
+        node.centre = vec2f(left + width / 2.0f, top + width / 2.0f);
+        m_nodes.push_back(node);
+    }
+    if (width > static_cast<float>(m_leafSize))
+    {
+        const float half = width / 2.0f;
+        const float offset = std::floor(half + 0.5f);
+        const float corners[4][2] = {{left, top}, {left + offset, top}, {left, top + offset}, {left + offset, top + offset}};
+        int32_t margin = 0;
+        bool any = false;
+        for (int q = 0; q < 4; ++q)
+        {
+            std::vector<uint32_t> quarter;
+            for (uint32_t i : candidates)
+                if (Holds(corners[q][0], corners[q][1], half, (*m_lights)[i]))
+                    quarter.push_back(i);
+            const int32_t child = Collect(corners[q][0], corners[q][1], half, quarter);
+            m_nodes[static_cast<size_t>(index)].children[q] = child;
+            if (child >= 0)
+            {
+                any = true;
+                margin = std::max(margin, m_nodes[static_cast<size_t>(child)].margin);
+            }
+        }
+        if (!any)
+        {
+            m_nodes.pop_back();
+            return -1;
+        }
+        m_nodes[static_cast<size_t>(index)].margin = margin;
+        return index;
+    }
+    Node& leaf = m_nodes[static_cast<size_t>(index)];
+    leaf.leaf = true;
+    leaf.first = static_cast<uint32_t>(m_lightIndices.size());
+    leaf.count = static_cast<uint32_t>(candidates.size());
+    for (uint32_t i : candidates)
+    {
+        m_lightIndices.push_back(i);
+        leaf.margin = std::max(leaf.margin, (*m_lights)[i].radius / 2) + 1;
+    }
+    return index;
+}
+
+template <class Visitor>
+bool StaticLightsTree::Walk(int32_t index, float x, float y, Visitor& visit)
+{
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    const float margin = static_cast<float>(node.margin);
+    if (x - margin > node.right || node.left > x + margin || y - margin > node.bottom || node.top > y + margin)
+        return false;
+    if (node.leaf)
+        return visit(node);
+    for (int32_t child : node.children)
+        if (child >= 0 && Walk(child, x, y, visit))
+            return true;
+    return false;
+}
+
+template <class Visitor>
+void StaticLightsTree::Visit(float x, float y, Visitor& visit)
+{
+    if (m_gridWidth == 0 || x != x || y != y)
+    {
+        Walk(0, x, y, visit);
+        return;
+    }
+    const float gridLeft = static_cast<float>(m_gridLeft), gridTop = static_cast<float>(m_gridTop);
+    // Outside the index no leaf's reach holds the point.
+    if (!(x >= gridLeft && x < gridLeft + static_cast<float>(m_gridWidth) && y >= gridTop && y < gridTop + static_cast<float>(m_gridHeight)))
+        return;
+    const size_t cell = static_cast<size_t>(static_cast<int32_t>(std::floor(y)) - m_gridTop) * static_cast<size_t>(m_gridWidth) +
+                        static_cast<size_t>(static_cast<int32_t>(std::floor(x)) - m_gridLeft);
+    for (uint32_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i)
+    {
+        const LeafReach& leaf = m_leafReach[m_cellLeaves[i]];
+        if (x >= leaf.left && x <= leaf.right && y >= leaf.top && y <= leaf.bottom &&
+            visit(m_nodes[static_cast<size_t>(leaf.node)]))
+            return;
+    }
+}
+
+template <class Use>
+bool StaticLightsTree::ForEachLight(const Node& leaf, int32_t cellSize, Use&& use)
+{
+    for (uint32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
+    {
+        const uint32_t index = m_lightIndices[i];
+        // The list may have shrunk since the last build.
+        if (index >= m_lights->size())
+            continue;
+        const StaticLight& record = (*m_lights)[index];
+        const double reach = static_cast<double>(record.radius) * cellSize;
+        if (use(index, record, static_cast<float>(reach * reach)))
+            return true;
+    }
+    return false;
+}
+
+void StaticLightsTree::NextQuery()
+{
+    if (++m_query == 0)
+    {
+        std::fill(m_queryStamps.begin(), m_queryStamps.end(), 0u);
+        m_query = 1;
+    }
+}
+
+const StaticLight* StaticLightsTree::Reach(ILightWorld& world, uint32_t index)
+{
+    // The list may have shrunk since the last build.
+    if (index >= m_lights->size() || m_queryStamps[index] == m_query)
+        return nullptr;
+    StaticLight& light = (*m_lights)[index];
+    if (world.IsLightCellHidden(light.x, light.y))
+        return nullptr;
+    m_queryStamps[index] = m_query;
+    if (light.seen == 0)
+    {
+        light.seen = 1;
+        if (light.kind != StaticLight::kLava && light.kind != StaticLight::kUnowned)
+        {
+            world.RevealLightCells(light.x, light.y, light.radius);
+            // Whoever heard of the revealed cells may have changed the list.
+            if (index >= m_lights->size())
+                return nullptr;
+        }
+    }
+    return &(*m_lights)[index];
+}
+
+float StaticLightsTree::StrengthOf(const ILightWorld& world, const StaticLight& light) const
+{
+    if (light.kind == StaticLight::kDaylight)
+        return static_cast<float>(world.GetDaylightStrength(light.y));
+    return light.intensity * 200.0f;
+}
+
+Color3i StaticLightsTree::ColorAt(ILightWorld& world, const vec2f& point)
+{
+    Color3i sum = LightColour::kBlack;
+    const int32_t cellSize = world.GetLightCellSize();
+    if (m_nodes.empty() || cellSize == 0)
+        return sum;
+    NextQuery();
+    const float size = static_cast<float>(cellSize);
+    auto visit = [&](const Node& leaf) {
+        return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
+            const float dx = point.x - record.centreX, dy = point.y - record.centreY;
+            const float d2 = dx * dx + dy * dy;
+            const bool inReach = d2 < reach2;
+            // A light already seen that cannot reach the point has nothing left to do here.
+            if (!inReach && record.seen != 0)
+                return false;
+            const StaticLight* light = Reach(world, index);
+            if (!light || !inReach)
+                return false;
+            const float strength = StrengthOf(world, *light);
+            LightColour::AddWeighted(sum, Color3i(light->red, light->green, light->blue),
+                                     LightColour::Weight(strength - strength * d2 / reach2));
+            return LightColour::IsWhite(sum);
+        });
+    };
+    Visit(point.x / size, point.y / size, visit);
+    return sum;
+}
+
+void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell, Color3i corners[4])
+{
+    const int32_t cellSize = world.GetLightCellSize();
+    if (m_nodes.empty())
+        return;
+    NextQuery();
+    const int32_t cx = static_cast<int32_t>(std::floor(cell.x + 0.5f));
+    const int32_t cy = static_cast<int32_t>(std::floor(cell.y + 0.5f));
+    const float size = static_cast<float>(cellSize);
+    constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    vec2f points[4];
+    for (int k = 0; k < 4; ++k)
+        points[k] = vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
+    bool white = std::all_of(corners, corners + 4, LightColour::IsSaturated);
+    auto visit = [&](const Node& leaf) {
+        return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
+            // The light's own cell centre.
+            const float lx = static_cast<float>(record.x) * size + size / 2.0f;
+            const float ly = static_cast<float>(record.y) * size + size / 2.0f;
+            float d2[4];
+            bool inReach = false;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float dx = points[k].x - lx, dy = points[k].y - ly;
+                d2[k] = dx * dx + dy * dy;
+                inReach = inReach || (d2[k] < reach2 && !LightColour::IsSaturated(corners[k]));
+            }
+            // A light already seen that cannot light a corner has nothing left to do here (when
+            // the corners are white already, reaching it ends the walk).
+            if (!inReach && record.seen != 0 && !white)
+                return false;
+            const StaticLight* light = Reach(world, index);
+            if (!light)
+                return false;
+            if (inReach)
+            {
+                const float strength = StrengthOf(world, *light);
+                const Color3i colour(light->red, light->green, light->blue);
+                white = true;
+                for (int k = 0; k < 4; ++k)
+                {
+                    if (!LightColour::IsSaturated(corners[k]) && d2[k] < reach2)
+                        LightColour::AddWeighted(corners[k], colour, LightColour::Weight((1.0f - d2[k] / reach2) * strength));
+                    white = white && LightColour::IsSaturated(corners[k]);
+                }
+            }
+            return white;
+        });
+    };
+    Visit(static_cast<float>(cx), static_cast<float>(cy), visit);
+}

@@ -1,0 +1,104 @@
+// The quadtree over the world's static lights, so that a lit point visits only the lights that can
+// reach it. Leaves are at most the leaf size wide; each node keeps a margin in cells, how far
+// outside its rectangle its lights may still reach, and a query skips nodes it lies beyond. A
+// light is revealed and marked seen the first time a query reaches it.
+#pragma once
+
+#include "Source/Game/render/StaticLight.h"
+#include "core/Color3i.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <vector>
+
+class ILightWorld;
+
+class StaticLightsTree
+{
+public:
+    // One node; the tree keeps them in one list, the root first.
+    struct Node
+    {
+        // Rectangle in cells.
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        vec2f centre;
+        // Top-left, top-right, bottom-left, bottom-right; -1 for an empty quarter.
+        int32_t children[4] = {-1, -1, -1, -1};
+        bool leaf = false;
+        // A leaf's light indices: lightIndices[first .. first + count).
+        uint32_t first = 0;
+        uint32_t count = 0;
+        int32_t margin = 0;
+    };
+
+    StaticLightsTree() = default;
+    virtual ~StaticLightsTree() = default;
+    StaticLightsTree(const StaticLightsTree&) = delete;
+    StaticLightsTree& operator=(const StaticLightsTree&) = delete;
+
+    // Rebuilds the tree over the square (0, 0) to (extent, extent) cells; the world passes
+    // max(width, height) and 10. An empty list, an extent of 0 or a leaf size below 1 leaves no
+    // root. The list must outlive the tree or the next build.
+    void Build(std::vector<StaticLight>* lights, int32_t extent, int32_t leafSize);
+
+    // The static light at a world point. Black without a root.
+    Color3i ColorAt(ILightWorld& world, const vec2f& point);
+    // Adds the static light at the four corners of the cell (floor(x + 0.5), floor(y + 0.5)) to the
+    // accumulators, in the order (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1) times the cell size.
+    // A corner above 254 in every channel takes no more.
+    void ColorAtCellCorners(ILightWorld& world, const vec2f& cell, Color3i corners[4]);
+
+    bool HasRoot() const { return !m_nodes.empty(); }
+    const std::vector<Node>& GetNodes() const { return m_nodes; }
+    const std::vector<uint32_t>& GetLightIndices() const { return m_lightIndices; }
+
+protected:
+    // Builds the node over the rectangle from the candidate lights (those whose cell lies in it),
+    // appends it and returns its index; -1 when it holds no light.
+    virtual int32_t Collect(float left, float top, float width, std::vector<uint32_t>& candidates);
+
+private:
+    // A leaf with the points that reach it: exactly those whose walk passes the margin tests of
+    // the leaf and of every node above it.
+    struct LeafReach
+    {
+        float left, right, top, bottom;
+        int32_t node;
+    };
+
+    template <class Visitor>
+    bool Walk(int32_t node, float x, float y, Visitor& visit);
+    // The leaves a point reaches, in the walk's order, through the cell index; falls back to the
+    // walk where the index does not answer.
+    template <class Visitor>
+    void Visit(float x, float y, Visitor& visit);
+    // Calls use(index, light, (radius x cell size)^2) for each light of the leaf, in order, until it
+    // answers true (the light is white); answers whether it did.
+    template <class Use>
+    bool ForEachLight(const Node& leaf, int32_t cellSize, Use&& use);
+    // Fills the leaves' reach and the cell index after a build.
+    void IndexLeaves();
+    void CollectLeafReach(int32_t node, float left, float right, float top, float bottom);
+    // Whether the query may use the light: its index is in the list, its cell is not hidden and it
+    // was not used already in this query; marks it seen (revealing its cells) the first time.
+    const StaticLight* Reach(ILightWorld& world, uint32_t index);
+    float StrengthOf(const ILightWorld& world, const StaticLight& light) const;
+    void NextQuery();
+
+    std::vector<StaticLight>* m_lights = nullptr;
+    int32_t m_leafSize = 10;
+    std::vector<Node> m_nodes;
+    std::vector<uint32_t> m_lightIndices;
+    // A light on a leaf edge belongs to every leaf that holds its cell; the query stamp keeps it
+    // from being counted twice in one query.
+    std::vector<uint32_t> m_queryStamps;
+    uint32_t m_query = 0;
+
+    // The leaves in the walk's order with their reach, and for each cell of the index (cells
+    // gridLeft .. gridLeft + gridWidth - 1, likewise for rows) the leaves whose reach meets it,
+    // in that order: m_cellLeaves[m_cellStart[i] .. m_cellStart[i + 1]).
+    std::vector<LeafReach> m_leafReach;
+    std::vector<uint32_t> m_cellStart;
+    std::vector<uint32_t> m_cellLeaves;
+    int32_t m_gridLeft = 0, m_gridTop = 0, m_gridWidth = 0, m_gridHeight = 0;
+};

@@ -1,0 +1,195 @@
+// The endless cycle of day, sunset, dusk, night, dawn and sunrise: the sky layers' alphas, the
+// ambient light level that the light queries start from, the ambient colour sampled from the day
+// and night gradient, the sky animation and the events at sunset, nightfall and daybreak.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/environment/Weather.h"
+#include "Source/Game/render/Backgrounds.h"
+#include "Source/Game/render/LightColour.h"
+#include "Source/Game/world/WorldVisuals.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Config.h"
+#include "core/GlobalEvents.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+
+#include <algorithm>
+
+namespace
+{
+// Starts the sky animation of the phase on the background layers; the night-related ones have a
+// red form while the blood moon is up.
+void PlaySky(const char* name, bool loop)
+{
+    String key(name);
+    if (key != "day" && Blackboard::GetValue(HashString("bloodmoon_active")).AsBool(false))
+        key += "_red";
+    Backgrounds::Instance()->PlayAnimation(key, loop, 0.0f);
+}
+
+// Red, green and blue of the gradient's top row at the position (0..1023 across the picture),
+// white without a picture.
+Color3i SampleGradient(int32_t gradient, int32_t position)
+{
+    IEngine* engine = engGetEngine();
+    int width = 0, height = 0;
+    if (!engine || gradient < 0 || !engine->GetImageDataSize(gradient, &width, &height) || width < 1 || height < 1)
+        return LightColour::kWhite;
+    const uint32_t* pixels = engine->GetImageDataPixels(gradient);
+    if (!pixels)
+        return LightColour::kWhite;
+    // Alphas read from a damaged save could point outside the picture.
+    const int32_t column = std::clamp(static_cast<int32_t>((static_cast<int64_t>(width) * position) / 1024), 0, width - 1);
+    const uint32_t argb = pixels[column];
+    engine->UnlockImageDataPixels(gradient);
+    return Color3i(static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF), static_cast<int32_t>(argb & 0xFF));
+}
+} // namespace
+
+void World::UpdateDayNight(float dt)
+{
+    if (!IsFogOfWar())
+        return;
+    const Config* config = Config::Instance();
+    RunningState& s = m_level.running;
+    float& t = s.phaseTimer;
+    const float half = config->risefalltime * 0.5f;
+    // The share of a half transition that has passed, 0..255. A transition of no length (or a
+    // timer read from a damaged save) gives no ramp.
+    const auto ramp = [&]() -> int32_t {
+        if (!(half > 0.0f) || t < 0.0f)
+            return 0;
+        return static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(t * 255.0f)) / half);
+    };
+
+    switch (m_level.dayPhase)
+    {
+    case kPhaseDay:
+        if (t > config->daytime)
+        {
+            SendGlobalEvent(HashString("SunsetNightHasCome"));
+            t = 0.0f;
+            m_level.dayPhase = kPhaseSunset;
+            PlaySky("day_night", false);
+        }
+        break;
+    case kPhaseSunset:
+        if (t >= half)
+        {
+            t = 0.0f;
+            m_level.dayPhase = kPhaseDusk;
+            s.daySkyAlpha = 0;
+            SendGlobalEvent(HashString("NightHasCome"));
+        }
+        else
+        {
+            s.sunsetSkyAlpha = ramp();
+            s.daySkyAlpha = 255;
+        }
+        break;
+    case kPhaseDusk:
+        if (t >= half)
+        {
+            t = 0.0f;
+            m_level.dayPhase = kPhaseNight;
+            s.sunsetSkyAlpha = 0;
+            PlaySky("night", true);
+        }
+        else
+        {
+            s.sunsetSkyAlpha = 255;
+            s.nightSkyAlpha = ramp();
+        }
+        break;
+    case kPhaseNight:
+        if (t > config->nighttime)
+        {
+            t = 0.0f;
+            m_level.dayPhase = kPhaseDawn;
+            PlaySky("night_day", false);
+        }
+        else
+        {
+            s.sunsetSkyAlpha = 0;
+            s.daySkyAlpha = 0;
+            s.nightSkyAlpha = 255;
+        }
+        break;
+    case kPhaseDawn:
+        if (t >= half)
+        {
+            t = 0.0f;
+            m_level.dayPhase = kPhaseSunrise;
+            s.nightSkyAlpha = 0;
+        }
+        else
+        {
+            s.sunsetSkyAlpha = ramp();
+            s.nightSkyAlpha = 255;
+        }
+        break;
+    case kPhaseSunrise:
+        if (t >= half)
+        {
+            t = 0.0f;
+            m_level.dayPhase = kPhaseDay;
+            s.sunsetSkyAlpha = 0;
+            SendGlobalEvent(HashString("DayHasCome"));
+            PlaySky("day", true);
+        }
+        else
+        {
+            s.sunsetSkyAlpha = 255;
+            s.daySkyAlpha = ramp();
+        }
+        break;
+    default:
+        break;
+    }
+
+    // The light level, from full day down to the minimum light at night.
+    int32_t light = 255;
+    int32_t position = 0;
+    switch (m_level.dayPhase)
+    {
+    case kPhaseSunset:
+        position = s.sunsetSkyAlpha;
+        break;
+    case kPhaseDusk:
+        light = std::max(m_level.minimumLight, 255 - s.nightSkyAlpha);
+        position = s.nightSkyAlpha + 256;
+        break;
+    case kPhaseNight:
+        light = m_level.minimumLight;
+        position = 512;
+        break;
+    case kPhaseDawn:
+        light = std::max(m_level.minimumLight, s.sunsetSkyAlpha);
+        position = s.sunsetSkyAlpha + 512;
+        break;
+    case kPhaseSunrise:
+        position = s.daySkyAlpha + 768;
+        break;
+    default:
+        break;
+    }
+    m_level.ambientLight = static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_level.minimumLight) +
+                                          static_cast<float>(m_level.minimumLight));
+
+    // A lightning flash brightens the world and turns its colour grey.
+    if (WeatherFlashFlag)
+    {
+        float flash = Weather::GetFlashBrightness() + 0.1f - 0.2f * Random::Float();
+        flash = std::min(std::max(flash, static_cast<float>(m_level.ambientLight) / 255.0f), 1.0f);
+        m_level.ambientLight = static_cast<int32_t>(flash * 255.0f);
+        m_level.baseColour = Color3i(m_level.ambientLight, m_level.ambientLight, m_level.ambientLight);
+    }
+    else
+    {
+        const Color3i sampled = SampleGradient(m_visuals->dayNightGradient, position);
+        m_level.baseColour = Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
+                               LightColour::ClampChannel(sampled.b + 60));
+    }
+    t += dt;
+}

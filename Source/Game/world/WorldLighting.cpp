@@ -1,0 +1,210 @@
+// The world's light queries: daylight tinted by the day and night colour, the static lights of
+// its tree, the point lights, the glow of glowing dropped resources and the light around the
+// pointer. Block drawing asks for the corners of every visible cell each frame: the corner query
+// walks the static tree once for all four corners and skips the dynamic sum of white corners.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/LightColour.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/render/StaticLightsTree.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldLights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
+
+bool FullLight()
+{
+    const Game* game = Game::InstanceIfExists();
+    return game && game->IsFullLight();
+}
+
+bool PointerLightOff()
+{
+    const Game* game = Game::InstanceIfExists();
+    return game && game->IsPointerLightOff();
+}
+
+// The light of a hidden cell shows no lamp: near black where daylight does not reach.
+constexpr Color3i kUnlit{1, 1, 1};
+
+// A whole number read from block data, truncated; held inside the integers (and 0 for no number),
+// whatever the data says.
+int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0; }
+} // namespace
+
+Color3i World::GetSkyLightAtCell(const CellPos& cell)
+{
+    if (FullLight())
+        return LightColour::kWhite;
+    const int32_t band = m_level.horizonRow != 0 ? m_level.horizonRow + 4 : 0;
+    if (cell.y > band && IsCellHidden(cell.x, cell.y))
+        return Grey(m_level.minimumLight);
+    return GetBackgroundColorAt(cell);
+}
+
+Color3i World::GetSkyLightAt(const vec2f& point)
+{
+    if (m_grid.cellSize <= 0)
+        return Grey(m_level.minimumLight);
+    const float size = static_cast<float>(m_grid.cellSize);
+    // Points far outside any grid have no cell; they lie in no daylight.
+    if (!(std::fabs(point.x) < 1.0e9f && std::fabs(point.y) < 1.0e9f))
+        return Grey(m_level.minimumLight);
+    return GetSkyLightAtCell(CellPos{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)});
+}
+
+Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
+{
+    const Color3i sky = GetSkyLightAt(point);
+    if (!IsFogOfWar() || FullLight())
+        return LightColour::kWhite;
+    if (flags & CellFlags::kHidden)
+        return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit : LightColour::Tint(sky, m_level.baseColour);
+    // The index of a world without lava is -1, which must not make every other query white.
+    if (blockIndex >= 0 && blockIndex == m_data->lavaIndex)
+        return LightColour::kWhite;
+    Color3i light = m_lights->staticLightsTree.ColorAt(*this, point);
+    if (LightColour::IsWhite(light))
+        return light;
+    light = LightColour::Add(light, GetDynamicLightColor(point));
+    if (LightColour::IsWhite(light))
+        return light;
+    return LightColour::Add(light, LightColour::Tint(sky, m_level.baseColour));
+}
+
+Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
+{
+    const float size = static_cast<float>(m_grid.cellSize);
+    return GetLightAt(vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f),
+                      flags, blockIndex);
+}
+
+void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
+{
+    if (!IsFogOfWar() || FullLight())
+    {
+        std::fill(corners, corners + 4, LightColour::kWhite);
+        return;
+    }
+    const float c = static_cast<float>(m_grid.cellSize);
+    const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
+    // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
+    const vec2f samples[4] = {{x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
+    if (flags & CellFlags::kHidden)
+    {
+        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_level.minimumLight)
+            for (int k = 0; k < 4; ++k)
+                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
+        else
+            std::fill(corners, corners + 4, kUnlit);
+        return;
+    }
+    if (m_data->lavaIndex >= 0 && GetFrontBlockIndex(cell.x, cell.y) == m_data->lavaIndex)
+    {
+        std::fill(corners, corners + 4, LightColour::kWhite);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
+    m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), corners);
+    const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
+    for (int k = 0; k < 4; ++k)
+        if (!LightColour::IsWhite(corners[k]))
+            corners[k] = LightColour::Add(corners[k], GetDynamicLightColor(exact[k]));
+}
+
+Color3i World::GetDynamicLightColor(const vec2f& point)
+{
+    if (!m_lights->glowListBuilt || m_lights->glowGeneration != DynamicEntity::GetGlowGeneration())
+    {
+        m_lights->glowingEntities.clear();
+        for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+            if (entity && entity->IsGlowing())
+                m_lights->glowingEntities.push_back(entity);
+        m_lights->glowGeneration = DynamicEntity::GetGlowGeneration();
+        m_lights->glowListBuilt = true;
+    }
+    Color3i sum = LightColour::kBlack;
+    if (!m_lights->glowingEntities.empty())
+    {
+        // Glows reach four cells.
+        const int64_t reach = 4 * static_cast<int64_t>(m_grid.cellSize);
+        const float reach2 = static_cast<float>(reach * reach);
+        float glow = 0.0f;
+        for (const Ref<DynamicEntity>& entity : m_lights->glowingEntities)
+        {
+            const vec2f& position = entity->GetTransform()->GetPosition();
+            const float dx = position.x - point.x, dy = position.y - point.y;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 >= 0.0f && d2 < reach2)
+            {
+                glow += 0.78f - d2 * 0.78f / reach2;
+                if (glow >= 1.0f)
+                    return LightColour::kWhite;
+            }
+        }
+        if (glow > 0.0f)
+        {
+            sum = LightColour::Add(sum, Grey(LightColour::ClampChannel(static_cast<int32_t>(glow * 255.0f))));
+            if (LightColour::IsWhite(sum))
+                return sum;
+        }
+    }
+    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
+    if (LightColour::IsWhite(sum) || PointerLightOff() || (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
+        return sum;
+    // A soft light around the pointer, two cells wide, brightest at the pointer.
+    const vec2f pointer = ScreenToWorldPoint(vec2f(static_cast<float>(m_view.pointerPosition.x), static_cast<float>(m_view.pointerPosition.y)));
+    const float reach = 2.0f * static_cast<float>(m_grid.cellSize);
+    const float dx = pointer.x - point.x, dy = pointer.y - point.y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < reach * reach)
+    {
+        const float degrees = 90.0f * d2 / (reach * reach);
+        const int32_t w = static_cast<int32_t>((1.0f - std::sin(degrees * std::numbers::pi_v<float> / 180.0f)) * 150.0f);
+        sum = LightColour::Add(sum, Grey(w));
+    }
+    return sum;
+}
+
+void World::AddBlockLight(const CellPos& cell, const BlockType& type)
+{
+    StaticLight light;
+    light.x = cell.x;
+    light.y = cell.y;
+    light.kind = StaticLight::kNormal;
+    light.radius = DataInt(type.properties.GetFloat(Prop_light, 0.0f, 4.0f));
+    light.intensity = type.properties.GetFloat(Prop_intensity, 0.0f, 1.0f);
+    Color3i colour = LightColour::kWhite;
+    if (const PropertyValue& value = type.properties.FindValue(Prop_color); value.kind == PropertyValue::KindColor)
+    {
+        // A colour written with fractions is on the 0..1 scale.
+        const float scale = value.value.type == SimpleVariant::Color1 ? 255.0f : 1.0f;
+        colour = Color3i(DataInt(value.value.FloatAt(0) * scale), DataInt(value.value.FloatAt(1) * scale),
+                         DataInt(value.value.FloatAt(2) * scale));
+    }
+    light.red = colour.r;
+    light.green = colour.g;
+    light.blue = colour.b;
+    const float size = static_cast<float>(m_grid.cellSize);
+    light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
+    light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
+    m_lights->staticLights.push_back(light);
+}
+
+void World::RebuildStaticLightsTree()
+{
+    m_lights->staticLightsTree.Build(&m_lights->staticLights, std::max(m_grid.width, m_grid.height), 10);
+}

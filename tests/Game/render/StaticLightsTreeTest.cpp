@@ -1,0 +1,250 @@
+// The static lights' tree: its leaves and margins, the light at a point and at a cell's corners,
+// hidden and seen lights, daylight-strength lights, and lights on leaf edges counted once.
+#include "Source/Game/render/StaticLightsTree.h"
+#include "tests/Game/render/FakeLightWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+using lighttest::FakeLightWorld;
+
+namespace
+{
+StaticLight Light(int32_t x, int32_t y, int32_t radius, float intensity = 1.0f, int32_t kind = StaticLight::kNormal)
+{
+    StaticLight light;
+    light.x = x;
+    light.y = y;
+    light.radius = radius;
+    light.kind = kind;
+    light.red = light.green = light.blue = 255;
+    light.intensity = intensity;
+    // The cell centre in a 40-unit grid.
+    light.centreX = static_cast<float>(x) * 40.0f + 20.0f;
+    light.centreY = static_cast<float>(y) * 40.0f + 20.0f;
+    return light;
+}
+
+Color3i Grey(int32_t v) { return Color3i{v, v, v}; }
+
+// The leaf whose light list holds the light index, or null.
+const StaticLightsTree::Node* LeafOf(const StaticLightsTree& tree, uint32_t light)
+{
+    for (const StaticLightsTree::Node& node : tree.GetNodes())
+        for (uint32_t i = node.first; node.leaf && i < node.first + node.count; ++i)
+            if (tree.GetLightIndices()[i] == light)
+                return &node;
+    return nullptr;
+}
+
+class StaticLightsTreeTest : public ::testing::Test
+{
+protected:
+    Color3i At(float x, float y) { return tree.ColorAt(world, vec2f(x, y)); }
+
+    FakeLightWorld world;
+    std::vector<StaticLight> lights;
+    StaticLightsTree tree;
+};
+} // namespace
+
+TEST_F(StaticLightsTreeTest, LeafMarginsGrowWithEveryLight)
+{
+    lights = {Light(2, 2, 4)};
+    tree.Build(&lights, 10, 10);
+    ASSERT_EQ(tree.GetNodes().size(), 1u) << "an extent of one leaf is a single leaf";
+    EXPECT_EQ(tree.GetNodes()[0].margin, 3);
+    lights = {Light(2, 2, 4), Light(3, 3, 4), Light(4, 4, 4)};
+    tree.Build(&lights, 10, 10);
+    EXPECT_EQ(tree.GetNodes()[0].margin, 5);
+    // An inner node takes the largest margin of its children.
+    lights = {Light(2, 2, 4), Light(300, 300, 12)};
+    tree.Build(&lights, 500, 10);
+    EXPECT_EQ(tree.GetNodes()[0].margin, 7);
+}
+
+TEST_F(StaticLightsTreeTest, LeavesOfAFiveHundredCellWorld)
+{
+    lights = {Light(8, 0, 4), Light(7, 0, 4), Light(499, 499, 4)};
+    tree.Build(&lights, 500, 10);
+    const StaticLightsTree::Node* second = LeafOf(tree, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->right - second->left, 7.8125f);
+    EXPECT_FLOAT_EQ(second->left, 8.0f) << "the second leaf of the top row";
+    EXPECT_FLOAT_EQ(second->top, 0.0f);
+    const StaticLightsTree::Node* first = LeafOf(tree, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->left, 0.0f);
+    ASSERT_NE(LeafOf(tree, 2), nullptr) << "the last cell is inside";
+    // Empty quarters are dropped: three lights, at most three leaves.
+    size_t leaves = 0;
+    for (const StaticLightsTree::Node& node : tree.GetNodes())
+        leaves += node.leaf ? 1 : 0;
+    EXPECT_EQ(leaves, 3u);
+}
+
+TEST_F(StaticLightsTreeTest, NoRootForNothingToHold)
+{
+    tree.Build(&lights, 500, 10);
+    EXPECT_FALSE(tree.HasRoot());
+    lights = {Light(1, 1, 4)};
+    tree.Build(&lights, 0, 10);
+    EXPECT_FALSE(tree.HasRoot());
+    tree.Build(&lights, 500, 0);
+    EXPECT_FALSE(tree.HasRoot()) << "a leaf size below one would split forever";
+    EXPECT_EQ(At(60.0f, 60.0f), Grey(0));
+}
+
+TEST_F(StaticLightsTreeTest, LightFallsOffWithTheSquaredDistance)
+{
+    lights = {Light(5, 5, 4)};
+    tree.Build(&lights, 20, 10);
+    EXPECT_EQ(At(220.0f, 220.0f), Grey(200));
+    // 80 units of a 160-unit reach: 200 - 200 / 4.
+    EXPECT_EQ(At(300.0f, 220.0f), Grey(150));
+    EXPECT_EQ(At(380.0f, 220.0f), Grey(0)) << "the reach itself is outside";
+    lights[0].red = 100;
+    lights[0].blue = 0;
+    EXPECT_EQ(At(220.0f, 220.0f), (Color3i{78, 200, 0}));
+}
+
+TEST_F(StaticLightsTreeTest, AHiddenLightIsNotSeenUntilItsCellIsRevealed)
+{
+    lights = {Light(5, 5, 4), Light(6, 5, 3, 1.0f, StaticLight::kLava)};
+    tree.Build(&lights, 20, 10);
+    world.hidden = {{5, 5}, {6, 5}};
+    EXPECT_EQ(At(220.0f, 220.0f), Grey(0));
+    EXPECT_EQ(lights[0].seen, 0);
+    EXPECT_TRUE(world.reveals.empty());
+
+    world.hidden.clear();
+    EXPECT_EQ(At(220.0f, 220.0f), Grey(255));
+    EXPECT_EQ(lights[0].seen, 1);
+    EXPECT_EQ(lights[1].seen, 1);
+    ASSERT_EQ(world.reveals.size(), 1u) << "lava reveals nothing";
+    EXPECT_EQ(world.reveals[0], (std::array<int32_t, 3>{5, 5, 4}));
+    At(220.0f, 220.0f);
+    EXPECT_EQ(world.reveals.size(), 1u) << "only the first time";
+}
+
+TEST_F(StaticLightsTreeTest, WindowsShineWithTheDaylightStrengthOfTheirRow)
+{
+    // The horizon is row 10: below it the minimum light, above it the ambient light level.
+    lights = {Light(5, 11, 4, 1.0f, StaticLight::kDaylight), Light(15, 10, 4, 1.0f, StaticLight::kDaylight)};
+    tree.Build(&lights, 20, 10);
+    world.ambient = 180;
+    EXPECT_EQ(At(220.0f, 460.0f), Grey(35));
+    EXPECT_EQ(At(620.0f, 420.0f), Grey(180));
+}
+
+TEST_F(StaticLightsTreeTest, TheFirstLightToMakeWhiteEndsTheWalk)
+{
+    lights = {Light(5, 5, 4, 2.0f), Light(6, 6, 4)};
+    tree.Build(&lights, 20, 10);
+    EXPECT_EQ(At(220.0f, 220.0f), Grey(255));
+    EXPECT_EQ(lights[1].seen, 0) << "never reached";
+}
+
+TEST_F(StaticLightsTreeTest, ALightOnALeafEdgeCountsOnce)
+{
+    // In a 500-cell tree column 31 lies on the edge of two leaves, column 30 inside one.
+    lights = {Light(31, 3, 4), Light(30, 20, 4)};
+    tree.Build(&lights, 500, 10);
+    size_t holders = 0;
+    for (uint32_t index : tree.GetLightIndices())
+        holders += index == 0 ? 1 : 0;
+    EXPECT_EQ(holders, 2u);
+    EXPECT_EQ(At(31 * 40.0f + 20.0f, 3 * 40.0f + 20.0f), Grey(200));
+    EXPECT_EQ(At(30 * 40.0f + 20.0f, 20 * 40.0f + 20.0f), Grey(200));
+    Color3i corners[4] = {};
+    tree.ColorAtCellCorners(world, vec2f(31.0f, 3.0f), corners);
+    // 800 squared units from its centre: (1 - 800 / 25600) x 200, once.
+    EXPECT_EQ(corners[0], Grey(193));
+}
+
+TEST_F(StaticLightsTreeTest, CornersOfACellAndItsNeighbour)
+{
+    // Radius 2 (80 units) from the centre of cell (5, 5): its own corners are 800 squared units
+    // away, (1 - 800 / 6400) x 200 = 175; the far corners of cell (6, 5) are 4000 away, 75.
+    lights = {Light(5, 5, 2)};
+    tree.Build(&lights, 20, 10);
+    Color3i own[4] = {};
+    tree.ColorAtCellCorners(world, vec2f(5.0f, 5.0f), own);
+    for (const Color3i& corner : own)
+        EXPECT_EQ(corner, Grey(175));
+    Color3i right[4] = {Color3i{255, 255, 255}, Color3i{250, 0, 0}, {}, {}};
+    tree.ColorAtCellCorners(world, vec2f(5.6f, 4.7f), right);
+    EXPECT_EQ(right[0], Grey(255)) << "a white corner takes nothing";
+    EXPECT_EQ(right[1], (Color3i{255, 75, 75}));
+    EXPECT_EQ(right[2], Grey(75));
+    EXPECT_EQ(right[3], Grey(175));
+}
+
+TEST_F(StaticLightsTreeTest, QueriesGiveWhatTheWalkOverTheNodesGives)
+{
+    // Crowded lights of every radius over a 500-cell tree; for points everywhere, including
+    // fractions on leaf and margin edges, the light must be the sum over the leaves that the
+    // margin walk of the Part reaches, in its order, each light once.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int32_t> place(120, 260), radius(1, 9), channel(0, 255);
+    for (int i = 0; i < 400; ++i)
+    {
+        StaticLight light = Light(place(random), place(random), radius(random), 0.3f + 0.001f * static_cast<float>(i));
+        light.red = channel(random);
+        light.green = channel(random);
+        light.blue = channel(random);
+        lights.push_back(light);
+    }
+    tree.Build(&lights, 500, 10);
+    const auto walk = [&](float x, float y) {
+        std::vector<const StaticLightsTree::Node*> leaves;
+        const auto visit = [&](auto&& self, int32_t index) -> void {
+            const StaticLightsTree::Node& n = tree.GetNodes()[static_cast<size_t>(index)];
+            const float m = static_cast<float>(n.margin);
+            if (x - m > n.right || n.left > x + m || y - m > n.bottom || n.top > y + m)
+                return;
+            if (n.leaf)
+                leaves.push_back(&n);
+            for (int32_t child : n.children)
+                if (child >= 0)
+                    self(self, child);
+        };
+        visit(visit, 0);
+        Color3i sum;
+        std::set<uint32_t> used;
+        for (const StaticLightsTree::Node* leaf : leaves)
+            for (uint32_t i = leaf->first; i < leaf->first + leaf->count; ++i)
+            {
+                const uint32_t index = tree.GetLightIndices()[i];
+                if (!used.insert(index).second)
+                    continue;
+                const StaticLight& l = lights[index];
+                const float reach2 = static_cast<float>(l.radius * 40 * l.radius * 40);
+                const float dx = x * 40.0f - l.centreX, dy = y * 40.0f - l.centreY, d2 = dx * dx + dy * dy;
+                if (!(d2 < reach2))
+                    continue;
+                const float f = l.intensity * 200.0f;
+                const int32_t w = static_cast<int32_t>(f - f * d2 / reach2);
+                sum = Color3i(std::clamp(sum.r + l.red * w / 255, 0, 255), std::clamp(sum.g + l.green * w / 255, 0, 255),
+                              std::clamp(sum.b + l.blue * w / 255, 0, 255));
+                if (sum == Grey(255))
+                    return sum;
+            }
+        return sum;
+    };
+    std::uniform_real_distribution<float> anywhere(100.0f, 290.0f);
+    for (int i = 0; i < 20000; ++i)
+    {
+        float x = anywhere(random), y = anywhere(random);
+        if (i % 4 == 1)
+            x = std::floor(x);
+        if (i % 4 == 2)
+            y = std::floor(y * 8.0f) / 8.0f;
+        ASSERT_EQ(At(x * 40.0f, y * 40.0f), walk(x, y)) << x << ", " << y;
+    }
+}

@@ -1,0 +1,24 @@
+// Every picture and description that the picture generator writes under content/, gathered from
+// the headers that draw them.
+#pragma once
+
+#include "tools/picturegen/AnimationPictures.h"
+#include "tools/picturegen/AtlasPictures.h"
+#include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/SkeletonPictures.h"
+#include "tools/picturegen/SkyPictures.h"
+
+#include <utility>
+#include <vector>
+
+namespace picturegen
+{
+inline std::vector<Output> AllOutputs()
+{
+    std::vector<Output> outputs = Outputs();
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs()})
+        for (Output& out : more)
+            outputs.push_back(std::move(out));
+    return outputs;
+}
+} // namespace picturegen
