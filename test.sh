@@ -15,6 +15,8 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   bad=$(git grep -lE '#include *[<"]SDL' -- ':!Tarnex/src/Platform/SDL2' ':!Tarnex/src/Render/SDL' \
         ':!Tarnex/src/Sound/SDL' ':!tests' ':!tools' || true)
   if [ -n "$bad" ]; then echo "SDL included outside the engine's platform folders:"; echo "$bad"; exit 1; fi
+  # The order of the game's folders: the base includes no game folder above it.
+  if ! ./scripts/check-game-layers.sh; then echo "A base folder of the game includes a folder above it (see above)."; exit 1; fi
 fi
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"

@@ -9,7 +9,7 @@
 #include "bench/NullRenderSystem.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 
 #include <benchmark/benchmark.h>
 

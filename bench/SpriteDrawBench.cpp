@@ -12,8 +12,8 @@
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engImageManager.h"
+#include "framework/engQuad.h"
 #include "framework/engSprite.h"
-#include "framework/layout/engQuad.h"
 
 #include <benchmark/benchmark.h>
 

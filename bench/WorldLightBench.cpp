@@ -11,6 +11,7 @@
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "Tarnex/src/IEngine.h"

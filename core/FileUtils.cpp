@@ -197,7 +197,7 @@ bool ReadWString(IByteStream& stream, std::u16string& out)
     uint32_t n;
     if (!Detail::Read32(stream, n) || n > kMaxStringUnits)
         return false;
-    const int unit = Detail::OldWideForm(Detail::g_loadVersion) ? 2 : 4;
+    const int unit = Detail::OldWideForm(GetLoadVersion()) ? 2 : 4;
     uint8_t buffer[kMaxStringUnits * 4];
     if (!stream.ReadBytes(buffer, static_cast<int>(n) * unit))
         return false;

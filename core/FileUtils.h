@@ -19,11 +19,31 @@ namespace FileUtils
 // Strings with more units than this (terminator included) are refused by the readers.
 constexpr uint32_t kMaxStringUnits = 1000;
 
+// Sets the version of the file being read for the reads of one file, and puts back the one before
+// when it goes, so that every way out of a loader (an early return on a bad record, an exception)
+// restores it. Outside every scope the version is the newest: writers always write that form.
+class LoadVersionScope
+{
+public:
+    explicit LoadVersionScope(int version) : m_previous(s_current) { s_current = version; }
+    ~LoadVersionScope() { s_current = m_previous; }
+    LoadVersionScope(const LoadVersionScope&) = delete;
+    LoadVersionScope& operator=(const LoadVersionScope&) = delete;
+
+    // The version of the innermost open scope.
+    static int Current() { return s_current; }
+
+private:
+    static inline int s_current = SaveVersion::kCurrent;
+    int m_previous;
+};
+
+// The version of the file being read; the game's loaders open a LoadVersionScope before reading
+// any record. Writers always write the newest form.
+inline int GetLoadVersion() { return LoadVersionScope::Current(); }
+
 namespace Detail
 {
-// The version of the file being read (see GetLoadVersion).
-inline int g_loadVersion = SaveVersion::kCurrent;
-
 // The fixed-width moves in little-endian order. They are inline, so that a save or load of many
 // small values costs one move into or out of the stream's window per value (the stream's own
 // operation runs only when the window is exhausted or absent). On a little-endian machine the
@@ -109,25 +129,6 @@ inline bool OldColorForm(int version) { return version < SaveVersion::kColorWord
 inline bool OldWideForm(int version) { return version < SaveVersion::kWideUnits32 || InLegacyRange(version); }
 } // namespace Detail
 
-// The version of the file being read; the game's loaders set it before reading any record.
-// Writers always write the newest form.
-inline int GetLoadVersion() { return Detail::g_loadVersion; }
-inline void SetLoadVersion(int version) { Detail::g_loadVersion = version; }
-
-// Sets the load version for the reads of one file and puts back the one before when it goes, so
-// that every way out of a loader (an early return on a bad record, an exception) restores it.
-class LoadVersionScope
-{
-public:
-    explicit LoadVersionScope(int version) : m_previous(GetLoadVersion()) { SetLoadVersion(version); }
-    ~LoadVersionScope() { SetLoadVersion(m_previous); }
-    LoadVersionScope(const LoadVersionScope&) = delete;
-    LoadVersionScope& operator=(const LoadVersionScope&) = delete;
-
-private:
-    int m_previous;
-};
-
 // Unless noted, on a closed stream these do nothing and return true, so that a save or load
 // routine can run against a file that failed to open without special cases.
 // The fixed-width primitives try the move first and ask whether the stream is open only when it
@@ -191,7 +192,7 @@ inline int32_t ReadIntValue(IByteStream& stream)
 inline bool ReadId64(IByteStream& stream, uint64_t& out, int version = 0)
 {
     if (version == 0)
-        version = Detail::g_loadVersion;
+        version = GetLoadVersion();
     if (version >= SaveVersion::kObjectId64)
         return Detail::Read64(stream, out) || !stream.IsOpen();
     uint32_t low;
@@ -205,7 +206,7 @@ bool ReadColorLegacy(IByteStream& stream, Color3i& out);
 // Fills red, green and blue of out; out is untouched on failure.
 inline bool ReadColor(IByteStream& stream, Color3i& out)
 {
-    if (Detail::OldColorForm(Detail::g_loadVersion))
+    if (Detail::OldColorForm(GetLoadVersion()))
         return ReadColorLegacy(stream, out);
     uint32_t w;
     if (!Detail::Read32(stream, w))

@@ -7,11 +7,11 @@
 #include "core/Color3i.h"
 #include "core/Color4i.h"
 #include "core/Vec2.h"
+#include "framework/engColoredQuad.h"
+#include "framework/engColoredTriangle.h"
+#include "framework/engQuad.h"
 #include "framework/engRect.h"
-#include "framework/layout/engColoredQuad.h"
-#include "framework/layout/engColoredTriangle.h"
-#include "framework/layout/engQuad.h"
-#include "framework/layout/engTriangle.h"
+#include "framework/engTriangle.h"
 
 #include <cstdint>
 #include <span>

@@ -6,9 +6,9 @@
 #include "framework/engFontRef.h"
 #include "framework/engImage.h"
 #include "framework/engLog.h"
+#include "framework/engQuad.h"
 #include "framework/engTextFile.h"
 #include "framework/engXml.h"
-#include "framework/layout/engQuad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "framework/engImageManager.h"
 #include "framework/engLog.h"
 #include "framework/engMatrix.h"
+#include "framework/engQuad.h"
 #include "framework/engTransform.h"
-#include "framework/layout/engQuad.h"
 
 #include <utility>
 

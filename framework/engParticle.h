@@ -2,8 +2,8 @@
 // particle system: its live particles, its picture and the frames cut from it.
 #pragma once
 
+#include "framework/engQuad.h"
 #include "framework/engRect.h"
-#include "framework/layout/engQuad.h"
 
 #include <cstdint>
 #include <limits>

@@ -28,6 +28,8 @@ public:
     };
     // Seconds between two steps.
     static constexpr float kStepTime = 0.033333335f;
+    // Steps of the fade when an effect's lifetime runs out.
+    static constexpr int32_t kLifeTimeFadeSteps = 20;
 
     // Made by engParticleEmitter::CreateInstance, bound to and registered with the definition.
     explicit engParticleEmitterRef(engParticleEmitter* definition);
@@ -123,8 +125,17 @@ private:
     // The effect-wide factors of the current step (visibility and tint strength).
     void RefreshStepFactors();
     // One step; with buildQuads each particle's quad is built as soon as it has moved (a preload
-    // of many steps builds them once, after its last step).
+    // of many steps builds them once, after its last step). Its stages follow.
     void RunStep(bool buildQuads);
+    struct StepFactors;
+    class SystemStep;
+    // The fade of a stopping effect at this step (1 while it runs); false when it has faded out
+    // with no particle left and was cleared.
+    bool StepFade(float& fade);
+    // Ages, moves, shapes and colours the particles of one system, dropping the dead ones.
+    void StepSystem(engParticleSystemState& state, const StepFactors& factors, float fade, bool stopping, bool buildQuads);
+    // The particles each system's number channel asks for.
+    void EmitNew(const StepFactors& factors, float fade, bool buildQuads);
     // GetAlpha and GetColor in parts: the table positions of a life fraction, the alpha at a
     // position with the system's visibility at this step, and the gradient colour with the tint.
     static int32_t AlphaIndex(float lifeFraction, const engParticleSystem& system);

@@ -1,6 +1,9 @@
-// Numeric helpers shared by the stepping and the emission of running particle effects: integer
-// conversions and a fast sine and cosine. Inline, so that the particle loops keep them inlined.
+// Numeric helpers shared by the stepping, the emission and the drawing of running particle effects:
+// integer conversions, gradient table positions and a fast sine and cosine. Inline, so that the
+// particle loops keep them inlined.
 #pragma once
+
+#include "framework/engParticleSystem.h"
 
 #include <bit>
 #include <climits>
@@ -10,6 +13,8 @@
 namespace particles_detail
 {
 constexpr float kParticleDegToRad = 3.14159265358979f / 180.0f;
+// The last entry of a gradient table (colour and alpha tables have the same length).
+constexpr int kParticleTableLast = engParticleSystem::AlphaGradient::kEntries - 1;
 
 // The integer part of a value, held to the int32 range; 0 for a value that is no number.
 inline int32_t ParticleToInt(double v)
@@ -24,6 +29,25 @@ inline int32_t ParticleToInt(double v)
 }
 
 inline int32_t ParticleFloorToInt(double v) { return ParticleToInt(std::floor(v)); }
+
+inline int32_t ParticleClamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// The integer part of a colour or alpha value held to 0..255 (the same as cutting it and then
+// holding it there); 0 for a value that is no number.
+inline int32_t ParticleByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : static_cast<int32_t>(v);
+}
+
+// A position in a gradient table, rounded down and held to the table.
+inline int32_t ParticleTableIndex(float position)
+{
+    if (!(position > 0.0f))
+        return 0;
+    return position >= float(kParticleTableLast) ? kParticleTableLast : static_cast<int32_t>(position);
+}
 
 // The sine and cosine of an angle in degrees, to about 1e-7: the angle is brought within 45
 // degrees of a quarter turn and polynomials do the rest (several times as fast as the library's

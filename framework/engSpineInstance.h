@@ -4,8 +4,8 @@
 
 #include "core/Color4i.h"
 #include "core/Vec2.h"
+#include "framework/engColoredTriangle.h"
 #include "framework/engMatrix.h"
-#include "framework/layout/engColoredTriangle.h"
 
 #include <cstdint>
 #include <memory>

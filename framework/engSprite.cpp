@@ -4,8 +4,8 @@
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engMatrix.h"
+#include "framework/engQuad.h"
 #include "framework/engTextConv.h"
-#include "framework/layout/engQuad.h"
 
 #include <cmath>
 

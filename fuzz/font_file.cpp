@@ -11,7 +11,7 @@
 #include "framework/engFontManager.h"
 #include "framework/engFontRef.h"
 #include "framework/engLog.h"
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 #include "fuzz/support/PictureEngine.h"
 
 #include <algorithm>

@@ -127,11 +127,10 @@ Value Echo(const Value& value, Writer write, Reader read)
 {
     EchoStream echo;
     write(echo, value);
-    const int version = FileUtils::GetLoadVersion();
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
+    // The writer writes the newest form, which is read back at that version.
+    FileUtils::LoadVersionScope newest(SaveVersion::kCurrent);
     Value back{};
     Check(read(echo, back));
-    FileUtils::SetLoadVersion(version);
     return back;
 }
 
@@ -168,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    FileUtils::SetLoadVersion(kVersions[data[0] % std::size(kVersions)]);
+    const FileUtils::LoadVersionScope version(kVersions[data[0] % std::size(kVersions)]);
     InputStream stream(data + 2, size - 2, data[1] & 1);
 
     for (int step = 0; step < 256; ++step)
@@ -284,6 +283,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
     return 0;
 }

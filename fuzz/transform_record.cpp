@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    FileUtils::SetLoadVersion(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
+    const FileUtils::LoadVersionScope version(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
     testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
 
     Transform transform;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read)
     {
         // The writer always writes the newest form; read back at that version it gives the same.
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
+        const FileUtils::LoadVersionScope newest(SaveVersion::kCurrent);
         testsupport::MemoryByteStream out;
         transform.SaveState(out);
         identity.SaveState(out);
@@ -69,6 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(identityAgain.GetFlag() == identity.GetFlag());
         Check(behaviourAgain.IsEnabled() == behaviour.IsEnabled());
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
     return 0;
 }

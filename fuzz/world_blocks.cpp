@@ -4,7 +4,10 @@
 // pictures, the table is checked for the rules the rest of the game relies on, and the blocks are
 // loaded again with a property filter.
 // fuzz-link: game
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
 #include "fuzz/support/PictureFileEngine.h"

@@ -4,9 +4,12 @@
 // (planet types and underground layers); the world reads them through its loading stages in the
 // running game's order, and the links between the definitions are checked.
 // fuzz-link: game
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "core/CoreServices.h"
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"

@@ -6,9 +6,9 @@
 
 #include "framework/engImage.h"
 #include "framework/engParticleEmitterRef.h"
+#include "framework/engQuad.h"
 #include "framework/engSound.h"
 #include "framework/layout/engLayoutObject.h"
-#include "framework/layout/engQuad.h"
 
 #include <cstdint>
 #include <memory>

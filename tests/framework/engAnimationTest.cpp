@@ -5,7 +5,7 @@
 #include "framework/engImageManager.h"
 #include "framework/engImagePart.h"
 #include "framework/engMatrix.h"
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 #include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "framework/engFont.h"
 #include "framework/engFontRef.h"
 #include "framework/engImage.h"
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 #include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

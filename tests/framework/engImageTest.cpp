@@ -6,8 +6,8 @@
 #include "framework/engImagePart.h"
 #include "framework/engLog.h"
 #include "framework/engMatrix.h"
+#include "framework/engQuad.h"
 #include "framework/engTransform.h"
-#include "framework/layout/engQuad.h"
 #include "tests/framework/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
@@ -276,3 +277,8 @@ void Game::OnThirtySecondsTick() {}
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
 void Game::RefreshMaxMana() {}
+
+bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < recipes.size();
+}

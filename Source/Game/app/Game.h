@@ -563,7 +563,4 @@ float VectorAngle(const vec2i& a, const vec2i& b);
 // True when both 32-bit halves of the object id are 0.
 inline bool IsEmptyId(uint64_t id) { return id == 0; }
 // True when 0 <= index < the number of recipe records.
-inline bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
-{
-    return index >= 0 && static_cast<size_t>(index) < recipes.size();
-}
+bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index);

@@ -1,6 +1,8 @@
 // Dropped resources: their save record.
 #include "Source/Game/items/DynamicEntity.h"
 
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"

@@ -1,6 +1,8 @@
 // Placed entities: the template, the block type they stand for and their save record.
 #include "Source/Game/items/ItemEntity.h"
 
+#include "Source/Game/items/Item.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"

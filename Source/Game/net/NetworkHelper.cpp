@@ -1,8 +1,6 @@
 // The network role of this machine.
 #include "Source/Game/net/NetworkHelper.h"
 
-#include "Source/Game/net/HLK_Client.h"
-
 namespace NetworkHelper
 {
 namespace
@@ -10,11 +8,14 @@ namespace
 Role s_role = Role::Alone;
 int32_t s_localPlayer = -1;
 int32_t s_gameNetworkMode = 0;
+bool s_hlkClient = false;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
 
-bool IsHlkGameRunning() { return HLK_Client::Instance() != nullptr && s_gameNetworkMode == 2; }
+bool IsHlkGameRunning() { return s_hlkClient && s_gameNetworkMode == 2; }
+
+void SetHlkClientExists(bool exists) { s_hlkClient = exists; }
 
 void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
 

@@ -26,6 +26,9 @@ bool IsHlkGameRunning();
 // The running game's network mode (0 alone, 1 the older layer, 2 the second layer), which the
 // game hands over whenever it changes.
 void SetGameNetworkMode(int32_t mode);
+// The client of the second network layer tells whether it exists (it is made and destroyed
+// above this layer).
+void SetHlkClientExists(bool exists);
 int32_t GetGameNetworkMode();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();

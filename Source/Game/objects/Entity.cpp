@@ -2,8 +2,8 @@
 // the view tests.
 #include "Source/Game/objects/Entity.h"
 
-#include "Source/Game/render/Frustum.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/ObjectServices.h"
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
@@ -59,7 +59,7 @@ void Entity::DrawOverlay(float x, float y)
 
 void Entity::OnTick(float elapsed) { (void)elapsed; }
 
-bool Entity::IsVisible() { return Frustum::Instance()->IsRectVisible(GetSizeRect()); }
+bool Entity::IsVisible() { return ObjectServices::IsRectVisible(GetSizeRect()); }
 
 void Entity::SetSize(float width, float height) { GetSizeRect().SetSize(width, height); }
 
@@ -69,7 +69,7 @@ void Entity::Translate(const vec2f& delta) { GetTransform()->Translate(delta); }
 
 bool Entity::IsNearView()
 {
-    const World* world = GetWorld();
+    const IGameWorld* world = IGameWorld::Of(GetWorld());
     if (!world)
         return false;
     const float width = static_cast<float>(world->GetScreenWidth());

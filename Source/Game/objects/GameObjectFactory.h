@@ -1,11 +1,10 @@
-// The registry that creates game objects by class name for saves and creature definitions, and
-// creates creatures from their definitions.
+// The registry that creates game objects by class name for saves and creature definitions
+// (creatures themselves are made from their definitions by creatures/MobFactory).
 #pragma once
 
 #include "Source/Game/objects/ClassFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "core/Singleton.h"
-#include "core/Vec2.h"
 
 class GameObjectFactory : public Singleton<GameObjectFactory>, public ClassFactory<GameObject>
 {
@@ -27,11 +26,6 @@ public:
         factory->BindClassName(typeid(T), name);
         return factory->Register(name, creator);
     }
-
-    // A creature of the kind named: null when its kind is not enabled, its definition is marked
-    // "disabled" or the class its definition names ("params/ai") is not registered. The creature
-    // stands at the position at once and is awoken and started by the manager's next passes.
-    GameObject* CreateMob(const String& name, const vec2f& position);
 };
 
 // Registers a game object class under its own name before the program's entry runs. Used once,

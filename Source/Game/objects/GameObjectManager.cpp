@@ -8,7 +8,7 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectFactory.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/qoArray.h"
@@ -73,11 +73,12 @@ void GameObjectManager::FlushPending()
         m_objectsByType[std::type_index(type)].push_back(object);
         if (auto* handler = dynamic_cast<IMouseHandler*>(object))
             object->GetMouseHandlers().push_back(handler);
-        if (!m_quadTreeBounded && CurrentWorld && CurrentWorld->GetWidth() > 0 && CurrentWorld->GetHeight() > 0)
+        const IGameWorld* world = m_quadTreeBounded ? nullptr : IGameWorld::Of(CurrentWorld);
+        if (world && world->GetWidth() > 0 && world->GetHeight() > 0)
         {
-            const float cell = static_cast<float>(CurrentWorld->GetCellSize());
-            const vec2f size(cell * static_cast<float>(CurrentWorld->GetWidth() + kQuadTreeMarginCells),
-                             cell * static_cast<float>(CurrentWorld->GetHeight() + kQuadTreeMarginCells));
+            const float cell = static_cast<float>(world->GetCellSize());
+            const vec2f size(cell * static_cast<float>(world->GetWidth() + kQuadTreeMarginCells),
+                             cell * static_cast<float>(world->GetHeight() + kQuadTreeMarginCells));
             // The tree is still empty: nothing is stored while its bounds are empty.
             m_quadTree.emplace(BBox::FromCornerSize(vec2f(kQuadTreeCorner, kQuadTreeCorner), size), kQuadTreeDepth,
                                nullptr, kQuadTreeLeafSide);

@@ -1,8 +1,8 @@
 // The time stamp: taken on awaking, kept through saves.
 #include "Source/Game/objects/TimeStampBehaviour.h"
 
-#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "core/RecordIo.h"
 
 REGISTER_GAME_BEHAVIOUR(TimeStampBehaviour)

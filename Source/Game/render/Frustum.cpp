@@ -2,12 +2,20 @@
 #include "Source/Game/render/Frustum.h"
 
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/ObjectServices.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Scale.h"
 #include "core/BBox.h"
 
 #include <cmath>
+
+namespace
+{
+// Entities ask the component framework whether they are in view; the answer is this one's.
+[[maybe_unused]] const bool s_rectVisibleInstalled =
+    (ObjectServices::SetRectVisible([](const BBox& box) { return Frustum::Instance()->IsRectVisible(box); }), true);
+} // namespace
 
 Frustum::Frustum() : m_world(IRenderWorld::Current()) {}
 

@@ -4,6 +4,8 @@
 #include "Source/Game/ai/IndexQueue.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 

@@ -3,13 +3,15 @@
 // world and never change it, keep nothing between calls, and append to the caller's lists.
 #pragma once
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class IndexQueue;
+class World;
 
 // The in-grid neighbours of a cell that are not excluded: rows from dy = firstRowOffset to +1,
 // within a row dx -1 to +1, the cell itself skipped (-1 all eight, 0 left, right and the row

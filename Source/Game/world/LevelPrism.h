@@ -2,7 +2,7 @@
 // outside that span lies the sea.
 #pragma once
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/Singleton.h"
 
 #include <cstdint>

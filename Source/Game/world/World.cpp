@@ -1,19 +1,42 @@
-// The world's size and cell size, and look-ups in its data definitions.
+// The world's size and cell size, its topic members, and look-ups in its data definitions.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/buildings/Houses.h"
+#include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Border.h"
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "framework/engBaseObject.h"
-#include "Source/Game/world/PlanetTypes.h"
 #include "framework/engParticleEmitterRef.h"
 
 #include <algorithm>
 #include <vector>
 
-World::World()
+static_assert(World::kEmitterNames.size() == kWorldEmitterCount);
+
+namespace
 {
-    m_skyImages.fill(-1);
-    m_markerImages.fill(-1);
+// The base folders know the World class only by name; this lets them see one as its IGameWorld.
+[[maybe_unused]] const bool s_gameWorldConversion =
+    (IGameWorld::SetConversion([](const World* world) -> const IGameWorld* { return world; }), true);
+} // namespace
+
+World::World()
+    : m_data(std::make_unique<WorldDefinitions>()), m_visuals(std::make_unique<WorldVisuals>()),
+      m_entities(std::make_unique<WorldEntityLists>()), m_lights(std::make_unique<WorldLights>())
+{
 }
 
 World::~World()
@@ -21,7 +44,7 @@ World::~World()
     // The program-wide list must not keep pointers into this world's table.
     std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
     std::erase_if(diverHelms, [this](const VoduvResource* r) {
-        return std::any_of(m_resources.begin(), m_resources.end(), [r](const VoduvResource& own) { return &own == r; });
+        return std::any_of(m_data->resources.begin(), m_data->resources.end(), [r](const VoduvResource& own) { return &own == r; });
     });
     ReleaseMasks();
     ReleaseImages();
@@ -31,89 +54,76 @@ World::~World()
 
 void World::Reset()
 {
-    m_resetFlag = 1;
-    m_cells.clear();
-    m_background.clear();
-    m_columnStopRows.clear();
-    m_width = 0;
-    m_height = 0;
-    m_horizonRow = 0;
+    m_level.resetFlag = 1;
+    m_grid.cells.clear();
+    m_background.records.clear();
+    m_grid.columnStopRows.clear();
+    m_grid.width = 0;
+    m_grid.height = 0;
+    m_level.horizonRow = 0;
     if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
-        m_cellSize = config->blocksize;
+        m_grid.cellSize = config->blocksize;
 }
 
 void World::SetGridSize(int32_t width, int32_t height)
 {
-    m_width = std::clamp(width, 0, kMaxSize);
-    m_height = std::clamp(height, 0, kMaxSize);
+    m_grid.width = std::clamp(width, 0, kMaxSize);
+    m_grid.height = std::clamp(height, 0, kMaxSize);
     MakeBackground();
-    m_columnStopRows.clear();
-}
-
-void World::MakeBackground()
-{
-    size_t count = GetBackgroundRecordCount();
-    if (m_width > 0 && m_height > 0)
-    {
-        // The record of the last cell lies furthest in.
-        const size_t last = static_cast<size_t>((m_height - 1) / 2) * static_cast<size_t>(m_width / 2) +
-                            static_cast<size_t>((m_width - 1) / 2);
-        count = std::max(count, last + 1);
-    }
-    m_background.assign(count, BackgroundCell{});
+    m_grid.columnStopRows.clear();
 }
 
 void World::MakeGrid(int32_t width, int32_t height)
 {
     SetGridSize(width, height);
-    m_cells.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), WorldCell{});
+    m_grid.cells.assign(static_cast<size_t>(m_grid.width) * static_cast<size_t>(m_grid.height), WorldCell{});
 }
 
 void World::Create(int32_t width, int32_t height)
 {
-    m_resetFlag = 0;
+    m_level.resetFlag = 0;
     MakeGrid(width, height);
-    m_horizonRow = m_height / 2;
+    m_level.horizonRow = m_grid.height / 2;
     if (const Config* config = Config::InstanceIfExists(); config && config->blocksize > 0)
-        m_cellSize = config->blocksize;
+        m_grid.cellSize = config->blocksize;
     LoadItems(String("data/items.xml"));
 }
 
 void World::Resize(int32_t width, int32_t height)
 {
     MakeGrid(width, height);
-    m_horizonRow = m_height / 2;
+    m_level.horizonRow = m_grid.height / 2;
 }
 
 void World::ClearContents()
 {
-    m_cells.clear();
-    m_background.clear();
-    m_columnStopRows.clear();
-    m_width = 0;
-    m_height = 0;
-    m_usedBounds = {0, 0, 0, 0};
-    m_startCell = CellPos{};
-    m_variables.Clear();
-    m_areas.clear();
-    m_parallaxRegions.clear();
-    m_regionMarks.clear();
-    m_stampPoints.clear();
-    m_cellMarks.clear();
-    m_staticLights.clear();
-    m_staticLightsTree.Build(&m_staticLights, 0, 10);
-    m_flagsQueue.clear();
-    m_itemEntities.clear();
-    m_droppedEntities.clear();
-    m_glowingEntities.clear();
+    m_grid.cells.clear();
+    m_background.records.clear();
+    m_grid.columnStopRows.clear();
+    m_grid.width = 0;
+    m_grid.height = 0;
+    m_grid.usedBounds = {0, 0, 0, 0};
+    m_level.startCell = CellPos{};
+    m_level.variables.Clear();
+    m_level.areas.clear();
+    m_level.parallaxRegions.clear();
+    m_level.regionMarks.clear();
+    m_level.stampPoints.clear();
+    m_level.cellMarks.clear();
+    m_lights->staticLights.clear();
+    m_lights->staticLightsTree.Build(&m_lights->staticLights, 0, 10);
+    m_edits.flagsQueue.clear();
+    m_entities->itemEntities.clear();
+    m_entities->droppedEntities.clear();
+    m_lights->glowingEntities.clear();
     DynamicEntity::MarkGlowsChanged();
-    m_running = RunningState{};
-    m_running.digHistorySwitch = 1;
-    m_running.coinThreshold = -1;
-    m_startObjectId = 0;
-    m_cellTimes.clear();
+    m_level.running = RunningState{};
+    m_level.running.digHistorySwitch = 1;
+    m_level.running.coinThreshold = -1;
+    m_level.startObjectId = 0;
+    m_edits.cellTimes.clear();
     // The colony's stock and the per-game counters of the resources start afresh.
-    for (VoduvResource& resource : m_resources)
+    for (VoduvResource& resource : m_data->resources)
     {
         resource.SetStockCount(0);
         resource.savedByteA = 0;
@@ -125,7 +135,7 @@ void World::ClearContents()
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const
 {
-    for (const std::shared_ptr<BlockType>& type : m_blockTypes)
+    for (const std::shared_ptr<BlockType>& type : m_data->blockTypes)
         if (type->name.Hash() == name.Hash())
             return type.get();
     return nullptr;
@@ -133,14 +143,14 @@ BlockType* World::FindBlockTypeByName(const HashString& name) const
 
 BlockType* World::GetBlockType(int32_t index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_blockTypes.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_data->blockTypes.size())
         return nullptr;
-    return m_blockTypes[static_cast<size_t>(index)].get();
+    return m_data->blockTypes[static_cast<size_t>(index)].get();
 }
 
 int32_t World::FindResourceIndex(const HashString& name) const
 {
-    for (const VoduvResource& r : m_resources)
+    for (const VoduvResource& r : m_data->resources)
         if (r.name.Hash() == name.Hash())
             return r.index;
     return -1;
@@ -148,7 +158,7 @@ int32_t World::FindResourceIndex(const HashString& name) const
 
 Item* World::FindItem(const HashString& name) const
 {
-    for (const Ref<Item>& item : m_items)
+    for (const Ref<Item>& item : m_data->items)
         if (item->name.Hash() == name.Hash())
             return item.Get();
     return nullptr;
@@ -156,7 +166,7 @@ Item* World::FindItem(const HashString& name) const
 
 Recipe* World::FindRecipe(const HashString& name)
 {
-    for (Recipe& recipe : m_recipes)
+    for (Recipe& recipe : m_data->recipes)
         if (recipe.name.Hash() == name.Hash())
             return &recipe;
     return nullptr;
@@ -165,44 +175,44 @@ Recipe* World::FindRecipe(const HashString& name)
 void World::ReleaseMaskImages()
 {
     IEngine* engine = engGetEngine();
-    for (const Mask& mask : m_masks)
+    for (const Mask& mask : m_visuals->masks)
         if (engine && mask.image >= 0 && mask.ownsImage)
             engine->ReleaseImage(mask.image);
-    m_masks.clear();
+    m_visuals->masks.clear();
 }
 
 void World::ReleaseMasks()
 {
     ReleaseMaskImages();
     IEngine* engine = engGetEngine();
-    for (int32_t image : m_crackImages)
+    for (int32_t image : m_visuals->crackImages)
         if (engine)
             engine->ReleaseImage(image);
-    m_crackImages.clear();
-    m_layerImages.clear();
-    m_undergroundLayers.clear();
-    if (engine && m_dayNightGradient >= 0)
-        engine->ReleaseImageData(m_dayNightGradient);
-    m_dayNightGradient = -1;
+    m_visuals->crackImages.clear();
+    m_visuals->layerImages.clear();
+    m_visuals->undergroundLayers.clear();
+    if (engine && m_visuals->dayNightGradient >= 0)
+        engine->ReleaseImageData(m_visuals->dayNightGradient);
+    m_visuals->dayNightGradient = -1;
 }
 
 engParticleEmitterRef* World::GetWorldEmitter(size_t index) const
 {
-    return index < m_emitters.size() ? m_emitters[index].get() : nullptr;
+    return index < m_visuals->emitters.size() ? m_visuals->emitters[index].get() : nullptr;
 }
 
 void World::ReleaseImages()
 {
-    for (std::unique_ptr<engParticleEmitterRef>& emitter : m_emitters)
+    for (std::unique_ptr<engParticleEmitterRef>& emitter : m_visuals->emitters)
         emitter.reset();
     IEngine* engine = engGetEngine();
-    for (int32_t& image : m_skyImages)
+    for (int32_t& image : m_visuals->skyImages)
     {
         if (engine && image >= 0)
             engine->ReleaseImage(image);
         image = -1;
     }
-    for (int32_t& image : m_markerImages)
+    for (int32_t& image : m_visuals->markerImages)
     {
         if (engine && image >= 0)
             engine->ReleaseImage(image);
@@ -212,7 +222,7 @@ void World::ReleaseImages()
 
 void World::ResetAreaProperties()
 {
-    m_variables.Clear();
+    m_level.variables.Clear();
     // Areas are bound to the planets by planet name, the form the generator reads and that the
     // variables of newer files hold.
     if (const PlanetTypes* planets = PlanetTypes::InstanceIfExists())
@@ -220,11 +230,39 @@ void World::ResetAreaProperties()
         {
             const std::string name = planet.name.Text().c_str();
             if (name.find("usual") != std::string::npos)
-                m_variables.Set(HashString(("planet_" + name).c_str()), SimpleVariant(true));
+                m_level.variables.Set(HashString(("planet_" + name).c_str()), SimpleVariant(true));
         }
-    m_variables.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(0)));
-    m_variables.Set(HashString("height_range"), SimpleVariant(vec2f(5.0f, 80.0f)));
-    m_variables.Set(HashString("ready"), SimpleVariant(false));
-    m_variables.Set(HashString("required"), SimpleVariant(false));
-    m_variables.Set(HashString("hearthlink_only"), SimpleVariant(false));
+    m_level.variables.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(0)));
+    m_level.variables.Set(HashString("height_range"), SimpleVariant(vec2f(5.0f, 80.0f)));
+    m_level.variables.Set(HashString("ready"), SimpleVariant(false));
+    m_level.variables.Set(HashString("required"), SimpleVariant(false));
+    m_level.variables.Set(HashString("hearthlink_only"), SimpleVariant(false));
 }
+
+// ---- The topics behind pointers ----
+
+const std::vector<Ref<ItemEntity>>& World::GetItemEntities() const { return m_entities->itemEntities; }
+const std::vector<Ref<DynamicEntity>>& World::GetDroppedEntities() const { return m_entities->droppedEntities; }
+ModDataSources& World::GetDataSources() { return m_data->dataSources; }
+std::vector<VoduvResource>& World::GetResources() { return m_data->resources; }
+const std::vector<VoduvResource>& World::GetResources() const { return m_data->resources; }
+const std::vector<HashString>& World::GetRemovedResources() const { return m_data->removedResources; }
+std::vector<Recipe>& World::GetRecipes() { return m_data->recipes; }
+const std::vector<Ref<Item>>& World::GetItems() const { return m_data->items; }
+const std::vector<std::shared_ptr<BlockType>>& World::GetBlockTypes() const { return m_data->blockTypes; }
+std::vector<BlockType*>& World::GetAnimatedBlockTypes() { return m_data->animatedBlockTypes; }
+int32_t World::GetDirtIndex() const { return m_data->dirtIndex; }
+int32_t World::GetSandIndex() const { return m_data->sandIndex; }
+int32_t World::GetLavaIndex() const { return m_data->lavaIndex; }
+Houses* World::GetHouses() const { return m_data->houses.Get(); }
+Trees* World::GetTrees() const { return m_data->trees.Get(); }
+const std::vector<World::Mask>& World::GetMasks() const { return m_visuals->masks; }
+const std::vector<int32_t>& World::GetCrackImages() const { return m_visuals->crackImages; }
+const std::vector<World::LayerImage>& World::GetLayerImages() const { return m_visuals->layerImages; }
+const std::vector<World::UndergroundLayer>& World::GetUndergroundLayers() const { return m_visuals->undergroundLayers; }
+int32_t World::GetDayNightGradient() const { return m_visuals->dayNightGradient; }
+const std::array<int32_t, 4>& World::GetSkyImages() const { return m_visuals->skyImages; }
+const std::array<int32_t, 3>& World::GetMarkerImages() const { return m_visuals->markerImages; }
+Border* World::GetSnowSurfaceBorder() const { return m_visuals->snowSurface.Get(); }
+std::vector<StaticLight>& World::GetStaticLights() { return m_lights->staticLights; }
+StaticLightsTree& World::GetStaticLightsTree() { return m_lights->staticLightsTree; }

@@ -1,36 +1,31 @@
 // The block world of a running game: the grid of cells with its half-resolution background grid,
 // the world's variables, its save stream and state block, and the game's data definitions with
 // their loading stages (resources, recipes, items, block types, masks, images and services).
+// The data lies in member objects by topic, each in its own header: the grid, the background, the
+// level state, the view and the edit state here by value; the data definitions, the pictures, the
+// entities and the lights behind pointers, so that this header needs none of their classes. Files
+// that only name cells include WorldTypes.h.
 // Not yet here: drawing and the per-frame update.
 #pragma once
 
-#include "Source/Game/buildings/Houses.h"
-#include "Source/Game/environment/Trees.h"
-#include "Source/Game/items/DynamicEntity.h"
-#include "Source/Game/items/Item.h"
-#include "Source/Game/items/ItemEntity.h"
-#include "Source/Game/items/Recipe.h"
-#include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/render/Border.h"
-#include "Source/Game/render/LightWorld.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/IRenderWorld.h"
-#include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/render/LightWorld.h"
 #include "Source/Game/render/Scale.h"
-#include "Source/Game/render/StaticLight.h"
-#include "Source/Game/render/StaticLightsTree.h"
-#include "Source/Game/saves/ModDataSources.h"
-#include "Source/Game/world/BackgroundCell.h"
-#include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/WorldCell.h"
-#include "Source/Game/world/WorldVariables.h"
-#include "core/BBox.h"
+#include "Source/Game/world/WorldBackgroundGrid.h"
+#include "Source/Game/world/WorldCellGrid.h"
+#include "Source/Game/world/WorldEditState.h"
+#include "Source/Game/world/WorldLevelState.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "Source/Game/world/WorldViewState.h"
+#include "core/BaseString.h"
 #include "core/Color3i.h"
 #include "core/HashString.h"
-#include "core/Properties.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -38,101 +33,46 @@
 #include <string>
 #include <vector>
 
-class IByteStream;
+class BlockType;
+class Border;
+class DynamicEntity;
+class engImage;
 class engParticleEmitterRef;
 class engXml;
-class engImage;
-class GameObject;
 class engXmlNode;
+class GameObject;
+class Houses;
+class IByteStream;
+class Item;
+class ItemEntity;
+class ModDataSources;
+class qoMPImage;
+class Recipe;
+class StaticLightsTree;
+class Trees;
+class VoduvResource;
 struct PropertyValue;
+struct StaticLight;
+struct WorldDefinitions;
+struct WorldEntityLists;
+struct WorldLayerImage;
+struct WorldLights;
+struct WorldMask;
+struct WorldUndergroundLayer;
+struct WorldVisuals;
 
-// A cell as a pair of int32, y growing downwards. (0, 0) stands for "no cell" where a cell is
-// optional.
-struct CellPos
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    friend bool operator==(const CellPos&, const CellPos&) = default;
-};
-inline constexpr CellPos InvalidCellPosition{0, 0};
-
-// A named area of the world.
-struct WorldArea
-{
-    BBox box;
-    uint8_t flag = 0;
-    int32_t first = 0;
-    int32_t second = 0;
-    String name;
-};
-
-// A repeatable region of a room template, drawn by the world editor.
-struct RegionMark
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t group = -1;
-    int32_t repeatMin = 0;
-    int32_t repeatMax = 0;
-    Color3i colour;
-    // Not saved.
-    uint8_t selected = 0;
-    int32_t repeatCount = 0;
-};
-
-// A mark on a cell under a pending job.
-struct CellMark
-{
-    int32_t index = 0;
-    float startTime = 0.0f;
-    int32_t duration = 0;
-    float strength = 0.0f;
-    float initialStrength = 0.0f;
-    uint8_t done = 0;
-    // The break effect of the finished job (not saved).
-    uint8_t breakEffect = 0;
-};
-
-// One queued change of a cell's flags for the network peers.
-struct CellFlagsChange
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    uint16_t value = 0;
-    uint8_t sent = 0;
-};
-
-class World : public ReferenceCount, public ILightWorld, public IRenderWorld
+// Final, so that its own calls of the interfaces' operations are direct.
+class World final : public ReferenceCount, public IGameWorld, public ILightWorld, public IRenderWorld
 {
 public:
-    static constexpr int32_t kMaxSize = 500;
+    static constexpr int32_t kMaxSize = kMaxWorldSize;
     // The cell size a world has until Reset reads the configured one.
-    static constexpr int32_t kInitialCellSize = 40;
+    static constexpr int32_t kInitialCellSize = kInitialWorldCellSize;
 
-    // A named mask picture of "data/masks.xml".
-    struct Mask
-    {
-        String name;
-        // Engine image handle; -1 when the picture could not be made.
-        int32_t image = -1;
-        // A copy of another world's mask shares its picture, which that world releases.
-        bool ownsImage = true;
-    };
-    // One picture of an underground layer.
-    struct LayerImage
-    {
-        Properties properties;
-        Ref<qoMPImage> image;
-    };
-    // An underground layer: its pictures (indices into the layer pictures) and two 8-bit masks.
-    struct UndergroundLayer
-    {
-        std::vector<int32_t> images;
-        uint8_t mask = 0;
-        uint8_t emptyMask = 0;
-    };
+    // The records of the pictures (WorldVisuals.h).
+    using Mask = WorldMask;
+    using LayerImage = WorldLayerImage;
+    using UndergroundLayer = WorldUndergroundLayer;
 
     // The picture name of the crack images, numbered from 1.
     static constexpr const char* kCrackImage = "gfx/level_tiles/cracks/crack";
@@ -210,8 +150,8 @@ public:
     ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
-    const std::vector<Ref<ItemEntity>>& GetItemEntities() const { return m_itemEntities; }
-    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const { return m_droppedEntities; }
+    const std::vector<Ref<ItemEntity>>& GetItemEntities() const;
+    const std::vector<Ref<DynamicEntity>>& GetDroppedEntities() const;
     // The placed entity with the network id; null for 0 and when there is none.
     ItemEntity* FindItemEntityByGuid(uint64_t id) const;
 
@@ -240,17 +180,17 @@ public:
     // size is set by the game's window handling (the engine reports no logical size yet).
     void SetScreenSize(int32_t width, int32_t height)
     {
-        m_screenWidth = width;
-        m_screenHeight = height;
+        m_view.screenWidth = width;
+        m_view.screenHeight = height;
     }
-    int32_t GetScreenWidth() const { return m_screenWidth; }
-    int32_t GetScreenHeight() const { return m_screenHeight; }
-    const vec2f& GetCameraOffset() const { return m_cameraOffset; }
+    int32_t GetScreenWidth() const override { return m_view.screenWidth; }
+    int32_t GetScreenHeight() const override { return m_view.screenHeight; }
+    const vec2f& GetCameraOffset() const override { return m_view.cameraOffset; }
     // Stores the offset, then clamps it to the world's edges in a game world.
     void SetCameraOffset(float x, float y);
     void SetCameraOffset(const vec2f& offset) { SetCameraOffset(offset.x, offset.y); }
     // A camera offset no real camera takes: the previous offset until the first view refresh.
-    static constexpr float kUnsetOffset = -3.4e38f;
+    static constexpr float kUnsetOffset = WorldViewState::kUnsetOffset;
     // Once a frame and when a world starts: takes over the previous offset at the first refresh
     // and derives the zoomed cell size and offset and the screen size in world units.
     void UpdateView();
@@ -259,52 +199,49 @@ public:
     // Scrolling the pointer asks for, in screen pixels; the world update applies it.
     void ScrollBy(float dx, float dy);
     void ScrollByPoint(const vec2f& delta) { ScrollBy(delta.x, delta.y); }
-    const vec2f& GetPendingScroll() const { return m_pendingScroll; }
-    void ClearPendingScroll() { m_pendingScroll = vec2f(0.0f, 0.0f); }
-    void SetPointerPosition(int32_t x, int32_t y) { m_pointerPosition = vec2i(x, y); }
-    const vec2i& GetPointerPosition() const { return m_pointerPosition; }
-    const vec2f& GetPreviousCameraOffset() const { return m_previousCameraOffset; }
-    const vec2f& GetViewSize() const { return m_viewSize; }
-    const vec2f& GetCameraOffsetZoomed() const { return m_cameraOffsetZoomed; }
-    float GetCellSizeZoomed() const { return m_cellSizeZoomed; }
+    const vec2f& GetPendingScroll() const { return m_view.pendingScroll; }
+    void ClearPendingScroll() { m_view.pendingScroll = vec2f(0.0f, 0.0f); }
+    void SetPointerPosition(int32_t x, int32_t y) { m_view.pointerPosition = vec2i(x, y); }
+    const vec2i& GetPointerPosition() const { return m_view.pointerPosition; }
+    const vec2f& GetPreviousCameraOffset() const { return m_view.previousCameraOffset; }
+    const vec2f& GetViewSize() const { return m_view.viewSize; }
+    const vec2f& GetCameraOffsetZoomed() const { return m_view.cameraOffsetZoomed; }
+    float GetCellSizeZoomed() const { return m_view.cellSizeZoomed; }
     // Set for the world of a running game (the camera is clamped to its edges), clear in the
     // world editor and in a world that no game runs.
-    bool IsGameWorld() const { return m_gameWorldFlag != 0; }
-    void SetGameWorld(bool on) { m_gameWorldFlag = on ? 1 : 0; }
-    int32_t GetMinimumLight() const { return m_minimumLight; }
-    void SetMinimumLight(int32_t level) { m_minimumLight = level; }
+    bool IsGameWorld() const { return m_view.gameWorldFlag != 0; }
+    void SetGameWorld(bool on) { m_view.gameWorldFlag = on ? 1 : 0; }
+    int32_t GetMinimumLight() const { return m_level.minimumLight; }
+    void SetMinimumLight(int32_t level) { m_level.minimumLight = level; }
     // The world point under a screen point: screen / zoom - camera offset, per axis.
-    vec2f ScreenToWorld(float x, float y) const
+    vec2f ScreenToWorld(float x, float y) const override
     {
         const float zoom = Scale::GetZoom();
-        return vec2f(x / zoom - m_cameraOffset.x, y / zoom - m_cameraOffset.y);
+        return vec2f(x / zoom - m_view.cameraOffset.x, y / zoom - m_view.cameraOffset.y);
     }
 
     // ---- Grid ----
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
-    int32_t GetCellSize() const { return m_cellSize; }
-    bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    int32_t GetWidth() const override { return m_grid.width; }
+    int32_t GetHeight() const override { return m_grid.height; }
+    int32_t GetCellSize() const override { return m_grid.cellSize; }
+    bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_grid.width && y < m_grid.height; }
     bool IsInside(const CellPos& c) const { return IsInside(c.x, c.y); }
-    int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_width; }
+    int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_grid.width; }
     CellPos IndexToCell(int32_t index) const;
     WorldCell* GetCell(int32_t x, int32_t y);
     const WorldCell* GetCell(int32_t x, int32_t y) const;
     WorldCell* GetCell(const CellPos& c) { return GetCell(c.x, c.y); }
     const WorldCell* GetCell(const CellPos& c) const { return GetCell(c.x, c.y); }
     WorldCell* GetCellByIndex(int32_t index);
-    const std::vector<WorldCell>& GetCells() const { return m_cells; }
+    const std::vector<WorldCell>& GetCells() const { return m_grid.cells; }
     // The background record of the 2 x 2 block holding the cell; null outside the grid.
     BackgroundCell* GetBackgroundCell(int32_t x, int32_t y);
-    const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background; }
+    const std::vector<BackgroundCell>& GetBackgroundCells() const { return m_background.records; }
     // Columns and rows of 2 x 2 blocks that the cells cover (odd sizes round up).
-    int32_t GetBackgroundWidth() const { return (m_width + 1) / 2; }
-    int32_t GetBackgroundHeight() const { return (m_height + 1) / 2; }
-    // The records a grid has and the world stream holds: width x height / 4, row by row with
-    // width / 2 records to a row. With an odd width the last column of cells shares the record of
-    // the next row's first block, and with odd sizes memory keeps a few records beyond the count
-    // so that every cell has one.
-    size_t GetBackgroundRecordCount() const { return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) / 4; }
+    int32_t GetBackgroundWidth() const { return (m_grid.width + 1) / 2; }
+    int32_t GetBackgroundHeight() const { return (m_grid.height + 1) / 2; }
+    // The records a grid has and the world stream holds (WorldBackgroundGrid::SavedCount).
+    size_t GetBackgroundRecordCount() const { return WorldBackgroundGrid::SavedCount(m_grid.width, m_grid.height); }
 
     int32_t GetFrontBlockIndex(int32_t x, int32_t y) const;
     int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
@@ -325,7 +262,7 @@ public:
     void SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits);
     // One entry per cell: a changed value replaces the queued one and clears its sent byte.
     void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
-    std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_flagsQueue; }
+    std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_edits.flagsQueue; }
     // Radius 1 clears the cell's hidden flag alone, without events or network sending; any other
     // radius reveals a disc through RevealCellsInRadius.
     void RevealCells(const CellPos& centre, int32_t radius);
@@ -345,7 +282,7 @@ public:
     // The row of the tile pattern table matching a neighbour mask; 255 for mask 0, 0 for none.
     static uint8_t MatchNeighbourPattern(uint8_t mask);
     // The id of the block that the water simulation uses for water.
-    void SetWaterBlockId(int32_t id) { m_waterBlockId = id; }
+    void SetWaterBlockId(int32_t id) { m_level.waterBlockId = id; }
 
     // ---- Whole-grid operations ----
     // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;
@@ -356,79 +293,49 @@ public:
     // Bounding box of the cells holding a front or back block (min x, min y, max x, max y); the
     // whole grid (0, 0, width, height) when no cell holds one.
     void ComputeUsedBounds();
-    const std::array<int32_t, 4>& GetUsedBounds() const { return m_usedBounds; }
+    const std::array<int32_t, 4>& GetUsedBounds() const { return m_grid.usedBounds; }
     void SetColumnStopRow(int32_t column, int32_t row);
     int32_t GetColumnStopRow(int32_t column) const;
     CellPos ScreenToCellClamped(float screenX, float screenY) const;
 
     // ---- World values ----
-    WorldVariables& GetVariables() { return m_variables; }
-    const WorldVariables& GetVariables() const { return m_variables; }
-    int32_t GetHorizonRow() const { return m_horizonRow; }
-    void SetHorizonRow(int32_t row) { m_horizonRow = row; }
-    const CellPos& GetStartCell() const { return m_startCell; }
-    void SetStartCell(const CellPos& c) { m_startCell = c; }
+    WorldVariables& GetVariables() { return m_level.variables; }
+    const WorldVariables& GetVariables() const { return m_level.variables; }
+    int32_t GetHorizonRow() const { return m_level.horizonRow; }
+    void SetHorizonRow(int32_t row) { m_level.horizonRow = row; }
+    const CellPos& GetStartCell() const { return m_level.startCell; }
+    void SetStartCell(const CellPos& c) { m_level.startCell = c; }
     // The cell of the colony's shop; (0, 0) while there is none.
-    const CellPos& GetShopCell() const { return m_shopCell; }
-    void SetShopCell(const CellPos& c) { m_shopCell = c; }
-    std::vector<WorldArea>& GetAreas() { return m_areas; }
-    std::vector<BBox>& GetParallaxRegions() { return m_parallaxRegions; }
-    std::vector<RegionMark>& GetRegionMarks() { return m_regionMarks; }
-    std::vector<CellPos>& GetStampPoints() { return m_stampPoints; }
-    std::map<int32_t, CellMark>& GetCellMarks() { return m_cellMarks; }
-    std::vector<StaticLight>& GetStaticLights() { return m_staticLights; }
-    int32_t GetAmbientLight() const { return m_ambientLight; }
-    void SetAmbientLight(int32_t level) { m_ambientLight = level; }
-    int32_t GetDayPhase() const { return m_dayPhase; }
-    void SetDayPhase(int32_t phase) { m_dayPhase = phase; }
-    const String& GetPlanetTypeName() const { return m_planetTypeName; }
-    void SetPlanetTypeName(const String& name) { m_planetTypeName = name; }
-    uint64_t GetWorldObjectId() const { return m_worldObjectId; }
-    void SetWorldObjectId(uint64_t id) { m_worldObjectId = id; }
-    uint64_t GetStartObjectId() const { return m_startObjectId; }
-    void SetStartObjectId(uint64_t id) { m_startObjectId = id; }
-    bool IsEditorWorld() const { return m_editorFlag != 0; }
-    void SetEditorWorld(bool editor) { m_editorFlag = editor ? 1 : 0; }
-    bool IsResetPending() const { return m_resetFlag != 0; }
-    bool IsFogOfWar() const { return m_fogOfWar != 0; }
-    void SetFogOfWar(bool on) { m_fogOfWar = on ? 1 : 0; }
+    const CellPos& GetShopCell() const { return m_level.shopCell; }
+    void SetShopCell(const CellPos& c) { m_level.shopCell = c; }
+    std::vector<WorldArea>& GetAreas() { return m_level.areas; }
+    std::vector<BBox>& GetParallaxRegions() { return m_level.parallaxRegions; }
+    std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }
+    std::vector<CellPos>& GetStampPoints() { return m_level.stampPoints; }
+    std::map<int32_t, CellMark>& GetCellMarks() { return m_level.cellMarks; }
+    std::vector<StaticLight>& GetStaticLights();
+    int32_t GetAmbientLight() const { return m_level.ambientLight; }
+    void SetAmbientLight(int32_t level) { m_level.ambientLight = level; }
+    int32_t GetDayPhase() const { return m_level.dayPhase; }
+    void SetDayPhase(int32_t phase) { m_level.dayPhase = phase; }
+    const String& GetPlanetTypeName() const { return m_level.planetTypeName; }
+    void SetPlanetTypeName(const String& name) { m_level.planetTypeName = name; }
+    uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
+    void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
+    uint64_t GetStartObjectId() const { return m_level.startObjectId; }
+    void SetStartObjectId(uint64_t id) { m_level.startObjectId = id; }
+    bool IsEditorWorld() const { return m_level.editorFlag != 0; }
+    void SetEditorWorld(bool editor) { m_level.editorFlag = editor ? 1 : 0; }
+    bool IsResetPending() const { return m_level.resetFlag != 0; }
+    bool IsFogOfWar() const { return m_level.fogOfWar != 0; }
+    void SetFogOfWar(bool on) { m_level.fogOfWar = on ? 1 : 0; }
 
-    // The world's own running state of the state block, in one place for the writer and the reader.
-    struct DigRecord
-    {
-        int32_t index = 0;
-        float time = 0.0f;
-    };
-    struct TimedRemoval
-    {
-        int32_t blockIndex = -1;
-        int32_t index = 0;
-        uint8_t started = 0;
-        float time = 0.0f;
-    };
-    struct ZombiePoint
-    {
-        CellPos cell;
-        int32_t value = 0;
-        int32_t extra = -1;
-        uint8_t active = 0;
-        uint8_t second = 0;
-    };
-    struct RunningState
-    {
-        float phaseTimer = 0.0f;
-        int32_t daySkyAlpha = 255;
-        int32_t nightSkyAlpha = 0;
-        int32_t sunsetSkyAlpha = 0;
-        std::vector<DigRecord> digHistory;
-        uint8_t digHistorySwitch = 0;
-        int32_t deepDigCount = 0;
-        int32_t coinCounter = 0;
-        int32_t coinThreshold = 0;
-        std::vector<TimedRemoval> timedRemovals;
-        std::vector<ZombiePoint> zombiePoints;
-    };
-    RunningState& GetRunningState() { return m_running; }
+    // The world's own running state of the state block (WorldLevelState.h).
+    using DigRecord = WorldDigRecord;
+    using TimedRemoval = WorldTimedRemoval;
+    using ZombiePoint = WorldZombiePoint;
+    using RunningState = WorldRunningState;
+    RunningState& GetRunningState() { return m_level.running; }
 
     // Loading stages, run one a frame in this order by the running game (and by the world
     // editor): the path names the stage; the files come from the data sources of its kind, the
@@ -469,29 +376,29 @@ public:
     Item* FindItem(const HashString& name) const;
     Recipe* FindRecipe(const HashString& name);
 
-    ModDataSources& GetDataSources() { return m_dataSources; }
-    std::vector<VoduvResource>& GetResources() { return m_resources; }
-    const std::vector<VoduvResource>& GetResources() const { return m_resources; }
-    const std::vector<HashString>& GetRemovedResources() const { return m_removedResources; }
-    std::vector<Recipe>& GetRecipes() { return m_recipes; }
-    const std::vector<Ref<Item>>& GetItems() const { return m_items; }
-    const std::vector<std::shared_ptr<BlockType>>& GetBlockTypes() const { return m_blockTypes; }
-    std::vector<BlockType*>& GetAnimatedBlockTypes() { return m_animatedBlockTypes; }
-    const std::vector<Mask>& GetMasks() const { return m_masks; }
-    const std::vector<int32_t>& GetCrackImages() const { return m_crackImages; }
-    const std::vector<LayerImage>& GetLayerImages() const { return m_layerImages; }
-    const std::vector<UndergroundLayer>& GetUndergroundLayers() const { return m_undergroundLayers; }
-    int32_t GetDayNightGradient() const { return m_dayNightGradient; }
-    const std::array<int32_t, 4>& GetSkyImages() const { return m_skyImages; }
-    const std::array<int32_t, 3>& GetMarkerImages() const { return m_markerImages; }
-    Border* GetSnowSurfaceBorder() const { return m_snowSurface.Get(); }
+    ModDataSources& GetDataSources();
+    std::vector<VoduvResource>& GetResources();
+    const std::vector<VoduvResource>& GetResources() const;
+    const std::vector<HashString>& GetRemovedResources() const;
+    std::vector<Recipe>& GetRecipes();
+    const std::vector<Ref<Item>>& GetItems() const;
+    const std::vector<std::shared_ptr<BlockType>>& GetBlockTypes() const;
+    std::vector<BlockType*>& GetAnimatedBlockTypes();
+    const std::vector<Mask>& GetMasks() const;
+    const std::vector<int32_t>& GetCrackImages() const;
+    const std::vector<LayerImage>& GetLayerImages() const;
+    const std::vector<UndergroundLayer>& GetUndergroundLayers() const;
+    int32_t GetDayNightGradient() const;
+    const std::array<int32_t, 4>& GetSkyImages() const;
+    const std::array<int32_t, 3>& GetMarkerImages() const;
+    Border* GetSnowSurfaceBorder() const;
     // The started effect of kEmitterNames[index]; null when it does not exist.
     engParticleEmitterRef* GetWorldEmitter(size_t index) const;
-    int32_t GetDirtIndex() const { return m_dirtIndex; }
-    int32_t GetSandIndex() const { return m_sandIndex; }
-    int32_t GetLavaIndex() const { return m_lavaIndex; }
-    Houses* GetHouses() const { return m_houses.Get(); }
-    Trees* GetTrees() const { return m_trees.Get(); }
+    int32_t GetDirtIndex() const;
+    int32_t GetSandIndex() const;
+    int32_t GetLavaIndex() const;
+    Houses* GetHouses() const;
+    Trees* GetTrees() const;
 
     // ---- Cell and block queries (the "none" answer outside the grid or for a missing block) ----
     BlockType* GetBackBlock(int32_t x, int32_t y) const;
@@ -533,8 +440,8 @@ public:
     int32_t GetColumnCache(int32_t column) const { return GetColumnStopRow(column); }
     void ResetColumnCache(int32_t column, int32_t value) { SetColumnStopRow(column, value); }
     // What the last build check decided and the cell that decided it.
-    int32_t GetFloorCheckStatus() const { return m_floorCheckStatus; }
-    const CellPos& GetFloorCheckCell() const { return m_floorCheckCell; }
+    int32_t GetFloorCheckStatus() const { return m_edits.floorCheckStatus; }
+    const CellPos& GetFloorCheckCell() const { return m_edits.floorCheckCell; }
     // One element of the list chosen by depth under the horizon, with a wavy boundary between
     // the bands; -1 for an empty list.
     int32_t PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list) const;
@@ -675,8 +582,8 @@ public:
     Color3i GetSkyLightAt(const vec2f& point);
     Color3i GetSkyLightAtCell(const CellPos& cell);
     // The day and night tint that daylight is multiplied by; white until the cycle first runs.
-    const Color3i& GetAmbientColour() const { return m_baseColour; }
-    void SetAmbientColour(const Color3i& colour) { m_baseColour = colour; }
+    const Color3i& GetAmbientColour() const { return m_level.baseColour; }
+    void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
     // Appends the static light of a block with "light" at the cell: radius the "light" value (4
     // when it has none), colour its "color" value (white when none), intensity its "intensity"
     // value (1 when none). The caller rebuilds the tree.
@@ -684,12 +591,15 @@ public:
     // Rebuilds the static lights' tree over the list, over max(width, height) cells with leaves of
     // at most 10 cells.
     void RebuildStaticLightsTree();
-    StaticLightsTree& GetStaticLightsTree() { return m_staticLightsTree; }
+    StaticLightsTree& GetStaticLightsTree();
     // What the light sources ask of the world.
-    int32_t GetLightCellSize() const final { return m_cellSize; }
+    int32_t GetLightCellSize() const final { return m_grid.cellSize; }
     bool IsLightCellHidden(int32_t x, int32_t y) const final { return IsCellHidden(x, y); }
     void RevealLightCells(int32_t x, int32_t y, int32_t radius) final { RevealCells(CellPos{x, y}, radius); }
-    int32_t GetDaylightStrength(int32_t row) const final { return row > m_horizonRow ? m_minimumLight : m_ambientLight; }
+    int32_t GetDaylightStrength(int32_t row) const final
+    {
+        return row > m_level.horizonRow ? m_level.minimumLight : m_level.ambientLight;
+    }
 
     // ---- Day and night ----
     // One frame of the endless cycle of day, sunset, dusk, night, dawn and sunrise (only while
@@ -750,110 +660,17 @@ private:
     void MakeGrid(int32_t width, int32_t height);
     // Sets the size and makes new background records; the cells are the caller's.
     void SetGridSize(int32_t width, int32_t height);
-    // New background records for the current size: the saved count, or more where an odd size
-    // needs them so that every cell's record lies inside.
-    void MakeBackground();
-    // Moves every placed entity to the cell that move gives for its own; those not moved stay.
-    template <class Move>
-    void MoveItemEntities(Move move)
-    {
-        for (const Ref<ItemEntity>& entity : m_itemEntities)
-        {
-            const vec2i from = entity->GetCellPos();
-            const vec2i to = move(from);
-            if (to != from)
-                entity->SetCellXY(to.x, to.y);
-        }
-    }
-
-    // Grid.
-    std::vector<WorldCell> m_cells;
-    // The cells' bytes of the last save, kept so that saving again allocates nothing.
-    std::vector<uint8_t> m_saveBuffer;
-    std::vector<BackgroundCell> m_background;
-    std::vector<int32_t> m_columnStopRows;
-    std::array<int32_t, 4> m_usedBounds{0, 0, 0, 0};
-    CellPos m_startCell;
-    int32_t m_horizonRow = 0;
-    int32_t m_skyLight = 255;
-    // The ambient colour: the day and night tint of daylight.
-    Color3i m_baseColour{255, 255, 255};
-    // The ambient light level: 255 by day, down to the minimum light at night.
-    int32_t m_ambientLight = 255;
-    int32_t m_dayPhase = 0;
-    uint8_t m_editorFlag = 0;
-    uint8_t m_resetFlag = 0;
-    uint64_t m_startObjectId = 0;
-    uint64_t m_worldObjectId = 0;
-    String m_planetTypeName;
-    int32_t m_waterBlockId = -1;
-    // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world
-    // the game makes; the world editor clears it on the worlds it edits.
-    uint8_t m_fogOfWar = 1;
-    WorldVariables m_variables;
-    std::vector<WorldArea> m_areas;
-    std::vector<BBox> m_parallaxRegions;
-    std::vector<RegionMark> m_regionMarks;
-    std::vector<CellPos> m_stampPoints;
-    std::map<int32_t, CellMark> m_cellMarks;
-    std::vector<StaticLight> m_staticLights;
-    StaticLightsTree m_staticLightsTree;
-    // The dropped entities that glow, gathered again when the glow generation moved on.
-    std::vector<Ref<DynamicEntity>> m_glowingEntities;
-    uint32_t m_glowGeneration = 0;
-    bool m_glowListBuilt = false;
-    std::vector<CellFlagsChange> m_flagsQueue;
-    RunningState m_running;
-
-    int32_t m_width = 0;
-    int32_t m_height = 0;
-    int32_t m_cellSize = kInitialCellSize;
-    int32_t m_screenWidth = 0;
-    int32_t m_screenHeight = 0;
-    vec2f m_cameraOffset;
-
-    ModDataSources m_dataSources;
-    std::vector<VoduvResource> m_resources;
-    std::vector<HashString> m_removedResources;
-    std::vector<Recipe> m_recipes;
-    std::vector<Ref<Item>> m_items;
-    std::vector<std::shared_ptr<BlockType>> m_blockTypes;
-    std::vector<BlockType*> m_animatedBlockTypes;
-    std::vector<Mask> m_masks;
-    std::vector<int32_t> m_crackImages;
-    std::vector<LayerImage> m_layerImages;
-    std::vector<UndergroundLayer> m_undergroundLayers;
-    int32_t m_dayNightGradient = -1;
-    std::array<int32_t, 4> m_skyImages;
-    std::array<int32_t, 3> m_markerImages;
-    Ref<Border> m_snowSurface;
-    std::array<std::unique_ptr<engParticleEmitterRef>, kEmitterNames.size()> m_emitters;
-    int32_t m_dirtIndex = -1;
-    int32_t m_sandIndex = -1;
-    int32_t m_lavaIndex = -1;
-    Ref<Houses> m_houses;
-    Ref<Trees> m_trees;
-    std::vector<Ref<ItemEntity>> m_itemEntities;
-    std::vector<Ref<DynamicEntity>> m_droppedEntities;
-
-    // The last build check.
-    int32_t m_floorCheckStatus = 0;
-    CellPos m_floorCheckCell;
-    int32_t m_minimumLight = 35;
-    CellPos m_shopCell;
-
-    // The view, refreshed by UpdateView.
-    vec2f m_previousCameraOffset{kUnsetOffset, kUnsetOffset};
-    vec2f m_viewSize{0.0f, 0.0f};
-    vec2f m_cameraOffsetZoomed{0.0f, 0.0f};
-    float m_cellSizeZoomed = 0.0f;
-    vec2f m_pendingScroll{0.0f, 0.0f};
-    vec2i m_pointerPosition{0, 0};
-    uint8_t m_gameWorldFlag = 0;
-
-    // Cell edits.
-    std::vector<int32_t> m_blockRemap;
-    std::map<int32_t, float> m_cellTimes;
+    // New background records for the current size.
+    void MakeBackground() { m_background.Make(m_grid.width, m_grid.height); }
+    WorldCellGrid m_grid;
+    WorldBackgroundGrid m_background;
+    WorldLevelState m_level;
+    WorldViewState m_view;
+    WorldEditState m_edits;
+    std::unique_ptr<WorldDefinitions> m_data;
+    std::unique_ptr<WorldVisuals> m_visuals;
+    std::unique_ptr<WorldEntityLists> m_entities;
+    std::unique_ptr<WorldLights> m_lights;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
@@ -868,7 +685,3 @@ void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world);
 // peers as nobody's and do not stamp the cell's player.
 inline bool SpawnBlockSwitch = true;
 inline bool UnownedChangeSwitch = false;
-
-// The world in use: set when a level is generated or loaded, cleared when the running game ends.
-// Every new game object remembers it.
-inline World* CurrentWorld = nullptr;

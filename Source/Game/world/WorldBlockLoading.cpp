@@ -3,7 +3,11 @@
 // lists.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/SoundBinder.h"
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldDefinitions.h"
 #include "core/CoreServices.h"
 #include "core/XmlParam.h"
 #include "framework/engXml.h"
@@ -153,17 +157,17 @@ void LinkBlockType(BlockType& type, int32_t typeIndex, std::vector<VoduvResource
 void World::LoadBlocks(const String& path, const String& modName, int32_t propertyFilter)
 {
     (void)path;
-    m_animatedBlockTypes.clear();
+    m_data->animatedBlockTypes.clear();
     // Resources point at the block types they build; the table is about to be replaced.
-    for (VoduvResource& r : m_resources)
+    for (VoduvResource& r : m_data->resources)
     {
         r.blockIndex = -1;
         r.block = nullptr;
     }
-    m_blockTypes.clear();
+    m_data->blockTypes.clear();
 
     engXml document;
-    m_dataSources.LoadAll(document, kBlocksKind);
+    m_data->dataSources.LoadAll(document, kBlocksKind);
     if (!modName.empty())
     {
         ModDataSources mod;
@@ -192,7 +196,7 @@ void World::LoadBlocks(const String& path, const String& modName, int32_t proper
         type->LoadFromXml(e, this, nullptr);
         const auto [parts, shapeKind] = PartsElement(e);
         type->shapeKind = shapeKind;
-        m_blockTypes.push_back(std::move(owned));
+        m_data->blockTypes.push_back(std::move(owned));
         if (parts.IsNull())
             continue;
 
@@ -210,10 +214,10 @@ void World::LoadBlocks(const String& path, const String& modName, int32_t proper
         nextId = LoadChildBlocks(parts, nextId, type);
     }
 
-    ResourceLookup lookup(m_resources);
-    for (size_t b = 0; b < m_blockTypes.size(); ++b)
-        LinkBlockType(*m_blockTypes[b], static_cast<int32_t>(b), m_resources, lookup);
-    SoundBinder::Bind(m_blockTypes);
+    ResourceLookup lookup(m_data->resources);
+    for (size_t b = 0; b < m_data->blockTypes.size(); ++b)
+        LinkBlockType(*m_data->blockTypes[b], static_cast<int32_t>(b), m_data->resources, lookup);
+    SoundBinder::Bind(m_data->blockTypes);
 }
 
 int32_t World::LoadChildBlocks(engXmlNode element, int32_t nextId, BlockType* parent)
@@ -256,7 +260,7 @@ int32_t World::LoadChildBlocks(engXmlNode element, int32_t nextId, BlockType* pa
         if (part->resource.empty())
             part->resource = parent->resource;
         parent->children.push_back(part);
-        m_blockTypes.push_back(std::move(owned));
+        m_data->blockTypes.push_back(std::move(owned));
     }
     return nextId;
 }

@@ -1,30 +1,33 @@
 // The world's used bounds, the editor's crop to them, and the level's block substitutions.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
 
 #include <algorithm>
 
 void World::ExtendUsedBounds(int32_t x, int32_t y)
 {
-    m_usedBounds[0] = std::min(m_usedBounds[0], x);
-    m_usedBounds[1] = std::min(m_usedBounds[1], y);
-    m_usedBounds[2] = std::max(m_usedBounds[2], x);
-    m_usedBounds[3] = std::max(m_usedBounds[3], y);
+    m_grid.usedBounds[0] = std::min(m_grid.usedBounds[0], x);
+    m_grid.usedBounds[1] = std::min(m_grid.usedBounds[1], y);
+    m_grid.usedBounds[2] = std::max(m_grid.usedBounds[2], x);
+    m_grid.usedBounds[3] = std::max(m_grid.usedBounds[3], y);
 }
 
 void World::CropToUsedBounds()
 {
-    const auto [left, top, right, bottom] = m_usedBounds;
+    const auto [left, top, right, bottom] = m_grid.usedBounds;
     const int32_t w = right - left;
     const int32_t h = bottom - top;
-    if (w == m_width && h == m_height)
+    if (w == m_grid.width && h == m_grid.height)
         return;
     constexpr int32_t kMargin = 3;
     const int32_t newWidth = w + 2 * kMargin;
     const int32_t newHeight = h + 2 * kMargin;
     // Bounds outside the grid, or a grid that would grow past what area files hold, are left alone.
-    if (w < 0 || h < 0 || left < 0 || top < 0 || right >= m_width || bottom >= m_height || newWidth > kMaxSize ||
+    if (w < 0 || h < 0 || left < 0 || top < 0 || right >= m_grid.width || bottom >= m_grid.height || newWidth > kMaxSize ||
         newHeight > kMaxSize)
         return;
     WorldCell blank;
@@ -33,35 +36,35 @@ void World::CropToUsedBounds()
     for (int32_t y = top; y <= bottom; ++y)
         for (int32_t x = left; x <= right; ++x)
         {
-            const WorldCell& from = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+            const WorldCell& from = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
             WorldCell& to = cells[static_cast<size_t>((x - left + kMargin) + (y - top + kMargin) * newWidth)];
             CopyCellContents(from, to);
         }
-    m_cells.swap(cells);
-    m_width = newWidth;
-    m_height = newHeight;
+    m_grid.cells.swap(cells);
+    m_grid.width = newWidth;
+    m_grid.height = newHeight;
     MakeBackground();
-    m_columnStopRows.clear();
-    m_horizonRow = newHeight / 2;
+    m_grid.columnStopRows.clear();
+    m_level.horizonRow = newHeight / 2;
     const int32_t dx = left - kMargin, dy = top - kMargin;
-    MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x - dx, cell.y - dy); });
-    for (RegionMark& mark : m_regionMarks)
+    m_entities->MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x - dx, cell.y - dy); });
+    for (RegionMark& mark : m_level.regionMarks)
     {
         mark.x -= dx;
         mark.y -= dy;
     }
-    m_usedBounds = {kMargin, kMargin, kMargin + w, kMargin + h};
+    m_grid.usedBounds = {kMargin, kMargin, kMargin + w, kMargin + h};
 }
 
 void World::RebuildBlockRemap()
 {
-    if (m_blockRemap.size() < m_blockTypes.size())
-        m_blockRemap.resize(m_blockTypes.size());
+    if (m_edits.blockRemap.size() < m_data->blockTypes.size())
+        m_edits.blockRemap.resize(m_data->blockTypes.size());
     LevelConfig* level = LevelConfig::InstanceIfExists();
-    for (size_t i = 0; i < m_blockTypes.size(); ++i)
+    for (size_t i = 0; i < m_data->blockTypes.size(); ++i)
     {
-        m_blockRemap[i] = static_cast<int32_t>(i);
-        const BlockType* type = m_blockTypes[i].get();
+        m_edits.blockRemap[i] = static_cast<int32_t>(i);
+        const BlockType* type = m_data->blockTypes[i].get();
         if (!type || !level)
             continue;
         auto& replacements = level->BlockReplacements();
@@ -71,13 +74,13 @@ void World::RebuildBlockRemap()
         if (it->second.target.Text().empty())
             continue;
         if (const BlockType* target = FindBlockTypeByName(it->second.target))
-            m_blockRemap[i] = target->id;
+            m_edits.blockRemap[i] = target->id;
     }
 }
 
 int32_t World::RemapBlock(int32_t blockIndex) const
 {
-    if (blockIndex < 0 || static_cast<size_t>(blockIndex) >= m_blockRemap.size())
+    if (blockIndex < 0 || static_cast<size_t>(blockIndex) >= m_edits.blockRemap.size())
         return blockIndex;
-    return m_blockRemap[static_cast<size_t>(blockIndex)];
+    return m_edits.blockRemap[static_cast<size_t>(blockIndex)];
 }

@@ -2,10 +2,20 @@
 // removed resources, recipes, item templates, masks and layer pictures, images and services.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/buildings/Houses.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Borderer.h"
+#include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
@@ -60,18 +70,18 @@ void ShowCorruptFile(const String& path)
 
 void World::AssembleDocument(engXml& document, int kind) const
 {
-    m_dataSources.LoadAll(document, kind);
+    m_data->dataSources.LoadAll(document, kind);
     ModDataSources::LoadEnabledMods(document, kind);
 }
 
 void World::LoadVoduvResources(const String& path)
 {
     (void)path;
-    m_dataSources = ModDataSources();
-    m_dataSources.LoadMerged(String(), false);
-    m_resources.clear();
+    m_data->dataSources = ModDataSources();
+    m_data->dataSources.LoadMerged(String(), false);
+    m_data->resources.clear();
     // Block types point into the table; the block stage links them again.
-    for (const std::shared_ptr<BlockType>& type : m_blockTypes)
+    for (const std::shared_ptr<BlockType>& type : m_data->blockTypes)
     {
         type->firstDropResource = nullptr;
         type->dropResources.clear();
@@ -83,22 +93,22 @@ void World::LoadVoduvResources(const String& path)
     for (engXmlNode e = document.GetRoot().GetChild("resource"); e.IsValid(); e = e.GetNextNamed("resource"))
     {
         VoduvResource resource;
-        resource.index = static_cast<int32_t>(m_resources.size());
+        resource.index = static_cast<int32_t>(m_data->resources.size());
         resource.LoadFromXml(e, this);
-        const bool removed = std::any_of(m_removedResources.begin(), m_removedResources.end(),
+        const bool removed = std::any_of(m_data->removedResources.begin(), m_data->removedResources.end(),
                                          [&](const HashString& n) { return n.Hash() == resource.name.Hash(); });
         if (!removed)
-            m_resources.push_back(std::move(resource));
+            m_data->resources.push_back(std::move(resource));
     }
 
     BindResourcesToPlanets();
 
     std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
     diverHelms.clear();
-    for (VoduvResource& r : m_resources)
+    for (VoduvResource& r : m_data->resources)
         if (r.HasProperty(Prop_diver_helm))
             diverHelms.push_back(&r);
-    for (VoduvResource& r : m_resources)
+    for (VoduvResource& r : m_data->resources)
         r.LinkAfterLoad(this);
 }
 
@@ -124,7 +134,7 @@ void World::BindResourcesToPlanets()
         const int32_t index = FindResourceIndex(HashString(XmlParam::GetString(bind, "res", String())));
         if (index < 0)
             continue;
-        VoduvResource& resource = m_resources[static_cast<size_t>(index)];
+        VoduvResource& resource = m_data->resources[static_cast<size_t>(index)];
         const bool all = XmlParam::GetBool(bind, "all", true);
         for (const PlanetType& planet : planets)
         {
@@ -138,7 +148,7 @@ void World::BindResourcesToPlanets()
 
 void World::LoadRemovedResources()
 {
-    m_removedResources.clear();
+    m_data->removedResources.clear();
     for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
     {
         if (!mod.enabled)
@@ -154,7 +164,7 @@ void World::LoadRemovedResources()
             while (!file.IsEOF())
             {
                 file.ReadLine(line, -1);
-                m_removedResources.push_back(HashString(line));
+                m_data->removedResources.push_back(HashString(line));
             }
         }
     }
@@ -163,12 +173,12 @@ void World::LoadRemovedResources()
 void World::LoadRecipes(const String& path)
 {
     (void)path;
-    for (VoduvResource& r : m_resources)
+    for (VoduvResource& r : m_data->resources)
     {
         r.recipeIndex = -1;
         r.recipe = nullptr;
     }
-    m_recipes.clear();
+    m_data->recipes.clear();
     engXml document;
     AssembleDocument(document, kRecipesKind);
 
@@ -176,32 +186,32 @@ void World::LoadRecipes(const String& path)
     for (engXmlNode e = document.GetRoot().GetChild("recipe"); e.IsValid(); e = e.GetNextNamed("recipe"))
         elements.push_back(e);
     // Products keep pointers to their recipe: the list must never grow past this room.
-    m_recipes.reserve(elements.size());
+    m_data->recipes.reserve(elements.size());
     for (engXmlNode e : elements)
     {
         Recipe recipe;
-        recipe.index = static_cast<int32_t>(m_recipes.size());
+        recipe.index = static_cast<int32_t>(m_data->recipes.size());
         recipe.LoadFromXml(e, this);
-        if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= m_resources.size())
+        if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= m_data->resources.size())
             continue;
-        m_recipes.push_back(std::move(recipe));
-        VoduvResource& product = m_resources[static_cast<size_t>(m_recipes.back().product)];
-        product.recipeIndex = m_recipes.back().index;
-        product.recipe = &m_recipes.back();
+        m_data->recipes.push_back(std::move(recipe));
+        VoduvResource& product = m_data->resources[static_cast<size_t>(m_data->recipes.back().product)];
+        product.recipeIndex = m_data->recipes.back().index;
+        product.recipe = &m_data->recipes.back();
     }
 }
 
 void World::LoadItems(const String& path)
 {
     (void)path;
-    m_items.clear();
+    m_data->items.clear();
     engXml document;
     AssembleDocument(document, kItemsKind);
     for (engXmlNode e = document.GetRoot().GetChild("item"); e.IsValid(); e = e.GetNextNamed("item"))
     {
         Ref<Item> item(new Item());
         item->LoadFromXml(e);
-        m_items.push_back(std::move(item));
+        m_data->items.push_back(std::move(item));
     }
 }
 
@@ -223,7 +233,7 @@ void World::LoadMasks(const String& path)
                                                           "': not a relative path inside the data folders");
             continue;
         }
-        m_masks.push_back({XmlParam::GetString(e, "name", String()), CreateEngineImage(std::string(file))});
+        m_visuals->masks.push_back({XmlParam::GetString(e, "name", String()), CreateEngineImage(std::string(file))});
     }
 
     for (int n = 1;; ++n)
@@ -231,7 +241,7 @@ void World::LoadMasks(const String& path)
         const int32_t image = CreateEngineImage(kCrackImage + std::to_string(n));
         if (image < 0)
             break;
-        m_crackImages.push_back(image);
+        m_visuals->crackImages.push_back(image);
     }
 
     const TiXmlElement* root = XmlLoader::Instance()->templates.RootElement();
@@ -246,16 +256,16 @@ void World::LoadMasks(const String& path)
             LayerImage record;
             record.properties.Parse(e);
             record.image = std::move(image);
-            layer.images.push_back(static_cast<int32_t>(m_layerImages.size()));
-            m_layerImages.push_back(std::move(record));
+            layer.images.push_back(static_cast<int32_t>(m_visuals->layerImages.size()));
+            m_visuals->layerImages.push_back(std::move(record));
         }
         layer.mask = DigitMask(XmlParam::GetString(e, "mask", String()));
         layer.emptyMask = DigitMask(XmlParam::GetString(e, "empty_mask", String()));
-        m_undergroundLayers.push_back(std::move(layer));
+        m_visuals->undergroundLayers.push_back(std::move(layer));
     }
 
     if (IEngine* engine = engGetEngine())
-        m_dayNightGradient = engine->LoadImageData(Utf8ToWideString(kDayNightGradient).c_str());
+        m_visuals->dayNightGradient = engine->LoadImageData(Utf8ToWideString(kDayNightGradient).c_str());
 }
 
 void World::LoadLayerImages(const String& base, std::vector<Ref<qoMPImage>>& out)
@@ -285,15 +295,15 @@ void World::LoadImages()
 {
     ReleaseImages();
     for (size_t i = 0; i < kSkyImages.size(); ++i)
-        m_skyImages[i] = CreateEngineImage(kSkyImages[i]);
+        m_visuals->skyImages[i] = CreateEngineImage(kSkyImages[i]);
     for (size_t i = 0; i < kMarkerImages.size(); ++i)
-        m_markerImages[i] = CreateEngineImage(kMarkerImages[i]);
-    m_snowSurface = Borderer::Instance()->FindBorder(HashString("snow_surface"));
+        m_visuals->markerImages[i] = CreateEngineImage(kMarkerImages[i]);
+    m_visuals->snowSurface = Borderer::Instance()->FindBorder(HashString("snow_surface"));
     for (size_t i = 0; i < kEmitterNames.size(); ++i)
     {
-        m_emitters[i].reset(engParticleManager::Instance()->GetEmitter(kEmitterNames[i]));
-        if (m_emitters[i])
-            m_emitters[i]->Start();
+        m_visuals->emitters[i].reset(engParticleManager::Instance()->GetEmitter(kEmitterNames[i]));
+        if (m_visuals->emitters[i])
+            m_visuals->emitters[i]->Start();
     }
 }
 
@@ -303,9 +313,9 @@ void World::InitServices()
         const BlockType* type = FindBlockTypeByName(HashString(blockName));
         return type ? type->id : -1;
     };
-    m_dirtIndex = indexOf("dirt");
-    m_sandIndex = indexOf("sand");
-    m_lavaIndex = indexOf("lava");
-    m_houses = new Houses(this);
-    m_trees = new Trees(this);
+    m_data->dirtIndex = indexOf("dirt");
+    m_data->sandIndex = indexOf("sand");
+    m_data->lavaIndex = indexOf("lava");
+    m_data->houses = new Houses(this);
+    m_data->trees = new Trees(this);
 }

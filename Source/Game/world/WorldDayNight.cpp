@@ -7,6 +7,7 @@
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/LightColour.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/GlobalEvents.h"
@@ -51,7 +52,7 @@ void World::UpdateDayNight(float dt)
     if (!IsFogOfWar())
         return;
     const Config* config = Config::Instance();
-    RunningState& s = m_running;
+    RunningState& s = m_level.running;
     float& t = s.phaseTimer;
     const float half = config->risefalltime * 0.5f;
     // The share of a half transition that has passed, 0..255. A transition of no length (or a
@@ -62,14 +63,14 @@ void World::UpdateDayNight(float dt)
         return static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(t * 255.0f)) / half);
     };
 
-    switch (m_dayPhase)
+    switch (m_level.dayPhase)
     {
     case kPhaseDay:
         if (t > config->daytime)
         {
             SendGlobalEvent(HashString("SunsetNightHasCome"));
             t = 0.0f;
-            m_dayPhase = kPhaseSunset;
+            m_level.dayPhase = kPhaseSunset;
             PlaySky("day_night", false);
         }
         break;
@@ -77,7 +78,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_dayPhase = kPhaseDusk;
+            m_level.dayPhase = kPhaseDusk;
             s.daySkyAlpha = 0;
             SendGlobalEvent(HashString("NightHasCome"));
         }
@@ -91,7 +92,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_dayPhase = kPhaseNight;
+            m_level.dayPhase = kPhaseNight;
             s.sunsetSkyAlpha = 0;
             PlaySky("night", true);
         }
@@ -105,7 +106,7 @@ void World::UpdateDayNight(float dt)
         if (t > config->nighttime)
         {
             t = 0.0f;
-            m_dayPhase = kPhaseDawn;
+            m_level.dayPhase = kPhaseDawn;
             PlaySky("night_day", false);
         }
         else
@@ -119,7 +120,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_dayPhase = kPhaseSunrise;
+            m_level.dayPhase = kPhaseSunrise;
             s.nightSkyAlpha = 0;
         }
         else
@@ -132,7 +133,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_dayPhase = kPhaseDay;
+            m_level.dayPhase = kPhaseDay;
             s.sunsetSkyAlpha = 0;
             SendGlobalEvent(HashString("DayHasCome"));
             PlaySky("day", true);
@@ -150,21 +151,21 @@ void World::UpdateDayNight(float dt)
     // The light level, from full day down to the minimum light at night.
     int32_t light = 255;
     int32_t position = 0;
-    switch (m_dayPhase)
+    switch (m_level.dayPhase)
     {
     case kPhaseSunset:
         position = s.sunsetSkyAlpha;
         break;
     case kPhaseDusk:
-        light = std::max(m_minimumLight, 255 - s.nightSkyAlpha);
+        light = std::max(m_level.minimumLight, 255 - s.nightSkyAlpha);
         position = s.nightSkyAlpha + 256;
         break;
     case kPhaseNight:
-        light = m_minimumLight;
+        light = m_level.minimumLight;
         position = 512;
         break;
     case kPhaseDawn:
-        light = std::max(m_minimumLight, s.sunsetSkyAlpha);
+        light = std::max(m_level.minimumLight, s.sunsetSkyAlpha);
         position = s.sunsetSkyAlpha + 512;
         break;
     case kPhaseSunrise:
@@ -173,21 +174,21 @@ void World::UpdateDayNight(float dt)
     default:
         break;
     }
-    m_ambientLight = static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_minimumLight) +
-                                          static_cast<float>(m_minimumLight));
+    m_level.ambientLight = static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_level.minimumLight) +
+                                          static_cast<float>(m_level.minimumLight));
 
     // A lightning flash brightens the world and turns its colour grey.
     if (WeatherFlashFlag)
     {
         float flash = Weather::GetFlashBrightness() + 0.1f - 0.2f * Random::Float();
-        flash = std::min(std::max(flash, static_cast<float>(m_ambientLight) / 255.0f), 1.0f);
-        m_ambientLight = static_cast<int32_t>(flash * 255.0f);
-        m_baseColour = Color3i(m_ambientLight, m_ambientLight, m_ambientLight);
+        flash = std::min(std::max(flash, static_cast<float>(m_level.ambientLight) / 255.0f), 1.0f);
+        m_level.ambientLight = static_cast<int32_t>(flash * 255.0f);
+        m_level.baseColour = Color3i(m_level.ambientLight, m_level.ambientLight, m_level.ambientLight);
     }
     else
     {
-        const Color3i sampled = SampleGradient(m_dayNightGradient, position);
-        m_baseColour = Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
+        const Color3i sampled = SampleGradient(m_visuals->dayNightGradient, position);
+        m_level.baseColour = Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
                                LightColour::ClampChannel(sampled.b + 60));
     }
     t += dt;

@@ -4,8 +4,9 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/creatures/MobFactory.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/world/BlockType.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -69,10 +70,10 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
                     const String creature = type->properties.GetString(Prop_spawn);
                     if (!creature.empty())
                     {
-                        const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(m_cellSize),
-                                           (static_cast<float>(y) + 0.5f) * static_cast<float>(m_cellSize));
+                        const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(m_grid.cellSize),
+                                           (static_cast<float>(y) + 0.5f) * static_cast<float>(m_grid.cellSize));
                         // The creature faces the home column once creatures keep a facing.
-                        GameObjectFactory::Instance()->CreateMob(creature, centre);
+                        MobFactory::CreateMob(creature, centre);
                         return;
                     }
                 }
@@ -82,7 +83,7 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
         }
         b = RemapBlock(b);
     }
-    WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+    WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
     cell.front = static_cast<int16_t>(b);
     const BlockType* type = GetBlockType(b);
     if (!type)
@@ -93,9 +94,9 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
     const int32_t n = type->frontVariants.empty() ? 16 : static_cast<int32_t>(type->frontVariants.size());
     int32_t c = Random::Int(n);
     // Unlike the cell on the left and the cell above (in the same row and column only).
-    if (x > 0 && (m_cells[static_cast<size_t>(CellToIndex(x - 1, y))].variants >> 4) % n == c)
+    if (x > 0 && (m_grid.cells[static_cast<size_t>(CellToIndex(x - 1, y))].variants >> 4) % n == c)
         c = (c + Random::Range(1, 2)) % n;
-    if (y > 0 && (m_cells[static_cast<size_t>(CellToIndex(x, y - 1))].variants >> 4) % n == c)
+    if (y > 0 && (m_grid.cells[static_cast<size_t>(CellToIndex(x, y - 1))].variants >> 4) % n == c)
         c = (c + Random::Range(1, 2)) % n;
     cell.variants = static_cast<uint8_t>((cell.variants & 0x0F) | ((c & 0x0F) << 4));
 }
@@ -115,7 +116,7 @@ void World::SetBackBlock(int32_t x, int32_t y, int32_t blockIndex)
         SendBlockChange(x, y, blockIndex, false, 0, UnownedChangeSwitch);
     ResetColumnCache(x, -1);
     const int32_t b = blockIndex >= 0 ? RemapBlock(blockIndex) : blockIndex;
-    WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+    WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
     cell.back = static_cast<int16_t>(b);
     if (!GetBlockType(b))
         return;
@@ -167,13 +168,13 @@ void World::UpdateNeighbourMasks(int32_t x, int32_t y)
 
 void World::StampCellTime(int32_t index, float time)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_cells.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_grid.cells.size())
         return;
-    m_cellTimes[index] = time;
+    m_edits.cellTimes[index] = time;
 }
 
 float World::GetCellTime(int32_t index) const
 {
-    const auto it = m_cellTimes.find(index);
-    return it == m_cellTimes.end() ? -1.0f : it->second;
+    const auto it = m_edits.cellTimes.find(index);
+    return it == m_edits.cellTimes.end() ? -1.0f : it->second;
 }

@@ -3,8 +3,10 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/app/Game.h"
-#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/NetNotifyFlag.h"
@@ -51,34 +53,34 @@ bool GridTypeHas(const BlockType* type, int32_t property, bool includeBase)
 
 CellPos World::IndexToCell(int32_t index) const
 {
-    if (m_width == 0 || m_height == 0)
+    if (m_grid.width == 0 || m_grid.height == 0)
         return InvalidCellPosition;
-    return CellPos{index % m_width, index / m_width};
+    return CellPos{index % m_grid.width, index / m_grid.width};
 }
 
 WorldCell* World::GetCell(int32_t x, int32_t y)
 {
-    return IsInside(x, y) ? &m_cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
+    return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
 }
 
 const WorldCell* World::GetCell(int32_t x, int32_t y) const
 {
-    return IsInside(x, y) ? &m_cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
+    return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
 }
 
 WorldCell* World::GetCellByIndex(int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_cells.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_grid.cells.size())
         return nullptr;
-    return &m_cells[static_cast<size_t>(index)];
+    return &m_grid.cells[static_cast<size_t>(index)];
 }
 
 BackgroundCell* World::GetBackgroundCell(int32_t x, int32_t y)
 {
     if (!IsInside(x, y))
         return nullptr;
-    const size_t index = static_cast<size_t>(y / 2) * static_cast<size_t>(m_width / 2) + static_cast<size_t>(x / 2);
-    return index < m_background.size() ? &m_background[index] : nullptr;
+    const size_t index = static_cast<size_t>(y / 2) * static_cast<size_t>(m_grid.width / 2) + static_cast<size_t>(x / 2);
+    return index < m_background.records.size() ? &m_background.records[index] : nullptr;
 }
 
 int32_t World::GetFrontBlockIndex(int32_t x, int32_t y) const
@@ -173,7 +175,7 @@ void World::SetCellExtraFlags(int32_t x, int32_t y, uint8_t bits)
 
 void World::QueueCellFlagsChange(const CellPos& cell, uint16_t value)
 {
-    for (CellFlagsChange& change : m_flagsQueue)
+    for (CellFlagsChange& change : m_edits.flagsQueue)
     {
         if (change.x != cell.x || change.y != cell.y)
             continue;
@@ -184,7 +186,7 @@ void World::QueueCellFlagsChange(const CellPos& cell, uint16_t value)
         }
         return;
     }
-    m_flagsQueue.push_back(CellFlagsChange{cell.x, cell.y, value, 0});
+    m_edits.flagsQueue.push_back(CellFlagsChange{cell.x, cell.y, value, 0});
 }
 
 // ---- Reveal ----
@@ -286,7 +288,7 @@ bool World::CellHasBlockId(const CellPos& c, int32_t id) const
     const WorldCell* cell = GetCell(c);
     if (!cell)
         return false;
-    if (id == m_waterBlockId && id != -1 && (cell->water & 0x1F) != 0)
+    if (id == m_level.waterBlockId && id != -1 && (cell->water & 0x1F) != 0)
         return true;
     if (const BlockType* front = GetBlockType(cell->front))
         if (front->id == id || front->parentId == id)
@@ -298,7 +300,7 @@ bool World::CellHasBlockId(const CellPos& c, int32_t id) const
 
 bool World::HasCellMark(const CellPos& c) const
 {
-    return IsInside(c) && m_cellMarks.count(CellToIndex(c.x, c.y)) != 0;
+    return IsInside(c) && m_level.cellMarks.count(CellToIndex(c.x, c.y)) != 0;
 }
 
 uint8_t World::MatchNeighbourPattern(uint8_t mask)
@@ -330,11 +332,11 @@ void World::CopyCellRect(const std::array<int32_t, 4>& rect, const CellPos& dest
 
 void World::ComputeUsedBounds()
 {
-    int32_t left = m_width, top = m_height, right = -1, bottom = -1;
-    for (int32_t y = 0; y < m_height; ++y)
-        for (int32_t x = 0; x < m_width; ++x)
+    int32_t left = m_grid.width, top = m_grid.height, right = -1, bottom = -1;
+    for (int32_t y = 0; y < m_grid.height; ++y)
+        for (int32_t x = 0; x < m_grid.width; ++x)
         {
-            const WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+            const WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
             if (cell.front == -1 && cell.back == -1)
                 continue;
             left = std::min(left, x);
@@ -343,76 +345,76 @@ void World::ComputeUsedBounds()
             bottom = std::max(bottom, y);
         }
     if (right < 0)
-        m_usedBounds = {0, 0, m_width, m_height};
+        m_grid.usedBounds = {0, 0, m_grid.width, m_grid.height};
     else
-        m_usedBounds = {left, top, right, bottom};
+        m_grid.usedBounds = {left, top, right, bottom};
 }
 
 void World::CenterContent()
 {
     ComputeUsedBounds();
-    const auto [left, top, right, bottom] = m_usedBounds;
-    const int32_t dx = m_width / 2 - (right - left + 1) / 2 - left;
-    const int32_t dy = m_height / 2 - (bottom - top + 1) / 2 - top;
-    std::vector<WorldCell> fresh(m_cells.size());
+    const auto [left, top, right, bottom] = m_grid.usedBounds;
+    const int32_t dx = m_grid.width / 2 - (right - left + 1) / 2 - left;
+    const int32_t dy = m_grid.height / 2 - (bottom - top + 1) / 2 - top;
+    std::vector<WorldCell> fresh(m_grid.cells.size());
     for (int32_t y = top; y <= bottom; ++y)
         for (int32_t x = left; x <= right; ++x)
         {
             const int32_t tx = x + dx, ty = y + dy;
             if (!IsInside(x, y) || !IsInside(tx, ty))
                 continue;
-            const WorldCell& from = m_cells[static_cast<size_t>(CellToIndex(x, y))];
+            const WorldCell& from = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
             WorldCell& to = fresh[static_cast<size_t>(CellToIndex(tx, ty))];
             CopyCellContents(from, to);
         }
-    m_cells.swap(fresh);
-    MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });
+    m_grid.cells.swap(fresh);
+    m_entities->MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });
     // The world's point records move with the content once the world keeps them.
-    m_usedBounds = {left + dx, top + dy, right + dx, bottom + dy};
+    m_grid.usedBounds = {left + dx, top + dy, right + dx, bottom + dy};
 }
 
 void World::SetColumnStopRow(int32_t column, int32_t row)
 {
-    if (m_columnStopRows.size() != static_cast<size_t>(m_width))
-        m_columnStopRows.assign(static_cast<size_t>(m_width), -1);
-    if (column >= 0 && column < m_width)
-        m_columnStopRows[static_cast<size_t>(column)] = row;
+    if (m_grid.columnStopRows.size() != static_cast<size_t>(m_grid.width))
+        m_grid.columnStopRows.assign(static_cast<size_t>(m_grid.width), -1);
+    if (column >= 0 && column < m_grid.width)
+        m_grid.columnStopRows[static_cast<size_t>(column)] = row;
 }
 
 int32_t World::GetColumnStopRow(int32_t column) const
 {
-    if (column < 0 || static_cast<size_t>(column) >= m_columnStopRows.size())
+    if (column < 0 || static_cast<size_t>(column) >= m_grid.columnStopRows.size())
         return -1;
-    return m_columnStopRows[static_cast<size_t>(column)];
+    return m_grid.columnStopRows[static_cast<size_t>(column)];
 }
 
 CellPos World::ScreenToCellClamped(float screenX, float screenY) const
 {
     const float zoom = Scale::GetZoom();
-    const float size = static_cast<float>(m_cellSize);
-    CellPos c{static_cast<int32_t>((screenX / zoom - m_cameraOffset.x) / size),
-              static_cast<int32_t>((screenY / zoom - m_cameraOffset.y) / size)};
-    if (c.x >= m_width)
-        c.x = m_width - 1;
-    if (c.y >= m_height)
-        c.y = m_height - 1;
+    const float size = static_cast<float>(m_grid.cellSize);
+    CellPos c{static_cast<int32_t>((screenX / zoom - m_view.cameraOffset.x) / size),
+              static_cast<int32_t>((screenY / zoom - m_view.cameraOffset.y) / size)};
+    if (c.x >= m_grid.width)
+        c.x = m_grid.width - 1;
+    if (c.y >= m_grid.height)
+        c.y = m_grid.height - 1;
     return c;
 }
 
 void World::InsertColumn(int32_t column)
 {
-    if (column < 0 || column >= m_width)
+    if (column < 0 || column >= m_grid.width)
         return;
-    for (int32_t y = 0; y < m_height; ++y)
+    for (int32_t y = 0; y < m_grid.height; ++y)
     {
-        for (int32_t x = m_width - 1; x > column; --x)
-            m_cells[static_cast<size_t>(CellToIndex(x, y))] = m_cells[static_cast<size_t>(CellToIndex(x - 1, y))];
-        WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(column, y))];
+        for (int32_t x = m_grid.width - 1; x > column; --x)
+            m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] = m_grid.cells[static_cast<size_t>(CellToIndex(x - 1, y))];
+        WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(column, y))];
         cell.front = -1;
         cell.back = -1;
     }
-    for (RegionMark& mark : m_regionMarks)
+    for (RegionMark& mark : m_level.regionMarks)
         if (mark.x >= column)
             ++mark.x;
-    MoveItemEntities([&](const vec2i& cell) { return cell.x >= column ? vec2i(cell.x + 1, cell.y) : cell; });
+    m_entities->MoveItemEntities([&](const vec2i& cell) { return cell.x >= column ? vec2i(cell.x + 1, cell.y) : cell; });
 }

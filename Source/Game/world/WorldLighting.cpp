@@ -5,9 +5,16 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/LightColour.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/render/StaticLightsTree.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldLights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,20 +48,20 @@ Color3i World::GetSkyLightAtCell(const CellPos& cell)
 {
     if (FullLight())
         return LightColour::kWhite;
-    const int32_t band = m_horizonRow != 0 ? m_horizonRow + 4 : 0;
+    const int32_t band = m_level.horizonRow != 0 ? m_level.horizonRow + 4 : 0;
     if (cell.y > band && IsCellHidden(cell.x, cell.y))
-        return Grey(m_minimumLight);
+        return Grey(m_level.minimumLight);
     return GetBackgroundColorAt(cell);
 }
 
 Color3i World::GetSkyLightAt(const vec2f& point)
 {
-    if (m_cellSize <= 0)
-        return Grey(m_minimumLight);
-    const float size = static_cast<float>(m_cellSize);
+    if (m_grid.cellSize <= 0)
+        return Grey(m_level.minimumLight);
+    const float size = static_cast<float>(m_grid.cellSize);
     // Points far outside any grid have no cell; they lie in no daylight.
     if (!(std::fabs(point.x) < 1.0e9f && std::fabs(point.y) < 1.0e9f))
-        return Grey(m_minimumLight);
+        return Grey(m_level.minimumLight);
     return GetSkyLightAtCell(CellPos{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)});
 }
 
@@ -64,22 +71,22 @@ Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex
     if (!IsFogOfWar() || FullLight())
         return LightColour::kWhite;
     if (flags & CellFlags::kHidden)
-        return LightColour::MaxChannel(sky) <= m_minimumLight ? kUnlit : LightColour::Tint(sky, m_baseColour);
+        return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit : LightColour::Tint(sky, m_level.baseColour);
     // The index of a world without lava is -1, which must not make every other query white.
-    if (blockIndex >= 0 && blockIndex == m_lavaIndex)
+    if (blockIndex >= 0 && blockIndex == m_data->lavaIndex)
         return LightColour::kWhite;
-    Color3i light = m_staticLightsTree.ColorAt(*this, point);
+    Color3i light = m_lights->staticLightsTree.ColorAt(*this, point);
     if (LightColour::IsWhite(light))
         return light;
     light = LightColour::Add(light, GetDynamicLightColor(point));
     if (LightColour::IsWhite(light))
         return light;
-    return LightColour::Add(light, LightColour::Tint(sky, m_baseColour));
+    return LightColour::Add(light, LightColour::Tint(sky, m_level.baseColour));
 }
 
 Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
 {
-    const float size = static_cast<float>(m_cellSize);
+    const float size = static_cast<float>(m_grid.cellSize);
     return GetLightAt(vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f),
                       flags, blockIndex);
 }
@@ -91,27 +98,27 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
     }
-    const float c = static_cast<float>(m_cellSize);
+    const float c = static_cast<float>(m_grid.cellSize);
     const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
     // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
     const vec2f samples[4] = {{x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
     if (flags & CellFlags::kHidden)
     {
-        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_minimumLight)
+        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_level.minimumLight)
             for (int k = 0; k < 4; ++k)
-                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_baseColour);
+                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
         else
             std::fill(corners, corners + 4, kUnlit);
         return;
     }
-    if (m_lavaIndex >= 0 && GetFrontBlockIndex(cell.x, cell.y) == m_lavaIndex)
+    if (m_data->lavaIndex >= 0 && GetFrontBlockIndex(cell.x, cell.y) == m_data->lavaIndex)
     {
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
     }
     for (int k = 0; k < 4; ++k)
-        corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_baseColour);
-    m_staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), corners);
+        corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
+    m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), corners);
     const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
     for (int k = 0; k < 4; ++k)
         if (!LightColour::IsWhite(corners[k]))
@@ -120,23 +127,23 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
 
 Color3i World::GetDynamicLightColor(const vec2f& point)
 {
-    if (!m_glowListBuilt || m_glowGeneration != DynamicEntity::GetGlowGeneration())
+    if (!m_lights->glowListBuilt || m_lights->glowGeneration != DynamicEntity::GetGlowGeneration())
     {
-        m_glowingEntities.clear();
-        for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+        m_lights->glowingEntities.clear();
+        for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
             if (entity && entity->IsGlowing())
-                m_glowingEntities.push_back(entity);
-        m_glowGeneration = DynamicEntity::GetGlowGeneration();
-        m_glowListBuilt = true;
+                m_lights->glowingEntities.push_back(entity);
+        m_lights->glowGeneration = DynamicEntity::GetGlowGeneration();
+        m_lights->glowListBuilt = true;
     }
     Color3i sum = LightColour::kBlack;
-    if (!m_glowingEntities.empty())
+    if (!m_lights->glowingEntities.empty())
     {
         // Glows reach four cells.
-        const int64_t reach = 4 * static_cast<int64_t>(m_cellSize);
+        const int64_t reach = 4 * static_cast<int64_t>(m_grid.cellSize);
         const float reach2 = static_cast<float>(reach * reach);
         float glow = 0.0f;
-        for (const Ref<DynamicEntity>& entity : m_glowingEntities)
+        for (const Ref<DynamicEntity>& entity : m_lights->glowingEntities)
         {
             const vec2f& position = entity->GetTransform()->GetPosition();
             const float dx = position.x - point.x, dy = position.y - point.y;
@@ -156,11 +163,11 @@ Color3i World::GetDynamicLightColor(const vec2f& point)
         }
     }
     sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
-    if (LightColour::IsWhite(sum) || PointerLightOff() || (m_pointerPosition.x == 0 && m_pointerPosition.y == 0))
+    if (LightColour::IsWhite(sum) || PointerLightOff() || (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
         return sum;
     // A soft light around the pointer, two cells wide, brightest at the pointer.
-    const vec2f pointer = ScreenToWorldPoint(vec2f(static_cast<float>(m_pointerPosition.x), static_cast<float>(m_pointerPosition.y)));
-    const float reach = 2.0f * static_cast<float>(m_cellSize);
+    const vec2f pointer = ScreenToWorldPoint(vec2f(static_cast<float>(m_view.pointerPosition.x), static_cast<float>(m_view.pointerPosition.y)));
+    const float reach = 2.0f * static_cast<float>(m_grid.cellSize);
     const float dx = pointer.x - point.x, dy = pointer.y - point.y;
     const float d2 = dx * dx + dy * dy;
     if (d2 < reach * reach)
@@ -191,13 +198,13 @@ void World::AddBlockLight(const CellPos& cell, const BlockType& type)
     light.red = colour.r;
     light.green = colour.g;
     light.blue = colour.b;
-    const float size = static_cast<float>(m_cellSize);
+    const float size = static_cast<float>(m_grid.cellSize);
     light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
     light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
-    m_staticLights.push_back(light);
+    m_lights->staticLights.push_back(light);
 }
 
 void World::RebuildStaticLightsTree()
 {
-    m_staticLightsTree.Build(&m_staticLights, std::max(m_width, m_height), 10);
+    m_lights->staticLightsTree.Build(&m_lights->staticLights, std::max(m_grid.width, m_grid.height), 10);
 }

@@ -4,8 +4,13 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/CollisionManager.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -71,9 +76,9 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
 {
     // The hot path of every path search: the cells and the table are read directly.
     const auto typeAt = [this](int32_t index) -> const BlockType* {
-        return (index >= 0 && static_cast<size_t>(index) < m_blockTypes.size()) ? m_blockTypes[static_cast<size_t>(index)].get() : nullptr;
+        return (index >= 0 && static_cast<size_t>(index) < m_data->blockTypes.size()) ? m_data->blockTypes[static_cast<size_t>(index)].get() : nullptr;
     };
-    const WorldCell* cell = IsInside(x, y) ? &m_cells[static_cast<size_t>(x + y * m_width)] : nullptr;
+    const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
     const BlockType* target = cell ? typeAt(cell->front) : nullptr;
     const bool hasFrom = !(from == InvalidCellPosition);
     const bool door = target && target->properties.HasFlag(Prop_door);
@@ -90,7 +95,7 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
         return true;
     if (hasFrom)
     {
-        const WorldCell* source = IsInside(from) ? &m_cells[static_cast<size_t>(from.x + from.y * m_width)] : nullptr;
+        const WorldCell* source = IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
         const int32_t fromBits = MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
         const int32_t toBits = MovementSides(target, cell ? cell->flags : 0, doorsClosed);
         if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
@@ -165,12 +170,12 @@ bool World::IsCellBacked(int32_t x, int32_t y) const
 
 bool World::HasBackgroundTile(int32_t bx, int32_t by) const
 {
-    if (2 * by < m_horizonRow)
+    if (2 * by < m_level.horizonRow)
         return false;
     if (bx < 0 || by < 0 || bx >= GetBackgroundWidth() || by >= GetBackgroundHeight())
         return true;
-    const size_t index = static_cast<size_t>(bx) + static_cast<size_t>(by) * static_cast<size_t>(m_width / 2);
-    return index >= m_background.size() || m_background[index].open == 0;
+    const size_t index = static_cast<size_t>(bx) + static_cast<size_t>(by) * static_cast<size_t>(m_grid.width / 2);
+    return index >= m_background.records.size() || m_background.records[index].open == 0;
 }
 
 bool World::IsCellFilled(int32_t x, int32_t y) const
@@ -188,7 +193,7 @@ bool World::IsGrassCell(int32_t x, int32_t y) const
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t grassDeep = level ? level->GetInt("params/grassDeep") : 0;
-    if (!IsInside(x, y) || y > m_horizonRow + grassDeep + 1)
+    if (!IsInside(x, y) || y > m_level.horizonRow + grassDeep + 1)
         return false;
     const BlockType* front = GetFrontBlock(x, y);
     const BlockType* back = GetBackBlock(x, y);
@@ -200,7 +205,7 @@ bool World::IsFrozenSurfaceCell(int32_t x, int32_t y) const
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t frozenLine = level ? level->GetFrozenLine() : 0;
-    if (!IsInside(x, y) || y > m_horizonRow - frozenLine || Water::GetWaterLevel(*this, CellPos{x, y - 1}) > 0)
+    if (!IsInside(x, y) || y > m_level.horizonRow - frozenLine || Water::GetWaterLevel(*this, CellPos{x, y - 1}) > 0)
         return false;
     if (HasFrontBlock(x, y))
         return !IsCellBlockedAt(x, y - 1) && IsCellBlocked(x, y, false, false, CellPos{x, y - 1});
@@ -222,7 +227,7 @@ bool World::LetsWeatherThrough(int32_t x, int32_t y) const
         return (PropertySides(*front, Prop_door) & (PropertyValue::DirDown | PropertyValue::DirUp)) == 0;
     }
     // A lift car (a placed entity with "elevator") keeps the weather out of its column above it.
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->HasProperty(Prop_elevator) && entity->GetCellPos().x == x && entity->GetCellPos().y > y - 2)
             return false;
     return true;
@@ -237,7 +242,7 @@ bool World::IsStandable(int32_t x, int32_t y) const
     const BlockType* front = GetFrontBlock(x, y);
     if (front && front->stayon)
         return true;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->HasProperty(Prop_stayon) && entity->GetCellPos() == vec2i(x, y))
             return true;
     return false;
@@ -260,15 +265,15 @@ bool World::CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front
 
 bool World::FindOpenNeighbour(const CellPos& c, CellPos& out) const
 {
-    if (m_width == 0 || m_height == 0)
+    if (m_grid.width == 0 || m_grid.height == 0)
         return true;
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
         {
             if (dx == 0 && dy == 0)
                 continue;
-            const CellPos n{std::clamp(c.x + dx, 0, m_width - 1), std::clamp(c.y + dy, 0, m_height - 1)};
-            const WorldCell& cell = m_cells[static_cast<size_t>(CellToIndex(n.x, n.y))];
+            const CellPos n{std::clamp(c.x + dx, 0, m_grid.width - 1), std::clamp(c.y + dy, 0, m_grid.height - 1)};
+            const WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(n.x, n.y))];
             const BlockType* front = GetBlockType(cell.front);
             if (cell.front != -1 && !(front && front->through))
                 continue;

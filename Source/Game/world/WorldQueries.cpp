@@ -3,7 +3,15 @@
 // block types, item templates, recipes and resources.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/Random.h"
 
@@ -204,11 +212,11 @@ uint8_t World::GetSolidNeighbourCode(int32_t x, int32_t y) const
 
 Color3i World::GetBackgroundColorAt(const CellPos& c) const
 {
-    if (c.y <= m_horizonRow + 4)
-        return Grey(m_ambientLight);
+    if (c.y <= m_level.horizonRow + 4)
+        return Grey(m_level.ambientLight);
     const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(c.x, c.y);
     if (!background || background->open == 0)
-        return Grey(m_minimumLight);
+        return Grey(m_level.minimumLight);
     return Color3i{static_cast<int32_t>((background->colour >> 16) & 0xFF), static_cast<int32_t>((background->colour >> 8) & 0xFF),
                    static_cast<int32_t>(background->colour & 0xFF)};
 }
@@ -220,7 +228,7 @@ int32_t World::PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list
     const int32_t n = static_cast<int32_t>(list.size());
     // A world with fewer rows under the horizon than bands gives every band one row rather than
     // dividing by zero.
-    const int32_t band = std::max(1, (m_height - m_horizonRow - 1) / n);
+    const int32_t band = std::max(1, (m_grid.height - m_level.horizonRow - 1) / n);
     int32_t frequency = 4, slope = 5, amplitude = 10, noise = 4;
     if (const LevelConfig* level = LevelConfig::InstanceIfExists())
     {
@@ -231,7 +239,7 @@ int32_t World::PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list
     }
     const double wave = std::sin(frequency * 1.8 * c.x * 0.017453292);
     const int32_t tilt = (c.x * slope) / 100;
-    const int32_t row = c.y + noise / 2 - Random::Int(noise) + static_cast<int32_t>(amplitude * wave - tilt) - m_horizonRow - 1;
+    const int32_t row = c.y + noise / 2 - Random::Int(noise) + static_cast<int32_t>(amplitude * wave - tilt) - m_level.horizonRow - 1;
     const int32_t number = row / band;
     if (number < 0)
         return list.front();
@@ -245,8 +253,8 @@ void World::CompleteCellMark(const CellPos& c, uint8_t breakEffect)
     ClearCellFlags(c.x, c.y, CellFlags::kMarked);
     if (!IsInside(c))
         return;
-    const auto it = m_cellMarks.find(CellToIndex(c.x, c.y));
-    if (it == m_cellMarks.end() || it->second.index == -1)
+    const auto it = m_level.cellMarks.find(CellToIndex(c.x, c.y));
+    if (it == m_level.cellMarks.end() || it->second.index == -1)
         return;
     it->second.done = 1;
     it->second.breakEffect = breakEffect;
@@ -257,26 +265,26 @@ void World::CompleteCellMark(const CellPos& c, uint8_t breakEffect)
 CellPos World::ScreenToCell(const vec2f& screen) const
 {
     const float zoom = Scale::GetZoom();
-    const int32_t size = m_cellSize > 0 ? m_cellSize : 1;
-    return CellPos{static_cast<int32_t>(screen.x / zoom - m_cameraOffset.x) / size,
-                   static_cast<int32_t>(screen.y / zoom - m_cameraOffset.y) / size};
+    const int32_t size = m_grid.cellSize > 0 ? m_grid.cellSize : 1;
+    return CellPos{static_cast<int32_t>(screen.x / zoom - m_view.cameraOffset.x) / size,
+                   static_cast<int32_t>(screen.y / zoom - m_view.cameraOffset.y) / size};
 }
 
 vec2f World::WorldToScreenXY(float x, float y) const
 {
     const float zoom = Scale::GetZoom();
-    return vec2f((x + m_cameraOffset.x) * zoom, (y + m_cameraOffset.y) * zoom);
+    return vec2f((x + m_view.cameraOffset.x) * zoom, (y + m_view.cameraOffset.y) * zoom);
 }
 
 vec2f World::GetScreenCenterWorld() const
 {
-    return vec2f(m_viewSize.x * 0.5f - m_cameraOffset.x, m_viewSize.y * 0.5f - m_cameraOffset.y);
+    return vec2f(m_view.viewSize.x * 0.5f - m_view.cameraOffset.x, m_view.viewSize.y * 0.5f - m_view.cameraOffset.y);
 }
 
 void World::CenterCameraOnCell(int32_t x, int32_t y)
 {
-    m_cameraOffset.x = static_cast<float>(static_cast<int32_t>(std::floor(m_viewSize.x * 0.5f + 0.5f)) - x * m_cellSize);
-    m_cameraOffset.y = static_cast<float>(static_cast<int32_t>(std::floor(m_viewSize.y * 0.5f + 0.5f)) - y * m_cellSize);
+    m_view.cameraOffset.x = static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.x * 0.5f + 0.5f)) - x * m_grid.cellSize);
+    m_view.cameraOffset.y = static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.y * 0.5f + 0.5f)) - y * m_grid.cellSize);
 }
 
 // ---- Block-type searches ----
@@ -289,7 +297,7 @@ int32_t World::FindBlockTypeIndex(const HashString& name) const
 
 BlockType* World::FindBlockTypeBySdbm(uint32_t hash) const
 {
-    for (const auto& type : m_blockTypes)
+    for (const auto& type : m_data->blockTypes)
         if (type && HashNoCaseSdbm(type->name.Text().c_str()) == hash)
             return type.get();
     return nullptr;
@@ -300,8 +308,8 @@ std::vector<int32_t> World::FindBlockTypesContaining(const String& text) const
     std::vector<int32_t> out;
     if (text.empty())
         return out;
-    for (size_t i = 0; i < m_blockTypes.size(); ++i)
-        if (m_blockTypes[i] && m_blockTypes[i]->name.Text().find(text) != std::string::npos)
+    for (size_t i = 0; i < m_data->blockTypes.size(); ++i)
+        if (m_data->blockTypes[i] && m_data->blockTypes[i]->name.Text().find(text) != std::string::npos)
             out.push_back(static_cast<int32_t>(i));
     return out;
 }
@@ -309,9 +317,9 @@ std::vector<int32_t> World::FindBlockTypesContaining(const String& text) const
 std::vector<int32_t> World::FindBlockTypesWithAll(const std::vector<int32_t>& properties) const
 {
     std::vector<int32_t> out;
-    for (size_t i = 0; i < m_blockTypes.size(); ++i)
+    for (size_t i = 0; i < m_data->blockTypes.size(); ++i)
     {
-        const BlockType* type = m_blockTypes[i].get();
+        const BlockType* type = m_data->blockTypes[i].get();
         if (type && std::all_of(properties.begin(), properties.end(), [type](int32_t p) { return type->HasProperty(p); }))
             out.push_back(static_cast<int32_t>(i));
     }
@@ -326,7 +334,7 @@ Item* World::FindItemByHash(uint32_t hash) const
 {
     if (hash == 0)
         return nullptr;
-    for (const Ref<Item>& item : m_items)
+    for (const Ref<Item>& item : m_data->items)
         if (item && item->name.Hash() == hash)
             return item.Get();
     return nullptr;
@@ -334,7 +342,7 @@ Item* World::FindItemByHash(uint32_t hash) const
 
 Item* World::FindItemWithProperty(int32_t property) const
 {
-    for (const Ref<Item>& item : m_items)
+    for (const Ref<Item>& item : m_data->items)
         if (item && item->HasProperty(property))
             return item.Get();
     return nullptr;
@@ -343,7 +351,7 @@ Item* World::FindItemWithProperty(int32_t property) const
 std::vector<Item*> World::FindItemsWithProperty(int32_t property) const
 {
     std::vector<Item*> out;
-    for (const Ref<Item>& item : m_items)
+    for (const Ref<Item>& item : m_data->items)
         if (item && item->HasProperty(property))
             out.push_back(item.Get());
     return out;
@@ -351,39 +359,39 @@ std::vector<Item*> World::FindItemsWithProperty(int32_t property) const
 
 Recipe* World::GetRecipe(int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_recipes.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_data->recipes.size())
         return nullptr;
-    return &m_recipes[static_cast<size_t>(index)];
+    return &m_data->recipes[static_cast<size_t>(index)];
 }
 
 int32_t World::FindRecipeIndexByHash(uint32_t hash) const
 {
-    for (size_t i = 0; i < m_recipes.size(); ++i)
-        if (m_recipes[i].name.Hash() == hash)
+    for (size_t i = 0; i < m_data->recipes.size(); ++i)
+        if (m_data->recipes[i].name.Hash() == hash)
             return static_cast<int32_t>(i);
     return -1;
 }
 
 String World::GetRecipeName(int32_t index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_recipes.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_data->recipes.size())
         return String();
-    return m_recipes[static_cast<size_t>(index)].name.Text();
+    return m_data->recipes[static_cast<size_t>(index)].name.Text();
 }
 
 VoduvResource* World::GetResource(int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_resources.size())
+    if (index < 0 || static_cast<size_t>(index) >= m_data->resources.size())
         return nullptr;
-    return &m_resources[static_cast<size_t>(index)];
+    return &m_data->resources[static_cast<size_t>(index)];
 }
 
 const VoduvResource* World::GetResource(int32_t index) const { return const_cast<World*>(this)->GetResource(index); }
 
 int32_t World::FindFirstResourceWithProperty(int32_t property) const
 {
-    for (size_t i = 0; i < m_resources.size(); ++i)
-        if (m_resources[i].HasProperty(property))
+    for (size_t i = 0; i < m_data->resources.size(); ++i)
+        if (m_data->resources[i].HasProperty(property))
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -391,8 +399,8 @@ int32_t World::FindFirstResourceWithProperty(int32_t property) const
 std::vector<int32_t> World::FindResourcesWithProperty(int32_t property) const
 {
     std::vector<int32_t> out;
-    for (size_t i = 0; i < m_resources.size(); ++i)
-        if (m_resources[i].HasProperty(property))
+    for (size_t i = 0; i < m_data->resources.size(); ++i)
+        if (m_data->resources[i].HasProperty(property))
             out.push_back(static_cast<int32_t>(i));
     return out;
 }
@@ -402,13 +410,13 @@ std::vector<int32_t> World::FindResourcesByText(const String& text, int32_t prop
     std::vector<int32_t> out;
     if (text.empty())
         return out;
-    for (size_t i = 0; i < m_resources.size(); ++i)
+    for (size_t i = 0; i < m_data->resources.size(); ++i)
     {
-        String lower = m_resources[i].name.Text();
+        String lower = m_data->resources[i].name.Text();
         lower.ToLower();
         if (lower.find(text) == std::string::npos)
             continue;
-        if (property != 0 && !m_resources[i].HasProperty(property))
+        if (property != 0 && !m_data->resources[i].HasProperty(property))
             continue;
         out.push_back(static_cast<int32_t>(i));
     }
@@ -440,7 +448,7 @@ int32_t World::GetStockCount(int32_t index) const
 std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
 {
     std::vector<ItemEntity*> out;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(c.x, c.y))
             out.push_back(entity.Get());
     return out;
@@ -448,7 +456,7 @@ std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
 
 ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
 {
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(c.x, c.y) && (property == 0 || entity->HasProperty(property)))
             return entity.Get();
     return nullptr;
@@ -459,7 +467,7 @@ std::vector<ItemEntity*> World::FindEntitiesByTemplate(const HashString& name) c
     std::vector<ItemEntity*> out;
     if (name.Text().empty() && name.Hash() == 0)
         return out;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetItem() && entity->GetItem()->name.Hash() == name.Hash())
             out.push_back(entity.Get());
     return out;
@@ -474,7 +482,7 @@ ItemEntity* World::FindEntityByTemplate(const HashString& name) const
 std::vector<ItemEntity*> World::CollectItemEntities(int32_t property) const
 {
     std::vector<ItemEntity*> out;
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
             out.push_back(entity.Get());
     return out;
@@ -482,7 +490,7 @@ std::vector<ItemEntity*> World::CollectItemEntities(int32_t property) const
 
 ItemEntity* World::FindItemEntity(int32_t property) const
 {
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && !entity->IsDestroyed() && entity->HasProperty(property))
             return entity.Get();
     return nullptr;
@@ -490,7 +498,7 @@ ItemEntity* World::FindItemEntity(int32_t property) const
 
 DynamicEntity* World::FindDroppedByGuid(uint64_t id) const
 {
-    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
         if (entity && entity->GetIdentifier() == id)
             return entity.Get();
     return nullptr;

@@ -5,10 +5,10 @@
 IRenderWorld::View World::GetRenderView() const
 {
     View view;
-    view.cameraOffset = m_cameraOffset;
-    view.screenSize = vec2i(m_screenWidth, m_screenHeight);
-    view.viewSize = m_viewSize;
-    view.cellSize = m_cellSize;
+    view.cameraOffset = m_view.cameraOffset;
+    view.screenSize = vec2i(m_view.screenWidth, m_view.screenHeight);
+    view.viewSize = m_view.viewSize;
+    view.cellSize = m_grid.cellSize;
     return view;
 }
 

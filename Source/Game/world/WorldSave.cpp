@@ -1,8 +1,13 @@
 // The world save stream (grid, background, block names, areas, entities and lists) and the area
 // files that hold one version word followed by that stream.
 #include "Source/Game/world/World.h"
-#include "Tarnex/portable/Portable.h"
 
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
@@ -25,6 +30,22 @@ constexpr const char* kWsOldAreaNames[] = {"iceCave",           "pvpCave",      
 
 // The fewest bytes a saved string takes (its length word).
 constexpr int kWsMinStringBytes = 4;
+// The bytes of an int32 field.
+constexpr int kWsIntBytes = 4;
+// A background record of files before the colour: the picture id alone.
+constexpr int kWsOldBackgroundBytes = 2;
+// The fewest bytes of an area record after its box: two numbers, the name and the flag byte.
+constexpr int kWsMinAreaBytes = 2 * kWsIntBytes + kWsMinStringBytes + 1;
+// A lower bound on the bytes of a saved box.
+constexpr int kWsMinBoxBytes = 4;
+// A region mark: seven numbers and the colour word; before the colour word, a number that is
+// dropped and three colour numbers.
+constexpr int kWsRegionMarkBytes = 7 * kWsIntBytes + 4;
+constexpr int kWsOldRegionMarkBytes = 7 * kWsIntBytes + 4 * kWsIntBytes;
+// A stamp point: two numbers.
+constexpr int kWsStampPointBytes = 2 * kWsIntBytes;
+// A pending cell mark: index, start time, duration, strength and initial strength, and the done byte.
+constexpr int kWsCellMarkBytes = 5 * kWsIntBytes + 1;
 
 // Little-endian moves; on a little-endian machine the value's own bytes are the stored form and
 // are copied whole, which keeps the per-cell loops free of byte assembly.
@@ -71,7 +92,10 @@ int WsCellRecordSize(int version)
     return size;
 }
 
-int WsBackgroundRecordSize(int version) { return version >= SaveVersion::kBackgroundColour ? 7 : 2; }
+int WsBackgroundRecordSize(int version)
+{
+    return version >= SaveVersion::kBackgroundColour ? BackgroundCell::kSavedSize : kWsOldBackgroundBytes;
+}
 
 // Writes a cell in the current form. On a little-endian machine the record is put together in
 // three words (bytes 0-7, 8-15 and 16-19) and stored with three moves.
@@ -157,6 +181,210 @@ std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, in
     return {left, top, right, bottom};
 }
 
+// The front of the stream, which area headers read alone: the used bounds, the start cell (the
+// middle of the bounds in files that did not store one) and the variables.
+bool WsReadAreaFront(IByteStream& stream, int version, std::array<int32_t, 4>& bounds, CellPos& start,
+                     WorldVariables& variables)
+{
+    for (int32_t& v : bounds)
+        if (!FileUtils::ReadInt(stream, v))
+            return false;
+    if (version >= SaveVersion::kAreaStartCell)
+    {
+        if (!FileUtils::ReadInt(stream, start.x) || !FileUtils::ReadInt(stream, start.y))
+            return false;
+    }
+    else
+    {
+        start = CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2, bounds[1] + (bounds[3] - bounds[1]) / 2};
+    }
+    return variables.Load(stream);
+}
+
+// Saved block index (as the 16 bits a cell holds) -> current index, from the block-name table.
+std::vector<int16_t> WsBlockRemap(const std::map<int32_t, int32_t>& names)
+{
+    std::vector<int16_t> remap(65536, -1);
+    for (const auto& [key, current] : names)
+        if (key >= -32768 && key <= 32767 && key != -1)
+            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
+    return remap;
+}
+
+// The cells, row by row, each made where it stays as it is read; bounds receives the used
+// bounds found on the way. On a short stream the grid keeps its size and the cells not read stay
+// new ones.
+bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height, const std::vector<int16_t>& remap,
+                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds)
+{
+    const int cellBytes = WsCellRecordSize(version);
+    cells.clear();
+    cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    int32_t left = width, top = height, right = -1, bottom = -1;
+    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
+    for (int32_t y = 0; y < height; ++y)
+    {
+        if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
+        {
+            cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            return false;
+        }
+        const uint8_t* p = row.data();
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < width; ++x)
+        {
+            // Decoded where it stays: a cell put together field by field and then copied whole
+            // would be read back wider than it was written, which the processor does slowly.
+            WorldCell& cell = cells.emplace_back();
+            p = WsDecodeCell(p, cell, version, remap);
+            if ((cell.front & cell.back) != -1)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (last >= 0)
+        {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    bounds = WsUsedBounds(left, top, right, bottom, width, height);
+    return true;
+}
+
+// The first count background records (the grid's saved count; records memory keeps beyond it
+// for odd sizes are not in the stream).
+bool WsReadBackground(IByteStream& stream, int version, size_t count, std::vector<BackgroundCell>& records)
+{
+    const int recordBytes = WsBackgroundRecordSize(version);
+    count = std::min(count, records.size());
+    std::vector<uint8_t> bytes(count * static_cast<size_t>(recordBytes));
+    if (!bytes.empty() && !stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size())))
+        return false;
+    const uint8_t* p = bytes.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        BackgroundCell& b = records[i];
+        b.backgroundId = static_cast<int16_t>(WsGet16(p));
+        if (recordBytes == BackgroundCell::kSavedSize)
+        {
+            b.open = p[2];
+            b.colour = WsGet32(p + 3);
+        }
+        p += recordBytes;
+    }
+    return true;
+}
+
+// The named areas; files before names stored the sdbm hash of one of the old names.
+bool WsReadAreas(IByteStream& stream, int version, std::vector<WorldArea>& areas)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinAreaBytes))
+        return false;
+    areas.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        WorldArea area;
+        if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
+            !FileUtils::ReadInt(stream, area.first))
+            return false;
+        if (version >= SaveVersion::kNamesNotHashes)
+        {
+            if (!WsReadName(stream, area.name))
+                return false;
+        }
+        else
+        {
+            int32_t hash = 0;
+            if (!FileUtils::ReadInt(stream, hash))
+                return false;
+            for (const char* name : kWsOldAreaNames)
+                if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
+                {
+                    area.name = String(name);
+                    break;
+                }
+        }
+        if (!FileUtils::ReadRaw8(stream, area.flag))
+            return false;
+        areas.push_back(std::move(area));
+    }
+    return true;
+}
+
+// A count and that many boxes (the parallax regions).
+bool WsReadBoxes(IByteStream& stream, int version, std::vector<BBox>& boxes)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinBoxBytes))
+        return false;
+    boxes.assign(static_cast<size_t>(count), BBox());
+    for (BBox& box : boxes)
+        if (!box.Load(stream, version))
+            return false;
+    return true;
+}
+
+bool WsReadRegionMarks(IByteStream& stream, int version, std::vector<RegionMark>& marks)
+{
+    int32_t count = 0;
+    const int markBytes = version < SaveVersion::kColorWord ? kWsOldRegionMarkBytes : kWsRegionMarkBytes;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
+        return false;
+    marks.assign(static_cast<size_t>(count), RegionMark());
+    for (RegionMark& m : marks)
+    {
+        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
+            if (!FileUtils::ReadInt(stream, *v))
+                return false;
+        if (version < SaveVersion::kColorWord)
+        {
+            int32_t dropped = 0;
+            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
+                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
+                return false;
+        }
+        else if (!FileUtils::ReadColor(stream, m.colour))
+            return false;
+    }
+    return true;
+}
+
+bool WsReadStampPoints(IByteStream& stream, std::vector<CellPos>& points)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsStampPointBytes))
+        return false;
+    points.assign(static_cast<size_t>(count), CellPos());
+    for (CellPos& c : points)
+        if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
+            return false;
+    return true;
+}
+
+// Marks of pending jobs are not kept: the jobs are made anew, so each mark only clears the
+// marked flag of its cell.
+bool WsDropPendingCellMarks(IByteStream& stream, World& world)
+{
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsCellMarkBytes))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint8_t record[kWsCellMarkBytes];
+        if (!stream.ReadBytes(record, kWsCellMarkBytes))
+            return false;
+        const CellPos cell = world.IndexToCell(static_cast<int32_t>(WsGet32(record)));
+        world.ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
+    }
+    world.GetCellMarks().clear();
+    return true;
+}
+
 std::string ItemLoadFailedText(const String& name)
 {
     std::string text = World::kLoadFailedText;
@@ -206,7 +434,7 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
         WsLog("World::LoadWorld: block-name table of " + std::to_string(count) + " entries refused");
         return false;
     }
-    const auto& table = (reference ? reference : this)->m_blockTypes;
+    const auto& table = (reference ? reference : this)->m_data->blockTypes;
     const auto byHash = [&](uint32_t hash) -> int32_t {
         for (size_t i = 0; i < table.size(); ++i)
             if (table[i] && table[i]->name.Hash() == hash)
@@ -254,19 +482,19 @@ void World::SaveWorld(IByteStream& stream)
     // One pass over the grid encodes the cells into the save buffer and finds the used bounds and
     // the block indices in use (each marked 1, as the saved 16 bits), which come before the cells.
     std::vector<uint8_t> used(65536, 0);
-    m_saveBuffer.resize(m_cells.size() * WorldCell::kSavedSize);
-    int32_t left = m_width, top = m_height, right = -1, bottom = -1;
+    m_grid.saveBuffer.resize(m_grid.cells.size() * WorldCell::kSavedSize);
+    int32_t left = m_grid.width, top = m_grid.height, right = -1, bottom = -1;
     // Byte stores may touch anything as far as the compiler knows: each cell is copied first, so
     // that the marks and the encoding do not make it read the cell again.
-    uint8_t* p = m_saveBuffer.data();
+    uint8_t* p = m_grid.saveBuffer.data();
     uint8_t* const marks = used.data();
-    const WorldCell* cells = m_cells.data();
-    for (int32_t y = 0; y < m_height; ++y)
+    const WorldCell* cells = m_grid.cells.data();
+    for (int32_t y = 0; y < m_grid.height; ++y)
     {
         int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < m_width; ++x)
+        for (int32_t x = 0; x < m_grid.width; ++x)
         {
-            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_grid.width) + static_cast<size_t>(x)];
             marks[static_cast<uint16_t>(cell.front)] = 1;
             marks[static_cast<uint16_t>(cell.back)] = 1;
             marks[static_cast<uint16_t>(cell.third)] = 1;
@@ -287,26 +515,26 @@ void World::SaveWorld(IByteStream& stream)
         }
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    m_usedBounds = WsUsedBounds(left, top, right, bottom, m_width, m_height);
+    m_grid.usedBounds = WsUsedBounds(left, top, right, bottom, m_grid.width, m_grid.height);
 
-    for (int32_t v : m_usedBounds)
+    for (int32_t v : m_grid.usedBounds)
         FileUtils::WriteInt(stream, v);
-    FileUtils::WriteInt(stream, m_startCell.x);
-    FileUtils::WriteInt(stream, m_startCell.y);
-    m_variables.Save(stream);
+    FileUtils::WriteInt(stream, m_level.startCell.x);
+    FileUtils::WriteInt(stream, m_level.startCell.y);
+    m_level.variables.Save(stream);
     SaveBlockNames(stream, used);
-    FileUtils::WriteInt(stream, m_width);
-    FileUtils::WriteInt(stream, m_height);
-    if (!m_saveBuffer.empty())
-        stream.WriteBytes(m_saveBuffer.data(), static_cast<int>(m_saveBuffer.size()));
+    FileUtils::WriteInt(stream, m_grid.width);
+    FileUtils::WriteInt(stream, m_grid.height);
+    if (!m_grid.saveBuffer.empty())
+        stream.WriteBytes(m_grid.saveBuffer.data(), static_cast<int>(m_grid.saveBuffer.size()));
 
     // Exactly the grid's record count; records memory keeps beyond it for odd sizes are not saved.
-    const size_t backgroundCount = std::min(GetBackgroundRecordCount(), m_background.size());
+    const size_t backgroundCount = std::min(GetBackgroundRecordCount(), m_background.records.size());
     std::vector<uint8_t> records(backgroundCount * BackgroundCell::kSavedSize);
     p = records.data();
     for (size_t i = 0; i < backgroundCount; ++i)
     {
-        const BackgroundCell& b = m_background[i];
+        const BackgroundCell& b = m_background.records[i];
         WsPut16(p, static_cast<uint16_t>(b.backgroundId));
         p[2] = b.open;
         WsPut32(p + 3, b.colour);
@@ -315,8 +543,8 @@ void World::SaveWorld(IByteStream& stream)
     if (!records.empty())
         stream.WriteBytes(records.data(), static_cast<int>(records.size()));
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_areas.size()));
-    for (const WorldArea& area : m_areas)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.areas.size()));
+    for (const WorldArea& area : m_level.areas)
     {
         area.box.Save(stream);
         FileUtils::WriteInt(stream, area.second);
@@ -324,28 +552,28 @@ void World::SaveWorld(IByteStream& stream)
         FileUtils::WriteString(stream, area.name.c_str());
         FileUtils::WriteRaw8(stream, area.flag);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_parallaxRegions.size()));
-    for (const BBox& box : m_parallaxRegions)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.parallaxRegions.size()));
+    for (const BBox& box : m_level.parallaxRegions)
         box.Save(stream);
-    FileUtils::WriteInt(stream, m_horizonRow);
+    FileUtils::WriteInt(stream, m_level.horizonRow);
 
     SaveItemEntities(stream);
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_regionMarks.size()));
-    for (const RegionMark& m : m_regionMarks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.regionMarks.size()));
+    for (const RegionMark& m : m_level.regionMarks)
     {
         for (int32_t v : {m.x, m.y, m.width, m.height, m.group, m.repeatMin, m.repeatMax})
             FileUtils::WriteInt(stream, v);
         FileUtils::WriteColor(stream, m.colour.r, m.colour.g, m.colour.b);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_stampPoints.size()));
-    for (const CellPos& c : m_stampPoints)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.stampPoints.size()));
+    for (const CellPos& c : m_level.stampPoints)
     {
         FileUtils::WriteInt(stream, c.x);
         FileUtils::WriteInt(stream, c.y);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_cellMarks.size()));
-    for (const auto& [index, mark] : m_cellMarks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.cellMarks.size()));
+    for (const auto& [index, mark] : m_level.cellMarks)
     {
         FileUtils::WriteInt(stream, index);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.startTime));
@@ -359,20 +587,7 @@ void World::SaveWorld(IByteStream& stream)
 bool World::LoadWorld(IByteStream& stream, const World* reference)
 {
     const int version = FileUtils::GetLoadVersion();
-    for (int32_t& v : m_usedBounds)
-        if (!FileUtils::ReadInt(stream, v))
-            return false;
-    if (version >= SaveVersion::kAreaStartCell)
-    {
-        if (!FileUtils::ReadInt(stream, m_startCell.x) || !FileUtils::ReadInt(stream, m_startCell.y))
-            return false;
-    }
-    else
-    {
-        m_startCell = CellPos{m_usedBounds[0] + (m_usedBounds[2] - m_usedBounds[0]) / 2,
-                              m_usedBounds[1] + (m_usedBounds[3] - m_usedBounds[1]) / 2};
-    }
-    if (!m_variables.Load(stream))
+    if (!WsReadAreaFront(stream, version, m_grid.usedBounds, m_level.startCell, m_level.variables))
         return false;
     std::map<int32_t, int32_t> names;
     if (!LoadBlockNames(stream, reference, names))
@@ -381,177 +596,40 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     int32_t width = 0, height = 0;
     if (!FileUtils::ReadInt(stream, width) || !FileUtils::ReadInt(stream, height))
         return false;
-    const int cellBytes = WsCellRecordSize(version);
     if (width < 0 || height < 0 || width > kMaxSize || height > kMaxSize ||
-        !FileUtils::CountFits(stream, width * height, cellBytes))
+        !FileUtils::CountFits(stream, width * height, WsCellRecordSize(version)))
     {
-        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) +
-                 " refused");
+        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) + " refused");
         return false;
     }
-    // The cells are made once, as they are read; the used bounds are found on the way.
     SetGridSize(width, height);
-    m_cells.clear();
-    m_cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-
-    // Saved block index (as the 16 bits a cell holds) -> current index.
-    std::vector<int16_t> remap(65536, -1);
-    for (const auto& [key, current] : names)
-        if (key >= -32768 && key <= 32767 && key != -1)
-            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
-    int32_t left = width, top = height, right = -1, bottom = -1;
-    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
-    for (int32_t y = 0; y < height; ++y)
-    {
-        if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
-        {
-            // The grid keeps its size: the cells not read stay new ones.
-            m_cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-            return false;
-        }
-        const uint8_t* p = row.data();
-        int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < width; ++x)
-        {
-            // Decoded where it stays: a cell put together field by field and then copied whole
-            // would be read back wider than it was written, which the processor does slowly.
-            WorldCell& cell = m_cells.emplace_back();
-            p = WsDecodeCell(p, cell, version, remap);
-            if ((cell.front & cell.back) != -1)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-    }
-    const std::array<int32_t, 4> bounds = WsUsedBounds(left, top, right, bottom, width, height);
-
-    if (version >= SaveVersion::kBackgroundCells)
-    {
-        const int recordBytes = WsBackgroundRecordSize(version);
-        const size_t backgroundCount = GetBackgroundRecordCount();
-        std::vector<uint8_t> records(backgroundCount * static_cast<size_t>(recordBytes));
-        if (!records.empty() && !stream.ReadBytes(records.data(), static_cast<int>(records.size())))
-            return false;
-        const uint8_t* p = records.data();
-        for (size_t i = 0; i < backgroundCount; ++i)
-        {
-            BackgroundCell& b = m_background[i];
-            b.backgroundId = static_cast<int16_t>(WsGet16(p));
-            if (recordBytes == 7)
-            {
-                b.open = p[2];
-                b.colour = WsGet32(p + 3);
-            }
-            p += recordBytes;
-        }
-        int32_t count = 0;
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 8 + 1))
-            return false;
-        m_areas.clear();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            WorldArea area;
-            if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
-                !FileUtils::ReadInt(stream, area.first))
-                return false;
-            if (version >= SaveVersion::kNamesNotHashes)
-            {
-                if (!WsReadName(stream, area.name))
-                    return false;
-            }
-            else
-            {
-                int32_t hash = 0;
-                if (!FileUtils::ReadInt(stream, hash))
-                    return false;
-                for (const char* name : kWsOldAreaNames)
-                    if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
-                    {
-                        area.name = String(name);
-                        break;
-                    }
-            }
-            if (!FileUtils::ReadRaw8(stream, area.flag))
-                return false;
-            m_areas.push_back(std::move(area));
-        }
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
-            return false;
-        m_parallaxRegions.assign(static_cast<size_t>(count), BBox());
-        for (BBox& box : m_parallaxRegions)
-            if (!box.Load(stream, version))
-                return false;
-    }
+    std::array<int32_t, 4> bounds{};
+    if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds))
+        return false;
+    if (version >= SaveVersion::kBackgroundCells &&
+        !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
+          WsReadBoxes(stream, version, m_level.parallaxRegions)))
+        return false;
     // Files without background records keep the fresh ones; the level's background sets fill
     // them once the background set-up exists.
-    if (!FileUtils::ReadInt(stream, m_horizonRow))
+    if (!FileUtils::ReadInt(stream, m_level.horizonRow) || !LoadItemEntities(stream) ||
+        !WsReadRegionMarks(stream, version, m_level.regionMarks))
         return false;
-    if (!LoadItemEntities(stream))
+    if (version >= SaveVersion::kStampPoints && !WsReadStampPoints(stream, m_level.stampPoints))
         return false;
-
-    int32_t count = 0;
-    const int markBytes = version < SaveVersion::kColorWord ? 44 : 32;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
+    if (version >= SaveVersion::kPendingCellMarks && !WsDropPendingCellMarks(stream, *this))
         return false;
-    m_regionMarks.assign(static_cast<size_t>(count), RegionMark());
-    for (RegionMark& m : m_regionMarks)
-    {
-        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
-            if (!FileUtils::ReadInt(stream, *v))
-                return false;
-        if (version < SaveVersion::kColorWord)
-        {
-            int32_t dropped = 0;
-            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
-                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
-                return false;
-        }
-        else if (!FileUtils::ReadColor(stream, m.colour))
-            return false;
-    }
-    if (version >= SaveVersion::kStampPoints)
-    {
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 8))
-            return false;
-        m_stampPoints.assign(static_cast<size_t>(count), CellPos());
-        for (CellPos& c : m_stampPoints)
-            if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
-                return false;
-    }
-    if (version >= SaveVersion::kPendingCellMarks)
-    {
-        if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 21))
-            return false;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            uint8_t record[21];
-            if (!stream.ReadBytes(record, 21))
-                return false;
-            // Marks of pending jobs are not kept: the jobs are made anew.
-            const CellPos cell = IndexToCell(static_cast<int32_t>(WsGet32(record)));
-            ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
-        }
-        m_cellMarks.clear();
-    }
     RebuildBlockRemap();
     // Nothing after the cells changes a block, so the bounds found while reading them are the
     // used bounds.
-    m_usedBounds = bounds;
+    m_grid.usedBounds = bounds;
     return true;
 }
 
 void World::SaveItemEntities(IByteStream& stream)
 {
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_itemEntities.size()));
-    for (const Ref<ItemEntity>& entity : m_itemEntities)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_entities->itemEntities.size()));
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
     {
         FileUtils::WriteString(stream, entity->GetItemName().c_str());
         const int end = FileUtils::BeginRecord(stream);
@@ -649,7 +727,7 @@ bool World::LoadFromFile(const std::string& path, const World* reference)
             return false;
         ClearContents();
         if (reference)
-            m_items = reference->m_items;
+            m_data->items = reference->m_data->items;
         int32_t version = 0;
         if (!FileUtils::ReadInt(file, version))
             return false;
@@ -678,18 +756,5 @@ bool World::ReadAreaHeader(const std::string& path)
     if (!FileUtils::ReadInt(file, version))
         return false;
     FileUtils::LoadVersionScope scope(version);
-    for (int32_t& v : m_usedBounds)
-        if (!FileUtils::ReadInt(file, v))
-            return false;
-    if (version >= SaveVersion::kAreaStartCell)
-    {
-        if (!FileUtils::ReadInt(file, m_startCell.x) || !FileUtils::ReadInt(file, m_startCell.y))
-            return false;
-    }
-    else
-    {
-        m_startCell = CellPos{m_usedBounds[0] + (m_usedBounds[2] - m_usedBounds[0]) / 2,
-                              m_usedBounds[1] + (m_usedBounds[3] - m_usedBounds[1]) / 2};
-    }
-    return m_variables.Load(file);
+    return WsReadAreaFront(file, version, m_grid.usedBounds, m_level.startCell, m_level.variables);
 }

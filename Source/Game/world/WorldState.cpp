@@ -2,6 +2,11 @@
 // recipe states, the marker, the world save stream and the trees' state.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SaveVersion.h"
@@ -46,27 +51,27 @@ constexpr size_t kKeptIngredients = 9;
 
 void World::SaveState(IByteStream& stream)
 {
-    FileUtils::WriteInt(stream, m_ambientLight);
-    FileUtils::WriteInt(stream, m_dayPhase);
-    WstPutFloat(stream, m_cameraOffset.x);
-    WstPutFloat(stream, m_cameraOffset.y);
-    WstPutFloat(stream, m_running.phaseTimer);
-    FileUtils::WriteInt(stream, m_running.daySkyAlpha);
-    FileUtils::WriteInt(stream, m_running.nightSkyAlpha);
-    FileUtils::WriteInt(stream, m_running.sunsetSkyAlpha);
+    FileUtils::WriteInt(stream, m_level.ambientLight);
+    FileUtils::WriteInt(stream, m_level.dayPhase);
+    WstPutFloat(stream, m_view.cameraOffset.x);
+    WstPutFloat(stream, m_view.cameraOffset.y);
+    WstPutFloat(stream, m_level.running.phaseTimer);
+    FileUtils::WriteInt(stream, m_level.running.daySkyAlpha);
+    FileUtils::WriteInt(stream, m_level.running.nightSkyAlpha);
+    FileUtils::WriteInt(stream, m_level.running.sunsetSkyAlpha);
     // Falling blocks are not kept by this world yet.
     FileUtils::WriteInt(stream, 0);
     // Dropped entities in the middle of an animation (a throw, a fade) are not kept.
     const auto resting = [](const Ref<DynamicEntity>& e) { return !e->IsAnyAnimationPlaying(); };
-    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_droppedEntities.begin(), m_droppedEntities.end(), resting)));
-    for (const Ref<DynamicEntity>& entity : m_droppedEntities)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_entities->droppedEntities.begin(), m_entities->droppedEntities.end(), resting)));
+    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
         if (resting(entity))
             entity->SaveState(stream);
     // Fall-check requests are not kept by this world yet.
     FileUtils::WriteInt(stream, 0);
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_resources.size()));
-    for (const VoduvResource& r : m_resources)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->resources.size()));
+    for (const VoduvResource& r : m_data->resources)
     {
         FileUtils::WriteString(stream, r.name.Text().c_str());
         FileUtils::WriteInt(stream, r.GetStockCount());
@@ -75,8 +80,8 @@ void World::SaveState(IByteStream& stream)
         FileUtils::WriteInt(stream, r.savedCounterA);
         FileUtils::WriteInt(stream, r.savedCounterB);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_recipes.size()));
-    for (const Recipe& recipe : m_recipes)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->recipes.size()));
+    for (const Recipe& recipe : m_data->recipes)
     {
         const Recipe::SavedState& s = recipe.saved;
         FileUtils::WriteString(stream, recipe.name.Text().c_str());
@@ -90,28 +95,28 @@ void World::SaveState(IByteStream& stream)
         // The ingredient list is the data file's; it is not stored.
         FileUtils::WriteRaw8(stream, 0);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.digHistory.size()));
-    for (const DigRecord& d : m_running.digHistory)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.running.digHistory.size()));
+    for (const DigRecord& d : m_level.running.digHistory)
     {
         FileUtils::WriteInt(stream, d.index);
         WstPutFloat(stream, d.time);
     }
-    FileUtils::WriteRaw8(stream, m_running.digHistorySwitch);
-    FileUtils::WriteInt(stream, m_running.deepDigCount);
-    FileUtils::WriteInt(stream, m_running.coinCounter);
-    FileUtils::WriteInt(stream, m_running.coinThreshold);
-    FileUtils::WriteString(stream, m_planetTypeName.c_str());
-    FileUtils::WriteInt64(stream, static_cast<int64_t>(m_worldObjectId));
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.timedRemovals.size()));
-    for (const TimedRemoval& t : m_running.timedRemovals)
+    FileUtils::WriteRaw8(stream, m_level.running.digHistorySwitch);
+    FileUtils::WriteInt(stream, m_level.running.deepDigCount);
+    FileUtils::WriteInt(stream, m_level.running.coinCounter);
+    FileUtils::WriteInt(stream, m_level.running.coinThreshold);
+    FileUtils::WriteString(stream, m_level.planetTypeName.c_str());
+    FileUtils::WriteInt64(stream, static_cast<int64_t>(m_level.worldObjectId));
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.running.timedRemovals.size()));
+    for (const TimedRemoval& t : m_level.running.timedRemovals)
     {
         FileUtils::WriteInt(stream, t.blockIndex);
         FileUtils::WriteInt(stream, t.index);
         FileUtils::WriteRaw8(stream, t.started);
         WstPutFloat(stream, t.time);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_running.zombiePoints.size()));
-    for (const ZombiePoint& z : m_running.zombiePoints)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.running.zombiePoints.size()));
+    for (const ZombiePoint& z : m_level.running.zombiePoints)
     {
         FileUtils::WriteInt(stream, z.cell.x);
         FileUtils::WriteInt(stream, z.cell.y);
@@ -137,7 +142,7 @@ bool World::LoadDroppedEntities(IByteStream& stream)
         entity->SetFirstFlag(1);
         if (!entity->LoadState(stream))
             return false;
-        m_droppedEntities.push_back(entity);
+        m_entities->droppedEntities.push_back(entity);
     }
     return true;
 }
@@ -157,7 +162,7 @@ bool World::LoadResourceRecords(IByteStream& stream)
             if (!WstString(stream, name))
                 return false;
             const uint32_t hash = HashString(name).Hash();
-            for (VoduvResource& r : m_resources)
+            for (VoduvResource& r : m_data->resources)
                 if (!found && r.name.Hash() == hash)
                     found = &r;
         }
@@ -166,7 +171,7 @@ bool World::LoadResourceRecords(IByteStream& stream)
             int32_t key = 0;
             if (!FileUtils::ReadInt(stream, key))
                 return false;
-            for (VoduvResource& r : m_resources)
+            for (VoduvResource& r : m_data->resources)
                 if (!found && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
                     found = &r;
         }
@@ -246,7 +251,7 @@ bool World::LoadRecipeRecords(IByteStream& stream)
                     if (version < SaveVersion::kIngredientKeys)
                         ingredient.resource = key;
                     else
-                        for (const VoduvResource& r : m_resources)
+                        for (const VoduvResource& r : m_data->resources)
                             if (ingredient.resource < 0 && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
                                 ingredient.resource = r.index;
                 }
@@ -258,7 +263,7 @@ bool World::LoadRecipeRecords(IByteStream& stream)
         }
         Recipe* recipe = nullptr;
         const std::string wanted = name.c_str();
-        for (Recipe& r : m_recipes)
+        for (Recipe& r : m_data->recipes)
         {
             const std::string have = r.name.Text().c_str();
             if (!recipe && have.size() == wanted.size() &&
@@ -288,12 +293,12 @@ bool World::LoadState(IByteStream& stream)
         return false;
     };
     float x = 0, y = 0;
-    if (!FileUtils::ReadInt(stream, m_ambientLight) || !FileUtils::ReadInt(stream, m_dayPhase) ||
-        !WstFloat(stream, x) || !WstFloat(stream, y) || !WstFloat(stream, m_running.phaseTimer) ||
-        !FileUtils::ReadInt(stream, m_running.daySkyAlpha) || !FileUtils::ReadInt(stream, m_running.nightSkyAlpha) ||
-        !FileUtils::ReadInt(stream, m_running.sunsetSkyAlpha))
+    if (!FileUtils::ReadInt(stream, m_level.ambientLight) || !FileUtils::ReadInt(stream, m_level.dayPhase) ||
+        !WstFloat(stream, x) || !WstFloat(stream, y) || !WstFloat(stream, m_level.running.phaseTimer) ||
+        !FileUtils::ReadInt(stream, m_level.running.daySkyAlpha) || !FileUtils::ReadInt(stream, m_level.running.nightSkyAlpha) ||
+        !FileUtils::ReadInt(stream, m_level.running.sunsetSkyAlpha))
         return fail();
-    m_cameraOffset = vec2f(x, y);
+    m_view.cameraOffset = vec2f(x, y);
     if (!WstSkipRecords(stream, 48))
         return fail();
     if (!LoadDroppedEntities(stream))
@@ -308,15 +313,15 @@ bool World::LoadState(IByteStream& stream)
         DigRecord d;
         if (!FileUtils::ReadInt(stream, d.index) || !WstFloat(stream, d.time))
             return fail();
-        m_running.digHistory.push_back(d);
+        m_level.running.digHistory.push_back(d);
     }
-    if (!FileUtils::ReadRaw8(stream, m_running.digHistorySwitch) || !FileUtils::ReadInt(stream, m_running.deepDigCount) ||
-        !FileUtils::ReadInt(stream, m_running.coinCounter) || !FileUtils::ReadInt(stream, m_running.coinThreshold) ||
-        !WstString(stream, m_planetTypeName))
+    if (!FileUtils::ReadRaw8(stream, m_level.running.digHistorySwitch) || !FileUtils::ReadInt(stream, m_level.running.deepDigCount) ||
+        !FileUtils::ReadInt(stream, m_level.running.coinCounter) || !FileUtils::ReadInt(stream, m_level.running.coinThreshold) ||
+        !WstString(stream, m_level.planetTypeName))
         return fail();
-    if (std::string(m_planetTypeName.c_str()) == "usual_normal")
-        m_planetTypeName = String("usual_medium");
-    if (version >= SaveVersion::kWorldObjectId && !FileUtils::ReadId64(stream, m_worldObjectId, version))
+    if (std::string(m_level.planetTypeName.c_str()) == "usual_normal")
+        m_level.planetTypeName = String("usual_medium");
+    if (version >= SaveVersion::kWorldObjectId && !FileUtils::ReadId64(stream, m_level.worldObjectId, version))
         return fail();
     if (version >= SaveVersion::kTimedRemovals)
     {
@@ -328,7 +333,7 @@ bool World::LoadState(IByteStream& stream)
             if (!FileUtils::ReadInt(stream, t.blockIndex) || !FileUtils::ReadInt(stream, t.index) ||
                 !FileUtils::ReadRaw8(stream, t.started) || !WstFloat(stream, t.time))
                 return fail();
-            m_running.timedRemovals.push_back(t);
+            m_level.running.timedRemovals.push_back(t);
         }
     }
     if (version >= SaveVersion::kZombiePoints)
@@ -342,7 +347,7 @@ bool World::LoadState(IByteStream& stream)
                 !FileUtils::ReadRaw8(stream, z.active) || !FileUtils::ReadRaw8(stream, z.second) ||
                 !FileUtils::ReadInt(stream, z.value))
                 return fail();
-            m_running.zombiePoints.push_back(z);
+            m_level.running.zombiePoints.push_back(z);
         }
     }
     int32_t marker = 0;

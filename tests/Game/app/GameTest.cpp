@@ -2,6 +2,7 @@
 // and destruction takes down, and its small operations.
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/net/GameModes.h"
 #include "core/Container.h"

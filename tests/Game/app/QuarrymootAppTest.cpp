@@ -190,7 +190,9 @@ TEST_F(AppTest, TheZoomMovesTowardItsTargetByBoundedSteps)
         const float before = scale->GetCurrentZoom();
         m_app->Update(1.0f / 60.0f, false);
         if (m_app->GetZoomTarget() != 0.0f)
+        {
             EXPECT_GE(before - scale->GetCurrentZoom(), 0.003f - 1e-6f);
+        }
     }
     EXPECT_EQ(m_app->GetZoomTarget(), 0.0f);
     EXPECT_NEAR(scale->GetCurrentZoom(), 0.4782969f, 1e-5f);

@@ -43,7 +43,7 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
     };
     for (const Case& c : cases)
     {
-        FileUtils::SetLoadVersion(c.version);
+        const FileUtils::LoadVersionScope version(c.version);
         BaseIdentifierItem loaded(7);
         MemoryByteStream in(c.bytes);
         EXPECT_EQ(loaded.LoadState(in), c.ok) << c.version;
@@ -51,5 +51,4 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
         EXPECT_EQ(loaded.GetFlag(), c.flag) << c.version;
         EXPECT_EQ(in.Position(), c.read) << c.version;
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
 }

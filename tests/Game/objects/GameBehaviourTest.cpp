@@ -96,14 +96,13 @@ TEST(GameBehaviour, EnabledByteFollowsTheVersion)
     };
     for (const Case& c : cases)
     {
-        FileUtils::SetLoadVersion(c.version);
+        const FileUtils::LoadVersionScope version(c.version);
         GameBehaviour loaded;
         MemoryByteStream in(c.bytes);
         EXPECT_EQ(loaded.LoadState(in), c.ok) << c.version;
         EXPECT_EQ(loaded.IsEnabled(), c.enabled) << c.version;
         EXPECT_EQ(in.Position(), c.read) << c.version;
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
 }
 
 TEST(GameBehaviour, DestroyOnlyMarks)

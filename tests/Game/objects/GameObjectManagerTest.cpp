@@ -1,8 +1,9 @@
 // The object manager: the order of a frame's passes, fixed-step counts, removal and deletion,
 // execution order of objects, finds, the quadtree, pointer events and the manager's lifetime.
+#include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/TransformToParent.h"
-#include "Source/Game/objects/TransformToParentAI.h"
+#include "Source/Game/world/World.h"
 #include "core/IMouseHandler.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 

@@ -2,8 +2,8 @@
 // awaking, dropping and deleting of behaviours, tags, activation and the skeleton lookups.
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/TransformToParent.h"
-#include "Source/Game/objects/TransformToParentAI.h"
-#include "Source/Game/render/ISpineEntityable.h"
+#include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/objects/ISpineEntityable.h"
 #include "core/IMouseHandler.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 

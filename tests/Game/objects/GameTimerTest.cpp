@@ -1,8 +1,8 @@
 // Time on the world clock: the stopwatch and the time stamp that survives saves.
-#include "Source/Game/app/Game.h"
 #include "Source/Game/objects/GameTimer.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 

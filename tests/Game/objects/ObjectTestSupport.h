@@ -5,7 +5,7 @@
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 
@@ -97,14 +97,12 @@ protected:
     {
         g_journal.clear();
         CurrentWorld = nullptr;
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
         m_manager = new GameObjectManager();
     }
     void TearDown() override
     {
         delete GameObjectManager::InstanceIfExists();
         CurrentWorld = nullptr;
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
         g_journal.clear();
     }
     // The journal so far, leaving it empty.

@@ -1,6 +1,7 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -8,7 +9,6 @@
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
-#include "Source/Game/objects/TransformToParentAI.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/species/PirateAggroMarker.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"

@@ -302,7 +302,7 @@ TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
     };
     for (const Case& c : cases)
     {
-        FileUtils::SetLoadVersion(c.version);
+        const FileUtils::LoadVersionScope version(c.version);
         Transform t;
         t.SetId(99);
         MemoryByteStream in(c.bytes);
@@ -313,7 +313,6 @@ TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
         EXPECT_EQ(t.IsRelative(), c.relative) << c.version;
         EXPECT_EQ(t.GetLocalCell(), vec2i(1, 0)) << c.version;
     }
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
 }
 
 TEST(Transform, ShortRecordFailsAndKeepsWhatWasRead)

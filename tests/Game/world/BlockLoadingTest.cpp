@@ -1,5 +1,7 @@
 // The block stage: ids, shaped blocks and their part slots, children of plain blocks, imported
 // children, drop lists, resource links, the property filter and mod blocks.
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 

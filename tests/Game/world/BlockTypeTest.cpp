@@ -3,6 +3,8 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/world/BlockType.h"
 #include "framework/engImage.h"
 #include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"

@@ -1,6 +1,11 @@
 // The world's data loading stages: resources with removed names and planet bindings, recipes,
 // item templates, masks with crack and layer pictures, images, services, and the stages in order.
+#include "Source/Game/buildings/Houses.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,11 @@
 // The game's own world data as shipped in content/: every loading stage reads it without a
 // warning, every name in it resolves, and it holds the blocks a world needs to start.
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldVisuals.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
 #include "framework/engParticleEmitterRef.h"

@@ -1,7 +1,9 @@
 // Cell edits with their network messages and substitutions, the used bounds, the crop of the
 // editor and the world's queries on blocks and types.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/NetNotifyFlag.h"

@@ -1,6 +1,9 @@
 // The world's placed and dropped entities: their records in the save stream and the state block
 // (round trips, skipped, failed and mis-sized records, the oldest layout), the world copy, the
 // moves of columns and content, the camera's start and the post-load pass.
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/World.h"
@@ -81,12 +84,6 @@ protected:
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
-    }
-    void TearDown() override
-    {
-        FileUtils::SetLoadVersion(SaveVersion::kCurrent);
-        WorldDataTest::TearDown();
     }
     Item* Template(const char* name) { return world.FindItem(HashString(name)); }
     ItemEntity* Place(const char* name, int32_t x, int32_t y, int32_t block = -1)

@@ -476,7 +476,6 @@ TEST_F(WorldSaveTest, AFailedAreaLoadLeavesAnEmptyWorldAndTheLoadVersion)
     std::filesystem::resize_file("levels/cut.map", 60);
     World loaded;
     loaded.Create(4, 4);
-    FileUtils::SetLoadVersion(SaveVersion::kCurrent);
     EXPECT_FALSE(loaded.LoadFromFile("levels/cut.map", &world));
     EXPECT_EQ(loaded.GetWidth(), 0);
     EXPECT_TRUE(loaded.GetCells().empty());

@@ -5,6 +5,7 @@
 
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
 #include "core/XmlLoader.h"

@@ -1,10 +1,10 @@
 // Quad and triangle records: corners and texture coordinates of each constructor, moving,
 // matrices and the centre.
+#include "framework/engColoredQuad.h"
+#include "framework/engColoredTriangle.h"
 #include "framework/engMatrix.h"
-#include "framework/layout/engColoredQuad.h"
-#include "framework/layout/engColoredTriangle.h"
-#include "framework/layout/engQuad.h"
-#include "framework/layout/engTriangle.h"
+#include "framework/engQuad.h"
+#include "framework/engTriangle.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Color4i.h"
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 
 class engColoredQuad : public engQuad
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/Vec2.h"
-#include "framework/layout/engVertex.h"
+#include "framework/engVertex.h"
 
 #include <cstdint>
 

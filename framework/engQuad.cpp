@@ -1,5 +1,5 @@
 // Building and moving quads.
-#include "framework/layout/engQuad.h"
+#include "framework/engQuad.h"
 
 #include "framework/engMatrix.h"
 

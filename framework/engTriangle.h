@@ -1,7 +1,7 @@
 // A triangle of three textured corners and the engine image it is drawn with (-1: untextured).
 #pragma once
 
-#include "framework/layout/engVertex.h"
+#include "framework/engVertex.h"
 
 #include <cstdint>
 

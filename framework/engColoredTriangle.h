@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Color4i.h"
-#include "framework/layout/engTriangle.h"
+#include "framework/engTriangle.h"
 
 class engColoredTriangle : public engTriangle
 {

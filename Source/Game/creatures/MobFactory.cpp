@@ -1,5 +1,5 @@
 // Creating creatures from their definitions.
-#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/creatures/MobFactory.h"
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/app/Game.h"
@@ -7,10 +7,11 @@
 #include "Source/Game/creatures/CreatureGameObject.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectFactory.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
 
-GameObject* GameObjectFactory::CreateMob(const String& name, const vec2f& position)
+GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
 {
     const HashString creature(name);
     MonstersManager* monsters = MonstersManager::Instance();
@@ -22,7 +23,7 @@ GameObject* GameObjectFactory::CreateMob(const String& name, const vec2f& positi
     if (XmlParam::HasChild(definition, "disabled"))
         return nullptr;
 
-    GameObject* object = Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
+    GameObject* object = GameObjectFactory::Instance()->Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
     if (!object)
         return nullptr;
     if (auto* creatureObject = dynamic_cast<CreatureGameObject*>(object))

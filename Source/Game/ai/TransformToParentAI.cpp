@@ -1,5 +1,5 @@
 // Moving the parent creature to the child.
-#include "Source/Game/objects/TransformToParentAI.h"
+#include "Source/Game/ai/TransformToParentAI.h"
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"

@@ -1,0 +1,17 @@
+// Creates creatures from their definitions: the class a kind's definition names, made through the
+// game-object factory.
+#pragma once
+
+#include "core/BaseString.h"
+#include "core/Vec2.h"
+
+class GameObject;
+
+class MobFactory
+{
+public:
+    // A creature of the kind named: null when its kind is not enabled, its definition is marked
+    // "disabled" or the class its definition names ("params/ai") is not registered. The creature
+    // stands at the position at once and is awoken and started by the manager's next passes.
+    static GameObject* CreateMob(const String& name, const vec2f& position);
+};

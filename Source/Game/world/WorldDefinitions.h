@@ -1,0 +1,35 @@
+// The game data a world holds for its loading stages and look-ups: the data sources, resources,
+// recipes, item templates and block types, the block indices it caches, and its houses and trees.
+#pragma once
+
+#include "Source/Game/buildings/Houses.h"
+#include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BlockType.h"
+#include "core/HashString.h"
+#include "core/ReferenceCount.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct WorldDefinitions
+{
+    ModDataSources dataSources;
+    std::vector<VoduvResource> resources;
+    // Resource names the enabled mods remove.
+    std::vector<HashString> removedResources;
+    std::vector<Recipe> recipes;
+    std::vector<Ref<Item>> items;
+    // Shared with the worlds copied from this one (the world editor's preview).
+    std::vector<std::shared_ptr<BlockType>> blockTypes;
+    std::vector<BlockType*> animatedBlockTypes;
+    int32_t dirtIndex = -1;
+    int32_t sandIndex = -1;
+    int32_t lavaIndex = -1;
+    Ref<Houses> houses;
+    Ref<Trees> trees;
+};

@@ -1,0 +1,30 @@
+// What the world keeps for cell edits: the level's block substitutions, the recorded cell times,
+// the flag changes queued for the network peers and the outcome of the last build check.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// One queued change of a cell's flags for the network peers.
+struct CellFlagsChange
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint16_t value = 0;
+    uint8_t sent = 0;
+};
+
+struct WorldEditState
+{
+    // Placed block index -> the index the grid receives.
+    std::vector<int32_t> blockRemap;
+    // Cell index -> game time.
+    std::map<int32_t, float> cellTimes;
+    std::vector<CellFlagsChange> flagsQueue;
+    // What the last build check decided and the cell that decided it.
+    int32_t floorCheckStatus = 0;
+    CellPos floorCheckCell;
+};

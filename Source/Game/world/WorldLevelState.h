@@ -1,0 +1,121 @@
+// The state of the level a world holds: its start, horizon and light values, the named areas and
+// marks the editor and the generator leave in it, the pending cell marks, and the running state of
+// its state block.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+#include "Source/Game/world/WorldVariables.h"
+#include "core/BBox.h"
+#include "core/BaseString.h"
+#include "core/Color3i.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// A named area of the world.
+struct WorldArea
+{
+    BBox box;
+    uint8_t flag = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    String name;
+};
+
+// A repeatable region of a room template, drawn by the world editor.
+struct RegionMark
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t group = -1;
+    int32_t repeatMin = 0;
+    int32_t repeatMax = 0;
+    Color3i colour;
+    // Not saved.
+    uint8_t selected = 0;
+    int32_t repeatCount = 0;
+};
+
+// A mark on a cell under a pending job.
+struct CellMark
+{
+    int32_t index = 0;
+    float startTime = 0.0f;
+    int32_t duration = 0;
+    float strength = 0.0f;
+    float initialStrength = 0.0f;
+    uint8_t done = 0;
+    // The break effect of the finished job (not saved).
+    uint8_t breakEffect = 0;
+};
+
+// The world's own running state of the state block, in one place for the writer and the reader.
+struct WorldDigRecord
+{
+    int32_t index = 0;
+    float time = 0.0f;
+};
+struct WorldTimedRemoval
+{
+    int32_t blockIndex = -1;
+    int32_t index = 0;
+    uint8_t started = 0;
+    float time = 0.0f;
+};
+struct WorldZombiePoint
+{
+    CellPos cell;
+    int32_t value = 0;
+    int32_t extra = -1;
+    uint8_t active = 0;
+    uint8_t second = 0;
+};
+struct WorldRunningState
+{
+    float phaseTimer = 0.0f;
+    int32_t daySkyAlpha = 255;
+    int32_t nightSkyAlpha = 0;
+    int32_t sunsetSkyAlpha = 0;
+    std::vector<WorldDigRecord> digHistory;
+    uint8_t digHistorySwitch = 0;
+    int32_t deepDigCount = 0;
+    int32_t coinCounter = 0;
+    int32_t coinThreshold = 0;
+    std::vector<WorldTimedRemoval> timedRemovals;
+    std::vector<WorldZombiePoint> zombiePoints;
+};
+
+struct WorldLevelState
+{
+    CellPos startCell;
+    // The cell of the colony's shop; (0, 0) while there is none.
+    CellPos shopCell;
+    int32_t horizonRow = 0;
+    int32_t skyLight = 255;
+    // The ambient colour: the day and night tint of daylight.
+    Color3i baseColour{255, 255, 255};
+    // The ambient light level: 255 by day, down to the minimum light at night.
+    int32_t ambientLight = 255;
+    int32_t minimumLight = 35;
+    int32_t dayPhase = 0;
+    uint8_t editorFlag = 0;
+    uint8_t resetFlag = 0;
+    // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world
+    // the game makes; the world editor clears it on the worlds it edits.
+    uint8_t fogOfWar = 1;
+    uint64_t startObjectId = 0;
+    uint64_t worldObjectId = 0;
+    String planetTypeName;
+    // The id of the block that the water simulation uses for water.
+    int32_t waterBlockId = -1;
+    WorldVariables variables;
+    std::vector<WorldArea> areas;
+    std::vector<BBox> parallaxRegions;
+    std::vector<RegionMark> regionMarks;
+    std::vector<CellPos> stampPoints;
+    std::map<int32_t, CellMark> cellMarks;
+    WorldRunningState running;
+};
