@@ -1,5 +1,6 @@
 // Pack reading made by the tools modders use: every entry of a non-solid 7z pack of about 75 MB
-// opened in archive order and in shuffled order (the two should cost about the same), and the
+// opened in archive order and in shuffled order (the two should cost about the same), every
+// entry of a zip of many small files against the unzip command reading the same pack, and the
 // last entry of a 4.5 GiB Zip64 pack. The packs are made in a temporary folder at the first run
 // and removed at exit; a missing tool skips its benchmark with a message.
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -147,6 +149,110 @@ void BM_SevenZipNonSolidArchiveOrder(benchmark::State& state) { OpenEveryEntry(s
 void BM_SevenZipNonSolidShuffledOrder(benchmark::State& state) { OpenEveryEntry(state, true); }
 BENCHMARK(BM_SevenZipNonSolidArchiveOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SevenZipNonSolidShuffledOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A zip of small files as the zip command packs a mod's folder: a third XML-like text (deflated),
+// the rest incompressible bytes of 1 to 8 KiB. One pack per entry count.
+struct SmallFilesZip
+{
+    explicit SmallFilesZip(int count)
+    {
+        if (!HasTool("zip"))
+            return;
+        std::mt19937 rng(7);
+        const std::string src = folder.path + "/src";
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = "data/d" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".bin";
+            std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+            std::string bytes;
+            if (i % 3 == 0)
+                while (bytes.size() < 4000)
+                    bytes += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
+            else
+            {
+                bytes.resize(1024 + rng() % 7168);
+                for (char& c : bytes)
+                    c = static_cast<char>(rng());
+            }
+            std::ofstream(src + "/" + name, std::ios::binary) << bytes;
+            names.push_back(Path(Utf8ToWideString(name)));
+        }
+        file = folder.path + "/small.zip";
+        const std::string cmd = "cd '" + src + "' && zip -q -r -X '" + file + "' data && rm -rf '" + src + "'";
+        if (std::system(cmd.c_str()) != 0)
+            file.clear();
+    }
+
+    TempFolder folder;
+    std::string file;
+    std::vector<Path> names;
+};
+
+const SmallFilesZip& SmallFiles(int count)
+{
+    static std::map<int, std::unique_ptr<SmallFilesZip>> s_packs;
+    auto& pack = s_packs[count];
+    if (!pack)
+        pack = std::make_unique<SmallFilesZip>(count);
+    return *pack;
+}
+
+// Mounts the pack from disk and reads every entry whole; the argument is the entry count.
+void BM_ZipPackReadsEveryEntry(benchmark::State& state)
+{
+    const SmallFilesZip& pack = SmallFiles(static_cast<int>(state.range(0)));
+    if (pack.file.empty())
+    {
+        state.SkipWithError("zip is not installed: no pack to read");
+        return;
+    }
+    int64_t bytes = 0;
+    std::vector<char> copy;
+    for (auto _ : state)
+    {
+        auto archive = std::dynamic_pointer_cast<FileArchive>(ZipFileArchiveLoader().Load(
+            FileArchiveLoaderValues(Path(u"small.zip"), ""), OpenOnDisk(pack.file), nullptr));
+        if (!archive)
+        {
+            state.SkipWithError("the zip pack did not mount");
+            return;
+        }
+        for (const Path& name : pack.names)
+        {
+            auto s = archive->Open(name, kStreamRead);
+            if (!s)
+            {
+                state.SkipWithError("an entry did not open");
+                return;
+            }
+            copy.resize(static_cast<size_t>(s->Size()));
+            bytes += static_cast<int64_t>(s->Read(copy.data(), copy.size()).value);
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pack.names.size()));
+}
+BENCHMARK(BM_ZipPackReadsEveryEntry)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The reference: the unzip command writing every entry of the same pack to /dev/null.
+void BM_UnzipCommandReadsEveryEntry(benchmark::State& state)
+{
+    const SmallFilesZip& pack = SmallFiles(static_cast<int>(state.range(0)));
+    if (pack.file.empty() || !HasTool("unzip"))
+    {
+        state.SkipWithError("zip or unzip is not installed");
+        return;
+    }
+    const std::string cmd = "unzip -p '" + pack.file + "' > /dev/null";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+        {
+            state.SkipWithError("unzip failed");
+            return;
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pack.names.size()));
+}
+BENCHMARK(BM_UnzipCommandReadsEveryEntry)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A stored Zip64 pack of 4.5 GiB made by python's zipfile: three large entries, then a small one
 // that starts past 4 GiB, so that only the Zip64 fields locate it.
