@@ -539,3 +539,40 @@ TEST_F(ZipToolTest, ListingAFolderOfSeventyThousandEntriesCountsThemAll)
     EXPECT_EQ(pack->Enumerate(Path(u"big"), names), 70000u);
     EXPECT_EQ(names.size(), 70000u);
 }
+
+namespace
+{
+// A memory stream that counts the calls a pack reader makes of it: each stands for a system call
+// of a file on disk.
+class CountingStream : public FixedMemoryStream
+{
+public:
+    explicit CountingStream(const std::string& bytes)
+        : FixedMemoryStream(std::make_shared<VectorData>(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+    {
+    }
+    int64_t Size() override { return ++calls, FixedMemoryStream::Size(); }
+    StreamResult Read(void* target, uint64_t count) override { return ++calls, FixedMemoryStream::Read(target, count); }
+    StreamResult Tell() override { return ++calls, FixedMemoryStream::Tell(); }
+    bool SetPosition(uint64_t position) override { return ++calls, FixedMemoryStream::SetPosition(position); }
+    StreamResult Seek(int origin, int64_t offset) override { return ++calls, FixedMemoryStream::Seek(origin, offset); }
+
+    int calls = 0;
+};
+} // namespace
+
+// Mounting a pack of 1,000 small files and reading each costs at most two calls of the pack's
+// stream an entry (one positioning and one read fill the buffer for many entries).
+TEST_F(ZipTest, EveryEntryOfAPackOfSmallFilesCostsAtMostTwoStreamCalls)
+{
+    std::vector<ZipEntryPlan> plan;
+    for (int i = 0; i < 1000; ++i)
+        plan.push_back({"data/f" + std::to_string(i) + ".xml", Sample(500 + size_t(i % 7) * 300, unsigned(i)), i % 2 ? 8 : 0, {}});
+    auto stream = std::make_shared<CountingStream>(iotest::BuildZip(plan));
+    auto pack = std::dynamic_pointer_cast<FileArchive>(
+        m_loader.Load(FileArchiveLoaderValues(Path(u"test.pak"), ""), stream, m_log));
+    ASSERT_TRUE(pack);
+    for (const ZipEntryPlan& entry : plan)
+        ASSERT_EQ(ReadEntry(*pack, Utf8ToWideString(entry.name).c_str()), entry.data) << entry.name;
+    EXPECT_LE(stream->calls, 2000);
+}
