@@ -49,11 +49,19 @@ bool BufferedStreamWindow::ReadStream(uint64_t at, void* target, uint64_t count,
 
 bool BufferedStreamWindow::Fill(uint64_t at)
 {
+    // The fill starts on a block boundary of the stream (within the window): a disk file then
+    // moves there and reads with one call each, with no partial block read first.
+    const uint64_t aligned = (m_base + at) & ~(kBlockSize - 1);
+    const uint64_t start = aligned < m_base ? 0 : aligned - m_base;
+    // Reading on where the last fill ended doubles the fill; a jump elsewhere (entries asked in
+    // another order than the pack's) goes back to the smallest, so it reads little it won't use.
+    const bool onward = m_bufferLength > 0 && start == m_bufferStart + m_bufferLength;
+    m_fillSize = onward ? std::min(m_fillSize * 2, kBufferSize) : kFirstFill;
     m_buffer.resize(kBufferSize);
     m_bufferLength = 0;
-    m_bufferStart = at;
+    m_bufferStart = start;
     uint64_t got = 0;
-    if (!ReadStream(at, m_buffer.data(), std::min<uint64_t>(kBufferSize, m_size - at), got))
+    if (!ReadStream(start, m_buffer.data(), std::min<uint64_t>(m_fillSize, m_size - start), got))
         return false;
     m_bufferLength = static_cast<size_t>(got);
     return true;
@@ -78,7 +86,7 @@ StreamResult BufferedStreamWindow::Read(void* target, uint64_t count)
             continue;
         }
         uint64_t got = 0;
-        if (count - done >= kBufferSize)
+        if (count - done >= kFirstFill)
         {
             if (!ReadStream(at, out + done, count - done, got))
                 return {};
@@ -88,7 +96,8 @@ StreamResult BufferedStreamWindow::Read(void* target, uint64_t count)
         {
             if (!Fill(at))
                 return {};
-            got = m_bufferLength;
+            // The fill may start before at; nothing new when it does not reach it.
+            got = m_bufferStart + m_bufferLength > at ? m_bufferLength : 0;
         }
         if (got == 0)
             break; // the stream ended before its size said

@@ -12,11 +12,15 @@ namespace Tarnex
 // Pack readers jump between the directory and the entries and read many small pieces; here the
 // size is asked of the stream once and the position is kept in memory, so a seek costs nothing,
 // and small reads are served from a buffer that one positioning and one read of the stream fill.
-// A read as large as the buffer goes straight to the stream.
+// A read as large as the first fill goes straight to the stream.
 class BufferedStreamWindow
 {
 public:
-    static constexpr size_t kBufferSize = 64u << 10;
+    // A fill after a jump reads this much, a fill that carries on where the last one ended twice
+    // as much as that one, up to the buffer's size.
+    static constexpr size_t kFirstFill = 16u << 10;
+    static constexpr size_t kBufferSize = 256u << 10;
+    static constexpr uint64_t kBlockSize = 4096;
 
     // The window starts at base; false when the stream cannot say its size or base lies past it.
     bool Open(std::shared_ptr<IStream> stream, uint64_t base);
@@ -41,5 +45,6 @@ private:
     std::vector<uint8_t> m_buffer;
     uint64_t m_bufferStart = 0;
     size_t m_bufferLength = 0;
+    size_t m_fillSize = kFirstFill;
 };
 } // namespace Tarnex
