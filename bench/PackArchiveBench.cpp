@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace Tarnex;
 
@@ -46,41 +48,60 @@ struct TempFolder
     std::string path;
 };
 
+// Files of a pack to be: every third one XML-like text, the others incompressible bytes, as
+// pictures and sounds are; sizes are the least plus a random part below the spread.
+struct SampleFiles
+{
+    int count;
+    int folders;
+    unsigned seed;
+    size_t textSize, textSpread;
+    size_t binarySize, binarySpread;
+};
+
+// Writes the files under src as data/dN/fileI.bin; their names, in the order written.
+std::vector<std::string> WriteSampleFiles(const std::string& src, const SampleFiles& plan)
+{
+    std::mt19937 rng(plan.seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < plan.count; ++i)
+    {
+        const std::string name = "data/d" + std::to_string(i % plan.folders) + "/file" + std::to_string(i) + ".bin";
+        std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+        std::string bytes;
+        if (i % 3 == 0)
+        {
+            const size_t size = plan.textSize + rng() % plan.textSpread;
+            while (bytes.size() < size)
+                bytes += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
+        }
+        else
+        {
+            bytes.resize(plan.binarySize + rng() % plan.binarySpread);
+            for (char& c : bytes)
+                c = static_cast<char>(rng());
+        }
+        std::ofstream(src + "/" + name, std::ios::binary) << bytes;
+        names.push_back(name);
+    }
+    return names;
+}
+
 std::shared_ptr<IStream> OpenOnDisk(const std::string& file)
 {
     static POSIXFileProvider disk(nullptr, false);
     return disk.Open(Path(Utf8ToWideString(file)), kStreamRead);
 }
 
-// A non-solid 7z pack of about 75 MB: a third XML-like text, the rest incompressible bytes, as
-// pictures and sounds are.
+// A non-solid 7z pack of about 75 MB of sample files.
 struct SevenZipPack
 {
     SevenZipPack()
     {
         if (!HasTool("7zz"))
             return;
-        std::mt19937 rng(5);
         const std::string src = folder.path + "/src";
-        for (int i = 0; i < 660; ++i)
-        {
-            const std::string name = "data/d" + std::to_string(i % 12) + "/file" + std::to_string(i) + ".bin";
-            std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
-            std::string bytes;
-            if (i % 3 == 0)
-            {
-                const size_t size = 150000 + rng() % 150000;
-                while (bytes.size() < size)
-                    bytes += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
-            }
-            else
-            {
-                bytes.resize(100000 + rng() % 100000);
-                for (char& c : bytes)
-                    c = static_cast<char>(rng());
-            }
-            std::ofstream(src + "/" + name, std::ios::binary) << bytes;
-        }
+        WriteSampleFiles(src, {660, 12, 5, 150000, 150000, 100000, 100000});
         file = folder.path + "/pack.7z";
         const std::string list = folder.path + "/list.txt";
         const std::string cmd = "cd '" + src + "' && 7zz a -bd -bso0 -bsp0 -t7z -m0=LZMA2 -mx=5 -ms=off '" + file +
@@ -150,33 +171,17 @@ void BM_SevenZipNonSolidShuffledOrder(benchmark::State& state) { OpenEveryEntry(
 BENCHMARK(BM_SevenZipNonSolidArchiveOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SevenZipNonSolidShuffledOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A zip of small files as the zip command packs a mod's folder: a third XML-like text (deflated),
-// the rest incompressible bytes of 1 to 8 KiB. One pack per entry count.
+// A zip of small sample files as the zip command packs a mod's folder: texts of 4 KB (deflated),
+// the rest of 1 to 8 KiB. One pack per entry count.
 struct SmallFilesZip
 {
     explicit SmallFilesZip(int count)
     {
         if (!HasTool("zip"))
             return;
-        std::mt19937 rng(7);
         const std::string src = folder.path + "/src";
-        for (int i = 0; i < count; ++i)
-        {
-            const std::string name = "data/d" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".bin";
-            std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
-            std::string bytes;
-            if (i % 3 == 0)
-                while (bytes.size() < 4000)
-                    bytes += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
-            else
-            {
-                bytes.resize(1024 + rng() % 7168);
-                for (char& c : bytes)
-                    c = static_cast<char>(rng());
-            }
-            std::ofstream(src + "/" + name, std::ios::binary) << bytes;
+        for (const std::string& name : WriteSampleFiles(src, {count, 10, 7, 4000, 1, 1024, 7168}))
             names.push_back(Path(Utf8ToWideString(name)));
-        }
         file = folder.path + "/small.zip";
         const std::string cmd = "cd '" + src + "' && zip -q -r -X '" + file + "' data && rm -rf '" + src + "'";
         if (std::system(cmd.c_str()) != 0)
