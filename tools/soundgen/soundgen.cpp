@@ -61,27 +61,6 @@ Samples Chime()
     return s;
 }
 
-// Four bars of a plain arpeggio in C major, two seconds each chord, that loops cleanly.
-Samples MenuTune()
-{
-    static const double kChords[4][3] = {
-        {261.63, 329.63, 392.00}, // C
-        {220.00, 261.63, 329.63}, // A minor
-        {174.61, 220.00, 261.63}, // F
-        {196.00, 246.94, 293.66}, // G
-    };
-    Samples s;
-    for (int bar = 0; bar < 4; ++bar)
-    {
-        const double barStart = bar * 2.0;
-        AddTone(s, barStart, 2.0, kChords[bar][0] / 2.0, 0.18, 1.2);
-        for (int step = 0; step < 8; ++step)
-            AddTone(s, barStart + step * 0.25, 0.25, kChords[bar][step % 3] * (step >= 4 ? 2.0 : 1.0), 0.16, 6.0);
-    }
-    FadeEnd(s, 0.02);
-    return s;
-}
-
 // A fixed sequence of noise values in -1..1, the same on every run.
 class Noise
 {
@@ -116,19 +95,31 @@ void AddNoise(Samples& out, double start, double seconds, double amplitude, doub
     }
 }
 
-// A tune of arpeggiated chords, two seconds each, that loops cleanly.
-Samples Tune(const double (*chords)[3], int bars, double octave, double amplitude)
+// A tune of arpeggiated chords over their bass notes, two seconds each, that loops cleanly.
+Samples Tune(const double (*chords)[3], int bars, double octave, double bass, double arpeggio)
 {
     Samples s;
     for (int bar = 0; bar < bars; ++bar)
     {
         const double barStart = bar * 2.0;
-        AddTone(s, barStart, 2.0, chords[bar][0] * octave / 2.0, amplitude, 1.2);
+        AddTone(s, barStart, 2.0, chords[bar][0] * octave / 2.0, bass, 1.2);
         for (int step = 0; step < 8; ++step)
-            AddTone(s, barStart + step * 0.25, 0.25, chords[bar][step % 3] * octave * (step >= 4 ? 2.0 : 1.0), amplitude * 0.9, 6.0);
+            AddTone(s, barStart + step * 0.25, 0.25, chords[bar][step % 3] * octave * (step >= 4 ? 2.0 : 1.0), arpeggio, 6.0);
     }
     FadeEnd(s, 0.02);
     return s;
+}
+
+// Four bars of a plain arpeggio in C major.
+Samples MenuTune()
+{
+    static const double kChords[4][3] = {
+        {261.63, 329.63, 392.00}, // C
+        {220.00, 261.63, 329.63}, // A minor
+        {174.61, 220.00, 261.63}, // F
+        {196.00, 246.94, 293.66}, // G
+    };
+    return Tune(kChords, 4, 1.0, 0.18, 0.16);
 }
 
 Samples DayTune()
@@ -139,7 +130,7 @@ Samples DayTune()
         {196.00, 246.94, 293.66}, // G
         {220.00, 277.18, 329.63}, // A
     };
-    return Tune(kChords, 4, 1.0, 0.15);
+    return Tune(kChords, 4, 1.0, 0.15, 0.135);
 }
 
 Samples NightTune()
@@ -150,7 +141,7 @@ Samples NightTune()
         {196.00, 246.94, 293.66}, // G
         {164.81, 207.65, 246.94}, // E
     };
-    return Tune(kChords, 4, 0.5, 0.15);
+    return Tune(kChords, 4, 0.5, 0.15, 0.135);
 }
 
 // Four seconds of soft wind whose loudness swells and falls once, so that the loop has no seam.

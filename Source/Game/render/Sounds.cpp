@@ -361,21 +361,17 @@ void Sounds::UpdateInstance(SoundInstance& instance, float dt)
         break;
     }
     case SoundInstance::kFadingOut:
-        instance.m_timer -= dt;
-        if (instance.m_sample)
-            instance.m_sample->SetVolume(ComputeVolume(&instance));
-        if (instance.m_stream)
-            instance.m_stream->SetVolume(ComputeVolume(&instance));
-        if (instance.m_timer <= 0.0f)
-            instance.Stop(0.0f);
-        break;
     case SoundInstance::kFadingIn:
         instance.m_timer -= dt;
         if (instance.m_sample)
             instance.m_sample->SetVolume(ComputeVolume(&instance));
         if (instance.m_stream)
             instance.m_stream->SetVolume(ComputeVolume(&instance));
-        if (instance.m_timer <= 0.0f)
+        if (instance.m_timer > 0.0f)
+            break;
+        if (instance.m_state == SoundInstance::kFadingOut)
+            instance.Stop(0.0f);
+        else
             instance.m_state = SoundInstance::kPlaying;
         break;
     default: break;
