@@ -1,9 +1,11 @@
-// Writes the game's default sounds into a folder: short tones synthesised here (a click, a chime
-// and a menu tune), encoded as mono Ogg Vorbis. The output is the same for the same encoder.
+// Writes the game's default sounds into a folder: tones and noises synthesised here (a click, a
+// chime, a menu tune and day and night tunes, a wind loop, three footsteps, a coin drop, block hits
+// and breaks), encoded as mono Ogg Vorbis. The output is the same for the same encoder.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,7 +61,56 @@ Samples Chime()
     return s;
 }
 
-// Four bars of a plain arpeggio in C major, two seconds each chord, that loops cleanly.
+// A fixed sequence of noise values in -1..1, the same on every run.
+class Noise
+{
+public:
+    explicit Noise(uint32_t seed) : m_state(seed) {}
+    double Next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<double>(m_state >> 8) / static_cast<double>(1u << 23) - 1.0;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// Noise through a one-pole low-pass filter (smoothing 0..1: higher is darker), with an exponential
+// decay, added into out from start seconds on.
+void AddNoise(Samples& out, double start, double seconds, double amplitude, double smoothing, double decay, uint32_t seed)
+{
+    const size_t first = static_cast<size_t>(start * kRate);
+    const size_t count = static_cast<size_t>(seconds * kRate);
+    if (out.size() < first + count)
+        out.resize(first + count, 0.0f);
+    Noise noise(seed);
+    double low = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = static_cast<double>(i) / kRate;
+        low = smoothing * low + (1.0 - smoothing) * noise.Next();
+        const double attack = std::min(1.0, t / 0.003);
+        out[first + i] += static_cast<float>(amplitude * attack * std::exp(-decay * t) * low);
+    }
+}
+
+// A tune of arpeggiated chords over their bass notes, two seconds each, that loops cleanly.
+Samples Tune(const double (*chords)[3], int bars, double octave, double bass, double arpeggio)
+{
+    Samples s;
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        const double barStart = bar * 2.0;
+        AddTone(s, barStart, 2.0, chords[bar][0] * octave / 2.0, bass, 1.2);
+        for (int step = 0; step < 8; ++step)
+            AddTone(s, barStart + step * 0.25, 0.25, chords[bar][step % 3] * octave * (step >= 4 ? 2.0 : 1.0), arpeggio, 6.0);
+    }
+    FadeEnd(s, 0.02);
+    return s;
+}
+
+// Four bars of a plain arpeggio in C major.
 Samples MenuTune()
 {
     static const double kChords[4][3] = {
@@ -68,15 +119,96 @@ Samples MenuTune()
         {174.61, 220.00, 261.63}, // F
         {196.00, 246.94, 293.66}, // G
     };
+    return Tune(kChords, 4, 1.0, 0.18, 0.16);
+}
+
+Samples DayTune()
+{
+    static const double kChords[4][3] = {
+        {293.66, 369.99, 440.00}, // D
+        {246.94, 293.66, 369.99}, // B minor
+        {196.00, 246.94, 293.66}, // G
+        {220.00, 277.18, 329.63}, // A
+    };
+    return Tune(kChords, 4, 1.0, 0.15, 0.135);
+}
+
+Samples NightTune()
+{
+    static const double kChords[4][3] = {
+        {220.00, 261.63, 329.63}, // A minor
+        {174.61, 220.00, 261.63}, // F
+        {196.00, 246.94, 293.66}, // G
+        {164.81, 207.65, 246.94}, // E
+    };
+    return Tune(kChords, 4, 0.5, 0.15, 0.135);
+}
+
+// Four seconds of soft wind whose loudness swells and falls once, so that the loop has no seam.
+Samples Wind()
+{
     Samples s;
-    for (int bar = 0; bar < 4; ++bar)
+    AddNoise(s, 0.0, 4.0, 4.0, 0.985, 0.0, 7u);
+    for (size_t i = 0; i < s.size(); ++i)
     {
-        const double barStart = bar * 2.0;
-        AddTone(s, barStart, 2.0, kChords[bar][0] / 2.0, 0.18, 1.2);
-        for (int step = 0; step < 8; ++step)
-            AddTone(s, barStart + step * 0.25, 0.25, kChords[bar][step % 3] * (step >= 4 ? 2.0 : 1.0), 0.16, 6.0);
+        const double phase = static_cast<double>(i) / static_cast<double>(s.size());
+        s[i] *= static_cast<float>(0.35 + 0.25 * std::sin(2.0 * kPi * phase));
+    }
+    return s;
+}
+
+// A footstep on rock: a dull thump with a little grit; the variants differ in pitch and grit.
+Samples Step(int variant)
+{
+    Samples s;
+    AddTone(s, 0.0, 0.12, 90.0 + 12.0 * variant, 0.5, 35.0);
+    AddNoise(s, 0.0, 0.12, 0.5, 0.7 + 0.05 * variant, 40.0, 11u + static_cast<uint32_t>(variant));
+    FadeEnd(s, 0.01);
+    return s;
+}
+
+// Coins falling on each other: bright rings at uneven times.
+Samples Coins()
+{
+    Samples s;
+    static const double kTimes[] = {0.0, 0.07, 0.16, 0.21, 0.33};
+    static const double kPitches[] = {3100.0, 3720.0, 2890.0, 4180.0, 3400.0};
+    for (int i = 0; i < 5; ++i)
+    {
+        AddTone(s, kTimes[i], 0.3, kPitches[i], 0.22, 18.0);
+        AddTone(s, kTimes[i], 0.3, kPitches[i] * 1.51, 0.1, 24.0);
+        AddNoise(s, kTimes[i], 0.02, 0.2, 0.2, 150.0, 21u + static_cast<uint32_t>(i));
     }
     FadeEnd(s, 0.02);
+    return s;
+}
+
+// A pick striking: stone rings high and short, dirt is a dull thud.
+Samples Hit(bool stone)
+{
+    Samples s;
+    if (stone)
+    {
+        AddTone(s, 0.0, 0.18, 1250.0, 0.35, 30.0);
+        AddNoise(s, 0.0, 0.08, 0.5, 0.3, 60.0, 31u);
+    }
+    else
+    {
+        AddTone(s, 0.0, 0.15, 110.0, 0.4, 30.0);
+        AddNoise(s, 0.0, 0.15, 0.6, 0.9, 25.0, 32u);
+    }
+    FadeEnd(s, 0.01);
+    return s;
+}
+
+// A block giving way: a crumble of noise bursts over a falling rumble.
+Samples Break(bool stone)
+{
+    Samples s;
+    AddTone(s, 0.0, 0.5, stone ? 70.0 : 55.0, 0.35, 6.0);
+    for (int i = 0; i < 6; ++i)
+        AddNoise(s, 0.05 * i, 0.25, 0.45, stone ? 0.5 : 0.9, 14.0, 41u + static_cast<uint32_t>(i) + (stone ? 0u : 10u));
+    FadeEnd(s, 0.03);
     return s;
 }
 
@@ -179,6 +311,17 @@ int main(int argc, char** argv)
         {"click.ogg", Click()},
         {"chime.ogg", Chime()},
         {"menu_theme.ogg", MenuTune()},
+        {"day_theme.ogg", DayTune()},
+        {"night_theme.ogg", NightTune()},
+        {"wind.ogg", Wind()},
+        {"step.ogg", Step(0)},
+        {"step0.ogg", Step(1)},
+        {"step1.ogg", Step(2)},
+        {"coins.ogg", Coins()},
+        {"hit_stone.ogg", Hit(true)},
+        {"hit_dirt.ogg", Hit(false)},
+        {"break_stone.ogg", Break(true)},
+        {"break_dirt.ogg", Break(false)},
     };
     int serial = 1;
     for (const auto& sound : kSounds)

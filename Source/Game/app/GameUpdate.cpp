@@ -479,6 +479,7 @@ void Game::UpdateTail(float raw)
     Messager::Instance()->Update(raw);
     NotifyManager::Instance()->Update(raw);
     Helper::Instance()->Update(raw);
+    Sounds::Instance()->SetGameState(m_screenState, m_paused != 0);
     Sounds::Instance()->Update(raw);
     UpdateFlyingPickups(raw);
 }

@@ -165,10 +165,7 @@ BlockType::Layer& BlockType::Layer::operator=(Layer&&) noexcept = default;
 
 int32_t BlockType::Drop::DrawCount() const { return minimum < maximum ? Random::Range(minimum, maximum) : minimum; }
 
-BlockType::BlockType()
-{
-    sounds.fill(-1);
-}
+BlockType::BlockType() = default;
 
 BlockType::~BlockType() = default;
 

@@ -3,6 +3,7 @@
 // Cells of the world grid hold the index of their block type in the world's block table.
 #pragma once
 
+#include "Source/Game/render/Sound.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -89,14 +90,14 @@ public:
     // Build-mask cell codes besides block ids.
     static constexpr int32_t kMaskNoBlock = -1;
     static constexpr int32_t kMaskAnyBlock = -2;
-    // Sound slots, in this order.
+    // Sound slots, in this order (the kinds of the sound bindings).
     enum SoundSlot
     {
         kSoundHit,
-        kSoundBreak,
         kSoundOpen,
         kSoundClose,
         kSoundBuild,
+        kSoundBreak,
         kSoundSlotCount
     };
     // The atlas of corner tiles.
@@ -228,8 +229,8 @@ public:
     int32_t atlasElement = -1;
     int32_t atlasIndex = 0;
     String atlasPath;
-    // Sound bindings by slot; -1 none.
-    std::array<int32_t, kSoundSlotCount> sounds;
+    // The catalogue sounds of the block's events by slot (the sound bindings); null none.
+    std::array<Ref<Sound>, kSoundSlotCount> sounds;
     float effectScale = 1.0f;
     vec2f effectOffset{0.0f, 0.0f};
     // Lua source run when the block is crashed.

@@ -205,10 +205,12 @@ TEST_F(GameTest, CanActAtCellByNetworkMode)
 TEST_F(GameTest, StopAmbientSoundsFadesThemOut)
 {
     Game* game = Game::Instance();
+    gametest::UseTestSounds();
     Ref<SoundInstance> day = Sounds::Instance()->Play(String("day_gameplay"), vec2f(), vec2f());
+    ASSERT_TRUE(day);
     game->SetAmbientSound(0, day.Get());
     game->StopAmbientSounds();
-    EXPECT_FALSE(day->IsPlaying());
+    EXPECT_EQ(day->GetState(), SoundInstance::kFadingOut);
     EXPECT_FLOAT_EQ(day->GetFadeTime(), 5.0f);
     EXPECT_FALSE(game->GetAmbientSounds()[0]);
     EXPECT_FALSE(game->GetAmbientSounds()[1]);

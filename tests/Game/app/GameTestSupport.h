@@ -40,8 +40,9 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "framework/engBaseObject.h"
 #include "framework/engInput.h"
+#include "framework/engXml.h"
 #include "framework/engTimerManager.h"
-#include "tests/framework/FakeAppEngine.h"
+#include "tests/framework/FakeAudioEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,9 @@
 
 namespace gametest
 {
-// The application engine double with a console: keys to hand out and the text written.
-class ConsoleEngine : public FakeAppEngine
+// The application engine double with a console (keys to hand out and the text written) and a
+// sound side whose channels and streams play until a test ends them.
+class ConsoleEngine : public FakeAudioEngine
 {
 public:
     int ConsoleReadKey() override
@@ -89,6 +91,18 @@ public:
     std::deque<int> keys;
     std::string console;
 };
+
+// A sound catalogue of the running game's own sounds, the start-up quiet time over.
+inline void UseTestSounds()
+{
+    engXml xml;
+    xml.Parse(R"(<sounds><sound name="menu" file="menu.ogg" properties="ambient,music,loop" />
+                 <sound name="day_gameplay" file="day.ogg" properties="ambient,music,loop" />
+                 <sound name="night_gameplay" file="night.ogg" properties="ambient,music,loop" />
+                 <sound name="item_fly" file="fly.ogg" /></sounds>)");
+    Sounds::Instance()->LoadCatalogueFrom(xml.GetRoot());
+    Sounds::Instance()->SetQuietTime(0.0f);
+}
 
 // Lets go of every singleton the running game and its stand-ins make, so that each test starts
 // clean.

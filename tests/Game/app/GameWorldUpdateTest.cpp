@@ -101,6 +101,7 @@ TEST_F(WorldUpdateTest, ManaIsClampedIntoItsRange)
 TEST_F(WorldUpdateTest, TheGameplayMusicFollowsTheDayPhase)
 {
     Game* game = Play();
+    gametest::UseTestSounds();
     World* world = game->GetWorld();
     world->SetDayPhase(1);
     game->Update(1.0f / 60.0f);
@@ -163,6 +164,7 @@ TEST_F(WorldUpdateTest, TimedSpawnsRunOnRealTimeAndLeaveWhenDue)
 TEST_F(WorldUpdateTest, AFlyingPickupWithoutATrailBouncesItsTargetOnArrival)
 {
     Game* game = Play();
+    gametest::UseTestSounds();
     int completions = 0;
     FlyingPickup pickup;
     pickup.delay = 0.05f;

@@ -354,7 +354,7 @@ TEST_F(BlockTypeTest, AnInvalidNodeLeavesTheConstructedType)
     EXPECT_EQ(type.top, -1);
     EXPECT_EQ(type.firstDropResourceIndex, -1);
     EXPECT_FLOAT_EQ(type.effectScale, 1.0f);
-    EXPECT_EQ(type.sounds[BlockType::kSoundBuild], -1);
+    EXPECT_EQ(type.sounds[BlockType::kSoundBuild].Get(), nullptr);
 }
 
 TEST_F(BlockObjectTest, TheNamedClassComesFirstAtTheCellCentreUnderTheParent)
