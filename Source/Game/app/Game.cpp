@@ -271,12 +271,11 @@ vec2f Game::AveragePointerSample() const
 
 // Stand-ins of the handlers that later parts of the running game fill: the one-second mana and
 // clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
-// set-up and the mana ceiling's refresh do nothing yet.
+// set-up do nothing yet.
 void Game::OnOneSecondTick() {}
 void Game::OnThirtySecondsTick() {}
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
-void Game::RefreshMaxMana() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
 {
