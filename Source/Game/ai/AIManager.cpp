@@ -4,9 +4,18 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/render/Render.h"
 #include "core/UpdateTrace.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
+
+namespace
+{
+// The draw layer of the job marks under the blocks, and the marks' inset from the cell edge.
+constexpr int32_t kJobMarkLayer = 14;
+constexpr float kMarkInset = 3.0f;
+} // namespace
 
 void AIManager::AddWorker(Worker* worker)
 {
@@ -89,4 +98,27 @@ void AIManager::ClearNewTaskMarks()
 {
     for (const Ref<CharTask>& task : m_tasks)
         task->SetNewMark(false);
+}
+
+void AIManager::DrawJobMarks(int32_t layer) const
+{
+    World* world = CurrentWorld;
+    if (layer != kJobMarkLayer || !world || m_tasks.empty())
+        return;
+    engDraw* draw = engDraw::Instance();
+    const float size = static_cast<float>(world->GetCellSize());
+    const vec2f& camera = world->GetCameraOffset();
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        if (task->Matches(CharTask::kExtinguish))
+            draw->SetColorRGBA(80, 160, 255, 255);
+        else if (task->IsBackLayer())
+            draw->SetColorRGBA(200, 140, 60, 255);
+        else
+            draw->SetColorRGBA(255, 220, 40, 255);
+        const vec2f corner(static_cast<float>(task->GetCell().x) * size + camera.x + kMarkInset,
+                           static_cast<float>(task->GetCell().y) * size + camera.y + kMarkInset);
+        Render::DrawSquareFrameNow(corner.x, corner.y, size - 2.0f * kMarkInset);
+    }
+    draw->SetColorRGBA(255, 255, 255, 255);
 }

@@ -40,6 +40,9 @@ public:
     // Ends a drag: no job keeps its created-by-this-gesture mark.
     void ClearNewTaskMarks();
     const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
+    // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
+    // ordered cell in the colour of its order. Stand-in for the job system's mark pictures.
+    void DrawJobMarks(int32_t layer) const;
 
 private:
     CharTask* AddTask(const CellPos& cell, uint32_t type, bool backLayer);

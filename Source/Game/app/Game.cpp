@@ -16,6 +16,7 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/Profile.h"
@@ -104,6 +105,7 @@ Game::Game()
 
     IScreenStateHolder::Set(this);
     NetworkHelper::SetGameNetworkMode(m_networkMode);
+    Render::Instance()->SetLayerPasses(m_layerPasses.get());
 }
 
 Game::~Game()
@@ -120,6 +122,8 @@ Game::~Game()
     m_updateText.clear();
     if (IScreenStateHolder::Get() == this)
         IScreenStateHolder::Set(nullptr);
+    if (Render* render = Render::InstanceIfExists(); render && render->GetLayerPasses() == m_layerPasses.get())
+        render->SetLayerPasses(nullptr);
 
     // The owned references, in reverse field order.
     m_skeletonOverlay.entity.Reset();

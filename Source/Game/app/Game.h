@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -608,6 +609,8 @@ private:
     // Seconds until the next mana point and the whole second last shown on the HUD.
     float m_manaTimer = 0.0f;
     int32_t m_shownManaSecond = -1;
+    // The draw passes the game installs in the draw layers.
+    std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };

@@ -213,4 +213,24 @@ TEST_F(GameInputTest, PointerSamplesKeepTheLastTenAndTheirMean)
     EXPECT_EQ(game->AveragePointerSample(), vec2f(6.5f, 0.0f));
     EXPECT_FLOAT_EQ(VectorAngle(vec2i(1, 0), vec2i(0, 1)), 1.5707964f);
 }
+TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
+{
+    Game* game = Paint({"#w.."});
+    game->ToggleCellOrder(CellPos{0, 0}, false); // the drag kind is none: nothing
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    Touch(Tarnex::kPointerRightDown, 1, 0);
+    Touch(Tarnex::kPointerRightUp, 1, 0);
+    ASSERT_EQ(AIManager::Instance()->GetTasks().size(), 2u);
+    struct LineCounter : gametest::ConsoleEngine
+    {
+        void DrawLine(float, float, float, float) override { ++lines; }
+        int lines = 0;
+    } counter;
+    engSetEngine(&counter);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, game->GetWorld());
+    engSetEngine(&engine);
+    // Four lines a frame, one frame an order.
+    EXPECT_EQ(counter.lines, 8);
+}
 } // namespace
