@@ -2,9 +2,20 @@
 #include "Source/Game/ai/AIManager.h"
 
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/render/Render.h"
 #include "core/UpdateTrace.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
+
+namespace
+{
+// The draw layer of the job marks under the blocks, and the marks' inset from the cell edge.
+constexpr int32_t kJobMarkLayer = 14;
+constexpr float kMarkInset = 3.0f;
+} // namespace
 
 void AIManager::AddWorker(Worker* worker)
 {
@@ -20,3 +31,94 @@ int32_t AIManager::CountLivingWorkers() const
 }
 
 void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }
+
+CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, bool backLayer)
+{
+    World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell))
+        return nullptr;
+    m_tasks.push_back(Ref<CharTask>(new CharTask(cell, type, backLayer)));
+    world->SetCellFlags(cell.x, cell.y, CellFlags::kOrdered);
+    return m_tasks.back().Get();
+}
+
+CharTask* AIManager::AddDigTask(const CellPos& cell)
+{
+    World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell) || !world->GetFrontBlock(cell.x, cell.y))
+        return nullptr;
+    return AddTask(cell, CharTask::kDig, false);
+}
+
+CharTask* AIManager::AddDigWallTask(const CellPos& cell)
+{
+    World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell) || !world->GetBackBlock(cell.x, cell.y))
+        return nullptr;
+    return AddTask(cell, CharTask::kDig, true);
+}
+
+CharTask* AIManager::AddDigEntityTask(const CellPos& cell, ItemEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    CharTask* task = AddTask(cell, CharTask::kDig, false);
+    if (task)
+        task->SetEntity(entity);
+    return task;
+}
+
+CharTask* AIManager::AddExtinguishTask(const CellPos& cell)
+{
+    CancelTasksAt(cell, CharTask::kExtinguish);
+    return AddTask(cell, CharTask::kExtinguish, false);
+}
+
+bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
+{
+    const size_t before = m_tasks.size();
+    std::erase_if(m_tasks, [&](const Ref<CharTask>& task) { return task->GetCell() == cell && task->Matches(mask); });
+    if (m_tasks.size() == before)
+        return false;
+    World* world = CurrentWorld;
+    if (world && world->IsInside(cell))
+        world->ClearCellFlags(cell.x, cell.y, CellFlags::kJob | CellFlags::kOrdered);
+    return true;
+}
+
+CharTask* AIManager::FindTask(const CellPos& cell, uint32_t mask) const
+{
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->GetCell() == cell && task->Matches(mask))
+            return task.Get();
+    return nullptr;
+}
+
+void AIManager::ClearNewTaskMarks()
+{
+    for (const Ref<CharTask>& task : m_tasks)
+        task->SetNewMark(false);
+}
+
+void AIManager::DrawJobMarks(int32_t layer) const
+{
+    World* world = CurrentWorld;
+    if (layer != kJobMarkLayer || !world || m_tasks.empty())
+        return;
+    engDraw* draw = engDraw::Instance();
+    const float size = static_cast<float>(world->GetCellSize());
+    const vec2f& camera = world->GetCameraOffset();
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        if (task->Matches(CharTask::kExtinguish))
+            draw->SetColorRGBA(80, 160, 255, 255);
+        else if (task->IsBackLayer())
+            draw->SetColorRGBA(200, 140, 60, 255);
+        else
+            draw->SetColorRGBA(255, 220, 40, 255);
+        const vec2f corner(static_cast<float>(task->GetCell().x) * size + camera.x + kMarkInset,
+                           static_cast<float>(task->GetCell().y) * size + camera.y + kMarkInset);
+        Render::DrawSquareFrameNow(corner.x, corner.y, size - 2.0f * kMarkInset);
+    }
+    draw->SetColorRGBA(255, 255, 255, 255);
+}

@@ -1,9 +1,12 @@
 // The dwarves of the colony and their job list.
-// Stand-in: the list of dwarves (not owned: the object manager owns them) and a per-frame update
-// that runs no jobs yet (it records that it ran for the frame's order); jobs, orders, the
-// assignment pass and the saved record come with the job system.
+// Stand-in: the list of dwarves (not owned: the object manager owns them), the list of jobs that
+// the player's orders add and remove (with the cell marks that show them), and a per-frame update
+// that runs no jobs yet (it records that it ran for the frame's order); the assignment pass, the
+// job kinds beyond digging and extinguishing and the saved record come with the job system.
 #pragma once
 
+#include "Source/Game/ai/CharTask.h"
+#include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -20,6 +23,30 @@ public:
     int32_t CountLivingWorkers() const;
     void Update(float dt);
 
+    // ---- Jobs ----
+    // A dig job for the front block of the cell; null without a world, outside the grid or
+    // without a front block. A new job marks its cell ordered.
+    CharTask* AddDigTask(const CellPos& cell);
+    // The same for the back (wall) block.
+    CharTask* AddDigWallTask(const CellPos& cell);
+    // A dig job that removes the entity standing at the cell; null without an entity.
+    CharTask* AddDigEntityTask(const CellPos& cell, ItemEntity* entity);
+    // Replaces any extinguish job at the cell by a new one; null outside the grid.
+    CharTask* AddExtinguishTask(const CellPos& cell);
+    // Removes every job at the cell whose type matches the mask; true when one went.
+    bool CancelTasksAt(const CellPos& cell, uint32_t mask);
+    // The first job at the cell whose type matches the mask, or null.
+    CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
+    // Ends a drag: no job keeps its created-by-this-gesture mark.
+    void ClearNewTaskMarks();
+    const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
+    // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
+    // ordered cell in the colour of its order. Stand-in for the job system's mark pictures.
+    void DrawJobMarks(int32_t layer) const;
+
 private:
+    CharTask* AddTask(const CellPos& cell, uint32_t type, bool backLayer);
+
     std::vector<Worker*> m_workers;
+    std::vector<Ref<CharTask>> m_tasks;
 };

@@ -16,6 +16,7 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/Profile.h"
@@ -104,6 +105,7 @@ Game::Game()
 
     IScreenStateHolder::Set(this);
     NetworkHelper::SetGameNetworkMode(m_networkMode);
+    Render::Instance()->SetLayerPasses(m_layerPasses.get());
 }
 
 Game::~Game()
@@ -120,6 +122,8 @@ Game::~Game()
     m_updateText.clear();
     if (IScreenStateHolder::Get() == this)
         IScreenStateHolder::Set(nullptr);
+    if (Render* render = Render::InstanceIfExists(); render && render->GetLayerPasses() == m_layerPasses.get())
+        render->SetLayerPasses(nullptr);
 
     // The owned references, in reverse field order.
     m_skeletonOverlay.entity.Reset();
@@ -271,12 +275,11 @@ vec2f Game::AveragePointerSample() const
 
 // Stand-ins of the handlers that later parts of the running game fill: the one-second mana and
 // clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
-// set-up and the mana ceiling's refresh do nothing yet.
+// set-up do nothing yet.
 void Game::OnOneSecondTick() {}
 void Game::OnThirtySecondsTick() {}
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
-void Game::RefreshMaxMana() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
 {

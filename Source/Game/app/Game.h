@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -34,6 +35,8 @@ class engParticleEmitterRef;
 class engSprite;
 class ActionMenu;
 class AIManager;
+class CharTask;
+class VoduvResource;
 class FastPanelDialog;
 class FlyAwayer;
 class IDwarfControlable;
@@ -267,14 +270,54 @@ public:
     // The frame of the running game, with the frame time the application has clamped already:
     // one loading step while loading, the played world afterwards.
     void Update(float dt);
-    // Draws the running game. Stand-in: the game's picture (world, overlays, fades) is not drawn
-    // yet; the shown dialogs draw.
+    // Draws the running game by its screen state: only the dialogs while loading; otherwise the
+    // world through the draw layers with the HUD, the dialogs and the fade layout over it
+    // (GameDraw.cpp).
     void Draw();
-    // A pointer event that no dialog took. Stand-in: world input is not built yet.
-    void OnTouch(int32_t kind, int32_t x, int32_t y)
-    {
-        (void)kind, (void)x, (void)y;
-    }
+    // ---- World input (GameInput.cpp) ----
+    // Drag kinds of an order gesture, fixed at the press.
+    static constexpr int32_t kDragNone = 0;
+    static constexpr int32_t kDragWall = 1;
+    static constexpr int32_t kDragFront = 2;
+    static constexpr int32_t kDragEntity = 3;
+    // Every pointer event of the game mode (the engine's pointer kinds): orders, placements,
+    // selection, clicks and the camera's pan with its inertia.
+    void OnTouch(int32_t kind, int32_t x, int32_t y);
+    // Toggles the order of the current drag kind at the cell; the job that exists or was created
+    // afterwards, or null. newMark marks a created job as made by this gesture.
+    CharTask* ToggleCellOrder(const CellPos& cell, bool newMark);
+    // The double click: wakes or selects the creature under the pointer, else activates the cell.
+    void SelectAt(int32_t x, int32_t y);
+    // Adds the cell with the resource to the build selection, or takes it out when it is there.
+    void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex);
+    const std::vector<SelectedCell>& GetSelectedCells() const { return m_selectedCells; }
+    void SetSelectionMode(int32_t mode) { m_selectionMode = mode; }
+    int32_t GetDragKind() const { return m_dragKind; }
+    bool IsOrderDrag() const { return m_orderDrag != 0; }
+    bool IsCameraDrag() const { return m_dragging != 0; }
+    const CellPos& GetPointerCell() const { return m_pointerCell; }
+    // A click on the world; true when it acted.
+    bool OnWorldClick(float screenX, float screenY, bool fromPointer);
+
+    // ---- Mana, spells and siege mode (GameMana.cpp) ----
+    // Adds mana points, clamped to 0 and the maximum.
+    void AddMana(int32_t delta);
+    // Sets the mana, clamped; a non-zero amount refreshes the HUD.
+    void SetMana(int32_t amount);
+    // What a spell of the cost costs at the cell by its distance from home or a mana well.
+    float ManaCostByDistance(const CellPos& cell, float cost) const;
+    // Casts the spell (or point-and-click order) of the resource at the cell; true when cast.
+    bool CastMagic(const CellPos& cell, const VoduvResource* resource);
+    void SetSiegeMode(int32_t mode, bool quiet);
+    // One mana point each regeneration interval while below the maximum.
+    void UpdateManaRegeneration(float dt);
+    float GetManaRegenerationTimer() const { return m_manaTimer; }
+    void SetManaRegenerationTimer(float seconds) { m_manaTimer = seconds; }
+    int32_t GetShownRegenerationSecond() const { return m_shownManaSecond; }
+    // The mana preview's text scale for a cost ratio (cost / base) over one frame time; the
+    // pulse timer is one value for the whole program.
+    static float ManaPreviewScale(float ratio, float frameTime);
+    static float& ManaPulseTimer();
     // The loading steps' log texts, in the order the steps write them.
     static constexpr int32_t kLoadingStepCount = 12;
 
@@ -307,8 +350,6 @@ public:
     // The waiting screen "fade_wait_screen" of the "ui_fade" layout: with 0 and 0 hidden at once;
     // otherwise shown (its watch as asked) and faded out after the delay over the seconds.
     void FadeWaitScreen(float delay, float seconds, bool showWatch);
-    // Stand-in: mana regeneration comes with mana and spells.
-    void UpdateManaRegeneration(float dt) { (void)dt; }
     // True while the last slot load of the loading sequence failed and no new game has replaced it.
     bool HasFailedSlot() const { return m_slotFailed; }
 
@@ -459,6 +500,15 @@ private:
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
+    // The resource of the HUD's chosen quick slot; -1 when none is chosen.
+    int32_t ChosenResource() const;
+    // Ends a drag with a building resource over the selected cells.
+    void CommitPlacements();
+    void DrawWorldLayers();
+    // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
+    float ManaPreviewCost(float* base) const;
+    // The mana preview's text scale this frame; 0 when there is no preview.
+    float ManaPreviewScaleForPointer();
 
     std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
     std::vector<RecruitRecord> m_recruitRecords;
@@ -546,6 +596,21 @@ private:
     float m_fadeSeconds = 0.0f;
     float m_fadeElapsed = 0.0f;
     bool m_fading = false;
+    // The order gesture of world input: its drag kind, the cell it toggled last, and the left
+    // button, order-drag, moved and tap marks.
+    int32_t m_dragKind = kDragNone;
+    CellPos m_lastToggledCell{0, 0};
+    uint8_t m_leftHeld = 0;
+    uint8_t m_orderDrag = 0;
+    uint8_t m_dragMoved = 0;
+    uint8_t m_tapCandidate = 0;
+    CellPos m_lastPointerCell{0, 0};
+    float m_pressTime = 0.0f;
+    // Seconds until the next mana point and the whole second last shown on the HUD.
+    float m_manaTimer = 0.0f;
+    int32_t m_shownManaSecond = -1;
+    // The draw passes the game installs in the draw layers.
+    std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };

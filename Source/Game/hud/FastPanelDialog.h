@@ -42,6 +42,8 @@ public:
     // The quick slot of a number key, 0 to 9.
     void OnNumberKey(int32_t number);
     int32_t GetChosenSlot() const { return m_chosenSlot; }
+    // -1 chooses none.
+    void SetChosenSlot(int32_t slot) { m_chosenSlot = slot >= 0 && slot < kSlotCount ? slot : -1; }
     int32_t GetSlot(int32_t index) const;
     void SetSlot(int32_t index, int32_t resource);
 
@@ -62,6 +64,13 @@ public:
         m_charTimer = value;
         Count("UpdateCharTimer");
     }
+    // The seconds to the next mana point; -1 hides them.
+    void UpdateManaTimer(int32_t seconds)
+    {
+        m_manaTimer = seconds;
+        Count("UpdateManaTimer");
+    }
+    int32_t GetManaTimer() const { return m_manaTimer; }
     void UpdateLevelView(int32_t level, float experience)
     {
         m_level = level;
@@ -97,6 +106,7 @@ private:
     int32_t m_chosenSlot = -1;
     SafeRef<GameObject> m_selected;
     int32_t m_charTimer = -1;
+    int32_t m_manaTimer = -1;
     int32_t m_level = 0;
     std::map<std::string, int> m_refreshes;
 };

@@ -1,0 +1,130 @@
+// The running game's picture: what the screen state lets be seen, the world through the ordered
+// draw layers, the HUD and dialogs over it, the overlays, the mana preview and the fades.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/Render.h"
+#include "Tarnex/src/IEngine.h"
+#include "framework/layout/engLayout.h"
+
+#include <algorithm>
+
+namespace
+{
+float FrameSeconds()
+{
+    IEngine* engine = engGetEngine();
+    return engine ? engine->GetFrameTime() : 0.0f;
+}
+
+// The screen states that show the HUD over the world; 27 leaves it as it is.
+bool ShowsHud(int32_t state)
+{
+    switch (state)
+    {
+    case Game::kScreenPlay:
+    case Game::kScreenDescription:
+    case Game::kScreenShop:
+    case Game::kScreenLevelUp:
+    case Game::kScreenDiary:
+    case Game::kScreenTaskComplete:
+    case Game::kScreenCharacter:
+    case Game::kScreenInventory:
+    case Game::kScreenTechTree:
+    case Game::kScreenRecruit:
+    case Game::kScreenChat:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void Game::DrawWorldLayers()
+{
+    // The world's own queue passes (backgrounds, grid, water) join here with the world's drawing.
+    GameObjectManager::Instance()->Render();
+    Render::Instance()->DrawLayers(0, 98, m_world.Get());
+}
+
+void Game::Draw()
+{
+    DialogManager* dialogs = DialogManager::Instance();
+    if (m_loading)
+    {
+        dialogs->Draw();
+        return;
+    }
+    switch (m_screenState)
+    {
+    case kScreenStartDialog:
+    case kScreenCustomGame:
+    case kScreenSlots:
+        if (m_world)
+        {
+            m_world->UpdateView();
+            DrawWorldLayers();
+        }
+        dialogs->Draw();
+        return;
+    case kScreenInitial:
+        // The on-screen messages alone; they draw with the HUD's subsystem.
+        return;
+    case kScreenLevelChoice:
+    case 18:
+    case 19:
+        dialogs->Draw();
+        return;
+    case kScreenNetworkWait:
+        return;
+    default:
+        break;
+    }
+    if (!m_world)
+        return;
+    const vec2f camera = m_world->GetCameraOffset();
+    m_world->SetCameraOffset(camera + m_cameraAnimation.GetPosition());
+    m_world->UpdateView();
+    DrawWorldLayers();
+    m_world->SetCameraOffset(camera);
+    m_world->UpdateView();
+
+    ManaPreviewScaleForPointer();
+    if (m_hud && m_screenState != kScreenYesNo)
+        m_hud->SetShown(ShowsHud(m_screenState));
+    dialogs->Draw();
+    if (m_fadeLayout)
+        m_fadeLayout->Draw();
+}
+
+float Game::ManaPreviewCost(float* base) const
+{
+    *base = 0.0f;
+    const int32_t index = ChosenResource();
+    const VoduvResource* resource = m_world ? m_world->GetResource(index) : nullptr;
+    if (!resource || (!resource->HasProperty(Prop_magic_item) && !resource->HasProperty(Prop_magic_behaviour)))
+        return -1.0f;
+    const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
+    const Item* spell = magic.props.empty() ? nullptr : m_world->FindItemWithProperty(magic.props.front());
+    float cost = resource->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f);
+    if (spell)
+        cost = std::max(cost, spell->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f));
+    *base = cost;
+    if (resource->HasProperty(Prop_use_mana_interpolate))
+        cost = ManaCostByDistance(m_pointerCell, cost);
+    return cost;
+}
+
+float Game::ManaPreviewScaleForPointer()
+{
+    float base = 0.0f;
+    const float cost = ManaPreviewCost(&base);
+    if (cost < 0.0f || cost + base <= 0.0f)
+        return 0.0f;
+    // The number's text comes with the HUD's fonts; its scale already pulses here.
+    return ManaPreviewScale(base > 0.0f ? cost / base : 0.0f, FrameSeconds());
+}

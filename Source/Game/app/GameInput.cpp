@@ -1,0 +1,357 @@
+// The running game's world input: pointer events become orders, placements, selections, clicks
+// and the camera's pan with its inertia.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BlockType.h"
+#include "Tarnex/src/Event/EngineEvent.h"
+#include "Tarnex/src/IEngine.h"
+#include "framework/engInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float EngineSeconds()
+{
+    IEngine* engine = engGetEngine();
+    return engine ? engine->GetTotalTime() : 0.0f;
+}
+
+// A press becomes a pan only beyond this many pixels (squared) and this many seconds.
+constexpr int32_t kPanStartSquared = 100;
+constexpr float kPanStartTime = 0.05f;
+// A camera still gliding faster than this (pixels per second) makes the next press no click.
+constexpr float kGlidingSpeed = 200.0f;
+// Within this many pixels (squared) of the press, a drag with a resource places nothing yet.
+constexpr int32_t kPlaceStartSquared = 100;
+
+bool ShiftHeld() { return engInput::Instance()->IsShiftDown() != 0; }
+
+int32_t SquaredDistance(const vec2i& a, const vec2i& b)
+{
+    const int32_t dx = a.x - b.x;
+    const int32_t dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The removable item entity standing at the cell, or null.
+ItemEntity* RemovableEntityAt(World* world, const CellPos& cell)
+{
+    for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
+        if (entity->HasProperty(Prop_removable))
+            return entity;
+    return nullptr;
+}
+} // namespace
+
+int32_t Game::ChosenResource() const
+{
+    if (!m_hud || m_hud->GetChosenSlot() < 0)
+        return -1;
+    return m_hud->GetSlot(m_hud->GetChosenSlot());
+}
+
+void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
+{
+    if (m_loading)
+        return;
+    const vec2i position(x, y);
+    if (m_world)
+        m_pointerCell = m_world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    if (kind == Tarnex::kPointerMove && position == m_pointerPosition)
+        return;
+    m_pointerPosition = position;
+
+    AIManager* jobs = AIManager::Instance();
+    if (ShiftHeld())
+    {
+        if (kind == Tarnex::kPointerRightUp)
+            return;
+        if (kind == Tarnex::kPointerDrag && !m_orderDrag)
+            return;
+        // Point-and-click orders go to the objects that take them (not built yet): the press is
+        // used up either way.
+        if (kind == Tarnex::kPointerRightDown)
+            return;
+    }
+    if (GameObjectManager::Instance()->OnMouse(kind, position))
+        return;
+    if (kind == Tarnex::kPointerRightUp || (kind == Tarnex::kPointerLeftUp && m_leftHeld && m_orderDrag))
+        jobs->ClearNewTaskMarks();
+    if (!m_world || m_screenState == kScreenStartDialog || m_screenState == kScreenSlots)
+        return;
+    m_world->SetPointerPosition(m_screenState == kScreenPlay ? x : 0, m_screenState == kScreenPlay ? y : 0);
+    m_lastPointerCell = m_pointerCell;
+
+    const bool press = kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown;
+    if (press && m_actionMenu)
+    {
+        m_actionMenu = nullptr;
+        m_selectedCells.clear();
+        return;
+    }
+
+    const int32_t resource = ChosenResource();
+    switch (kind)
+    {
+    case Tarnex::kPointerRightDown:
+    case Tarnex::kPointerLeftDown:
+        if (kind == Tarnex::kPointerRightDown || ShiftHeld())
+        {
+            m_selectedCells.clear();
+            m_orderDrag = 1;
+            m_tapCandidate = 1;
+            if (kind == Tarnex::kPointerLeftDown)
+                m_leftHeld = 1;
+            m_pressPosition = m_panPosition = position;
+            m_dragMoved = 0;
+            m_lastToggledCell = CellPos{0, 0};
+            const BlockType* front = m_world->GetFrontBlock(m_pointerCell.x, m_pointerCell.y);
+            if (RemovableEntityAt(m_world.Get(), m_pointerCell))
+                m_dragKind = kDragEntity;
+            else if (front && !(resource >= 0 && front->through))
+                m_dragKind = kDragFront;
+            else
+                m_dragKind = kDragWall;
+        }
+        else
+        {
+            m_tapCandidate = 1;
+            m_leftHeld = 1;
+            m_pressPosition = m_panPosition = position;
+            m_pressTime = EngineSeconds();
+            m_pointerSamples.clear();
+            const vec2f& v = m_flingVelocity;
+            if (v.x * v.x + v.y * v.y > kGlidingSpeed * kGlidingSpeed)
+                m_tapCandidate = 0;
+            m_flingVelocity = vec2f(0.0f, 0.0f);
+        }
+        break;
+    case Tarnex::kPointerLeftDoubleClick:
+        SelectAt(x, y);
+        break;
+    case Tarnex::kPointerDrag:
+        if (m_orderDrag)
+        {
+            m_dragMoved = 1;
+            if (m_leftHeld && !ShiftHeld())
+            {
+                m_orderDrag = 0;
+                m_dragMoved = 0;
+            }
+            if (m_pointerCell == m_lastToggledCell)
+                break;
+            if (resource < 0)
+            {
+                ToggleCellOrder(m_pointerCell, true);
+                m_lastToggledCell = m_pointerCell;
+                break;
+            }
+            if (SquaredDistance(position, m_pressPosition) <= kPlaceStartSquared)
+                break;
+            ToggleSelectedCell(m_pointerCell, resource);
+            const CellPos pressCell = m_world->ScreenToCellClamped(static_cast<float>(m_pressPosition.x),
+                                                                   static_cast<float>(m_pressPosition.y));
+            if (m_lastToggledCell == CellPos{0, 0} && pressCell != m_pointerCell)
+                ToggleSelectedCell(pressCell, resource);
+            m_lastToggledCell = m_pointerCell;
+        }
+        else if (m_leftHeld)
+        {
+            const float now = EngineSeconds();
+            if (!m_dragging)
+            {
+                m_panTime = now;
+                m_pointerSamples.clear();
+            }
+            if (SquaredDistance(position, m_pressPosition) <= kPanStartSquared || now - m_pressTime <= kPanStartTime)
+                break;
+            m_dragging = 1;
+            if (position == m_panPosition)
+                break;
+            const vec2i step = position - m_panPosition;
+            if (!GetSelectedWorker())
+                m_world->ScrollBy(static_cast<float>(step.x), static_cast<float>(step.y));
+            const float elapsed = now - m_panTime;
+            if (elapsed > 0.0f)
+            {
+                AddPointerSample(vec2f(static_cast<float>(step.x) / elapsed, static_cast<float>(step.y) / elapsed));
+                m_flingVelocity = AveragePointerSample();
+            }
+            m_panTime = now;
+            m_panPosition = position;
+        }
+        break;
+    case Tarnex::kPointerLeftUp:
+        if (!m_leftHeld)
+            break;
+        if (!m_selectedCells.empty() && resource >= 0)
+            CommitPlacements();
+        else if (!m_dragging && m_tapCandidate && m_touchCount < 2)
+        {
+            if (OnWorldClick(static_cast<float>(x), static_cast<float>(y), true))
+                m_tapCandidate = 0;
+        }
+        if (m_orderDrag)
+            jobs->ClearNewTaskMarks();
+        m_leftHeld = 0;
+        m_dragging = 0;
+        m_pointerFlags[3] = 0;
+        break;
+    case Tarnex::kPointerRightUp:
+        if (!m_selectedCells.empty())
+        {
+            if (resource >= 0)
+                CommitPlacements();
+        }
+        else if (resource >= 0)
+        {
+            m_tapCandidate = 0;
+            m_hud->SetChosenSlot(-1);
+            m_hud->UpdateCharacterPanel();
+        }
+        if (!m_dragMoved && m_tapCandidate)
+        {
+            m_tapCandidate = 0;
+            ToggleCellOrder(m_pointerCell, false);
+        }
+        m_orderDrag = 0;
+        m_dragMoved = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+CharTask* Game::ToggleCellOrder(const CellPos& cell, bool newMark)
+{
+    if (m_screenState != kScreenPlay || !m_world || !m_world->IsInside(cell))
+        return nullptr;
+    AIManager* jobs = AIManager::Instance();
+    if (FireManager::Instance()->IsBurning(cell))
+    {
+        if (jobs->FindTask(cell, CharTask::kOrderMask))
+        {
+            jobs->CancelTasksAt(cell, CharTask::kOrderMask);
+            return nullptr;
+        }
+        CharTask* task = jobs->AddExtinguishTask(cell);
+        if (task)
+            task->SetNewMark(newMark);
+        return task;
+    }
+    ItemEntity* entity = RemovableEntityAt(m_world.Get(), cell);
+    const bool hasFront = m_world->GetFrontBlock(cell.x, cell.y) != nullptr;
+    const bool toggles = (entity && m_dragKind == kDragEntity) || m_dragKind == (hasFront ? kDragFront : kDragWall);
+    if (!toggles)
+        return nullptr;
+    if (CharTask* existing = jobs->FindTask(cell, CharTask::kOrderMask))
+    {
+        if (existing->Matches(CharTask::kDig))
+        {
+            jobs->CancelTasksAt(cell, CharTask::kDig);
+            return nullptr;
+        }
+        return existing;
+    }
+    CharTask* task = nullptr;
+    if (m_dragKind == kDragWall)
+        task = jobs->AddDigWallTask(cell);
+    else if (m_dragKind == kDragFront)
+        task = jobs->AddDigTask(cell);
+    else
+        task = jobs->AddDigEntityTask(cell, entity);
+    if (task)
+        task->SetNewMark(newMark);
+    return task;
+}
+
+void Game::SelectAt(int32_t x, int32_t y)
+{
+    if (m_world)
+        m_pointerCell = m_world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    if (ChosenResource() >= 0 || !m_hud)
+        return;
+    // The creature search under the pointer and the cell's activation come with the job system
+    // and the world's devices: a double click selects nothing yet.
+    m_hud->SelectCharacter(nullptr);
+}
+
+void Game::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
+{
+    if (m_screenState != kScreenPlay || !m_world || !m_world->IsInside(cell))
+        return;
+    // Spells are cast, not placed. (Resources name no item template yet, so that test waits for
+    // the link of resources to their items.)
+    if (const VoduvResource* resource = m_world->GetResource(resourceIndex))
+        if (resource->HasProperty(Prop_magic))
+            return;
+    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const int32_t code = front ? front->drawLayer : 1;
+    const int32_t needed = code > 1 ? 2 : 1;
+    if (m_selectionMode != needed)
+        return;
+    Sounds::Instance()->Play("select_dig", vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
+    auto found = std::find_if(m_selectedCells.begin(), m_selectedCells.end(),
+                              [&](const SelectedCell& c) { return c.x == cell.x && c.y == cell.y; });
+    if (found != m_selectedCells.end())
+    {
+        *found = m_selectedCells.back();
+        m_selectedCells.pop_back();
+    }
+    else
+        m_selectedCells.push_back(SelectedCell{cell.x, cell.y, resourceIndex});
+}
+
+void Game::CommitPlacements()
+{
+    // Building over a drag's cells comes with the job system's build jobs and the action menu's
+    // items: the placements are dropped for now.
+    m_selectedCells.clear();
+}
+
+bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
+{
+    (void)fromPointer;
+    if (m_screenState == kScreenPortalPassing || m_paused || !m_world)
+        return false;
+    m_actionMenu = nullptr;
+    m_pointerCell = m_world->ScreenToCellClamped(screenX, screenY);
+    const CellPos cell = m_pointerCell;
+    AIManager* jobs = AIManager::Instance();
+
+    // What stands under the pointer (loot, special objects, creatures, signs, the shop, placed
+    // objects and the selected dwarf) takes the click first once those subsystems exist.
+    const int32_t index = ChosenResource();
+    if (index >= 0)
+    {
+        // Build mode: of its steps only the spells are here; placing blocks comes with the job
+        // system's build jobs.
+        VoduvResource* resource = m_world->GetResource(index);
+        if (!resource || !resource->HasProperty(Prop_magic) || resource->GetStockCount() < 1)
+            return false;
+        if (CastMagic(cell, resource))
+            resource->SetStockCount(resource->GetStockCount() - 1);
+        return true;
+    }
+    if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
+        return true;
+    if (GetSelectedWorker())
+        return false;
+    // The cell menu: with the action menu still to come, the single dig order that the menu runs
+    // at once is given directly.
+    if (m_world->GetFrontBlock(cell.x, cell.y))
+        jobs->AddDigTask(cell);
+    else if (m_world->GetBackBlock(cell.x, cell.y))
+        jobs->AddDigWallTask(cell);
+    return true;
+}

@@ -1,0 +1,252 @@
+// The player's mana: adding and clamping it, its ceiling, its regeneration, what a spell costs by
+// distance, casting a spell at a cell with its refusals, and the siege mode switch.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "core/Config.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The ceiling in a game of the older network layer.
+constexpr float kOlderLayerMaxMana = 200.0f;
+// The distance rule: the exponent's weights per column and per row, and the factors alone, as
+// the authority of a networked game and as one of its other players.
+constexpr float kCostPerColumn = 0.09f;
+constexpr float kCostPerRow = 0.035f;
+constexpr float kFactorAlone = 0.13f;
+constexpr float kFactorAuthority = 0.4f;
+constexpr float kFactorPeer = 1.0f;
+// Seconds a refusal hint stays up.
+constexpr float kHintSeconds = 3.0f;
+// Below this cost a cast shows no floating text.
+constexpr float kShownCost = 0.5f;
+// Lifetime of a floating text.
+constexpr float kFlyAwayLifetime = 20.0f;
+// The mana preview: its text scale, its pulse's length and amplitude, the cost ratio at which it
+// pulses and the span of ratios over which the pulses speed up.
+constexpr float kPreviewScale = 0.5f;
+constexpr float kPulseSeconds = 0.3f;
+constexpr float kPulseAmplitude = 0.3f;
+constexpr float kPulseRatio = 3.0f;
+constexpr float kPulseRatioSpan = 3.0f;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
+int64_t SquaredCellDistance(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = a.x - b.x;
+    const int64_t dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The resource's own "use_mana" and its spell template's, the larger; -1 without either.
+float SpellBaseCost(const VoduvResource& resource, const Item* spell)
+{
+    float cost = resource.properties.GetFloat(Prop_use_mana, 0.0f, 0.0f);
+    if (spell)
+        cost = std::max(cost, spell->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f));
+    return std::max(cost, 0.0f);
+}
+} // namespace
+
+void Game::AddMana(int32_t delta)
+{
+    float mana = m_mana.Get() + static_cast<float>(delta);
+    mana = std::min(mana, m_maxMana.Get());
+    m_mana.Set(std::max(mana, 0.0f));
+}
+
+void Game::SetMana(int32_t amount)
+{
+    const float mana = std::min(static_cast<float>(amount), m_maxMana.Get());
+    m_mana.Set(std::max(mana, 0.0f));
+    if (amount != 0 && m_hud)
+        m_hud->MarkManaRefresh();
+}
+
+void Game::RefreshMaxMana()
+{
+    float base = 0.0f;
+    if (m_networkMode == kNetworkOlderLobby)
+        base = kOlderLayerMaxMana;
+    else
+    {
+        // The second network layer's own ceiling setting is not there yet: its games take the
+        // colony's rule too.
+        const float level = static_cast<float>(CharLevels::Instance()->GetLevel());
+        base = level * level + 5.0f;
+    }
+    m_maxMana.Set(base);
+    float sum = 0.0f;
+    if (m_world)
+        for (const ItemEntity* expander : m_world->CollectItemEntities(Prop_mana_expander))
+            if (const Item* item = expander->GetItem())
+                sum += item->properties.GetFloat(Prop_mana_expander, m_maxMana.Get(), 0.0f);
+    m_maxMana.Set(m_maxMana.Get() + sum);
+    if (m_hud)
+        m_hud->MarkManaRefresh();
+}
+
+float Game::ManaCostByDistance(const CellPos& cell, float cost) const
+{
+    float factor = kFactorAlone;
+    CellPos reference = m_world ? m_world->GetStartCell() : CellPos{0, 0};
+    const bool networked = m_networkMode == kNetworkSecondLayer || (m_networkMode == kNetworkOlderLobby && IsNetworkGame());
+    if (networked)
+        factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
+    if (m_world)
+    {
+        int64_t best = SquaredCellDistance(reference, cell);
+        for (const ItemEntity* well : m_world->CollectItemEntities(Prop_reset_mana_drain))
+        {
+            const CellPos wellCell{well->GetCellPos().x, well->GetCellPos().y};
+            const int64_t d = SquaredCellDistance(wellCell, cell);
+            if (d < best)
+            {
+                best = d;
+                reference = wellCell;
+            }
+        }
+    }
+    const float dx = static_cast<float>(std::abs(reference.x - cell.x));
+    const float dy = static_cast<float>(std::abs(reference.y - cell.y));
+    return std::floor(std::pow(2.0f, (kCostPerColumn * dx + kCostPerRow * dy) * factor) * cost);
+}
+
+bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
+{
+    if (!resource || !m_world)
+        return false;
+    if (resource->HasProperty(Prop_point_click))
+    {
+        // Point-and-click orders go to the objects that take them, which come with the job
+        // system.
+        return false;
+    }
+    const bool behaviour = resource->HasProperty(Prop_magic_behaviour);
+    if (!resource->HasProperty(Prop_magic_item) && !behaviour)
+        return false;
+    const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
+    const int32_t kind = magic.props.empty() ? 0 : static_cast<int32_t>(magic.props.front());
+    const Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
+    if (!spell && !behaviour)
+        return false;
+    float cost = SpellBaseCost(*resource, spell);
+    if (resource->HasProperty(Prop_use_mana_interpolate))
+        cost = ManaCostByDistance(cell, cost);
+
+    const float size = static_cast<float>(m_world->GetCellSize());
+    // Refusals that forbid magic in places (forbidding objects, the biome crystal, temples and
+    // pyramids) come with those objects.
+    if (cost > m_mana.Get())
+    {
+        Helper::Instance()->AddHint("Help", "NoMana", vec2f(cell.x * size, cell.y * size), kHintSeconds);
+        return false;
+    }
+    if (kind != Prop_magic_portal && kind != Prop_magic_portal_biome && kind != Prop_magic_portal_biome_green)
+        for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+            if (entity->HasProperty(kind))
+                return false;
+    if (behaviour)
+    {
+        // Spells built from a behaviour list come with the spell behaviours: nothing is cast.
+        return false;
+    }
+    if (kind == Prop_magic_portal && (m_world->IsCellBlockedAt(cell.x, cell.y) || FindStaticPortalAt(cell)))
+        return false;
+    if (!SpellCasts::CastAt(kind, *m_world, cell, spell))
+        return false;
+
+    if (cost > kShownCost)
+    {
+        const int32_t shown = static_cast<int32_t>(std::floor(cost + 0.5f));
+        m_flyAwayTexts.push_back(Ref<FlyAwayer>(new FlyAwayer("- " + std::to_string(shown), kFlyAwayLifetime)));
+    }
+    AddMana(-static_cast<int32_t>(cost));
+    // The match statistics, the quest event and the recipe's use count come with those
+    // subsystems.
+    return true;
+}
+
+void Game::SetSiegeMode(int32_t mode, bool quiet)
+{
+    (void)quiet;
+    m_siegeMode = mode;
+    // The HUD's siege hint text, the enemies' siege operation and the event log's siege event
+    // come with the HUD, combat and the event log.
+}
+
+void Game::UpdateManaRegeneration(float dt)
+{
+    if (m_mana.Get() < 0.0f)
+        m_mana.Set(0.0f);
+    const float interval = static_cast<float>(Config::Instance()->manarestoretime);
+    // Without a positive interval (no tuning read) there is no regeneration rather than a point
+    // every frame.
+    if (interval <= 0.0f)
+        return;
+    if (m_mana.Get() < m_maxMana.Get())
+    {
+        m_manaTimer -= dt;
+        if (m_manaTimer <= 0.0f)
+        {
+            float timer = interval;
+            if (IsBiome())
+                timer /= 3.0f;
+            float rate = timer > 0.0f ? 1.0f / timer : 0.0f;
+            rate += rate * Blackboard::GetValue("library_mana").AsFloat(0.0f) / 100.0f;
+            m_manaTimer = rate > 0.0f ? 1.0f / rate : 0.0f;
+            AddMana(1);
+        }
+    }
+    else
+        m_manaTimer = interval;
+    const int32_t second = static_cast<int32_t>(m_manaTimer);
+    if (second != m_shownManaSecond)
+    {
+        m_shownManaSecond = second;
+        if (m_hud)
+        {
+            if (m_mana.Get() >= m_maxMana.Get())
+                m_hud->UpdateManaTimer(-1);
+            else if (m_manaTimer > 0.0f)
+                m_hud->UpdateManaTimer(second);
+        }
+    }
+}
+
+float& Game::ManaPulseTimer()
+{
+    static float timer = 0.0f;
+    return timer;
+}
+
+float Game::ManaPreviewScale(float ratio, float frameTime)
+{
+    if (ratio < kPulseRatio)
+        return kPreviewScale;
+    float& t = ManaPulseTimer();
+    t -= frameTime;
+    float scale = kPreviewScale;
+    if (t >= 0.0f && t <= kPulseSeconds)
+        scale = std::sin((kPulseSeconds - t) * 180.0f / kPulseSeconds * kDegrees) * kPulseAmplitude + kPreviewScale;
+    if (t <= 0.0f)
+    {
+        const float w = std::clamp((ratio - kPulseRatio) / kPulseRatioSpan, 0.0f, 1.0f);
+        t = 1.0f - w + 0.1f * w + kPulseSeconds;
+    }
+    return scale;
+}

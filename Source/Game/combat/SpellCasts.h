@@ -1,0 +1,24 @@
+// The cast operations of the spells, by magic kind (the property number that names the spell).
+// Stand-in: a table that the spells register their casts in; no spell registers one yet, so every
+// kind answers "not cast". The spells' entities and casts come with combat and magic.
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+
+#include <cstdint>
+#include <functional>
+
+class Item;
+class World;
+
+class SpellCasts
+{
+public:
+    // Casts the spell at the cell with its template; true when it was cast.
+    using Cast = std::function<bool(World& world, const CellPos& cell, const Item* spell)>;
+
+    // Sets the cast of the kind; an empty cast takes it out.
+    static void Register(int32_t kind, Cast cast);
+    // True when the kind's cast ran and reported the spell cast.
+    static bool CastAt(int32_t kind, World& world, const CellPos& cell, const Item* spell);
+};

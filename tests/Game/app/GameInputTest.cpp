@@ -1,0 +1,236 @@
+// World input of the running game: orders toggled by drags and clicks, the drag kind fixed at the
+// press, the build selection, pointer samples, the camera's pan, and world clicks.
+#include "Source/Game/environment/FireManager.h"
+#include "Tarnex/src/Event/EngineEvent.h"
+#include "tests/Game/app/PaintedGameTest.h"
+
+namespace
+{
+using GameInputTest = gametest::PaintedGameTest;
+
+TEST_F(GameInputTest, ADragFixesItsKindAtThePressAndTogglesOnlyCellsOfThatKind)
+{
+    struct Case
+    {
+        const char* description;
+        int32_t startX;
+        std::string ordered;
+    };
+    const Case cases[] = {
+        {"from a rock: only cells with a front block", 0, "DD.D.."},
+        {"from an empty wall cell: only walls without a front block", 2, "..W.W."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        Game* game = Paint({"......", "xxwxw."});
+        Touch(Tarnex::kPointerRightDown, c.startX, 1);
+        for (int32_t x = c.startX; x < 6; ++x)
+            Touch(Tarnex::kPointerDrag, x, 1);
+        Touch(Tarnex::kPointerRightUp, 5, 1);
+        EXPECT_EQ(Orders(), (std::vector<std::string>{"......", c.ordered}));
+        EXPECT_FALSE(game->IsOrderDrag());
+        gametest::ReleaseGameSingletons();
+    }
+}
+
+TEST_F(GameInputTest, PassingACellTwiceInARowTogglesItOnceAndReenteringTogglesItAgain)
+{
+    Paint({"###"});
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerDrag, 1, 0);
+    Touch(Tarnex::kPointerDrag, 1, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".D."}));
+    Touch(Tarnex::kPointerDrag, 2, 0);
+    Touch(Tarnex::kPointerDrag, 1, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..D"}));
+    EXPECT_EQ(OrderedMarks(0), "..o");
+}
+
+TEST_F(GameInputTest, ToggingACellTwiceChangesNothing)
+{
+    Game* game = Paint({"#w"});
+    World* world = game->GetWorld();
+    const uint16_t before = world->GetCellFlags(0, 0);
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    ASSERT_NE(game->ToggleCellOrder(CellPos{0, 0}, false), nullptr);
+    EXPECT_EQ(world->GetCellFlags(0, 0), before | CellFlags::kOrdered);
+    EXPECT_EQ(game->ToggleCellOrder(CellPos{0, 0}, false), nullptr);
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_EQ(world->GetCellFlags(0, 0), before);
+}
+
+TEST_F(GameInputTest, ARightClickWithoutMovingTogglesExactlyOneCell)
+{
+    Paint({"###"});
+    Touch(Tarnex::kPointerRightDown, 1, 0);
+    Touch(Tarnex::kPointerRightUp, 1, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".D."}));
+    // A press, a move and a release toggle only the cells touched while moving.
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerDrag, 2, 0);
+    Touch(Tarnex::kPointerRightUp, 2, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".DD"}));
+}
+
+TEST_F(GameInputTest, ABurningCellTogglesBetweenAnExtinguishJobAndNoJobs)
+{
+    Game* game = Paint({"#."});
+    AIManager* jobs = AIManager::Instance();
+    FireManager::Instance()->SetBurning(CellPos{0, 0}, true);
+    jobs->AddDigTask(CellPos{0, 0});
+    Touch(Tarnex::kPointerRightDown, 1, 0); // a wall drag: the kind does not matter on fire
+    EXPECT_EQ(game->ToggleCellOrder(CellPos{0, 0}, true), nullptr);
+    EXPECT_TRUE(jobs->GetTasks().empty());
+    CharTask* task = game->ToggleCellOrder(CellPos{0, 0}, true);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->GetType(), CharTask::kExtinguish);
+    EXPECT_TRUE(task->IsNewMark());
+    // The gesture's end clears the marks of the jobs it made.
+    Touch(Tarnex::kPointerRightUp, 1, 0);
+    EXPECT_FALSE(task->IsNewMark());
+    EXPECT_EQ(game->ToggleCellOrder(CellPos{0, 0}, false), nullptr);
+    EXPECT_TRUE(jobs->GetTasks().empty());
+}
+
+TEST_F(GameInputTest, AnotherJobAtTheCellIsLeftAsItIs)
+{
+    Game* game = Paint({"#"});
+    AIManager* jobs = AIManager::Instance();
+    // A job that is no dig job (an extinguish job of a fire that went out).
+    CharTask* other = jobs->AddExtinguishTask(CellPos{0, 0});
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    EXPECT_EQ(game->ToggleCellOrder(CellPos{0, 0}, true), other);
+    EXPECT_EQ(jobs->GetTasks().size(), 1u);
+}
+
+TEST_F(GameInputTest, ReleasingShiftEndsAShiftLeftOrderDragAtTheNextMove)
+{
+    Game* game = Paint({"###"});
+    engInput::Instance()->shift = 1;
+    Touch(Tarnex::kPointerLeftDown, 0, 0);
+    EXPECT_TRUE(game->IsOrderDrag());
+    Touch(Tarnex::kPointerDrag, 1, 0);
+    engInput::Instance()->shift = 0;
+    Touch(Tarnex::kPointerDrag, 2, 0);
+    EXPECT_FALSE(game->IsOrderDrag());
+    // The move that ended the gesture still toggled its cell.
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".DD"}));
+}
+
+TEST_F(GameInputTest, EventsWhileLoadingOrWithoutPlayAreDropped)
+{
+    Game* game = Paint({"#"});
+    game->SetLoading(true);
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    game->SetLoading(false);
+    game->SetScreenState(Game::kScreenSlots);
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+}
+
+TEST_F(GameInputTest, ALeftDragPansTheCameraAndLeavesItsVelocity)
+{
+    Game* game = Paint({"#...", "...."});
+    World* world = game->GetWorld();
+    engine.totalTime = 1.0f;
+    game->OnTouch(Tarnex::kPointerLeftDown, 5, 5);
+    engine.totalTime = 1.1f;
+    game->OnTouch(Tarnex::kPointerDrag, 25, 5); // starts the pan: a step but no sample yet
+    EXPECT_TRUE(game->IsCameraDrag());
+    EXPECT_TRUE(game->GetPointerSamples().empty());
+    engine.totalTime = 1.2f;
+    game->OnTouch(Tarnex::kPointerDrag, 35, 5);
+    EXPECT_EQ(world->GetPendingScroll(), vec2f(30.0f, 0.0f));
+    ASSERT_EQ(game->GetPointerSamples().size(), 1u);
+    EXPECT_FLOAT_EQ(game->GetFlingVelocity().x, 100.0f); // 10 px over 0.1 s
+    game->OnTouch(Tarnex::kPointerLeftUp, 35, 5);
+    EXPECT_FALSE(game->IsCameraDrag());
+    // A press while the camera glides faster than 200 px/s is no click and stops the glide.
+    game->SetFlingVelocity(vec2f(300.0f, 0.0f));
+    Touch(Tarnex::kPointerLeftDown, 0, 0);
+    EXPECT_EQ(game->GetFlingVelocity(), vec2f(0.0f, 0.0f));
+    Touch(Tarnex::kPointerLeftUp, 0, 0);
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+}
+
+TEST_F(GameInputTest, ALeftClickOnABlockOrdersItsDigAndASecondCancelsIt)
+{
+    Game* game = Paint({"#w."});
+    Touch(Tarnex::kPointerLeftDown, 0, 0);
+    Touch(Tarnex::kPointerLeftUp, 0, 0);
+    Touch(Tarnex::kPointerLeftDown, 1, 0);
+    Touch(Tarnex::kPointerLeftUp, 1, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DW."}));
+    const vec2f rock(static_cast<float>(Centre(0, 0).x), static_cast<float>(Centre(0, 0).y));
+    EXPECT_TRUE(game->OnWorldClick(rock.x, rock.y, true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".W."}));
+    // Paused or in the portal passage a click does nothing.
+    game->SetPaused(true);
+    EXPECT_FALSE(game->OnWorldClick(rock.x, rock.y, true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".W."}));
+}
+
+TEST_F(GameInputTest, TheSelectionTogglesCellsAndMovesTheLastIntoAGap)
+{
+    Game* game = Paint({"...."});
+    game->SetSelectionMode(1);
+    auto cells = [&]() {
+        std::string out;
+        for (const Game::SelectedCell& c : game->GetSelectedCells())
+            out += std::to_string(c.x);
+        return out;
+    };
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    EXPECT_EQ(cells(), "");
+    for (int32_t x : {0, 1, 2})
+        game->ToggleSelectedCell(CellPos{x, 0}, 0);
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    EXPECT_EQ(cells(), "21");
+    // A block of the normal draw layer counts as no block; a spell is never placed; mode 2 takes
+    // only cells whose front block draws above the normal layer.
+    Paint({"#..."});
+    game = Game::Instance();
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    game->ToggleSelectedCell(CellPos{1, 0}, 1);
+    game->SetSelectionMode(2);
+    game->ToggleSelectedCell(CellPos{2, 0}, 0);
+    EXPECT_EQ(cells(), "210");
+}
+
+TEST_F(GameInputTest, PointerSamplesKeepTheLastTenAndTheirMean)
+{
+    Game* game = Paint({"."});
+    EXPECT_EQ(game->AveragePointerSample(), vec2f(0.0f, 0.0f));
+    for (int i = 1; i <= 11; ++i)
+        game->AddPointerSample(vec2f(static_cast<float>(i), 0.0f));
+    ASSERT_EQ(game->GetPointerSamples().size(), 10u);
+    EXPECT_EQ(game->GetPointerSamples().front(), vec2f(2.0f, 0.0f));
+    EXPECT_EQ(game->AveragePointerSample(), vec2f(6.5f, 0.0f));
+    EXPECT_FLOAT_EQ(VectorAngle(vec2i(1, 0), vec2i(0, 1)), 1.5707964f);
+}
+TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
+{
+    Game* game = Paint({"#w.."});
+    game->ToggleCellOrder(CellPos{0, 0}, false); // the drag kind is none: nothing
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    Touch(Tarnex::kPointerRightDown, 1, 0);
+    Touch(Tarnex::kPointerRightUp, 1, 0);
+    ASSERT_EQ(AIManager::Instance()->GetTasks().size(), 2u);
+    struct LineCounter : gametest::ConsoleEngine
+    {
+        void DrawLine(float, float, float, float) override { ++lines; }
+        int lines = 0;
+    } counter;
+    engSetEngine(&counter);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, game->GetWorld());
+    engSetEngine(&engine);
+    // Four lines a frame, one frame an order.
+    EXPECT_EQ(counter.lines, 8);
+}
+} // namespace

@@ -1,0 +1,264 @@
+// The player's mana: adding and setting it, its ceiling, its regeneration, the cost by distance,
+// casting spells with their refusals, and the mana preview's pulse; and what the game draws by
+// its screen state.
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/ILayerPasses.h"
+#include "core/Config.h"
+#include "tests/Game/app/PaintedGameTest.h"
+
+namespace
+{
+class GameManaTest : public gametest::PaintedGameTest
+{
+protected:
+    void TearDown() override
+    {
+        SpellCasts::Register(Prop_magic_fireball, nullptr);
+        Config::ReleaseInstance();
+        Game::ManaPulseTimer() = 0.0f;
+        PaintedGameTest::TearDown();
+    }
+    VoduvResource* Fireball() { return Game::Instance()->GetWorld()->GetResource(1); }
+    // Every cast of the fireball succeeds and is counted.
+    void CastsSucceed()
+    {
+        SpellCasts::Register(Prop_magic_fireball, [this](World&, const CellPos& cell, const Item* spell) {
+            casts.push_back(cell);
+            EXPECT_NE(spell, nullptr);
+            return true;
+        });
+    }
+    std::vector<CellPos> casts;
+};
+
+TEST_F(GameManaTest, AddManaClampsToZeroAndTheMaximum)
+{
+    struct Case
+    {
+        float mana;
+        int32_t delta;
+        float expected;
+    };
+    Game* game = Paint({"."});
+    ASSERT_FLOAT_EQ(game->GetMaxMana(), 10.0f);
+    for (const Case& c : {Case{3.0f, -5, 0.0f}, Case{4.0f, 100, 10.0f}, Case{4.0f, 3, 7.0f}, Case{2.5f, -2, 0.5f}})
+    {
+        game->SetMana(c.mana);
+        game->AddMana(c.delta);
+        EXPECT_FLOAT_EQ(game->GetMana(), c.expected) << c.mana << " " << c.delta;
+    }
+}
+
+TEST_F(GameManaTest, TheCeilingFollowsTheLevelTheNetworkModeAndTheExpanders)
+{
+    Game* game = Paint({"...."});
+    CharLevels::Instance()->SetLevel(3);
+    game->RefreshMaxMana();
+    EXPECT_FLOAT_EQ(game->GetMaxMana(), 14.0f);
+    EXPECT_TRUE(game->GetHud()->IsManaRefreshMarked());
+    // The mana is not clamped by a lower ceiling.
+    game->SetMana(30.0f);
+    game->RefreshMaxMana();
+    EXPECT_FLOAT_EQ(game->GetMana(), 30.0f);
+    World* world = game->GetWorld();
+    Item* tower = world->FindItemByHash(HashString("tower").Hash());
+    ASSERT_NE(tower, nullptr);
+    world->CreateItemEntity(tower, CellPos{1, 0}, nullptr, -1);
+    game->RefreshMaxMana();
+    EXPECT_FLOAT_EQ(game->GetMaxMana(), 21.0f); // 14 + 50 % of 14
+    game->SetNetworkMode(Game::kNetworkOlderLobby);
+    game->RefreshMaxMana();
+    EXPECT_FLOAT_EQ(game->GetMaxMana(), 300.0f);
+}
+
+TEST_F(GameManaTest, SetManaClampsAndRefreshesTheHudUnlessTheAmountIsZero)
+{
+    Game* game = Paint({"."});
+    FastPanelDialog* hud = game->GetHud();
+    game->SetMana(int32_t{0});
+    EXPECT_FLOAT_EQ(game->GetMana(), 0.0f);
+    EXPECT_FALSE(hud->IsManaRefreshMarked());
+    game->SetMana(int32_t{-4});
+    EXPECT_FLOAT_EQ(game->GetMana(), 0.0f);
+    EXPECT_TRUE(hud->IsManaRefreshMarked());
+    game->SetMana(int32_t{99});
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
+}
+
+TEST_F(GameManaTest, TheCostGrowsWithTheDistanceFromHomeOrTheNearestWell)
+{
+    Game* game = Paint({"..........", ".........."});
+    World* world = game->GetWorld();
+    world->SetStartCell(CellPos{0, 0});
+    struct Case
+    {
+        CellPos cell;
+        float cost;
+        float expected;
+    };
+    // floor(2^((0.09 dx + 0.035 dy) x 0.13) x cost)
+    const Case cases[] = {{{0, 0}, 10.7f, 10.0f}, {{9, 0}, 10.0f, 10.0f}, {{9, 1}, 100.0f, 107.0f}, {{9, 0}, 0.4f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(game->ManaCostByDistance(c.cell, c.cost), c.expected) << c.cell.x << "," << c.cell.y;
+    // A mana well nearer than home is the reference: (5, 0) is 4 columns and 1 row from it.
+    world->CreateItemEntity(world->FindItemByHash(HashString("well").Hash()), CellPos{9, 1}, nullptr, -1);
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{9, 1}, 100.0f), 100.0f);
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 103.0f);
+    // The authority of a networked game pays more.
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 111.0f);
+}
+
+TEST_F(GameManaTest, RegenerationAddsAPointEachIntervalBelowTheMaximum)
+{
+    Game* game = Paint({"."});
+    Config::Instance()->manarestoretime = 10;
+    FastPanelDialog* hud = game->GetHud();
+    game->SetMana(5.0f);
+    game->UpdateManaRegeneration(0.1f);
+    EXPECT_FLOAT_EQ(game->GetMana(), 6.0f);
+    EXPECT_FLOAT_EQ(game->GetManaRegenerationTimer(), 10.0f);
+    EXPECT_EQ(hud->GetManaTimer(), 10);
+    game->UpdateManaRegeneration(4.5f);
+    EXPECT_FLOAT_EQ(game->GetMana(), 6.0f);
+    EXPECT_EQ(hud->GetManaTimer(), 5);
+    // At the maximum no point is added and the countdown is hidden.
+    game->SetMana(10.0f);
+    game->UpdateManaRegeneration(20.0f);
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
+    EXPECT_FLOAT_EQ(game->GetManaRegenerationTimer(), 10.0f);
+    EXPECT_EQ(hud->GetManaTimer(), -1);
+}
+
+TEST_F(GameManaTest, ALibraryBonusOf100HalvesTheTimePerPoint)
+{
+    Game* game = Paint({"."});
+    Config::Instance()->manarestoretime = 10;
+    GameObjectManager::Instance();
+    GameObject* holder = new GameObject(String("board"), true, false);
+    holder->AddComponent(new Blackboard());
+    Blackboard::SetValue(HashString("library_mana"), SimpleVariant(100.0f));
+    game->SetMana(1.0f);
+    game->UpdateManaRegeneration(0.1f);
+    EXPECT_FLOAT_EQ(game->GetManaRegenerationTimer(), 5.0f);
+    EXPECT_FLOAT_EQ(game->GetMana(), 2.0f);
+}
+
+TEST_F(GameManaTest, ACastSpendsItsCostAndShowsIt)
+{
+    Game* game = Paint({"...."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    game->SetMana(10.0f);
+    // Without a cast of its kind the spell is not cast and costs nothing.
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
+    CastsSucceed();
+    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{2, 0}}));
+    EXPECT_FLOAT_EQ(game->GetMana(), 6.0f); // the template's "use_mana" 4
+    ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
+    EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetText(), "- 4");
+    // Too little mana: the hint "NoMana" and nothing spent.
+    game->SetMana(3.0f);
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_FLOAT_EQ(game->GetMana(), 3.0f);
+    ASSERT_FALSE(Helper::Instance()->GetHints().empty());
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
+    EXPECT_EQ(casts.size(), 1u);
+}
+
+TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)
+{
+    Game* game = Paint({"...."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    VoduvResource* spell = Fireball();
+    spell->properties = Properties();
+    spell->properties.ParseText("magic,magic_item=magic_fireball,use_mana_interpolate");
+    Item* item = game->GetWorld()->FindItemByHash(HashString("fireball_spell").Hash());
+    item->properties = Properties();
+    item->properties.ParseText("magic_fireball,use_mana=0.4");
+    game->SetMana(5.0f);
+    EXPECT_TRUE(game->CastMagic(CellPos{0, 0}, spell));
+    EXPECT_FLOAT_EQ(game->GetMana(), 5.0f);
+    EXPECT_TRUE(game->GetFlyAwayTexts().empty());
+}
+
+TEST_F(GameManaTest, AClickWithASpellCastsItAtTheCell)
+{
+    Game* game = Paint({"...."});
+    CastsSucceed();
+    Fireball()->SetStockCount(2);
+    game->GetHud()->SetSlot(0, 1);
+    game->GetHud()->OnNumberKey(0);
+    const vec2i point = Centre(3, 0);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(point.x), static_cast<float>(point.y), true));
+    EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{3, 0}}));
+    EXPECT_EQ(Fireball()->GetStockCount(), 1);
+}
+
+TEST_F(GameManaTest, ThePreviewPulsesFromThreeTimesTheBase)
+{
+    Game::ManaPulseTimer() = 0.25f;
+    EXPECT_FLOAT_EQ(Game::ManaPreviewScale(2.9f, 0.1f), 0.5f);
+    EXPECT_FLOAT_EQ(Game::ManaPulseTimer(), 0.25f);
+    // t = 0.15: sin(90 degrees) x 0.3 + 0.5.
+    EXPECT_FLOAT_EQ(Game::ManaPreviewScale(3.0f, 0.1f), 0.8f);
+    EXPECT_FLOAT_EQ(Game::ManaPulseTimer(), 0.15f);
+    // At 0 the timer restarts, sooner the larger the ratio.
+    struct Case
+    {
+        float ratio;
+        float restart;
+    };
+    for (const Case& c : {Case{3.0f, 1.3f}, Case{4.5f, 0.85f}, Case{9.0f, 0.4f}})
+    {
+        Game::ManaPulseTimer() = 0.05f;
+        EXPECT_FLOAT_EQ(Game::ManaPreviewScale(c.ratio, 0.1f), 0.5f);
+        EXPECT_FLOAT_EQ(Game::ManaPulseTimer(), c.restart);
+    }
+}
+
+// Counts the frames that drew the world's layers (the weather's pass is one of them).
+struct WorldPassCounter : ILayerPasses
+{
+    void DrawWeather() override { ++frames; }
+    int frames = 0;
+};
+
+TEST_F(GameManaTest, WhileLoadingOnlyTheDialogsAreDrawn)
+{
+    Game* game = Paint({"#"});
+    WorldPassCounter counter;
+    ILayerPasses* previous = Render::Instance()->GetLayerPasses();
+    Render::Instance()->SetLayerPasses(&counter);
+    struct Case
+    {
+        bool loading;
+        int32_t state;
+        int world;
+    };
+    for (const Case& c : {Case{true, Game::kScreenPlay, 0}, Case{false, Game::kScreenInitial, 0},
+                          Case{false, Game::kScreenLevelChoice, 0}, Case{false, Game::kScreenNetworkWait, 0},
+                          Case{false, Game::kScreenPlay, 1}, Case{false, Game::kScreenSlots, 1}})
+    {
+        counter.frames = 0;
+        game->SetLoading(c.loading);
+        game->SetScreenState(c.state);
+        game->Draw();
+        EXPECT_EQ(counter.frames, c.world) << c.loading << " " << c.state;
+    }
+    // The HUD shows in free play and hides in a dialog state.
+    game->SetScreenState(Game::kScreenGameMenu);
+    game->Draw();
+    EXPECT_FALSE(game->GetHud()->IsShown());
+    game->SetScreenState(Game::kScreenPlay);
+    game->Draw();
+    EXPECT_TRUE(game->GetHud()->IsShown());
+    Render::Instance()->SetLayerPasses(previous);
+}
+} // namespace
