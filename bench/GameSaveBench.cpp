@@ -42,6 +42,8 @@ Game* BenchGame()
         const std::string folder = WorkFolder();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/data");
+        // The engine makes the folders of a file it writes; the test engine does not.
+        std::filesystem::create_directories(folder + "/user/saves/slot0");
         std::filesystem::current_path(folder);
         auto* engine = new FakeAppEngine();
         engine->texts[ENG_USER_FOLDER] = Utf8ToWideString(folder + "/user/");
@@ -98,6 +100,8 @@ void BM_GameSave(benchmark::State& state)
 {
     Game* game = BenchGame();
     const size_t size = SavedBytes().size();
+    if (size == 0)
+        state.SkipWithError("the game was not saved");
     for (auto _ : state)
         benchmark::DoNotOptimize(game->SaveGame());
     state.counters["world_file_bytes"] = static_cast<double>(size);
