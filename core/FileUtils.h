@@ -18,6 +18,8 @@ namespace FileUtils
 {
 // Strings with more units than this (terminator included) are refused by the readers.
 constexpr uint32_t kMaxStringUnits = 1000;
+// The int32 that ends a world file and several of its sections.
+constexpr int32_t kEndMarker = 0x7FFFFFFF;
 
 // Sets the version of the file being read for the reads of one file, and puts back the one before
 // when it goes, so that every way out of a loader (an early return on a bad record, an exception)

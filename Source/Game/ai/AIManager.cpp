@@ -1,11 +1,14 @@
 // The colony's dwarves.
 #include "Source/Game/ai/AIManager.h"
 
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/world/World.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/world/World.h"
+#include "core/FileUtils.h"
 #include "core/UpdateTrace.h"
+#include "framework/engDateTime.h"
 #include "framework/engDraw.h"
 
 #include <algorithm>
@@ -121,4 +124,27 @@ void AIManager::DrawJobMarks(int32_t layer) const
         Render::DrawSquareFrameNow(corner.x, corner.y, size - 2.0f * kMarkInset);
     }
     draw->SetColorRGBA(255, 255, 255, 255);
+}
+
+bool AIManager::SaveState(IByteStream& stream) const
+{
+    bool ok = true;
+    // Saved int, job count, dwarf counter, dwarf count.
+    for (int i = 0; i < 4; ++i)
+        ok = FileUtils::WriteInt(stream, 0) && ok;
+    // The last dug cell: pending flag, cell, dwarf (always written as none).
+    ok = FileUtils::WriteRaw8(stream, 0) && ok;
+    ok = FileUtils::WriteInt(stream, 0) && ok;
+    ok = FileUtils::WriteInt(stream, 0) && ok;
+    ok = FileUtils::WriteInt(stream, -1) && ok;
+    // Second saved int, revive count, crafting-queue count.
+    for (int i = 0; i < 3; ++i)
+        ok = FileUtils::WriteInt(stream, 0) && ok;
+    // Respawn countdown (float 0), dwarf number counter, death counter.
+    for (int i = 0; i < 3; ++i)
+        ok = FileUtils::WriteInt(stream, 0) && ok;
+    ok = MonstersManager::Instance()->SaveState(stream) && ok;
+    engDateTime now;
+    now.Now();
+    return FileUtils::WriteInt(stream, now.ToTimestamp()) && ok;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class IByteStream;
 class Worker;
 
 class AIManager : public IInstance<AIManager>
@@ -22,6 +23,12 @@ public:
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
     int32_t CountLivingWorkers() const;
     void Update(float dt);
+    // The job list's record: saved int, jobs, dwarf counter, dwarves, the last dug cell, the
+    // second saved int, revive count, crafting queue, respawn countdown, dwarf number and death
+    // counters, the creature block (MonstersManager) and the time of saving. Jobs, the crafting
+    // queue and the dwarves' own saved state are not built yet: their counts are 0 and the
+    // counters hold their starting values. False when a write failed.
+    bool SaveState(IByteStream& stream) const;
 
     // ---- Jobs ----
     // A dig job for the front block of the cell; null without a world, outside the grid or

@@ -5,8 +5,13 @@
 
 #include "core/Singleton.h"
 
+class IByteStream;
+
 class TaskManager : public IInstance<TaskManager>
 {
 public:
     void Update(float dt);
+    // The saved record: the number of saved tasks, then each one's type name and record. No
+    // tasks exist yet, so the count is 0. False when a write failed.
+    bool Save(IByteStream& stream) const;
 };

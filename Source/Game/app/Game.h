@@ -4,8 +4,8 @@
 // Its frame runs the loading sequence one step a frame and then the played world: the game
 // speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
 // the ambient flyer and the screen's leftovers.
-// Not yet here: the handlers of most dialog states, drawing, world input, mana and spells, and
-// starting worlds, loading saves and saving beyond the stand-ins noted at each.
+// Not yet here: the handlers of the dialog states not in GameDialogs.cpp, drawing, world input,
+// mana and spells, starting worlds and loading saves beyond the stand-ins noted at each.
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
@@ -30,6 +30,7 @@
 #include <vector>
 
 class Dialog;
+class IByteStream;
 class engLayout;
 class engParticleEmitterRef;
 class engSprite;
@@ -68,6 +69,9 @@ public:
         kScreenStartDialog = 15,
         kScreenInitial = 16,
         kScreenLevelChoice = 17,
+        kScreenLeaveWorld = 18,
+        kScreenRestart = 19,
+        kScreenPortalExit = 20,
         kScreenOptions = 21,
         kScreenPortalPassing = 22,
         kScreenTechTree = 23,
@@ -331,10 +335,41 @@ public:
     // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
     // generation comes with the world start. Runs OnWorldStarted.
     void StartLevel(bool firstLevel, bool custom);
-    // Saves the game into the profile's current slot; false when nothing was saved. Stand-in:
-    // saving comes with the save slots and the world file, so nothing is written yet (the calls
-    // are counted).
+    // ---- Modal windows (GameDialogs.cpp) ----
+    // Each opens its window in its slot over the current state (stored in the window) and
+    // switches to the window's state; closing the window gives that state back.
+    // The in-game menu (state 6, paused); an open inventory or character window closes first.
+    void ShowGameMenu();
+    // The options (state 21, paused); nothing while they are open.
+    void ShowOptions();
+    // A message or yes/no window with the named layout (state 27, no pause).
+    void ShowMessage(const String& name);
+    // The message "mess_save_corrupt".
+    void ShowSaveCorrupt();
+    // The campaign questions: leave the world (18), restart (19) and leave through the portal
+    // (20; not in a custom world; unlocks the achievement of the finished level first).
+    void ShowLeaveWorld();
+    void ShowRestart();
+    void ShowPortalExit();
+
+    // ---- Saving (GameSave.cpp) ----
+    // Saves the profile's current slot: its header "info", then the world file "game<n>.sav"
+    // (n is 1 for a custom world, else the header's level number), then the profile. Nothing is
+    // saved in the start menu, a new game, the level choice, the custom game, the slot choice or
+    // a message window, nor on a networked machine that runs no server. Every call is counted;
+    // true when both files were written.
     bool SaveGame();
+    // Writes only the slot header of the current slot; nothing in a networked game.
+    bool SaveSlotHeader();
+    // Writes one world file: name is a path, put under the user folder when inUserFolder is set.
+    // Unless force is set nothing is written while loading or in the states SaveGame refuses
+    // (except the message window). The profile is saved after every attempt that passed those
+    // checks. True when the file was written and replaced the old one.
+    bool SaveWorld(const std::string& name, bool inUserFolder, bool force);
+    // Writes the player profile "saves/profile".
+    bool SaveProfile();
+    // Total play time after which achievement "ACH_LONG_PLAYING" unlocks: 100 hours.
+    static constexpr float kLongPlayingSeconds = 360000.0f;
     // The profile of the player. Stand-in: the profile keeps its defaults (no file yet).
     void LoadProfile() {}
     // Stand-in: there are no old single saves on this platform to convert.
@@ -345,8 +380,6 @@ public:
     int GetWorldStartedCount() const { return m_worldStartedCount; }
     // Opens the start menu (screen state 15) over the world.
     void ShowStartMenu();
-    // Stand-in of the options window: not available yet (recorded).
-    void ShowOptions() { RequestWindow("options"); }
     // The waiting screen "fade_wait_screen" of the "ui_fade" layout: with 0 and 0 hidden at once;
     // otherwise shown (its watch as asked) and faded out after the delay over the seconds.
     void FadeWaitScreen(float delay, float seconds, bool showWatch);
@@ -367,7 +400,6 @@ public:
     // not available and records the request; the screen state stays as it is.
     void ShowCharacterDialog() { RequestWindow("character"); }
     void ShowInventory() { RequestWindow("inventory"); }
-    void ShowGameMenu() { RequestWindow("game menu"); }
     void ShowTechTree() { RequestWindow("technology tree"); }
     void ShowDiary() { RequestWindow("diary"); }
     // The start dialog over the world: the start menu.
@@ -497,6 +529,22 @@ private:
     void HandlePlayKey(int32_t key, IDwarfControlable* controlled);
     void OpenChat();
     void RequestWindow(const char* name);
+    // The modal windows: keep and show, hide and release (dismiss), and dismiss then clear the
+    // pause in free play (close). The in-world windows' results (true when the state is one of
+    // them); the question and options windows' results in place of the in-world update.
+    void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause);
+    void DismissDialog(DialogSlot slot);
+    void CloseDialog(DialogSlot slot);
+    bool UpdateDialogState(float raw);
+    void UpdateGameMenu(float raw);
+    bool UpdateQuestionState(float raw);
+    // "ok" on the quit question: save, leave any network game and open the start menu.
+    void QuitToStartMenu();
+    // Saving: the slot header in the folder, the world file's items in order, the fast panel's
+    // 18 resource names.
+    bool WriteSlotHeader(const std::string& folder);
+    bool WriteWorldFile(IByteStream& stream);
+    bool WriteFastPanel(IByteStream& stream) const;
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
@@ -620,6 +668,10 @@ private:
 inline float AchievementClock = 0.0f;
 // True exactly while the game state is free play; the application's wheel zoom reads it.
 inline bool FreePlayFlag = false;
+// The outcome of the older network layer's game: 1 or 2 while one runs, 3 after this machine
+// left it.
+inline int32_t NetworkResultCode = 0;
+constexpr int32_t kNetworkResultLeft = 3;
 // The debug cheat switch, switched off by every frame.
 inline bool CheatMode = false;
 

@@ -254,13 +254,6 @@ void Game::StartLevel(bool firstLevel, bool custom)
     OnWorldStarted();
 }
 
-bool Game::SaveGame()
-{
-    if (m_saveCount++ == 0)
-        CoreServices::Log(CoreServices::kInfo, "Saving the game is not available yet");
-    return false;
-}
-
 void Game::OnWorldStarted()
 {
     ++m_worldStartedCount;

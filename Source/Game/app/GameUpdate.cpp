@@ -197,6 +197,8 @@ bool Game::UpdateMenuState(float raw)
         ShowStartMenu();
         return true;
     }
+    if (UpdateQuestionState(raw))
+        return true;
     if (m_screenState != kScreenStartDialog || !m_startDialog)
         return true;
     const uint32_t result = m_startDialog->Update(raw);
@@ -229,9 +231,8 @@ bool Game::UpdateMenuState(float raw)
 
 void Game::PollDialogState(float raw)
 {
-    // Stand-in: of the dialog states only the chat's is handled; the others come with the
-    // dialogs.
-    if (m_screenState != kScreenChat)
+    // Stand-in: of the other dialogs' states only the chat's is handled yet.
+    if (UpdateDialogState(raw) || m_screenState != kScreenChat)
         return;
     Dialog* chat = m_dialogs[kSlotChat].Get();
     if (!chat)

@@ -1,6 +1,8 @@
 // The creature registry and factory.
 #include "Source/Game/creatures/MonstersManager.h"
 
+#include "core/FileUtils.h"
+
 #include "Source/Game/creatures/MobFactory.h"
 #include "core/UpdateTrace.h"
 
@@ -10,3 +12,9 @@ GameObject* MonstersManager::CreateCreature(const String& kind, const vec2f& pos
 }
 
 void MonstersManager::Update(float dt) { UpdateTrace::Record("MonstersManager", dt); }
+
+bool MonstersManager::SaveState(IByteStream& stream) const
+{
+    const bool ok = FileUtils::WriteInt(stream, 0);
+    return FileUtils::WriteInt(stream, FileUtils::kEndMarker) && ok;
+}

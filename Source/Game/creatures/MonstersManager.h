@@ -10,6 +10,7 @@
 #include "core/Vec2.h"
 
 class GameObject;
+class IByteStream;
 
 class MonstersManager : public IInstance<MonstersManager>
 {
@@ -25,4 +26,9 @@ public:
     // A creature of the kind at the world position; null when the kind cannot be made.
     GameObject* CreateCreature(const String& kind, const vec2f& position);
     void Update(float dt);
+    // The creature block of the job list's record: the number of creature records, the records,
+    // the species' spawn states, the waves, then the end marker 0x7FFFFFFF. Creatures have no
+    // saved state of their own yet and the species and waves are not built, so the block holds
+    // the count 0 and the marker. False when a write failed.
+    bool SaveState(IByteStream& stream) const;
 };

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class IByteStream;
+
 class CharLevels : public IInstance<CharLevels>
 {
 public:
@@ -15,6 +17,10 @@ public:
     float GetExperience() const { return m_experience; }
     // Shows the level, the experience bar and the range to the next level on the HUD.
     void RefreshHud();
+    // The saved record: level, experience (whole points), the experience rules' first-time flags
+    // and the achievement rules' flags and counters (no rules are loaded yet: both counts 0),
+    // then the end marker 0x7FFFFFFF. False when a write failed.
+    bool SaveState(IByteStream& stream) const;
 
 private:
     int32_t m_level = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
+#include "core/FileUtils.h"
 
 #include <cstdint>
 
@@ -18,6 +19,9 @@ public:
         ++s_triggerChecks;
     }
     static int GetTriggerChecks() { return s_triggerChecks; }
+    // The tutorials' done flags: the number of tutorials, then per tutorial its name and its done
+    // byte. The tutorial list is not loaded yet, so the count is 0. False when a write failed.
+    static bool SaveState(IByteStream& stream) { return FileUtils::WriteInt(stream, 0); }
 
 private:
     static inline int s_triggerChecks = 0;

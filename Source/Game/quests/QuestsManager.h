@@ -7,12 +7,18 @@
 
 #include "core/Singleton.h"
 
+class IByteStream;
+
 class QuestsManager : public IInstance<QuestsManager>
 {
 public:
     void Update(float dt);
     void RefreshQuestList() { ++m_refreshes; }
     int GetRefreshCount() const { return m_refreshes; }
+    // The saved record: the tasks, the names of the active tasks and of the reserved list, each
+    // behind its int32 count. No quests are loaded yet, so all three counts are 0. False when a
+    // write failed.
+    bool SaveState(IByteStream& stream) const;
 
 private:
     int m_refreshes = 0;

@@ -1,6 +1,7 @@
 // The player's profile "saves/profile": the current slot and the values that outlive a game.
-// Stand-in: the values the running game reads and writes, kept for the process; reading and
-// writing the file, the bestiary, the pets and the tutorial switches come with the save slots.
+// Stand-in: the values the running game reads and writes and the writing of the file; reading it,
+// the bestiary, the multiplayer preferences and the tutorial switches come with the save slots
+// (the file holds their empty or starting values).
 #pragma once
 
 #include "core/Singleton.h"
@@ -19,6 +20,17 @@ public:
     void AddPlayTime(float seconds) { m_totalPlayTime += seconds; }
     bool GetStartMenuFlag() const { return m_startMenuFlag; }
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
+
+    // The file under the user folder.
+    static constexpr const char* kFileName = "saves/profile";
+    // The mask of the guarded values in the file.
+    static constexpr uint32_t kGuardMask = 0x5EC7A1B3u;
+    // Writes the file through its ".tmp" (the old one kept as ".bak"): a 28-byte header with the
+    // version and the offsets of sections B and C; A: bestiary count, total play time, shop
+    // total; B: the guarded old-layout game number, reserved value and last played slot, the
+    // multiplayer and tutorial values and their lists; C: the area history. False when the file
+    // could not be written or put in place.
+    bool Save() const;
 
 private:
     int32_t m_currentSlot = 0;

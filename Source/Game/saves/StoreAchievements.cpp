@@ -2,6 +2,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 
 #include "Tarnex/libs/store/StoreClient.h"
+#include "core/FileUtils.h"
 
 void StoreAchievements::Init(float (*clock)())
 {
@@ -20,4 +21,17 @@ bool StoreAchievements::SetAchievement(const std::string& name)
     if (!s_started || Store::IsAchievementSet(name))
         return false;
     return Store::SetAchievement(name);
+}
+
+bool StoreAchievements::SaveState(IByteStream& stream)
+{
+    bool ok = FileUtils::WriteInt(stream, kAchievementCount);
+    for (int32_t row = 0; row < kAchievementCount; ++row)
+    {
+        ok = FileUtils::WriteRaw8(stream, 0) && ok;
+        ok = FileUtils::WriteInt(stream, 0) && ok;
+        ok = FileUtils::WriteRaw8(stream, 0) && ok;
+    }
+    ok = FileUtils::WriteRaw8(stream, 0) && ok;
+    return FileUtils::WriteRaw8(stream, 0) && ok;
 }

@@ -4,7 +4,10 @@
 // services.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class IByteStream;
 
 class StoreAchievements
 {
@@ -15,6 +18,12 @@ public:
     // Unlocks the achievement once; false when it was unlocked already or cannot be.
     static bool SetAchievement(const std::string& name);
     static bool IsStarted() { return s_started; }
+    // The number of achievement rows of the world's progress record.
+    static constexpr int32_t kAchievementCount = 81;
+    // The world's progress record: the row count 81, per row the requested byte, the counter
+    // (int32) and the stored byte, then the two blocking flags. The per-world progress is not
+    // kept yet, so every row and both flags are 0. False when a write failed.
+    static bool SaveState(IByteStream& stream);
 
 private:
     static inline bool s_started = false;

@@ -125,15 +125,18 @@ TEST_F(KeysTest, TheWindowKeysAskForTheirWindows)
     Press('T');
     Press('I');
     Press(Game::kKeyEscape);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenGameMenu);
+    ASSERT_NE(m_game->GetDialog(Game::kSlotGameMenu), nullptr);
+    EXPECT_TRUE(m_game->GetDialog(Game::kSlotGameMenu)->IsShown());
+    m_game->SetScreenState(Game::kScreenPlay);
     Press('E');
-    EXPECT_EQ(m_game->GetWindowRequests(),
-              (std::vector<std::string>{"technology tree", "diary", "inventory", "game menu", "character"}));
+    EXPECT_EQ(m_game->GetWindowRequests(), (std::vector<std::string>{"technology tree", "diary", "inventory", "character"}));
     // E and I work in the character and inventory screens too; C does not.
     m_game->SetScreenState(Game::kScreenInventory);
     Press('E');
     Press('C');
     EXPECT_EQ(m_game->GetWindowRequests().back(), "character");
-    EXPECT_EQ(m_game->GetWindowRequests().size(), 6u);
+    EXPECT_EQ(m_game->GetWindowRequests().size(), 5u);
 }
 
 TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
@@ -174,7 +177,8 @@ TEST_F(KeysTest, EscapeFirstDeselectsTheDwarfThenTheHudSelection)
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), nullptr);
     EXPECT_TRUE(m_game->GetWindowRequests().empty());
     Press(Game::kKeyEscape);
-    EXPECT_EQ(m_game->GetWindowRequests(), (std::vector<std::string>{"game menu"}));
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenGameMenu);
 }
 
 TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)

@@ -1,0 +1,196 @@
+// Saving the running game: the slot header "info", the world file and the player profile. Every
+// file is written through NAME.tmp and replaces NAME (the old one kept as NAME.bak) only when it
+// was written completely, so a full disk or a crash never leaves a cut-short save.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/PrizeManager.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "framework/engDateTime.h"
+#include "framework/engFile.h"
+#include "framework/engFileSys.h"
+#include "Tarnex/portable/Portable.h"
+
+#include <bit>
+
+namespace
+{
+bool WriteFloat(IByteStream& stream, float value) { return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value)); }
+
+// The states in which the game holds no world worth saving: the start menu, a new game, the level
+// choice, the custom game and the slot choice.
+bool IsUnsavedState(int32_t state)
+{
+    return state == Game::kScreenStartDialog || state == Game::kScreenInitial || state == Game::kScreenLevelChoice ||
+           state == Game::kScreenCustomGame || state == Game::kScreenSlots;
+}
+
+bool Saved(engFileSys::SaveResult result, const std::string& path)
+{
+    switch (result)
+    {
+    case engFileSys::SaveResult::kSaved:
+        return true;
+    case engFileSys::SaveResult::kNotOpened:
+        CoreServices::Log(CoreServices::kWarning, "Cannot create '" + path + ".tmp'; the save is kept as it was");
+        break;
+    case engFileSys::SaveResult::kNotWritten:
+        CoreServices::Log(CoreServices::kWarning, "Cannot write '" + path + "'; the save is kept as it was");
+        break;
+    case engFileSys::SaveResult::kNotReplaced:
+        CoreServices::Log(CoreServices::kWarning, "Cannot replace '" + path + "'; the save is kept as it was");
+        break;
+    }
+    return false;
+}
+
+// A date record (month, 0, day, year, weekday, 0) and a time record (seconds, minutes, hours).
+bool WriteDateTime(IByteStream& stream)
+{
+    engDateTime now;
+    now.Now();
+    uint8_t record[11] = {};
+    record[0] = static_cast<uint8_t>(now.GetMonth());
+    record[2] = static_cast<uint8_t>(now.GetDay());
+    record[3] = static_cast<uint8_t>(now.GetDay() >> 8);
+    record[4] = static_cast<uint8_t>(now.GetYear());
+    record[5] = static_cast<uint8_t>(now.GetYear() >> 8);
+    record[6] = static_cast<uint8_t>(now.GetWeekday());
+    record[8] = static_cast<uint8_t>(now.GetSeconds());
+    record[9] = static_cast<uint8_t>(now.GetMinutes());
+    record[10] = static_cast<uint8_t>(now.GetHours());
+    return stream.WriteBytes(record, sizeof(record));
+}
+} // namespace
+
+bool Game::SaveGame()
+{
+    ++m_saveCount;
+    if (IsUnsavedState(m_screenState) || m_screenState == kScreenYesNo)
+        return false;
+    // In a networked game only the machine that runs the server saves.
+    const HLK_Client* client = HLK_Client::Instance();
+    if ((m_networkMode != kNetworkAlone && !HLK_Server::Instance()) ||
+        (client && !client->IsDismissed() && !HasNetworkServer()))
+        return false;
+    if (HLK_Server::Instance())
+    {
+        // The server's world goes to its own slot with the server's players, which come with the
+        // multiplayer layer.
+        CoreServices::Log(CoreServices::kInfo, "Saving the world of a multiplayer server is not available yet");
+        return false;
+    }
+    const int32_t slot = Profile::Instance()->GetCurrentSlot();
+    if (slot < 0)
+        return false;
+    const std::string folder = GameSaves::GetSlotFolder(slot);
+    const bool headerSaved = WriteSlotHeader(folder);
+    GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    const int32_t number = !header ? 1 : header->customWorld != 0 ? 1 : header->levelNumber;
+    const bool worldSaved = SaveWorld(folder + "game" + std::to_string(number) + ".sav", false, false);
+    if (Profile::Instance()->GetTotalPlayTime() >= kLongPlayingSeconds)
+        StoreAchievements::SetAchievement("ACH_LONG_PLAYING");
+    return headerSaved && worldSaved;
+}
+
+bool Game::SaveSlotHeader()
+{
+    if (m_networkMode != kNetworkAlone)
+        return false;
+    const int32_t slot = Profile::Instance()->GetCurrentSlot();
+    return slot >= 0 && WriteSlotHeader(GameSaves::GetSlotFolder(slot));
+}
+
+bool Game::WriteSlotHeader(const std::string& folder)
+{
+    GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    if (!header)
+        return false;
+    header->playTime = m_playTime;
+    header->networkMode = m_networkMode;
+    const std::string path = folder + GameSaves::kHeaderName;
+    return Saved(engFileSys::Instance()->SaveReplacing(path, [header](engFile& file) { return header->Write(file); }), path);
+}
+
+bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
+{
+    if (!force && (m_loading || IsUnsavedState(m_screenState)))
+        return false;
+    const std::string path =
+        inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str() : name;
+    const bool saved = Saved(engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return WriteWorldFile(file); }), path);
+    SaveProfile();
+    return saved;
+}
+
+bool Game::WriteWorldFile(IByteStream& stream)
+{
+    if (const GameSaveHeader* header = LevelConfig::Instance()->GetHeader())
+        m_currentLevel = header->levelNumber;
+    bool ok = FileUtils::WriteInt(stream, SaveVersion::kCurrent);
+    ok = FileUtils::WriteInt(stream, m_currentLevel) && ok;
+    ok = WriteFloat(stream, m_playTime) && ok;
+    LevelConfig* level = LevelConfig::Instance();
+    level->SaveState(stream);
+    LevelPrism::Instance()->Save(stream);
+    m_world->SaveState(stream);
+    ok = AIManager::Instance()->SaveState(stream) && ok;
+    ok = Reciper::Instance()->SaveState(stream, level->IsSessionMode2or3()) && ok;
+    ok = CharLevels::Instance()->SaveState(stream) && ok;
+    ok = QuestsManager::Instance()->SaveState(stream) && ok;
+    ok = CreepPlantsManager::Instance()->SaveState(stream) && ok;
+    ok = CrashVisitHistory::Instance()->SaveState(stream) && ok;
+    ok = TaskManager::Instance()->Save(stream) && ok;
+    ok = PrizeManager::Instance()->SaveState(stream) && ok;
+    GameObjectManager::Instance()->SaveState(stream);
+    ok = WriteFloat(stream, m_maxMana.Get()) && ok;
+    ok = WriteFloat(stream, m_mana.Get()) && ok;
+    // The regeneration timer comes with mana regeneration; a new timer is 0.
+    ok = WriteFloat(stream, 0.0f) && ok;
+    ok = WriteDateTime(stream) && ok;
+    ok = WriteFastPanel(stream) && ok;
+    ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_savedList.size())) && ok;
+    for (const auto& [first, second] : m_savedList)
+    {
+        ok = FileUtils::WriteInt(stream, first) && ok;
+        ok = FileUtils::WriteInt(stream, second) && ok;
+    }
+    ok = FileUtils::WriteInt(stream, m_siegeMode) && ok;
+    ok = WriteFloat(stream, WorldClock) && ok;
+    ok = TutorialDialog::SaveState(stream) && ok;
+    ok = StoreAchievements::SaveState(stream) && ok;
+    return FileUtils::WriteInt(stream, FileUtils::kEndMarker) && ok;
+}
+
+bool Game::WriteFastPanel(IByteStream& stream) const
+{
+    bool ok = FileUtils::WriteInt(stream, FastPanelDialog::kSlotCount);
+    const std::vector<VoduvResource>& resources = m_world->GetResources();
+    for (int32_t slot = 0; slot < FastPanelDialog::kSlotCount; ++slot)
+    {
+        const int32_t index = m_hud ? m_hud->GetSlot(slot) : -1;
+        const bool valid = index >= 0 && static_cast<size_t>(index) < resources.size();
+        ok = FileUtils::WriteString(stream, valid ? std::string(resources[static_cast<size_t>(index)].name.Text().c_str()) : std::string()) && ok;
+    }
+    return ok;
+}
+
+bool Game::SaveProfile() { return Profile::Instance()->Save(); }

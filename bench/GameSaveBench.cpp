@@ -1,0 +1,142 @@
+// Saving the whole running game into its slot (header "info", world file, profile) for a 500 x 500
+// world with 10,000 saveable objects, each with a time stamp behaviour, through the engine's file
+// layer (each file written to NAME.tmp, flushed, closed and renamed over NAME). Measured against
+// writing and reading the same bytes to and from a file with one call each, in the same run.
+//   build/release/bench/bench_GameSaveBench
+#include "Source/Game/app/Game.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/objects/TimeStampBehaviour.h"
+#include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/world/World.h"
+#include "core/CoreServices.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+#include "tests/framework/FakeAppEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kObjects = 10000;
+
+void QuietBench(int, std::string_view) {}
+
+std::string WorkFolder() { return (std::filesystem::temp_directory_path() / "qm_game_save_bench").string(); }
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The played game over a full world, made once per process in a fresh folder.
+Game* BenchGame()
+{
+    static Game* s_game = [] {
+        const std::string folder = WorkFolder();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/data");
+        // The engine makes the folders of a file it writes; the test engine does not.
+        std::filesystem::create_directories(folder + "/user/saves/slot0");
+        std::filesystem::current_path(folder);
+        auto* engine = new FakeAppEngine();
+        engine->texts[ENG_USER_FOLDER] = Utf8ToWideString(folder + "/user/");
+        engSetEngine(engine);
+        CoreServices::SetLog(&QuietBench);
+        std::string blocks = "<blocks>";
+        for (int i = 0; i < 40; ++i)
+            blocks += "<block name=\"block" + std::to_string(i) + "\"/>";
+        WriteText("data/blocks.xml", blocks + "</blocks>");
+        WriteText("data/voduv_resources.xml", "<resources/>");
+        WriteText("data/resource_bind.xml", "<binds/>");
+
+        Game* game = Game::Instance();
+        game->SetLoading(false);
+        game->SetScreenState(Game::kScreenPlay);
+        World* world = game->GetWorld();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->Create(World::kMaxSize, World::kMaxSize);
+        Random::Seed(7);
+        for (int y = world->GetHorizonRow(); y < World::kMaxSize; ++y)
+            for (int x = 0; x < World::kMaxSize; ++x)
+            {
+                WorldCell& c = *world->GetCell(x, y);
+                const int roll = Random::Int(100);
+                c.front = roll < 10 ? -1 : static_cast<int16_t>(roll % 40);
+                c.back = static_cast<int16_t>(20 + roll % 5);
+                c.water = roll < 4 ? 0x1F : 0;
+                c.variants = static_cast<uint8_t>(Random::Int(256));
+            }
+        world->ResetAreaProperties();
+        for (int i = 0; i < kObjects; ++i)
+        {
+            auto* object = new SaveableGameObject();
+            object->GetTransform()->SetPosition(static_cast<float>(60 + (i % 400) * 60), static_cast<float>(60 + (i / 400) * 60));
+            object->AddComponent(new TimeStampBehaviour());
+        }
+        GameObjectManager::Instance()->Update(0.0f);
+        return game;
+    }();
+    return s_game;
+}
+
+std::string WorldFile() { return GameSaves::GetSlotFolder(0) + "game1.sav"; }
+
+std::vector<char> SavedBytes()
+{
+    BenchGame()->SaveGame();
+    std::ifstream in(WorldFile(), std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
+}
+
+void BM_GameSave(benchmark::State& state)
+{
+    Game* game = BenchGame();
+    const size_t size = SavedBytes().size();
+    if (size == 0)
+        state.SkipWithError("the game was not saved");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(game->SaveGame());
+    state.counters["world_file_bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_GameSave)->Unit(benchmark::kMillisecond);
+
+// The reference: the world file's bytes written to a file with one call, then read back with one.
+void BM_WriteSameBytes(benchmark::State& state)
+{
+    const std::vector<char> bytes = SavedBytes();
+    const std::string path = WorkFolder() + "/same.bin";
+    for (auto _ : state)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSameBytes(benchmark::State& state)
+{
+    const std::vector<char> bytes = SavedBytes();
+    const std::string path = WorkFolder() + "/same.bin";
+    WriteText(path, std::string(bytes.begin(), bytes.end()));
+    std::vector<char> in(bytes.size());
+    for (auto _ : state)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(in.data(), 1, in.size(), f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
+} // namespace

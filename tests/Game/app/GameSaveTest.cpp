@@ -1,0 +1,238 @@
+// Saving the running game: the slot header "info", the world file's frame and tail, the states
+// and network roles that save nothing, the safe replacement of the files and the profile.
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "tests/Game/app/GameTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "Tarnex/portable/Portable.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using gametest::GameTest;
+
+namespace
+{
+// Little-endian bytes in the order they are appended.
+struct Bytes
+{
+    std::string v;
+    Bytes& I32(int32_t x)
+    {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<char>(static_cast<uint32_t>(x) >> (8 * i)));
+        return *this;
+    }
+    Bytes& U8(int x)
+    {
+        v.push_back(static_cast<char>(x));
+        return *this;
+    }
+    Bytes& Str(const std::string& text)
+    {
+        I32(static_cast<int32_t>(text.size() + 1));
+        v += text;
+        v.push_back('\0');
+        return *this;
+    }
+};
+
+// The world file's tail behind the fast panel's strings: pair count 0, siege mode, world clock,
+// tutorial count 0, the 81 achievement rows and two flags, the end marker.
+constexpr size_t kTailAfterFastPanel = 4 + 4 + 4 + 4 + (4 + 81 * 6 + 2) + 4;
+
+class GameSaveTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
+        // The engine makes the folders of a file it opens for writing; the test engine does not.
+        std::filesystem::create_directories(dir / "saves/slot0");
+    }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(dir / relative); }
+    std::string Read(const std::string& relative) const { return dir.Read(relative); }
+
+    testsupport::TempDir dir;
+};
+} // namespace
+
+TEST_F(GameSaveTest, TheFirstSaveIntoAnEmptySlotWritesInfoAndTheWorldFile)
+{
+    Game* game = PlayingGame();
+    GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    header->gameKind = 2;
+    header->planetTypeName = "moon";
+    ASSERT_TRUE(game->SaveGame());
+
+    Bytes info;
+    info.I32(532).I32(2).I32(0).I32(2).I32(0).I32(1).I32(0).I32(0);
+    info.Str("moon").Str("").Str("");
+    info.I32(1).I32(0); // the empty wide name: one unit, the terminator
+    info.I32(0).I32(0).U8(1).U8(1).U8(1).U8(1);
+    EXPECT_EQ(Read("saves/slot0/info"), info.v);
+
+    const std::string world = Read("saves/slot0/game1.sav");
+    ASSERT_GT(world.size(), 16u);
+    EXPECT_EQ(world.substr(0, 12), Bytes().I32(532).I32(1).I32(0).v) << "version, level 1, play time 0";
+    EXPECT_EQ(world.substr(world.size() - 4), std::string("\xFF\xFF\xFF\x7F", 4));
+    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
+    EXPECT_FALSE(Exists("saves/slot0/game1.sav.tmp"));
+    EXPECT_FALSE(Exists("saves/slot0/info.bak")) << "there was no older header to keep";
+    EXPECT_TRUE(Exists("saves/profile"));
+}
+
+TEST_F(GameSaveTest, TheWorldFileNumberComesFromTheHeader)
+{
+    struct Case
+    {
+        int32_t customWorld;
+        int32_t level;
+        const char* file;
+    };
+    for (const Case& c : {Case{0, 3, "game3.sav"}, Case{1, 3, "game1.sav"}, Case{0, 1, "game1.sav"}})
+    {
+        std::filesystem::remove_all(dir / "saves/slot0");
+        std::filesystem::create_directories(dir / "saves/slot0");
+        Game* game = PlayingGame();
+        GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+        header->customWorld = c.customWorld;
+        header->levelNumber = c.level;
+        ASSERT_TRUE(game->SaveGame()) << c.file;
+        EXPECT_TRUE(Exists(std::string("saves/slot0/") + c.file)) << c.customWorld << " " << c.level;
+        EXPECT_EQ(game->GetCurrentLevel(), c.level) << "the level number is taken from the header";
+        EXPECT_EQ(Read(std::string("saves/slot0/") + c.file).substr(4, 4), Bytes().I32(c.level).v);
+    }
+}
+
+TEST_F(GameSaveTest, MenuStatesAndLoadingSaveNothing)
+{
+    for (const int32_t state : {15, 16, 17, 24, 25, 27})
+    {
+        Game* game = PlayingGame();
+        game->SetScreenState(state);
+        EXPECT_FALSE(game->SaveGame()) << state;
+        EXPECT_EQ(game->GetSaveCount(), 1) << "every call is counted";
+        Game::ReleaseInstance();
+    }
+    Game* game = PlayingGame();
+    game->SetLoading(true);
+    EXPECT_FALSE(game->SaveWorld(dir / "loading.sav", false, false));
+    EXPECT_FALSE(Exists("saves/slot0/info")) << "neither a slot nor the profile is written";
+    EXPECT_FALSE(Exists("saves/profile"));
+    EXPECT_FALSE(Exists("loading.sav"));
+
+    // A direct world save in the message state and a forced one while loading are written.
+    game->SetScreenState(Game::kScreenYesNo);
+    EXPECT_TRUE(game->SaveWorld("direct.sav", true, true));
+    EXPECT_TRUE(Exists("direct.sav"));
+    game->SetLoading(false);
+    EXPECT_TRUE(game->SaveWorld("message.sav", true, false));
+    EXPECT_TRUE(Exists("message.sav"));
+}
+
+TEST_F(GameSaveTest, ANetworkedClientWritesNothing)
+{
+    Game* game = PlayingGame();
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    EXPECT_FALSE(game->SaveGame());
+    game->SetNetworkMode(Game::kNetworkAlone);
+    HLK_Client::CreateInstance();
+    EXPECT_FALSE(game->SaveGame()) << "a live client without a local server";
+    EXPECT_FALSE(Exists("saves/slot0/info"));
+    EXPECT_FALSE(Exists("saves/profile"));
+    game->SetNetworkMode(Game::kNetworkOlderLobby);
+    EXPECT_FALSE(game->SaveSlotHeader());
+    EXPECT_FALSE(Exists("saves/slot0/info"));
+}
+
+TEST_F(GameSaveTest, AFailedWriteLeavesTheOldFilesIntact)
+{
+    Game* game = PlayingGame();
+    ASSERT_TRUE(game->SaveGame());
+    const std::string info = Read("saves/slot0/info");
+    const std::string world = Read("saves/slot0/game1.sav");
+    game->SetMana(3.0f);
+    LevelConfig::Instance()->GetHeader()->difficulty = 4;
+    engine.failWritesAfter = 2;
+    EXPECT_FALSE(game->SaveGame());
+    engine.failWritesAfter = -1;
+    EXPECT_EQ(Read("saves/slot0/info"), info);
+    EXPECT_EQ(Read("saves/slot0/game1.sav"), world);
+    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
+    EXPECT_FALSE(Exists("saves/slot0/game1.sav.tmp"));
+
+    // The next good save keeps the previous files as backups.
+    ASSERT_TRUE(game->SaveGame());
+    EXPECT_EQ(Read("saves/slot0/info.bak"), info);
+    EXPECT_EQ(Read("saves/slot0/game1.sav.bak"), world);
+    EXPECT_NE(Read("saves/slot0/game1.sav"), world);
+}
+
+TEST_F(GameSaveTest, TheSlotHeaderAloneIsReplacedSafely)
+{
+    Game* game = PlayingGame();
+    LevelConfig::Instance()->GetHeader()->levelNumber = 2;
+    ASSERT_TRUE(game->SaveSlotHeader());
+    EXPECT_EQ(Read("saves/slot0/info").substr(20, 4), Bytes().I32(2).v);
+    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
+    EXPECT_FALSE(Exists("saves/slot0/game2.sav"));
+}
+
+TEST_F(GameSaveTest, TheTailHoldsManaDateFastPanelAndWorldValues)
+{
+    Game* game = PlayingGame();
+    std::vector<VoduvResource>& resources = game->GetWorld()->GetResources();
+    resources.clear();
+    resources.resize(2);
+    resources[0].name = HashString("stone");
+    resources[1].name = HashString("iron_ore");
+    game->GetHud()->SetSlot(0, 1);
+    game->GetHud()->SetSlot(1, -1);
+    game->GetHud()->SetSlot(2, 2); // beyond the resource list
+    game->GetHud()->SetSlot(17, 0);
+    game->SetMana(4.5f);
+    WorldClock = 12.25f;
+    engine.SetClock(2026, 12, 15, 3, 40, 5);
+    engine.today.weekday = 2;
+    ASSERT_TRUE(game->SaveWorld("tail.sav", true, true));
+    WorldClock = 0.0f;
+    const std::string file = Read("tail.sav");
+
+    Bytes panel;
+    panel.I32(18).Str("iron_ore");
+    for (int i = 1; i < 17; ++i)
+        panel.Str("");
+    panel.Str("stone");
+    Bytes tail;
+    tail.I32(0).I32(0).I32(0x41440000).I32(0); // pairs, siege mode, clock 12.25, tutorials
+    const size_t panelAt = file.size() - kTailAfterFastPanel - panel.v.size();
+    EXPECT_EQ(file.substr(panelAt, panel.v.size()), panel.v);
+    EXPECT_EQ(file.substr(panelAt + panel.v.size(), 16), tail.v);
+    EXPECT_EQ(file.substr(panelAt + panel.v.size() + 16, 4), Bytes().I32(81).v);
+
+    // Maximum mana 10, mana 4.5, regeneration timer 0, then the date and time records.
+    const size_t manaAt = panelAt - 11 - 12;
+    EXPECT_EQ(file.substr(manaAt, 12), Bytes().I32(0x41200000).I32(0x40900000).I32(0).v);
+    // Month, reserved 0, day, year, weekday, reserved 0; seconds, minutes, hours.
+    EXPECT_EQ(file.substr(manaAt + 12, 11), std::string("\x0C\x00\x0F\x00\xEA\x07\x02\x00\x05\x28\x03", 11));
+}
+
+TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
+{
+    Game* game = PlayingGame();
+    Profile::Instance()->SetCurrentSlot(3);
+    Profile::Instance()->AddPlayTime(2.0f);
+    ASSERT_TRUE(game->SaveProfile());
+    const uint32_t mask = Profile::kGuardMask;
+    Bytes expected;
+    expected.I32(532).I32(40).I32(0).I32(0).I32(0).I32(84).I32(0);
+    expected.I32(0).I32(0x40000000).I32(0);
+    expected.I32(static_cast<int32_t>(1u ^ mask)).I32(static_cast<int32_t>(mask)).I32(static_cast<int32_t>(3u ^ mask));
+    expected.I32(0).I32(0).I32(0).U8(0).U8(0).U8(0).I32(-1).U8(1).I32(0).I32(0).I32(0);
+    expected.I32(0);
+    EXPECT_EQ(Read("saves/profile"), expected.v);
+    EXPECT_FALSE(Exists("saves/profile.tmp"));
+}
