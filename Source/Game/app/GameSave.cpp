@@ -163,8 +163,7 @@ bool Game::WriteWorldFile(IByteStream& stream)
     GameObjectManager::Instance()->SaveState(stream);
     ok = WriteFloat(stream, m_maxMana.Get()) && ok;
     ok = WriteFloat(stream, m_mana.Get()) && ok;
-    // The regeneration timer comes with mana regeneration; a new timer is 0.
-    ok = WriteFloat(stream, 0.0f) && ok;
+    ok = WriteFloat(stream, GetManaRegenerationTimer()) && ok;
     ok = WriteDateTime(stream) && ok;
     ok = WriteFastPanel(stream) && ok;
     ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_savedList.size())) && ok;
