@@ -3,20 +3,14 @@
 
 #include "core/UpdateTrace.h"
 
-#include <algorithm>
-
 void FireManager::Update(float dt) { UpdateTrace::Record("FireManager", dt); }
 
 void FireManager::StartFire(const vec2i& cell, bool spreading)
 {
     (void)spreading;
-    if (!IsBurning(cell))
-        m_burning.push_back(cell);
+    m_burning.insert(Key(cell));
 }
 
-void FireManager::Extinguish(const vec2i& cell) { std::erase(m_burning, cell); }
+void FireManager::Extinguish(const vec2i& cell) { m_burning.erase(Key(cell)); }
 
-bool FireManager::IsBurning(const vec2i& cell) const
-{
-    return std::find(m_burning.begin(), m_burning.end(), cell) != m_burning.end();
-}
+bool FireManager::IsBurning(const vec2i& cell) const { return m_burning.count(Key(cell)) != 0; }

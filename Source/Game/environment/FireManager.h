@@ -6,7 +6,9 @@
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <set>
 
 class FireManager : public IInstance<FireManager>
 {
@@ -16,8 +18,12 @@ public:
     void StartFire(const vec2i& cell, bool spreading);
     void Extinguish(const vec2i& cell);
     bool IsBurning(const vec2i& cell) const;
-    const std::vector<vec2i>& GetBurningCells() const { return m_burning; }
+    size_t GetBurningCount() const { return m_burning.size(); }
 
 private:
-    std::vector<vec2i> m_burning;
+    static uint64_t Key(const vec2i& cell)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(cell.y)) << 32) | static_cast<uint32_t>(cell.x);
+    }
+    std::set<uint64_t> m_burning;
 };

@@ -6,6 +6,7 @@
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "core/Config.h"
 #include "core/Random.h"
 #include "core/UpdateTrace.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -102,6 +103,9 @@ TEST_F(WorldUpdateTest, TheGameplayMusicFollowsTheDayPhase)
 {
     Game* game = Play();
     World* world = game->GetWorld();
+    // The world's day and night cycle runs in its update: phases long enough to stay put.
+    Config::Instance()->risefalltime = 1000.0f;
+    Config::Instance()->nighttime = 1000.0f;
     world->SetDayPhase(1);
     game->Update(1.0f / 60.0f);
     ASSERT_TRUE(game->GetAmbientSounds()[0]);

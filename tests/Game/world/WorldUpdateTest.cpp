@@ -124,7 +124,7 @@ TEST_F(WorldUpdateTest, NoHeatWithoutLavaBelowTheMiddleOrWithTheFogOfWarOff)
         RunSeconds(30.0f, 0.5f);
         EXPECT_EQ(world.GetFrontBlockIndex(1, 6), Block("wood").id);
         EXPECT_FLOAT_EQ(world.GetCell(1, 6)->burnLeft, 1.0f);
-        EXPECT_TRUE(FireManager::Instance()->GetBurningCells().empty());
+        EXPECT_EQ(FireManager::Instance()->GetBurningCount(), 0u);
         world.SetFogOfWar(true);
     }
 }
