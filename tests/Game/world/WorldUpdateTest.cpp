@@ -6,6 +6,7 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldFrameState.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -16,6 +17,28 @@
 
 namespace
 {
+// A placed entity that counts its frame calls.
+class CountingEntity : public ItemEntity
+{
+public:
+    void Update(float dt) override
+    {
+        ItemEntity::Update(dt);
+        ++updates;
+    }
+    void LateUpdate(float dt) override
+    {
+        ItemEntity::LateUpdate(dt);
+        ++lateUpdates;
+    }
+    void UpdateOnceASecond(float dt) override
+    {
+        (void)dt;
+        ++seconds;
+    }
+    int updates = 0, lateUpdates = 0, seconds = 0;
+};
+
 class WorldUpdateTest : public worldtest::WorldDataTest
 {
 protected:
@@ -31,7 +54,10 @@ protected:
             <block name="seawater" properties="sea_water"/>
             <block name="iron_ore" properties="resource" resource="iron"/>
             <block name="gold_ore" properties="resource" resource="gold"/>)");
-        LoadResourcesAndBlocks();
+        dir.Write("data/items.xml", R"(<items><item name="crate" size="1,1"/></items>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
         Config::Instance()->blocksize = 60;
     }
     void TearDown() override
@@ -282,6 +308,25 @@ TEST_F(WorldUpdateTest, CellMarksEndWhenDoneTimedOutOrLeftUnstruck)
     world.Update(1.0f); // 3.5 s without a strike
     EXPECT_EQ(marks.count(world.CellToIndex(2, 1)), 0u);
     EXPECT_EQ(marks.at(world.CellToIndex(3, 1)).done, 1);
+}
+
+TEST_F(WorldUpdateTest, PlacedEntitiesGetTheirOnceASecondCallInTheFirstFrameAndEverySecond)
+{
+    Make(6, 6);
+    Item* crate = world.FindItem(HashString("crate"));
+    ASSERT_NE(crate, nullptr);
+    Ref<CountingEntity> active(new CountingEntity());
+    Ref<CountingEntity> inactive(new CountingEntity());
+    ASSERT_EQ(world.CreateItemEntity(crate, CellPos{1, 1}, active.Get(), -1), active.Get());
+    ASSERT_EQ(world.CreateItemEntity(crate, CellPos{3, 1}, inactive.Get(), -1), inactive.Get());
+    inactive->SetActive(false);
+    for (int i = 0; i < 5; ++i)
+        world.Update(0.25f);
+    EXPECT_EQ(active->updates, 5);
+    EXPECT_EQ(active->lateUpdates, 5);
+    EXPECT_EQ(active->seconds, 2); // frames 1 and 5
+    EXPECT_EQ(inactive->updates, 0);
+    EXPECT_EQ(inactive->seconds, 0);
 }
 
 TEST_F(WorldUpdateTest, PendingScrollMovesTheCameraOverTheZoomAndStaysOverTheGrid)
