@@ -58,6 +58,15 @@ float HeatRate(const BlockType& type)
     return 0.05f;
 }
 
+// The breaking effect at the cell's centre (the half cell in whole units): not looping, culled
+// and lit.
+void PlayBreakEffect(const CellPos& cell, int32_t size)
+{
+    const vec2f centre(static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2));
+    Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true, true,
+                               0.0f, 0.0f);
+}
+
 BBox GuardBox(const CellPos& cell)
 {
     BBox box;
@@ -225,9 +234,7 @@ void World::UpdateCellMarks(float dt)
         if (mark.breakEffect)
         {
             mark.breakEffect = 0;
-            const vec2f centre(static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2));
-            Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true,
-                                       true, 0.0f, 0.0f);
+            PlayBreakEffect(cell, size);
         }
         if (mark.duration != 0)
         {
@@ -261,10 +268,7 @@ void World::UpdateTimedRemovals()
             if (EnemyManager::Instance()->FindLiveInBox(GuardBox(cell), 1u))
                 continue;
             removal.started = 1;
-            const int32_t size = m_grid.cellSize;
-            const vec2f centre(static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2));
-            Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true,
-                                       true, 0.0f, 0.0f);
+            PlayBreakEffect(cell, m_grid.cellSize);
         }
         if (WorldClock > removal.time)
         {
