@@ -12,9 +12,11 @@
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
 #include "bench/HeadlessBenchEngine.h"
+#include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/Random.h"
 #include "framework/engImageData.h"
+#include "framework/engParticleEmitterRef.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +38,8 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-// A small effect of one system: a few particles a step that drift up and fade.
+// A small effect of one system like the shipped ones (number 10, life 15): a few particles a step
+// that drift and fade, about 30 alive at a time.
 std::string Sparkle()
 {
     auto flat = [](const char* name, float y) {
@@ -48,7 +51,7 @@ std::string Sparkle()
     s += flat("TintStrength", 0) + flat("EmissionAngle", 90) + flat("EmissionRange", 60) + flat("Angle", 0) + flat("X", 20) +
          flat("Y", 20);
     s += "<ParticleSystem Texture=\"dot\"><Colors><Alpha Time=\"0\" a=\"255\"/><Alpha Time=\"1\" a=\"0\"/></Colors>";
-    s += flat("Visibility", 100) + flat("Life", 15) + flat("LifeVariation", 0) + flat("Number", 30) + flat("NumberVariation", 0);
+    s += flat("Visibility", 100) + flat("Life", 15) + flat("LifeVariation", 0) + flat("Number", 10) + flat("NumberVariation", 0);
     for (const char* c : {"Size", "Velocity", "Weight", "Spin", "MotionRand"})
         s += flat(c, 20) + flat((std::string(c) + "Variation").c_str(), 0) +
              "<" + std::string(c) + "OverLife><Point x=\"0\" y=\"100\"/><Point x=\"1\" y=\"60\"/></" + c + "OverLife>";
@@ -76,6 +79,11 @@ struct Scene
             dot.Fill({255, 255, 255, 255});
             dot.SaveToFile(u"gfx/particles/dot.png");
         }
+        // Days and nights of minutes, as the shipped tuning has them (unset, every phase would
+        // last one frame).
+        Config::Instance()->daytime = 600.0f;
+        Config::Instance()->nighttime = 300.0f;
+        Config::Instance()->risefalltime = 60.0f;
         world = std::make_unique<World>();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -149,6 +157,11 @@ void RunFrames(benchmark::State& state, bool scan)
     state.counters["allocations"] =
         benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(frames));
     state.counters["markers"] = static_cast<double>(scene.world->GetFrameState().resourceMarkers.size());
+    int64_t particles = 0;
+    for (int32_t i = 0; i < scene.effects->GetSlotCount(); ++i)
+        if (Effecter::Record* record = scene.effects->GetRecord(i))
+            particles += record->emitter->GetParticleCount(-1);
+    state.counters["particles"] = static_cast<double>(particles);
 }
 
 // An ordinary frame: every step but the resource-marker scan.

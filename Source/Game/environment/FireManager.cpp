@@ -3,14 +3,25 @@
 
 #include "core/UpdateTrace.h"
 
+#include <algorithm>
+
 void FireManager::Update(float dt) { UpdateTrace::Record("FireManager", dt); }
 
 void FireManager::StartFire(const vec2i& cell, bool spreading)
 {
     (void)spreading;
-    m_burning.insert(Key(cell));
+    const uint64_t key = Key(cell);
+    const auto it = std::lower_bound(m_burning.begin(), m_burning.end(), key);
+    if (it == m_burning.end() || *it != key)
+        m_burning.insert(it, key);
 }
 
-void FireManager::Extinguish(const vec2i& cell) { m_burning.erase(Key(cell)); }
+void FireManager::Extinguish(const vec2i& cell)
+{
+    const uint64_t key = Key(cell);
+    const auto it = std::lower_bound(m_burning.begin(), m_burning.end(), key);
+    if (it != m_burning.end() && *it == key)
+        m_burning.erase(it);
+}
 
-bool FireManager::IsBurning(const vec2i& cell) const { return m_burning.count(Key(cell)) != 0; }
+bool FireManager::IsBurning(const vec2i& cell) const { return std::binary_search(m_burning.begin(), m_burning.end(), Key(cell)); }

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <vector>
 
 class FireManager : public IInstance<FireManager>
 {
@@ -25,5 +25,6 @@ private:
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(cell.y)) << 32) | static_cast<uint32_t>(cell.x);
     }
-    std::set<uint64_t> m_burning;
+    // Sorted; it keeps its room, so that cells catching fire and going out allocate nothing.
+    std::vector<uint64_t> m_burning;
 };

@@ -7,6 +7,7 @@
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,9 +69,13 @@ struct WorldFrameState
     std::vector<WorldSoundAnchor> soundAnchors;
     // Runs down each frame; the placed entities get their once-a-second call when it reaches 0.
     float oneSecondTimer = 0.0f;
-    // The clusters of one square of the resource-marker scan (kept so that a scan allocates
-    // nothing once warm).
-    std::vector<WorldResourceMarker> squareClusters;
+    // The clusters of each square of a band of the resource-marker scan (kept so that a scan
+    // allocates nothing once warm).
+    std::vector<std::vector<WorldResourceMarker>> bandClusters;
+    // Per block index of the scan: the resource it yields when it has "resource", else
+    // kNotResource.
+    static constexpr int32_t kNotResource = INT32_MIN;
+    std::vector<int32_t> blockResources;
     // The thinning's buckets of 5 x 5 cells: the first marker of each bucket and the next marker
     // of the same bucket (-1 ends a list), and the near markers of one marker.
     std::vector<int32_t> bucketHeads;

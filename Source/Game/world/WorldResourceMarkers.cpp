@@ -7,6 +7,7 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,18 +22,26 @@ constexpr int32_t kNearSquared = 25;
 // buckets.
 constexpr int32_t kBucket = 5;
 
+// The resource the block yields, or kNotResource (also for no block or an index outside the table).
+int32_t ResourceOf(const std::vector<int32_t>& table, int32_t blockIndex)
+{
+    return blockIndex >= 0 && static_cast<size_t>(blockIndex) < table.size() ? table[static_cast<size_t>(blockIndex)]
+                                                                               : WorldFrameState::kNotResource;
+}
+
 // The cluster of the resource in the square's list (kept in resource order), made on first use.
 WorldResourceMarker& ClusterOf(std::vector<WorldResourceMarker>& clusters, int32_t resource)
 {
-    auto it = std::lower_bound(clusters.begin(), clusters.end(), resource,
-                               [](const WorldResourceMarker& c, int32_t r) { return c.resourceIndex < r; });
-    if (it == clusters.end() || it->resourceIndex != resource)
+    // A square holds few resources: a walk beats a search.
+    size_t at = 0;
+    for (; at < clusters.size() && clusters[at].resourceIndex < resource; ++at)
     {
-        WorldResourceMarker made;
-        made.resourceIndex = resource;
-        it = clusters.insert(it, made);
     }
-    return *it;
+    if (at < clusters.size() && clusters[at].resourceIndex == resource)
+        return clusters[at];
+    WorldResourceMarker made;
+    made.resourceIndex = resource;
+    return *clusters.insert(clusters.begin() + static_cast<std::ptrdiff_t>(at), made);
 }
 
 // Every pair of markers, earlier first, that are both kept, of one resource and near each other:
@@ -77,7 +86,8 @@ void ThinMarkers(WorldFrameState& frame, int32_t width, int32_t height)
                     if (static_cast<size_t>(j) > i && m.resourceIndex == first.resourceIndex && dx * dx + dy * dy < kNearSquared)
                         frame.nearMarkers.push_back(j);
                 }
-        std::sort(frame.nearMarkers.begin(), frame.nearMarkers.end());
+        if (frame.nearMarkers.size() > 1)
+            std::sort(frame.nearMarkers.begin(), frame.nearMarkers.end());
         for (int32_t j : frame.nearMarkers)
         {
             WorldResourceMarker& second = markers[static_cast<size_t>(j)];
@@ -104,55 +114,82 @@ void World::RebuildResourceMarkers()
     if (width <= 0 || height <= 0 || m_grid.cells.empty())
         return;
     const int64_t total = static_cast<int64_t>(m_grid.cells.size());
-    std::vector<WorldResourceMarker>& clusters = frame.squareClusters;
-    for (int32_t top = std::max(m_level.horizonRow, 0); top < height; top += kSquare)
-        for (int32_t left = 0; left < width; left += kSquare)
+    // What each block type yields, looked up once for the whole scan.
+    std::vector<int32_t>& table = frame.blockResources;
+    const std::vector<std::shared_ptr<BlockType>>& types = GetBlockTypes();
+    table.assign(types.size(), WorldFrameState::kNotResource);
+    for (size_t i = 0; i < types.size(); ++i)
+        if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); type && type->HasProperty(Prop_resource))
+            table[i] = type->firstDropResourceIndex;
+    // One cell of a square: the front block, else the back block, when it has "resource".
+    auto count = [&](const WorldCell& cell, int32_t x, int32_t y, std::vector<WorldResourceMarker>& clusters) {
+        if (cell.flags & CellFlags::kHidden)
+            return;
+        int32_t blockIndex = cell.front;
+        int32_t resource = ResourceOf(table, blockIndex);
+        if (resource == WorldFrameState::kNotResource)
         {
-            clusters.clear();
-            // Row by row, 10 cells a row; a square that sticks out past the right edge goes on
-            // in the next grid row.
-            for (int32_t r = 0; r < kSquare; ++r)
+            blockIndex = cell.back;
+            resource = ResourceOf(table, blockIndex);
+            if (resource == WorldFrameState::kNotResource)
+                return;
+        }
+        WorldResourceMarker& cluster = ClusterOf(clusters, resource);
+        cluster.blockIndex = blockIndex;
+        ++cluster.cells;
+        if (cluster.x == 0 && cluster.y == 0)
+        {
+            cluster.x = x;
+            cluster.y = y;
+        }
+        else
+        {
+            cluster.x = (cluster.x + x) / 2;
+            cluster.y = (cluster.y + y) / 2;
+        }
+    };
+    // The squares of a band of 10 rows are walked together, a grid row at a time, so that the
+    // cells are read in memory order; each square still sees its cells row by row, 10 a row.
+    const int32_t squares = (width + kSquare - 1) / kSquare;
+    const int32_t lastLeft = (squares - 1) * kSquare;
+    std::vector<std::vector<WorldResourceMarker>>& band = frame.bandClusters;
+    if (band.size() < static_cast<size_t>(squares))
+        band.resize(static_cast<size_t>(squares));
+    const WorldCell* cells = m_grid.cells.data();
+    for (int32_t top = std::max(m_level.horizonRow, 0); top < height; top += kSquare)
+    {
+        for (int32_t s = 0; s < squares; ++s)
+            band[static_cast<size_t>(s)].clear();
+        for (int32_t r = 0; r < kSquare && top + r < height; ++r)
+        {
+            const int32_t y = top + r;
+            const int64_t rowStart = static_cast<int64_t>(y) * width;
+            for (int32_t s = 0; s < squares; ++s)
             {
-                const int64_t rowStart = static_cast<int64_t>(top + r) * width + left;
-                if (rowStart >= total)
-                    break;
-                const int64_t rowEnd = std::min(rowStart + kSquare, total);
-                for (int64_t index = rowStart; index < rowEnd; ++index)
-                {
-                    const WorldCell& cell = m_grid.cells[static_cast<size_t>(index)];
-                    if (cell.flags & CellFlags::kHidden)
-                        continue;
-                    int32_t blockIndex = cell.front;
-                    const BlockType* type = blockIndex >= 0 ? GetBlockType(blockIndex) : nullptr;
-                    if (!type || !type->HasProperty(Prop_resource))
-                    {
-                        blockIndex = cell.back;
-                        type = blockIndex >= 0 ? GetBlockType(blockIndex) : nullptr;
-                        if (!type || !type->HasProperty(Prop_resource))
-                            continue;
-                    }
-                    const int32_t x = static_cast<int32_t>(index % width);
-                    const int32_t y = static_cast<int32_t>(index / width);
-                    WorldResourceMarker& cluster = ClusterOf(clusters, type->firstDropResourceIndex);
-                    cluster.blockIndex = blockIndex;
-                    ++cluster.cells;
-                    if (cluster.x == 0 && cluster.y == 0)
-                    {
-                        cluster.x = x;
-                        cluster.y = y;
-                    }
-                    else
-                    {
-                        cluster.x = (cluster.x + x) / 2;
-                        cluster.y = (cluster.y + y) / 2;
-                    }
-                }
-                if (rowEnd == total)
-                    break;
+                std::vector<WorldResourceMarker>& clusters = band[static_cast<size_t>(s)];
+                const int32_t right = std::min(s * kSquare + kSquare, width);
+                for (int32_t x = s * kSquare; x < right; ++x)
+                    count(cells[rowStart + x], x, y, clusters);
             }
-            for (const WorldResourceMarker& cluster : clusters)
+            // The last square sticks out past the right edge: it goes on in the next grid row,
+            // up to the end of the grid.
+            int32_t x = 0;
+            int32_t spillY = y + 1;
+            const int64_t end = std::min(rowStart + lastLeft + kSquare, total);
+            for (int64_t index = rowStart + width; index < end; ++index, ++x)
+            {
+                if (x == width)
+                {
+                    x = 0;
+                    ++spillY;
+                }
+                count(cells[index], x, spillY, band[static_cast<size_t>(squares - 1)]);
+            }
+        }
+        for (int32_t s = 0; s < squares; ++s)
+            for (const WorldResourceMarker& cluster : band[static_cast<size_t>(s)])
                 if (cluster.cells > kMinClusterCells)
                     frame.resourceMarkers.push_back(cluster);
-        }
+    }
     ThinMarkers(frame, width, height);
 }
