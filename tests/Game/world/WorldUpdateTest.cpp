@@ -236,6 +236,24 @@ TEST_F(WorldUpdateTest, ResourceMarkersAreClustersOfMoreThanTwoCellsThinnedByNea
     }
 }
 
+TEST_F(WorldUpdateTest, ASquarePastTheRightEdgeGoesOnInTheNextGridRow)
+{
+    // Width 15: the square at column 10 reads 10 cells a row, the last 5 of them from the start
+    // of the next grid row, so (1, 1) counts for it (and for the square at column 0).
+    Make(15, 20);
+    world.SetHorizonRow(0);
+    Put(13, 0, "iron_ore");
+    Put(14, 0, "iron_ore");
+    Put(1, 1, "iron_ore");
+    world.Update(0.1f);
+    const std::vector<WorldResourceMarker>& markers = world.GetFrameState().resourceMarkers;
+    ASSERT_EQ(markers.size(), 1u);
+    // (13, 0), then (13, 0), then ((13 + 1) / 2, (0 + 1) / 2).
+    EXPECT_EQ(markers[0].x, 7);
+    EXPECT_EQ(markers[0].y, 0);
+    EXPECT_EQ(markers[0].cells, 3);
+}
+
 TEST_F(WorldUpdateTest, TheResourceScanRunsEveryTenSecondsBelowTheHorizon)
 {
     Make(10, 20);
