@@ -397,16 +397,7 @@ void Game::UpdateControlledDwarf(float raw)
     dwarf->controlVertical = vertical;
 }
 
-void Game::ApplyCameraScroll()
-{
-    const vec2f pending = m_world->GetPendingScroll();
-    if (pending.x == 0.0f && pending.y == 0.0f)
-        return;
-    const float zoom = Scale::GetZoom();
-    const vec2f offset = m_world->GetCameraOffset();
-    m_world->SetCameraOffset(offset.x + pending.x / zoom, offset.y + pending.y / zoom);
-    m_world->ClearPendingScroll();
-}
+void Game::ApplyCameraScroll() { m_world->ApplyPendingScroll(); }
 
 void Game::UpdateCameraMove(float raw)
 {

@@ -7,14 +7,21 @@
 
 void FireManager::Update(float dt) { UpdateTrace::Record("FireManager", dt); }
 
-bool FireManager::IsBurning(const CellPos& cell) const
+void FireManager::StartFire(const vec2i& cell, bool spreading)
 {
-    return std::find(m_burning.begin(), m_burning.end(), cell) != m_burning.end();
+    (void)spreading;
+    const uint64_t key = Key(cell);
+    const auto it = std::lower_bound(m_burning.begin(), m_burning.end(), key);
+    if (it == m_burning.end() || *it != key)
+        m_burning.insert(it, key);
 }
 
-void FireManager::SetBurning(const CellPos& cell, bool burning)
+void FireManager::Extinguish(const vec2i& cell)
 {
-    std::erase(m_burning, cell);
-    if (burning)
-        m_burning.push_back(cell);
+    const uint64_t key = Key(cell);
+    const auto it = std::lower_bound(m_burning.begin(), m_burning.end(), key);
+    if (it != m_burning.end() && *it == key)
+        m_burning.erase(it);
 }
+
+bool FireManager::IsBurning(const vec2i& cell) const { return std::binary_search(m_burning.begin(), m_burning.end(), Key(cell)); }

@@ -12,6 +12,8 @@ class Trees : public ReferenceCount
 public:
     explicit Trees(World* world) : m_world(world) {}
     World* GetWorld() const { return m_world; }
+    // The world's frame update; nothing yet.
+    void Update(float dt) { (void)dt; }
 
 private:
     World* m_world;

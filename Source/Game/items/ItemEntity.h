@@ -46,6 +46,8 @@ public:
     virtual void OnPlaced() {}
     // Called for every placed entity once a whole world was loaded; nothing here.
     virtual void OnWorldLoaded() {}
+    // Called by the world's frame update once a second, with the frame time; nothing here.
+    virtual void UpdateOnceASecond(float dt) { (void)dt; }
 
     // The world removes marked entities in its entity pass.
     void MarkRemoved() { m_removeMark = 1; }

@@ -28,6 +28,13 @@ public:
     virtual View GetRenderView() const = 0;
     // The light at a world point for things that are not cells, opaque.
     virtual Color3i GetRenderLight(const vec2f& worldPoint) = 0;
+    // The light of a cell as the cell passes see it (with the cell's own flags); by default the
+    // light at the cell's centre.
+    virtual Color3i GetRenderCellLight(const vec2i& cell)
+    {
+        const float size = static_cast<float>(GetRenderView().cellSize);
+        return GetRenderLight(vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
+    }
     // The world point, and the cell, under a screen point.
     virtual vec2f RenderScreenToWorld(const vec2f& screen) const = 0;
     virtual vec2i RenderScreenToCell(const vec2f& screen) const = 0;

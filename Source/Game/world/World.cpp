@@ -14,6 +14,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLights.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
@@ -35,7 +36,8 @@ namespace
 
 World::World()
     : m_data(std::make_unique<WorldDefinitions>()), m_visuals(std::make_unique<WorldVisuals>()),
-      m_entities(std::make_unique<WorldEntityLists>()), m_lights(std::make_unique<WorldLights>())
+      m_entities(std::make_unique<WorldEntityLists>()), m_lights(std::make_unique<WorldLights>()),
+      m_frame(std::make_unique<WorldFrameState>())
 {
 }
 

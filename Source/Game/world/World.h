@@ -5,7 +5,7 @@
 // level state, the view and the edit state here by value; the data definitions, the pictures, the
 // entities and the lights behind pointers, so that this header needs none of their classes. Files
 // that only name cells include WorldTypes.h.
-// Not yet here: drawing and the per-frame update.
+// Not yet here: drawing.
 #pragma once
 
 #include "Source/Game/objects/IGameWorld.h"
@@ -55,6 +55,7 @@ struct PropertyValue;
 struct StaticLight;
 struct WorldDefinitions;
 struct WorldEntityLists;
+struct WorldFrameState;
 struct WorldLayerImage;
 struct WorldLights;
 struct WorldMask;
@@ -364,10 +365,27 @@ public:
     // 7. The cached dirt, sand and lava indices, and new houses and trees.
     void InitServices();
 
-    // The world's per-frame update. Stand-in: it only records that it ran for the running game's
-    // order of updates; the flag queue, timed crashes, cell effects, burning cells and the day
-    // cycle come with the world's frame.
+    // ---- Frame update (WorldUpdate.cpp) ----
+    // The world's own work of one frame, in a fixed order: the lava-bottom heat and the day and
+    // night cycle (in a game world), blink markers, the animated block types' and the world's
+    // effects, resource glows, the resource-marker scan every 10 s, sound anchors, cell marks,
+    // timed block removals (one a frame), dropped entities, placed entities with their
+    // once-a-second call, and last the trees and houses.
     void Update(float dt);
+    // Applies the scroll asked for since the last step: the camera offset moves by it over the
+    // zoom and, in a game world, stays over the grid.
+    void ApplyPendingScroll();
+    // The cell under the centre of the view.
+    CellPos GetScreenCenterCell() const;
+    const vec2f& GetScrollTotal() const { return m_view.scrollTotal; }
+    // The markers, glows, resource markers, sound anchors and timers of the frame update.
+    WorldFrameState& GetFrameState() { return *m_frame; }
+    // Destroys the block at the cell (blockIndex -1: whatever stands there, front layer first).
+    // Stand-in: the block is taken out of its layer; the drops, the peers, the rewards and every
+    // other consequence of a dig come with block destruction.
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited, bool drop);
+    // Seconds between two resource-marker scans.
+    static constexpr float kResourceMarkerPeriod = 10.0f;
 
     // Data look-ups; the first match in table order.
     BlockType* FindBlockTypeByName(const HashString& name) const;
@@ -463,6 +481,7 @@ public:
     // ---- What the drawing reads (WorldRenderView.cpp) ----
     View GetRenderView() const override;
     Color3i GetRenderLight(const vec2f& worldPoint) override;
+    Color3i GetRenderCellLight(const vec2i& cell) override;
     vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
     vec2i RenderScreenToCell(const vec2f& screen) const override;
 
@@ -662,6 +681,19 @@ private:
     void SetGridSize(int32_t width, int32_t height);
     // New background records for the current size.
     void MakeBackground() { m_background.Make(m_grid.width, m_grid.height); }
+    // Steps of the frame update.
+    void UpdateLavaHeat(float dt);
+    void UpdateBlinkMarkers(float dt);
+    void UpdateSoundAnchors();
+    void UpdateCellMarks(float dt);
+    void UpdateTimedRemovals();
+    void UpdateDroppedEntities(float dt);
+    void UpdatePlacedEntities(float dt);
+public:
+    // The resource markers, made anew from the grid below the horizon (WorldResourceMarkers.cpp).
+    void RebuildResourceMarkers();
+
+private:
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
     WorldLevelState m_level;
@@ -671,6 +703,7 @@ private:
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
     std::unique_ptr<WorldLights> m_lights;
+    std::unique_ptr<WorldFrameState> m_frame;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old

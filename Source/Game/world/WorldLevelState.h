@@ -50,6 +50,12 @@ struct CellMark
     uint8_t done = 0;
     // The break effect of the finished job (not saved).
     uint8_t breakEffect = 0;
+    // What the player is shown while digging goes on (not saved): the strength shown falls towards
+    // the remaining strength once the strike delay has run out; a mark not struck for over 3 s
+    // is done.
+    float shownStrength = 0.0f;
+    float strikeDelay = 0.0f;
+    float sinceStrike = 0.0f;
 };
 
 // The world's own running state of the state block, in one place for the writer and the reader.

@@ -19,6 +19,12 @@ Color3i World::GetRenderLight(const vec2f& worldPoint)
     return Color3i(255, 255, 255);
 }
 
+Color3i World::GetRenderCellLight(const vec2i& cell)
+{
+    const CellPos at{cell.x, cell.y};
+    return GetLightAtCell(at, GetCellFlagsAt(at), -1);
+}
+
 vec2i World::RenderScreenToCell(const vec2f& screen) const
 {
     const CellPos cell = ScreenToCell(screen);

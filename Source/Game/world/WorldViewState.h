@@ -21,6 +21,8 @@ struct WorldViewState
     float cellSizeZoomed = 0.0f;
     // Screen pixels the world update scrolls by.
     vec2f pendingScroll{0.0f, 0.0f};
+    // Screen pixels of every scroll step applied.
+    vec2f scrollTotal{0.0f, 0.0f};
     vec2i pointerPosition{0, 0};
     // Set for the world of a running game (the camera is clamped to its edges).
     uint8_t gameWorldFlag = 0;

@@ -6,6 +6,7 @@
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "core/Config.h"
 #include "core/Random.h"
 #include "core/UpdateTrace.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -103,6 +104,9 @@ TEST_F(WorldUpdateTest, TheGameplayMusicFollowsTheDayPhase)
     Game* game = Play();
     gametest::UseTestSounds();
     World* world = game->GetWorld();
+    // The world's day and night cycle runs in its update: phases long enough to stay put.
+    Config::Instance()->risefalltime = 1000.0f;
+    Config::Instance()->nighttime = 1000.0f;
     world->SetDayPhase(1);
     game->Update(1.0f / 60.0f);
     ASSERT_TRUE(game->GetAmbientSounds()[0]);

@@ -1,0 +1,84 @@
+// What the world's frame update keeps between frames: blinking markers, resource glows and the
+// resource markers of the map view with their timers, the looping sounds tied to cells, the
+// once-a-second timer of the placed entities.
+#pragma once
+
+#include "Source/Game/render/SoundInstance.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class engParticleEmitterRef;
+
+// A marker that blinks a number of times.
+struct WorldBlinkMarker
+{
+    vec2f position;
+    float timeLeft = 0.0f;
+    int32_t blinksLeft = 0;
+    uint8_t flag = 0;
+};
+
+// A "res_glow" emitter at a cell, with the mark its request sets each frame.
+struct WorldResourceGlow
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    std::unique_ptr<engParticleEmitterRef> emitter;
+    uint8_t requested = 0;
+};
+
+// A cluster of resource blocks for the map view.
+struct WorldResourceMarker
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t blockIndex = 0;
+    int32_t resourceIndex = 0;
+    int32_t cells = 0;
+    uint8_t removed = 0;
+};
+
+// A looping sound tied to a cell.
+struct WorldSoundAnchor
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    Ref<SoundInstance> sound;
+    uint8_t release = 0;
+};
+
+struct WorldFrameState
+{
+    WorldFrameState();
+    ~WorldFrameState();
+    WorldFrameState(const WorldFrameState&) = delete;
+    WorldFrameState& operator=(const WorldFrameState&) = delete;
+
+    std::vector<WorldBlinkMarker> blinkMarkers;
+    std::vector<WorldResourceGlow> resourceGlows;
+    // A new glow may be made only while this is at most 0.
+    float glowCooldown = 0.0f;
+    // Counts down to the next resource-marker scan.
+    float resourceMarkerTimer = 0.0f;
+    std::vector<WorldResourceMarker> resourceMarkers;
+    std::vector<WorldSoundAnchor> soundAnchors;
+    // Runs down each frame; the placed entities get their once-a-second call when it reaches 0.
+    float oneSecondTimer = 0.0f;
+    // The clusters of each square of a band of the resource-marker scan (kept so that a scan
+    // allocates nothing once warm).
+    std::vector<std::vector<WorldResourceMarker>> bandClusters;
+    // Per block index of the scan: the resource it yields when it has "resource", else
+    // kNotResource.
+    static constexpr int32_t kNotResource = INT32_MIN;
+    std::vector<int32_t> blockResources;
+    // The thinning's buckets of 5 x 5 cells: the first marker of each bucket and the next marker
+    // of the same bucket (-1 ends a list), and the near markers of one marker.
+    std::vector<int32_t> bucketHeads;
+    std::vector<int32_t> bucketNext;
+    std::vector<int32_t> nearMarkers;
+};

@@ -1,0 +1,195 @@
+// The resource markers of the map view: clusters of resource blocks found below the horizon in
+// squares of 10 x 10 cells, thinned so that two markers of one resource are never close.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldFrameState.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kSquare = 10;
+// A square's cluster needs more cells than this to become a marker.
+constexpr int32_t kMinClusterCells = 2;
+// Two markers of one resource closer than this (squared, in cells) are thinned.
+constexpr int32_t kNearSquared = 25;
+// The buckets of the thinning are as wide as the nearness, so near markers lie in neighbouring
+// buckets.
+constexpr int32_t kBucket = 5;
+
+// The resource the block yields, or kNotResource (also for no block or an index outside the table).
+int32_t ResourceOf(const std::vector<int32_t>& table, int32_t blockIndex)
+{
+    return blockIndex >= 0 && static_cast<size_t>(blockIndex) < table.size() ? table[static_cast<size_t>(blockIndex)]
+                                                                               : WorldFrameState::kNotResource;
+}
+
+// The cluster of the resource in the square's list (kept in resource order), made on first use.
+WorldResourceMarker& ClusterOf(std::vector<WorldResourceMarker>& clusters, int32_t resource)
+{
+    // A square holds few resources: a walk beats a search.
+    size_t at = 0;
+    for (; at < clusters.size() && clusters[at].resourceIndex < resource; ++at)
+    {
+    }
+    if (at < clusters.size() && clusters[at].resourceIndex == resource)
+        return clusters[at];
+    WorldResourceMarker made;
+    made.resourceIndex = resource;
+    return *clusters.insert(clusters.begin() + static_cast<std::ptrdiff_t>(at), made);
+}
+
+// Every pair of markers, earlier first, that are both kept, of one resource and near each other:
+// the one with fewer cells is removed, the earlier one on a tie. Near markers are found through
+// buckets and visited in list order, which gives the same result as trying every pair.
+void ThinMarkers(WorldFrameState& frame, int32_t width, int32_t height)
+{
+    std::vector<WorldResourceMarker>& markers = frame.resourceMarkers;
+    if (markers.size() < 2)
+        return;
+    const int32_t columns = width / kBucket + 1;
+    const int32_t rows = height / kBucket + 1;
+    frame.bucketHeads.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), -1);
+    frame.bucketNext.assign(markers.size(), -1);
+    auto bucketOf = [&](const WorldResourceMarker& m) {
+        const int32_t bx = std::clamp(m.x / kBucket, 0, columns - 1);
+        const int32_t by = std::clamp(m.y / kBucket, 0, rows - 1);
+        return static_cast<size_t>(by) * static_cast<size_t>(columns) + static_cast<size_t>(bx);
+    };
+    for (size_t i = markers.size(); i-- > 0;)
+    {
+        const size_t bucket = bucketOf(markers[i]);
+        frame.bucketNext[i] = frame.bucketHeads[bucket];
+        frame.bucketHeads[bucket] = static_cast<int32_t>(i);
+    }
+    for (size_t i = 0; i < markers.size(); ++i)
+    {
+        WorldResourceMarker& first = markers[i];
+        if (first.removed)
+            continue;
+        frame.nearMarkers.clear();
+        const int32_t bx = std::clamp(first.x / kBucket, 0, columns - 1);
+        const int32_t by = std::clamp(first.y / kBucket, 0, rows - 1);
+        for (int32_t y = std::max(by - 1, 0); y <= std::min(by + 1, rows - 1); ++y)
+            for (int32_t x = std::max(bx - 1, 0); x <= std::min(bx + 1, columns - 1); ++x)
+                for (int32_t j = frame.bucketHeads[static_cast<size_t>(y * columns + x)]; j >= 0;
+                     j = frame.bucketNext[static_cast<size_t>(j)])
+                {
+                    const WorldResourceMarker& m = markers[static_cast<size_t>(j)];
+                    const int32_t dx = m.x - first.x;
+                    const int32_t dy = m.y - first.y;
+                    if (static_cast<size_t>(j) > i && m.resourceIndex == first.resourceIndex && dx * dx + dy * dy < kNearSquared)
+                        frame.nearMarkers.push_back(j);
+                }
+        if (frame.nearMarkers.size() > 1)
+            std::sort(frame.nearMarkers.begin(), frame.nearMarkers.end());
+        for (int32_t j : frame.nearMarkers)
+        {
+            WorldResourceMarker& second = markers[static_cast<size_t>(j)];
+            if (second.removed)
+                continue;
+            if (second.cells < first.cells)
+                second.removed = 1;
+            else
+            {
+                first.removed = 1;
+                break;
+            }
+        }
+    }
+}
+} // namespace
+
+void World::RebuildResourceMarkers()
+{
+    WorldFrameState& frame = *m_frame;
+    frame.resourceMarkers.clear();
+    const int32_t width = m_grid.width;
+    const int32_t height = m_grid.height;
+    if (width <= 0 || height <= 0 || m_grid.cells.empty())
+        return;
+    const int64_t total = static_cast<int64_t>(m_grid.cells.size());
+    // What each block type yields, looked up once for the whole scan.
+    std::vector<int32_t>& table = frame.blockResources;
+    const std::vector<std::shared_ptr<BlockType>>& types = GetBlockTypes();
+    table.assign(types.size(), WorldFrameState::kNotResource);
+    for (size_t i = 0; i < types.size(); ++i)
+        if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); type && type->HasProperty(Prop_resource))
+            table[i] = type->firstDropResourceIndex;
+    // One cell of a square: the front block, else the back block, when it has "resource".
+    auto count = [&](const WorldCell& cell, int32_t x, int32_t y, std::vector<WorldResourceMarker>& clusters) {
+        if (cell.flags & CellFlags::kHidden)
+            return;
+        int32_t blockIndex = cell.front;
+        int32_t resource = ResourceOf(table, blockIndex);
+        if (resource == WorldFrameState::kNotResource)
+        {
+            blockIndex = cell.back;
+            resource = ResourceOf(table, blockIndex);
+            if (resource == WorldFrameState::kNotResource)
+                return;
+        }
+        WorldResourceMarker& cluster = ClusterOf(clusters, resource);
+        cluster.blockIndex = blockIndex;
+        ++cluster.cells;
+        if (cluster.x == 0 && cluster.y == 0)
+        {
+            cluster.x = x;
+            cluster.y = y;
+        }
+        else
+        {
+            cluster.x = (cluster.x + x) / 2;
+            cluster.y = (cluster.y + y) / 2;
+        }
+    };
+    // The squares of a band of 10 rows are walked together, a grid row at a time, so that the
+    // cells are read in memory order; each square still sees its cells row by row, 10 a row.
+    const int32_t squares = (width + kSquare - 1) / kSquare;
+    const int32_t lastLeft = (squares - 1) * kSquare;
+    std::vector<std::vector<WorldResourceMarker>>& band = frame.bandClusters;
+    if (band.size() < static_cast<size_t>(squares))
+        band.resize(static_cast<size_t>(squares));
+    const WorldCell* cells = m_grid.cells.data();
+    for (int32_t top = std::max(m_level.horizonRow, 0); top < height; top += kSquare)
+    {
+        for (int32_t s = 0; s < squares; ++s)
+            band[static_cast<size_t>(s)].clear();
+        for (int32_t r = 0; r < kSquare && top + r < height; ++r)
+        {
+            const int32_t y = top + r;
+            const int64_t rowStart = static_cast<int64_t>(y) * width;
+            for (int32_t s = 0; s < squares; ++s)
+            {
+                std::vector<WorldResourceMarker>& clusters = band[static_cast<size_t>(s)];
+                const int32_t right = std::min(s * kSquare + kSquare, width);
+                for (int32_t x = s * kSquare; x < right; ++x)
+                    count(cells[rowStart + x], x, y, clusters);
+            }
+            // The last square sticks out past the right edge: it goes on in the next grid row,
+            // up to the end of the grid.
+            int32_t x = 0;
+            int32_t spillY = y + 1;
+            const int64_t end = std::min(rowStart + lastLeft + kSquare, total);
+            for (int64_t index = rowStart + width; index < end; ++index, ++x)
+            {
+                if (x == width)
+                {
+                    x = 0;
+                    ++spillY;
+                }
+                count(cells[index], x, spillY, band[static_cast<size_t>(squares - 1)]);
+            }
+        }
+        for (int32_t s = 0; s < squares; ++s)
+            for (const WorldResourceMarker& cluster : band[static_cast<size_t>(s)])
+                if (cluster.cells > kMinClusterCells)
+                    frame.resourceMarkers.push_back(cluster);
+    }
+    ThinMarkers(frame, width, height);
+}

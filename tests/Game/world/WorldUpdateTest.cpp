@@ -1,0 +1,391 @@
+// The world's frame update: the lava-bottom heat, timed block removals, the resource-marker scan,
+// blink markers, cell marks, and the scroll step of the view.
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/world/WorldFrameState.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "core/Config.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// A placed entity that counts its frame calls.
+class CountingEntity : public ItemEntity
+{
+public:
+    void Update(float dt) override
+    {
+        ItemEntity::Update(dt);
+        ++updates;
+    }
+    void LateUpdate(float dt) override
+    {
+        ItemEntity::LateUpdate(dt);
+        ++lateUpdates;
+    }
+    void UpdateOnceASecond(float dt) override
+    {
+        (void)dt;
+        ++seconds;
+    }
+    int updates = 0, lateUpdates = 0, seconds = 0;
+};
+
+class WorldUpdateTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="iron"/><resource name="gold"/>)");
+        Blocks(R"(<block name="lava" properties="lava"/>
+            <block name="wood" properties="wooden"/>
+            <block name="granite" properties="stone"/>
+            <block name="steel" properties="metallic"/>
+            <block name="clay"/>
+            <block name="seawater" properties="sea_water"/>
+            <block name="iron_ore" properties="resource" resource="iron"/>
+            <block name="gold_ore" properties="resource" resource="gold"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="crate" size="1,1"/></items>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        Config::Instance()->blocksize = 60;
+    }
+    void TearDown() override
+    {
+        WorldClock = 0.0f;
+        FireManager::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        Effecter::ReleaseInstance();
+        Config::ReleaseInstance();
+        Scale::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+
+    // An open world (no cell hidden) of the size with nothing in it.
+    void Make(int32_t width, int32_t height)
+    {
+        world.Reset();
+        world.Create(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                world.GetCell(x, y)->flags = 0;
+    }
+    void Put(int32_t x, int32_t y, const char* name) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id); }
+    void RunSeconds(float seconds, float step)
+    {
+        for (float t = 0.0f; t < seconds; t += step)
+            world.Update(step);
+    }
+};
+
+TEST_F(WorldUpdateTest, LavaBurnsTheBlocksAboveItFasterTheLowerTheyLie)
+{
+    // Rows 6 (height - 4) down to 3 (height - 7) are heated; a wooden block loses 0.1 of its
+    // reserve a second in row 6, half of that in each row above.
+    struct Case
+    {
+        const char* block;
+        int32_t row;
+        float seconds;
+    };
+    const Case cases[] = {{"wood", 6, 10.0f}, {"wood", 5, 20.0f}, {"wood", 3, 80.0f}, {"granite", 6, 1.0f / 0.033f},
+                          {"steel", 6, 1.0f / 0.016f}, {"clay", 6, 20.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.block) + " in row " + std::to_string(c.row));
+        Make(5, 10);
+        Put(2, 9, "lava");
+        Put(1, c.row, c.block);
+        RunSeconds(c.seconds - 0.5f, 0.5f);
+        EXPECT_EQ(world.GetFrontBlockIndex(1, c.row), Block(c.block).id);
+        EXPECT_TRUE(FireManager::Instance()->IsBurning(vec2i(1, c.row)));
+        RunSeconds(1.0f, 0.5f);
+        EXPECT_EQ(world.GetFrontBlockIndex(1, c.row), -1);
+        EXPECT_FALSE(FireManager::Instance()->IsBurning(vec2i(1, c.row)));
+        // The next block starts from a full reserve.
+        EXPECT_FLOAT_EQ(world.GetCell(1, c.row)->burnLeft, 1.0f);
+    }
+}
+
+TEST_F(WorldUpdateTest, AHeatedCellCatchesFireOnlyInItsLastTenSeconds)
+{
+    Make(5, 10);
+    Put(2, 9, "lava");
+    Put(0, 5, "wood"); // 0.05 a second: 20 s in all
+    Put(3, 6, "wood");
+    world.GetCell(3, 6)->flags = CellFlags::kHidden;
+    RunSeconds(9.5f, 0.5f);
+    EXPECT_FALSE(FireManager::Instance()->IsBurning(vec2i(0, 5)));
+    RunSeconds(1.0f, 0.5f);
+    EXPECT_TRUE(FireManager::Instance()->IsBurning(vec2i(0, 5)));
+    // A hidden cell burns out without showing fire.
+    EXPECT_FALSE(FireManager::Instance()->IsBurning(vec2i(3, 6)));
+    EXPECT_EQ(world.GetFrontBlockIndex(3, 6), -1);
+}
+
+TEST_F(WorldUpdateTest, NoHeatWithoutLavaBelowTheMiddleOrWithTheFogOfWarOff)
+{
+    for (bool lava : {false, true})
+    {
+        Make(5, 10);
+        if (lava)
+        {
+            Put(2, 9, "lava");
+            world.SetFogOfWar(false);
+        }
+        else
+            Put(1, 9, "lava");
+        Put(1, 6, "wood");
+        Put(3, 6, "seawater");
+        RunSeconds(30.0f, 0.5f);
+        EXPECT_EQ(world.GetFrontBlockIndex(1, 6), Block("wood").id);
+        EXPECT_FLOAT_EQ(world.GetCell(1, 6)->burnLeft, 1.0f);
+        EXPECT_EQ(FireManager::Instance()->GetBurningCount(), 0u);
+        world.SetFogOfWar(true);
+    }
+}
+
+TEST_F(WorldUpdateTest, TwoRemovalsDueInOneFrameRunInTwoFrames)
+{
+    Make(6, 6);
+    Put(1, 1, "clay");
+    Put(2, 1, "clay");
+    Put(3, 1, "granite");
+    world.GetCell(4, 1)->back = static_cast<int16_t>(Block("clay").id);
+    const int32_t clay = Block("clay").id;
+    std::vector<World::TimedRemoval>& removals = world.GetRunningState().timedRemovals;
+    removals = {{clay, world.CellToIndex(1, 1), 0, 5.0f},
+                {clay, world.CellToIndex(2, 1), 0, 5.0f},
+                {clay, world.CellToIndex(3, 1), 0, 5.0f},
+                {clay, world.CellToIndex(4, 1), 0, 5.0f}};
+    WorldClock = 4.5f;
+    world.Update(0.1f);
+    EXPECT_EQ(removals.size(), 4u);
+    EXPECT_EQ(removals[0].started, 1);
+    EXPECT_EQ(world.GetFrontBlockIndex(1, 1), clay);
+
+    WorldClock = 6.0f;
+    world.Update(0.1f);
+    EXPECT_EQ(world.GetFrontBlockIndex(1, 1), -1);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 1), clay);
+    ASSERT_EQ(removals.size(), 3u);
+    world.Update(0.1f);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 1), -1);
+    ASSERT_EQ(removals.size(), 2u);
+    // The cell holds another block now: the record goes, the cell stays.
+    world.Update(0.1f);
+    EXPECT_EQ(world.GetFrontBlockIndex(3, 1), Block("granite").id);
+    ASSERT_EQ(removals.size(), 1u);
+    // A block in the back layer is removed there.
+    world.Update(0.1f);
+    EXPECT_EQ(world.GetBackBlockIndex(4, 1), -1);
+    EXPECT_TRUE(removals.empty());
+}
+
+TEST_F(WorldUpdateTest, ResourceMarkersAreClustersOfMoreThanTwoCellsThinnedByNearness)
+{
+    Make(30, 30);
+    world.SetHorizonRow(0);
+    // Square (0, 0): three iron cells, the cluster ending at (8, 1).
+    for (int32_t x : {7, 8, 9})
+        Put(x, 1, "iron_ore");
+    // Square (10, 0): four iron cells, ending at (12, 1), 4 cells from the first: it stays.
+    for (int32_t x : {10, 11, 12, 13})
+        Put(x, 1, "iron_ore");
+    // Square (20, 0): gold, three cells, one in the back layer, and a hidden fourth.
+    Put(20, 2, "gold_ore");
+    Put(21, 2, "gold_ore");
+    world.GetCell(22, 2)->back = static_cast<int16_t>(Block("gold_ore").id);
+    Put(23, 2, "gold_ore");
+    world.GetCell(23, 2)->flags = CellFlags::kHidden;
+    // Square (0, 10): only two iron cells, no marker.
+    Put(1, 11, "iron_ore");
+    Put(2, 11, "iron_ore");
+    world.Update(0.1f);
+
+    struct Expected
+    {
+        int32_t x, y;
+        const char* block;
+        const char* resource;
+        int32_t cells;
+        uint8_t removed;
+    };
+    const Expected expected[] = {{8, 1, "iron_ore", "iron", 3, 1}, {12, 1, "iron_ore", "iron", 4, 0}, {21, 2, "gold_ore", "gold", 3, 0}};
+    const std::vector<WorldResourceMarker>& markers = world.GetFrameState().resourceMarkers;
+    ASSERT_EQ(markers.size(), std::size(expected));
+    for (size_t i = 0; i < markers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(markers[i].x, expected[i].x);
+        EXPECT_EQ(markers[i].y, expected[i].y);
+        EXPECT_EQ(markers[i].blockIndex, Block(expected[i].block).id);
+        EXPECT_EQ(markers[i].resourceIndex, ResourceIndex(expected[i].resource));
+        EXPECT_EQ(markers[i].cells, expected[i].cells);
+        EXPECT_EQ(markers[i].removed, expected[i].removed);
+    }
+}
+
+TEST_F(WorldUpdateTest, ASquarePastTheRightEdgeGoesOnInTheNextGridRow)
+{
+    // Width 15: the square at column 10 reads 10 cells a row, the last 5 of them from the start
+    // of the next grid row, so (1, 1) counts for it (and for the square at column 0).
+    Make(15, 20);
+    world.SetHorizonRow(0);
+    Put(13, 0, "iron_ore");
+    Put(14, 0, "iron_ore");
+    Put(1, 1, "iron_ore");
+    world.Update(0.1f);
+    const std::vector<WorldResourceMarker>& markers = world.GetFrameState().resourceMarkers;
+    ASSERT_EQ(markers.size(), 1u);
+    // (13, 0), then (13, 0), then ((13 + 1) / 2, (0 + 1) / 2).
+    EXPECT_EQ(markers[0].x, 7);
+    EXPECT_EQ(markers[0].y, 0);
+    EXPECT_EQ(markers[0].cells, 3);
+}
+
+TEST_F(WorldUpdateTest, TheResourceScanRunsEveryTenSecondsBelowTheHorizon)
+{
+    Make(10, 20);
+    world.SetHorizonRow(10);
+    for (int32_t x : {1, 2, 3})
+        Put(x, 5, "iron_ore"); // above the horizon: never counted
+    world.Update(0.5f);
+    EXPECT_TRUE(world.GetFrameState().resourceMarkers.empty());
+    for (int32_t x : {1, 2, 3})
+        Put(x, 15, "iron_ore");
+    world.Update(9.0f);
+    EXPECT_TRUE(world.GetFrameState().resourceMarkers.empty());
+    world.Update(1.0f);
+    ASSERT_EQ(world.GetFrameState().resourceMarkers.size(), 1u);
+    EXPECT_EQ(world.GetFrameState().resourceMarkers[0].y, 15);
+}
+
+TEST_F(WorldUpdateTest, BlinkMarkersBlinkTheirCountThenGo)
+{
+    Make(4, 4);
+    Config::Instance()->blinktime = 0.5f;
+    std::vector<WorldBlinkMarker>& markers = world.GetFrameState().blinkMarkers;
+    markers = {{vec2f(1.0f, 1.0f), 0.25f, 2, 0}, {vec2f(2.0f, 2.0f), 5.0f, 1, 0}};
+    world.Update(0.25f); // the first blinks: 1 left
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_FLOAT_EQ(markers[0].timeLeft, 0.5f);
+    EXPECT_EQ(markers[0].blinksLeft, 1);
+    world.Update(0.5f); // its last blink: the second marker takes its place
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].position, vec2f(2.0f, 2.0f));
+    EXPECT_FLOAT_EQ(markers[0].timeLeft, 4.25f);
+}
+
+TEST_F(WorldUpdateTest, CellMarksEndWhenDoneTimedOutOrLeftUnstruck)
+{
+    Make(4, 4);
+    std::map<int32_t, CellMark>& marks = world.GetCellMarks();
+    CellMark done;
+    done.done = 1;
+    CellMark timed;
+    timed.startTime = 1.0f;
+    timed.duration = 5;
+    CellMark dug;
+    dug.strength = 4.0f;
+    dug.initialStrength = 10.0f;
+    dug.shownStrength = 10.0f;
+    dug.strikeDelay = 0.5f;
+    dug.breakEffect = 1;
+    marks[world.CellToIndex(1, 1)] = done;
+    marks[world.CellToIndex(2, 1)] = timed;
+    marks[world.CellToIndex(3, 1)] = dug;
+    world.SetCellFlags(1, 1, CellFlags::kMarked);
+    WorldClock = 4.5f;
+    world.Update(0.5f);
+    EXPECT_EQ(marks.count(world.CellToIndex(1, 1)), 0u);
+    EXPECT_FALSE(world.TestCellFlags(1, 1, CellFlags::kMarked));
+    EXPECT_EQ(marks.at(world.CellToIndex(2, 1)).done, 0);
+    const CellMark& shown = marks.at(world.CellToIndex(3, 1));
+    EXPECT_EQ(shown.breakEffect, 0);
+    EXPECT_FLOAT_EQ(shown.strikeDelay, 0.0f);
+    EXPECT_FLOAT_EQ(shown.shownStrength, 10.0f);
+    world.Update(0.5f); // falls by 10 x 0.5 x 0.5
+    EXPECT_FLOAT_EQ(shown.shownStrength, 7.5f);
+    world.Update(1.0f); // stops at the remaining strength
+    EXPECT_FLOAT_EQ(shown.shownStrength, 4.0f);
+    // 5 s - (5 s - 1 s) - 1 = 0: the timed mark is done, and removed in the next frame.
+    WorldClock = 5.0f;
+    world.Update(0.5f);
+    EXPECT_EQ(marks.at(world.CellToIndex(2, 1)).done, 1);
+    world.Update(1.0f); // 3.5 s without a strike
+    EXPECT_EQ(marks.count(world.CellToIndex(2, 1)), 0u);
+    EXPECT_EQ(marks.at(world.CellToIndex(3, 1)).done, 1);
+}
+
+TEST_F(WorldUpdateTest, PlacedEntitiesGetTheirOnceASecondCallInTheFirstFrameAndEverySecond)
+{
+    Make(6, 6);
+    Item* crate = world.FindItem(HashString("crate"));
+    ASSERT_NE(crate, nullptr);
+    Ref<CountingEntity> active(new CountingEntity());
+    Ref<CountingEntity> inactive(new CountingEntity());
+    ASSERT_EQ(world.CreateItemEntity(crate, CellPos{1, 1}, active.Get(), -1), active.Get());
+    ASSERT_EQ(world.CreateItemEntity(crate, CellPos{3, 1}, inactive.Get(), -1), inactive.Get());
+    inactive->SetActive(false);
+    for (int i = 0; i < 5; ++i)
+        world.Update(0.25f);
+    EXPECT_EQ(active->updates, 5);
+    EXPECT_EQ(active->lateUpdates, 5);
+    EXPECT_EQ(active->seconds, 2); // frames 1 and 5
+    EXPECT_EQ(inactive->updates, 0);
+    EXPECT_EQ(inactive->seconds, 0);
+}
+
+TEST_F(WorldUpdateTest, PendingScrollMovesTheCameraOverTheZoomAndStaysOverTheGrid)
+{
+    Make(100, 50);
+    world.SetScreenSize(1280, 720);
+    Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 2.0f);
+    Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    world.UpdateView();
+    world.SetCameraOffset(-100.0f, -100.0f);
+    // Nothing pending: nothing changes, not even the totals.
+    const vec2f previous = world.GetPreviousCameraOffset();
+    world.ApplyPendingScroll();
+    EXPECT_EQ(world.GetScrollTotal(), vec2f(0.0f, 0.0f));
+    EXPECT_EQ(world.GetPreviousCameraOffset(), previous);
+
+    world.ScrollBy(-40.0f, 20.0f);
+    world.ApplyPendingScroll();
+    EXPECT_EQ(world.GetCameraOffset(), vec2f(-120.0f, -90.0f));
+    EXPECT_EQ(world.GetPreviousCameraOffset(), vec2f(-100.0f, -100.0f));
+    EXPECT_EQ(world.GetScrollTotal(), vec2f(-40.0f, 20.0f));
+    EXPECT_EQ(world.GetPendingScroll(), vec2f(0.0f, 0.0f));
+    // Clamped: at most 0, at least -(60 x 100 - 640) and -(60 x 50 - 360).
+    world.ScrollBy(1000.0f, -100000.0f);
+    world.ApplyPendingScroll();
+    EXPECT_EQ(world.GetCameraOffset(), vec2f(0.0f, -2640.0f));
+    // The editor's worlds are not clamped.
+    world.SetFogOfWar(false);
+    world.ScrollBy(1000.0f, 0.0f);
+    world.ApplyPendingScroll();
+    EXPECT_EQ(world.GetCameraOffset(), vec2f(500.0f, -2640.0f));
+    EXPECT_EQ(world.GetScrollTotal(), vec2f(1960.0f, -99980.0f));
+}
+
+TEST_F(WorldUpdateTest, TheScreenCentreCell)
+{
+    Make(100, 50);
+    world.SetScreenSize(1280, 720);
+    world.UpdateView();
+    world.SetCameraOffset(-600.0f, -300.0f);
+    // ((-600 - 640) / -60 + 0.5) = 21.17, ((-300 - 360) / -60 + 0.5) = 11.5.
+    EXPECT_EQ(world.GetScreenCenterCell(), (CellPos{21, 11}));
+}
+} // namespace
