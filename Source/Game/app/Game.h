@@ -35,6 +35,7 @@ class engSprite;
 class ActionMenu;
 class AIManager;
 class FastPanelDialog;
+class GameSaveHeader;
 class FlyAwayer;
 class IDwarfControlable;
 class LoadingDialog;
@@ -279,11 +280,28 @@ public:
     static constexpr int32_t kLoadingStepCount = 12;
 
     // ---- Worlds, saves and screens (stand-ins where noted) ----
-    // Loads the profile's current slot: its header "info", then its world. Stand-in: the world of
-    // a slot is read as an area file ("game1.sav": save version and world stream); the slot
-    // header's fields and the rest of the world file come with loading saves. Runs
-    // OnWorldStarted on success.
-    bool LoadSlot(bool multiplayer, int32_t level);
+    // ---- Loading saves (GameLoad.cpp) ----
+    // Loads the profile's current slot: its header from "info", else "info.bak", else the older
+    // header inside "game1.sav"; then the campaign level's "game<level>.sav" (a network game's
+    // "biome.sav"), else that file's ".bak". level: the campaign level, -1 for the header's.
+    // interactive: asked for by a menu (shows "mess_save_corrupt" on failure and makes the world
+    // ready). False when nothing was loaded; "ERROR: Save file is corrupted." is shown then.
+    bool LoadSlot(bool interactive, int32_t level);
+    // Reads one world file record by record, gated on its version; false on a missing, refused
+    // (older than 153, or tech mode 0) or damaged file.
+    bool LoadGame(const std::string& path);
+    // The header inside a world file from the time before slot headers.
+    bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
+    // Mana gained while the game was not running, seconds after it was saved.
+    void ApplyOfflineMana(int64_t seconds);
+    float GetManaRegenTimer() const { return m_manaRegenTimer; }
+    void SetMaxMana(float mana) { m_maxMana.Set(mana); }
+    void SetManaRegenTimer(float seconds) { m_manaRegenTimer = seconds; }
+    const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
+    static void LogWarning(const char* text);
+    // The yes/no question "mess_save_corrupt". Stand-in: the question window is not built yet
+    // (recorded).
+    void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
     // Starts a new world. Stand-in: the level's description is read and the world is the small
     // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
     // generation comes with the world start. Runs OnWorldStarted.
@@ -546,6 +564,8 @@ private:
     float m_fadeSeconds = 0.0f;
     float m_fadeElapsed = 0.0f;
     bool m_fading = false;
+    // Seconds of the mana regeneration timer, saved with the world.
+    float m_manaRegenTimer = 0.0f;
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };
@@ -562,5 +582,14 @@ inline bool CheatMode = false;
 float VectorAngle(const vec2i& a, const vec2i& b);
 // True when both 32-bit halves of the object id are 0.
 inline bool IsEmptyId(uint64_t id) { return id == 0; }
+// A moment as the world file stores it: the engine's date (day << 16 | month, then the year in the
+// low half) and time (hour << 16 | minute << 8 | second).
+struct SaveMoment
+{
+    std::array<uint32_t, 2> date{};
+    uint32_t time = 0;
+};
+// Signed seconds from b to a, by the day count the world file's offline mana uses.
+int64_t SecondsBetween(const SaveMoment& a, const SaveMoment& b);
 // True when 0 <= index < the number of recipe records.
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index);

@@ -43,8 +43,6 @@ constexpr int32_t kMenuHiddenLayers[] = {14, 96, 98};
 
 void LogStep(const char* text) { engLog::Instance()->WriteText(text); }
 
-std::string SlotWorldFile(int32_t level) { return "game" + std::to_string(level) + ".sav"; }
-
 // The description of a campaign level, else the default description.
 String LevelDescription(int32_t level)
 {
@@ -223,21 +221,6 @@ void Game::UpdateLoadingWindows(float raw)
 }
 
 // ---- Stand-ins of the world start, slot loading and saving ----
-
-bool Game::LoadSlot(bool multiplayer, int32_t level)
-{
-    (void)multiplayer, (void)level;
-    const int32_t slot = Profile::Instance()->GetCurrentSlot();
-    if (!GameSaves::HasSlot(slot))
-        return false;
-    const std::string path = GameSaves::GetSlotFolder(slot) + SlotWorldFile(m_currentLevel);
-    if (!m_world->LoadFromFile(path, nullptr) && !m_world->LoadFromFile(path + ".bak", nullptr))
-        return false;
-    new LevelConfig(LevelDescription(m_currentLevel));
-    m_slotFailed = false;
-    OnWorldStarted();
-    return true;
-}
 
 void Game::StartLevel(bool firstLevel, bool custom)
 {

@@ -9,6 +9,7 @@
 #include "framework/engGameApp.h"
 #include "framework/engLog.h"
 #include "tests/Game/app/GameTestSupport.h"
+#include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -112,11 +113,17 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
 
 TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
 {
-    dir.Write("user/saves/slot0/info", "header");
     {
-        World saved;
-        saved.Create(12, 9);
-        ASSERT_TRUE(saved.SaveToFile(GameSaves::GetSlotFolder(0) + "game1.sav"));
+        GameSaveHeader header;
+        header.gameKind = 2;
+        testsupport::MemoryByteStream bytes;
+        header.Write(bytes, {});
+        dir.Write("user/saves/slot0/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
+        gametest::WorldFile world;
+        world.width = 12;
+        const std::vector<uint8_t> file = gametest::Build(world);
+        dir.Write("user/saves/slot0/game1.sav", std::string(file.begin(), file.end()));
+        LevelPrism::ReleaseInstance();
     }
     ASSERT_TRUE(GameSaves::HasSlot(0));
     Game* game = Game::Instance();
