@@ -302,10 +302,26 @@ public:
     // The yes/no question "mess_save_corrupt". Stand-in: the question window is not built yet
     // (recorded).
     void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
-    // Starts a new world. Stand-in: the level's description is read and the world is the small
-    // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
-    // generation comes with the world start. Runs OnWorldStarted.
-    void StartLevel(bool firstLevel, bool custom);
+    // ---- Starting worlds (GameStart.cpp) ----
+    // The description file of a campaign level: levels 1 to 4 their own, then again from 1
+    // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
+    // for 6, "levels/default.xml" below level 1.
+    static String ChooseLevelFile(int32_t level);
+    // Starts a new single-player world: the campaign level's description (unless customWorld:
+    // the custom-game settings made it), a fresh job manager, full mana, a world from the
+    // generator (two attempts) and the starting stock. initialLoad: the loading sequence makes
+    // the first world (level 1; the world is made ready by the sequence). Stand-in: the other
+    // per-world managers, scripts, tutorials, quests and starting money come with their
+    // subsystems.
+    void StartLevel(bool initialLoad, bool customWorld);
+    // The resource of the name; when its stock is below count, count is added (the whole count,
+    // not the difference). -1 without such a resource.
+    int32_t EnsureStockAtLeast(const char* name, int32_t count);
+    // The colony's first stock: one portal spell always; with equipment, the network warehouse
+    // (second layer), the multiplayer table (level flag "params/multiplayer"), then a totem in
+    // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
+    // equipment list come with crafting.
+    void GiveStartingStock(bool withEquipment);
     // Saves the game into the profile's current slot; false when nothing was saved. Stand-in:
     // saving comes with the save slots and the world file, so nothing is written yet (the calls
     // are counted).
@@ -474,6 +490,7 @@ private:
     void HandlePlayKey(int32_t key, IDwarfControlable* controlled);
     void OpenChat();
     void RequestWindow(const char* name);
+    void AddStock(int32_t resource, int32_t count);
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();

@@ -102,7 +102,8 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     EXPECT_EQ(game->GetLoadingDialog(), nullptr);
     ASSERT_NE(game->GetWorld(), nullptr);
-    EXPECT_EQ(game->GetWorld()->GetWidth(), 64);
+    // The generator's world of the "normal" size.
+    EXPECT_EQ(game->GetWorld()->GetWidth(), 192);
     EXPECT_NE(HLK_Listener::Instance(), nullptr);
     // The start menu's stand-in continues the new world at its first update.
     game->Update(kFrame);
