@@ -22,6 +22,7 @@
 #include "framework/engInput.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -326,10 +327,22 @@ public:
     // saving comes with the save slots and the world file, so nothing is written yet (the calls
     // are counted).
     bool SaveGame();
-    // The profile of the player. Stand-in: the profile keeps its defaults (no file yet).
-    void LoadProfile() {}
-    // Stand-in: there are no old single saves on this platform to convert.
-    void ConvertOldSaves() {}
+    // ---- Save-slot housekeeping (GameSlots.cpp) ----
+    // The profile step of the loading sequence. Stand-in: the profile has no file and no
+    // bestiary yet; the saves folder's backup runs.
+    void LoadProfile();
+    // Once per save version: copies the saves folder into "saves_backup/532" (an existing copy is
+    // kept) and saves the profile, which records the version.
+    void BackupSaves();
+    // Moves a world file "saves/game1.sav" from the time before slots into the first free slot,
+    // with a header describing it; nothing without the file or a free slot.
+    void ConvertOldSaves();
+    // Before a slot is continued: onAnswer(true) at once when the save's mods are the enabled
+    // ones (in any order); otherwise, over an active dialog, the question "mess_load_with_mods"
+    // (stand-in: the request is recorded and AnswerLoadWithMods gives the answer). Nothing
+    // without a slot header or an active dialog.
+    void LoadWithMods(const std::function<void(bool)>& onAnswer);
+    void AnswerLoadWithMods(bool load);
     // The set-up of a started or loaded world. Stand-in: the auto-save interval and the
     // inventory's selection; the rest comes with the world start.
     void OnWorldStarted();
@@ -581,6 +594,7 @@ private:
     float m_fadeSeconds = 0.0f;
     float m_fadeElapsed = 0.0f;
     bool m_fading = false;
+    std::function<void(bool)> m_pendingModAnswer;
     // Seconds of the mana regeneration timer, saved with the world.
     float m_manaRegenTimer = 0.0f;
     // Answers of the store that arrive after the game is gone find this expired.

@@ -267,6 +267,9 @@ bool Game::LoadSlot(bool interactive, int32_t level)
     if (!LoadGame(world) && !LoadGame(world + ".bak"))
     {
         CharLevels::Instance()->SetLevel(1);
+        // Nothing is saved into this slot (which would replace the slot and its backups) until a
+        // world was started or loaded cleanly.
+        m_slotFailed = true;
         Messager::AddMessage(String("ERROR: Save file is corrupted."), -1);
         if (interactive)
             ShowSaveCorruptDialog();
