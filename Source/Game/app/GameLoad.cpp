@@ -41,15 +41,6 @@ constexpr int32_t kOfflineManaPerPeriod = 5;
 // More quick-slot names or saved pairs than this are taken for a damaged file.
 constexpr int32_t kMaxListEntries = 100000;
 
-bool ReadFloat(IByteStream& stream, float& out)
-{
-    uint32_t bits = 0;
-    if (!FileUtils::ReadRaw32(stream, bits))
-        return false;
-    out = std::bit_cast<float>(bits);
-    return true;
-}
-
 void LogLoadError(const char* text) { engLog::Instance()->Write(engLogMessage(engLogError, std::string_view(text))); }
 
 int64_t DayNumber(int64_t day, int64_t month, int64_t year, int64_t firstYear)
@@ -119,7 +110,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     int32_t version = 0, level = 0;
     float playTime = 0.0f;
-    if (!FileUtils::ReadInt(file, version) || !FileUtils::ReadInt(file, level) || !ReadFloat(file, playTime))
+    if (!FileUtils::ReadInt(file, version) || !FileUtils::ReadInt(file, level) || !FileUtils::ReadFloat32(file, playTime))
         return false;
     FileUtils::LoadVersionScope scope(version);
     m_currentLevel = level;
@@ -157,7 +148,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     if (!m_maxMana.Load(file) || !m_mana.Load(file))
         return false;
-    if (version >= kManaTimerVersion && !ReadFloat(file, m_manaRegenTimer))
+    if (version >= kManaTimerVersion && !FileUtils::ReadFloat32(file, m_manaRegenTimer))
         return false;
     RefreshMaxMana();
 
@@ -199,7 +190,7 @@ bool Game::LoadGame(const std::string& path)
     if (version >= kWorldClockVersion)
     {
         float clockSeconds = 0.0f;
-        if (!ReadFloat(file, clockSeconds))
+        if (!FileUtils::ReadFloat32(file, clockSeconds))
             return false;
         WorldClock = clockSeconds;
     }

@@ -27,15 +27,6 @@ bool ReadText(IByteStream& stream, String& out)
     out = String(text.c_str());
     return true;
 }
-
-bool ReadFloat(IByteStream& stream, float& out)
-{
-    uint32_t bits = 0;
-    if (!FileUtils::ReadRaw32(stream, bits))
-        return false;
-    out = std::bit_cast<float>(bits);
-    return true;
-}
 } // namespace
 
 void GameSaveHeader::FixOpenedLevel()
@@ -56,7 +47,7 @@ bool GameSaveHeader::Read(IByteStream& stream)
             return false;
     FixOpenedLevel();
     playTime = 0.0f;
-    if (fileVersion >= kPlayTimeVersion && !ReadFloat(stream, playTime))
+    if (fileVersion >= kPlayTimeVersion && !FileUtils::ReadFloat32(stream, playTime))
         return false;
     if (!ReadText(stream, planetTypeName) || !ReadText(stream, sizeTemplate) || !ReadText(stream, humidityTemplate))
         return false;
@@ -97,7 +88,7 @@ void GameSaveHeader::Write(IByteStream& stream, const std::vector<std::pair<uint
     FileUtils::WriteInt(stream, SaveVersion::kCurrent);
     for (int32_t field : {gameKind, secondValue, difficulty, customWorld, levelNumber, openedLevel})
         FileUtils::WriteInt(stream, field);
-    FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(playTime));
+    FileUtils::WriteFloat32(stream, playTime);
     FileUtils::WriteString(stream, planetTypeName.c_str());
     FileUtils::WriteString(stream, sizeTemplate.c_str());
     FileUtils::WriteString(stream, humidityTemplate.c_str());

@@ -7,7 +7,7 @@
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "framework/engFile.h"
-#include "tests/Game/app/GameTestSupport.h"
+#include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/MemoryByteStream.h"
 #include "tests/support/TempDir.h"
@@ -16,25 +16,20 @@
 #include <filesystem>
 #include <fstream>
 
-using gametest::GameTest;
 
 using gametest::Build;
 using gametest::Moment;
 using gametest::WorldFile;
 using testsupport::MemoryByteStream;
-using testsupport::TempDir;
 
 namespace
 {
-class LoadTest : public GameTest
+class LoadTest : public gametest::FolderGameTest
 {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir.Path());
-        engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "user/");
+        FolderGameTest::SetUp();
         engine.today.day = 15;
         engine.today.month = 12;
         engine.today.year = 2026;
@@ -47,14 +42,6 @@ protected:
         Config::Instance()->manarestoretime = 600;
         return game;
     }
-    void TearDown() override
-    {
-        LevelPrism::ReleaseInstance();
-        GameTest::TearDown();
-        std::filesystem::current_path(m_previous);
-    }
-    TempDir dir;
-    std::filesystem::path m_previous;
     std::string Put(const std::string& relative, const std::vector<uint8_t>& bytes)
     {
         dir.Write(relative, std::string(bytes.begin(), bytes.end()));

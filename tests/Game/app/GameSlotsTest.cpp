@@ -4,36 +4,19 @@
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "framework/engFile.h"
-#include "tests/Game/app/GameTestSupport.h"
+#include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/MemoryByteStream.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
 
-using gametest::GameTest;
-using testsupport::TempDir;
 
 namespace
 {
-class SlotsTest : public GameTest
+class SlotsTest : public gametest::FolderGameTest
 {
 protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir.Path());
-        engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "user/");
-        ModSystem::ClearModList();
-    }
-    void TearDown() override
-    {
-        LevelPrism::ReleaseInstance();
-        GameTest::TearDown();
-        ModSystem::ClearModList();
-        std::filesystem::current_path(m_previous);
-    }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(dir / relative); }
     // A slot header naming the mods.
     void Header(int32_t slot, const std::vector<std::pair<uint64_t, String>>& mods)
@@ -50,8 +33,6 @@ protected:
             dir.Write("mods/" + name + "/data/voduv_resources.xml", "<resources/>");
         ModSystem::ClearModList();
     }
-    TempDir dir;
-    std::filesystem::path m_previous;
 };
 } // namespace
 

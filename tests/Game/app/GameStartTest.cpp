@@ -7,25 +7,20 @@
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Random.h"
-#include "tests/Game/app/GameTestSupport.h"
+#include "tests/Game/app/FolderGameTest.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
 
-using gametest::GameTest;
-using testsupport::TempDir;
 
 namespace
 {
-class StartTest : public GameTest
+class StartTest : public gametest::FolderGameTest
 {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir.Path());
-        ModSystem::ClearModList();
+        FolderGameTest::SetUp();
         GameXmlDataSource::Install();
         dir.Write("data/resource_bind.xml", "<binds/>");
         dir.Write("data/voduv_resources.xml", R"(<resources>
@@ -40,11 +35,8 @@ protected:
     }
     void TearDown() override
     {
-        LevelPrism::ReleaseInstance();
-        GameTest::TearDown();
         IXmlDataSource::Install(nullptr);
-        ModSystem::ClearModList();
-        std::filesystem::current_path(m_previous);
+        FolderGameTest::TearDown();
     }
     Game* Loaded()
     {
@@ -57,8 +49,6 @@ protected:
     {
         return game->GetWorld()->GetStockCount(game->GetWorld()->FindResourceIndex(HashString(String(name))));
     }
-    TempDir dir;
-    std::filesystem::path m_previous;
 };
 } // namespace
 
