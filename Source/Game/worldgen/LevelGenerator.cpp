@@ -120,7 +120,7 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     // The land outline runs between two safe points: the surface at the left edge and the
     // bottom at the right edge.
     LevelPrism::Build(size.width, size.height, CellPos{0, surface.front()}, CellPos{size.width - 1, size.height - 1});
-    CoreServices::Log(CoreServices::kWarning,
+    CoreServices::Log(CoreServices::kInfo,
                       "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
                           " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals and the start area are not generated yet");
     return true;
