@@ -229,6 +229,16 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out);
 inline bool ReadRaw8(IByteStream& stream, uint8_t& out) { return stream.ReadBytes(&out, 1); }
 inline bool ReadRaw32(IByteStream& stream, uint32_t& out) { return Detail::Read32(stream, out); }
 inline bool ReadRaw64(IByteStream& stream, uint64_t& out) { return Detail::Read64(stream, out); }
+// A 32-bit float in its little-endian bit pattern.
+inline bool ReadFloat32(IByteStream& stream, float& out)
+{
+    uint32_t bits = 0;
+    if (!Detail::Read32(stream, bits))
+        return false;
+    out = std::bit_cast<float>(bits);
+    return true;
+}
+inline bool WriteFloat32(IByteStream& stream, float value) { return Detail::Write32(stream, std::bit_cast<uint32_t>(value)); }
 inline bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.WriteBytes(&value, 1); }
 inline bool WriteRaw32(IByteStream& stream, uint32_t value) { return Detail::Write32(stream, value); }
 inline bool WriteRaw64(IByteStream& stream, uint64_t value) { return Detail::Write64(stream, value); }

@@ -23,6 +23,7 @@
 #include "framework/engInput.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ class AIManager;
 class CharTask;
 class VoduvResource;
 class FastPanelDialog;
+class GameSaveHeader;
 class FlyAwayer;
 class IDwarfControlable;
 class LoadingDialog;
@@ -326,15 +328,64 @@ public:
     static constexpr int32_t kLoadingStepCount = 12;
 
     // ---- Worlds, saves and screens (stand-ins where noted) ----
-    // Loads the profile's current slot: its header "info", then its world. Stand-in: the world of
-    // a slot is read as an area file ("game1.sav": save version and world stream); the slot
-    // header's fields and the rest of the world file come with loading saves. Runs
-    // OnWorldStarted on success.
-    bool LoadSlot(bool multiplayer, int32_t level);
-    // Starts a new world. Stand-in: the level's description is read and the world is the small
-    // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
-    // generation comes with the world start. Runs OnWorldStarted.
-    void StartLevel(bool firstLevel, bool custom);
+    // ---- Loading saves (GameLoad.cpp) ----
+    // Loads the profile's current slot: its header from "info", else "info.bak", else the older
+    // header inside "game1.sav"; then the campaign level's "game<level>.sav" (a network game's
+    // "biome.sav"), else that file's ".bak". level: the campaign level, -1 for the header's.
+    // interactive: asked for by a menu (shows "mess_save_corrupt" on failure and makes the world
+    // ready). False when nothing was loaded; "ERROR: Save file is corrupted." is shown then.
+    bool LoadSlot(bool interactive, int32_t level);
+    // Reads one world file record by record, gated on its version; false on a missing, refused
+    // (older than 153, or tech mode 0) or damaged file.
+    bool LoadGame(const std::string& path);
+    // The header inside a world file from the time before slot headers.
+    bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
+    // Mana gained while the game was not running, seconds after it was saved.
+    void ApplyOfflineMana(int64_t seconds);
+    float GetManaRegenTimer() const { return m_manaTimer; }
+    void SetMaxMana(float mana) { m_maxMana.Set(mana); }
+    void SetManaRegenTimer(float seconds) { m_manaTimer = seconds; }
+    const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
+    static void LogWarning(const char* text);
+    // The yes/no question "mess_save_corrupt". Stand-in: the question window is not built yet
+    // (recorded).
+    void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
+    // ---- Starting worlds (GameStart.cpp) ----
+    // The description file of a campaign level: levels 1 to 4 their own, then again from 1
+    // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
+    // for 6, "levels/default.xml" below level 1.
+    static String ChooseLevelFile(int32_t level);
+    // Starts a new single-player world: the campaign level's description (unless customWorld:
+    // the custom-game settings made it), a fresh job manager, full mana, a world from the
+    // generator (two attempts) and the starting stock. initialLoad: the loading sequence makes
+    // the first world (level 1; the world is made ready by the sequence). Stand-in: the other
+    // per-world managers, scripts, tutorials, quests and starting money come with their
+    // subsystems.
+    void StartLevel(bool initialLoad, bool customWorld);
+    // The resource of the name; when its stock is below count, count is added (the whole count,
+    // not the difference). -1 without such a resource.
+    int32_t EnsureStockAtLeast(const char* name, int32_t count);
+    // The colony's first stock: one portal spell always; with equipment, the network warehouse
+    // (second layer), the multiplayer table (level flag "params/multiplayer"), then a totem in
+    // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
+    // equipment list come with crafting.
+    void GiveStartingStock(bool withEquipment);
+    // ---- Save-slot housekeeping (GameSlots.cpp) ----
+    // The profile step of the loading sequence. Stand-in: the profile has no file and no
+    // bestiary yet; the saves folder's backup runs.
+    void LoadProfile();
+    // Once per save version: copies the saves folder into "saves_backup/532" (an existing copy is
+    // kept) and saves the profile, which records the version.
+    void BackupSaves();
+    // Moves a world file "saves/game1.sav" from the time before slots into the first free slot,
+    // with a header describing it; nothing without the file or a free slot.
+    void ConvertOldSaves();
+    // Before a slot is continued: onAnswer(true) at once when the save's mods are the enabled
+    // ones (in any order); otherwise, over an active dialog, the question "mess_load_with_mods"
+    // (stand-in: the request is recorded and AnswerLoadWithMods gives the answer). Nothing
+    // without a slot header or an active dialog.
+    void LoadWithMods(const std::function<void(bool)>& onAnswer);
+    void AnswerLoadWithMods(bool load);
     // ---- Modal windows (GameDialogs.cpp) ----
     // Each opens its window in its slot over the current state (stored in the window) and
     // switches to the window's state; closing the window gives that state back.
@@ -370,10 +421,6 @@ public:
     bool SaveProfile();
     // Total play time after which achievement "ACH_LONG_PLAYING" unlocks: 100 hours.
     static constexpr float kLongPlayingSeconds = 360000.0f;
-    // The profile of the player. Stand-in: the profile keeps its defaults (no file yet).
-    void LoadProfile() {}
-    // Stand-in: there are no old single saves on this platform to convert.
-    void ConvertOldSaves() {}
     // The set-up of a started or loaded world. Stand-in: the auto-save interval and the
     // inventory's selection; the rest comes with the world start.
     void OnWorldStarted();
@@ -545,6 +592,7 @@ private:
     bool WriteSlotHeader(const std::string& folder);
     bool WriteWorldFile(IByteStream& stream);
     bool WriteFastPanel(IByteStream& stream) const;
+    void AddStock(int32_t resource, int32_t count);
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
@@ -659,6 +707,7 @@ private:
     int32_t m_shownManaSecond = -1;
     // The draw passes the game installs in the draw layers.
     std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
+    std::function<void(bool)> m_pendingModAnswer;
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };
@@ -679,5 +728,14 @@ inline bool CheatMode = false;
 float VectorAngle(const vec2i& a, const vec2i& b);
 // True when both 32-bit halves of the object id are 0.
 inline bool IsEmptyId(uint64_t id) { return id == 0; }
+// A moment as the world file stores it: the engine's date (day << 16 | month, then the year in the
+// low half) and time (hour << 16 | minute << 8 | second).
+struct SaveMoment
+{
+    std::array<uint32_t, 2> date{};
+    uint32_t time = 0;
+};
+// Signed seconds from b to a, by the day count the world file's offline mana uses.
+int64_t SecondsBetween(const SaveMoment& a, const SaveMoment& b);
 // True when 0 <= index < the number of recipe records.
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index);

@@ -33,9 +33,6 @@
 
 namespace
 {
-// The small area that stands in for a generated world, and the grid used when it cannot be read.
-constexpr const char* kStandInArea = "levels/start.map";
-constexpr int32_t kStandInGridSize = 64;
 // The start menu shows the world this many rows above the horizon.
 constexpr int32_t kMenuRowsAboveHorizon = 7;
 // The draw layers the start menu switches off.
@@ -43,14 +40,6 @@ constexpr int32_t kMenuHiddenLayers[] = {14, 96, 98};
 
 void LogStep(const char* text) { engLog::Instance()->WriteText(text); }
 
-std::string SlotWorldFile(int32_t level) { return "game" + std::to_string(level) + ".sav"; }
-
-// The description of a campaign level, else the default description.
-String LevelDescription(int32_t level)
-{
-    const std::string path = "levels/" + std::to_string(level) + ".xml";
-    return String(engFileSys::Instance()->IsFileExist(path) ? path : std::string("levels/default.xml"));
-}
 } // namespace
 
 void Game::RunLoadingStep()
@@ -222,37 +211,7 @@ void Game::UpdateLoadingWindows(float raw)
     Messager::Instance()->Update(raw);
 }
 
-// ---- Stand-ins of the world start, slot loading and saving ----
-
-bool Game::LoadSlot(bool multiplayer, int32_t level)
-{
-    (void)multiplayer, (void)level;
-    const int32_t slot = Profile::Instance()->GetCurrentSlot();
-    if (!GameSaves::HasSlot(slot))
-        return false;
-    const std::string path = GameSaves::GetSlotFolder(slot) + SlotWorldFile(m_currentLevel);
-    if (!m_world->LoadFromFile(path, nullptr) && !m_world->LoadFromFile(path + ".bak", nullptr))
-        return false;
-    new LevelConfig(LevelDescription(m_currentLevel));
-    m_slotFailed = false;
-    OnWorldStarted();
-    return true;
-}
-
-void Game::StartLevel(bool firstLevel, bool custom)
-{
-    if (firstLevel)
-        m_currentLevel = 1;
-    new LevelConfig(custom ? String("levels/default.xml") : LevelDescription(m_currentLevel));
-    if (!m_world->LoadFromFile(kStandInArea, nullptr))
-    {
-        CoreServices::Log(CoreServices::kWarning, std::string("The stand-in world '") + kStandInArea + "' cannot be read; an empty grid is used");
-        m_world->Create(kStandInGridSize, kStandInGridSize);
-    }
-    m_mana.Set(m_maxMana.Get() / 3.0f);
-    m_slotFailed = false;
-    OnWorldStarted();
-}
+// ---- The set-up of a started or loaded world ----
 
 void Game::OnWorldStarted()
 {

@@ -101,6 +101,13 @@ bool Game::SaveGame()
     const int32_t slot = Profile::Instance()->GetCurrentSlot();
     if (slot < 0)
         return false;
+    // A slot that failed to load keeps its files (and their .bak) until a world was started or
+    // loaded cleanly: saving over it would replace the only copies of the player's game.
+    if (HasFailedSlot())
+    {
+        CoreServices::Log(CoreServices::kWarning, "The current save slot failed to load; the game is not saved into it");
+        return false;
+    }
     const std::string folder = GameSaves::GetSlotFolder(slot);
     const bool headerSaved = WriteSlotHeader(folder);
     GameSaveHeader* header = LevelConfig::Instance()->GetHeader();

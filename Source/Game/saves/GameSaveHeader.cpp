@@ -1,23 +1,115 @@
-// The header record of a save slot.
+// The slot header's stream form: the fields in file order, each from the version that added it.
 #include "Source/Game/saves/GameSaveHeader.h"
 
+#include "Source/Game/saves/ModSystem.h"
 #include "core/FileUtils.h"
 
 #include <bit>
 
-bool GameSaveHeader::Write(IByteStream& stream) const
+namespace
+{
+// The versions that added a field to the header.
+constexpr int32_t kPlayTimeVersion = 130;
+constexpr int32_t kNameVersion = 177;
+constexpr int32_t kNetworkModeVersion = 283;
+constexpr int32_t kModsVersion = 423;
+constexpr int32_t kModIdsVersion = 424;
+constexpr int32_t kFirstFlagsFrom = 430;
+constexpr int32_t kFirstFlagsGapFrom = 500;
+constexpr int32_t kFirstFlagsAgainFrom = 506;
+constexpr int32_t kLastFlagsVersion = 511;
+
+bool ReadText(IByteStream& stream, String& out)
+{
+    std::string text;
+    if (!FileUtils::ReadString(stream, text))
+        return false;
+    out = String(text.c_str());
+    return true;
+}
+} // namespace
+
+void GameSaveHeader::FixOpenedLevel()
+{
+    if (openedLevel < levelNumber - 1 && levelNumber != 5)
+        openedLevel = levelNumber - 1;
+}
+
+bool GameSaveHeader::Read(IByteStream& stream)
+{
+    int32_t fileVersion = 0;
+    if (!FileUtils::ReadInt(stream, fileVersion) || fileVersion < kOldestVersion)
+        return false;
+    version = fileVersion;
+    FileUtils::LoadVersionScope scope(fileVersion);
+    for (int32_t* field : {&gameKind, &secondValue, &difficulty, &customWorld, &levelNumber, &openedLevel})
+        if (!FileUtils::ReadInt(stream, *field))
+            return false;
+    FixOpenedLevel();
+    playTime = 0.0f;
+    if (fileVersion >= kPlayTimeVersion && !FileUtils::ReadFloat32(stream, playTime))
+        return false;
+    if (!ReadText(stream, planetTypeName) || !ReadText(stream, sizeTemplate) || !ReadText(stream, humidityTemplate))
+        return false;
+    if (fileVersion >= kNameVersion && !FileUtils::ReadWString(stream, name))
+        return false;
+    if (fileVersion >= kNetworkModeVersion && !FileUtils::ReadInt(stream, networkMode))
+        return false;
+    mods.clear();
+    if (fileVersion >= kModsVersion)
+    {
+        int32_t count = 0;
+        // Each mod takes at least its name's length word (and its id from version 424).
+        if (!FileUtils::ReadInt(stream, count) || count < 0 || count > kMaxMods ||
+            !FileUtils::CountFits(stream, count, fileVersion >= kModIdsVersion ? 12 : 4))
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            uint64_t id = 0;
+            String modName;
+            if (fileVersion >= kModIdsVersion && !FileUtils::ReadRaw64(stream, id))
+                return false;
+            if (!ReadText(stream, modName))
+                return false;
+            mods.emplace_back(id, modName);
+        }
+    }
+    if ((fileVersion >= kFirstFlagsFrom && fileVersion < kFirstFlagsGapFrom) || fileVersion >= kFirstFlagsAgainFrom)
+        if (!FileUtils::ReadRaw8(stream, flags[0]) || !FileUtils::ReadRaw8(stream, flags[1]))
+            return false;
+    if (fileVersion >= kLastFlagsVersion)
+        if (!FileUtils::ReadRaw8(stream, flags[2]) || !FileUtils::ReadRaw8(stream, flags[3]))
+            return false;
+    return true;
+}
+
+bool GameSaveHeader::Write(IByteStream& stream, const std::vector<std::pair<uint64_t, String>>& enabledMods) const
 {
     bool ok = FileUtils::WriteInt(stream, SaveVersion::kCurrent);
-    for (const int32_t value : {gameKind, secondValue, difficulty, customWorld, levelNumber, openedLevel})
-        ok = FileUtils::WriteInt(stream, value) && ok;
-    ok = FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(playTime)) && ok;
+    for (int32_t field : {gameKind, secondValue, difficulty, customWorld, levelNumber, openedLevel})
+        ok = FileUtils::WriteInt(stream, field) && ok;
+    ok = FileUtils::WriteFloat32(stream, playTime) && ok;
     ok = FileUtils::WriteString(stream, planetTypeName.c_str()) && ok;
     ok = FileUtils::WriteString(stream, sizeTemplate.c_str()) && ok;
     ok = FileUtils::WriteString(stream, humidityTemplate.c_str()) && ok;
     ok = FileUtils::WriteWString(stream, name) && ok;
     ok = FileUtils::WriteInt(stream, networkMode) && ok;
-    // The enabled mods: the mod registry enables none yet.
-    ok = FileUtils::WriteInt(stream, 0) && ok;
-    const uint8_t flags[4] = {1, 1, 1, 1};
-    return stream.WriteBytes(flags, 4) && ok;
+    ok = FileUtils::WriteInt(stream, static_cast<int32_t>(enabledMods.size())) && ok;
+    for (const auto& [id, modName] : enabledMods)
+    {
+        ok = FileUtils::WriteRaw64(stream, id) && ok;
+        ok = FileUtils::WriteString(stream, modName.c_str()) && ok;
+    }
+    for (int i = 0; i < 4; ++i)
+        ok = FileUtils::WriteRaw8(stream, 1) && ok;
+    return ok;
+}
+
+bool GameSaveHeader::Write(IByteStream& stream) const
+{
+    std::vector<std::pair<uint64_t, String>> enabled;
+    for (const ModSystem::ModInfo& mod : ModSystem::ScanMods())
+        if (mod.enabled)
+            enabled.emplace_back(mod.id, mod.name);
+    return Write(stream, enabled);
 }

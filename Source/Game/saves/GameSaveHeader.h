@@ -1,32 +1,50 @@
-// The header record of a save slot, held by the level of the running game.
-// Stand-in: the fields the level and the world read and write, and the writing of the header
-// record ("info" and the level state's copy); reading it and its part of the level state come
-// with the save slots.
+// The header record of a save slot ("info" in the slot's folder), held by the level of the
+// running game and embedded in the level state of a world file: how the game is played (tech
+// mode, game mode, difficulty, campaign or custom world), where it stands (level, highest level,
+// play time, network mode, planet, size and humidity), the player's name for it and the mods it
+// was played with.
 #pragma once
 
 #include "core/BaseString.h"
 #include "core/ReferenceCount.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class IByteStream;
 
 class GameSaveHeader : public ReferenceCount
 {
 public:
-    // The header's part of the level state. Stand-in: holds nothing yet, writes and reads no bytes.
-    void SaveLevelPart(IByteStream&) const {}
-    bool LoadLevelPart(IByteStream&) { return true; }
+    // A file older than this is refused.
+    static constexpr int32_t kOldestVersion = 100;
+    // More mods than this in one header are taken for a damaged file.
+    static constexpr int32_t kMaxMods = 10000;
 
-    // Writes the record at the current save version: version, tech mode (the game kind), game
-    // mode, difficulty, game type (custom world), level, opened level, play time, planet, size,
-    // humidity, name, network mode, the mods (none are enabled yet: count 0) and four flag bytes
-    // set to 1. False when a write failed.
+    // The header's part of the level state: the whole header record (from version 153 on).
+    bool SaveLevelPart(IByteStream& stream) const { return Write(stream); }
+    bool LoadLevelPart(IByteStream& stream) { return Read(stream); }
+
+    // Reads a header; false for a file older than version 100, a stream that ends early or a
+    // count or string that does not fit what remains. The load version is the header's own
+    // while its fields are read and is put back afterwards. The fields read before a failure keep
+    // their new values.
+    bool Read(IByteStream& stream);
+    // Writes the header at the current version; the mods written are the ones given (the enabled
+    // mods at the moment of writing), the four flags are written as 1. False when a write failed.
+    bool Write(IByteStream& stream, const std::vector<std::pair<uint64_t, String>>& enabledMods) const;
+    // Writes the header with the mods of the mod registry that are enabled now.
     bool Write(IByteStream& stream) const;
+    // The rule of the highest level reached: below level - 1 it becomes level - 1 (not for
+    // level 5, the temple).
+    void FixOpenedLevel();
 
-    // 0 none, 2 a campaign world.
+    // The tech mode: 0 craft tree, 1 sandbox, 2 technology tree, 3 opened technology tree.
     int32_t gameKind = 0;
+    // The game mode: 0 normal, 1 permanent death.
     int32_t secondValue = 0;
     int32_t difficulty = 2;
     // 0 a campaign level, 1 a custom world.
@@ -34,11 +52,18 @@ public:
     int32_t levelNumber = 1;
     // The highest campaign level the player may choose.
     int32_t openedLevel = 0;
+    // The slot the header belongs to; not stored in the file.
+    int32_t slot = 0;
     float playTime = 0.0f;
+    // The version of the file the header was read from.
+    int32_t version = 0;
     int32_t networkMode = 0;
     String planetTypeName;
     String sizeTemplate;
     String humidityTemplate;
-    // The name the player gave the slot.
+    // The player's name for the game.
     std::u16string name;
+    // The mods the game was saved with: workshop id and name.
+    std::vector<std::pair<uint64_t, String>> mods;
+    std::array<uint8_t, 4> flags{};
 };

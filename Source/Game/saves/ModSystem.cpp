@@ -122,3 +122,12 @@ String ExpandModPath(const String& modName, const String& path)
     return String(out);
 }
 } // namespace ModSystem
+
+std::vector<String> ModSystem::GetEnabledModNames()
+{
+    std::vector<String> names;
+    for (const ModInfo& mod : ScanMods())
+        if (mod.enabled)
+            names.push_back(mod.name);
+    return names;
+}

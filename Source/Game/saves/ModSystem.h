@@ -27,6 +27,8 @@ struct ModInfo
 
 // The installed mods in load order; scanned on first use (or after ClearModList), then cached.
 std::vector<ModInfo>& ScanMods();
+// The names of the enabled mods, in load order.
+std::vector<String> GetEnabledModNames();
 // Empties the cached list so that the next ScanMods reads the folders and "mods/mods.txt" again.
 void ClearModList();
 // Loads the default mod data again. Stand-in: the mods' folders are scanned afresh; their

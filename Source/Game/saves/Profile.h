@@ -19,6 +19,13 @@ public:
     float GetTotalPlayTime() const { return m_totalPlayTime; }
     void AddPlayTime(float seconds) { m_totalPlayTime += seconds; }
     bool GetStartMenuFlag() const { return m_startMenuFlag; }
+    // The save version the profile was last saved with (0 for a new profile).
+    int32_t GetSaveVersion() const { return m_saveVersion; }
+    void SetSaveVersion(int32_t version) { m_saveVersion = version; }
+    // Saves the profile, which records the current save version. Stand-in: only the version is
+    // recorded (no file yet).
+    void Save() { m_saveVersion = kCurrentSaveVersion; }
+    static constexpr int32_t kCurrentSaveVersion = 532;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
 
     // The file under the user folder.
@@ -37,4 +44,5 @@ private:
     uint8_t m_flagByte = 1;
     float m_totalPlayTime = 0.0f;
     bool m_startMenuFlag = false;
+    int32_t m_saveVersion = 0;
 };

@@ -154,15 +154,6 @@ std::string LevelTrim(const std::string& s)
         return std::string();
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
-
-bool LevelReadFloat(IByteStream& stream, float& out)
-{
-    uint32_t bits = 0;
-    if (!FileUtils::ReadRaw32(stream, bits))
-        return false;
-    out = std::bit_cast<float>(bits);
-    return true;
-}
 } // namespace
 
 LevelConfig::LevelConfig() : m_header(new GameSaveHeader()) {}
@@ -480,7 +471,7 @@ bool LevelConfig::LoadState(IByteStream& stream, int32_t levelNumber)
         At(key).x = static_cast<float>(x);
         return true;
     };
-    const auto floatKey = [&](const char* key) { return LevelReadFloat(stream, At(key).x); };
+    const auto floatKey = [&](const char* key) { return FileUtils::ReadFloat32(stream, At(key).x); };
     const auto textKey = [&](const char* key) {
         std::string text;
         if (!FileUtils::ReadString(stream, text))
@@ -490,7 +481,7 @@ bool LevelConfig::LoadState(IByteStream& stream, int32_t levelNumber)
     };
     if (!pair(At("params/coastline")) || !pairInto(rainInterval) || !pairInto(rainDuration) ||
         !FileUtils::ReadInt(stream, mrain) || !FileUtils::ReadInt(stream, rain) || !FileUtils::ReadInt(stream, storm) ||
-        !floatKey("params/newTreeParam") || !FileUtils::ReadInt(stream, waterAbsorb) || !LevelReadFloat(stream, smallWARatio))
+        !floatKey("params/newTreeParam") || !FileUtils::ReadInt(stream, waterAbsorb) || !FileUtils::ReadFloat32(stream, smallWARatio))
         return false;
     for (const char* key : {"params/monsterHealt", "params/monsterStrength", "params/plantsLevelCoef"})
         if (!floatKey(key))

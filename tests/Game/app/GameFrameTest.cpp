@@ -9,6 +9,7 @@
 #include "framework/engGameApp.h"
 #include "framework/engLog.h"
 #include "tests/Game/app/GameTestSupport.h"
+#include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -101,7 +102,8 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     EXPECT_EQ(game->GetLoadingDialog(), nullptr);
     ASSERT_NE(game->GetWorld(), nullptr);
-    EXPECT_EQ(game->GetWorld()->GetWidth(), 64);
+    // The generator's world of the "normal" size.
+    EXPECT_EQ(game->GetWorld()->GetWidth(), 192);
     EXPECT_NE(HLK_Listener::Instance(), nullptr);
     // The start menu's stand-in continues the new world at its first update.
     game->Update(kFrame);
@@ -112,11 +114,17 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
 
 TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
 {
-    dir.Write("user/saves/slot0/info", "header");
     {
-        World saved;
-        saved.Create(12, 9);
-        ASSERT_TRUE(saved.SaveToFile(GameSaves::GetSlotFolder(0) + "game1.sav"));
+        GameSaveHeader header;
+        header.gameKind = 2;
+        testsupport::MemoryByteStream bytes;
+        header.Write(bytes, {});
+        dir.Write("user/saves/slot0/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
+        gametest::WorldFile world;
+        world.width = 12;
+        const std::vector<uint8_t> file = gametest::Build(world);
+        dir.Write("user/saves/slot0/game1.sav", std::string(file.begin(), file.end()));
+        LevelPrism::ReleaseInstance();
     }
     ASSERT_TRUE(GameSaves::HasSlot(0));
     Game* game = Game::Instance();

@@ -1,0 +1,285 @@
+// Loading saves: the slot with its header and backups, one world file record by record with its
+// version gates, the mana gained while the game was not running, and the header of a world file
+// from the time before slot headers.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "framework/engBaseObject.h"
+#include "framework/engFile.h"
+#include "framework/engLog.h"
+#include "Tarnex/src/IEngine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace
+{
+// The world file's version gates.
+constexpr int32_t kQuestsVersion = 118;
+constexpr int32_t kManaTimerVersion = 138;
+constexpr int32_t kSavedListVersion = 111;
+constexpr int32_t kSiegeModeVersion = 142;
+constexpr int32_t kWorldClockVersion = 143;
+constexpr int32_t kTutorialVersion = 182;
+constexpr int32_t kGameObjectsVersion = 503;
+// Mana gained per regeneration period while the game was not running.
+constexpr int32_t kOfflineManaPerPeriod = 5;
+// More quick-slot names or saved pairs than this are taken for a damaged file.
+constexpr int32_t kMaxListEntries = 100000;
+
+void LogLoadError(const char* text) { engLog::Instance()->Write(engLogMessage(engLogError, std::string_view(text))); }
+
+int64_t DayNumber(int64_t day, int64_t month, int64_t year, int64_t firstYear)
+{
+    const int64_t years = year - firstYear;
+    if (month >= 1)
+        return day + 365 * years + 31 * month - static_cast<int64_t>(std::trunc(0.4 * static_cast<double>(month) + 2.3)) + years / 4;
+    return day + 365 * years + (firstYear + year - 1) / 4;
+}
+
+SaveMoment Now()
+{
+    EngineDate date;
+    EngineTime time;
+    if (IEngine* engine = engGetEngine())
+    {
+        engine->GetDate(&date);
+        engine->GetTime(&time);
+    }
+    SaveMoment now;
+    now.date = {static_cast<uint32_t>(date.month) | (static_cast<uint32_t>(date.day) << 16),
+                static_cast<uint32_t>(date.year) | (static_cast<uint32_t>(date.weekday) << 16)};
+    now.time = static_cast<uint32_t>(time.seconds) | (static_cast<uint32_t>(time.minutes) << 8) |
+               (static_cast<uint32_t>(time.hours) << 16);
+    return now;
+}
+} // namespace
+
+int64_t SecondsBetween(const SaveMoment& a, const SaveMoment& b)
+{
+    const auto day = [](const SaveMoment& m) { return static_cast<int64_t>(m.date[0] >> 16); };
+    const auto month = [](const SaveMoment& m) { return static_cast<int64_t>(m.date[0] & 0xFF); };
+    const auto year = [](const SaveMoment& m) { return static_cast<int64_t>(m.date[1] & 0xFFFF); };
+    const auto hour = [](const SaveMoment& m) { return static_cast<int64_t>((m.time >> 16) & 0xFF); };
+    const auto minute = [](const SaveMoment& m) { return static_cast<int64_t>((m.time >> 8) & 0xFF); };
+    const auto second = [](const SaveMoment& m) { return static_cast<int64_t>(m.time & 0xFF); };
+    const int64_t firstYear = std::min(year(a), year(b));
+    const int64_t days = DayNumber(day(a), month(a), year(a), firstYear) - DayNumber(day(b), month(b), year(b), firstYear);
+    return ((days * 24 + (hour(a) - hour(b))) * 60 + (minute(a) - minute(b))) * 60 + (second(a) - second(b));
+}
+
+void Game::LogWarning(const char* text) { engLog::Instance()->Write(engLogMessage(engLogWarning, std::string_view(text))); }
+
+void Game::ApplyOfflineMana(int64_t seconds)
+{
+    const int32_t period = Config::Instance()->manarestoretime;
+    if (period <= 0)
+        return;
+    const float cap = static_cast<float>(2 * CharLevels::Instance()->GetLevel());
+    float mana = m_mana.Get();
+    if (mana < cap)
+    {
+        mana += static_cast<float>(kOfflineManaPerPeriod * (seconds / period));
+        mana = std::min(mana, m_maxMana.Get());
+        mana = std::min(mana, cap);
+        m_mana.Set(mana);
+    }
+    m_manaTimer -= static_cast<float>(seconds % period);
+}
+
+bool Game::LoadGame(const std::string& path)
+{
+    m_screenOverlays.clear();
+    StopAmbientSounds();
+    engFile file(path, engFile::kReadAll);
+    if (!file.IsOpen())
+        return false;
+    int32_t version = 0, level = 0;
+    float playTime = 0.0f;
+    if (!FileUtils::ReadInt(file, version) || !FileUtils::ReadInt(file, level) || !FileUtils::ReadFloat32(file, playTime))
+        return false;
+    FileUtils::LoadVersionScope scope(version);
+    m_currentLevel = level;
+    m_playTime = playTime;
+    LevelConfig* level4 = new LevelConfig();
+    if (!level4->LoadState(file, level) || level4->IsSessionMode0())
+        return false;
+    if (!LevelPrism::Instance()->Load(file))
+        return false;
+    m_aiManager = new AIManager();
+    if (!m_world->LoadState(file))
+    {
+        LogLoadError("Game::LoadGame: world can`t be loaded.");
+        m_world->ClearContents();
+        return false;
+    }
+    if (!WorldFileSections::ReadOpaque(file))
+    {
+        LogLoadError("Game::LoadGame: ai manager can`t be loaded.");
+        return false;
+    }
+    if (!WorldFileSections::ReadOpaque(file))
+    {
+        LogLoadError("Game::LoadGame: recipes can`t be loaded.");
+        return false;
+    }
+    if (!WorldFileSections::ReadCharLevels(file))
+        return false;
+    if (version >= kQuestsVersion && !WorldFileSections::ReadOpaque(file))
+        return false;
+    if (!WorldFileSections::ReadCreepPlants(file) || !WorldFileSections::ReadCrashVisits(file) ||
+        !WorldFileSections::ReadOpaque(file) || !WorldFileSections::ReadPrizes(file))
+        return false;
+    if (version >= kGameObjectsVersion && !GameObjectManager::Instance()->LoadState(file))
+        return false;
+    if (!m_maxMana.Load(file) || !m_mana.Load(file))
+        return false;
+    if (version >= kManaTimerVersion && !FileUtils::ReadFloat32(file, m_manaTimer))
+        return false;
+    RefreshMaxMana();
+
+    SaveMoment saved;
+    uint8_t clock[3] = {};
+    if (!FileUtils::ReadRaw32(file, saved.date[0]) || !FileUtils::ReadRaw32(file, saved.date[1]) || !file.ReadBytes(clock, 3))
+        return false;
+    saved.time = clock[0] | (static_cast<uint32_t>(clock[1]) << 8) | (static_cast<uint32_t>(clock[2]) << 16);
+    ApplyOfflineMana(SecondsBetween(Now(), saved));
+
+    ResetInventorySelection();
+    if (m_hud)
+        m_hud->Reset();
+    int32_t names = 0;
+    if (!FileUtils::ReadInt(file, names) || names < 0 || names > kMaxListEntries || !FileUtils::CountFits(file, names, 4))
+        return false;
+    for (int32_t i = 0; i < names; ++i)
+    {
+        std::string name;
+        if (!FileUtils::ReadString(file, name))
+            return false;
+        if (i < FastPanelDialog::kSlotCount && m_hud)
+            if (const VoduvResource* resource = VoduvResource::FindByName(HashString(String(name.c_str()))))
+                m_hud->SetSlot(i, resource->index);
+    }
+    if (version >= kSavedListVersion)
+    {
+        int32_t pairs = 0;
+        if (!FileUtils::ReadInt(file, pairs) || pairs < 0 || pairs > kMaxListEntries || !FileUtils::CountFits(file, pairs, 8))
+            return false;
+        std::vector<std::pair<int32_t, int32_t>> list(static_cast<size_t>(pairs));
+        for (auto& [first, second] : list)
+            if (!FileUtils::ReadInt(file, first) || !FileUtils::ReadInt(file, second))
+                return false;
+        m_savedList = std::move(list);
+    }
+    if (version >= kSiegeModeVersion && !FileUtils::ReadInt(file, m_siegeMode))
+        return false;
+    if (version >= kWorldClockVersion)
+    {
+        float clockSeconds = 0.0f;
+        if (!FileUtils::ReadFloat32(file, clockSeconds))
+            return false;
+        WorldClock = clockSeconds;
+    }
+    if (version >= kTutorialVersion && !WorldFileSections::ReadTutorials(file))
+        return false;
+    if (!WorldFileSections::ReadAchievementStats(file))
+        return false;
+    int32_t end = 0;
+    FileUtils::ReadInt(file, end);
+    return true;
+}
+
+bool Game::ReadOldSaveHeader(const std::string& path, GameSaveHeader& header)
+{
+    engFile file(path, engFile::kReadAll);
+    int32_t version = 0, ignored = 0;
+    if (!file.IsOpen() || !FileUtils::ReadInt(file, version))
+        return false;
+    FileUtils::LoadVersionScope scope(version);
+    if (!FileUtils::ReadInt(file, ignored) || !FileUtils::ReadInt(file, ignored))
+        return false;
+    LevelConfig* config = LevelConfig::Instance();
+    if (!config->LoadState(file, 1))
+        return false;
+    const int32_t slot = header.slot;
+    header = *config->GetHeader();
+    header.slot = slot;
+    header.FixOpenedLevel();
+    return true;
+}
+
+bool Game::LoadSlot(bool interactive, int32_t level)
+{
+    new LevelConfig();
+    const int32_t slot = Profile::Instance()->GetCurrentSlot();
+    if (!GameSaves::HasSlot(slot))
+    {
+        if (level != -1)
+            m_currentLevel = level;
+        return false;
+    }
+    const std::string folder = GameSaves::GetSlotFolder(slot);
+    GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    header->slot = slot;
+    const auto readHeader = [&](const std::string& name) {
+        engFile file(folder + name, engFile::kReadAll);
+        return file.IsOpen() && header->Read(file);
+    };
+    if (!readHeader(GameSaves::kHeaderName) && !readHeader(std::string(GameSaves::kHeaderName) + ".bak"))
+        ReadOldSaveHeader(folder + "game1.sav", *header);
+    const std::u16string name = header->name;
+    const bool campaign = header->customWorld == 0;
+    int32_t openedLevel = -1;
+    int32_t chosen = level;
+    if (campaign)
+    {
+        openedLevel = header->openedLevel;
+        if (chosen == -1)
+            chosen = header->levelNumber;
+        if (chosen < 1 || chosen > 6)
+            chosen = 1;
+    }
+    SetNetworkMode(header->networkMode);
+    const std::string world = folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));
+    if (!LoadGame(world) && !LoadGame(world + ".bak"))
+    {
+        CharLevels::Instance()->SetLevel(1);
+        // Nothing is saved into this slot (which would replace the slot and its backups) until a
+        // world was started or loaded cleanly.
+        m_slotFailed = true;
+        Messager::AddMessage(String("ERROR: Save file is corrupted."), -1);
+        if (interactive)
+            ShowSaveCorruptDialog();
+        return false;
+    }
+    if (level != -1)
+        m_currentLevel = level;
+    GameSaveHeader* loaded = LevelConfig::Instance()->GetHeader();
+    loaded->name = name;
+    if (campaign)
+    {
+        if (openedLevel != -1)
+            loaded->openedLevel = openedLevel;
+        if (level != -1)
+            loaded->levelNumber = level;
+    }
+    m_slotFailed = false;
+    OnWorldStarted();
+    if (interactive)
+        OnWorldReady();
+    return true;
+}

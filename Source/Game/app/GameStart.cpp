@@ -1,0 +1,147 @@
+// Starting worlds: the campaign level's description file, a fresh world from the generator, and
+// the colony's first stock.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/CoreServices.h"
+#include "core/HashString.h"
+#include "core/Random.h"
+
+#include <string>
+
+namespace
+{
+// The description files of the two levels that have their own.
+constexpr const char* kTempleLevelFile = "levels/temple.xml";
+constexpr const char* kLonelyMountainFile = "levels/lonely_mountain.xml";
+constexpr int32_t kGenerationAttempts = 2;
+// Resource properties of the starting stock.
+constexpr int32_t kPropertyTotem = 39;
+constexpr int32_t kPropertyBeware = 101;
+} // namespace
+
+String Game::ChooseLevelFile(int32_t level)
+{
+    if (level == 5)
+        return String(kTempleLevelFile);
+    if (level == 6)
+        return String(kLonelyMountainFile);
+    // Truncating division: r is negative for levels below 1.
+    const int32_t r = (level - 1) % 4;
+    if (r >= 0 && r <= 3)
+        return String(("levels/" + std::to_string(r + 1) + ".xml").c_str());
+    return String("levels/default.xml");
+}
+
+void Game::StartLevel(bool initialLoad, bool customWorld)
+{
+    StopAmbientSounds();
+    CharLevels::Instance()->SetLevel(1);
+    m_siegeMode = 0;
+    SetNetworkMode(kNetworkAlone);
+    if (initialLoad)
+        m_currentLevel = 1;
+    if (!customWorld)
+    {
+        // The new description keeps the player's name and highest level from the current header.
+        const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
+        const std::u16string name = previous ? previous->name : std::u16string();
+        const int32_t opened = previous ? previous->openedLevel : 0;
+        LevelConfig* config = new LevelConfig(ChooseLevelFile(m_currentLevel));
+        GameSaveHeader* header = config->GetHeader();
+        header->gameKind = 2;
+        header->secondValue = 0;
+        header->customWorld = 0;
+        header->levelNumber = m_currentLevel;
+        header->openedLevel = opened;
+        header->name = name;
+    }
+    WorldClock = 0.0f;
+    m_aiManager = new AIManager();
+    RefreshMaxMana();
+    m_mana.Set(m_maxMana.Get());
+    bool generated = false;
+    for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
+    {
+        if (attempt > 0)
+            m_aiManager = new AIManager();
+        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
+    }
+    m_playTime = 0.0f;
+    GiveStartingStock(true);
+    m_slotFailed = false;
+    OnWorldStarted();
+    if (!initialLoad)
+        OnWorldReady();
+}
+
+void Game::AddStock(int32_t index, int32_t count)
+{
+    if (VoduvResource* resource = m_world->GetResource(index))
+        resource->SetStockCount(resource->GetStockCount() + count);
+}
+
+int32_t Game::EnsureStockAtLeast(const char* name, int32_t count)
+{
+    const int32_t index = m_world->FindResourceIndex(HashString(String(name)));
+    // The whole count is added, not the difference.
+    if (index >= 0 && m_world->GetStockCount(index) < count)
+        AddStock(index, count);
+    return index;
+}
+
+void Game::GiveStartingStock(bool withEquipment)
+{
+    AddStock(m_world->FindResourceIndex(HashString(String("mportal"))), 1);
+    if (!withEquipment)
+        return;
+    if (m_networkMode == kNetworkSecondLayer)
+    {
+        const int32_t warehouse = EnsureStockAtLeast("hearthlink_warehouse", 1);
+        if (m_hud)
+            m_hud->SetSlot(0, warehouse);
+    }
+    const LevelConfig* level = LevelConfig::Instance();
+    if (level->Has("params/multiplayer"))
+    {
+        struct Grant
+        {
+            const char* name;
+            int32_t count;
+            int32_t slot;
+        };
+        const char* pet = Random::Float() <= 0.5f ? "basilisk_pet_house" : "cat_pet_house";
+        const Grant grants[] = {{"wood", 24, -1},      {"stone", 12, -1},     {"leaves", 12, -1},   {"healt_elexir", 3, -1},
+                                {"mportal", 0, 0},     {"mimp", 0, 1},        {"mlight", 0, 2},     {"ladder", 10, 3},
+                                {"torch", 40, 4},      {"totem", 1, 5},       {pet, 1, 6},          {"smithy", 1, 7},
+                                {"workbench", 1, 8},   {"beer", 10, 9},       {"meat_cooked", 10, 10}, {"greed_salad", 10, 11},
+                                {"bun", 10, 12},       {"fried_fish", 10, 13}};
+        for (const Grant& grant : grants)
+        {
+            const int32_t index = EnsureStockAtLeast(grant.name, grant.count);
+            if (grant.slot >= 0 && m_hud)
+                m_hud->SetSlot(grant.slot, index);
+        }
+    }
+    if (level->GetHeader() && level->GetHeader()->secondValue == 1)
+    {
+        for (int32_t index : m_world->FindResourcesWithProperty(kPropertyTotem))
+            if (const VoduvResource* resource = m_world->GetResource(index); resource && resource->enabled)
+            {
+                AddStock(index, 1);
+                break;
+            }
+    }
+    else
+    {
+        const std::vector<int32_t> beware = m_world->FindResourcesWithProperty(kPropertyBeware);
+        if (!beware.empty())
+            AddStock(beware.front(), 3);
+    }
+}

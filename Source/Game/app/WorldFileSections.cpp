@@ -1,0 +1,133 @@
+// Readers and writers of the world-file sections whose managers keep no saved state yet.
+#include "Source/Game/app/WorldFileSections.h"
+
+#include "Source/Game/dwarves/CharLevels.h"
+#include "core/FileUtils.h"
+
+#include <string>
+
+namespace
+{
+constexpr int32_t kEndMarker = 0x7FFFFFFF;
+constexpr int32_t kAchievementStatCount = 81;
+constexpr int32_t kAchievementsVersion = 183;
+constexpr int32_t kAchievementThirdByteVersion = 259;
+constexpr int32_t kAchievementFlagsVersion = 319;
+
+bool Skip(IByteStream& stream, int64_t bytes)
+{
+    uint8_t buffer[256];
+    while (bytes > 0)
+    {
+        const int chunk = static_cast<int>(bytes < 256 ? bytes : 256);
+        if (!stream.ReadBytes(buffer, chunk))
+            return false;
+        bytes -= chunk;
+    }
+    return true;
+}
+
+// A count that is not negative and whose entries of entryBytes each fit in what remains.
+bool ReadCount(IByteStream& stream, int32_t& count, int entryBytes)
+{
+    return FileUtils::ReadInt(stream, count) && count >= 0 && FileUtils::CountFits(stream, count, entryBytes);
+}
+
+// int32 count, count entries of entryBytes, int32 end marker (read, not compared).
+bool ReadCountedEntries(IByteStream& stream, int entryBytes)
+{
+    int32_t count = 0, end = 0;
+    return ReadCount(stream, count, entryBytes) && Skip(stream, static_cast<int64_t>(count) * entryBytes) &&
+           FileUtils::ReadInt(stream, end);
+}
+
+void WriteEmptyCounted(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, 0);
+    FileUtils::WriteInt(stream, kEndMarker);
+}
+} // namespace
+
+bool WorldFileSections::ReadOpaque(IByteStream& stream)
+{
+    int32_t bytes = 0;
+    return ReadCount(stream, bytes, 1) && Skip(stream, bytes);
+}
+
+void WorldFileSections::WriteOpaque(IByteStream& stream) { FileUtils::WriteInt(stream, 0); }
+
+bool WorldFileSections::ReadCharLevels(IByteStream& stream)
+{
+    int32_t level = 0, experience = 0, flags = 0, records = 0, end = 0;
+    if (!FileUtils::ReadInt(stream, level) || !FileUtils::ReadInt(stream, experience) || !ReadCount(stream, flags, 1) ||
+        !Skip(stream, flags) || !ReadCount(stream, records, 5) || !Skip(stream, static_cast<int64_t>(records) * 5) ||
+        !FileUtils::ReadInt(stream, end))
+        return false;
+    CharLevels::Instance()->SetLevel(level);
+    return true;
+}
+
+void WorldFileSections::WriteCharLevels(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, CharLevels::Instance()->GetLevel());
+    FileUtils::WriteInt(stream, 0);
+    FileUtils::WriteInt(stream, 0);
+    WriteEmptyCounted(stream);
+}
+
+bool WorldFileSections::ReadCreepPlants(IByteStream& stream) { return ReadCountedEntries(stream, 12); }
+void WorldFileSections::WriteCreepPlants(IByteStream& stream) { WriteEmptyCounted(stream); }
+bool WorldFileSections::ReadCrashVisits(IByteStream& stream) { return ReadCountedEntries(stream, 8); }
+void WorldFileSections::WriteCrashVisits(IByteStream& stream) { WriteEmptyCounted(stream); }
+
+bool WorldFileSections::ReadPrizes(IByteStream& stream) { return Skip(stream, 5 * 4 + 2); }
+
+void WorldFileSections::WritePrizes(IByteStream& stream)
+{
+    for (int i = 0; i < 5; ++i)
+        FileUtils::WriteInt(stream, 0);
+    FileUtils::WriteRaw8(stream, 0);
+    FileUtils::WriteRaw8(stream, 0);
+}
+
+bool WorldFileSections::ReadTutorials(IByteStream& stream)
+{
+    int32_t count = 0;
+    if (!ReadCount(stream, count, 5))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::string name;
+        uint8_t done = 0;
+        if (!FileUtils::ReadString(stream, name) || !FileUtils::ReadRaw8(stream, done))
+            return false;
+    }
+    return true;
+}
+
+void WorldFileSections::WriteTutorials(IByteStream& stream) { FileUtils::WriteInt(stream, 0); }
+
+bool WorldFileSections::ReadAchievementStats(IByteStream& stream)
+{
+    const int version = FileUtils::GetLoadVersion();
+    if (version < kAchievementsVersion)
+        return true;
+    const int entryBytes = version >= kAchievementThirdByteVersion ? 6 : 5;
+    int32_t count = 0;
+    if (!ReadCount(stream, count, entryBytes) || !Skip(stream, static_cast<int64_t>(count) * entryBytes))
+        return false;
+    return version < kAchievementFlagsVersion || Skip(stream, 2);
+}
+
+void WorldFileSections::WriteAchievementStats(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, kAchievementStatCount);
+    for (int32_t i = 0; i < kAchievementStatCount; ++i)
+    {
+        FileUtils::WriteRaw8(stream, 0);
+        FileUtils::WriteInt(stream, 0);
+        FileUtils::WriteRaw8(stream, 0);
+    }
+    FileUtils::WriteRaw8(stream, 0);
+    FileUtils::WriteRaw8(stream, 0);
+}

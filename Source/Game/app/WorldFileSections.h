@@ -1,0 +1,41 @@
+// The sections of the world file that belong to managers whose saved state is not kept yet: each
+// has its reader here, and the writer mirrors it beside it, so that a file written now reads back
+// and the real record replaces one function pair when its manager keeps the state.
+// Sections with a known layout (character levels, creeping plants, the crash visit history,
+// prizes, tutorials, achievement statistics) are read in that layout and their values dropped,
+// except the colony level, which the character levels keep. The job manager, recipes, quests
+// and timed tasks have no layout here yet: their stand-in section is an int32 byte count and
+// that many bytes (written empty).
+#pragma once
+
+#include <cstdint>
+
+class IByteStream;
+
+namespace WorldFileSections
+{
+// Stand-in sections: int32 byte count, then the bytes (skipped).
+bool ReadOpaque(IByteStream& stream);
+void WriteOpaque(IByteStream& stream);
+
+// Character levels: int32 level, 4 bytes experience, int32 n + n flag bytes, int32 m + m records
+// of (byte, int32), int32 end marker. The level is kept (CharLevels).
+bool ReadCharLevels(IByteStream& stream);
+void WriteCharLevels(IByteStream& stream);
+// Creeping plants: int32 count, per plant 12 bytes, int32 end marker.
+bool ReadCreepPlants(IByteStream& stream);
+void WriteCreepPlants(IByteStream& stream);
+// Crash visit history: int32 count, per entry two int32, int32 end marker.
+bool ReadCrashVisits(IByteStream& stream);
+void WriteCrashVisits(IByteStream& stream);
+// Prizes: five int32 and two bytes.
+bool ReadPrizes(IByteStream& stream);
+void WritePrizes(IByteStream& stream);
+// Tutorials (files of version 182 on): int32 count, per tutorial its name and done byte.
+bool ReadTutorials(IByteStream& stream);
+void WriteTutorials(IByteStream& stream);
+// Achievement statistics: from version 183 int32 count (81), per entry byte, int32 and (from
+// 259) byte; from 319 two flag bytes.
+bool ReadAchievementStats(IByteStream& stream);
+void WriteAchievementStats(IByteStream& stream);
+} // namespace WorldFileSections

@@ -1,0 +1,127 @@
+// The stand-in world generator.
+#include "Source/Game/worldgen/LevelGenerator.h"
+
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/CoreServices.h"
+#include "core/HashString.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Water in fifths: all five sub-levels full.
+constexpr uint8_t kFullWater = 0x1F;
+// Resource veins per 1000 underground cells.
+constexpr int32_t kVeinsPerThousand = 3;
+constexpr int32_t kDefaultCavePercent = 10;
+
+int32_t BlockIndex(const World& world, const char* name) { return world.FindBlockTypeIndex(HashString(String(name))); }
+} // namespace
+
+LevelGenerator::Size LevelGenerator::SizeOf(const char* sizeKey)
+{
+    if (std::strcmp(sizeKey, "small") == 0)
+        return {128, 96};
+    if (std::strcmp(sizeKey, "large") == 0)
+        return {256, 160};
+    if (std::strcmp(sizeKey, "huge") == 0)
+        return {320, 192};
+    return {192, 128};
+}
+
+bool LevelGenerator::Generate(World& world, const LevelConfig& level)
+{
+    const Size size = SizeOf(level.GetText("params/sizeTemplate").c_str());
+    world.Create(size.width, size.height);
+    const int32_t dirt = BlockIndex(world, "dirt");
+    const int32_t stone = BlockIndex(world, "stone");
+    if (dirt < 0 && stone < 0)
+    {
+        CoreServices::Log(CoreServices::kError, "LevelGenerator: the block table has neither 'dirt' nor 'stone'; no world is made");
+        return false;
+    }
+    const int32_t fill = stone >= 0 ? stone : dirt;
+    const int32_t top = dirt >= 0 ? dirt : stone;
+    const int32_t water = BlockIndex(world, "water");
+    int32_t horizon = level.GetHorizon();
+    if (horizon <= 0 || horizon >= size.height - kCaveTopMargin * 2)
+        horizon = size.height / 3;
+    world.SetHorizonRow(horizon);
+
+    // The surface rolls by at most one row a column, within three rows of the horizon.
+    std::vector<int32_t> surface(static_cast<size_t>(size.width));
+    int32_t row = horizon;
+    for (int32_t x = 0; x < size.width; ++x)
+    {
+        row = std::clamp(row + Random::Range(-1, 1), horizon - 3, horizon + 3);
+        surface[static_cast<size_t>(x)] = row;
+        for (int32_t y = row; y < size.height; ++y)
+        {
+            const int32_t block = y - row < kDirtRows ? top : fill;
+            world.SetFrontBlock(x, y, block, false);
+            world.SetBackBlock(x, y, block);
+        }
+    }
+
+    // Resource veins: short runs of the "_vein" blocks in the stone.
+    const std::vector<int32_t> veins = world.FindBlockTypesContaining(String("_vein"));
+    const int32_t underground = size.width * (size.height - horizon);
+    if (!veins.empty())
+        for (int32_t i = 0; i < underground * kVeinsPerThousand / 1000; ++i)
+        {
+            const int32_t vein = veins[static_cast<size_t>(Random::Int(static_cast<int>(veins.size())))];
+            int32_t x = Random::Int(size.width);
+            int32_t y = Random::Range(surface[static_cast<size_t>(x)] + kDirtRows, size.height - 2);
+            for (int32_t step = 0; step < 4; ++step)
+            {
+                x = std::clamp(x + Random::Range(-1, 1), 0, size.width - 1);
+                y = std::clamp(y + Random::Range(-1, 1), 0, size.height - 1);
+                if (y > surface[static_cast<size_t>(x)] + kDirtRows)
+                    world.SetFrontBlock(x, y, vein, false);
+            }
+        }
+
+    // Caves: carved random walks until the level's cave share of the underground is open; the
+    // lowest row of each walk holds water.
+    // The level's "caveArea" is a percentage ("15%" reads 15).
+    const float caveShare = level.GetFloat("params/caveArea");
+    const int32_t percent = caveShare > 0.0f ? static_cast<int32_t>(caveShare) : kDefaultCavePercent;
+    int32_t toOpen = underground * std::clamp(percent, 0, 50) / 100;
+    const int32_t caveTop = horizon + 3 + kCaveTopMargin;
+    while (toOpen > 0 && caveTop < size.height - 2)
+    {
+        int32_t x = Random::Int(size.width);
+        int32_t y = Random::Range(caveTop, size.height - 2);
+        int32_t lowest = y, lowestX = x;
+        for (int32_t step = 0; step < 60 && toOpen > 0; ++step)
+        {
+            if (world.GetFrontBlock(x, y))
+            {
+                world.SetFrontBlock(x, y, -1, false);
+                --toOpen;
+            }
+            if (y > lowest)
+                lowest = y, lowestX = x;
+            x = std::clamp(x + Random::Range(-1, 1), 0, size.width - 1);
+            y = std::clamp(y + Random::Range(-1, 1), caveTop, size.height - 2);
+        }
+        if (water >= 0)
+            if (WorldCell* cell = world.GetCell(lowestX, lowest); cell && !world.GetFrontBlock(lowestX, lowest))
+                cell->water = kFullWater;
+    }
+
+    // The land outline runs between two safe points: the surface at the left edge and the
+    // bottom at the right edge.
+    LevelPrism::Build(size.width, size.height, CellPos{0, surface.front()}, CellPos{size.width - 1, size.height - 1});
+    CoreServices::Log(CoreServices::kInfo,
+                      "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals and the start area are not generated yet");
+    return true;
+}

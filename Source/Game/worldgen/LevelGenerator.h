@@ -1,0 +1,32 @@
+// The world generator of a new game.
+// Stand-in: a plain world from the level description: sky above the horizon row, a rolling
+// surface, dirt and then stone below it, a few resource veins, caves with water in their
+// floors and the land outline from safe points. Not here yet (it says so in the log): the
+// planet's landscape, vegetation, fauna and temperature templates, mountains, sea and coast,
+// crystals, the start area with its dwarves and objects, and the seasonal objects.
+#pragma once
+
+#include <cstdint>
+
+class LevelConfig;
+class World;
+
+class LevelGenerator
+{
+public:
+    // World sizes in cells by the level's size key; unknown keys take the "normal" size.
+    struct Size
+    {
+        int32_t width;
+        int32_t height;
+    };
+    static Size SizeOf(const char* sizeKey);
+    // Rows of dirt under the surface before the stone.
+    static constexpr int32_t kDirtRows = 6;
+    // Rows below the surface that caves keep clear of.
+    static constexpr int32_t kCaveTopMargin = 8;
+
+    // Builds the world from the level description with the shared random generator; false when
+    // the block table has neither "dirt" nor "stone" (the world is then left as created).
+    static bool Generate(World& world, const LevelConfig& level);
+};

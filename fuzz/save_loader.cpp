@@ -1,0 +1,73 @@
+// Fuzz target: the readers of a save slot that take bytes from the disk: the slot header (first
+// byte 0), and the world file's sections of managers without a saved state of their own (first
+// byte 1 onwards picks one, read at the version of the next four bytes). A header that reads is
+// written in the newest layout, which reads back and writes again to the same bytes.
+// fuzz-link: game
+#include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void Quiet(int, std::string_view) {}
+
+void FuzzHeader(const uint8_t* data, size_t size)
+{
+    GameSaveHeader header;
+    testsupport::MemoryByteStream in(std::vector<uint8_t>(data, data + size));
+    const bool read = header.Read(in);
+    Check(FileUtils::GetLoadVersion() == SaveVersion::kCurrent);
+    if (!read)
+        return;
+    testsupport::MemoryByteStream first;
+    header.Write(first, header.mods);
+    first.Rewind();
+    GameSaveHeader again;
+    Check(again.Read(first));
+    testsupport::MemoryByteStream second;
+    again.Write(second, again.mods);
+    Check(second.Bytes() == first.Bytes());
+}
+
+void FuzzSection(uint8_t which, const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return;
+    int32_t version = 0;
+    std::memcpy(&version, data, 4);
+    FileUtils::LoadVersionScope scope(version);
+    testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 4, data + size));
+    using Reader = bool (*)(IByteStream&);
+    const Reader readers[] = {WorldFileSections::ReadOpaque,  WorldFileSections::ReadCharLevels, WorldFileSections::ReadCreepPlants,
+                              WorldFileSections::ReadCrashVisits, WorldFileSections::ReadPrizes,  WorldFileSections::ReadTutorials,
+                              WorldFileSections::ReadAchievementStats};
+    readers[which % std::size(readers)](in);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    CoreServices::SetLog(&Quiet);
+    if (data[0] == 0)
+        FuzzHeader(data + 1, size - 1);
+    else
+        FuzzSection(static_cast<uint8_t>(data[0] - 1), data + 1, size - 1);
+    CharLevels::ReleaseInstance();
+    return 0;
+}

@@ -1,0 +1,167 @@
+// Loading saves: the day count of the offline mana, world files refused by version and tech mode,
+// a current world file read whole with its quick slots, pairs, siege mode and offline mana, and a
+// slot that falls back to its backups.
+#include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "core/Config.h"
+#include "core/FileUtils.h"
+#include "framework/engFile.h"
+#include "tests/Game/app/FolderGameTest.h"
+#include "tests/Game/app/WorldFileFixture.h"
+#include "tests/support/MemoryByteStream.h"
+#include "tests/support/TempDir.h"
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+
+
+using gametest::Build;
+using gametest::Moment;
+using gametest::WorldFile;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+class LoadTest : public gametest::FolderGameTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderGameTest::SetUp();
+        engine.today.day = 15;
+        engine.today.month = 12;
+        engine.today.year = 2026;
+        engine.now.hours = 3;
+    }
+    // The game, with a mana regeneration period of 600 s.
+    Game* Start()
+    {
+        Game* game = Game::Instance();
+        Config::Instance()->manarestoretime = 600;
+        return game;
+    }
+    std::string Put(const std::string& relative, const std::vector<uint8_t>& bytes)
+    {
+        dir.Write(relative, std::string(bytes.begin(), bytes.end()));
+        return dir / relative;
+    }
+};
+} // namespace
+
+TEST(SecondsBetweenTest, CountsTheSignedSecondsByTheSavedDayCount)
+{
+    struct Case
+    {
+        SaveMoment a, b;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {Moment(15, 12, 2026, 3, 0, 0), Moment(15, 12, 2026, 2, 0, 0), 3600},
+        {Moment(15, 12, 2026, 2, 0, 0), Moment(15, 12, 2026, 3, 0, 0), -3600},
+        {Moment(16, 12, 2026, 0, 0, 5), Moment(15, 12, 2026, 23, 59, 0), 65},
+        // The day count: 31 m - trunc(0.4 m + 2.3); from month 1 to month 2 is 30 days by it.
+        {Moment(1, 2, 2026, 0, 0, 0), Moment(1, 1, 2026, 0, 0, 0), 30 * 86400},
+        // Across a year: 365 days and the quarter of the year difference.
+        {Moment(1, 1, 2027, 0, 0, 0), Moment(1, 1, 2026, 0, 0, 0), 365 * 86400},
+        {Moment(1, 1, 2030, 0, 0, 0), Moment(1, 1, 2026, 0, 0, 0), (4 * 365 + 1) * 86400LL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecondsBetween(c.a, c.b), c.seconds);
+}
+
+TEST_F(LoadTest, ACurrentWorldFileLoadsWithItsRecordsAndTheOfflineMana)
+{
+    Game* game = Start();
+    CharLevels::Instance()->SetLevel(20);
+    WorldFile w;
+    w.quickSlots = {"nothing_by_that_name", "", "x"};
+    const std::string path = Put("w/game2.sav", Build(w));
+    ASSERT_TRUE(game->LoadGame(path));
+    EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+    EXPECT_EQ(game->GetCurrentLevel(), 2);
+    EXPECT_FLOAT_EQ(game->GetPlayTime(), 321.5f);
+    EXPECT_EQ(game->GetWorld()->GetWidth(), 10);
+    EXPECT_EQ(game->GetSavedList(), (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(game->GetSiegeMode(), 1);
+    EXPECT_FLOAT_EQ(WorldClock, 99.0f);
+    // Saved an hour ago, period 600 s: 10 + 5 x 6 = 40, within the maximum (40) and twice the
+    // colony level (40); 3600 mod 600 is 0, so the timer stays.
+    EXPECT_FLOAT_EQ(game->GetMana(), 40.0f);
+    EXPECT_FLOAT_EQ(game->GetManaRegenTimer(), 7.0f);
+    EXPECT_EQ(LevelConfig::Instance()->GetHeader()->gameKind, 2);
+}
+
+TEST_F(LoadTest, OfflineManaStopsAtTwiceTheColonyLevelAndLowersTheTimer)
+{
+    Game* game = Start();
+    struct Case
+    {
+        int32_t colonyLevel;
+        float mana;
+        int64_t seconds;
+        float expectedMana;
+        float expectedTimer;
+    };
+    // Maximum mana 100 (as saved here), timer 100 before.
+    const Case cases[] = {
+        {5, 4.0f, 3600, 10.0f, 100.0f},   // 4 + 30, cut to 2 x 5
+        {50, 4.0f, 650, 9.0f, 50.0f},     // one period; 650 mod 600 lowers the timer by 50
+        {5, 12.0f, 36000, 12.0f, 100.0f}, // at or above 2 x level: unchanged
+        {50, 90.0f, 6000, 100.0f, 100.0f} // cut to the maximum
+    };
+    for (const Case& c : cases)
+    {
+        CharLevels::Instance()->SetLevel(c.colonyLevel);
+        game->SetMaxMana(100.0f);
+        game->SetMana(c.mana);
+        game->SetManaRegenTimer(100.0f);
+        game->ApplyOfflineMana(c.seconds);
+        EXPECT_FLOAT_EQ(game->GetMana(), c.expectedMana) << c.seconds;
+        EXPECT_FLOAT_EQ(game->GetManaRegenTimer(), c.expectedTimer) << c.seconds;
+    }
+}
+
+TEST_F(LoadTest, RefusesOldFilesTechModeZeroAndDamage)
+{
+    Game* game = Start();
+    WorldFile techZero;
+    techZero.techMode = 0;
+    std::vector<uint8_t> old152 = Build(WorldFile());
+    old152[0] = 152;
+    old152[1] = 0;
+    std::vector<uint8_t> cut = Build(WorldFile());
+    cut.resize(cut.size() - 20);
+    EXPECT_FALSE(game->LoadGame(Put("a/v152.sav", old152)));
+    EXPECT_FALSE(game->LoadGame(Put("a/tech0.sav", Build(techZero))));
+    EXPECT_FALSE(game->LoadGame(Put("a/cut.sav", cut)));
+    EXPECT_FALSE(game->LoadGame(dir / "a/missing.sav"));
+    EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+}
+
+TEST_F(LoadTest, ASlotFallsBackToItsBackupsAndAFailureIsReported)
+{
+    Game* game = Start();
+    Profile::Instance()->SetCurrentSlot(0);
+    const std::string folder = "user/saves/slot0/";
+    GameSaveHeader header;
+    header.gameKind = 2;
+    header.levelNumber = 9; // outside 1..6: level 1
+    header.name = u"Mine";
+    MemoryByteStream headerBytes;
+    header.Write(headerBytes, {});
+    Put(folder + "info", {1, 2, 3});
+    Put(folder + "info.bak", headerBytes.Bytes());
+    Put(folder + "game1.sav", {0});
+    Put(folder + "game1.sav.bak", Build(WorldFile()));
+    ASSERT_TRUE(game->LoadSlot(false, -1));
+    EXPECT_EQ(LevelConfig::Instance()->GetHeader()->name, u"Mine");
+    EXPECT_FALSE(game->HasFailedSlot());
+
+    std::filesystem::remove(dir / (folder + "game1.sav.bak"));
+    EXPECT_FALSE(game->LoadSlot(true, -1));
+    EXPECT_EQ(game->GetWindowRequests().back(), "mess_save_corrupt");
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(Messager::GetLines().back().text, "ERROR: Save file is corrupted.");
+}

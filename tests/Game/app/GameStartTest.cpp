@@ -1,0 +1,148 @@
+// Starting worlds: the description file of each campaign level, the stand-in generator's world,
+// the starting stock and the stock top-up.
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/GameXmlDataSource.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/WorldCell.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/Random.h"
+#include "tests/Game/app/FolderGameTest.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+
+
+namespace
+{
+class StartTest : public gametest::FolderGameTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderGameTest::SetUp();
+        GameXmlDataSource::Install();
+        dir.Write("data/resource_bind.xml", "<binds/>");
+        dir.Write("data/voduv_resources.xml", R"(<resources>
+            <resource name="mportal"/><resource name="torch"/><resource name="wood"/>
+            <resource name="idol" properties="totem"/><resource name="trap" properties="beware"/>
+            <resource name="alarm" properties="beware"/></resources>)");
+        dir.Write("data/blocks.xml", R"(<blocks><block name="dirt"/><block name="stone"/><block name="water"/>
+            <block name="copper_vein"/></blocks>)");
+        dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
+            <caveArea value="12%"/></params></level>)");
+        Random::Seed(7);
+    }
+    void TearDown() override
+    {
+        IXmlDataSource::Install(nullptr);
+        FolderGameTest::TearDown();
+    }
+    Game* Loaded()
+    {
+        Game* game = PlayingGame();
+        game->GetWorld()->LoadVoduvResources(String("data/voduv_resources.xml"));
+        game->GetWorld()->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        return game;
+    }
+    int32_t Stock(Game* game, const char* name)
+    {
+        return game->GetWorld()->GetStockCount(game->GetWorld()->FindResourceIndex(HashString(String(name))));
+    }
+};
+} // namespace
+
+TEST(ChooseLevelFileTest, EachLevelNumberHasItsFile)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {1, "levels/1.xml"},  {2, "levels/2.xml"},
+        {4, "levels/4.xml"},  {5, "levels/temple.xml"},
+        {6, "levels/lonely_mountain.xml"}, {7, "levels/3.xml"},
+        {9, "levels/1.xml"},  {0, "levels/default.xml"},
+        {-3, "levels/1.xml"}, {-1, "levels/default.xml"},
+    };
+    for (const auto& [level, file] : cases)
+        EXPECT_EQ(std::string(Game::ChooseLevelFile(level)), std::string(file)) << level;
+}
+
+TEST_F(StartTest, TheGeneratorBuildsSkyDirtStoneVeinsCavesAndWater)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    EXPECT_EQ(world->GetWidth(), 128);
+    EXPECT_EQ(world->GetHeight(), 96);
+    EXPECT_EQ(world->GetHorizonRow(), 30);
+    const int32_t dirt = world->FindBlockTypeIndex(HashString(String("dirt")));
+    const int32_t stone = world->FindBlockTypeIndex(HashString(String("stone")));
+    const int32_t vein = world->FindBlockTypeIndex(HashString(String("copper_vein")));
+    int32_t open = 0, veins = 0, wet = 0;
+    for (int32_t x = 0; x < world->GetWidth(); ++x)
+    {
+        // Sky above the rolling surface (within three rows of the horizon), six rows of dirt,
+        // then stone.
+        int32_t surface = 0;
+        while (surface < world->GetHeight() && world->GetFrontBlockIndex(x, surface) < 0)
+            ++surface;
+        EXPECT_GE(surface, 27);
+        EXPECT_LE(surface, 33);
+        for (int32_t y = surface; y < surface + 6; ++y)
+            EXPECT_EQ(world->GetFrontBlockIndex(x, y), dirt);
+        EXPECT_EQ(world->GetFrontBlockIndex(x, surface + 6), stone);
+        for (int32_t y = 41; y < world->GetHeight(); ++y)
+        {
+            const int32_t block = world->GetFrontBlockIndex(x, y);
+            open += block < 0;
+            veins += block == vein;
+            wet += world->GetCell(x, y)->water != 0;
+        }
+    }
+    EXPECT_GT(open, 500);
+    EXPECT_GT(veins, 0);
+    EXPECT_GT(wet, 0);
+    EXPECT_EQ(LevelPrism::Instance()->GetWidth(), 128);
+}
+
+TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)
+{
+    Game* game = Loaded();
+    game->StartLevel(true, false);
+    EXPECT_EQ(game->GetCurrentLevel(), 1);
+    EXPECT_EQ(game->GetWorld()->GetWidth(), 128);
+    const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    EXPECT_EQ(header->gameKind, 2);
+    EXPECT_EQ(header->customWorld, 0);
+    EXPECT_EQ(header->levelNumber, 1);
+    EXPECT_FLOAT_EQ(game->GetMana(), game->GetMaxMana());
+    // No multiplayer flag: the portal spell and three of the first "beware" item, no table.
+    EXPECT_EQ(Stock(game, "mportal"), 1);
+    EXPECT_EQ(Stock(game, "trap"), 3);
+    EXPECT_EQ(Stock(game, "alarm"), 0);
+    EXPECT_EQ(Stock(game, "torch"), 0);
+    EXPECT_EQ(Stock(game, "idol"), 0);
+}
+
+TEST_F(StartTest, PermanentDeathGetsTheFirstAvailableTotemInstead)
+{
+    Game* game = Loaded();
+    new LevelConfig(String("levels/1.xml"));
+    LevelConfig::Instance()->GetHeader()->secondValue = 1;
+    game->GiveStartingStock(true);
+    EXPECT_EQ(Stock(game, "idol"), 1);
+    EXPECT_EQ(Stock(game, "trap"), 0);
+    game->GiveStartingStock(false);
+    EXPECT_EQ(Stock(game, "mportal"), 2);
+    EXPECT_EQ(Stock(game, "idol"), 1);
+}
+
+TEST_F(StartTest, EnsureStockAtLeastAddsTheWholeCountWhenBelow)
+{
+    Game* game = Loaded();
+    const int32_t torch = game->GetWorld()->FindResourceIndex(HashString(String("torch")));
+    game->GetWorld()->GetResource(torch)->SetStockCount(10);
+    EXPECT_EQ(game->EnsureStockAtLeast("torch", 40), torch);
+    EXPECT_EQ(Stock(game, "torch"), 50);
+    EXPECT_EQ(game->EnsureStockAtLeast("torch", 40), torch);
+    EXPECT_EQ(Stock(game, "torch"), 50);
+    EXPECT_EQ(game->EnsureStockAtLeast("no_such_thing", 5), -1);
+}
