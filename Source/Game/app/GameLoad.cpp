@@ -127,22 +127,22 @@ bool Game::LoadGame(const std::string& path)
         m_world->ClearContents();
         return false;
     }
-    if (!WorldFileSections::ReadOpaque(file))
+    if (!WorldFileSections::ReadJobManager(file))
     {
         LogLoadError("Game::LoadGame: ai manager can`t be loaded.");
         return false;
     }
-    if (!WorldFileSections::ReadOpaque(file))
+    if (!WorldFileSections::ReadRecipes(file))
     {
         LogLoadError("Game::LoadGame: recipes can`t be loaded.");
         return false;
     }
     if (!WorldFileSections::ReadCharLevels(file))
         return false;
-    if (version >= kQuestsVersion && !WorldFileSections::ReadOpaque(file))
+    if (version >= kQuestsVersion && !WorldFileSections::ReadQuests(file))
         return false;
     if (!WorldFileSections::ReadCreepPlants(file) || !WorldFileSections::ReadCrashVisits(file) ||
-        !WorldFileSections::ReadOpaque(file) || !WorldFileSections::ReadPrizes(file))
+        !WorldFileSections::ReadTimedTasks(file) || !WorldFileSections::ReadPrizes(file))
         return false;
     if (version >= kGameObjectsVersion && !GameObjectManager::Instance()->LoadState(file))
         return false;

@@ -131,3 +131,57 @@ void WorldFileSections::WriteAchievementStats(IByteStream& stream)
     FileUtils::WriteRaw8(stream, 0);
     FileUtils::WriteRaw8(stream, 0);
 }
+
+namespace WorldFileSections
+{
+namespace
+{
+bool ReadInts(IByteStream& stream, int32_t* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!FileUtils::ReadInt(stream, out[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+bool ReadJobManager(IByteStream& stream)
+{
+    int32_t head[4] = {};
+    uint8_t pending = 0;
+    int32_t lastDug[3] = {};
+    int32_t middle[3] = {};
+    int32_t tail[3] = {};
+    int32_t creatures[2] = {};
+    int32_t stamp = 0;
+    if (!ReadInts(stream, head, 4) || !FileUtils::ReadRaw8(stream, pending) || !ReadInts(stream, lastDug, 3) ||
+        !ReadInts(stream, middle, 3) || !ReadInts(stream, tail, 3) || !ReadInts(stream, creatures, 2) ||
+        !FileUtils::ReadInt(stream, stamp))
+        return false;
+    // Jobs, dwarves, revives, crafting orders and creatures need the managers that keep them.
+    return head[1] == 0 && head[3] == 0 && middle[1] == 0 && middle[2] == 0 && creatures[0] == 0 &&
+           creatures[1] == FileUtils::kEndMarker;
+}
+
+bool ReadRecipes(IByteStream& stream)
+{
+    int32_t values[5] = {};
+    uint8_t technologyTree = 0;
+    if (!ReadInts(stream, values, 5) || !FileUtils::ReadRaw8(stream, technologyTree))
+        return false;
+    int32_t extra = 0;
+    return technologyTree == 0 || FileUtils::ReadInt(stream, extra);
+}
+
+bool ReadQuests(IByteStream& stream)
+{
+    int32_t values[3] = {};
+    return ReadInts(stream, values, 3);
+}
+
+bool ReadTimedTasks(IByteStream& stream)
+{
+    int32_t count = 0;
+    return FileUtils::ReadInt(stream, count) && count == 0;
+}
+} // namespace WorldFileSections

@@ -4,8 +4,8 @@
 // Sections with a known layout (character levels, creeping plants, the crash visit history,
 // prizes, tutorials, achievement statistics) are read in that layout and their values dropped,
 // except the colony level, which the character levels keep. The job manager, recipes, quests
-// and timed tasks have no layout here yet: their stand-in section is an int32 byte count and
-// that many bytes (written empty).
+// and timed tasks are read in the empty forms their managers write today; a record that holds
+// jobs, dwarves, creatures or tasks is refused until those managers keep them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,20 @@ namespace WorldFileSections
 // Stand-in sections: int32 byte count, then the bytes (skipped).
 bool ReadOpaque(IByteStream& stream);
 void WriteOpaque(IByteStream& stream);
+
+// The job manager's record as AIManager writes it: four int32 (saved value, job count, dwarf
+// counter, dwarf count), the last dug cell (byte, int32 x, int32 y, int32 dwarf), three int32
+// (saved value, revive count, crafting-queue count), three 32-bit values (respawn countdown,
+// dwarf number counter, death counter), the creatures (int32 count, int32 end marker) and an
+// int32 time stamp. False for a record with jobs, dwarves, revives, crafting or creatures.
+bool ReadJobManager(IByteStream& stream);
+// The recipes as Reciper writes them: five int32, a byte (technology tree), then one int32 when
+// that byte is set.
+bool ReadRecipes(IByteStream& stream);
+// The quests as QuestsManager writes them: three int32.
+bool ReadQuests(IByteStream& stream);
+// The timed tasks as TaskManager writes them: int32 count, which must be 0 for now.
+bool ReadTimedTasks(IByteStream& stream);
 
 // Character levels: int32 level, 4 bytes experience, int32 n + n flag bytes, int32 m + m records
 // of (byte, int32), int32 end marker. The level is kept (CharLevels).

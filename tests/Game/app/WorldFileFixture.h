@@ -57,13 +57,22 @@ inline std::vector<uint8_t> Build(const WorldFile& w)
         world.Create(w.width, 8);
         world.SaveState(s);
     }
-    WorldFileSections::WriteOpaque(s);
-    WorldFileSections::WriteOpaque(s);
+    // The empty records of the job manager, recipes, quests and timed tasks, as their managers
+    // write them.
+    for (int32_t v : {0, 0, 0, 0})
+        FileUtils::WriteInt(s, v);
+    FileUtils::WriteRaw8(s, 0);
+    for (int32_t v : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, FileUtils::kEndMarker, 0})
+        FileUtils::WriteInt(s, v);
+    for (int32_t v : {0, 0, 0, 0, 0})
+        FileUtils::WriteInt(s, v);
+    FileUtils::WriteRaw8(s, 0);
     WorldFileSections::WriteCharLevels(s);
-    WorldFileSections::WriteOpaque(s);
+    for (int32_t v : {0, 0, 0})
+        FileUtils::WriteInt(s, v);
     WorldFileSections::WriteCreepPlants(s);
     WorldFileSections::WriteCrashVisits(s);
-    WorldFileSections::WriteOpaque(s);
+    FileUtils::WriteInt(s, 0);
     WorldFileSections::WritePrizes(s);
     GameObjectManager::Instance()->SaveState(s);
     ProtectedFloat(w.maxMana).Save(s);
