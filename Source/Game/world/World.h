@@ -5,7 +5,7 @@
 // level state, the view and the edit state here by value; the data definitions, the pictures, the
 // entities and the lights behind pointers, so that this header needs none of their classes. Files
 // that only name cells include WorldTypes.h.
-// Not yet here: drawing and the per-frame update.
+// Not yet here: the per-frame update.
 #pragma once
 
 #include "Source/Game/objects/IGameWorld.h"
@@ -14,6 +14,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
+#include "Source/Game/world/WorldDrawState.h"
 #include "Source/Game/world/WorldEditState.h"
 #include "Source/Game/world/WorldLevelState.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -635,7 +636,51 @@ public:
     bool CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const;
     bool FindOpenNeighbour(const CellPos& c, CellPos& out) const;
 
+    // ---- Drawing (the game's frame draw calls, in this order: DrawSky, DrawGrid, DrawBackWater,
+    // DrawWater, then Render::DrawLayers and DrawOverlay). The passes queue draw items into the
+    // draw layers, except DrawSky and DrawOverlay, which draw at once. ----
+    // The visible cells: background, back and front blocks, edge shading, corner pieces, corner
+    // images and dig cracks, each into its layer (WorldGridDraw.cpp).
+    void DrawGrid();
+    // Block water: the backdrop behind open cells near the surface on layer 7, and the water in
+    // front of the blocks on layer 92, in strips of a fifth of a cell (WorldWaterDraw.cpp).
+    void DrawBackWater();
+    void DrawWater();
+    // The sky above the horizon line, clipped to it (WorldSkyDraw.cpp).
+    void DrawSky();
+    // On top of everything: the editor's cell grid and the debug views (WorldOverlayDraw.cpp).
+    void DrawOverlay();
+    // The world editor's cell grid, and the debug view of block coordinates; both off at start.
+    void SetShowGrid(bool on) { m_draw.showGrid = on; }
+    bool IsShowGrid() const { return m_draw.showGrid; }
+    void SetShowCoordinates(bool on) { m_draw.showCoordinates = on; }
+    // Queues the corner images that the neighbours above, below, left and right draw into the
+    // cell (mask bits 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right); colours in the
+    // order top-left, top-right, bottom-right, bottom-left.
+    void DrawCornerPieces(int32_t layer, int32_t cellIndex, const vec2f& position, int32_t cornerMask,
+                          const Color3i colours[4]);
+    // The outline of the square (x, y, size) in world view units, zoomed, through the engine's
+    // lines in the current colour: top, right, bottom, left.
+    void DrawZoomedSquare(float x, float y, float size);
+    // The layer that a front block of the type goes to: its "layer" property, else by its draw
+    // level (2: 18, 3 to 28: 2 x level + 14, 29: 88, any other: 76).
+    static int32_t GetFrontLayer(const BlockType& type);
+    // Whether a front block of the type lets the back block and the background show behind it.
+    bool LetsBackShow(const BlockType& type) const;
+
 private:
+    // The light at the bottom-right corner of a cell (of a cell outside the grid too).
+    Color3i CellCornerLight(int32_t x, int32_t y);
+    // The four corner colours of a visible cell at close zoom, through the per-row cache.
+    void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
+    void ResolveEdgeMasks();
+    void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const BlockType* front,
+                      const vec2f& position, const Color3i full[4], const Color3i half[4]);
+    void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                       const Color3i colours[4]);
+    void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
+                               const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
+    void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
@@ -666,6 +711,7 @@ private:
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
     std::unique_ptr<WorldLights> m_lights;
+    WorldDrawState m_draw;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old
