@@ -514,6 +514,8 @@ public:
     void SetCellPlayer(int32_t x, int32_t y, int32_t player);
     // Recomputes the neighbour shape of the 3 x 3 cells around the cell.
     void UpdateNeighbourMasks(int32_t x, int32_t y);
+    // The same for every cell of the grid (a read world's cells come without it).
+    void UpdateAllNeighbourMasks();
     // Records a game time for the cell index; an index outside the grid is ignored.
     void StampCellTime(int32_t index, float time);
     // The recorded time of a cell index, or -1 when none was recorded.

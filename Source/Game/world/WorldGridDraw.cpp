@@ -60,11 +60,13 @@ bool IsDark(const Color3i c[4])
     return r <= kDarkLevel && g <= kDarkLevel && b <= kDarkLevel;
 }
 
-// The type counts as absent when it is not drawn.
-const BlockType* Drawn(const BlockType* type, bool fogOfWar)
+// The type counts as absent when it is not drawn. Its textures are made when it is first drawn.
+const BlockType* Drawn(BlockType* type, bool fogOfWar)
 {
     if (!type)
         return nullptr;
+    if (!type->AreImagesLoaded())
+        type->LoadImages();
     if (type->HasPropertyOrBase(Prop_no_render) || (fogOfWar && type->HasProperty(Prop_service_item)))
         return nullptr;
     return type;
