@@ -36,6 +36,7 @@
 
 class BlockType;
 class Border;
+struct Color4i;
 class DynamicEntity;
 class engImage;
 class engParticleEmitterRef;
@@ -605,6 +606,10 @@ public:
     // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
     // animation; the phase timer then grows by dt.
     void UpdateDayNight(float dt);
+    // Shows the sky animation of the day phase on the background layers at the phase's progress
+    // ("day" and "night" loop; the transitions "day_night" and "night_day" at the share of the
+    // rise-and-fall time passed); nothing for a phase outside 0..5.
+    void UpdateDayNightBackground();
     // Phases of the cycle.
     static constexpr int32_t kPhaseDay = 0;
     static constexpr int32_t kPhaseSunset = 1;
@@ -652,6 +657,18 @@ public:
     void DrawSky();
     // On top of everything: the editor's cell grid and the debug views (WorldOverlayDraw.cpp).
     void DrawOverlay();
+    // Makes the cell blink red ("blinktime" seconds a blink, "blinkcount" blinks); the world's
+    // update counts the blinks down.
+    WorldBlink& BlinkCell(const CellPos& cell, uint8_t kind);
+    std::vector<WorldBlink>& GetBlinks() { return m_draw.blinks; }
+    // A blink of the cell is showing red now.
+    bool IsCellBlinkingRed(int32_t x, int32_t y) const;
+    // Queues the type's picture layers for the cell at the position (view units) in the colour:
+    // with "draw_random_layer" one picture of one layer chosen by the cell, otherwise the first
+    // layers (as many as the type's layer count), each its picture by the cell's variants; each
+    // placed in the cell by its layer's properties, on its layer's "layer" value, else 88. The
+    // number of pictures queued; 0 without a type.
+    int32_t DrawBlockImages(const CellPos& cell, const vec2f& position, const BlockType* type, const Color4i& colour);
     // The world editor's cell grid, and the debug view of block coordinates; both off at start.
     void SetShowGrid(bool on) { m_draw.showGrid = on; }
     bool IsShowGrid() const { return m_draw.showGrid; }

@@ -9,6 +9,20 @@
 #include <cstdint>
 #include <vector>
 
+// A cell that blinks red to draw the player's eye.
+struct WorldBlink
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    // Seconds of the current blink.
+    float time = 0.0f;
+    // Blinks left, counted down by the world's update; the cell shows red while it is even.
+    int32_t toggles = 0;
+    uint8_t kind = 0;
+    // Set once the blink is over.
+    uint8_t flag = 0;
+};
+
 struct WorldDrawState
 {
     // The light at the bottom-right corner of each row's cell in the column drawn before and in the
@@ -27,4 +41,5 @@ struct WorldDrawState
     // cell outlines of the block-coordinates debug view.
     bool showGrid = false;
     bool showCoordinates = false;
+    std::vector<WorldBlink> blinks;
 };

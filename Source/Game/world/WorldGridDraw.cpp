@@ -31,6 +31,7 @@ constexpr int32_t kDarkLevel = 1;
 constexpr int32_t kPlantStages = 3;
 // The one colour that sea water blocks are drawn in, whatever the light.
 constexpr Color3i kSeaColour{40, 90, 150};
+constexpr Color3i kBlinkRed{255, 0, 0};
 
 // Edge shading by neighbour tile code: the mask tile and its quarter turns, and the flag nibble
 // that makes a cell draw the corner pieces of its neighbours.
@@ -217,8 +218,13 @@ void World::DrawGrid()
                 CellCornerColours(x, y, x0, y0, full);
             else
                 std::fill(full, full + 4, GetLightAtCell(CellPos{x, y}, cell.flags & CellFlags::kHidden, cell.front));
-            const Color3i half[4] = {Half(full[0]), Half(full[1]), Half(full[2]), Half(full[3])};
             const bool dark = IsDark(full);
+            Color3i half[4] = {Half(full[0]), Half(full[1]), Half(full[2]), Half(full[3])};
+            if (!m_draw.blinks.empty() && IsCellBlinkingRed(x, y))
+            {
+                std::fill(full, full + 4, kBlinkRed);
+                std::fill(half, half + 4, kBlinkRed);
+            }
 
             if (dark)
                 render->PushSquareTexture(kBackLayer, q, s, -1, Color4i(0, 0, 0, 255));

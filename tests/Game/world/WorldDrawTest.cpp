@@ -8,6 +8,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "core/Config.h"
 #include "framework/engImage.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -462,4 +463,44 @@ TEST(ResourceImageRectTest, SizeAndPlaceFollowTheProperties)
     ComputeResourceImageRect(nullptr, {10, 10}, false, 60.0f, offset, size, 1.0f);
     EXPECT_EQ(offset, vec2f(1, 2));
     EXPECT_EQ(size, vec2f(3, 4));
+}
+
+TEST_F(WorldDrawTest, ABlinkingCellShowsRedWhileItsBlinksLeftAreEven)
+{
+    Back(1, 1, "wall");
+    Front(2, 1, "rock");
+    Config* config = Config::Instance();
+    config->blinktime = 0.25f;
+    config->blinkcount = 3;
+    WorldBlink& blink = world.BlinkCell(CellPos{1, 1}, 2);
+    EXPECT_EQ(blink.toggles, 6);
+    EXPECT_FLOAT_EQ(blink.time, 0.25f);
+    world.BlinkCell(CellPos{2, 1}, 0).toggles = 5;
+    // Both colour sets red: the wall is red, not half red; the rock with an odd count is not.
+    EXPECT_EQ(Grid(), (std::vector<std::string>{"8: 40 40 40 40 wall#0 FFFF0000", "76: 80 40 40 40 rock#0 FFC86432"}));
+    world.GetBlinks()[0].flag = 1;
+    EXPECT_EQ(Grid(), (std::vector<std::string>{"8: 40 40 40 40 wall#0 FF643219", "76: 80 40 40 40 rock#0 FFC86432"}));
+    Config::ReleaseInstance();
+}
+
+TEST_F(WorldDrawTest, ABlockDrawsItsPictureLayersUpToItsLayerCount)
+{
+    // Three layer records and a count of two: two pictures, each chosen by the cell's variants.
+    Picture(u"gfx/a", 20, 20);
+    Picture(u"gfx/a1", 20, 20);
+    Picture(u"gfx/b", 40, 40);
+    Picture(u"gfx/c", 40, 40);
+    auto type = ReadBlock(R"(<block name="deco"><layers count="2">
+        <layer file="gfx/a" properties="max_image=40"/><layer file="gfx/b" properties="layer=30"/>
+        <layer file="gfx/c"/></layers></block>)");
+    world.GetCell(2, 2)->variants = 0x11;
+    EXPECT_EQ(world.DrawBlockImages(CellPos{2, 2}, vec2f(80, 80), type.get(), Color4i(255, 255, 255, 255)), 2);
+    const std::vector<std::string> expected = {
+        // Variants 17: the second picture of two; "max_image" 40 takes a 20-wide picture to
+        // 20 / 40 x 20 = 10, centred.
+        "30: 80 80 40 40 " + std::to_string(type->GetLayers()[1].images[0]->GetHandle()) + " FFFFFFFF",
+        "88: 95 95 10 10 " + std::to_string(type->GetLayers()[0].images[1]->GetHandle()) + " FFFFFFFF",
+    };
+    EXPECT_EQ(DrawList(), expected);
+    EXPECT_EQ(world.DrawBlockImages(CellPos{2, 2}, vec2f(80, 80), nullptr, Color4i(255, 255, 255, 255)), 0);
 }
