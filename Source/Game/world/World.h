@@ -688,6 +688,16 @@ public:
     bool LetsBackShow(const BlockType& type) const;
 
 private:
+    // The cells the water passes and the overlay visit: the columns from trunc(-camera x / s) to
+    // trunc(view width / s) + that + 1, the rows likewise, clamped into the grid; false without
+    // a grid.
+    struct CellRange
+    {
+        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
+    bool GetViewCellRange(CellRange& range) const;
+    // The block type whose eleven pictures are the water tiles; null when there is none.
+    const BlockType* WaterTilesType() const;
     // The light at the bottom-right corner of a cell (of a cell outside the grid too).
     Color3i CellCornerLight(int32_t x, int32_t y);
     // The four corner colours of a visible cell at close zoom, through the per-row cache.

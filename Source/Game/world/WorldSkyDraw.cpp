@@ -117,20 +117,15 @@ void World::DrawZoomedSquare(float x, float y, float size)
 
 void World::DrawOverlay()
 {
-    if (m_grid.cells.empty() || m_grid.cellSize <= 0 || !(m_draw.showGrid || m_draw.showCoordinates))
+    CellRange range;
+    if (!(m_draw.showGrid || m_draw.showCoordinates) || !GetViewCellRange(range))
         return;
     const float s = static_cast<float>(m_grid.cellSize);
     const vec2f& c = m_view.cameraOffset;
-    const int32_t x0 = std::clamp(static_cast<int32_t>(-c.x / s), 0, m_grid.width - 1);
-    const int32_t y0 = std::clamp(static_cast<int32_t>(-c.y / s), 0, m_grid.height - 1);
-    const int32_t x1 =
-        std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + x0 + 1, 0, m_grid.width - 1);
-    const int32_t y1 =
-        std::clamp(static_cast<int32_t>(m_view.viewSize.y / s) + y0 + 1, 0, m_grid.height - 1);
     engDraw* draw = engDraw::Instance();
     const Color4i previous = draw->GetColor();
-    for (int32_t x = x0; x <= x1; ++x)
-        for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = range.x0; x <= range.x1; ++x)
+        for (int32_t y = range.y0; y <= range.y1; ++y)
         {
             const vec2f q(c.x + static_cast<float>(x) * s, c.y + static_cast<float>(y) * s);
             if (m_draw.showGrid)

@@ -109,22 +109,38 @@ bool Strip(const vec2f& q, float s, int32_t fifth, float topInset, vec2f& positi
 }
 } // namespace
 
-void World::DrawBackWater()
+const BlockType* World::WaterTilesType() const
+{
+    const BlockType* water = GetBlockType(m_level.waterBlockId >= 0 ? m_level.waterBlockId : m_data->waterIndex);
+    return water && water->GetImages().size() >= kWaterTiles ? water : nullptr;
+}
+
+bool World::GetViewCellRange(CellRange& range) const
 {
     if (m_grid.cells.empty() || m_grid.cellSize <= 0)
-        return;
-    const BlockType* water = GetBlockType(m_level.waterBlockId >= 0 ? m_level.waterBlockId : m_data->waterIndex);
-    if (!water || water->GetImages().size() < kWaterTiles)
+        return false;
+    const float s = static_cast<float>(m_grid.cellSize);
+    const vec2f& c = m_view.cameraOffset;
+    range.x0 = std::clamp(static_cast<int32_t>(-c.x / s), 0, m_grid.width - 1);
+    range.y0 = std::clamp(static_cast<int32_t>(-c.y / s), 0, m_grid.height - 1);
+    range.x1 = std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + static_cast<int32_t>(-c.x / s) + 1, 0, m_grid.width - 1);
+    range.y1 = std::clamp(static_cast<int32_t>(m_view.viewSize.y / s) + static_cast<int32_t>(-c.y / s) + 1, 0, m_grid.height - 1);
+    return true;
+}
+
+void World::DrawBackWater()
+{
+    const BlockType* water = WaterTilesType();
+    CellRange range;
+    if (!water || !GetViewCellRange(range))
         return;
     const float s = static_cast<float>(m_grid.cellSize);
     const vec2f& c = m_view.cameraOffset;
     const bool close = Scale::Instance()->IsCloseZoom();
     const WaterView view{*this, s, water};
-    const int32_t x0 = std::clamp(static_cast<int32_t>(-c.x / s), 0, m_grid.width - 1);
-    const int32_t x1 = std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + x0 + 1, 0, m_grid.width - 1);
-    const int32_t top = std::max(static_cast<int32_t>(-c.y / s), 1);
-    const int32_t bottom = std::min({static_cast<int32_t>(m_view.viewSize.y / s) + static_cast<int32_t>(-c.y / s) + 1,
-                                     m_grid.height - 1 - kBottomRowsWithout, m_level.horizonRow});
+    const int32_t x0 = range.x0, x1 = range.x1;
+    const int32_t top = std::max(range.y0, 1);
+    const int32_t bottom = std::min({range.y1, m_grid.height - 1 - kBottomRowsWithout, m_level.horizonRow});
     Render* render = Render::Instance();
     for (int32_t x = x0; x <= x1; ++x)
     {
@@ -177,20 +193,17 @@ void World::DrawBackWater()
 
 void World::DrawWater()
 {
-    if (m_grid.cells.empty() || m_grid.cellSize <= 0)
-        return;
-    const BlockType* water = GetBlockType(m_level.waterBlockId >= 0 ? m_level.waterBlockId : m_data->waterIndex);
-    if (!water || water->GetImages().size() < kWaterTiles)
+    const BlockType* water = WaterTilesType();
+    CellRange range;
+    if (!water || !GetViewCellRange(range))
         return;
     const float s = static_cast<float>(m_grid.cellSize);
     const vec2f& c = m_view.cameraOffset;
     const bool close = Scale::Instance()->IsCloseZoom();
     const WaterView view{*this, s, water};
-    const int32_t x0 = std::clamp(static_cast<int32_t>(-c.x / s), 0, m_grid.width - 1);
-    const int32_t x1 = std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + x0 + 1, 0, m_grid.width - 1);
-    const int32_t top = std::max(static_cast<int32_t>(-c.y / s), 1);
-    const int32_t bottom = std::min(static_cast<int32_t>(m_view.viewSize.y / s) + static_cast<int32_t>(-c.y / s) + 1,
-                                    m_grid.height - 1 - kBottomRowsWithout);
+    const int32_t x0 = range.x0, x1 = range.x1;
+    const int32_t top = std::max(range.y0, 1);
+    const int32_t bottom = std::min(range.y1, m_grid.height - 1 - kBottomRowsWithout);
     Render* render = Render::Instance();
     for (int32_t y = top; y <= bottom; ++y)
         for (int32_t x = x0; x <= x1; ++x)
