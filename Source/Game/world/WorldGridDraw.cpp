@@ -32,6 +32,7 @@ constexpr int32_t kPlantStages = 3;
 // The one colour that sea water blocks are drawn in, whatever the light.
 constexpr Color3i kSeaColour{40, 90, 150};
 constexpr Color3i kBlinkRed{255, 0, 0};
+constexpr float kGrassRegrowSeconds = 5.0f;
 
 // Edge shading by neighbour tile code: the mask tile and its quarter turns, and the flag nibble
 // that makes a cell draw the corner pieces of its neighbours.
@@ -245,6 +246,13 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
 {
     Render* render = Render::Instance();
     const float s = static_cast<float>(m_grid.cellSize);
+    // Grass grows back on a dug cell some seconds after the world stamped its time.
+    if (!(cell.flags & CellFlags::kGrass) && !m_edits.cellTimes.empty())
+    {
+        const float stamped = GetCellTime(CellToIndex(x, y));
+        if (stamped >= 0.0f && WorldClock - stamped > kGrassRegrowSeconds && IsGrassCell(x, y))
+            SetCellFlags(x, y, CellFlags::kGrass);
+    }
     if (!back || (front && !LetsBackShow(*front)))
         return;
     const Color3i* colours = back->HasProperty(Prop_no_fade) ? full : half;

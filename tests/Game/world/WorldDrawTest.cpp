@@ -8,6 +8,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
 #include "framework/engImage.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -40,7 +41,8 @@ protected:
             <block name="crate" file="gfx/crate" resource="rock" draw_layer="front"/>
             <block name="brick" file="gfx/brick" corner="gfx/brickc" resource="rock" draw_layer="front_a2"/>
             <block name="water" file="gfx/water" through="true" draw_layer="front_a1"/>
-            <block name="ledge" file="gfx/ledge" through="true" properties="collide=up,offset=15"/>)");
+            <block name="ledge" file="gfx/ledge" through="true" properties="collide=up,offset=15"/>
+            <block name="soil" file="gfx/rock" properties="dirt"/>)");
         for (const char16_t* name : {u"gfx/wall", u"gfx/glass", u"gfx/rock", u"gfx/crate", u"gfx/brick", u"gfx/ledge"})
             Picture(name, 40, 40);
         for (const char16_t* name : {u"gfx/rockc", u"gfx/rockc1", u"gfx/brickc", u"gfx/brickc1", u"gfx/brickc2",
@@ -503,4 +505,24 @@ TEST_F(WorldDrawTest, ABlockDrawsItsPictureLayersUpToItsLayerCount)
     };
     EXPECT_EQ(DrawList(), expected);
     EXPECT_EQ(world.DrawBlockImages(CellPos{2, 2}, vec2f(80, 80), nullptr, Color4i(255, 255, 255, 255)), 0);
+}
+
+TEST_F(WorldDrawTest, GrassGrowsBackFiveSecondsAfterTheCellWasStamped)
+{
+    Front(2, 3, "soil");
+    world.StampCellTime(world.CellToIndex(2, 3), 10.0f);
+    WorldClock = 15.0f;
+    world.DrawGrid();
+    EXPECT_FALSE(world.TestCellFlags(2, 3, CellFlags::kGrass)) << "5 s: not yet";
+    WorldClock = 15.5f;
+    world.DrawGrid();
+    EXPECT_TRUE(world.TestCellFlags(2, 3, CellFlags::kGrass));
+    // A cell under a filled one (here: one with a wall) does not qualify.
+    Front(4, 3, "soil");
+    Back(4, 2, "wall");
+    world.StampCellTime(world.CellToIndex(4, 3), 10.0f);
+    world.DrawGrid();
+    EXPECT_FALSE(world.TestCellFlags(4, 3, CellFlags::kGrass));
+    WorldClock = 0.0f;
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
 }
