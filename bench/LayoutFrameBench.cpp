@@ -1,6 +1,7 @@
 // Cost of one frame of a layout of 2,011 objects (10 panels of 10 rows, each row 9 pictures and
-// 10 texts): the document's update plus its draw submission, with the tree standing still and
-// with one panel (a tenth of the tree) moving every frame; and the lookup of an object by var
+// 10 texts): the document's update plus its draw submission, with the tree standing still (also
+// at 5 panels of 5 rows, 506 objects, and 20 of 20, 8,021, to show how it scales) and with one
+// panel (a tenth of the tree) moving every frame; and the lookup of an object by var
 // through the document's index against a walk of the tree. The engine is the real one with a
 // render system that draws nothing, so a frame is the layout's work, the drawing calls and the
 // queue's flush. The pictures are picture widgets; until the text widget exists a text is a
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -28,24 +30,26 @@ namespace
 using namespace Tarnex;
 using benchsupport::NullRenderSystem;
 
-constexpr int kPanels = 10;
-constexpr int kRows = 10;
+// The layout of the benches without a size: as many panels as rows.
+constexpr int kSide = 10;
 constexpr int kPictures = 9;
 constexpr int kTexts = 10;
-constexpr int kObjects = 1 + kPanels * (1 + kRows * (1 + kPictures + kTexts));
+constexpr int kSides[] = {5, kSide, 20};
+
+constexpr int ObjectsOfSide(int side) { return 1 + side * (1 + side * (1 + kPictures + kTexts)); }
 const char* const kArgs[] = {"bench"};
 
 
 // The layout file: panels of rows of pictures and texts, every object with a var.
-std::string LayoutText()
+std::string LayoutText(int side)
 {
     std::string xml = "<root size=\"1280|720\"><obj class=\"object\" name=\"screen\" var=\"screen\" center=\"640|360\">";
-    for (int p = 0; p < kPanels; ++p)
+    for (int p = 0; p < side; ++p)
     {
         const std::string panel = "panel" + std::to_string(p);
         xml += "<obj class=\"object\" name=\"" + panel + "\" var=\"" + panel + "\" center=\"" +
                std::to_string(p * 120 - 540) + "|0\" size=\"110|700\">";
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < side; ++r)
         {
             const std::string row = panel + "_row" + std::to_string(r);
             xml += "<obj class=\"object\" name=\"" + row + "\" var=\"" + row + "\" center=\"0|" +
@@ -85,7 +89,8 @@ struct Scene
         // Written before the engine starts: it keeps the listings of the folders it has looked in,
         // and a file written past it is seen only from its next frame.
         std::filesystem::create_directories("Layouts");
-        std::ofstream("Layouts/bench.xml") << LayoutText();
+        for (int side : kSides)
+            std::ofstream("Layouts/bench" + std::to_string(side) + ".xml") << LayoutText(side);
         engine = std::make_unique<LinuxEngine>(1, kArgs);
         engSetEngine(engine.get());
         engine->Init();
@@ -99,18 +104,23 @@ struct Scene
         engine->GetGraphics()->AttachRenderSystem(render);
         benchsupport::UseFrameDrawing(*engine);
 
-        layout = std::make_unique<engLayout>("bench");
-        if (!layout->IsLoaded() || CountObjects(*layout) - 1 != kObjects)
-            std::abort();
-        layout->LoadAll();
-        engLayoutObject* picture = layout->FindObject("panel0_row0_pic0");
-        if (!picture || !picture->IsPrecached())
-            std::abort();
+        for (int side : kSides)
+        {
+            auto& loaded = layouts[side];
+            loaded = std::make_unique<engLayout>("bench" + std::to_string(side));
+            if (!loaded->IsLoaded() || CountObjects(*loaded) - 1 != ObjectsOfSide(side))
+                std::abort();
+            loaded->LoadAll();
+            engLayoutObject* picture = loaded->FindObject("panel0_row0_pic0");
+            if (!picture || !picture->IsPrecached())
+                std::abort();
+        }
+        layout = layouts[kSide].get();
         moving = layout->FindObject("panel3");
     }
     ~Scene()
     {
-        layout.reset();
+        layouts.clear();
         engine->Shutdown();
         engSetEngine(nullptr);
     }
@@ -118,7 +128,8 @@ struct Scene
 
     std::unique_ptr<LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
-    std::unique_ptr<engLayout> layout;
+    std::map<int, std::unique_ptr<engLayout>> layouts;
+    engLayout* layout = nullptr; // the layout of kSide
     engLayoutObject* moving = nullptr;
 };
 
@@ -130,20 +141,22 @@ Scene& TheScene()
 
 // Renders frames in the timed loop after two frames that bring every buffer to its working size;
 // reports allocations and draw batches per frame.
-void RunFrames(benchmark::State& state, const std::function<void()>& frame)
+void RunFrames(benchmark::State& state, int side, const std::function<void()>& frame)
 {
     Scene& scene = TheScene();
     const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 2, frame);
-    state.counters["objects"] = kObjects;
-    state.SetItemsProcessed(frames * kObjects);
+    state.counters["objects"] = ObjectsOfSide(side);
+    state.SetItemsProcessed(frames * ObjectsOfSide(side));
 }
 
+// The argument is the count of panels and of rows in each.
 void BM_LayoutFrameStill(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    RunFrames(state, [&] {
-        scene.layout->Update(1.0f / 60);
-        scene.layout->Draw();
+    const int side = static_cast<int>(state.range(0));
+    engLayout& layout = *TheScene().layouts.at(side);
+    RunFrames(state, side, [&] {
+        layout.Update(1.0f / 60);
+        layout.Draw();
     });
 }
 
@@ -152,7 +165,7 @@ void BM_LayoutFrameOnePanelMoving(benchmark::State& state)
 {
     Scene& scene = TheScene();
     int step = 0;
-    RunFrames(state, [&] {
+    RunFrames(state, kSide, [&] {
         scene.moving->SetPosition(-180.0f, static_cast<float>(step++ % 20));
         scene.layout->Update(1.0f / 60);
         scene.layout->Draw();
@@ -181,7 +194,7 @@ void BM_FindByVarThroughTree(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_LayoutFrameStill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutFrameStill)->Arg(5)->Arg(kSide)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayoutFrameOnePanelMoving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindObjectThroughIndex);
 BENCHMARK(BM_FindByVarThroughTree)->Unit(benchmark::kMicrosecond);

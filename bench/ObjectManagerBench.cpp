@@ -1,5 +1,6 @@
-// The object manager's frame over a full scene: 10,000 objects with three behaviours each run the
-// awake, start, fixed-step, update and late-update passes; finds by position through the
+// The object manager's frame over a full scene: 10,000 objects (also 1,000 and 50,000, to show how
+// it scales) with three behaviours each run the awake, start, fixed-step, update and late-update
+// passes; finds by position through the
 // manager's quadtree; and the object section of a save written and read back.
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
@@ -54,7 +55,7 @@ public:
 class Scene
 {
 public:
-    explicit Scene(bool populated = true)
+    explicit Scene(bool populated = true, int objects = kObjects)
     {
         m_config = new Config();
         m_config->blocksize = kCell;
@@ -67,7 +68,7 @@ public:
         std::mt19937 rng(2024);
         std::uniform_real_distribution<float> where(kCell, static_cast<float>((kWorldCells - 1) * kCell));
         const HashString tag("ore");
-        for (int i = 0; i < kObjects; ++i)
+        for (int i = 0; i < objects; ++i)
         {
             auto* object = new GameObject(true, false);
             object->GetTransform()->SetPosition(where(rng), where(rng));
@@ -96,9 +97,10 @@ private:
     World m_world;
 };
 
+// The argument is the count of objects.
 void BM_ManagerFrame(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(true, static_cast<int>(state.range(0)));
     const long long before = benchsupport::AllocationCount();
     long long frames = 0;
     for (auto _ : state)
@@ -113,6 +115,9 @@ void BM_ManagerFrame(benchmark::State& state)
 // Repeated, with the fastest repetition next to the median: on a shared machine the fastest run is
 // the one least disturbed by other work.
 BENCHMARK(BM_ManagerFrame)
+    ->Arg(1000)
+    ->Arg(kObjects)
+    ->Arg(50000)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5)
     ->Repetitions(10)

@@ -47,6 +47,17 @@ public:
     }
 
     void Reset() override { m_target = nullptr; }
+    // Points the reference at another target (null: none), moving its registration.
+    void Set(T* target)
+    {
+        if (target == m_target)
+            return;
+        if (m_target)
+            static_cast<SafeRefContainer*>(m_target)->RemoveRef(this);
+        m_target = target;
+        if (m_target)
+            static_cast<SafeRefContainer*>(m_target)->AddRef(this);
+    }
     T* Get() const { return m_target; }
     T* operator->() const { return m_target; }
     explicit operator bool() const { return m_target != nullptr; }

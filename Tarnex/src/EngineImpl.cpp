@@ -768,6 +768,15 @@ int EngineImpl::ConsoleWrite(const char16_t* text)
     return m_console->WriteLine(text);
 }
 
+int EngineImpl::ConsoleReadKey() { return m_console ? m_console->ReadKey() : 0; }
+
+int EngineImpl::ConsoleWriteText(const char16_t* text)
+{
+    if (!m_console || !text)
+        return 0;
+    return m_console->Write(text);
+}
+
 int EngineImpl::ConsoleLog(int level, const char16_t* text)
 {
     if (!m_consoleLogger || !text)

@@ -87,6 +87,8 @@ public:
     float GetFrameTime() override { return m_frameTime; }
     int ConsoleWrite(const char16_t* text) override;
     int ConsoleLog(int level, const char16_t* text) override;
+    int ConsoleReadKey() override;
+    int ConsoleWriteText(const char16_t* text) override;
     const char* GetSystemModel() override;
 
     void SetGraphicsScale(float scale) override;

@@ -377,6 +377,14 @@ public:
     // replaced (path then holds the old file and temp is left for the caller to delete) or the
     // folder could not be forced to the disk. Files in packs are never replaced.
     virtual bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) = 0;
+
+    // The debug console ("-console": the terminal the program was started from). The next key
+    // typed into it, without waiting and without echo, Enter as 13; 0 when no key is waiting or
+    // there is no console.
+    virtual int ConsoleReadKey() = 0;
+    // Writes the text to the console where the cursor stands, without a line end; 0 when there
+    // is no console or the write failed.
+    virtual int ConsoleWriteText(const char16_t* text) = 0;
 };
 
 // The process's engine, or null before the program's entry function created it.

@@ -57,7 +57,9 @@ void engLayoutSlider::SetValueAndNotify(float value)
 
 void engLayoutSlider::UpdateKnob()
 {
-    const float x = static_cast<float>(m_trackSize.x - 2 * m_deadzone - m_knobSize.x) * m_value +
+    // The dead zone and the pictures' sizes come from files: their run is taken in 64 bits.
+    const int64_t run = int64_t{m_trackSize.x} - 2 * int64_t{m_deadzone} - m_knobSize.x;
+    const float x = static_cast<float>(run) * m_value +
                     (static_cast<float>(m_knobSize.x) - m_size.x) * 0.5f + static_cast<float>(m_deadzone);
     LocalToWorld(m_knobPosition, vec2f(x, 0.0f));
 }
@@ -67,8 +69,8 @@ void engLayoutSlider::SetValueFromPointer()
     vec2f local;
     WorldToLocal(local, vec2f(static_cast<float>(m_pointer.x), static_cast<float>(m_pointer.y)));
     const int32_t px = static_cast<int32_t>(std::floor(local.x + 0.5f));
-    const int32_t b = static_cast<int32_t>(m_size.x) - 2 * m_deadzone - m_knobSize.x;
-    const int32_t f = px + b / 2;
+    const int64_t b = int64_t{static_cast<int32_t>(m_size.x)} - 2 * int64_t{m_deadzone} - m_knobSize.x;
+    const int64_t f = px + b / 2;
     float value = 0.0f;
     // A knob as wide as the track (or wider) leaves no run: the value is 0 rather than 0 / 0.
     if (b <= 0 || f < 0)

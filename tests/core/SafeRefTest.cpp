@@ -62,3 +62,21 @@ TEST(SafeRef, NullAndAbsentReferences)
     t.RemoveRef(&none); // not registered: nothing changes
     EXPECT_EQ(t.GetRefs().size(), 1u);
 }
+
+TEST(SafeRef, PointingElsewhereMovesTheRegistration)
+{
+    Target a;
+    auto b = std::make_unique<Target>();
+    SafeRef<Target> ref(&a);
+    ref.Set(b.get());
+    EXPECT_TRUE(a.GetRefs().empty());
+    ASSERT_EQ(b->GetRefs().size(), 1u);
+    ref.Set(b.get()); // the same target: still one registration
+    EXPECT_EQ(b->GetRefs().size(), 1u);
+    b.reset();
+    EXPECT_EQ(ref.Get(), nullptr);
+    ref.Set(&a);
+    EXPECT_EQ(ref.Get(), &a);
+    ref.Set(nullptr);
+    EXPECT_TRUE(a.GetRefs().empty());
+}

@@ -33,6 +33,8 @@ public:
     float GetFrameTime() override { return {}; }
     int ConsoleWrite(const char16_t* text) override { return {}; }
     int ConsoleLog(int level, const char16_t* text) override { return {}; }
+    int ConsoleReadKey() override { return {}; }
+    int ConsoleWriteText(const char16_t* text) override { return {}; }
     const char* GetSystemModel() override { return {}; }
     void SetGraphicsScale(float scale) override {}
     int Reserved26() override { return {}; }

@@ -1,24 +1,417 @@
-// The running game.
-// Stand-in: only the network mode that creature creation asks about, the debug switches of the
-// light queries and the world clock that timers read; loading, the frame (which advances the
-// clock), the dialogs, saving and the game's other state come with the running game.
+// The running game: one object, reached through Game::Instance, that owns the world, the HUD, the
+// game's clocks and switches (screen state, network mode, game speed, siege mode, mana), the
+// pointer and selection state of world input, the dialog slots and five periodic tickers.
+// Its frame runs the loading sequence one step a frame and then the played world: the game
+// speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
+// the ambient flyer and the screen's leftovers.
+// Not yet here: the handlers of most dialog states, drawing, world input, mana and spells, and
+// starting worlds, loading saves and saving beyond the stand-ins noted at each.
 #pragma once
 
+#include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/WorkshopDownloads.h"
+#include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/world/World.h"
+#include "core/BaseString.h"
+#include "core/ProtectedFloat.h"
+#include "core/SafeRef.h"
 #include "core/Singleton.h"
+#include "core/Vec2.h"
+#include "framework/engInput.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
-class Game : public IInstance<Game>
+class Dialog;
+class engLayout;
+class engParticleEmitterRef;
+class engSprite;
+class ActionMenu;
+class AIManager;
+class FastPanelDialog;
+class FlyAwayer;
+class IDwarfControlable;
+class LoadingDialog;
+class LogoDialog;
+class SoundInstance;
+class SpineAnimationEntity;
+class StaticPortalEntity;
+class Worker;
+
+class Game : public IInstance<Game>, public IScreenStateHolder
 {
 public:
-    // 0 alone, 1 a game of the older network layer, 2 a game of the second network layer.
-    int32_t GetNetworkMode() const { return m_networkMode; }
-    void SetNetworkMode(int32_t mode) { m_networkMode = mode; }
+    // Screen states: the modal screen shown; 0 while the world is played.
+    enum ScreenState : int32_t
+    {
+        kScreenPlay = 0,
+        kScreenQuit = 3,
+        kScreenDescription = 4,
+        kScreenShop = 5,
+        kScreenGameMenu = 6,
+        kScreenLevelUp = 7,
+        kScreenDiary = 8,
+        kScreenTaskComplete = 9,
+        kScreenCharacter = 10,
+        kScreenInventory = 11,
+        kScreenRestartQuestion = 12,
+        kScreenSign = 13,
+        kScreenStartDialog = 15,
+        kScreenInitial = 16,
+        kScreenLevelChoice = 17,
+        kScreenOptions = 21,
+        kScreenPortalPassing = 22,
+        kScreenTechTree = 23,
+        kScreenCustomGame = 24,
+        kScreenSlots = 25,
+        kScreenYesNo = 27,
+        kScreenMatchStatistics = 28,
+        kScreenMultiplayerSettings = 30,
+        kScreenRecruit = 31,
+        kScreenChat = 32,
+        kScreenNetworkSetup = 34,
+        kScreenNetworkWait = 35,
+        kScreenNetworkEndStatistics = 36,
+    };
 
-    // True in a game of the second network layer. (A game of the older layer counts while its
-    // lobby is in game; that lobby does not exist yet.)
-    bool IsNetworkGame() const { return m_networkMode == 2; }
+    // The dialog slots, each created on first open and kept for reuse.
+    enum DialogSlot : int32_t
+    {
+        kSlotNetworkSetup = 0,
+        kSlotQuestion,
+        kSlotDescription,
+        kSlotShop,
+        kSlotDiary,
+        kSlotTaskComplete,
+        kSlotLevelUp,
+        kSlotSign,
+        kSlotInventory,
+        kSlotPortalPassing,
+        kSlotGameMenu,
+        kSlotOptions,
+        kSlotTechTree,
+        kSlotMatchStatistics,
+        kSlotCustomGame,
+        kSlotSlots,
+        kSlotTutorial,
+        kSlotMultiplayerSettings,
+        kSlotRecruit,
+        kSlotChat,
+        kSlotNetworkEndStatistics,
+        kDialogSlotCount,
+    };
+
+    // Network modes.
+    static constexpr int32_t kNetworkAlone = 0;
+    static constexpr int32_t kNetworkOlderLobby = 1;
+    static constexpr int32_t kNetworkSecondLayer = 2;
+
+    // Key codes of the engine (Windows virtual-key numbers).
+    static constexpr int32_t kKeyEnter = 13;
+    static constexpr int32_t kKeyEscape = 27;
+    static constexpr int32_t kKeySpace = 32;
+    static constexpr int32_t kKeyF1 = 112;
+    static constexpr int32_t kKeyF2 = 113;
+    static constexpr int32_t kKeyF3 = 114;
+
+    // The periodic tickers: name and interval in seconds.
+    static constexpr const char* kOneSecondTicker = "oneSecondTicker";
+    static constexpr const char* kFiveSecondsTicker = "fiveSecondsTicker";
+    static constexpr const char* kThirtySecondsTicker = "thirtySecondsTicker";
+    static constexpr const char* kFifteenSecondsTicker = "fifteenSecondsTicker";
+    static constexpr const char* kMinuteTicker = "OnMinuteTickerTimer";
+
+    // The pan samples kept for the fling of a drag.
+    static constexpr size_t kMaxPointerSamples = 10;
+    // The pinch zoom's limits.
+    static constexpr float kMinPinchZoom = 0.3f;
+    static constexpr float kMaxPinchZoom = 1.8f;
+    // Seconds of the camera's glide to a new place.
+    static constexpr float kCameraGlideTime = 0.2f;
+    // Seconds of the ambient sounds' fade-out.
+    static constexpr float kAmbientFadeTime = 5.0f;
+
+    // A recruit on the way: created as creatures when its delay runs out.
+    struct RecruitRecord
+    {
+        float delay = 0.0f;
+        int32_t count = 0;
+        vec2i position;
+        vec2i arrival;
+        String kind;
+    };
+    // A sprite drawn over the world (layer 0) or over everything (layer 1), with an optional
+    // particle effect.
+    struct ScreenOverlay
+    {
+        std::shared_ptr<engSprite> sprite;
+        std::shared_ptr<engParticleEmitterRef> emitter;
+        int32_t layer = 0;
+    };
+    struct SelectedCell
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t resource = -1;
+    };
+    // The ambient flyer (bird or bats) that crosses the sky.
+    struct SkeletonOverlay
+    {
+        Ref<SpineAnimationEntity> entity;
+        vec2f point{0.0f, 0.0f};
+        // World units per second; its sign is the direction of flight.
+        float speed = 0.0f;
+        // Chosen anew for every crossing, 0.5 to 1.0.
+        float speedFactor = 0.0f;
+        // Seconds left before the flyer moves again.
+        float wait = 0.0f;
+    };
+
+    // The touch listener of a touch device: pinch zoom and two-finger scroll.
+    class InputListener : public engInput::Listener
+    {
+    public:
+        struct Touch
+        {
+            int32_t id = 0;
+            vec2i down;
+            vec2i current;
+            vec2i previous;
+            uint8_t moved = 0;
+        };
+        explicit InputListener(Game* game) : m_game(game) {}
+        // id: the engine's touch id; phase 0 down, 1 move, 2 up, 3 cancel.
+        void OnEvent(int32_t id, int32_t phase, int32_t x, int32_t y) override;
+
+        const std::vector<Touch>& GetTouches() const { return m_touches; }
+        uint8_t GetScrollMode() const { return m_scrollMode; }
+
+    private:
+        void OnMove(int32_t id, int32_t x, int32_t y);
+        void OnRelease(int32_t id, int32_t x, int32_t y);
+        void Scroll(Touch& first);
+        void Pinch(const Touch& a, const Touch& b);
+
+        Game* m_game;
+        std::vector<Touch> m_touches;
+        uint8_t m_scrollMode = 0;
+    };
+
+    // Sets up every field with its default, the world (published as the current world), the
+    // fade layout, the HUD, the tickers and the global listeners; the previous game, if any, loses
+    // the instance.
+    Game();
+    // Clears the current world, stops the tickers, drops the global listeners and the touch
+    // listener, then releases what the game holds.
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // ---- Small operations ----
+    // Typed text for the shown dialogs' layouts.
+    void OnTextInput(int32_t character);
+    // True alone and in an older-layer game whose lobby is not networked; otherwise whether the
+    // cell belongs to this machine's player.
+    bool CanActAtCell(const CellPos& cell) const;
+    // The first static portal whose area holds the cell; null outside the grid or when none.
+    StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const;
+    // Fades both ambient sounds out and lets them go.
+    void StopAmbientSounds();
+    // Closes every registered dialog, bottom first.
+    void CloseAllDialogs();
+    // Cuts the dialog list down to its bottom dialog without closing the others.
+    void CloseDialogsAboveBottom();
+    // Forgets the inventory's remembered slot and sets the profile's flag byte.
+    void ResetInventorySelection();
+
+    // ---- Role tests ----
+    bool IsNetworkGame() const;
+    bool IsNetworkPeerWithoutLobby() const;
+    bool IsNetworkPeerWithLobby() const;
+    bool IsBiome() const;
+    bool IsTouchDevice() const;
+    bool IsWorldInputHeld() const { return m_paused != 0 || m_blockInput != 0; }
+    bool HasOlderLobby() const;
+    bool HasNetworkServer() const;
+    bool HasInventoryDialog() const { return static_cast<bool>(m_dialogs[kSlotInventory]); }
+
+    // ---- Camera, effects and notifications ----
+    void CloseInventoryDialog();
+    // Glides the view to centre the world point, unless it is visible already and force is off.
+    void ScrollCameraTo(const vec2f& point, bool force);
+    void ScrollCameraToCell(const CellPos& cell, bool force);
+    // Once, during loading: the touch effect, the HUD's level and timer views, the draw layers,
+    // the message filter and the ambient flyer.
+    void SetupScreenEffects();
+    void NotifyDwarfListChanged();
+    void NotifyMoneyChanged();
+    void NotifyQuestCountChanged();
+    void NotifyPopulationChanged();
+    void NotifyCharHIcons(Worker* worker);
+    void NotifyCharFIcons(Worker* worker);
+    // The listener of "Hearthlink_ConnectionFailure": leaves a game of the second network layer.
+    void LeaveNetworkGame();
+
+    // ---- Keys ----
+    void OnKey(int32_t key, bool pressed);
+    // The application's key entry: the key commands (the debug keys and cheats are not built).
+    void OnDebugKey(int32_t key, bool pressed) { OnKey(key, pressed); }
+
+    // ---- The frame ----
+    // The frame of the running game, with the frame time the application has clamped already:
+    // one loading step while loading, the played world afterwards.
+    void Update(float dt);
+    // Draws the running game. Stand-in: the game's picture (world, overlays, fades) is not drawn
+    // yet; the shown dialogs draw.
+    void Draw();
+    // A pointer event that no dialog took. Stand-in: world input is not built yet.
+    void OnTouch(int32_t kind, int32_t x, int32_t y)
+    {
+        (void)kind, (void)x, (void)y;
+    }
+    // The loading steps' log texts, in the order the steps write them.
+    static constexpr int32_t kLoadingStepCount = 12;
+
+    // ---- Worlds, saves and screens (stand-ins where noted) ----
+    // Loads the profile's current slot: its header "info", then its world. Stand-in: the world of
+    // a slot is read as an area file ("game1.sav": save version and world stream); the slot
+    // header's fields and the rest of the world file come with loading saves. Runs
+    // OnWorldStarted on success.
+    bool LoadSlot(bool multiplayer, int32_t level);
+    // Starts a new world. Stand-in: the level's description is read and the world is the small
+    // area "levels/start.map" (an empty grid of 64 x 64 cells when that cannot be read); world
+    // generation comes with the world start. Runs OnWorldStarted.
+    void StartLevel(bool firstLevel, bool custom);
+    // Saves the game into the profile's current slot; false when nothing was saved. Stand-in:
+    // saving comes with the save slots and the world file, so nothing is written yet (the calls
+    // are counted).
+    bool SaveGame();
+    // The profile of the player. Stand-in: the profile keeps its defaults (no file yet).
+    void LoadProfile() {}
+    // Stand-in: there are no old single saves on this platform to convert.
+    void ConvertOldSaves() {}
+    // The set-up of a started or loaded world. Stand-in: the auto-save interval and the
+    // inventory's selection; the rest comes with the world start.
+    void OnWorldStarted();
+    int GetWorldStartedCount() const { return m_worldStartedCount; }
+    // Opens the start menu (screen state 15) over the world.
+    void ShowStartMenu();
+    // Stand-in of the options window: not available yet (recorded).
+    void ShowOptions() { RequestWindow("options"); }
+    // The waiting screen "fade_wait_screen" of the "ui_fade" layout: with 0 and 0 hidden at once;
+    // otherwise shown (its watch as asked) and faded out after the delay over the seconds.
+    void FadeWaitScreen(float delay, float seconds, bool showWatch);
+    // Stand-in: mana regeneration comes with mana and spells.
+    void UpdateManaRegeneration(float dt) { (void)dt; }
+    // True while the last slot load of the loading sequence failed and no new game has replaced it.
+    bool HasFailedSlot() const { return m_slotFailed; }
+
+    // ---- Pointer samples of a drag ----
+    // Appends a sample; beyond 10 the oldest goes.
+    void AddPointerSample(const vec2f& sample);
+    // The mean of the kept samples; (0, 0) without any.
+    vec2f AveragePointerSample() const;
+
+    // ---- Selection and dialog openers ----
+    // Sets or clears the selected dwarf and refreshes the HUD's character panel.
+    void SelectWorker(Worker* worker);
+    Worker* GetSelectedWorker() const { return m_selectedWorker.Get(); }
+    // Window openers. Stand-ins: the windows are not built yet, so each logs that the window is
+    // not available and records the request; the screen state stays as it is.
+    void ShowCharacterDialog() { RequestWindow("character"); }
+    void ShowInventory() { RequestWindow("inventory"); }
+    void ShowGameMenu() { RequestWindow("game menu"); }
+    void ShowTechTree() { RequestWindow("technology tree"); }
+    void ShowDiary() { RequestWindow("diary"); }
+    // The start dialog over the world: the start menu.
+    void ShowStartDialog() { ShowStartMenu(); }
+    const std::vector<std::string>& GetWindowRequests() const { return m_windowRequests; }
+
+    // ---- State ----
+    void SetScreenState(int32_t state) override { m_screenState = state; }
+    int32_t GetScreenState() const override { return m_screenState; }
+    int32_t GetNetworkMode() const { return m_networkMode; }
+    void SetNetworkMode(int32_t mode);
+    bool IsLoading() const { return m_loading != 0; }
+    void SetLoading(bool loading) { m_loading = loading ? 1 : 0; }
+    int32_t GetLoadingStep() const { return m_loadingStep; }
+    bool IsPaused() const { return m_paused != 0; }
+    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+    bool IsInputBlocked() const { return m_blockInput != 0; }
+    void SetBlockInput(bool on) { m_blockInput = on ? 1 : 0; }
+    float GetGameSpeed() const { return m_gameSpeed; }
+    float GetRequestedSpeed() const { return m_requestedSpeed; }
+    void SetRequestedSpeed(float speed) { m_requestedSpeed = speed; }
+    int32_t GetCurrentLevel() const { return m_currentLevel; }
+    float GetMana() const { return m_mana.Get(); }
+    float GetMaxMana() const { return m_maxMana.Get(); }
+    int32_t GetSiegeMode() const { return m_siegeMode; }
+    float GetPlayTime() const { return m_playTime; }
+    World* GetWorld() const { return m_world.Get(); }
+    FastPanelDialog* GetHud() const { return m_hud.Get(); }
+    Dialog* GetDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)].Get(); }
+    void SetDialog(DialogSlot slot, Dialog* dialog);
+    AnimationContainer& GetCameraAnimation() { return m_cameraAnimation; }
+    AnimationContainer& GetEffectsAnimation() { return m_effectsAnimation; }
+    engLayout* GetFadeLayout() const { return m_fadeLayout.get(); }
+    engParticleEmitterRef* GetUiEmitter() const { return m_uiEmitter.get(); }
+    const SkeletonOverlay& GetSkeletonOverlay() const { return m_skeletonOverlay; }
+    SkeletonOverlay& GetSkeletonOverlay() { return m_skeletonOverlay; }
+    InputListener* GetInputListener() const { return m_inputListener.get(); }
+    const std::array<Ref<SoundInstance>, 2>& GetAmbientSounds() const { return m_ambientSounds; }
+    void SetAmbientSound(size_t index, SoundInstance* sound);
+    // The game's view of the modifier keys: last-seen and changed bytes of Ctrl, Shift and Alt,
+    // and the byte that flips at each Alt press.
+    const std::array<uint8_t, 7>& GetModifierKeys() const { return m_modifierKeys; }
+    // The keyboard scroll flags (left, right, up, down).
+    std::array<uint8_t, 4>& ControlBytes() { return m_controlBytes; }
+    std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
+    std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
+    std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
+    void SetActionMenu(ActionMenu* menu);
+    bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
+    void SetMana(float mana) { m_mana.Set(mana); }
+    float GetAutosaveCountdown() const { return m_autosaveCountdown; }
+    void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
+    bool IsDownloadPhase() const { return m_loadingBarFrozen != 0; }
+    LoadingDialog* GetLoadingDialog() const { return m_loadingDialog.Get(); }
+    SoundInstance* GetMenuSound() const { return m_menuSound.Get(); }
+    void SetMenuSound(SoundInstance* sound);
+    int GetSaveCount() const { return m_saveCount; }
+    // A camera drag of the pointer (world input): its state, read by the camera's inertia.
+    void SetCameraDrag(bool dragging, const vec2i& panPosition, float panTime)
+    {
+        m_dragging = dragging ? 1 : 0;
+        m_panPosition = panPosition;
+        m_panTime = panTime;
+    }
+    void SetFlingVelocity(const vec2f& velocity) { m_flingVelocity = velocity; }
+    WorkshopDownloads& GetWorkshopDownloads() { return m_workshopDownloads; }
+
+    // The touch gesture's state.
+    int32_t GetTouchCount() const { return m_touchCount; }
+    const vec2f& GetFlingVelocity() const { return m_flingVelocity; }
+    bool IsFlingActive() const { return m_pointerFlags[3] != 0; }
+    float GetLastPanTime() const { return m_lastPanTime; }
+    const std::vector<vec2f>& GetPointerSamples() const { return m_pointerSamples; }
+    bool GetInputSwitch() const { return m_inputSwitch != 0; }
+    void SetInputSwitch(bool on) { m_inputSwitch = on ? 1 : 0; }
+
+    // Ticker and event handlers, bound by the constructor.
+    void OnOneSecondTick();
+    void OnFiveSecondsTick();
+    void OnThirtySecondsTick();
+    void OnFifteenSecondsTick();
+    void OnMinuteTick();
+    void OnClientConnected();
+    void OnWorldReady();
+    void RefreshMaxMana();
 
     // Debug switches of the debug keys, off by default. Full light: every light query answers
     // white. Pointer light off: no soft light around the pointer.
@@ -28,7 +421,146 @@ public:
     void SetPointerLightOff(bool off) { m_pointerLightOff = off; }
 
 private:
-    int32_t m_networkMode = 0;
+    friend class InputListener;
+    // The loading sequence: one step, then the loading windows and messages.
+    void RunLoadingStep();
+    void LoadWorldOfLastGame();
+    void UpdateLoadingWindows(float raw);
+    // The game's speed by the network rules.
+    void UpdateGameSpeed();
+    // After loading: the pending lobby join, mana, the pointer effect, the tutorial window, the
+    // game state and the tail. The in-world update answers false when it ended the frame.
+    void UpdatePlay(float raw, float scaled);
+    bool UpdateMenuState(float raw);
+    bool UpdateInWorld(float raw, float scaled);
+    void PollDialogState(float raw);
+    void UpdateScrollKeys();
+    void UpdateCamera(float raw);
+    void UpdateControlledDwarf(float raw);
+    void ApplyCameraScroll();
+    void UpdateCameraMove(float raw);
+    void UpdateWorld(float raw, float scaled);
+    void UpdateFlyer(float scaled);
+    void UpdateGameplayMusic();
+    void UpdateTimedSpawns(float raw);
+    void UpdateAutosave(float raw);
+    void UpdateTail(float raw);
+    void UpdateFlyingPickups(float raw);
+    void StartNewGameInFreeSlot();
+    // The waiting screen's fade-out after its delay.
+    void UpdateFade(float raw);
+    void UpdateModifierKeys();
+    // The directly controlled dwarf: the HUD's selected character's object, or its first
+    // behaviour, that can be steered.
+    IDwarfControlable* FindControlledDwarf() const;
+    void HandlePlayKey(int32_t key, IDwarfControlable* controlled);
+    void OpenChat();
+    void RequestWindow(const char* name);
+    void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
+    void StartTickers();
+    void StopTickers();
+
+    std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
+    std::vector<RecruitRecord> m_recruitRecords;
+    uint8_t m_paused = 0;
+    uint8_t m_loading = 1;
+    uint8_t m_loadingBarFrozen = 1;
+    float m_playTime = 0.0f;
+    int32_t m_networkMode = kNetworkAlone;
     bool m_fullLight = false;
     bool m_pointerLightOff = false;
+    Ref<World> m_world;
+    Ref<FastPanelDialog> m_hud;
+    Ref<LoadingDialog> m_loadingDialog;
+    Ref<LogoDialog> m_logoDialog;
+    Ref<Dialog> m_levelDialog;
+    Ref<Dialog> m_startDialog;
+    Ref<ActionMenu> m_actionMenu;
+    Ref<Dialog> m_characterDialog;
+    ProtectedFloat m_maxMana{10.0f};
+    ProtectedFloat m_mana{10.0f};
+    std::array<int32_t, 2> m_updateValues{-1, 0};
+    AnimationContainer m_cameraAnimation;
+    AnimationContainer m_effectsAnimation;
+    int32_t m_screenState = kScreenInitial;
+    int32_t m_currentLevel = 1;
+    std::vector<ScreenOverlay> m_screenOverlays;
+    uint8_t m_inputSwitch = 1;
+    // The pointer and drag state of world input.
+    vec2i m_pressPosition{0, 0};
+    CellPos m_dragStartCell{-1, -1};
+    CellPos m_dragLastCell{-1, -1};
+    uint8_t m_dragging = 0;
+    // How far a camera drag has moved the view since the press.
+    vec2i m_dragOffset{0, 0};
+    int32_t m_touchCount = 0;
+    vec2f m_flingVelocity{0.0f, 0.0f};
+    float m_lastPanTime = 0.0f;
+    vec2i m_pointerPosition{0, 0};
+    // Press, drag and release marks; the fourth is set while a fling is being fed.
+    std::array<uint8_t, 4> m_pointerFlags{};
+    int32_t m_selectionMode = 0;
+    int32_t m_siegeMode = 0;
+    float m_gameSpeed = 1.0f;
+    std::array<uint8_t, 4> m_controlBytes{};
+    std::array<uint8_t, 7> m_modifierKeys{0, 0, 0, 0, 0, 0, 1};
+    float m_requestedSpeed = 1.0f;
+    std::array<int32_t, 2> m_networkClock{0, 0};
+    std::vector<SelectedCell> m_selectedCells;
+    std::shared_ptr<engLayout> m_fadeLayout;
+    uint8_t m_blockInput = 0;
+    float m_autosaveCountdown = 0.0f;
+    AIManager* m_aiManager = nullptr;
+    CellPos m_pointerCell{0, 0};
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    int16_t m_viewValue = 1;
+    float m_viewScale = -1.0f;
+    SafeRef<Worker> m_selectedWorker;
+    int32_t m_shopValue = 0;
+    std::array<Ref<Dialog>, kDialogSlotCount> m_dialogs;
+    std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
+    int32_t m_loadingStep = -4;
+    std::array<int32_t, 2> m_workerValues{0, -1};
+    std::vector<vec2f> m_pointerSamples;
+    float m_dragValue = 0.0f;
+    std::vector<std::pair<int32_t, int32_t>> m_savedList;
+    std::array<Ref<SoundInstance>, 2> m_ambientSounds;
+    Ref<SoundInstance> m_menuSound;
+    SkeletonOverlay m_skeletonOverlay;
+    std::unique_ptr<InputListener> m_inputListener;
+    std::array<int32_t, 3> m_startValues{0, 0, 0};
+    String m_updateText;
+    WorkshopDownloads m_workshopDownloads;
+    std::vector<std::string> m_windowRequests;
+    // The frame's own state.
+    std::vector<FlyingPickup> m_flyingPickups;
+    int32_t m_lastSentMana = 0;
+    vec2i m_panPosition{0, 0};
+    float m_panTime = 0.0f;
+    bool m_slotFailed = false;
+    int m_worldStartedCount = 0;
+    int m_saveCount = 0;
+    // The waiting screen's fade: seconds of delay left, seconds of fading and fading time done.
+    float m_fadeDelay = 0.0f;
+    float m_fadeSeconds = 0.0f;
+    float m_fadeElapsed = 0.0f;
+    bool m_fading = false;
+    // Answers of the store that arrive after the game is gone find this expired.
+    std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
 };
+
+// Process-wide values of the running game's frame.
+// A clock for timed achievements: runs with the game speed, also while paused.
+inline float AchievementClock = 0.0f;
+// True exactly while the game state is free play; the application's wheel zoom reads it.
+inline bool FreePlayFlag = false;
+// The debug cheat switch, switched off by every frame.
+inline bool CheatMode = false;
+
+// The angle between two vectors in radians: the arc cosine of (a . b) / (|a| |b|).
+float VectorAngle(const vec2i& a, const vec2i& b);
+// True when both 32-bit halves of the object id are 0.
+inline bool IsEmptyId(uint64_t id) { return id == 0; }
+// True when 0 <= index < the number of recipe records.
+bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index);

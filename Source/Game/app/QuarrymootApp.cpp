@@ -1,17 +1,88 @@
 // The game's application object.
 #include "Source/Game/app/QuarrymootApp.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/ConsoleCmd.h"
 #include "Source/Game/app/CrashReport.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/app/GameVersion.h"
+#include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/RecentLogLines.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/Messager.h"
+#include "Source/Game/hud/SpineLayoutManager.h"
+#include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/tools/ImmediateGui.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/src/IEngine.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/AutoUpdate.h"
+#include "core/Color4i.h"
 #include "framework/engCoreServices.h"
 #include "framework/engFileSys.h"
+#include "framework/engDraw.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
+#include "framework/engFontRef.h"
+#include "framework/engInput.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The zoom moves this share of the way to its target per second, by at least and at most these
+// steps a frame.
+constexpr float kZoomRate = 5.0f;
+constexpr float kZoomStepMin = 0.003f;
+constexpr float kZoomStepMax = 0.1f;
+// Farther than this from its target the zoom leaves the forced details.
+constexpr float kZoomDetailDistance = 0.05f;
+
+// The lobby that "+connect_lobby <id>" on the command line asks to join.
+void ReadLobbyToJoin()
+{
+    IEngine* engine = engGetEngine();
+    const char16_t* line = engine ? engine->GetState(ENG_COMMAND_LINE) : nullptr;
+    if (!line)
+        return;
+    std::vector<std::string> words;
+    for (std::string word; const char c : WideToUtf8String(line) + " ")
+    {
+        if (c != ' ')
+            word.push_back(c);
+        else if (!word.empty())
+            words.push_back(std::exchange(word, std::string()));
+    }
+    if (words.size() < 3)
+        return;
+    std::string second = words[1];
+    for (char& c : second)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (second != "+connect_lobby")
+        return;
+    if (!HLK_Listener::Instance())
+        HLK_Listener::CreateInstance();
+    HLK_Listener::SetPendingLobby(std::strtoull(words[2].c_str(), nullptr, 10));
+}
+
+float ReadAchievementClock() { return AchievementClock; }
+} // namespace
 
 void QuarrymootApp::LogListener::OnLogMessage(const std::u16string& text, int32_t level)
 {
@@ -22,6 +93,7 @@ void QuarrymootApp::LogListener::OnLogMessage(const std::u16string& text, int32_
 QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, FormatVersionStringW(), 0)
 {
     engLog::Instance()->AddListener(&m_logListener);
+    WorldClock = 0.0f;
     // The engine now knows the application's name and with it the user folder.
     RefreshCrashReport();
 }
@@ -29,6 +101,7 @@ QuarrymootApp::QuarrymootApp() : engGameApp(kProductName, FormatVersionStringW()
 QuarrymootApp::~QuarrymootApp()
 {
     engLog::Instance()->RemoveListener(&m_logListener);
+    delete m_defaultFont;
 }
 
 bool QuarrymootApp::CanStart()
@@ -58,9 +131,35 @@ void QuarrymootApp::Init()
     // The core's data readers read through the engine's files and the mod overlays.
     GameXmlDataSource::Install();
     engLog::Instance()->WriteText("Quarrymoot started");
-}
+    IEngine* engine = engGetEngine();
 
-void QuarrymootApp::Shutdown() {}
+    ImmediateGui::Setup();
+    GameSettings::InitLanguages();
+    engLog::Instance()->SetLevelMask(kLogLevelMask);
+    Store::Init();
+    Store::SetWarningMessageHook(&StoreWarningHook);
+    ReadLobbyToJoin();
+    ConsolePrint("Start.");
+    StoreAchievements::Init(&ReadAchievementClock);
+
+    engFontManager* fonts = engFontManager::Instance();
+    fonts->LoadFonts();
+    m_defaultFont = fonts->CreateFontRef();
+    if (m_defaultFont)
+        m_defaultFont->SetColor(Color4i(255, 255, 255, 255));
+
+    if (engine)
+    {
+        // The picture stays loaded: the platform's cursor is made from it again at every switch.
+        m_cursorImageData = engine->LoadImageData(Utf8ToWideString(kCursorImage).c_str());
+        if (m_cursorImageData >= 0)
+            engine->SetCursorCustom(m_cursorImageData, 0, 0);
+        m_softwareCursorImage = engine->CreateImage(Utf8ToWideString(kCursorImage).c_str(), 0);
+    }
+    ModSystem::LoadDefaultData();
+    if (m_mode == kGame)
+        m_game = Game::Instance();
+}
 
 void QuarrymootApp::OnLanguageChanged() { GameSettings::UpdateAsianLanguageFlag(); }
 
@@ -72,18 +171,265 @@ void QuarrymootApp::Update(float dt)
         if (IEngine* engine = engGetEngine())
             engine->RequestShutdown();
     }
-    Update(dt, false);
+    Update(dt, NetworkHelper::IsHlkGameRunning());
 }
 
 void QuarrymootApp::Update(float dt, bool networkClient)
 {
-    AutoUpdate::UpdateAll(std::min(dt, networkClient ? kMaxFrameTimeNetworkClient : kMaxFrameTime));
+    const engInput* input = engInput::Instance();
+    ImmediateGui::NewFrame(dt, input->GetCursorPosition(), input->IsCtrlDown() != 0, input->IsShiftDown() != 0,
+                           input->IsAltDown() != 0, GetScreenSize());
+    Store::RunCallbacks();
+    ConsoleCmd::Instance()->Pump();
+    if (HLK_Client::IsReleaseRequested() && (!HLK_Client::Instance() || HLK_Client::Instance()->CanRelease()))
+    {
+        HLK_Client::DestroyInstance();
+        HLK_Client::ClearReleaseRequest();
+    }
+    else if (HLK_Client* client = HLK_Client::Instance())
+        client->Update(dt);
+    if (Lobby::IsReleaseRequested() && (!Lobby::Instance() || Lobby::Instance()->CanRelease()))
+    {
+        Lobby::DestroyInstance();
+        Lobby::ClearReleaseRequest();
+    }
+    else if (Lobby* lobby = Lobby::Instance())
+        lobby->Update(dt);
+
+    CountFrame(dt);
+    if (!m_pausedByFocusLoss)
+    {
+        UpdateZoom(dt);
+        const float clamped = std::min(dt, networkClient ? kMaxFrameTimeNetworkClient : kMaxFrameTime);
+        AutoUpdate::UpdateAll(clamped);
+        if (m_mode == kGame && m_game)
+            m_game->Update(clamped);
+    }
+    ImmediateGui::EndFrame();
 }
 
-void QuarrymootApp::Draw() {}
-void QuarrymootApp::OnSuspend() {}
-void QuarrymootApp::OnTouch(int32_t, int32_t, int32_t) {}
-void QuarrymootApp::OnKey(int32_t, bool) {}
-void QuarrymootApp::OnTextInput(int32_t) {}
-void QuarrymootApp::OnResize() {}
-void QuarrymootApp::OnFocusChanged(bool) {}
+void QuarrymootApp::CountFrame(float dt)
+{
+    ++m_framesCounted;
+    m_frameSecond += dt;
+    if (m_frameSecond >= 1.0f)
+    {
+        m_framesPerSecond = m_framesCounted;
+        m_framesCounted = 0;
+        m_frameSecond -= std::floor(m_frameSecond);
+    }
+}
+
+void QuarrymootApp::UpdateZoom(float dt)
+{
+    if (m_zoomTarget == 0.0f)
+        return;
+    Scale* scale = Scale::Instance();
+    const float current = scale->GetCurrentZoom();
+    if (m_zoomDirection == 0)
+        m_zoomDirection = m_zoomTarget > current ? 1 : (m_zoomTarget < current ? -1 : 0);
+    float zoom = 0.0f;
+    if (m_zoomDirection == 0 || (m_zoomDirection < 0 && current <= m_zoomTarget) || (m_zoomDirection > 0 && current >= m_zoomTarget))
+    {
+        zoom = m_zoomTarget;
+        m_zoomTarget = 0.0f;
+        m_zoomDirection = 0;
+    }
+    else
+    {
+        const float step = (m_zoomTarget - current) * dt * kZoomRate;
+        const float size = std::clamp(std::fabs(step), kZoomStepMin, kZoomStepMax);
+        zoom = current + (step < 0.0f ? -size : size);
+    }
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, zoom);
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    // On the arrival frame the target is 0 already, so the distance counts as well.
+    if (std::fabs(m_zoomTarget - zoom) > kZoomDetailDistance)
+        scale->SetForceDetail(false);
+    // The world point under the pointer stays under it.
+    if (World* world = CurrentWorld)
+    {
+        const vec2i p = engInput::Instance()->GetCursorPosition();
+        const vec2f offset = world->GetCameraOffset();
+        world->SetCameraOffset(offset.x - static_cast<float>(p.x) / current + static_cast<float>(p.x) / zoom,
+                               offset.y - static_cast<float>(p.y) / current + static_cast<float>(p.y) / zoom);
+    }
+}
+
+void QuarrymootApp::WheelZoom(int32_t steps)
+{
+    const float base = m_zoomTarget != 0.0f ? m_zoomTarget : Scale::Instance()->GetCurrentZoom();
+    const float factor = steps < 0 ? kZoomOutStep : kZoomInStep;
+    float target = base * std::pow(factor, static_cast<float>(std::abs(steps)));
+    target = std::clamp(target, kMinZoom, kMaxZoom);
+    if (m_mode == kGame && m_game && m_game->IsBiome())
+        target = std::max(target, kMinZoomBiome);
+    m_zoomTarget = target;
+    m_zoomDirection = target > base ? 1 : (target < base ? -1 : 0);
+}
+
+void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
+{
+    if (m_debugMode)
+    {
+        if (kind == Tarnex::kPointerLeftDown)
+            ImmediateGui::SetMouseButton(0, true);
+        else if (kind == Tarnex::kPointerLeftUp)
+            ImmediateGui::SetMouseButton(0, false);
+        else if (kind == Tarnex::kPointerRightDown || kind == Tarnex::kPointerMiddleDown)
+            ImmediateGui::SetMouseButton(1, true);
+        else if (kind == Tarnex::kPointerRightUp || kind == Tarnex::kPointerMiddleUp)
+            ImmediateGui::SetMouseButton(1, false);
+        else if (kind == Tarnex::kPointerWheel)
+            ImmediateGui::SetMouseWheel(static_cast<float>(y));
+        if (ImmediateGui::WantsMouse())
+            return;
+    }
+    if (m_pausedByFocusLoss)
+        return;
+    if (m_game && m_game->GetScreenState() == Game::kScreenPlay)
+    {
+        if (kind == Tarnex::kPointerWheel && y != 0)
+            WheelZoom(y);
+        else if (kind == Tarnex::kPointerMiddleDown)
+        {
+            m_zoomTarget = 1.0f;
+            const float current = Scale::Instance()->GetCurrentZoom();
+            m_zoomDirection = current < 1.0f ? 1 : (current > 1.0f ? -1 : 0);
+        }
+    }
+    if (m_mode == kGame && m_game)
+        m_game->OnTouch(kind, x, y);
+}
+
+void QuarrymootApp::ToggleCursor()
+{
+    IEngine* engine = engGetEngine();
+    m_hardwareCursor = !m_hardwareCursor;
+    if (!m_hardwareCursor)
+    {
+        Messager::AddMessage(String("Switch to software cursor."), -1);
+        if (engine)
+        {
+            engine->SetCursorCustom(-1, 0, 0);
+            engine->ShowCursor(false);
+        }
+        return;
+    }
+    Messager::AddMessage(String("Switch to hardware cursor."), -1);
+    if (engine)
+    {
+        engine->ShowCursor(true);
+        if (m_cursorImageData >= 0)
+            engine->SetCursorCustom(m_cursorImageData, 0, 0);
+    }
+}
+
+void QuarrymootApp::OnKey(int32_t keyCode, bool down)
+{
+    if (m_pausedByFocusLoss)
+        return;
+    ImmediateGui::SetKey(keyCode, down);
+    if (ImmediateGui::WantsKeyboard())
+        return;
+    if (keyCode == kKeyF9 && down)
+        ToggleCursor();
+    if (m_mode == kGame && m_game)
+        m_game->OnDebugKey(keyCode, down);
+}
+
+void QuarrymootApp::OnTextInput(int32_t character)
+{
+    ImmediateGui::AddCharacter(character);
+    if (ImmediateGui::WantsKeyboard())
+        return;
+    const std::string_view code(kDebugCode);
+    if (character > 0 && character < 128 && code.find(static_cast<char>(character)) != std::string_view::npos)
+        m_typedCode.push_back(static_cast<char>(character));
+    else
+        m_typedCode.clear();
+    if (m_typedCode.find(code) != std::string::npos)
+    {
+        m_debugMode = !m_debugMode;
+        m_typedCode.clear();
+    }
+    if (!m_pausedByFocusLoss && m_mode == kGame && m_game)
+        m_game->OnTextInput(character);
+}
+
+void QuarrymootApp::Draw()
+{
+    // The screen starts black: the engine clears every frame to black before it calls the
+    // drawing. Filling it once more with a screen-sized quad would cost the software renderer
+    // about half a processor core and change nothing that is seen.
+    engDraw* draw = engDraw::Instance();
+    if (m_mode == kGame && m_game)
+        m_game->Draw();
+    if (GameSettings::IsShowFps())
+    {
+        if (engFont* font = engFontManager::Instance()->GetFont(0))
+        {
+            draw->SetColorRGBA(255, 255, 255, 255);
+            font->DrawText(vec2f(0.0f, 0.0f), std::to_string(m_framesPerSecond), 0.0f, vec2f(1.0f, 1.0f));
+        }
+    }
+    if (m_debugMode)
+        ImmediateGui::Render();
+    if (!m_hardwareCursor && m_softwareCursorImage >= 0)
+        if (IEngine* engine = engGetEngine())
+        {
+            engine->SetColor(255, 255, 255, 255);
+            const vec2i p = engInput::Instance()->GetCursorPosition();
+            engine->DrawImage(m_softwareCursorImage, static_cast<float>(p.x), static_cast<float>(p.y), 0);
+        }
+}
+
+void QuarrymootApp::OnFocusChanged(bool lost)
+{
+    const bool networked = m_game && m_game->IsNetworkGame();
+    m_pausedByFocusLoss = lost && GameSettings::IsPauseOnFocusLost() && !networked;
+}
+
+void QuarrymootApp::OnResize()
+{
+    if (!m_game)
+        return;
+    DialogManager::Instance()->RealignAll();
+    // Stand-in: the skeletal layouts and the options window have nothing to adapt yet.
+}
+
+void QuarrymootApp::OnSuspend()
+{
+    if (m_mode == kGame && m_game)
+        m_game->SaveGame();
+    GameSettings::Write();
+}
+
+void QuarrymootApp::Shutdown()
+{
+    ImmediateGui::Shutdown();
+    // Stand-in of the network-host flag: the multiplayer layer that sets it is not built.
+    if (m_mode == kGame && m_game)
+        m_game->SaveGame();
+    GameSettings::Write();
+
+    AIManager::ReleaseInstance();
+    MonstersManager::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+    AIManager::ReleaseInstance();
+    HLK_Client::DestroyInstance();
+    HLK_Client::ClearReleaseRequest();
+    LuaGameScript::ReleaseInstance();
+    Lobby::DestroyInstance();
+    Lobby::ClearReleaseRequest();
+    CharLevels::ReleaseInstance();
+    HLK_Listener::DestroyInstance();
+    NotifyManager::ReleaseInstance();
+    Game::ReleaseInstance();
+    m_game = nullptr;
+    EventsManager::ReleaseInstance();
+
+    StoreAchievements::Shutdown();
+    Store::Shutdown();
+}

@@ -1,17 +1,26 @@
-// The game's application object, which the engine drives through the application base.
-// Stand-in: it parses the command line, connects the core's services and data readers to the
-// framework and the game's data, keeps the last log messages and the crash report's facts
-// current, logs and runs the clamped per-frame update of the objects registered for it; the game's start-up (settings, language, store client, fonts, the object of
-// the application mode), its drawing beyond the engine's cleared screen and its input handling are
-// not here yet.
+// The game's application object, which the engine drives through the application base: the
+// start-up of the services in a fixed order, the per-frame work that belongs to no mode (store
+// callbacks, debug console, network clients, the immediate-mode GUI, the wheel zoom, the frame
+// time clamp), the dispatch of frames and input to the object of the application mode (the
+// running game), the software cursor, the frame-rate view, the pause while the window has lost
+// focus, the typed debug code and the orderly shutdown.
+// Not yet here: the objects of the other modes (world editor, frame-animation editor, skeletal
+// viewer), which come with the editors.
 #pragma once
 
+#include "core/Singleton.h"
+#include "core/Vec2.h"
 #include "framework/engGameApp.h"
 #include "framework/engLog.h"
 
 #include <csignal>
+#include <cstdint>
+#include <string>
 
-class QuarrymootApp : public engGameApp
+class engFontRef;
+class Game;
+
+class QuarrymootApp : public engGameApp, public IInstance<QuarrymootApp>
 {
 public:
     static constexpr char16_t kProductName[] = u"Quarrymoot";
@@ -19,10 +28,32 @@ public:
     // game's data are.
     static constexpr char16_t kGameDataProbe[] = u"data/world.xml";
 
+    // The objects the application can run; the game is the only mode the process takes.
+    enum AppMode : int32_t
+    {
+        kWorldEditor = 0,
+        kGame = 1,
+        kAniEditor = 2,
+        kSpineAniView = 3,
+    };
+
     // Longest frame time handed to the per-frame updates, in seconds; a networked client gets more
     // slack so that it can catch up with its host.
     static constexpr float kMaxFrameTime = 0.06f;
     static constexpr float kMaxFrameTimeNetworkClient = 0.1f;
+    // The wheel's zoom: the limits, the factor of one step and the lower limit on a biome level.
+    static constexpr float kMinZoom = 0.3f;
+    static constexpr float kMaxZoom = 1.8f;
+    static constexpr float kMinZoomBiome = 0.41f;
+    static constexpr float kZoomOutStep = 0.9f;
+    static constexpr float kZoomInStep = 1.1111112f;
+    // The code that toggles debug mode when typed.
+    static constexpr const char* kDebugCode = "moxle";
+    // The log's level mask: info, error and critical messages pass.
+    static constexpr int32_t kLogLevelMask = 26;
+    // Key code of F9, which switches between the hardware and the software cursor.
+    static constexpr int32_t kKeyF9 = 120;
+    static constexpr const char* kCursorImage = "gfx/ui/cursor";
 
     // Keeps every message that passes the log's level mask among the last log messages, which
     // the crash report quotes.
@@ -38,11 +69,13 @@ public:
     // The game's data must be there: main.pak, or loose files in the working folder. Without
     // them the game has nothing to run, says so and does not start.
     bool CanStart() override;
+    // The application while it lives (never made on demand), or null.
+    static QuarrymootApp* Instance() { return IInstance<QuarrymootApp>::InstanceIfExists(); }
+
     void Init() override;
     void Shutdown() override;
     void Update(float dt) override;
-    // Runs the per-frame updates once with the frame time clamped. networkClient: the game runs as
-    // a networked client (until the running game's role tests exist, the caller says so).
+    // The update with the network rule of the frame-time clamp given (tests).
     void Update(float dt, bool networkClient);
     void Draw() override;
     void OnSuspend() override;
@@ -57,7 +90,38 @@ public:
     // Asks the running application to quit at its next update; safe to call from a signal handler.
     static void RequestQuit() { s_quitRequested = 1; }
 
+    AppMode GetMode() const { return m_mode; }
+    Game* GetGame() const { return m_game; }
+    bool IsPausedByFocusLoss() const { return m_pausedByFocusLoss; }
+    bool IsDebugMode() const { return m_debugMode; }
+    bool IsHardwareCursor() const { return m_hardwareCursor; }
+    float GetZoomTarget() const { return m_zoomTarget; }
+    int8_t GetZoomDirection() const { return m_zoomDirection; }
+    // The frames drawn in the last whole second.
+    int32_t GetFramesPerSecond() const { return m_framesPerSecond; }
+
 private:
+    // The zoom's move toward its target, keeping the world point under the pointer in place.
+    void UpdateZoom(float dt);
+    void WheelZoom(int32_t steps);
+    void ToggleCursor();
+    void CountFrame(float dt);
+
+    engFontRef* m_defaultFont = nullptr;
+    AppMode m_mode = kGame;
+    // The running game (mode 1); it owns itself and is let go at shutdown.
+    Game* m_game = nullptr;
+    bool m_hardwareCursor = true;
+    bool m_pausedByFocusLoss = false;
+    float m_zoomTarget = 0.0f;
+    int8_t m_zoomDirection = 0;
+    int32_t m_softwareCursorImage = -1;
+    int32_t m_cursorImageData = -1;
+    bool m_debugMode = false;
+    std::string m_typedCode;
+    int32_t m_framesPerSecond = 0;
+    int32_t m_framesCounted = 0;
+    float m_frameSecond = 0.0f;
     LogListener m_logListener;
     static inline volatile std::sig_atomic_t s_quitRequested = 0;
 };

@@ -1,10 +1,15 @@
 // The registry and factory of creatures by kind.
-// Stand-in: without a planet's fauna configuration every kind is unbound and enabled; spawning,
-// the registry of living creatures and the waves come with the creature framework.
+// Stand-in: without a planet's fauna configuration every kind is unbound and enabled; creatures
+// are made through the object factory's creature classes, and the update only records that it
+// ran for the running game's order of updates. The registry of living creatures, the fauna and
+// the waves come with the creature framework.
 #pragma once
 
 #include "core/HashString.h"
 #include "core/Singleton.h"
+#include "core/Vec2.h"
+
+class GameObject;
 
 class MonstersManager : public IInstance<MonstersManager>
 {
@@ -17,4 +22,7 @@ public:
         (void)kind;
         return true;
     }
+    // A creature of the kind at the world position; null when the kind cannot be made.
+    GameObject* CreateCreature(const String& kind, const vec2f& position);
+    void Update(float dt);
 };

@@ -2,6 +2,7 @@
 #include "Source/Game/environment/Water.h"
 
 #include "Source/Game/world/World.h"
+#include "core/UpdateTrace.h"
 
 #include <bit>
 
@@ -14,4 +15,9 @@ int32_t GetWaterLevel(const World& world, const CellPos& cell)
 }
 
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
+} // namespace Water
+
+namespace Water
+{
+void Update(float dt) { UpdateTrace::Record("Water", dt); }
 } // namespace Water

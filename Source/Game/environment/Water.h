@@ -14,4 +14,7 @@ namespace Water
 int32_t GetWaterLevel(const World& world, const CellPos& cell);
 // True when the cell holds at least that many fifths of water.
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths);
+// The per-frame water update. Stand-in: it only records that it ran for the running game's order
+// of updates.
+void Update(float dt);
 } // namespace Water

@@ -1,6 +1,8 @@
 // The lightning flash curve (stand-in of the weather).
 #include "Source/Game/environment/Weather.h"
 
+#include "core/UpdateTrace.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -30,3 +32,7 @@ float Weather::GetFlashBrightness()
     }
     return 0.0f;
 }
+
+void Weather::Update(float dt) { UpdateTrace::Record("Weather", dt); }
+
+void Weather::UpdateVisuals(float dt) { UpdateTrace::Record("Weather.Visuals", dt); }

@@ -2,6 +2,7 @@
 #include "Source/Game/hud/Messager.h"
 
 #include "core/CoreServices.h"
+#include "core/UpdateTrace.h"
 
 namespace
 {
@@ -27,3 +28,7 @@ void Messager::AddMessage(const String& text, int32_t id)
 const std::vector<Messager::MessageLine>& Messager::GetLines() { return Lines(); }
 
 void Messager::Clear() { Lines().clear(); }
+
+Messager::~Messager() { Clear(); }
+
+void Messager::Update(float dt) { UpdateTrace::Record("Messager", dt); }

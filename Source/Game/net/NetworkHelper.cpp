@@ -7,11 +7,21 @@ namespace
 {
 Role s_role = Role::Alone;
 int32_t s_localPlayer = -1;
+int32_t s_gameNetworkMode = 0;
+bool s_hlkClient = false;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
 
-bool IsHlkGameRunning() { return false; }
+bool IsHlkGameRunning() { return s_hlkClient && s_gameNetworkMode == 2; }
+
+void SetHlkClientExists(bool exists) { s_hlkClient = exists; }
+
+void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
+
+int32_t GetGameNetworkMode() { return s_gameNetworkMode; }
+
+bool IsLocalPlayer(int32_t player) { return player == s_localPlayer; }
 
 int32_t GetLocalPlayerIndex() { return s_localPlayer; }
 

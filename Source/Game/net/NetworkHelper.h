@@ -20,10 +20,20 @@ enum class Role
 };
 void SetRole(Role role);
 
-// True while a networked game of the second network layer runs.
+// True while a networked game of the second network layer runs: its client exists and the
+// running game's network mode is that layer's (2).
 bool IsHlkGameRunning();
+// The running game's network mode (0 alone, 1 the older layer, 2 the second layer), which the
+// game hands over whenever it changes.
+void SetGameNetworkMode(int32_t mode);
+// The client of the second network layer tells whether it exists (it is made and destroyed
+// above this layer).
+void SetHlkClientExists(bool exists);
+int32_t GetGameNetworkMode();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();
+// True when the player index is this machine's.
+bool IsLocalPlayer(int32_t player);
 // True on a player who joined another player's game (no server of that game runs here).
 bool IsRemoteClient();
 // Sets the number that this machine's player has in a networked game.

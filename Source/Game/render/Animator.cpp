@@ -4,6 +4,7 @@
 #include "Source/Game/render/AnimationEntity.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/engXml.h"
+#include "core/UpdateTrace.h"
 
 #include <algorithm>
 
@@ -120,6 +121,7 @@ bool Animator::Save() const
 
 void Animator::Update(float dt)
 {
+    UpdateTrace::Record("Animator", dt);
     size_t i = 0;
     while (i < m_players.size())
     {

@@ -13,6 +13,8 @@ public:
     // Switches every layer's skeleton to the animation of the day-phase key ("day", "day_night",
     // "night", "night_day" and their "_red" forms), looping or once, from the fraction on.
     void PlayAnimation(const String& key, bool loop, float fraction);
+    // Advances the layers by a frame. Stand-in: the layers come with the rendering.
+    void Update(float dt);
 
     const String& GetAnimationKey() const { return m_key; }
     bool IsAnimationLooping() const { return m_loop; }

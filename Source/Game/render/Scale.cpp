@@ -43,3 +43,8 @@ namespace
 // Core cannot see the game, so the game hands it the zoom at program start.
 const bool s_zoomLinked = (BBox::SetZoomSource(&Scale::GetZoom), true);
 } // namespace
+
+float Scale::GetZoomEntry(int32_t index) const
+{
+    return index >= 0 && index < kZoomCount ? m_zoomTable[static_cast<size_t>(index)] : 0.0f;
+}

@@ -28,6 +28,8 @@ public:
     // Out-of-range indices are ignored.
     void SetIndex(int32_t index);
     void SetZoomEntry(int32_t index, float zoom);
+    // The zoom of an entry; 0 for an index out of range.
+    float GetZoomEntry(int32_t index) const;
 
     // Forcing detail (a debug key) makes the view answer as at full detail whatever the zoom, as
     // does the setting "game/disable_detail_degradation".

@@ -1,7 +1,9 @@
-// The player's machine-level settings. Stand-in: it keeps only the switch for languages written
-// without spaces between words, which it hands to the framework's text layout, and the setting
-// "game/disable_detail_degradation" (off) that the zoom's detail tests read; the settings file
-// "config.xml", the display mode, the other options and the volumes are not built yet.
+// The player's machine-level settings and the device the game runs on.
+// Stand-in: the switch for languages written without spaces between words, which it hands to the
+// framework's text layout, the setting "game/disable_detail_degradation" (off) that the zoom's
+// detail tests read, and the switches that the running game reads, at their defaults (tests and
+// the options may set them). The settings file "config.xml" is neither read nor written yet; the
+// display mode, the other options and the volumes come with the settings.
 #pragma once
 
 #include <string>
@@ -20,7 +22,33 @@ public:
     static bool IsDetailDegradationDisabled() { return s_disableDetailDegradation; }
     static void SetDetailDegradationDisabled(bool disabled) { s_disableDetailDegradation = disabled; }
 
+    // Chooses the language: for now the localisation's own choice, then the switch above.
+    static void InitLanguages();
+    // Stores the settings. Stand-in: counts the writes; the file comes with the settings.
+    static void Write() { ++s_writes; }
+    static int GetWriteCount() { return s_writes; }
+
+    // "game/two_touch_scroll": two fingers moving alike scroll instead of zooming.
+    static bool IsTwoTouchScroll() { return s_twoTouchScroll; }
+    static void SetTwoTouchScroll(bool on) { s_twoTouchScroll = on; }
+    // "game/pause_on_focus_lost".
+    static bool IsPauseOnFocusLost() { return s_pauseOnFocusLost; }
+    static void SetPauseOnFocusLost(bool on) { s_pauseOnFocusLost = on; }
+    // "display/fps": the frame rate is drawn in the corner.
+    static bool IsShowFps() { return s_showFps; }
+    static void SetShowFps(bool on) { s_showFps = on; }
+    // A touch device: the engine's device class (integer state 20) is 1 or 2.
+    static bool IsTouchDevice();
+    // A desktop: the engine's device class is 0 or 1.
+    static bool IsDesktopDevice();
+    // The engine runs in its mobile mode.
+    static bool IsMobile();
+
 private:
     static bool s_asianLanguage;
     static inline bool s_disableDetailDegradation = false;
+    static inline bool s_twoTouchScroll = false;
+    static inline bool s_pauseOnFocusLost = true;
+    static inline bool s_showFps = false;
+    static inline int s_writes = 0;
 };

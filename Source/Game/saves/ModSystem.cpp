@@ -70,6 +70,12 @@ void ClearModList()
     List().clear();
 }
 
+void LoadDefaultData()
+{
+    ClearModList();
+    ScanMods();
+}
+
 bool IsModName(const String& name)
 {
     if (name.empty() || name == "." || name == "..")

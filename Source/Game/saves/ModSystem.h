@@ -29,6 +29,9 @@ struct ModInfo
 std::vector<ModInfo>& ScanMods();
 // Empties the cached list so that the next ScanMods reads the folders and "mods/mods.txt" again.
 void ClearModList();
+// Loads the default mod data again. Stand-in: the mods' folders are scanned afresh; their
+// localisation and the workshop's installed items come with the mod registry.
+void LoadDefaultData();
 // Whether the name can be a mod's folder: one plain folder name (no separator, drive, "." or
 // "..", control character). Mod names come from saves and the network as well as from the scan.
 bool IsModName(const String& name);

@@ -366,6 +366,11 @@ public:
     // 7. The cached dirt, sand and lava indices, and new houses and trees.
     void InitServices();
 
+    // The world's per-frame update. Stand-in: it only records that it ran for the running game's
+    // order of updates; the flag queue, timed crashes, cell effects, burning cells and the day
+    // cycle come with the world's frame.
+    void Update(float dt);
+
     // Data look-ups; the first match in table order.
     BlockType* FindBlockTypeByName(const HashString& name) const;
     BlockType* GetBlockType(int32_t index) const;

@@ -196,7 +196,12 @@ bool WsReadAreaFront(IByteStream& stream, int version, std::array<int32_t, 4>& b
     }
     else
     {
-        start = CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2, bounds[1] + (bounds[3] - bounds[1]) / 2};
+        // The bounds come from the file: the middle is taken in 64 bits, where no pair of them
+        // overflows, and always lies between them.
+        const auto middle = [](int32_t low, int32_t high) {
+            return static_cast<int32_t>(low + (static_cast<int64_t>(high) - low) / 2);
+        };
+        start = CellPos{middle(bounds[0], bounds[2]), middle(bounds[1], bounds[3])};
     }
     return variables.Load(stream);
 }

@@ -28,7 +28,7 @@ public:
     // False when target was not replaced. Read-only sources replace nothing.
     virtual bool ReplaceFile(const Path&, const Path&, const Path&) { return false; }
     // Appends the names in a directory; answers how many were appended.
-    virtual uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
+    virtual size_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     // Forgets whatever the provider remembers of its files, so that the next lookup asks the
     // source again. Providers that remember nothing ignore it.
     virtual void InvalidateCache() {}

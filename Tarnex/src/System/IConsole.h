@@ -43,11 +43,19 @@ public:
     virtual int SetColors(int foreground, int background) = 0;
     // Writes the text, then moves to the start of the next line. Non-zero on success.
     virtual int WriteLine(std::u16string_view text) = 0;
+    // Writes the text where the cursor stands, without a line end. Non-zero on success.
+    virtual int Write(std::u16string_view text) = 0;
+    // The next key typed into the console, without waiting and without echo; 0 when none is
+    // waiting. Enter reads as 13.
+    virtual int ReadKey() = 0;
 };
 
+// A console that writes lines and takes no typed keys unless a subclass says otherwise.
 class AbstractConsole : public IConsole
 {
 public:
     int SetColors(int foreground, int background) override { return SetColor(foreground, background); }
+    int Write(std::u16string_view) override { return 0; }
+    int ReadKey() override { return 0; }
 };
 } // namespace Tarnex

@@ -4,6 +4,9 @@
 #include "Tarnex/portable/Portable.h"
 
 #include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace Tarnex
@@ -14,9 +17,12 @@ namespace
 int AnsiIndex(int attribute) { return ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0); }
 } // namespace
 
-PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1) {}
+PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1, STDIN_FILENO)
+{
+    EnterKeyMode();
+}
 
-PosixConsole::PosixConsole(int fd, bool ansi) : m_fd(fd), m_ansi(ansi)
+PosixConsole::PosixConsole(int fd, bool ansi, int inputFd) : m_fd(fd), m_ansi(ansi), m_inputFd(inputFd)
 {
     // A fresh console starts empty with the cursor in the top-left corner.
     if (m_ansi)
@@ -27,7 +33,43 @@ PosixConsole::~PosixConsole()
 {
     if (m_ansi)
         WriteAll("\x1b[0m");
+    if (!m_savedTerminal.empty())
+    {
+        termios saved{};
+        std::memcpy(&saved, m_savedTerminal.data(), sizeof saved);
+        ::tcsetattr(m_inputFd, TCSANOW, &saved);
+    }
 }
+
+void PosixConsole::EnterKeyMode()
+{
+    if (m_inputFd < 0 || isatty(m_inputFd) != 1)
+        return;
+    termios settings{};
+    if (::tcgetattr(m_inputFd, &settings) != 0)
+        return;
+    m_savedTerminal.assign(reinterpret_cast<const char*>(&settings), sizeof settings);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(m_inputFd, TCSANOW, &settings) != 0)
+        m_savedTerminal.clear();
+}
+
+int PosixConsole::ReadKey()
+{
+    if (m_inputFd < 0)
+        return 0;
+    pollfd waiting{m_inputFd, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0)
+        return 0;
+    unsigned char byte = 0;
+    if (::read(m_inputFd, &byte, 1) != 1)
+        return 0;
+    return byte == '\n' ? 13 : byte;
+}
+
+int PosixConsole::Write(std::u16string_view text) { return WriteAll(TerminalText(text)) ? 1 : 0; }
 
 std::string PosixConsole::AnsiColor(int foreground, int background)
 {

@@ -6,6 +6,7 @@
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/StaticLight.h"
+#include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,16 @@ protected:
         world.InitServices();
         world.Create(20, 20);
         new DynamicLighting();
+        // The debug switches live on the running game, which makes a world of its own: the
+        // world under test stays the current one.
         m_game = new Game();
+        CurrentWorld = &world;
     }
     void TearDown() override
     {
         Game::ReleaseInstance();
+        // The game read its tuning (cell size among them) into a Config of its own.
+        Config::ReleaseInstance();
         DynamicLighting::ReleaseInstance();
         WorldDataTest::TearDown();
     }

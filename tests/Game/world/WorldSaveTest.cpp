@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <tuple>
@@ -364,12 +365,56 @@ TEST_F(WorldSaveTest, EveryGateOfTheStreamReadsAtItsBoundary)
 
 TEST_F(WorldSaveTest, FilesBefore500TakeTheirStartCellFromTheBounds)
 {
-    Bytes b;
-    b.I32(2).I32(3).I32(7).I32(8).I32(0).I32(0).I32(0).I32(0); // bounds, variables, names, 0 x 0
-    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0); // bg lists, horizon, lists
+    constexpr int32_t kLow = INT32_MIN, kHigh = INT32_MAX;
+    struct Case
+    {
+        const char* name;
+        std::array<int32_t, 4> bounds;
+        CellPos start;
+    };
+    const Case cases[] = {
+        {"the middle of the used cells", {2, 3, 7, 8}, {4, 5}},
+        // Bounds as far apart as they go: their difference does not fit 32 bits.
+        {"widest bounds", {kLow, kLow, kHigh, kHigh}, {-1, -1}},
+        {"reversed widest bounds", {kHigh, kHigh, kLow, kLow}, {0, 0}},
+    };
+    std::filesystem::create_directories("levels");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        for (int32_t v : c.bounds)
+            b.I32(v);
+        b.I32(0).I32(0).I32(0).I32(0); // variables, names, 0 x 0
+        b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0); // bg lists, horizon, lists
+        World loaded;
+        ASSERT_TRUE(Load(loaded, b.v, 499));
+        EXPECT_EQ(loaded.GetStartCell(), c.start);
+
+        Bytes file;
+        file.I32(499);
+        file.v.insert(file.v.end(), b.v.begin(), b.v.end());
+        std::ofstream("levels/old.map", std::ios::binary).write(reinterpret_cast<const char*>(file.v.data()),
+                                                                static_cast<std::streamsize>(file.v.size()));
+        World header;
+        ASSERT_TRUE(header.ReadAreaHeader("levels/old.map"));
+        EXPECT_EQ(header.GetStartCell(), c.start);
+        EXPECT_EQ(header.GetUsedBounds(), c.bounds);
+    }
+}
+
+TEST_F(WorldSaveTest, FuzzFindingsLoadWithoutHarm)
+{
+    // An area file of version 499 whose used bounds are INT32_MIN and INT32_MAX.
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/fuzz/regressions/world_stream/old-area-with-widest-bounds.bin",
+                     std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(file.size(), 64u);
     World loaded;
-    ASSERT_TRUE(Load(loaded, b.v, 499));
-    EXPECT_EQ(loaded.GetStartCell(), (CellPos{4, 5}));
+    ASSERT_TRUE(Load(loaded, std::vector<uint8_t>(file.begin() + 4, file.end()), 499));
+    EXPECT_EQ(loaded.GetStartCell(), (CellPos{-1, -1}));
 }
 
 TEST_F(WorldSaveTest, GridAndTableLimits)

@@ -497,3 +497,82 @@ TEST_F(ZipToolTest, NamesWithoutTheUtf8FlagStayDosCyrillic)
     EXPECT_EQ(ReadEntry(*pack, u"\u041A\u0430\u0440\u0442\u0430.xml"), "utf8");
     EXPECT_TRUE(m_log->lines.empty());
 }
+
+// A self-extracting program in front of the zip: with the offsets adjusted to count from the
+// file's start (zip -A) and without (the stub and the zip simply joined), every entry reads back.
+TEST_F(ZipToolTest, PacksBehindASelfExtractorStubReadBack)
+{
+    QM_REQUIRE_TOOL("zip");
+    const std::string text = Sample(40000, 31);
+    m_dir.Write("a.xml", text);
+    m_dir.Write("b.bin", Sample(700, 32));
+    m_dir.Write("stub", "#!/bin/sh\necho 'self-extracting stub'\nexit 0\n" + Sample(5000, 33));
+    ASSERT_TRUE(iotest::RunIn(m_dir.Path(), "zip -q -X plain.zip a.xml b.bin && cat stub plain.zip > joined.zip && "
+                                            "cp joined.zip adjusted.zip && zip -q -A adjusted.zip"));
+    ASSERT_NE(m_dir.Read("joined.zip"), m_dir.Read("adjusted.zip")) << "zip -A moves the offsets";
+    for (const char* name : {"plain.zip", "joined.zip", "adjusted.zip"})
+    {
+        SCOPED_TRACE(name);
+        auto pack = LoadFile(name);
+        ASSERT_TRUE(pack);
+        EXPECT_TRUE(ReadEntry(*pack, u"a.xml") == text);
+        EXPECT_EQ(ReadEntry(*pack, u"b.bin"), Sample(700, 32));
+        EXPECT_EQ(pack->ReadableFiles(), 2u);
+    }
+    EXPECT_TRUE(m_log->lines.empty());
+
+    // Bytes in front of a pack made here byte by byte, its offsets counting from the zip's start.
+    auto joined = Load(std::string(3000, 'x') + iotest::BuildZip({{"one.txt", Sample(900, 34), 8, {}}}));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(ReadEntry(*joined, u"one.txt"), Sample(900, 34));
+}
+
+// A folder of more than 65535 entries counts them all.
+TEST_F(ZipToolTest, ListingAFolderOfSeventyThousandEntriesCountsThemAll)
+{
+    QM_REQUIRE_TOOL("python3");
+    ASSERT_TRUE(iotest::RunIn(m_dir.Path(), "python3 -c \"import zipfile\nwith zipfile.ZipFile('many.zip', 'w') as z:\n"
+                                            " [z.writestr('big/f%d' % i, '') for i in range(70000)]\""));
+    auto pack = LoadFile("many.zip");
+    ASSERT_TRUE(pack);
+    std::vector<std::u16string> names;
+    EXPECT_EQ(pack->Enumerate(Path(u"big"), names), 70000u);
+    EXPECT_EQ(names.size(), 70000u);
+}
+
+namespace
+{
+// A memory stream that counts the calls a pack reader makes of it: each stands for a system call
+// of a file on disk.
+class CountingStream : public FixedMemoryStream
+{
+public:
+    explicit CountingStream(const std::string& bytes)
+        : FixedMemoryStream(std::make_shared<VectorData>(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+    {
+    }
+    int64_t Size() override { return ++calls, FixedMemoryStream::Size(); }
+    StreamResult Read(void* target, uint64_t count) override { return ++calls, FixedMemoryStream::Read(target, count); }
+    StreamResult Tell() override { return ++calls, FixedMemoryStream::Tell(); }
+    bool SetPosition(uint64_t position) override { return ++calls, FixedMemoryStream::SetPosition(position); }
+    StreamResult Seek(int origin, int64_t offset) override { return ++calls, FixedMemoryStream::Seek(origin, offset); }
+
+    int calls = 0;
+};
+} // namespace
+
+// Mounting a pack of 1,000 small files and reading each costs at most two calls of the pack's
+// stream an entry (one positioning and one read fill the buffer for many entries).
+TEST_F(ZipTest, EveryEntryOfAPackOfSmallFilesCostsAtMostTwoStreamCalls)
+{
+    std::vector<ZipEntryPlan> plan;
+    for (int i = 0; i < 1000; ++i)
+        plan.push_back({"data/f" + std::to_string(i) + ".xml", Sample(500 + size_t(i % 7) * 300, unsigned(i)), i % 2 ? 8 : 0, {}});
+    auto stream = std::make_shared<CountingStream>(iotest::BuildZip(plan));
+    auto pack = std::dynamic_pointer_cast<FileArchive>(
+        m_loader.Load(FileArchiveLoaderValues(Path(u"test.pak"), ""), stream, m_log));
+    ASSERT_TRUE(pack);
+    for (const ZipEntryPlan& entry : plan)
+        ASSERT_EQ(ReadEntry(*pack, Utf8ToWideString(entry.name).c_str()), entry.data) << entry.name;
+    EXPECT_LE(stream->calls, 2000);
+}

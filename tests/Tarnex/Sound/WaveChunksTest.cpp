@@ -1,6 +1,7 @@
 // Wave files whose chunk lengths disagree with the bytes present: checked before SDL reads them,
 // so that no length the file cannot back sizes anything.
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
+#include "Tarnex/src/Sound/SDL/WavDecoder.h"
 #include "tests/Tarnex/Sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,35 @@ TEST(WaveChunks, LengthsAreCheckedAgainstTheBytesPresent)
     }
     // Files of a few kilobytes never cost more than a few megabytes, whatever lengths they claim.
     EXPECT_LT(PeakMegabytes() - peakBefore, 64);
+}
+
+// Files found by fuzzing, kept in fuzz/regressions/sound_wav.
+TEST(WaveChunks, FuzzFindingsAreRefusedWithoutHarm)
+{
+    auto logger = std::make_shared<RecordingLogger>();
+    auto system = SDLAudioSystem::CreateWithoutDevice(logger, kWaveRate);
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        uint32_t dataLength; // the data chunk's length at 40 once the chunks are checked
+        bool loads;
+    };
+    const Case cases[] = {
+        // The RIFF length ends two bytes into the data chunk's header; SDL still reads that chunk
+        // and would have allocated the 0x8C000040 bytes it declares.
+        {"data header across the RIFF end", "data-header-across-the-riff-end.wav", 20, true},
+        // Stereo 16-bit data holding one byte: no whole sample to convert.
+        {"less than one sample", "less-than-one-sample-after-conversion.wav", 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes file = ReadRepositoryFile(std::string("fuzz/regressions/sound_wav/") + c.file);
+        Bytes checked = file;
+        ASSERT_TRUE(WavDecoder::CheckChunks(checked.data(), checked.size()));
+        EXPECT_EQ(uint32_t(checked[40] | checked[41] << 8 | checked[42] << 16 | checked[43] << 24), c.dataLength);
+        for (int type : {kAudioDataSample, kAudioDataStream})
+            EXPECT_EQ(system->LoadData(Source(file), type) != nullptr, c.loads);
+    }
 }

@@ -207,3 +207,33 @@ TEST(PosixConsole, FailedWriteReportsZero)
     EXPECT_EQ(console.WriteLine(u"nobody reads"), 0);
     close(fds[1]);
 }
+
+TEST(PosixConsole, KeysAreReadOneAtATimeWithoutWaiting)
+{
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    Pipe output;
+    PosixConsole console(output.WriteEnd(), false, input[0]);
+    EXPECT_EQ(console.ReadKey(), 0) << "nothing typed yet";
+    ASSERT_EQ(write(input[1], "a1 \n\x7f", 5), 5);
+    std::vector<int> keys;
+    for (int i = 0; i < 6; ++i)
+        keys.push_back(console.ReadKey());
+    // The line feed of Enter reads as 13; backspace comes through as it is.
+    EXPECT_EQ(keys, (std::vector<int>{'a', '1', ' ', 13, 0x7f, 0}));
+    close(input[1]);
+    EXPECT_EQ(console.ReadKey(), 0) << "the end of the input reads as no key";
+    close(input[0]);
+    // Without an input the console reads no keys.
+    PosixConsole silent(output.WriteEnd(), false);
+    EXPECT_EQ(silent.ReadKey(), 0);
+}
+
+TEST(PosixConsole, WriteLeavesTheCursorOnTheLine)
+{
+    Pipe pipe;
+    PosixConsole console(pipe.WriteEnd(), false);
+    EXPECT_EQ(console.Write(u"he"), 1);
+    EXPECT_EQ(console.Write(u"lp\r"), 1);
+    EXPECT_EQ(pipe.Drain(), "help?");
+}

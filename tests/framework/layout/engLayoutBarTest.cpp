@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -316,6 +319,35 @@ TEST_F(BarTest, AKnobAsWideAsTheTrackGivesValueZero)
     slider->SetValue(0.5f);
     layout->HandleInput(O::kMove, vec2i(100, 300));
     layout->HandleInput(O::kLeftDown, vec2i(100, 300));
+    EXPECT_EQ(slider->GetValue(), 0.0f) << "no run to divide by";
+}
+
+// A slider whose pictures are missing keeps its file's dead zone as it stands (only a loaded
+// track bounds it): the knob and the pointer's value are worked out in 64 bits.
+TEST_F(BarTest, AHugeDeadZoneWithoutPicturesMovesNoKnobOutOfRange)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/fuzz/regressions/layout_file/slider-with-huge-deadzone.xml");
+    WriteLayout("huge", std::string(std::istreambuf_iterator<char>(in), {}));
+    engLayout huge("huge");
+    huge.LoadAll();
+    huge.Update(0);
+    auto* slider = dynamic_cast<engLayoutSlider*>(huge.FindObject("dz"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetDeadzone(), 2000000000);
+    struct Case
+    {
+        float value, knobX;
+    };
+    for (const Case& c : {Case{0.0f, 2.0e9f + 100}, Case{1.0f, -2.0e9f + 100}})
+    {
+        slider->SetValue(c.value);
+        slider->UpdateKnob();
+        EXPECT_FLOAT_EQ(slider->GetKnobPosition().x, c.knobX) << c.value;
+    }
+    huge.HandleInput(O::kMove, vec2i(100, 100));
+    huge.HandleInput(O::kLeftDown, vec2i(100, 100));
     EXPECT_EQ(slider->GetValue(), 0.0f) << "no run to divide by";
 }
 

@@ -3,9 +3,9 @@
 
 namespace Tarnex
 {
-uint16_t FileArchive::Enumerate(const Path& dir, std::vector<std::u16string>& names)
+size_t FileArchive::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
-    uint16_t count = 0;
+    size_t count = 0;
     for (const auto& [path, entry] : m_index)
     {
         if (Path::Equals(Path::Parent(path), dir))

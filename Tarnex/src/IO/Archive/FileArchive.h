@@ -18,7 +18,7 @@ public:
     bool MakeDir(const Path&) override { return false; }
     bool Delete(const Path&) override { return false; }
     // The direct children of dir, in index order, one name per index entry.
-    uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
+    size_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
 
     size_t EntryCount() const { return m_index.size(); }
 

@@ -86,15 +86,11 @@ ZipFileArchive::~ZipFileArchive()
 zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto* me = static_cast<ZipFileArchive*>(self);
-    IStream& stream = *me->m_stream;
+    BufferedStreamWindow& stream = me->m_window;
     switch (command)
     {
     case ZIP_SOURCE_OPEN:
-        if (!stream.SetPosition(0))
-        {
-            zip_error_set(&me->m_sourceError, ZIP_ER_SEEK, 0);
-            return -1;
-        }
+        stream.SetPosition(0);
         return 0;
     case ZIP_SOURCE_READ:
     {
@@ -112,14 +108,13 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
     case ZIP_SOURCE_STAT:
     {
         auto* st = static_cast<zip_stat_t*>(data);
-        const int64_t size = stream.Size();
-        if (length < sizeof(zip_stat_t) || size < 0)
+        if (length < sizeof(zip_stat_t))
         {
-            zip_error_set(&me->m_sourceError, size < 0 ? ZIP_ER_READ : ZIP_ER_INVAL, 0);
+            zip_error_set(&me->m_sourceError, ZIP_ER_INVAL, 0);
             return -1;
         }
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(size);
+        st->size = stream.Size();
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
@@ -127,15 +122,8 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
         return zip_error_to_data(&me->m_sourceError, data, length);
     case ZIP_SOURCE_SEEK:
     {
-        StreamResult here = stream.Tell();
-        const int64_t size = stream.Size();
-        if (!here.ok || size < 0)
-        {
-            zip_error_set(&me->m_sourceError, ZIP_ER_SEEK, 0);
-            return -1;
-        }
-        zip_int64_t target = zip_source_seek_compute_offset(here.value, static_cast<zip_uint64_t>(size), data,
-                                                            length, &me->m_sourceError);
+        zip_int64_t target = zip_source_seek_compute_offset(stream.Position(), stream.Size(), data, length,
+                                                            &me->m_sourceError);
         if (target < 0)
             return -1;
         if (!stream.SetPosition(static_cast<uint64_t>(target)))
@@ -146,15 +134,7 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
         return 0;
     }
     case ZIP_SOURCE_TELL:
-    {
-        StreamResult here = stream.Tell();
-        if (!here.ok)
-        {
-            zip_error_set(&me->m_sourceError, ZIP_ER_TELL, 0);
-            return -1;
-        }
-        return static_cast<zip_int64_t>(here.value);
-    }
+        return static_cast<zip_int64_t>(stream.Position());
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
@@ -169,8 +149,26 @@ bool ZipFileArchive::OpenZip()
 {
     // Shorter than an end-of-directory record: not a zip (the library would take an empty
     // stream for a new, empty archive).
-    if (!m_stream || m_zip || m_stream->Size() < kEndRecordSize)
+    if (!m_stream || m_zip || !m_window.Open(m_stream, 0) || m_window.Size() < kEndRecordSize)
         return false;
+    int libraryError = OpenFromWindow();
+    if (!m_zip)
+    {
+        // A self-extracting program put in front of a zip whose offsets still count from the
+        // zip's own start (as unzip does, the zip is read from where its directory says it begins).
+        const uint64_t stub = UncountedStubLength();
+        if (stub > 0 && m_window.Open(m_stream, stub) && OpenFromWindow() == ZIP_ER_OK)
+            libraryError = ZIP_ER_OK;
+        else
+            m_window.Open(m_stream, 0);
+    }
+    if (!m_zip)
+        LogOpenRefusal(libraryError);
+    return m_zip != nullptr;
+}
+
+int ZipFileArchive::OpenFromWindow()
+{
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&ZipFileArchive::SourceCallback, this, &error);
@@ -178,13 +176,38 @@ bool ZipFileArchive::OpenZip()
     {
         m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!m_zip)
-        {
             zip_source_free(source); // still ours when the open failed
-            LogOpenRefusal(zip_error_code_zip(&error));
-        }
     }
+    const int code = m_zip ? ZIP_ER_OK : zip_error_code_zip(&error);
     zip_error_fini(&error);
-    return m_zip != nullptr;
+    return code;
+}
+
+uint64_t ZipFileArchive::UncountedStubLength()
+{
+    // The end record lies in the last 64 KiB and 22 bytes (its comment is at most 65535 bytes).
+    const uint64_t size = m_window.Size();
+    const uint64_t tail = std::min<uint64_t>(size, kEndRecordSize + 0xFFFF);
+    std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+    if (!m_window.SetPosition(size - tail) || m_window.Read(bytes.data(), tail).value != tail)
+        return 0;
+    const auto u16 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    for (size_t at = static_cast<size_t>(tail - kEndRecordSize) + 1; at-- > 0;)
+    {
+        if (bytes[at] != 'P' || bytes[at + 1] != 'K' || bytes[at + 2] != 5 || bytes[at + 3] != 6 ||
+            at + kEndRecordSize + u16(at + 20) != tail)
+            continue;
+        const uint64_t directorySize = u32(at + 12);
+        const uint64_t directoryOffset = u32(at + 16);
+        const uint64_t endAt = size - tail + at;
+        // Zip64 packs keep their offsets in records of their own; none of those is moved.
+        if (directoryOffset == 0xFFFFFFFFu || directorySize > endAt)
+            return 0;
+        const uint64_t directoryAt = endAt - directorySize;
+        return directoryAt > directoryOffset ? directoryAt - directoryOffset : 0;
+    }
+    return 0;
 }
 
 void ZipFileArchive::LogOpenRefusal(int libraryError)
@@ -195,7 +218,7 @@ void ZipFileArchive::LogOpenRefusal(int libraryError)
         // The library looks for the central directory at the end; a zip cut short has lost it,
         // while its first bytes still are the signature of a zip entry.
         char head[4] = {};
-        const StreamResult got = m_stream->SetPosition(0) ? m_stream->Read(head, sizeof head) : StreamResult{};
+        const StreamResult got = m_window.SetPosition(0) ? m_window.Read(head, sizeof head) : StreamResult{};
         const bool zipStart = got.ok && got.value == sizeof head && head[0] == 'P' && head[1] == 'K' &&
                               head[2] == 3 && head[3] == 4;
         if (!zipStart)
@@ -315,7 +338,7 @@ void ZipFileArchive::build_file_index()
         return;
     }
     // The count comes from the file: every central record takes some bytes of the pack.
-    const int64_t packSize = std::max<int64_t>(m_stream->Size(), 0);
+    const int64_t packSize = static_cast<int64_t>(m_window.Size());
     m_entries.reserve(static_cast<size_t>(std::min<int64_t>(count, packSize / kCentralRecordSize + 1)));
     ConfirmPassword(static_cast<zip_uint64_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i)
@@ -443,7 +466,7 @@ void ZipFileArchive::ConfirmPassword(zip_uint64_t count)
         if (zip_stat_index(m_zip, i, ZIP_FL_ENC_RAW, &st) != 0 || st.encryption_method == ZIP_EM_NONE ||
             !zip_encryption_method_supported(st.encryption_method, 0) ||
             !zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0) ||
-            st.size > static_cast<uint64_t>(kMaxEntrySize) || st.comp_size > static_cast<uint64_t>(m_stream->Size()))
+            st.size > static_cast<uint64_t>(kMaxEntrySize) || st.comp_size > m_window.Size())
             continue;
         if (smallest == count || st.size < smallestSize)
         {

@@ -1,6 +1,7 @@
 // A zip pack: entries indexed by path, each opened by decompressing it whole into memory.
 #pragma once
 
+#include "Tarnex/src/IO/Archive/BufferedStreamWindow.h"
 #include "Tarnex/src/IO/Archive/FileArchive.h"
 #include "Tarnex/src/Log/ILogger.h"
 
@@ -79,6 +80,12 @@ private:
         bool crcPlaceholder = false; // an AES entry whose stored CRC is a zero placeholder
     };
 
+    // Opens the zip over the window as it stands; the library's error code.
+    int OpenFromWindow();
+    // The bytes before a zip whose end record counts its directory's offset from the zip's own
+    // start rather than the file's (a self-extractor stub added without adjusting them); 0 when
+    // the offsets agree or there is no end record.
+    uint64_t UncountedStubLength();
     // Indexes one entry of the central directory; false when the walk must stop.
     bool IndexZipEntry(zip_uint64_t index, int64_t packSize);
     // Why an entry cannot be read (an empty text when it can): unsupported methods, a missing
@@ -95,6 +102,8 @@ private:
     static zip_int64_t SourceCallback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
 
     std::shared_ptr<IStream> m_stream;
+    // Everything the library reads goes through here.
+    BufferedStreamWindow m_window;
     zip_error_t m_sourceError{};
     zip_t* m_zip = nullptr;
     std::shared_ptr<ILogger> m_logger;

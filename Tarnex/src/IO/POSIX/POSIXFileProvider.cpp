@@ -486,7 +486,7 @@ bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const 
     return true;
 }
 
-uint16_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16string>& names)
+size_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
     auto found = Resolve(dir, false);
     if (found && m_cacheListings && found->kind != Kind::kUnknown)
@@ -495,7 +495,7 @@ uint16_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16strin
         {
             for (const Entry& e : listing->entries)
                 names.push_back(Utf8ToWideString(e.name));
-            return static_cast<uint16_t>(listing->entries.size());
+            return listing->entries.size();
         }
         found.reset();
     }
@@ -512,7 +512,7 @@ uint16_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16strin
             LogErrno("Enumerate", dir, error);
         return 0;
     }
-    uint16_t count = 0;
+    size_t count = 0;
     for (auto e = listing->Next(); e.ok; e = listing->Next())
     {
         if (e.name == "." || e.name == "..")

@@ -36,7 +36,7 @@ public:
     // not on disk yet keeps the spelling given). A backup that cannot be kept is logged as a
     // warning and does not stop the replace.
     bool ReplaceFile(const Path& temp, const Path& target, const Path& backup) override;
-    uint16_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
+    size_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void InvalidateCache() override { m_listings.clear(); }
     // Drops the kept listings of the folders that the system reported changed since the last
     // call (by any program), so that the next lookup there lists the folder again.

@@ -43,7 +43,9 @@ bool WavDecoder::CheckChunks(uint8_t* bytes, size_t size)
         WriteU32(bytes + 4, uint32_t(size - 8));
     const size_t end = riffLength == 0 ? size : std::min<size_t>(size, size_t(riffLength) + 8);
     size_t at = 12;
-    while (at < end && end - at >= 8)
+    // SDL reads every chunk whose header starts before the RIFF end, even one whose header runs
+    // past it, so each of those is checked too.
+    while (at < end && size - at >= 8)
     {
         const uint32_t length = ReadU32(bytes + at + 4);
         const size_t room = size - at - 8;
@@ -90,7 +92,9 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
         {
             const size_t outBytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : pcmBytes;
             decoder->m_samples.resize(outBytes / sizeof(float));
-            std::memcpy(decoder->m_samples.data(), work.data(), decoder->m_samples.size() * sizeof(float));
+            // Less than one sample converts to nothing (refused below).
+            if (!decoder->m_samples.empty())
+                std::memcpy(decoder->m_samples.data(), work.data(), decoder->m_samples.size() * sizeof(float));
         }
     }
     SDL_FreeWAV(pcm);

@@ -1,0 +1,284 @@
+// The running game's construction, destruction and small operations.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/buildings/StaticPortalEntity.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/net/GameModes.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/Profile.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Config.h"
+#include "core/Container.h"
+#include "core/CoreServices.h"
+#include "core/GlobalEvents.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+#include "framework/engCallMethodTimer.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engSprite.h"
+#include "framework/engTimerManager.h"
+#include "framework/layout/engLayout.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+struct Ticker
+{
+    const char* name;
+    float interval;
+    void (Game::*method)();
+};
+// In the order they are started.
+constexpr Ticker kTickers[] = {
+    {Game::kOneSecondTicker, 1.0f, &Game::OnOneSecondTick},
+    {Game::kFiveSecondsTicker, 5.0f, &Game::OnFiveSecondsTick},
+    {Game::kThirtySecondsTicker, 30.0f, &Game::OnThirtySecondsTick},
+    {Game::kFifteenSecondsTicker, 15.0f, &Game::OnFifteenSecondsTick},
+    {Game::kMinuteTicker, 60.0f, &Game::OnMinuteTick},
+};
+// The order they are removed in.
+constexpr const char* kTickerRemovalOrder[] = {Game::kOneSecondTicker, Game::kFiveSecondsTicker,
+                                               Game::kFifteenSecondsTicker, Game::kThirtySecondsTicker,
+                                               Game::kMinuteTicker};
+
+void Listen(Game* game, const char* event, void (Game::*method)())
+{
+    AddGlobalEventListener(HashString(event), GlobalEventListener{new Container<Game, void()>(game, method), game});
+}
+} // namespace
+
+Game::Game()
+{
+    if (IEngine* engine = engGetEngine())
+    {
+        int windowed = 0;
+        engine->GetVideoMode(&m_screenWidth, &m_screenHeight, &windowed);
+    }
+    // Both register themselves as the current instances; the game does not hold them.
+    new Config(String("data/world.xml"));
+    new Effecter();
+
+    m_world = new World();
+    CurrentWorld = m_world.Get();
+    m_world->Create(0, 0);
+    m_world->SetScreenSize(m_screenWidth, m_screenHeight);
+    m_world->SetGameWorld(true);
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Random::Seed();
+
+    m_loading = 1;
+    m_loadingBarFrozen = 1;
+    m_loadingStep = -4;
+    m_fadeLayout = std::make_shared<engLayout>(std::string("ui_fade"));
+    m_hud = new FastPanelDialog();
+
+    IEngine* engine = engGetEngine();
+    if (engine && engine->GetState(ENG_DEVICE_CLASS) != 0)
+    {
+        m_inputListener = std::make_unique<InputListener>(this);
+        engInput::Instance()->AddListener(m_inputListener.get(), engInput::kTouch);
+    }
+    StartTickers();
+
+    Listen(this, "Hearthlink_ConnectionFailure", &Game::LeaveNetworkGame);
+    Listen(this, "Hearthlink_ClientConnected", &Game::OnClientConnected);
+    Listen(this, "OnGameStart", &Game::OnWorldReady);
+    Listen(this, "RefreshMaxMana", &Game::RefreshMaxMana);
+    GameModes::Init();
+
+    IScreenStateHolder::Set(this);
+    NetworkHelper::SetGameNetworkMode(m_networkMode);
+}
+
+Game::~Game()
+{
+    // A world that is not the game's own (one a tool made current since) is left alone.
+    if (CurrentWorld == m_world.Get())
+        CurrentWorld = nullptr;
+    StopTickers();
+    RemoveGlobalEventListeners(this);
+    // A touch arriving after the game is gone must not reach it.
+    if (m_inputListener)
+        engInput::Instance()->RemoveListener(m_inputListener.get(), engInput::kTouch);
+    m_workshopDownloads.Clear();
+    m_updateText.clear();
+    if (IScreenStateHolder::Get() == this)
+        IScreenStateHolder::Set(nullptr);
+
+    // The owned references, in reverse field order.
+    m_skeletonOverlay.entity.Reset();
+    m_menuSound.Reset();
+    for (Ref<SoundInstance>& sound : m_ambientSounds)
+        sound.Reset();
+    m_savedList.clear();
+    m_pointerSamples.clear();
+    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it)
+        it->Reset();
+    m_selectedWorker.Set(nullptr);
+    m_fadeLayout.reset();
+    m_selectedCells.clear();
+    m_screenOverlays.clear();
+    m_effectsAnimation.StopAll();
+    m_cameraAnimation.StopAll();
+    m_characterDialog.Reset();
+    m_actionMenu.Reset();
+    m_startDialog.Reset();
+    m_levelDialog.Reset();
+    m_logoDialog.Reset();
+    m_loadingDialog.Reset();
+    m_hud.Reset();
+    m_world.Reset();
+    m_recruitRecords.clear();
+    m_flyAwayTexts.clear();
+}
+
+void Game::StartTickers()
+{
+    engTimerManager* timers = engTimerManager::Instance();
+    for (const Ticker& ticker : kTickers)
+    {
+        auto* timer = new engCallMethodTimer<Game>(HashString(ticker.name), this, ticker.method);
+        timer->Start(ticker.interval, 0, true);
+        timers->Add(timer);
+    }
+}
+
+void Game::StopTickers()
+{
+    engTimerManager* timers = engTimerManager::Instance();
+    // Removing stops a timer at once; the manager drops it at its next update.
+    for (const char* name : kTickerRemovalOrder)
+        timers->Remove(HashString(name));
+}
+
+void Game::SetNetworkMode(int32_t mode)
+{
+    m_networkMode = mode;
+    NetworkHelper::SetGameNetworkMode(mode);
+}
+
+void Game::SetAmbientSound(size_t index, SoundInstance* sound)
+{
+    if (index < m_ambientSounds.size())
+        m_ambientSounds[index] = sound;
+}
+
+void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_dialogs[static_cast<size_t>(slot)] = dialog; }
+
+void Game::OnTextInput(int32_t character) { DialogManager::Instance()->OnLayoutInput(character); }
+
+bool Game::CanActAtCell(const CellPos& cell) const
+{
+    if (m_networkMode == kNetworkAlone)
+        return true;
+    if (m_networkMode == kNetworkOlderLobby)
+    {
+        const Lobby* lobby = Lobby::Instance();
+        const bool networked = lobby && !lobby->IsDismissed() && lobby->GetConnectionState() == Lobby::kStateInGame;
+        if (!networked)
+            return true;
+    }
+    return m_world && NetworkHelper::IsLocalPlayer(m_world->GetCellPlayer(cell.x, cell.y));
+}
+
+StaticPortalEntity* Game::FindStaticPortalAt(const CellPos& cell) const
+{
+    if (!m_world || !m_world->IsInside(cell))
+        return nullptr;
+    for (StaticPortalEntity* portal : StaticPortalEntity::GetAll())
+        if (portal->IsCellInside(cell))
+            return portal;
+    return nullptr;
+}
+
+void Game::StopAmbientSounds()
+{
+    for (Ref<SoundInstance>& sound : m_ambientSounds)
+    {
+        if (sound)
+            Sounds::Instance()->FadeOutInstance(sound.Get(), kAmbientFadeTime);
+        sound.Reset();
+    }
+}
+
+void Game::CloseAllDialogs()
+{
+    // Closing may take a dialog off the list: close from a copy.
+    const std::vector<Dialog*> dialogs = DialogManager::Instance()->GetDialogs();
+    for (Dialog* dialog : dialogs)
+        dialog->Close();
+}
+
+void Game::CloseDialogsAboveBottom()
+{
+    DialogManager* manager = DialogManager::Instance();
+    if (!manager->GetDialogs().empty())
+        manager->Truncate(1);
+}
+
+void Game::ResetInventorySelection()
+{
+    InventoryDialog::SetRememberedSlot(-1);
+    Profile::Instance()->SetFlagByte(1);
+}
+
+void Game::SelectWorker(Worker* worker)
+{
+    m_selectedWorker.Set(worker);
+    if (m_hud)
+        m_hud->UpdateCharacterPanel();
+}
+
+void Game::RequestWindow(const char* name)
+{
+    m_windowRequests.push_back(name);
+    CoreServices::Log(CoreServices::kInfo, std::string("The ") + name + " window is not available yet");
+}
+
+void Game::AddPointerSample(const vec2f& sample)
+{
+    m_pointerSamples.push_back(sample);
+    if (m_pointerSamples.size() > kMaxPointerSamples)
+        m_pointerSamples.erase(m_pointerSamples.begin());
+}
+
+vec2f Game::AveragePointerSample() const
+{
+    if (m_pointerSamples.empty())
+        return vec2f(0.0f, 0.0f);
+    vec2f sum(0.0f, 0.0f);
+    for (const vec2f& sample : m_pointerSamples)
+        sum = vec2f(sum.x + sample.x, sum.y + sample.y);
+    const float n = static_cast<float>(m_pointerSamples.size());
+    return vec2f(sum.x / n, sum.y / n);
+}
+
+// Stand-ins of the handlers that later parts of the running game fill: the one-second mana and
+// clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
+// set-up and the mana ceiling's refresh do nothing yet.
+void Game::OnOneSecondTick() {}
+void Game::OnThirtySecondsTick() {}
+void Game::OnClientConnected() {}
+void Game::OnWorldReady() {}
+void Game::RefreshMaxMana() {}
+
+bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < recipes.size();
+}

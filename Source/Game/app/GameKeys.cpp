@@ -1,0 +1,204 @@
+// The running game's key commands: the modifier keys' bookkeeping, the dialogs' turn at a key, the
+// windows, the dwarves' orders, the game speed and the quick slots.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/IDwarfControlable.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/DialogManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/menus/ChatDialog.h"
+#include "Source/Game/render/Scale.h"
+#include "framework/engInput.h"
+
+namespace
+{
+// A dwarf whose health is below this share of its maximum eats or sleeps at the colony orders.
+constexpr float kLowHealthShare = 0.7f;
+// The state of a dwarf that does not go to bed, and the activity of one that cannot.
+constexpr int32_t kStateNoBed = 5;
+constexpr int32_t kActivityNoBed = 16;
+
+bool IsLetter(int32_t key, char letter) { return key == letter; }
+
+// The object itself, else the first of its behaviours, that can be steered.
+IDwarfControlable* FindControllable(GameObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (auto* own = dynamic_cast<IDwarfControlable*>(object))
+        return own;
+    for (GameBehaviour* behaviour : object->GetBehaviours())
+        if (auto* control = dynamic_cast<IDwarfControlable*>(behaviour))
+            return control;
+    return nullptr;
+}
+
+bool IsLowOnHealth(const Worker& worker) { return worker.GetHealth() < kLowHealthShare * worker.GetMaxHealth(); }
+
+// The living dwarves of the job manager (a copy: orders may change the list).
+std::vector<Worker*> LivingWorkers()
+{
+    std::vector<Worker*> living;
+    if (AIManager* manager = AIManager::InstanceIfExists())
+        for (Worker* worker : manager->GetWorkers())
+            if (worker->IsAlive())
+                living.push_back(worker);
+    return living;
+}
+} // namespace
+
+void Game::UpdateModifierKeys()
+{
+    const engInput* input = engInput::Instance();
+    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0), static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
+                               static_cast<uint8_t>(input->IsAltDown() ? 1 : 0)};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (m_modifierKeys[2 * i] == states[i])
+            continue;
+        m_modifierKeys[2 * i] = states[i];
+        m_modifierKeys[2 * i + 1] = states[i];
+        // Alt: the dwarves read the byte that flips at every press.
+        if (i == 2 && states[i])
+            m_modifierKeys[6] = m_modifierKeys[6] ? 0 : 1;
+    }
+}
+
+IDwarfControlable* Game::FindControlledDwarf() const
+{
+    return m_hud ? FindControllable(m_hud->GetSelectedCharacter()) : nullptr;
+}
+
+void Game::OnKey(int32_t key, bool pressed)
+{
+    UpdateModifierKeys();
+    if (m_loading)
+        return;
+    for (DialogSlot slot : {kSlotChat, kSlotNetworkSetup})
+        if (Dialog* dialog = m_dialogs[slot].Get(); dialog && dialog->IsShown())
+            dialog->OnTextKey(key, pressed);
+    DialogManager::Instance()->OnKey(key, pressed);
+
+    const bool ctrl = engInput::Instance()->IsCtrlDown() != 0;
+    if (pressed && (m_screenState == kScreenPlay || m_screenState == kScreenCharacter || m_screenState == kScreenInventory))
+    {
+        if (IsLetter(key, 'E') && !ctrl)
+            ShowCharacterDialog();
+        else if (IsLetter(key, 'I'))
+            ShowInventory();
+    }
+    IDwarfControlable* controlled = FindControlledDwarf();
+    if (m_screenState != kScreenPlay)
+    {
+        m_controlBytes.fill(0);
+        return;
+    }
+    if (!pressed)
+        return;
+    HandlePlayKey(key, controlled);
+}
+
+void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
+{
+    const bool ctrl = engInput::Instance()->IsCtrlDown() != 0;
+    if (key == kKeyEnter)
+        OpenChat();
+    else if (key == kKeyEscape)
+    {
+        if (GetSelectedWorker())
+            SelectWorker(nullptr);
+        else if (m_hud && m_hud->GetSelectedCharacter())
+            m_hud->SelectCharacter(nullptr);
+        else
+            ShowGameMenu();
+    }
+    else if (key == kKeySpace)
+    {
+        if (!GetSelectedWorker() && m_hud)
+        {
+            m_hud->SelectNextWorker();
+            m_hud->UpdateWorkerStatus();
+        }
+    }
+    else if (key >= '0' && key <= '9')
+    {
+        // 1 is the first quick slot and 0 the tenth.
+        if (m_hud)
+            m_hud->OnNumberKey(key == '0' ? 9 : key - '1');
+    }
+    else if (IsLetter(key, 'C'))
+        ShowTechTree();
+    else if (IsLetter(key, 'E') && ctrl)
+    {
+        for (Worker* worker : LivingWorkers())
+            if (IsLowOnHealth(*worker))
+                if (IDwarfControlable* control = FindControllable(worker))
+                    control->GoEat(true);
+    }
+    else if (IsLetter(key, 'E') || IsLetter(key, 'F'))
+    {
+        if (controlled)
+            controlled->GoEat(true);
+    }
+    else if (IsLetter(key, 'H'))
+    {
+        if (m_world)
+        {
+            const CellPos home = m_world->GetStartCell();
+            m_world->CenterCameraOnCell(home.x, home.y);
+        }
+        m_dragOffset = vec2i(0, 0);
+    }
+    else if (IsLetter(key, 'O'))
+    {
+        if (m_hud)
+            SelectWorker(dynamic_cast<Worker*>(m_hud->GetSelectedCharacter()));
+    }
+    else if (IsLetter(key, 'P'))
+        m_paused = m_paused ? 0 : 1;
+    else if (IsLetter(key, 'R') && ctrl)
+    {
+        for (Worker* worker : LivingWorkers())
+        {
+            if (worker->GetState() == kStateNoBed || worker->GetActivity() == kActivityNoBed)
+                continue;
+            worker->GoSleep(false);
+            if (worker->NeedsSleep() && IsLowOnHealth(*worker))
+                if (IDwarfControlable* control = FindControllable(worker))
+                    control->GoSleep(true);
+        }
+    }
+    else if (IsLetter(key, 'R'))
+    {
+        if (controlled)
+            controlled->GoSleep(true);
+    }
+    else if (IsLetter(key, 'T') && ctrl)
+    {
+        for (Worker* worker : LivingWorkers())
+            worker->GoTrain(true, nullptr);
+    }
+    else if (IsLetter(key, 'T'))
+        ShowDiary();
+    else if (IsLetter(key, 'Z'))
+        Scale::Instance()->SetForceDetail(true);
+    else if (key >= kKeyF1 && key <= kKeyF3)
+    {
+        static constexpr float kSpeeds[] = {1.0f, 1.5f, 2.0f};
+        m_requestedSpeed = kSpeeds[key - kKeyF1];
+        if (m_hud)
+            m_hud->UpdateSpeedIndicator();
+    }
+}
+
+void Game::OpenChat()
+{
+    m_paused = 1;
+    Ref<Dialog> chat(new ChatDialog());
+    m_dialogs[kSlotChat] = chat;
+    chat->SetShown(true);
+    chat->SetStateTag(m_screenState);
+    m_screenState = kScreenChat;
+}

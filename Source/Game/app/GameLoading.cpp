@@ -1,0 +1,357 @@
+// The running game's loading sequence, one step a frame (logo, workshop downloads, the game's
+// data files, the user interface, the profile and the world of the last game), and the stand-ins
+// of the world start, slot loading, saving and the start menu that it calls.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Messager.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/menus/LogoDialog.h"
+#include "Source/Game/menus/StartDialog.h"
+#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/DRM_Workshop.h"
+#include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "core/Random.h"
+#include "framework/engFileSys.h"
+#include "framework/engLog.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+// The small area that stands in for a generated world, and the grid used when it cannot be read.
+constexpr const char* kStandInArea = "levels/start.map";
+constexpr int32_t kStandInGridSize = 64;
+// The start menu shows the world this many rows above the horizon.
+constexpr int32_t kMenuRowsAboveHorizon = 7;
+// The draw layers the start menu switches off.
+constexpr int32_t kMenuHiddenLayers[] = {14, 96, 98};
+
+void LogStep(const char* text) { engLog::Instance()->WriteText(text); }
+
+std::string SlotWorldFile(int32_t level) { return "game" + std::to_string(level) + ".sav"; }
+
+// The description of a campaign level, else the default description.
+String LevelDescription(int32_t level)
+{
+    const std::string path = "levels/" + std::to_string(level) + ".xml";
+    return String(engFileSys::Instance()->IsFileExist(path) ? path : std::string("levels/default.xml"));
+}
+} // namespace
+
+void Game::RunLoadingStep()
+{
+    switch (m_loadingStep)
+    {
+    case -4:
+        if (!m_logoDialog)
+        {
+            m_logoDialog = new LogoDialog();
+            m_logoDialog->SetShown(true);
+        }
+        else if (m_logoDialog->IsFinished())
+        {
+            m_logoDialog->SetShown(false);
+            m_logoDialog.Reset();
+            m_loadingStep = -3;
+        }
+        break;
+    case -3:
+    {
+        m_loadingDialog = new LoadingDialog();
+        m_loadingDialog->SetShown(true);
+        m_loadingDialog->ShowModsPage(true);
+        m_loadingStep = -2;
+        m_workshopDownloads.Clear();
+        // The answer comes through the store's callback pump; a game gone by then takes none.
+        std::weak_ptr<int> alive = m_aliveToken;
+        DRM_Workshop::QuerySubscribedItems([this, alive](const DRM_Workshop::Items& items) {
+            if (alive.expired())
+                return;
+            m_workshopDownloads.GetRecords() = items;
+            ++m_loadingStep;
+        });
+        break;
+    }
+    case -2:
+        break;
+    case -1:
+    {
+        const float progress = DRM_Workshop::UpdateDownloads(m_workshopDownloads.GetRecords());
+        if (m_loadingDialog)
+            m_loadingDialog->SetProgress(progress * 100.0f);
+        if (progress >= 1.0f)
+            m_loadingStep = 0;
+        break;
+    }
+    case 0:
+        ModSystem::ClearModList();
+        ModSystem::LoadDefaultData();
+        m_loadingBarFrozen = 0;
+        if (m_loadingDialog)
+            m_loadingDialog->ShowModsPage(false);
+        LogStep("Loading resources...");
+        ++m_loadingStep;
+        break;
+    case 1:
+        m_world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        LogStep("Loading recipes...");
+        ++m_loadingStep;
+        break;
+    case 2:
+        m_world->LoadRecipes(String("data/recipes.xml"));
+        LogStep("Loading items...");
+        ++m_loadingStep;
+        break;
+    case 3:
+        m_world->LoadItems(String("data/items.xml"));
+        LogStep("Loading blocks...");
+        ++m_loadingStep;
+        break;
+    case 4:
+        m_world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        LogStep("Loading images...");
+        ++m_loadingStep;
+        break;
+    case 5:
+        m_world->LoadMasks(String("data/masks.xml"));
+        LogStep("Loading extra...");
+        ++m_loadingStep;
+        break;
+    case 6:
+        m_world->LoadImages();
+        LogStep("Loading helpers...");
+        ++m_loadingStep;
+        break;
+    case 7:
+        m_world->InitServices();
+        LogStep("Initializing UI...");
+        ++m_loadingStep;
+        break;
+    case 8:
+        SetupScreenEffects();
+        LogStep("Load profile..");
+        ++m_loadingStep;
+        break;
+    case 9:
+        LoadProfile();
+        ++m_loadingStep;
+        break;
+    case 10:
+        LoadWorldOfLastGame();
+        break;
+    case 11:
+        OnWorldStarted();
+        LogStep("Start game..");
+        ++m_loadingStep;
+        break;
+    case 12:
+        if (m_hud)
+            m_hud->SetShown(true);
+        ShowStartMenu();
+        ++m_loadingStep;
+        break;
+    case 13:
+        m_loading = 0;
+        if (m_loadingDialog)
+        {
+            m_loadingDialog->SetShown(false);
+            m_loadingDialog.Reset();
+        }
+        FadeWaitScreen(0.0f, 2.0f, false);
+        HLK_Listener::CreateInstance();
+        ++m_loadingStep;
+        break;
+    default:
+        break;
+    }
+}
+
+void Game::LoadWorldOfLastGame()
+{
+    ConvertOldSaves();
+    if (GameSaves::HasSlot(Profile::Instance()->GetCurrentSlot()))
+    {
+        LogStep("Loading gamesave..");
+        if (LoadSlot(false, -1))
+        {
+            QuestsManager::Instance()->RefreshQuestList();
+            m_loadingStep += 1;
+        }
+        else
+        {
+            LogStep("Error loading game save, file corrupt..");
+            m_slotFailed = true;
+            m_loadingStep += 2;
+        }
+    }
+    else
+    {
+        LogStep("Generate new map..");
+        StartLevel(true, false);
+        m_loadingStep += 2;
+    }
+    LevelConfig::Instance()->CreateSeaObjects();
+    LogStep("Post loading..");
+}
+
+void Game::UpdateLoadingWindows(float raw)
+{
+    if (m_logoDialog)
+        m_logoDialog->Update(raw);
+    if (m_loadingDialog)
+    {
+        if (!m_loadingBarFrozen)
+            m_loadingDialog->SetProgress(static_cast<float>(m_loadingStep) * 100.0f / static_cast<float>(kLoadingStepCount));
+        m_loadingDialog->Update(raw);
+    }
+    Messager::Instance()->Update(raw);
+}
+
+// ---- Stand-ins of the world start, slot loading and saving ----
+
+bool Game::LoadSlot(bool multiplayer, int32_t level)
+{
+    (void)multiplayer, (void)level;
+    const int32_t slot = Profile::Instance()->GetCurrentSlot();
+    if (!GameSaves::HasSlot(slot))
+        return false;
+    const std::string path = GameSaves::GetSlotFolder(slot) + SlotWorldFile(m_currentLevel);
+    if (!m_world->LoadFromFile(path, nullptr) && !m_world->LoadFromFile(path + ".bak", nullptr))
+        return false;
+    new LevelConfig(LevelDescription(m_currentLevel));
+    m_slotFailed = false;
+    OnWorldStarted();
+    return true;
+}
+
+void Game::StartLevel(bool firstLevel, bool custom)
+{
+    if (firstLevel)
+        m_currentLevel = 1;
+    new LevelConfig(custom ? String("levels/default.xml") : LevelDescription(m_currentLevel));
+    if (!m_world->LoadFromFile(kStandInArea, nullptr))
+    {
+        CoreServices::Log(CoreServices::kWarning, std::string("The stand-in world '") + kStandInArea + "' cannot be read; an empty grid is used");
+        m_world->Create(kStandInGridSize, kStandInGridSize);
+    }
+    m_mana.Set(m_maxMana.Get() / 3.0f);
+    m_slotFailed = false;
+    OnWorldStarted();
+}
+
+bool Game::SaveGame()
+{
+    if (m_saveCount++ == 0)
+        CoreServices::Log(CoreServices::kInfo, "Saving the game is not available yet");
+    return false;
+}
+
+void Game::OnWorldStarted()
+{
+    ++m_worldStartedCount;
+    m_world->SetGameWorld(true);
+    m_world->SetScreenSize(m_screenWidth, m_screenHeight);
+    m_world->UpdateView();
+    m_world->CenterCameraOnStart();
+    m_autosaveCountdown = Config::Instance()->autosavetime;
+    ResetInventorySelection();
+}
+
+void Game::StartNewGameInFreeSlot()
+{
+    const int32_t broken = Profile::Instance()->GetCurrentSlot();
+    const int32_t slot = GameSaves::FindFreeSlot();
+    Profile::Instance()->SetCurrentSlot(slot);
+    if (slot < 0)
+        CoreServices::Log(CoreServices::kWarning, "Every save slot is taken; the new game has no slot to be saved in");
+    else
+        CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) + " could not be loaded and is kept; a new game starts in slot " +
+                                                   std::to_string(slot));
+    StartLevel(true, false);
+}
+
+void Game::ShowStartMenu()
+{
+    Sounds* sounds = Sounds::Instance();
+    if (!m_menuSound || !m_menuSound->IsPlaying())
+    {
+        sounds->StopAll();
+        m_menuSound = sounds->Play(String("menu"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
+    }
+    m_startDialog = new StartDialog(m_slotFailed, [this]() { StartNewGameInFreeSlot(); });
+    m_startDialog->SetShown(true);
+    m_startDialog->SetStateTag(m_screenState);
+    m_screenState = kScreenStartDialog;
+    if (m_hud)
+        m_hud->SetShown(false);
+    const float cell = static_cast<float>(m_world->GetCellSize());
+    m_world->UpdateView();
+    m_world->CenterCameraAt(vec2f(static_cast<float>(Random::Range(0, m_world->GetWidth())) * cell,
+                                  static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
+    Profile::Instance()->SetStartMenuFlag(true);
+    Render* render = Render::Instance();
+    for (int32_t layer : kMenuHiddenLayers)
+        render->SetLayerDisabled(layer, true);
+}
+
+void Game::FadeWaitScreen(float delay, float seconds, bool showWatch)
+{
+    engLayoutObject* screen = m_fadeLayout ? m_fadeLayout->FindObject("fade_wait_screen") : nullptr;
+    if (!screen)
+        return;
+    if (delay == 0.0f && seconds == 0.0f)
+    {
+        screen->SetVisible(false);
+        m_fading = false;
+        return;
+    }
+    screen->SetVisible(true);
+    screen->SetAlpha(1.0f);
+    if (engLayoutObject* watch = m_fadeLayout->FindObject("watch"))
+        watch->SetVisible(showWatch);
+    m_fadeDelay = delay;
+    m_fadeSeconds = seconds;
+    m_fadeElapsed = 0.0f;
+    m_fading = true;
+}
+
+void Game::UpdateFade(float raw)
+{
+    if (!m_fading)
+        return;
+    engLayoutObject* screen = m_fadeLayout ? m_fadeLayout->FindObject("fade_wait_screen") : nullptr;
+    if (!screen)
+    {
+        m_fading = false;
+        return;
+    }
+    if (m_fadeDelay > 0.0f)
+    {
+        m_fadeDelay -= raw;
+        return;
+    }
+    m_fadeElapsed += raw;
+    const float progress = m_fadeSeconds > 0.0f ? std::min(m_fadeElapsed / m_fadeSeconds, 1.0f) : 1.0f;
+    // Sine-out from 1 to 0.
+    screen->SetAlpha(1.0f - std::sin(progress * std::numbers::pi_v<float> / 2.0f));
+    if (progress >= 1.0f)
+    {
+        screen->SetVisible(false);
+        m_fading = false;
+    }
+}

@@ -1,0 +1,102 @@
+// The in-game heads-up display: quick slots, the character panel, the dwarf list, money, quests,
+// population, mana, speed and experience views.
+// Stand-in: the 18 quick slots, the chosen quick slot, the selected character and the dwarf
+// selection, and a count of every view refresh asked for (nothing is drawn yet); its layout, the
+// panels, drag and drop and the views themselves come with the heads-up display.
+#pragma once
+
+#include "Source/Game/hud/Dialog.h"
+#include "core/SafeRef.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class GameObject;
+class Worker;
+
+class FastPanelDialog : public Dialog
+{
+public:
+    static constexpr int32_t kSlotCount = 18;
+
+    // The HUD on the layout "ui_fastpanel"; it becomes the current HUD.
+    FastPanelDialog();
+    ~FastPanelDialog() override;
+
+    // The HUD of the running game, or null.
+    static FastPanelDialog* Current() { return s_current; }
+
+    uint32_t Update(float dt) override;
+    // Clears the quick slots (-1) and the selected character.
+    void Reset();
+
+    // The character the HUD has selected (a creature's object), or null.
+    GameObject* GetSelectedCharacter() const { return m_selected.Get(); }
+    void SelectCharacter(GameObject* character);
+    // The dwarf whose details the HUD shows, or null.
+    Worker* GetSubPanel() const;
+    // Selects the next living dwarf of the job manager after the selected one, wrapping round.
+    void SelectNextWorker();
+    // The quick slot of a number key, 0 to 9.
+    void OnNumberKey(int32_t number);
+    int32_t GetChosenSlot() const { return m_chosenSlot; }
+    int32_t GetSlot(int32_t index) const;
+    void SetSlot(int32_t index, int32_t resource);
+
+    // View refreshes; each is counted under its own name.
+    void UpdateDwarfList() { Count("UpdateDwarfList"); }
+    void UpdateMoney() { Count("UpdateMoney"); }
+    void UpdateQuestCount() { Count("UpdateQuestCount"); }
+    void UpdatePopulation() { Count("UpdatePopulation"); }
+    void UpdateCharHIcons() { Count("UpdateCharHIcons"); }
+    void UpdateCharFIcons() { Count("UpdateCharFIcons"); }
+    void UpdateExpBars() { Count("UpdateExpBars"); }
+    void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
+    void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
+    void UpdateCharacterPanel() { Count("UpdateCharacterPanel"); }
+    // -1: no timer.
+    void UpdateCharTimer(int32_t value)
+    {
+        m_charTimer = value;
+        Count("UpdateCharTimer");
+    }
+    void UpdateLevelView(int32_t level, float experience)
+    {
+        m_level = level;
+        (void)experience;
+        Count("UpdateLevelView");
+    }
+    // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
+    // characters button, 3 the diamonds view.
+    void PlayBounce(int32_t targetKind) { Count(targetKind == 0 ? "Bounce.inventory" : targetKind == 1 ? "Bounce.characters" : "Bounce.diamonds_view"); }
+    // Marks a quick slot for a highlight (slots 0 to 17).
+    void MarkSlotHighlight(int32_t slot)
+    {
+        if (slot >= 0 && slot < kSlotCount)
+            m_highlights[static_cast<size_t>(slot)] = 1;
+    }
+    bool IsSlotHighlighted(int32_t slot) const
+    {
+        return slot >= 0 && slot < kSlotCount && m_highlights[static_cast<size_t>(slot)] != 0;
+    }
+    // The mana view is refreshed at the next update.
+    void MarkManaRefresh() { m_manaRefresh = true; }
+    bool IsManaRefreshMarked() const { return m_manaRefresh; }
+    int GetRefreshCount(const std::string& name) const;
+    int32_t GetCharTimer() const { return m_charTimer; }
+
+private:
+    void Count(const char* name) { ++m_refreshes[name]; }
+
+    static inline FastPanelDialog* s_current = nullptr;
+    std::array<int32_t, kSlotCount> m_slots;
+    std::array<uint8_t, kSlotCount> m_highlights{};
+    bool m_manaRefresh = false;
+    int32_t m_chosenSlot = -1;
+    SafeRef<GameObject> m_selected;
+    int32_t m_charTimer = -1;
+    int32_t m_level = 0;
+    std::map<std::string, int> m_refreshes;
+};

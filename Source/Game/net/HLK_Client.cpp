@@ -1,0 +1,32 @@
+// The second network layer's client, for now a recorder of its requests.
+#include "Source/Game/net/HLK_Client.h"
+
+#include "Source/Game/net/NetworkHelper.h"
+
+HLK_Client* HLK_Client::CreateInstance()
+{
+    if (!Instance())
+    {
+        new HLK_Client();
+        NetworkHelper::SetHlkClientExists(true);
+    }
+    return Instance();
+}
+
+void HLK_Client::DestroyInstance()
+{
+    delete Instance();
+    NetworkHelper::SetHlkClientExists(false);
+}
+
+void HLK_Client::HostGame(const HLK_GameSettings& settings)
+{
+    ++m_hostedGames;
+    m_hostedSettings = settings;
+}
+
+void HLK_Client::Update(float dt)
+{
+    m_lastUpdateTime = dt;
+    ++m_updates;
+}

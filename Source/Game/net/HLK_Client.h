@@ -1,0 +1,74 @@
+// The client of the second network layer; it exists on every machine of such a game, the host's
+// included.
+// Stand-in: created and destroyed by its owners, with its dismissed mark, its lobby, its server
+// browser and a record of the requests made of it (host, connect, disconnect, shut down, update);
+// connecting, messages, the game speed from the host and the world's synchronisation come with
+// the multiplayer layer.
+#pragma once
+
+#include "Source/Game/net/HLK_ServerBrowser.h"
+#include "core/BaseString.h"
+#include "core/Singleton.h"
+
+#include <cstdint>
+
+// What a host offers: the game's name, password and options.
+struct HLK_GameSettings
+{
+    String serverName;
+    String password;
+    int32_t maxPlayers = 0;
+    int32_t mode = 0;
+    int32_t difficulty = 0;
+    int32_t options = 0;
+};
+
+class HLK_Client : public IInstanceManual<HLK_Client>
+{
+public:
+    // The client; made when there is none.
+    static HLK_Client* CreateInstance();
+    // Deletes the client when there is one.
+    static void DestroyInstance();
+    // The release asked for by the game; the application deletes the client once it may go.
+    static void RequestRelease() { s_releaseRequested = true; }
+    static bool IsReleaseRequested() { return s_releaseRequested; }
+    static void ClearReleaseRequest() { s_releaseRequested = false; }
+
+    void HostGame(const HLK_GameSettings& settings);
+    void Connect(uint64_t lobbyId) { m_connectedLobby = lobbyId; }
+    void Disconnect() { ++m_disconnects; }
+    void Shutdown() { m_shutDown = true; }
+    void Update(float dt);
+    // True when nothing keeps the client from being deleted.
+    bool CanRelease() const { return true; }
+
+    bool IsDismissed() const { return m_dismissed; }
+    void SetDismissed(bool dismissed) { m_dismissed = dismissed; }
+    bool HasLobby() const { return m_hasLobby; }
+    void SetHasLobby(bool has) { m_hasLobby = has; }
+    HLK_ServerBrowser& GetServerBrowser() { return m_browser; }
+
+    int GetHostedGames() const { return m_hostedGames; }
+    const HLK_GameSettings& GetHostedSettings() const { return m_hostedSettings; }
+    uint64_t GetConnectedLobby() const { return m_connectedLobby; }
+    int GetDisconnects() const { return m_disconnects; }
+    bool IsShutDown() const { return m_shutDown; }
+    int GetUpdates() const { return m_updates; }
+    float GetLastUpdateTime() const { return m_lastUpdateTime; }
+
+private:
+    HLK_Client() = default;
+
+    static inline bool s_releaseRequested = false;
+    bool m_dismissed = false;
+    bool m_hasLobby = false;
+    HLK_ServerBrowser m_browser;
+    int m_hostedGames = 0;
+    HLK_GameSettings m_hostedSettings;
+    uint64_t m_connectedLobby = 0;
+    int m_disconnects = 0;
+    bool m_shutDown = false;
+    int m_updates = 0;
+    float m_lastUpdateTime = 0.0f;
+};

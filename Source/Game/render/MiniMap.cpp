@@ -1,0 +1,6 @@
+// The minimap.
+#include "Source/Game/render/MiniMap.h"
+
+#include "core/UpdateTrace.h"
+
+void MiniMap::Update(float dt) { UpdateTrace::Record("MiniMap", dt); }

@@ -1,0 +1,210 @@
+// The immediate-mode GUI over the engine: input in, triangles out.
+#include "Source/Game/tools/ImmediateGui.h"
+
+#include "Tarnex/src/IEngine.h"
+#include "framework/engBaseObject.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace ImmediateGui
+{
+namespace
+{
+bool s_ready = false;
+int32_t s_fontImage = -1;
+// NewFrame started a frame that Render has not drawn yet; EndFrame ended it.
+bool s_frameStarted = false;
+bool s_frameEnded = false;
+// Reused every frame so that drawing allocates nothing once the GUI has settled.
+std::vector<BatchVertex> s_vertices;
+
+// The engine's packed colour (0xAARRGGBB) of the GUI's (0xAABBGGRR).
+uint32_t ToEngineColour(ImU32 c) { return (c & 0xFF00FF00u) | ((c & 0x00FF0000u) >> 16) | ((c & 0x000000FFu) << 16); }
+
+// The engine key code of each GUI key it needs for text fields and navigation.
+void MapKeys(ImGuiIO& io)
+{
+    struct Entry
+    {
+        ImGuiKey key;
+        int code;
+    };
+    static constexpr Entry kKeys[] = {
+        {ImGuiKey_Tab, 9},         {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
+        {ImGuiKey_DownArrow, 40},  {ImGuiKey_PageUp, 33},    {ImGuiKey_PageDown, 34},   {ImGuiKey_Home, 36},
+        {ImGuiKey_End, 35},        {ImGuiKey_Insert, 45},    {ImGuiKey_Delete, 46},     {ImGuiKey_Backspace, 8},
+        {ImGuiKey_Space, 32},      {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},     {ImGuiKey_A, 65},
+        {ImGuiKey_C, 67},          {ImGuiKey_V, 86},         {ImGuiKey_X, 88},          {ImGuiKey_Y, 89},
+        {ImGuiKey_Z, 90},
+    };
+    for (const Entry& e : kKeys)
+        io.KeyMap[e.key] = e.code;
+}
+
+// The font atlas as 32-bit pixels with alpha, red, green, blue from the top byte down.
+int32_t UploadFontAtlas(ImGuiIO& io)
+{
+    IEngine* engine = engGetEngine();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    if (!engine || !pixels || width <= 0 || height <= 0)
+        return -1;
+    const int data = engine->CreateImageData(width, height);
+    if (data < 0)
+        return -1;
+    if (uint32_t* target = engine->GetImageDataPixels(data))
+    {
+        for (int i = 0; i < width * height; ++i)
+        {
+            const unsigned char* p = pixels + 4 * i;
+            target[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+        }
+        engine->UnlockImageDataPixels(data);
+    }
+    const int image = engine->CreateImage(data, 0);
+    engine->ReleaseImageData(data);
+    return image;
+}
+} // namespace
+
+bool Setup()
+{
+    if (s_ready)
+        return s_fontImage >= 0;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // The game keeps no GUI layout file.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    MapKeys(io);
+    s_fontImage = UploadFontAtlas(io);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(s_fontImage)));
+    s_ready = true;
+    return s_fontImage >= 0;
+}
+
+void Shutdown()
+{
+    if (!s_ready)
+        return;
+    if (s_frameStarted && !s_frameEnded)
+        ImGui::EndFrame();
+    s_frameStarted = false;
+    if (IEngine* engine = engGetEngine(); engine && s_fontImage >= 0)
+        engine->ReleaseImage(s_fontImage);
+    s_fontImage = -1;
+    ImGui::DestroyContext();
+    s_ready = false;
+    s_vertices.clear();
+    s_vertices.shrink_to_fit();
+}
+
+bool IsReady() { return s_ready; }
+
+int32_t GetFontImage() { return s_fontImage; }
+
+void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, const vec2i& screen)
+{
+    if (!s_ready)
+        return;
+    if (s_frameStarted && !s_frameEnded)
+        ImGui::EndFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // The GUI refuses a frame of no time or of no screen.
+    io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+    io.DisplaySize = ImVec2(static_cast<float>(screen.x > 0 ? screen.x : 1), static_cast<float>(screen.y > 0 ? screen.y : 1));
+    io.MousePos = ImVec2(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
+    io.KeyCtrl = ctrl;
+    io.KeyShift = shift;
+    io.KeyAlt = alt;
+    ImGui::NewFrame();
+    s_frameStarted = true;
+    s_frameEnded = false;
+}
+
+void EndFrame()
+{
+    if (!s_ready || !s_frameStarted || s_frameEnded)
+        return;
+    ImGui::EndFrame();
+    s_frameEnded = true;
+    // The wheel counts for one frame.
+    ImGui::GetIO().MouseWheel = 0.0f;
+}
+
+void Render()
+{
+    IEngine* engine = engGetEngine();
+    if (!s_ready || !s_frameStarted || !engine)
+        return;
+    // Ends the frame when it is not ended yet.
+    ImGui::Render();
+    s_frameStarted = false;
+    ImGui::GetIO().MouseWheel = 0.0f;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data)
+        return;
+    for (int n = 0; n < data->CmdListsCount; ++n)
+    {
+        const ImDrawList* list = data->CmdLists[n];
+        s_vertices.resize(static_cast<size_t>(list->VtxBuffer.Size));
+        for (int i = 0; i < list->VtxBuffer.Size; ++i)
+        {
+            const ImDrawVert& v = list->VtxBuffer[i];
+            s_vertices[static_cast<size_t>(i)] = BatchVertex{v.pos.x, v.pos.y, v.uv.x, v.uv.y, ToEngineColour(v.col)};
+        }
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+        {
+            if (cmd.UserCallback || cmd.ElemCount < 3)
+                continue;
+            const int x = static_cast<int>(cmd.ClipRect.x);
+            const int y = static_cast<int>(cmd.ClipRect.y);
+            engine->SetClipRect(x, y, static_cast<int>(cmd.ClipRect.z) - x, static_cast<int>(cmd.ClipRect.w) - y);
+            const int image = static_cast<int>(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+            // The batch counts triangles in 16 bits: a long command goes in pieces.
+            const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
+            const int vertexCount = list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset);
+            for (unsigned done = 0; done < cmd.ElemCount / 3;)
+            {
+                const unsigned triangles = std::min(cmd.ElemCount / 3 - done, 0xFFFFu);
+                engine->DrawBatchIndexed(image, 3, s_vertices.data() + cmd.VtxOffset, vertexCount, indices + 3 * done,
+                                         static_cast<uint16_t>(triangles));
+                done += triangles;
+            }
+        }
+    }
+    engine->SetClipRect(0, 0, 0, 0);
+}
+
+void SetMouseButton(int32_t button, bool down)
+{
+    if (s_ready && button >= 0 && button < 2)
+        ImGui::GetIO().MouseDown[button] = down;
+}
+
+void SetMouseWheel(float steps)
+{
+    if (s_ready)
+        ImGui::GetIO().MouseWheel = steps;
+}
+
+void SetKey(int32_t key, bool down)
+{
+    if (s_ready && key >= 0 && key < static_cast<int32_t>(IM_ARRAYSIZE(ImGuiIO::KeysDown)))
+        ImGui::GetIO().KeysDown[key] = down;
+}
+
+void AddCharacter(int32_t character)
+{
+    if (s_ready && character > 0)
+        ImGui::GetIO().AddInputCharacterUTF16(static_cast<ImWchar16>(character & 0xFFFF));
+}
+
+bool WantsMouse() { return s_ready && ImGui::GetIO().WantCaptureMouse; }
+
+bool WantsKeyboard() { return s_ready && ImGui::GetIO().WantCaptureKeyboard; }
+} // namespace ImmediateGui

@@ -1,0 +1,39 @@
+// The immediate-mode GUI (Dear ImGui) of the debug switches, the editors and the tools: its
+// context, its font atlas as an engine image, its input and its drawing through the engine's
+// triangles.
+#pragma once
+
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+namespace ImmediateGui
+{
+// Creates the GUI's context and uploads its font atlas as an engine image; a second call does
+// nothing. False when the atlas could not become an image (the GUI then draws untextured).
+bool Setup();
+// Releases the atlas image and destroys the context.
+void Shutdown();
+bool IsReady();
+// The engine image of the font atlas; -1 without one.
+int32_t GetFontImage();
+
+// The frame's input (frame time, pointer, modifiers, screen size), then the start of its frame.
+void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, const vec2i& screen);
+// Ends the frame; it can still be drawn until the next frame starts.
+void EndFrame();
+// Draws the frame started last (ending it when it is not ended): one indexed triangle batch per
+// command, each within its clip rectangle. Nothing when it was drawn already.
+void Render();
+
+// Pointer buttons 0 left, 1 right; the wheel in steps (positive away from the user).
+void SetMouseButton(int32_t button, bool down);
+void SetMouseWheel(float steps);
+// Engine key codes (Windows virtual-key numbers).
+void SetKey(int32_t key, bool down);
+// One UTF-16 unit of typed text.
+void AddCharacter(int32_t character);
+// The GUI takes the pointer or the keyboard this frame.
+bool WantsMouse();
+bool WantsKeyboard();
+} // namespace ImmediateGui

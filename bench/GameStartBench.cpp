@@ -1,0 +1,118 @@
+// How long the game takes from its launch to its first frame of play: the real engine (headless:
+// SDL's dummy drivers), the real application object and the loading sequence on the default
+// content (main.pak of the build folder), in a fresh user folder (no saves: a new world). One
+// start per process, as the engine is made once per process: run the program several times for
+// a spread (scripts/first-frame-time.sh does).
+//   build/release/bench/bench_GameStartBench
+// Reports the time from the engine's creation to the end of the first frame drawn after the last
+// loading step, and the same from the process's launch (counter from_launch_ms, to 10 ms).
+#include "Source/Game/app/Game.h"
+#include "Source/Game/app/QuarrymootApp.h"
+#include "Tarnex/src/IEngine.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "framework/engBaseObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Seconds since the process was launched, from the kernel's start time of the process.
+double SecondsSinceLaunch()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22 (start time in clock ticks after boot) counts from the field after the name.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        ;
+    const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
+}
+
+// The application that ends the run at the first frame drawn after the loading sequence ended.
+class TimedApp : public QuarrymootApp
+{
+public:
+    void Draw() override
+    {
+        QuarrymootApp::Draw();
+        const Game* game = GetGame();
+        if (!game || game->IsLoading() || done)
+            return;
+        // The frame in which the last loading step ran is not yet a frame of play.
+        if (!m_sawLoaded)
+        {
+            m_sawLoaded = true;
+            return;
+        }
+        done = true;
+        end = Clock::now();
+        fromLaunch = SecondsSinceLaunch();
+        if (IEngine* engine = engGetEngine())
+            engine->RequestShutdown();
+    }
+    bool done = false;
+    Clock::time_point end;
+    double fromLaunch = 0.0;
+
+private:
+    bool m_sawLoaded = false;
+};
+
+// The folder holding main.pak: the build folder above the program's.
+std::filesystem::path BuildFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+void BM_GameStartToFirstPlayFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::string home = "/tmp/qm_gamestart_XXXXXX";
+        if (!mkdtemp(home.data()))
+        {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        std::filesystem::current_path(BuildFolder());
+        if (!std::filesystem::exists("main.pak"))
+        {
+            state.SkipWithError("main.pak is not built next to the benchmarks' folder");
+            return;
+        }
+        static char program[] = "quarrymoot";
+        static char* argv[] = {program, nullptr};
+        const Clock::time_point start = Clock::now();
+        Tarnex::LinuxEngine::Create(1, argv);
+        TimedApp app;
+        app.Run();
+        if (!app.done)
+        {
+            state.SkipWithError("the game did not reach play");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(app.end - start).count());
+        state.counters["from_launch_ms"] = app.fromLaunch * 1000.0;
+        std::filesystem::remove_all(home);
+    }
+}
+BENCHMARK(BM_GameStartToFirstPlayFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,267 @@
+// The running game's key commands.
+#include "Source/Game/dwarves/IDwarfControlable.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/menus/ChatDialog.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "tests/Game/app/GameTestSupport.h"
+
+using gametest::GameTest;
+
+namespace
+{
+// The steering of a dwarf, as a behaviour of its object; records the orders.
+class TestControl : public GameBehaviour, public IDwarfControlable
+{
+public:
+    void GoEat(bool force) override { orders.push_back(force ? "eat!" : "eat"); }
+    void GoSleep(bool force) override { orders.push_back(force ? "sleep!" : "sleep"); }
+    std::vector<std::string> orders;
+};
+
+// A dwarf with a steering behaviour, registered with the job manager.
+struct Dwarf
+{
+    Dwarf()
+    {
+        control = new TestControl();
+        worker.AddComponent(control);
+        AIManager::Instance()->AddWorker(&worker);
+    }
+    Worker worker;
+    TestControl* control;
+};
+
+class KeysTest : public GameTest
+{
+protected:
+    void Press(int32_t key) { m_game->OnKey(key, true); }
+    void Release(int32_t key) { m_game->OnKey(key, false); }
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_game = PlayingGame();
+    }
+    Game* m_game = nullptr;
+};
+} // namespace
+
+TEST_F(KeysTest, NumberKeysChooseTheQuickSlots)
+{
+    struct Case
+    {
+        int32_t key;
+        int32_t slot;
+    } cases[] = {{'1', 0}, {'2', 1}, {'5', 4}, {'9', 8}, {'0', 9}};
+    for (const Case& c : cases)
+    {
+        Press(c.key);
+        EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), c.slot) << char(c.key);
+    }
+}
+
+TEST_F(KeysTest, FunctionKeysSetTheGameSpeed)
+{
+    struct Case
+    {
+        int32_t key;
+        float speed;
+    } cases[] = {{Game::kKeyF3, 2.0f}, {Game::kKeyF2, 1.5f}, {Game::kKeyF1, 1.0f}};
+    int refreshes = 0;
+    for (const Case& c : cases)
+    {
+        Press(c.key);
+        EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), c.speed) << c.key;
+        EXPECT_EQ(m_game->GetHud()->GetRefreshCount("UpdateSpeedIndicator"), ++refreshes);
+    }
+}
+
+TEST_F(KeysTest, KeysDoNothingWhileLoading)
+{
+    m_game->SetLoading(true);
+    engInput::Instance()->ctrl = 1;
+    for (int32_t key : {int32_t('1'), Game::kKeyF3, int32_t('P'), Game::kKeyEnter, int32_t('C'), Game::kKeyEscape})
+        Press(key);
+    EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), -1);
+    EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), 1.0f);
+    EXPECT_FALSE(m_game->IsPaused());
+    EXPECT_EQ(m_game->GetScreenState(), 0);
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+    // Only the modifier bookkeeping ran.
+    EXPECT_EQ(m_game->GetModifierKeys()[0], 1);
+    EXPECT_EQ(m_game->GetModifierKeys()[1], 1);
+}
+
+TEST_F(KeysTest, AModalScreenLetsOnlyTheDialogsAndModifiersSeeKeys)
+{
+    struct Taker : Dialog
+    {
+        Taker() : Dialog(String("taker")) {}
+        bool OnKey(int32_t key, bool pressed) override
+        {
+            seen.push_back(key * (pressed ? 1 : -1));
+            return true;
+        }
+        std::vector<int32_t> seen;
+    };
+    Ref<Taker> taker(new Taker());
+    taker->SetShown(true);
+    m_game->SetScreenState(Game::kScreenDiary);
+    m_game->ControlBytes() = {1, 1, 1, 1};
+    Press('3');
+    Press(Game::kKeyF2);
+    Press('P');
+    Release('P');
+    EXPECT_EQ(taker->seen, (std::vector<int32_t>{'3', Game::kKeyF2, 'P', -'P'}));
+    EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), -1);
+    EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), 1.0f);
+    EXPECT_FALSE(m_game->IsPaused());
+    EXPECT_EQ(m_game->ControlBytes(), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(KeysTest, TheWindowKeysAskForTheirWindows)
+{
+    Press('C');
+    Press('T');
+    Press('I');
+    Press(Game::kKeyEscape);
+    Press('E');
+    EXPECT_EQ(m_game->GetWindowRequests(),
+              (std::vector<std::string>{"technology tree", "diary", "inventory", "game menu", "character"}));
+    // E and I work in the character and inventory screens too; C does not.
+    m_game->SetScreenState(Game::kScreenInventory);
+    Press('E');
+    Press('C');
+    EXPECT_EQ(m_game->GetWindowRequests().back(), "character");
+    EXPECT_EQ(m_game->GetWindowRequests().size(), 6u);
+}
+
+TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
+{
+    Press(Game::kKeyEnter);
+    EXPECT_TRUE(m_game->IsPaused());
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenChat);
+    Dialog* chat = m_game->GetDialog(Game::kSlotChat);
+    ASSERT_NE(dynamic_cast<ChatDialog*>(chat), nullptr);
+    EXPECT_TRUE(chat->IsShown());
+    EXPECT_EQ(chat->GetStateTag(), 0);
+    // The chat takes Escape first; the game opens no menu behind it.
+    Press(Game::kKeyEscape);
+    EXPECT_EQ(chat->Update(0.0f), HashString("cancel").Hash());
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+}
+
+TEST_F(KeysTest, PTogglesThePauseAndZForcesDetails)
+{
+    Press('P');
+    EXPECT_TRUE(m_game->IsPaused());
+    Press('P');
+    EXPECT_FALSE(m_game->IsPaused());
+    Press('Z');
+    EXPECT_TRUE(Scale::Instance()->IsForceDetail());
+}
+
+TEST_F(KeysTest, EscapeFirstDeselectsTheDwarfThenTheHudSelection)
+{
+    Dwarf dwarf;
+    m_game->GetHud()->SelectCharacter(&dwarf.worker);
+    Press('O');
+    EXPECT_EQ(m_game->GetSelectedWorker(), &dwarf.worker);
+    Press(Game::kKeyEscape);
+    EXPECT_EQ(m_game->GetSelectedWorker(), nullptr);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &dwarf.worker);
+    Press(Game::kKeyEscape);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), nullptr);
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+    Press(Game::kKeyEscape);
+    EXPECT_EQ(m_game->GetWindowRequests(), (std::vector<std::string>{"game menu"}));
+}
+
+TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)
+{
+    Dwarf a, b, c;
+    b.worker.SetAlive(false);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &c.worker);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+    EXPECT_EQ(m_game->GetHud()->GetRefreshCount("UpdateWorkerStatus"), 3);
+    // Not while a dwarf is selected.
+    m_game->SelectWorker(&c.worker);
+    Press(Game::kKeySpace);
+    EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), &a.worker);
+}
+
+TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
+{
+    Dwarf dwarf;
+    m_game->GetHud()->SelectCharacter(&dwarf.worker);
+    Press('F');
+    engInput::Instance()->ctrl = 1;
+    Press('F'); // Ctrl+F eats like F
+    engInput::Instance()->ctrl = 0;
+    Press('E');
+    Press('R');
+    EXPECT_EQ(dwarf.control->orders, (std::vector<std::string>{"eat!", "eat!", "eat!", "sleep!"}));
+}
+
+TEST_F(KeysTest, CtrlOrdersGoToTheWholeColony)
+{
+    Dwarf healthy, hurt, tired, busy, dead;
+    hurt.worker.SetHealth(60.0f, 100.0f);
+    tired.worker.SetHealth(50.0f, 100.0f);
+    tired.worker.SetNeedsSleep(true);
+    busy.worker.SetActivity(16);
+    busy.worker.SetHealth(10.0f, 100.0f);
+    busy.worker.SetNeedsSleep(true);
+    dead.worker.SetAlive(false);
+    dead.worker.SetHealth(1.0f, 100.0f);
+    engInput::Instance()->ctrl = 1;
+    Press('E');
+    EXPECT_TRUE(healthy.control->orders.empty());
+    EXPECT_EQ(hurt.control->orders, (std::vector<std::string>{"eat!"}));
+    EXPECT_EQ(tired.control->orders, (std::vector<std::string>{"eat!"}));
+    EXPECT_TRUE(dead.control->orders.empty());
+    Press('R');
+    EXPECT_EQ(healthy.worker.GetOrders(), (std::vector<std::string>{"bed"}));
+    EXPECT_EQ(tired.worker.GetOrders(), (std::vector<std::string>{"bed"}));
+    EXPECT_EQ(tired.control->orders, (std::vector<std::string>{"eat!", "sleep!"}));
+    EXPECT_TRUE(busy.worker.GetOrders().empty());
+    EXPECT_EQ(busy.control->orders, (std::vector<std::string>{"eat!"}));
+    Press('T');
+    EXPECT_EQ(healthy.worker.GetOrders(), (std::vector<std::string>{"bed", "train!"}));
+    EXPECT_EQ(busy.worker.GetOrders(), (std::vector<std::string>{"train!"}));
+    EXPECT_TRUE(dead.worker.GetOrders().empty());
+    // Ctrl+E opens no character window; Ctrl+T no diary.
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+}
+
+TEST_F(KeysTest, HCentresTheCameraOnTheHome)
+{
+    World* world = m_game->GetWorld();
+    world->Create(100, 100);
+    world->SetScreenSize(800, 600);
+    world->UpdateView();
+    world->SetStartCell(CellPos{50, 40});
+    Press('H');
+    EXPECT_EQ(world->GetCameraOffset(), vec2f(400.0f - 50.0f * 40.0f, 300.0f - 40.0f * 40.0f));
+}
+
+TEST_F(KeysTest, TheModifierBytesFollowTheEngine)
+{
+    engInput* input = engInput::Instance();
+    input->alt = 1;
+    Press('Q');
+    EXPECT_EQ(m_game->GetModifierKeys(), (std::array<uint8_t, 7>{0, 0, 0, 0, 1, 1, 0}));
+    Release('Q'); // Alt still held: no flip
+    EXPECT_EQ(m_game->GetModifierKeys()[6], 0);
+    input->alt = 0;
+    input->shift = 1;
+    Press('Q');
+    EXPECT_EQ(m_game->GetModifierKeys(), (std::array<uint8_t, 7>{0, 0, 1, 1, 0, 0, 0}));
+    input->alt = 1;
+    Press('Q');
+    EXPECT_EQ(m_game->GetModifierKeys()[6], 1);
+}
