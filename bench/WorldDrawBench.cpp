@@ -76,9 +76,11 @@ struct Scene
         engine->GetGraphics()->AttachRenderSystem(render);
         engine->SetVideoMode(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight, true);
         benchsupport::UseFrameDrawing(*engine);
-        (new Config())->blocksize = kCell;
         new DynamicLighting();
+        // The game reads its own tuning and makes a world of its own; the scene's world is made
+        // the current one below.
         (new Game())->SetPointerLightOff(true);
+        Config::Instance()->blocksize = kCell;
         AtlasTool::Instance();
         Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, kZoom);
         Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);

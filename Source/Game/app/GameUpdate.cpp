@@ -546,10 +546,3 @@ void Game::UpdateFlyingPickups(float raw)
 void Game::SetActionMenu(ActionMenu* menu) { m_actionMenu = menu; }
 
 void Game::SetMenuSound(SoundInstance* sound) { m_menuSound = sound; }
-
-void Game::Draw()
-{
-    // Stand-in of the game's drawing: the dialogs draw; the world, its overlays and the fades
-    // come with the game's drawing.
-    DialogManager::Instance()->Draw();
-}

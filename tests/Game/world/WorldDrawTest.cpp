@@ -65,8 +65,11 @@ protected:
             for (int32_t x = 0; x < 6; ++x)
                 world.GetCell(x, y)->flags = 0;
         new DynamicLighting();
+        // The light switches live on the running game, which makes a world of its own: the world
+        // under test stays the current one.
         Game* game = new Game();
         game->SetPointerLightOff(true);
+        CurrentWorld = &world;
         world.RebuildStaticLightsTree();
         world.SetAmbientColour(Color3i(200, 100, 50));
         world.SetScreenSize(240, 240);
@@ -81,6 +84,8 @@ protected:
         Scale::ReleaseInstance();
         AtlasTool::ReleaseInstance();
         Game::ReleaseInstance();
+        // The game read its tuning into a Config of its own.
+        Config::ReleaseInstance();
         DynamicLighting::ReleaseInstance();
         WorldDataTest::TearDown();
     }

@@ -12,6 +12,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "core/Config.h"
 #include "core/XmlLoader.h"
 #include "framework/engImageData.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
@@ -57,7 +58,11 @@ protected:
         world.LoadImages();
         world.InitServices();
         new DynamicLighting();
+        // The game makes a world of its own: the world drawn here stays the current one.
         (new Game())->SetPointerLightOff(true);
+        CurrentWorld = &world;
+        // The frames are of 40-unit cells, whatever the shipped tuning says.
+        Config::Instance()->blocksize = 40;
         AtlasTool::Instance();
     }
     void TearDown() override
@@ -66,6 +71,7 @@ protected:
         Scale::ReleaseInstance();
         AtlasTool::ReleaseInstance();
         Game::ReleaseInstance();
+        Config::ReleaseInstance();
         DynamicLighting::ReleaseInstance();
         world.ClearContents();
         world.Reset();
@@ -90,6 +96,7 @@ protected:
     // stone wall behind open air, "~" water in front of a wall, "t" a torch on a wall, "h" hidden.
     void Build(const std::vector<std::string>& rows)
     {
+        world.Reset();
         world.Create(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()) + 8);
         for (int32_t y = 0; y < static_cast<int32_t>(rows.size()); ++y)
             for (int32_t x = 0; x < static_cast<int32_t>(rows[0].size()); ++x)
