@@ -267,10 +267,8 @@ public:
     // The frame of the running game, with the frame time the application has clamped already:
     // one loading step while loading, the played world afterwards.
     void Update(float dt);
-    // Draws the running game: once loading is over the world (its view refreshed, the sky, the
-    // grid and the water queued), the draw layers every frame, the world's overlay, then the shown
-    // dialogs. Stand-in: the camera shake, the objects' render pass, the minimap and the fades are
-    // not drawn yet.
+    // Draws the running game. Stand-in: the game's picture (world, overlays, fades) is not drawn
+    // yet; the shown dialogs draw.
     void Draw();
     // A pointer event that no dialog took. Stand-in: world input is not built yet.
     void OnTouch(int32_t kind, int32_t x, int32_t y)
