@@ -46,9 +46,15 @@ bool ShowsHud(int32_t state)
 
 void Game::DrawWorldLayers()
 {
-    // The world's own queue passes (backgrounds, grid, water) join here with the world's drawing.
+    // The world queues its sky, block grid and water into the layers, the game objects theirs;
+    // the layers then draw in their order, and the world's overlay goes on top.
+    m_world->DrawSky();
+    m_world->DrawGrid();
+    m_world->DrawBackWater();
+    m_world->DrawWater();
     GameObjectManager::Instance()->Render();
     Render::Instance()->DrawLayers(0, 98, m_world.Get());
+    m_world->DrawOverlay();
 }
 
 void Game::Draw()

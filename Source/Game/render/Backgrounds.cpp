@@ -5,8 +5,8 @@
 
 void Backgrounds::PlayAnimation(const String& key, bool loop, float fraction)
 {
-    (void)fraction;
     m_key = key;
+    m_fraction = fraction;
     m_loop = loop;
 }
 

@@ -18,8 +18,10 @@ public:
 
     const String& GetAnimationKey() const { return m_key; }
     bool IsAnimationLooping() const { return m_loop; }
+    float GetAnimationFraction() const { return m_fraction; }
 
 private:
     String m_key;
     bool m_loop = false;
+    float m_fraction = 0.0f;
 };

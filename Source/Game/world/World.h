@@ -5,7 +5,6 @@
 // level state, the view and the edit state here by value; the data definitions, the pictures, the
 // entities and the lights behind pointers, so that this header needs none of their classes. Files
 // that only name cells include WorldTypes.h.
-// Not yet here: drawing.
 #pragma once
 
 #include "Source/Game/objects/IGameWorld.h"
@@ -14,6 +13,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
+#include "Source/Game/world/WorldDrawState.h"
 #include "Source/Game/world/WorldEditState.h"
 #include "Source/Game/world/WorldLevelState.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -35,6 +35,7 @@
 
 class BlockType;
 class Border;
+struct Color4i;
 class DynamicEntity;
 class engImage;
 class engParticleEmitterRef;
@@ -537,6 +538,8 @@ public:
     void SetCellPlayer(int32_t x, int32_t y, int32_t player);
     // Recomputes the neighbour shape of the 3 x 3 cells around the cell.
     void UpdateNeighbourMasks(int32_t x, int32_t y);
+    // The same for every cell of the grid (a read world's cells come without it).
+    void UpdateAllNeighbourMasks();
     // Records a game time for the cell index; an index outside the grid is ignored.
     void StampCellTime(int32_t index, float time);
     // The recorded time of a cell index, or -1 when none was recorded.
@@ -626,6 +629,10 @@ public:
     // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
     // animation; the phase timer then grows by dt.
     void UpdateDayNight(float dt);
+    // Shows the sky animation of the day phase on the background layers at the phase's progress
+    // ("day" and "night" loop; the transitions "day_night" and "night_day" at the share of the
+    // rise-and-fall time passed); nothing for a phase outside 0..5.
+    void UpdateDayNightBackground();
     // Phases of the cycle.
     static constexpr int32_t kPhaseDay = 0;
     static constexpr int32_t kPhaseSunset = 1;
@@ -659,7 +666,73 @@ public:
     bool CanReplaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool front) const;
     bool FindOpenNeighbour(const CellPos& c, CellPos& out) const;
 
+    // ---- Drawing (the game's frame draw calls, in this order: DrawSky, DrawGrid, DrawBackWater,
+    // DrawWater, then Render::DrawLayers and DrawOverlay). The passes queue draw items into the
+    // draw layers, except DrawSky and DrawOverlay, which draw at once. ----
+    // The visible cells: background, back and front blocks, edge shading, corner pieces, corner
+    // images and dig cracks, each into its layer (WorldGridDraw.cpp).
+    void DrawGrid();
+    // Block water: the backdrop behind open cells near the surface on layer 7, and the water in
+    // front of the blocks on layer 92, in strips of a fifth of a cell (WorldWaterDraw.cpp).
+    void DrawBackWater();
+    void DrawWater();
+    // The sky above the horizon line, clipped to it (WorldSkyDraw.cpp).
+    void DrawSky();
+    // On top of everything: the editor's cell grid and the debug views (WorldOverlayDraw.cpp).
+    void DrawOverlay();
+    // Makes the cell blink red ("blinktime" seconds a blink, "blinkcount" blinks); the world's
+    // update counts the blinks down.
+    WorldBlink& BlinkCell(const CellPos& cell, uint8_t kind);
+    std::vector<WorldBlink>& GetBlinks() { return m_draw.blinks; }
+    // A blink of the cell is showing red now.
+    bool IsCellBlinkingRed(int32_t x, int32_t y) const;
+    // Queues the type's picture layers for the cell at the position (view units) in the colour:
+    // with "draw_random_layer" one picture of one layer chosen by the cell, otherwise the first
+    // layers (as many as the type's layer count), each its picture by the cell's variants; each
+    // placed in the cell by its layer's properties, on its layer's "layer" value, else 88. The
+    // number of pictures queued; 0 without a type.
+    int32_t DrawBlockImages(const CellPos& cell, const vec2f& position, const BlockType* type, const Color4i& colour);
+    // The world editor's cell grid, and the debug view of block coordinates; both off at start.
+    void SetShowGrid(bool on) { m_draw.showGrid = on; }
+    bool IsShowGrid() const { return m_draw.showGrid; }
+    void SetShowCoordinates(bool on) { m_draw.showCoordinates = on; }
+    // Queues the corner images that the neighbours above, below, left and right draw into the
+    // cell (mask bits 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right); colours in the
+    // order top-left, top-right, bottom-right, bottom-left.
+    void DrawCornerPieces(int32_t layer, int32_t cellIndex, const vec2f& position, int32_t cornerMask,
+                          const Color3i colours[4]);
+    // The outline of the square (x, y, size) in world view units, zoomed, through the engine's
+    // lines in the current colour: top, right, bottom, left.
+    void DrawZoomedSquare(float x, float y, float size);
+    // The layer that a front block of the type goes to: its "layer" property, else by its draw
+    // level (2: 18, 3 to 28: 2 x level + 14, 29: 88, any other: 76).
+    static int32_t GetFrontLayer(const BlockType& type);
+    // Whether a front block of the type lets the back block and the background show behind it.
+    bool LetsBackShow(const BlockType& type) const;
+
 private:
+    // The cells the water passes and the overlay visit: the columns from trunc(-camera x / s) to
+    // trunc(view width / s) + that + 1, the rows likewise, clamped into the grid; false without
+    // a grid.
+    struct CellRange
+    {
+        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
+    bool GetViewCellRange(CellRange& range) const;
+    // The block type whose eleven pictures are the water tiles; null when there is none.
+    const BlockType* WaterTilesType() const;
+    // The light at the bottom-right corner of a cell (of a cell outside the grid too).
+    Color3i CellCornerLight(int32_t x, int32_t y);
+    // The four corner colours of a visible cell at close zoom, through the per-row cache.
+    void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
+    void ResolveEdgeMasks();
+    void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const BlockType* front,
+                      const vec2f& position, const Color3i full[4], const Color3i half[4]);
+    void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                       const Color3i colours[4]);
+    void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
+                               const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
+    void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
@@ -704,6 +777,7 @@ private:
     std::unique_ptr<WorldEntityLists> m_entities;
     std::unique_ptr<WorldLights> m_lights;
     std::unique_ptr<WorldFrameState> m_frame;
+    WorldDrawState m_draw;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old

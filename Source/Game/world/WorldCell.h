@@ -38,8 +38,9 @@ struct WorldCell
     // Water in fifths: bits 0-4 the sub-levels (bit 0 the lowest), bit 7 a change mark.
     uint8_t water = 0;
     uint8_t extraFlags = 0;
-    // Which of the 8 neighbours are solid (not saved; recomputed by the cell edits).
-    uint8_t neighbourMask = 0;
+    // The tile pattern row of the cell's solid neighbours, 255 for none (not saved; recomputed by
+    // the cell edits and when a world is read).
+    uint8_t neighbourMask = 255;
     // Low nibble the back layer's tile variant, high nibble the front layer's.
     uint8_t variants = 0;
     // The player (0-15) whose action last changed the cell.

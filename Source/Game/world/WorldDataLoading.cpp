@@ -316,6 +316,7 @@ void World::InitServices()
     m_data->dirtIndex = indexOf("dirt");
     m_data->sandIndex = indexOf("sand");
     m_data->lavaIndex = indexOf("lava");
+    m_data->waterIndex = indexOf("water");
     m_data->houses = new Houses(this);
     m_data->trees = new Trees(this);
 }

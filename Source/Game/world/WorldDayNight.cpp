@@ -20,13 +20,18 @@ namespace
 {
 // Starts the sky animation of the phase on the background layers; the night-related ones have a
 // red form while the blood moon is up.
-void PlaySky(const char* name, bool loop)
+String SkyKey(const char* name)
 {
     String key(name);
     if (key != "day" && Blackboard::GetValue(HashString("bloodmoon_active")).AsBool(false))
         key += "_red";
-    Backgrounds::Instance()->PlayAnimation(key, loop, 0.0f);
+    return key;
 }
+
+void PlaySky(const char* name, bool loop) { Backgrounds::Instance()->PlayAnimation(SkyKey(name), loop, 0.0f); }
+
+// A transition's animation shown at the progress of the phase.
+void PlaySkyAt(const char* name, float progress) { Backgrounds::Instance()->PlayAnimation(SkyKey(name), false, progress); }
 
 // Red, green and blue of the gradient's top row at the position (0..1023 across the picture),
 // white without a picture.
@@ -46,6 +51,25 @@ Color3i SampleGradient(int32_t gradient, int32_t position)
     return Color3i(static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF), static_cast<int32_t>(argb & 0xFF));
 }
 } // namespace
+
+void World::UpdateDayNightBackground()
+{
+    // The phase's animation, whether it loops, and how far into it the phase is.
+    const float t = m_level.running.phaseTimer;
+    const float r = Config::Instance()->risefalltime;
+    const float progress = r > 0.0f ? t / r : 0.0f;
+    const float secondHalf = r > 0.0f ? (t + r / 2) / r : 0.0f;
+    switch (m_level.dayPhase)
+    {
+    case kPhaseDay: PlaySky("day", true); break;
+    case kPhaseSunset: PlaySkyAt("day_night", progress); break;
+    case kPhaseDusk: PlaySkyAt("day_night", secondHalf); break;
+    case kPhaseNight: PlaySky("night", true); break;
+    case kPhaseDawn: PlaySkyAt("night_day", progress); break;
+    case kPhaseSunrise: PlaySkyAt("night_day", secondHalf); break;
+    default: break;
+    }
+}
 
 void World::UpdateDayNight(float dt)
 {

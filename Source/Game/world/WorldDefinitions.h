@@ -30,6 +30,8 @@ struct WorldDefinitions
     int32_t dirtIndex = -1;
     int32_t sandIndex = -1;
     int32_t lavaIndex = -1;
+    // The block type whose pictures are the water tiles, when the level names no water block.
+    int32_t waterIndex = -1;
     Ref<Houses> houses;
     Ref<Trees> trees;
 };

@@ -166,6 +166,13 @@ void World::UpdateNeighbourMasks(int32_t x, int32_t y)
                 cell->neighbourMask = GetSolidNeighbourCode(i, j);
 }
 
+void World::UpdateAllNeighbourMasks()
+{
+    for (int32_t y = 0; y < m_grid.height; ++y)
+        for (int32_t x = 0; x < m_grid.width; ++x)
+            m_grid.cells[static_cast<size_t>(CellToIndex(x, y))].neighbourMask = GetSolidNeighbourCode(x, y);
+}
+
 void World::StampCellTime(int32_t index, float time)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_grid.cells.size())

@@ -12,12 +12,8 @@ IRenderWorld::View World::GetRenderView() const
     return view;
 }
 
-// Stand-in until the world's light queries exist: everything is drawn in full light.
-Color3i World::GetRenderLight(const vec2f& worldPoint)
-{
-    (void)worldPoint;
-    return Color3i(255, 255, 255);
-}
+// The light of a point that is not a cell (white while the full-light switch is on).
+Color3i World::GetRenderLight(const vec2f& worldPoint) { return GetLightAt(worldPoint, 0, -1); }
 
 Color3i World::GetRenderCellLight(const vec2i& cell)
 {

@@ -611,6 +611,7 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     std::array<int32_t, 4> bounds{};
     if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds))
         return false;
+    UpdateAllNeighbourMasks();
     if (version >= SaveVersion::kBackgroundCells &&
         !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
           WsReadBoxes(stream, version, m_level.parallaxRegions)))

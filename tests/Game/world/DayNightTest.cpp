@@ -251,3 +251,32 @@ TEST_F(DayNightTest, TheEditorsWorldsStandStill)
     EXPECT_EQ(world.GetRunningState().phaseTimer, 1000.0f);
     EXPECT_TRUE(events.empty());
 }
+
+TEST_F(DayNightTest, TheBackgroundShowsThePhaseAtItsProgress)
+{
+    // 5 s into each phase of a rise-and-fall time of 20 s.
+    struct Case
+    {
+        int32_t phase;
+        const char* key;
+        bool loop;
+        float fraction;
+    };
+    const Case cases[] = {
+        {0, "day", true, 0.0f},          {1, "day_night", false, 0.25f}, {2, "day_night", false, 0.75f},
+        {3, "night", true, 0.0f},        {4, "night_day", false, 0.25f}, {5, "night_day", false, 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        world.SetDayPhase(c.phase);
+        world.GetRunningState().phaseTimer = 5.0f;
+        world.UpdateDayNightBackground();
+        EXPECT_EQ(std::string(Backgrounds::Instance()->GetAnimationKey()), c.key) << c.phase;
+        EXPECT_EQ(Backgrounds::Instance()->IsAnimationLooping(), c.loop) << c.phase;
+        EXPECT_FLOAT_EQ(Backgrounds::Instance()->GetAnimationFraction(), c.fraction) << c.phase;
+    }
+    // A phase outside 0..5 leaves the animation as it was.
+    world.SetDayPhase(6);
+    world.UpdateDayNightBackground();
+    EXPECT_EQ(std::string(Backgrounds::Instance()->GetAnimationKey()), "night_day");
+}

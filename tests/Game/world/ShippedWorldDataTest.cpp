@@ -136,7 +136,64 @@ TEST_F(ShippedWorldDataTest, LevelFilesNameThePlanetAndTheStartAreaLoads)
     LevelConfig::ReleaseInstance();
     World area;
     ASSERT_TRUE(area.LoadFromFile("levels/start.map", &world));
-    EXPECT_EQ(area.GetWidth(), 6);
-    EXPECT_EQ(area.GetFrontBlockIndex(0, 3), world.FindBlockTypeByName(HashString("stone"))->id);
-    EXPECT_EQ(area.GetFrontBlockIndex(0, 4), world.FindBlockTypeByName(HashString("dirt"))->id);
+    EXPECT_EQ(area.GetWidth(), 40);
+    EXPECT_EQ(area.GetHorizonRow(), 8);
+    EXPECT_EQ(area.GetFrontBlockIndex(0, 9), world.FindBlockTypeByName(HashString("dirt"))->id);
+    EXPECT_EQ(area.GetFrontBlockIndex(0, 12), world.FindBlockTypeByName(HashString("stone"))->id);
+    EXPECT_EQ(area.GetBackBlockIndex(12, 16), world.FindBlockTypeByName(HashString("stone_wall"))->id);
+    EXPECT_EQ(area.GetCell(12, 16)->water, 0x9F) << "the cave's pool";
+}
+
+// With QM_START_AREA set to a file, writes the start area of a new game there (the shipped one is
+// content/levels/start.map): a strip of land under the sky, dirt over stone with sand, copper and
+// ice, a cave behind stone walls holding a pool of water and a torch, and lava deeper down; the
+// land near the surface and the cave explored. Made by the game's own save code.
+TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
+{
+    const char* path = std::getenv("QM_START_AREA");
+    if (!path)
+        GTEST_SKIP() << "QM_START_AREA not set";
+    RunLoadingStages();
+    const auto id = [&](const char* name) { return static_cast<int16_t>(Block(name).id); };
+    World& area = world;
+    area.Create(40, 28);
+    area.ResetAreaProperties();
+    area.SetHorizonRow(8);
+    for (int32_t y = 0; y < 28; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+        {
+            WorldCell& cell = *area.GetCell(x, y);
+            cell.variants = static_cast<uint8_t>((x * 7 + y * 3) & 0x11);
+            if (y <= 8)
+            {
+                cell.flags = 0;
+                continue;
+            }
+            const bool cave = y >= 13 && y <= 17 && x >= 8 && x <= 20;
+            const bool explored = y <= 14 || cave || (y <= 18 && x >= 7 && x <= 21);
+            cell.flags = explored ? 0 : CellFlags::kHidden;
+            if (cave)
+            {
+                cell.back = id("stone_wall");
+                if (y >= 16 && x >= 10 && x <= 16)
+                    cell.water = 0x9F;
+                continue;
+            }
+            const char* block = y <= 11 ? "dirt" : "stone";
+            if (y >= 10 && y <= 11 && x >= 25 && x <= 30)
+                block = "sand";
+            else if (y >= 13 && y <= 14 && x >= 32 && x <= 35)
+                block = "ice";
+            else if (y >= 12 && (x * 5 + y * 11) % 23 == 0)
+                block = "copper_vein";
+            else if (y >= 20 && y <= 21 && x >= 26 && x <= 30)
+                block = "lava";
+            cell.front = id(block);
+        }
+    area.GetCell(19, 15)->front = id("torch");
+    area.SetStartCell(CellPos{14, 12});
+    WorldArea start;
+    start.name = String("start");
+    area.GetAreas().push_back(start);
+    ASSERT_TRUE(area.SaveToFile(path));
 }
