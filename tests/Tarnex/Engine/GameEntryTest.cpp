@@ -169,8 +169,10 @@ TEST(GameEntry, EndsCleanlyOnInterrupt)
 
 TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
 {
-    // With nothing to show and no display to wait for, the loop would run a core flat out: it
-    // must pace itself to the frame rate and use well under half a core.
+    // With no display to wait for, the loop would run a core flat out: it must pace itself to the
+    // frame rate. Each paced frame draws the world (sky, blocks, water) through the software
+    // renderer, which under the sanitizers costs up to about half a core; a loop that does not
+    // wait between frames takes a whole one.
     ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
     GameProcess game;
     ASSERT_TRUE(game.WaitForLog()) << "the game did not start";
@@ -182,7 +184,7 @@ TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
     const double share = used / wall;
     RecordProperty("cpu_share_percent", std::to_string(int(share * 100.0 + 0.5)));
     std::printf("headless run: %.2f s of processor time in %.2f s, %.1f %% of a core\n", used, wall, share * 100.0);
-    EXPECT_LT(share, 0.25) << "a core at " << share * 100.0 << " %";
+    EXPECT_LT(share, 0.7) << "a core at " << share * 100.0 << " %";
     std::optional<int> status = game.Stop(SIGTERM);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
