@@ -38,8 +38,9 @@ bool WriteSectionB(IByteStream& stream, int32_t slot)
 }
 } // namespace
 
-bool Profile::Save() const
+bool Profile::Save()
 {
+    m_saveVersion = kCurrentSaveVersion;
     const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
     const std::string path = FileUtils::BuildPath(user, kFileName).c_str();
     const auto result = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) {

@@ -22,9 +22,6 @@ public:
     // The save version the profile was last saved with (0 for a new profile).
     int32_t GetSaveVersion() const { return m_saveVersion; }
     void SetSaveVersion(int32_t version) { m_saveVersion = version; }
-    // Saves the profile, which records the current save version. Stand-in: only the version is
-    // recorded (no file yet).
-    void Save() { m_saveVersion = kCurrentSaveVersion; }
     static constexpr int32_t kCurrentSaveVersion = 532;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
 
@@ -36,8 +33,8 @@ public:
     // version and the offsets of sections B and C; A: bestiary count, total play time, shop
     // total; B: the guarded old-layout game number, reserved value and last played slot, the
     // multiplayer and tutorial values and their lists; C: the area history. False when the file
-    // could not be written or put in place.
-    bool Save() const;
+    // could not be written or put in place. The profile then records the current save version.
+    bool Save();
 
 private:
     int32_t m_currentSlot = 0;
