@@ -447,8 +447,8 @@ vec2f engFont::AlignInRect(const engRectf& rect, int32_t alignment, int32_t text
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-// The part of the glyph's rectangle that lies in the picture: a glyph reaching past the right or
-// bottom edge is cut there, one starting outside it draws nothing.
+// The region of the glyph's rectangle that lies in the picture: a glyph reaching past the right
+// or bottom edge is cut there, one starting outside it draws nothing.
 bool engFont::GlyphInPicture(const engGlyph& glyph, const vec2i& picture, engRecti& source)
 {
     const int32_t w = std::min<int32_t>(glyph.w, picture.x - glyph.x);
@@ -483,7 +483,7 @@ void engFont::Draw(const vec2f& pen, std::basic_string_view<C> text, float angle
         engRecti source;
         if (glyph && GlyphInPicture(*glyph, picture, source))
         {
-            // The origin at the middle of the part drawn keeps the glyph's top-left corner on its
+            // The origin at the middle of the region drawn keeps the glyph's top-left corner on its
             // place.
             const float gx = static_cast<float>(glyph->dx), gy = static_cast<float>(glyph->dy);
             m_image->DrawRectEx(p.x + (-gx * c - gy * s) * scale.x, p.y + (gy * c - gx * s) * scale.y, a, scale,

@@ -135,7 +135,7 @@ public:
 
 private:
     static const std::array<std::pair<const char*, int32_t engFont::*>, 12>& RootNumbers();
-    // The part of the glyph's rectangle inside a picture of that size; false when none is.
+    // The region of the glyph's rectangle inside a picture of that size; false when none is.
     static bool GlyphInPicture(const engGlyph& glyph, const vec2i& picture, engRecti& source);
     // Maps code to its place in the glyph list through pages of 256 codes, made as needed.
     void IndexGlyph(char16_t code, int32_t index);

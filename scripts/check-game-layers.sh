@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # The order of the game's folders: the base of Source/Game (objects/, render/, net/'s identities
-# and saves/) includes no game folder above it. Within the base, a part includes only itself and
-# the parts it stands on, so that the base has no cycle:
+# and saves/) includes no game folder above it. Within the base, a layer includes only itself and
+# the layers beneath it, so that the base has no cycle:
 #   saves            -> saves
 #   net identities   -> net identities
 #   objects          -> objects, net identities, saves
 #   render           -> render, objects, net identities, saves
-# A base part reaches anything higher through an interface or a service it owns
+# A base layer reaches anything higher through an interface or a service it owns
 # (objects/IGameWorld.h, objects/ObjectServices.h, render/IRenderWorld.h, render/LightWorld.h).
 # Prints every include that breaks the order and fails; silent when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The part a game path belongs to: a base part or "higher".
-part_of() {
+# The layer a game path belongs to: a base layer or "higher".
+layer_of() {
   case "$1" in
     Source/Game/saves/*) echo saves ;;
     Source/Game/net/BaseIdentifierItem.* | Source/Game/net/NetworkHelper.* | Source/Game/net/SynchronizersFactory.*)
@@ -38,10 +38,10 @@ allowed() {
 bad=0
 while IFS= read -r file; do
   [ -f "$file" ] || continue
-  from=$(part_of "$file")
+  from=$(layer_of "$file")
   [ "$from" = higher ] && continue
   while IFS=: read -r line target; do
-    to=$(part_of "$target")
+    to=$(layer_of "$target")
     if ! allowed "$from" "$to"; then
       echo "$file:$line: includes $target ($from may not include $to)"
       bad=1

@@ -10,7 +10,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
-#include "Source/Game/species/PirateAggroMarker.h"
+#include "Source/Game/species/RaiderHostilityMarker.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -33,7 +33,7 @@ struct Registration
 const Registration kBehaviours[] = {
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
-    {"PirateAggroMarker", typeid(PirateAggroMarker)},
+    {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},

@@ -199,7 +199,7 @@ TEST_F(EffecterTest, RewindStopsAtTheFadeInTime)
     EXPECT_EQ(effects->GetRecord(index)->stopping, 0);
 }
 
-TEST_F(EffecterTest, MovingCarriesTheParticlesOrOnlyTheEmitterAndSetsTheCullFlag)
+TEST_F(EffecterTest, MovingCarriesItsParticlesOrOnlyTheEmitterAndSetsTheCullFlag)
 {
     const int32_t index = PlayOnce(9.0f, 0.0f);
     effects->Update(0.1f);

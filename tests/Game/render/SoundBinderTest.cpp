@@ -29,7 +29,7 @@ constexpr const char* kBindings = R"(<sound_bind>
     <build><bind sound="thud" props="no_such_property" /></build>
   </sound_bind>)";
 
-// The parts of a block type that the pass reads and writes.
+// The fields of a block type that the binding pass reads and writes.
 struct FakeBlock
 {
     HashString name;

@@ -189,7 +189,7 @@ TEST_F(StaticLightsTreeTest, QueriesGiveWhatTheWalkOverTheNodesGives)
 {
     // Crowded lights of every radius over a 500-cell tree; for points everywhere, including
     // fractions on leaf and margin edges, the light must be the sum over the leaves that the
-    // margin walk of the Part reaches, in its order, each light once.
+    // tree's margin walk reaches, in its order, each light once.
     std::mt19937 random(3);
     std::uniform_int_distribution<int32_t> place(120, 260), radius(1, 9), channel(0, 255);
     for (int i = 0; i < 400; ++i)
