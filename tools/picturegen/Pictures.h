@@ -125,6 +125,20 @@ inline Picture ParticleDot()
     return p;
 }
 
+// The minimap's dot, 12 × 12: a white disc with a soft edge, tinted by the map.
+inline Picture MapDot()
+{
+    Picture p(12, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const double d = std::hypot(x + 0.5 - 6, y + 0.5 - 6);
+            if (d < 6)
+                p.Set(x, y, 255, 255, 255, uint8_t(d < 5 ? 255 : 255 * (6 - d)));
+        }
+    return p;
+}
+
 // A thin soft ring, 32 × 32.
 inline Picture ParticleRing()
 {
@@ -254,6 +268,7 @@ inline std::vector<Output> Outputs()
         {"gfx/ui/white.png", White(), {}},
         {"gfx/ui/watch.png", Watch(), {}},
         {"gfx/particles/dot.png", ParticleDot(), {}},
+        {"gfx/templates/round.png", MapDot(), {}},
         {"gfx/particles/ring.png", ParticleRing(), {}},
         {"gfx/particles/spark.png", ParticleSparks(), {}},
         // Frame width, frame height, frame count.

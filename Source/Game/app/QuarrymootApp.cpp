@@ -396,7 +396,8 @@ void QuarrymootApp::OnResize()
     if (!m_game)
         return;
     DialogManager::Instance()->RealignAll();
-    // Stand-in: the skeletal layouts and the options window have nothing to adapt yet.
+    SpineLayoutManager::Instance()->RefreshScales();
+    // Stand-in: the options window has nothing to adapt yet.
 }
 
 void QuarrymootApp::OnSuspend()

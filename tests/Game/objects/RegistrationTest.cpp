@@ -11,6 +11,7 @@
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
+#include "Source/Game/species/WormSlimeRenderer.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -38,6 +39,7 @@ const Registration kBehaviours[] = {
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
+    {"WormSlimeRenderer", typeid(WormSlimeRenderer)},
 };
 
 const Registration kGameObjects[] = {
