@@ -27,6 +27,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "Source/Game/tools/SpineAniView.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
@@ -159,6 +160,15 @@ void QuarrymootApp::Init()
     ModSystem::LoadDefaultData();
     if (m_mode == kGame)
         m_game = Game::Instance();
+    else if (m_mode == kSpineAniView)
+        m_spineAniView = Ref<SpineAniView>(new SpineAniView());
+}
+
+void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16string& value)
+{
+    (void)value;
+    if (name == kViewerOption)
+        m_mode = kSpineAniView;
 }
 
 void QuarrymootApp::OnLanguageChanged() { GameSettings::UpdateAsianLanguageFlag(); }
@@ -204,6 +214,8 @@ void QuarrymootApp::Update(float dt, bool networkClient)
         AutoUpdate::UpdateAll(clamped);
         if (m_mode == kGame && m_game)
             m_game->Update(clamped);
+        else if (m_mode == kSpineAniView && m_spineAniView)
+            m_spineAniView->Update(clamped);
     }
     ImmediateGui::EndFrame();
 }
@@ -271,7 +283,8 @@ void QuarrymootApp::WheelZoom(int32_t steps)
 
 void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
 {
-    if (m_debugMode)
+    // The viewer's windows take the pointer as the debug GUI does.
+    if (m_debugMode || m_mode == kSpineAniView)
     {
         if (kind == Tarnex::kPointerLeftDown)
             ImmediateGui::SetMouseButton(0, true);
@@ -301,6 +314,8 @@ void QuarrymootApp::OnTouch(int32_t kind, int32_t x, int32_t y)
     }
     if (m_mode == kGame && m_game)
         m_game->OnTouch(kind, x, y);
+    else if (m_mode == kSpineAniView && m_spineAniView)
+        m_spineAniView->OnMouse(kind, x, y);
 }
 
 void QuarrymootApp::ToggleCursor()
@@ -337,10 +352,19 @@ void QuarrymootApp::OnKey(int32_t keyCode, bool down)
         ToggleCursor();
     if (m_mode == kGame && m_game)
         m_game->OnDebugKey(keyCode, down);
+    else if (m_mode == kSpineAniView && m_spineAniView)
+        m_spineAniView->OnKey(keyCode, down);
 }
 
 void QuarrymootApp::OnTextInput(int32_t character)
 {
+    if (m_mode == kSpineAniView)
+    {
+        // The viewer hands typed text to its windows itself.
+        if (!m_pausedByFocusLoss && m_spineAniView)
+            m_spineAniView->OnCharacter(character);
+        return;
+    }
     ImmediateGui::AddCharacter(character);
     if (ImmediateGui::WantsKeyboard())
         return;
@@ -366,6 +390,8 @@ void QuarrymootApp::Draw()
     engDraw* draw = engDraw::Instance();
     if (m_mode == kGame && m_game)
         m_game->Draw();
+    else if (m_mode == kSpineAniView && m_spineAniView)
+        m_spineAniView->Draw();
     if (GameSettings::IsShowFps())
     {
         if (engFont* font = engFontManager::Instance()->GetFont(0))
@@ -374,7 +400,7 @@ void QuarrymootApp::Draw()
             font->DrawText(vec2f(0.0f, 0.0f), std::to_string(m_framesPerSecond), 0.0f, vec2f(1.0f, 1.0f));
         }
     }
-    if (m_debugMode)
+    if (m_debugMode || m_mode == kSpineAniView)
         ImmediateGui::Render();
     if (!m_hardwareCursor && m_softwareCursorImage >= 0)
         if (IEngine* engine = engGetEngine())
@@ -429,6 +455,7 @@ void QuarrymootApp::Shutdown()
     NotifyManager::ReleaseInstance();
     Game::ReleaseInstance();
     m_game = nullptr;
+    m_spineAniView = nullptr;
     EventsManager::ReleaseInstance();
 
     StoreAchievements::Shutdown();

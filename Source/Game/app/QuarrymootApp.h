@@ -4,10 +4,12 @@
 // time clamp), the dispatch of frames and input to the object of the application mode (the
 // running game), the software cursor, the frame-rate view, the pause while the window has lost
 // focus, the typed debug code and the orderly shutdown.
-// Not yet here: the objects of the other modes (world editor, frame-animation editor, skeletal
-// viewer), which come with the editors.
+// The skeletal-animation viewer is mode 3, chosen on the command line with "-skeletons".
+// Not yet here: the objects of the other modes (world editor, frame-animation editor), which come
+// with the editors.
 #pragma once
 
+#include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 #include "framework/engGameApp.h"
@@ -19,6 +21,7 @@
 
 class engFontRef;
 class Game;
+class SpineAniView;
 
 class QuarrymootApp : public engGameApp, public IInstance<QuarrymootApp>
 {
@@ -28,7 +31,7 @@ public:
     // game's data are.
     static constexpr char16_t kGameDataProbe[] = u"data/world.xml";
 
-    // The objects the application can run; the game is the only mode the process takes.
+    // The objects the application can run: the running game, or the skeletal-animation viewer.
     enum AppMode : int32_t
     {
         kWorldEditor = 0,
@@ -86,12 +89,16 @@ public:
     void OnFocusChanged(bool lost) override;
     // The text layout follows the new language's way of wrapping lines.
     void OnLanguageChanged() override;
+    // "-skeletons" runs the skeletal-animation viewer instead of the game.
+    void OnUnknownOption(const std::u16string& name, const std::u16string& value) override;
+    static constexpr char16_t kViewerOption[] = u"-skeletons";
 
     // Asks the running application to quit at its next update; safe to call from a signal handler.
     static void RequestQuit() { s_quitRequested = 1; }
 
     AppMode GetMode() const { return m_mode; }
     Game* GetGame() const { return m_game; }
+    SpineAniView* GetSpineAniView() const { return m_spineAniView.Get(); }
     bool IsPausedByFocusLoss() const { return m_pausedByFocusLoss; }
     bool IsDebugMode() const { return m_debugMode; }
     bool IsHardwareCursor() const { return m_hardwareCursor; }
@@ -111,6 +118,8 @@ private:
     AppMode m_mode = kGame;
     // The running game (mode 1); it owns itself and is let go at shutdown.
     Game* m_game = nullptr;
+    // The skeletal-animation viewer (mode 3).
+    Ref<SpineAniView> m_spineAniView;
     bool m_hardwareCursor = true;
     bool m_pausedByFocusLoss = false;
     float m_zoomTarget = 0.0f;

@@ -41,6 +41,42 @@ public:
     virtual void SetScale(float scale) { m_scale = scale; }
     // The event delivered by the last update; empty when none.
     const String& GetCurrentEvent() const { return m_currentEvent; }
+    void SetPaused(bool paused) { m_paused = paused; }
+    bool IsPaused() const { return m_paused; }
+    // The current track's time and its animation's duration, in frames of 1/30 s.
+    int32_t GetFrame() const { return 0; }
+    int32_t GetFrameCount() const { return 0; }
+    // False when the skeleton has no slot of that name.
+    bool SetSlotColor(const String& slot, int32_t r, int32_t g, int32_t b)
+    {
+        (void)slot, (void)r, (void)g, (void)b;
+        return true;
+    }
+    bool SetAttachment(const String& slot, const String& attachment)
+    {
+        (void)slot, (void)attachment;
+        return true;
+    }
+    // The names the skeleton has; the attachments the current skin (else the default skin) holds
+    // for a slot.
+    const std::vector<String>& GetAnimationNames() const { return m_names[0]; }
+    const std::vector<String>& GetSkinNames() const { return m_names[1]; }
+    const std::vector<String>& GetSlotNames() const { return m_names[2]; }
+    const std::vector<String>& GetBoneNames() const { return m_names[3]; }
+    const std::vector<String>& GetEventNames() const { return m_names[4]; }
+    std::vector<String> GetSlotAttachmentNames(const String& slot) const
+    {
+        (void)slot;
+        return {};
+    }
+    // A bone's world position and rotation (degrees); false without such a bone.
+    bool GetBoneWorld(const String& bone, vec2f& position, float& rotation) const
+    {
+        (void)bone;
+        position = vec2f(0.0f, 0.0f);
+        rotation = 0.0f;
+        return false;
+    }
     void Update(float dt, bool loop)
     {
         (void)loop;
@@ -68,6 +104,8 @@ public:
     const vec2f& GetLastDrawn() const { return m_lastDrawn; }
     void SetAnimationFinished(bool finished) { m_finished = finished; }
     void SetCurrentEvent(const String& name) { m_currentEvent = name; }
+    // The name lists the skeleton's data will give: animations, skins, slots, bones, events.
+    void SetNames(int list, std::vector<String> names) { m_names[list] = std::move(names); }
 
 private:
     String m_resourceName;
@@ -81,4 +119,6 @@ private:
     float m_scale = 1.0f;
     bool m_finished = false;
     String m_currentEvent;
+    bool m_paused = false;
+    std::vector<String> m_names[5];
 };
