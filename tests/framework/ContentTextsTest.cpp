@@ -71,7 +71,8 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
     ASSERT_TRUE(table.Load("lang/strings.csv"));
     EXPECT_EQ(table.GetLanguages(), (std::vector<std::string>{"english", "russian"}));
     ASSERT_GT(table.Count(), 1);
-    // A text missing from the second column would show the first column's; id 0 never does.
+    // A text missing from the second column would show the first column's; id 0 never does, nor
+    // a line that is only the placeholder of a text given at run time.
     for (int32_t id = 0; id < table.Count(); ++id)
     {
         table.SetLanguage("English");
@@ -80,7 +81,7 @@ TEST_F(ContentTextsTest, TheStringTableHasBothLanguagesOnEveryLine)
         const std::u16string russian = table.GetText(id);
         EXPECT_FALSE(english.empty()) << id;
         EXPECT_FALSE(russian.empty()) << id;
-        if (id > 0)
+        if (id > 0 && english != u"%1")
         {
             EXPECT_NE(russian, english) << id;
         }
