@@ -64,6 +64,48 @@ inline const char* const kFigureJson = R"({
   ]
 })";
 
+// The recording engine that also keeps every textured quad (in the drawing colour of the moment)
+// and every coloured textured triangle as shapes.
+class SpineRecordingEngine : public RecordingRenderEngine
+{
+public:
+    struct Shape
+    {
+        int image = -1;
+        std::vector<vec2f> corners;
+        // One per corner, 0xAARRGGBB.
+        std::vector<uint32_t> colours;
+
+        vec2f Centre() const
+        {
+            vec2f sum(0.0f, 0.0f);
+            for (const vec2f& c : corners)
+                sum = sum + c;
+            return vec2f(sum.x / static_cast<float>(corners.size()), sum.y / static_cast<float>(corners.size()));
+        }
+    };
+
+    void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) override
+    {
+        RecordingRenderEngine::DrawQuadTextured(xs, ys, image, us, vs);
+        const uint32_t packed = (uint32_t(color[3]) << 24) | (uint32_t(color[0]) << 16) | (uint32_t(color[1]) << 8) | color[2];
+        Shape shape{image, {}, {packed, packed, packed, packed}};
+        for (int i = 0; i < 4; ++i)
+            shape.corners.emplace_back(xs[i], ys[i]);
+        shapes.push_back(shape);
+    }
+    void DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float*, const float*,
+                                     const uint32_t* colors) override
+    {
+        Shape shape{image, {}, {colors[0], colors[1], colors[2]}};
+        for (int i = 0; i < 3; ++i)
+            shape.corners.emplace_back(xs[i], ys[i]);
+        shapes.push_back(shape);
+    }
+
+    std::vector<Shape> shapes;
+};
+
 class SpineFixture : public ::testing::Test
 {
 protected:
@@ -129,7 +171,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    RecordingRenderEngine engine;
+    SpineRecordingEngine engine;
     std::unique_ptr<RecordingApp> app;
     LogCollector log;
 
