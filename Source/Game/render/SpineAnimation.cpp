@@ -6,6 +6,7 @@
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/Attachment.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/SkeletonPaths.h"
 #include "Tarnex/libs/skeleton/SkeletonReader.h"
 #include "Tarnex/libs/skeleton/SkeletonTimelines.h"
 #include "Tarnex/libs/skeleton/Skin.h"
@@ -51,6 +52,13 @@ std::string SpineAnimation::GetSkeletonPath() const
     return folder + "/" + m_json;
 }
 
+bool SpineAnimation::SkeletonFileExists() const
+{
+    // The path comes from data files and mods: it must stay inside the game's folders.
+    const std::string path = GetSkeletonPath();
+    return !m_json.empty() && Skel::IsSafeRelativePath(path) && engFileSys::Instance()->IsFileExist(path);
+}
+
 void SpineAnimation::LoadFromXml(const TiXmlElement* element)
 {
     if (!element)
@@ -59,7 +67,7 @@ void SpineAnimation::LoadFromXml(const TiXmlElement* element)
     name = HashString(element->Value());
     m_folder = ModSystem::ExpandModPath(mod, XmlParam::GetString(element, "path", String())).c_str();
     m_json = SpineAttributeText(element, "json");
-    m_exists = !m_json.empty() && engFileSys::Instance()->IsFileExist(GetSkeletonPath());
+    m_exists = SkeletonFileExists();
     scale = XmlParam::GetFloat(element, "scale", 1.0f);
     mirror = XmlParam::GetBool(element, "mirror", false);
     timeScale = XmlParam::GetFloat(element, "time_scale", 1.0f);
@@ -108,7 +116,7 @@ void SpineAnimation::InitFromPath(const std::string& path)
         m_json = normal;
     }
     name = HashString(m_json);
-    m_exists = !m_json.empty() && engFileSys::Instance()->IsFileExist(GetSkeletonPath());
+    m_exists = SkeletonFileExists();
     scale = 1.0f;
     mirror = false;
     timeScale = 1.0f;

@@ -114,6 +114,8 @@ public:
     float mixTime = 0.2f;
 
 private:
+    bool SkeletonFileExists() const;
+
     std::vector<AnimSettings> m_settings;
     std::unordered_map<uint32_t, size_t> m_settingsIndex;
     std::vector<SpineSkin> m_skinCache;

@@ -89,6 +89,9 @@ bool SpineAnimationEntity::EnsureLoaded()
     m_loaded = true;
     m_skeleton->SetSlotsToSetupPose();
     m_skeleton->SetBonesToSetupPose();
+    // The bones are placed at once, so that an instance drawn before its first update shows its
+    // setup pose rather than every bone at the origin.
+    m_skeleton->UpdateWorldTransform();
     Update(0.0f, false);
 
     m_slotSettings.clear();
