@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
+        // A catalogue left by an earlier test read another folder.
+        SpineAnimator::ReleaseInstance();
         dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
         dir.Write("data/SpineAnimations.xml", R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
         Resources(R"(<resource name="rock" application="block"/>)");
