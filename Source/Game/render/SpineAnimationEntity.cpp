@@ -20,7 +20,13 @@ namespace
 {
 int32_t SpineFrameOf(float seconds)
 {
-    return static_cast<int32_t>(seconds * SpineAnimationEntity::kEventFramesPerSecond);
+    // Times beyond the int range (an absurd time step) count as its ends rather than overflow.
+    const float frames = seconds * SpineAnimationEntity::kEventFramesPerSecond;
+    if (!(frames > -2147483648.0f))
+        return frames != frames ? 0 : INT32_MIN;
+    if (!(frames < 2147483648.0f))
+        return INT32_MAX;
+    return static_cast<int32_t>(frames);
 }
 
 bool SameSpineName(uint32_t hash, std::string_view name, const HashString& wanted)
