@@ -68,7 +68,7 @@ std::string CrowdSkeleton()
     for (int i = 0; i < attachments; ++i)
     {
         const std::string head = std::string(i ? ", " : "") + R"({"slot": "s)" + std::to_string(i) + R"(", "name": "a)" +
-                                 std::to_string(i) + R"(", "path": "part", )";
+                                 std::to_string(i) + R"(", "path": "limb", )";
         if (i < kRegions)
             json += head + R"("width": 12, "height": 20, "x": 5, "rotation": 15})";
         else if (i < kRegions + kMeshes)
@@ -144,9 +144,9 @@ struct Scene
         });
         {
             // Written through the engine, which then knows the file.
-            engImageData part(32, 32);
-            part.Fill({200, 150, 100, 255});
-            part.SaveToFile(u"crowd/part.png");
+            engImageData limb(32, 32);
+            limb.Fill({200, 150, 100, 255});
+            limb.SaveToFile(u"crowd/limb.png");
         }
         render = std::make_shared<NullRenderSystem>(32);
         engine->GetGraphics()->AttachRenderSystem(render);
@@ -155,10 +155,13 @@ struct Scene
         IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return &g_world; });
         Scale::Instance()->SetIndex(0);
 
+        // One resource shared by the crowd, as the catalogue's entries are.
         SpineAnimator* catalogue = SpineAnimator::Instance();
+        resource = new SpineAnimation();
+        resource->InitFromPath("crowd/crowd.json");
         for (int i = 0; i < kSkeletons; ++i)
         {
-            Ref<SpineAnimationEntity> e = catalogue->CreateEntityByName("crowd/crowd.json", 0);
+            Ref<SpineAnimationEntity> e = catalogue->CreateEntityFromResource(resource.Get(), 0);
             if (!e || !e->EnsureLoaded())
                 std::abort();
             e->SetWorldLit(true);
@@ -170,14 +173,15 @@ struct Scene
         }
         // The pictures must load, or the frame would draw nothing.
         const Skel::Skin& skin = *instances[0]->GetResource()->GetSkeletonData()->defaultSkin;
-        engImage* part = SpineAttachmentLoader::ImageOf(*skin.GetEntries()[0].attachment);
-        if (!part || part->GetHandle() < 0)
+        engImage* limb = SpineAttachmentLoader::ImageOf(*skin.GetEntries()[0].attachment);
+        if (!limb || limb->GetHandle() < 0)
             std::abort();
     }
     ~Scene()
     {
         adapters.clear();
         instances.clear();
+        resource.Reset();
         SpineAnimator::ReleaseInstance();
         Render::ReleaseInstance();
         Scale::ReleaseInstance();
@@ -202,6 +206,7 @@ struct Scene
 
     std::unique_ptr<Tarnex::LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
+    Ref<SpineAnimation> resource;
     std::vector<Ref<SpineAnimationEntity>> instances;
     std::vector<Ref<SpineAniWrapper>> adapters;
 };

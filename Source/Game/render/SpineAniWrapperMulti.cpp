@@ -12,22 +12,22 @@
 
 namespace
 {
-// The parts of text between separators, empty parts dropped.
-std::vector<std::string_view> SpineListParts(std::string_view text, char separator)
+// The fields of text between separators, empty fields dropped.
+std::vector<std::string_view> SpineListFields(std::string_view text, char separator)
 {
-    std::vector<std::string_view> parts;
+    std::vector<std::string_view> fields;
     size_t start = 0;
     while (start <= text.size())
     {
         const size_t cut = text.find(separator, start);
-        const std::string_view part = text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
-        if (!part.empty())
-            parts.push_back(part);
+        const std::string_view field = text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+        if (!field.empty())
+            fields.push_back(field);
         if (cut == std::string_view::npos)
             break;
         start = cut + 1;
     }
-    return parts;
+    return fields;
 }
 
 // The leading base-10 integer of the text, as strtol reads it; 0 when there is none.
@@ -70,12 +70,12 @@ SpineAniWrapperMulti::~SpineAniWrapperMulti()
 
 void SpineAniWrapperMulti::Parse(const String& list)
 {
-    for (std::string_view part : SpineListParts(std::string_view(list), ','))
+    for (std::string_view entry : SpineListFields(std::string_view(list), ','))
     {
-        const std::vector<std::string_view> pieces = SpineListParts(part, '-');
-        if (!pieces.empty())
-            m_names.emplace_back(pieces[0]);
-        m_weights.push_back(pieces.size() < 2 ? 1 : SpineWeightOf(pieces[1]));
+        const std::vector<std::string_view> fields = SpineListFields(entry, '-');
+        if (!fields.empty())
+            m_names.emplace_back(fields[0]);
+        m_weights.push_back(fields.size() < 2 ? 1 : SpineWeightOf(fields[1]));
     }
 }
 

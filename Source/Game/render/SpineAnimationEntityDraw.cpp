@@ -46,21 +46,49 @@ Color4f SpineClamped(const Color4f& c)
 
 Color4f SpineTimes(const Color4f& a, const Color4f& b) { return Color4f(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
 
-uint32_t SpinePacked(const Color4f& c)
+// A 0-1 channel as 0-255: times 255, cut toward zero, clamped (NaN gives 0), as Color4i does.
+int32_t SpineByte(float v)
 {
-    const Color4i i = Color4i::FromColor4f(c);
-    return (static_cast<uint32_t>(i.a) << 24) | (static_cast<uint32_t>(i.r) << 16) | (static_cast<uint32_t>(i.g) << 8) |
-           static_cast<uint32_t>(i.b);
+    const float scaled = v * 255.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    return static_cast<int32_t>(std::min(scaled, 255.0f));
 }
 
-// A times the world light at a screen point; white light without a world.
-Color4f SpineLit(const Color4f& a, const vec2f& screenPoint)
+uint32_t SpinePack(int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
+}
+
+uint32_t SpinePacked(const Color4f& c) { return SpinePack(SpineByte(c.r), SpineByte(c.g), SpineByte(c.b), SpineByte(c.a)); }
+
+// A lit channel goes from 0-255 to a 0-1 float and back; the table holds the result of that round
+// trip for every value, so that the per-vertex light costs no conversions.
+struct SpineRoundTrip
+{
+    SpineRoundTrip()
+    {
+        for (int32_t x = 0; x < 256; ++x)
+            bytes[x] = static_cast<uint8_t>(SpineByte(static_cast<float>(x / 255.0)));
+    }
+    uint8_t bytes[256];
+};
+const SpineRoundTrip g_spineRoundTrip;
+
+int32_t SpineLightChannel(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// A (0-1) times the world light at a screen point, as 0-255 channels; white light without a world.
+Color4i SpineLit(const Color4f& a, const vec2f& screenPoint)
 {
     IRenderWorld* world = IRenderWorld::Current();
+    const int32_t r = SpineByte(a.r), g = SpineByte(a.g), b = SpineByte(a.b), alpha = SpineByte(a.a);
+    const uint8_t* trip = g_spineRoundTrip.bytes;
     if (!world)
-        return a;
+        return Color4i(r, g, b, alpha);
     const Color3i light = world->GetRenderLight(world->RenderScreenToWorld(screenPoint));
-    return SpineClamped(Color4f::FromColor4i(Color4i::Multiply(Color4i::FromColor4f(a), Color4i(light.r, light.g, light.b, 255))));
+    return Color4i(trip[r * SpineLightChannel(light.r) / 255], trip[g * SpineLightChannel(light.g) / 255],
+                   trip[b * SpineLightChannel(light.b) / 255], trip[alpha]);
 }
 
 void SpineOutline(const vec2f* corners, int count)
@@ -199,21 +227,22 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
             }
             const Color4f colour = SpineClamped(Color4f(region.r * slotColour.r, region.g * slotColour.g,
                                                         region.b * slotColour.b, region.a * slotColour.a));
-            Color4f q = colour;
-            if (!ownColour)
+            Color4i q;
+            if (ownColour)
             {
-                if (m_worldLit)
-                {
-                    const vec2f centre((corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4.0f,
-                                       (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4.0f);
-                    q = SpineLit(colour, centre);
-                }
-                else
-                {
-                    q = SpineClamped(SpineTimes(colour, tint));
-                }
+                q = Color4i::FromColor4f(colour);
             }
-            draw->SetColor(Color4i::FromColor4f(q));
+            else if (m_worldLit)
+            {
+                const vec2f centre((corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4.0f,
+                                   (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4.0f);
+                q = SpineLit(colour, centre);
+            }
+            else
+            {
+                q = Color4i::FromColor4f(SpineClamped(SpineTimes(colour, tint)));
+            }
+            draw->SetColor(q);
             draw->DrawQuad(quad);
             if (m_debugOutline)
                 SpineOutline(corners, 4);
@@ -272,7 +301,8 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
                     {
                         if (!g_spineScratch.lightDone[index])
                         {
-                            g_spineScratch.light[index] = SpinePacked(SpineLit(colour, corners[v]));
+                            const Color4i lit = SpineLit(colour, corners[v]);
+                            g_spineScratch.light[index] = SpinePack(lit.r, lit.g, lit.b, lit.a);
                             g_spineScratch.lightDone[index] = true;
                         }
                         colours[v] = g_spineScratch.light[index];

@@ -79,7 +79,7 @@ TEST_F(SpineAnimDrawerTest, EachCellKeepsItsSkeletonAndTheSkinOfItsVariant)
     EXPECT_EQ(DrawCell(banner, 0, 1, true), first) << "cached";
     EXPECT_EQ(SkinOf(first), "default");
     EXPECT_EQ(SkinOf(DrawCell(banner, 1, 1, true)), "red");
-    EXPECT_EQ(SkinOf(DrawCell(banner, 2, 1, true)), "default") << "the empty last part is dropped: 2 mod 2";
+    EXPECT_EQ(SkinOf(DrawCell(banner, 2, 1, true)), "default") << "the empty last name is dropped: 2 mod 2";
     ASSERT_EQ(banner.spineCells.size(), 3u);
     EXPECT_EQ(banner.spineCells[1].x, 1);
     EXPECT_EQ(SkinOf(DrawCell(Type("plain"), 3, 1, true)), "red");
