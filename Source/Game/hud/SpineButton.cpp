@@ -48,7 +48,11 @@ SpineButton::SpineButton(engLayoutObject* object, Ref<SpineAnimationEntity> skel
         m_skeleton->SetScale(m_object->GetScale().x);
 }
 
-SpineButton::~SpineButton() = default;
+SpineButton::~SpineButton()
+{
+    if (SpineAnimation* resource = m_skeleton ? m_skeleton->GetResource() : nullptr)
+        resource->UnloadImages();
+}
 
 void SpineButton::SetFinishedListener(IContainer* listener) { m_finishedListener.reset(listener); }
 

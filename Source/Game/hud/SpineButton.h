@@ -1,9 +1,8 @@
 // A button or panel of a dialog drawn as an animated skeleton instead of its pictures: one
 // skeleton instance bound to one object of a dialog layout, drawn in its place at its scale and
 // colour, playing named animations on request (after a delay, or as a chain joined by "|"), and
-// telling listeners of its skeleton's events and of the end of an animation it waits for.
-// Stand-in: the skeleton's pictures are not unloaded when the button goes, since instances do not
-// reach their resource yet.
+// telling listeners of its skeleton's events and of the end of an animation it waits for. When the
+// button goes it lets go of the pictures of its skeleton's resource (they load again when drawn).
 #pragma once
 
 #include "Source/Game/render/SpineAnimationEntity.h"

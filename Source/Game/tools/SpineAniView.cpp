@@ -4,6 +4,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/tools/ImmediateGui.h"
+#include "Tarnex/libs/skeleton/Bone.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Color4i.h"
 #include "Tarnex/portable/Portable.h"
@@ -53,7 +54,7 @@ std::string Text(float value)
 }
 
 // The chosen index of a list shown in a window; -1 when none was chosen this frame.
-int32_t ListWindow(const char* title, const vec2f& position, const vec2f& size, const std::vector<String>& names)
+int32_t ListWindow(const char* title, const vec2f& position, const vec2f& size, const std::vector<std::string>& names)
 {
     ImGui::SetNextWindowPos(ImVec2(position.x, position.y), ImGuiCond_Once);
     ImGui::SetNextWindowSize(ImVec2(size.x, size.y), ImGuiCond_Once);
@@ -74,11 +75,17 @@ int32_t ListWindow(const char* title, const vec2f& position, const vec2f& size, 
 SpineAniView::SpineAniView()
 {
     // A catalogue of its own, read afresh: the viewer shows what the data holds now.
-    new SpineAnimator();
+    SpineAnimator* catalogue = new SpineAnimator();
+    for (const Ref<SpineAnimation>& resource : catalogue->GetResources())
+    {
+        // The viewer advances its instances itself, so the catalogue does not.
+        Entry entry;
+        entry.path = String(resource->GetSkeletonPath());
+        entry.instance = catalogue->CreateEntityFromResource(resource.Get(), 1);
+        m_entries.push_back(std::move(entry));
+    }
     Start();
 }
-
-SpineAniView::SpineAniView(std::vector<Entry> entries) : m_entries(std::move(entries)) { Start(); }
 
 SpineAniView::~SpineAniView()
 {
@@ -96,9 +103,12 @@ void SpineAniView::Start()
         SpineAnimationEntity* instance = entry.instance.Get();
         if (!instance)
             continue;
-        instance->SetSlotColor(String("hair_c"), 0, 255, 0);
-        if (!instance->GetAnimationNames().empty())
-            instance->SetAnimationByName(instance->GetAnimationNames().front(), true);
+        instance->SetSlotColor(HashString("hair_c"), 0, 255, 0);
+        {
+            const std::vector<std::string> animations = instance->GetAnimationNames();
+            if (!animations.empty())
+                instance->SetAnimationByName(String(animations.front()), true);
+        }
     }
     RefreshNames();
 }
@@ -140,7 +150,7 @@ void SpineAniView::PlayAnimation(int32_t index)
     if (!entry || !entry->instance || index < 0 || index >= static_cast<int32_t>(m_animationNames.size()))
         return;
     m_animation = index;
-    entry->instance->SetAnimationByName(m_animationNames[static_cast<size_t>(index)], true);
+    entry->instance->SetAnimationByName(String(m_animationNames[static_cast<size_t>(index)]), true);
 }
 
 void SpineAniView::SelectSkin(int32_t index)
@@ -174,7 +184,8 @@ void SpineAniView::Update(float dt)
     Entry* entry = Current();
     if (entry && entry->instance)
         entry->instance->Update(dt, true);
-    m_groundOffset -= static_cast<float>(m_groundSpeed) * dt * (entry ? entry->timeScale : 1.0f);
+    const SpineAnimation* resource = entry ? entry->Resource() : nullptr;
+    m_groundOffset -= static_cast<float>(m_groundSpeed) * dt * (resource ? resource->timeScale : 1.0f);
     if (ImmediateGui::IsReady())
         Windows();
 }
@@ -203,14 +214,13 @@ void SpineAniView::Windows()
         chosen >= 0)
         PlayAnimation(chosen);
     Entry* entry = Current();
-    static const std::vector<String> kNone;
-    const std::vector<String>& slots = entry && entry->instance ? entry->instance->GetSlotNames() : kNone;
+    const std::vector<std::string> slots = entry && entry->instance ? entry->instance->GetSlotNames() : std::vector<std::string>();
     ListWindow("Slots", vec2f(1200.0f, 10.0f), vec2f(160.0f, 350.0f), slots);
     if (const int32_t chosen = ListWindow("Skins", vec2f(1370.0f, 10.0f), vec2f(220.0f, 850.0f), m_skinNames); chosen >= 0)
         SelectSkin(chosen);
-    const std::vector<String>& bones = entry && entry->instance ? entry->instance->GetBoneNames() : kNone;
+    const std::vector<std::string> bones = entry && entry->instance ? entry->instance->GetBoneNames() : std::vector<std::string>();
     if (const int32_t chosen = ListWindow("Bones", vec2f(1050.0f, 10.0f), vec2f(140.0f, 250.0f), bones); chosen >= 0)
-        m_selectedBone = bones[static_cast<size_t>(chosen)];
+        m_selectedBone = String(bones[static_cast<size_t>(chosen)]);
 }
 
 void SpineAniView::Draw()
@@ -252,18 +262,19 @@ void SpineAniView::Draw()
     {
         instance->SetScale(u);
         instance->Draw(o, false, 0.0f);
-        vec2f bone;
-        float rotation = 0.0f;
-        const bool found = !m_selectedBone.empty() && instance->GetBoneWorld(m_selectedBone, bone, rotation);
+        const Skel::Bone* bone = m_selectedBone.empty() ? nullptr : instance->FindBone(m_selectedBone);
+        const bool found = bone != nullptr;
         if (!m_selectedBone.empty())
         {
-            const vec2f p = found ? vec2f(bone.x * u + o.x, bone.y * u + o.y) : o;
+            // Without the bone its position is the origin's.
+            const vec2f at = instance->GetBonePosition(m_selectedBone, 1, u);
+            const vec2f p(at.x + o.x, at.y + o.y);
             Colour(draw, 255, 0, 0);
             draw->DrawLine(p.x - 10.0f, p.y, p.x + 10.0f, p.y);
             draw->DrawLine(p.x, p.y - 10.0f, p.x, p.y + 10.0f);
             if (found)
             {
-                const float a = rotation * -std::numbers::pi_v<float> / 180.0f;
+                const float a = bone->worldRotation * -std::numbers::pi_v<float> / 180.0f;
                 Colour(draw, 0, 255, 0);
                 draw->DrawLine(p.x, p.y, p.x + std::cos(a) * 100.0f, p.y + std::sin(a) * 100.0f);
             }
@@ -284,21 +295,22 @@ void SpineAniView::Draw()
                              std::to_string(instance ? instance->GetFrameCount() : 0) + ", skin: " + skin +
                              ", speed: " + std::to_string(m_groundSpeed);
     font->DrawText(vec2f(20.0f, 30.0f), line, 0.0f, unit);
-    font->DrawText(vec2f(20.0f, 65.0f), "scale: " + Text(entry ? entry->scale : 0.0f), 0.0f, unit);
-    font->DrawText(vec2f(20.0f, 80.0f), "time scale: " + Text(entry ? entry->timeScale : 0.0f), 0.0f, unit);
+    const SpineAnimation* resource = entry ? entry->Resource() : nullptr;
+    font->DrawText(vec2f(20.0f, 65.0f), "scale: " + Text(resource ? resource->scale : 0.0f), 0.0f, unit);
+    font->DrawText(vec2f(20.0f, 80.0f), "time scale: " + Text(resource ? resource->timeScale : 0.0f), 0.0f, unit);
     font->DrawText(vec2f(340.0f, 100.0f), "Events:", 0.0f, unit);
     if (!instance)
         return;
-    const std::vector<String>& events = instance->GetEventNames();
+    const std::vector<std::string> events = instance->GetEventNames();
     float y = 100.0f;
     for (size_t i = static_cast<size_t>(std::max(m_eventsScroll, 0)); i < events.size(); ++i)
     {
         y += static_cast<float>(kEventLineHeight);
-        if (events[i] == instance->GetCurrentEvent())
+        if (events[i] == std::string_view(instance->GetCurrentEvent()))
             Colour(draw, 255, 0, 0);
         else
             Colour(draw, 255, 255, 255);
-        font->DrawText(vec2f(340.0f, y), std::to_string(i + 1) + ". " + std::string(events[i]), 0.0f, unit);
+        font->DrawText(vec2f(340.0f, y), std::to_string(i + 1) + ". " + events[i], 0.0f, unit);
     }
 }
 
@@ -331,22 +343,22 @@ void SpineAniView::RandomLook()
     SpineAnimationEntity* instance = Current() ? Current()->instance.Get() : nullptr;
     if (!instance)
         return;
-    const std::vector<String> heads = instance->GetSlotAttachmentNames(String("head"));
+    const std::vector<std::string> heads = instance->GetSlotAttachmentNames("head");
     if (!heads.empty())
-        instance->SetAttachment(String("head"), heads[static_cast<size_t>(std::rand()) % heads.size()]);
-    const std::vector<String> hair = instance->GetSlotAttachmentNames(String("hair_s"));
-    const std::vector<String> hairColour = instance->GetSlotAttachmentNames(String("hair_c"));
+        instance->SetAttachment("head", heads[static_cast<size_t>(std::rand()) % heads.size()]);
+    const std::vector<std::string> hair = instance->GetSlotAttachmentNames("hair_s");
+    const std::vector<std::string> hairColour = instance->GetSlotAttachmentNames("hair_c");
     if (!hair.empty())
     {
         const size_t i = static_cast<size_t>(std::rand()) % hair.size();
         if (i < hairColour.size())
         {
-            instance->SetAttachment(String("hair_s"), hair[i]);
-            instance->SetAttachment(String("hair_c"), hairColour[i]);
+            instance->SetAttachment("hair_s", hair[i]);
+            instance->SetAttachment("hair_c", hairColour[i]);
         }
     }
     const int32_t r = std::rand() % 256, g = std::rand() % 256, b = std::rand() % 256;
-    instance->SetSlotColor(String("hair_c"), r, g, b);
+    instance->SetSlotColor(HashString("hair_c"), r, g, b);
 }
 
 void SpineAniView::OnKey(int32_t key, bool down)
@@ -398,13 +410,13 @@ void SpineAniView::OnKey(int32_t key, bool down)
         return;
     case kKeyAdd:
     case kKeySubtract:
-        if (entry)
+        if (SpineAnimation* resource = entry ? entry->Resource() : nullptr)
         {
             const float sign = key == kKeyAdd ? 1.0f : -1.0f;
             if (engInput::Instance()->IsCtrlDown())
-                entry->timeScale += sign * 0.1f;
+                resource->timeScale += sign * 0.1f;
             else
-                entry->scale += sign * 0.01f;
+                resource->scale += sign * 0.01f;
         }
         return;
     default:

@@ -4,8 +4,6 @@
 // keyboard or in immediate-mode GUI windows, the mouse zooms and pans, the entry's scale and time
 // scale are tuned, its events are listed as they fire, and a scrolling ground can be compared with
 // a walk cycle.
-// Stand-in: the catalogue does not hand out its entries yet, so the viewer made for the
-// application shows none; entries given by the caller are shown in full.
 #pragma once
 
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -15,19 +13,20 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class SpineAniView : public ReferenceCount
 {
 public:
-    // One catalogue entry: its skeleton file, its draw scale and time scale (tuned here), and
-    // the instance made of it.
+    // One catalogue entry: its skeleton file and the instance made of it. The entry's draw scale
+    // and time scale, tuned here, are those of the instance's resource.
     struct Entry
     {
         String path;
-        float scale = 1.0f;
-        float timeScale = 1.0f;
         Ref<SpineAnimationEntity> instance;
+
+        SpineAnimation* Resource() const { return instance ? instance->GetResource() : nullptr; }
     };
 
     static constexpr const char* kBackgroundImage = "gfx/level_tiles/BG/sky_day";
@@ -53,10 +52,8 @@ public:
     static constexpr float kMinZoom = 0.3f;
     static constexpr float kMaxZoom = 2.5f;
 
-    // A new catalogue and an instance of each of its entries.
+    // A new catalogue and an instance of each of its entries, in the catalogue's order.
     SpineAniView();
-    // The entries given (their instances are made by the caller).
-    explicit SpineAniView(std::vector<Entry> entries);
     ~SpineAniView() override;
     SpineAniView(const SpineAniView&) = delete;
     SpineAniView& operator=(const SpineAniView&) = delete;
@@ -87,8 +84,8 @@ public:
     const String& GetSelectedBone() const { return m_selectedBone; }
     void SelectBone(const String& bone) { m_selectedBone = bone; }
     const std::vector<Entry>& GetEntries() const { return m_entries; }
-    const std::vector<String>& GetSkinNames() const { return m_skinNames; }
-    const std::vector<String>& GetAnimationNames() const { return m_animationNames; }
+    const std::vector<std::string>& GetSkinNames() const { return m_skinNames; }
+    const std::vector<std::string>& GetAnimationNames() const { return m_animationNames; }
 
 private:
     void Start();
@@ -106,8 +103,8 @@ private:
     vec2f m_pan{0.0f, 0.0f};
     int32_t m_eventsScroll = 0;
     vec2i m_lastDrag{0, 0};
-    std::vector<String> m_skinNames;
-    std::vector<String> m_animationNames;
+    std::vector<std::string> m_skinNames;
+    std::vector<std::string> m_animationNames;
     uint8_t m_groundTicks = 0;
     int32_t m_groundSpeed = 50;
     float m_groundOffset = 0.0f;

@@ -1,13 +1,19 @@
-// The skeleton-drawn dialog elements and their registry: what a play request starts (at once,
-// after a delay, as a chain), the listeners, drawing in the bound object's place, and the
-// registry's replacing, removing and marking for removal.
+// The skeleton-drawn dialog elements and their registry, on a small figure skeleton: what a play
+// request starts (at once, after a delay, as a chain), the listeners, drawing in the bound object's
+// place, letting go of the pictures, and the registry's replacing, removing and marking for removal.
 #include "Source/Game/hud/SpineButton.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
-#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAttachmentLoader.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/Skin.h"
+#include "core/Color4i.h"
 #include "core/Container.h"
 #include "core/IArguments.h"
+#include "framework/engDraw.h"
+#include "framework/engImage.h"
 #include "framework/layout/engLayoutObject.h"
-#include "tests/Game/render/RecordingRenderEngine.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,29 +50,34 @@ private:
     int* m_deleted;
 };
 
-class SpineButtonTest : public RecordingEngineTest
+// The figure: "walk" (1 s, "step" at 0 and 0.5 s), "attack" (0.6 s, "attack" at 0.4 s and its
+// twin "attack_begin" six frames earlier), "idle" (2 s); skins "default" and "red".
+class SpineButtonTest : public spinetest::SpineFixture
 {
 protected:
     void SetUp() override
     {
-        RecordingEngineTest::SetUp();
+        SpineFixture::SetUp();
         object.SetScale(0.5f);
         object.SetColor(255, 0, 255, 255);
         object.SetPosition(300.0f, 120.0f);
+        figure = Figure();
     }
     void TearDown() override
     {
         SpineLayoutManager::ReleaseInstance();
-        RecordingEngineTest::TearDown();
+        SpineFixture::TearDown();
     }
-    // A button on a fresh skeleton of its own.
+    // A button on a fresh figure of its own (the button advances it without adapters).
     Ref<SpineButton> Button()
     {
-        skeleton = Ref<SpineAnimationEntity>(new SpineAnimationEntity(String("button")));
+        skeleton = Ref<SpineAnimationEntity>(new SpineAnimationEntity(figure.Get()));
         return Ref<SpineButton>(new SpineButton(&object, skeleton));
     }
+    static std::string Current(SpineAnimationEntity& entity) { return entity.GetCurrentAnimationName().c_str(); }
 
     engLayoutObject object;
+    Ref<SpineAnimation> figure;
     Ref<SpineAnimationEntity> skeleton;
 };
 
@@ -90,10 +101,22 @@ TEST_F(SpineButtonTest, PlayingTheCurrentAnimationAgainChangesNothing)
 TEST_F(SpineButtonTest, AChainPlaysItsPartsInTurnTheLastLooping)
 {
     Ref<SpineButton> button = Button();
-    button->Play(HashString("open||turn|idle"), 0, 0.0f);
-    EXPECT_EQ(std::string(button->GetCurrentAnimation().Text()), "open||turn|idle");
-    EXPECT_EQ(std::string(skeleton->GetAnimationName()), "open");
-    EXPECT_EQ(skeleton->GetQueuedAnimations(), (std::vector<String>{String("turn"), String("idle")}));
+    button->Play(HashString("attack||walk|idle"), 0, 0.0f);
+    EXPECT_EQ(std::string(button->GetCurrentAnimation().Text()), "attack||walk|idle");
+    EXPECT_EQ(Current(*skeleton), "attack");
+    EXPECT_FALSE(skeleton->IsLooping());
+    // Each part follows when the one before it has ended (0.6 s, then 1 s); only the last loops.
+    std::vector<std::string> played{Current(*skeleton)};
+    for (int i = 0; i < 50; ++i)
+    {
+        button->Update(0.1f);
+        if (Current(*skeleton) != played.back())
+        {
+            played.push_back(Current(*skeleton));
+            EXPECT_EQ(skeleton->IsLooping(), played.back() == "idle") << played.back();
+        }
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"attack", "walk", "idle"}));
     EXPECT_TRUE(skeleton->IsLooping()) << "the last one queued loops";
 }
 
@@ -101,22 +124,24 @@ TEST_F(SpineButtonTest, ADelayedPlayLeavesTheCurrentAnimationUntilItsTime)
 {
     Ref<SpineButton> button = Button();
     button->Play(HashString("idle"), 1, 0.0f);
-    EXPECT_EQ(button->Play(HashString("wave"), 0, 1.0f), 0);
-    EXPECT_EQ(std::string(button->GetPendingAnimation().Text()), "wave");
+    EXPECT_EQ(button->Play(HashString("walk"), 0, 1.0f), 0);
+    EXPECT_EQ(std::string(button->GetPendingAnimation().Text()), "walk");
     button->Update(0.5f);
-    EXPECT_EQ(std::string(skeleton->GetAnimationName()), "idle");
+    EXPECT_EQ(Current(*skeleton), "idle");
     button->Update(0.6f);
-    EXPECT_EQ(std::string(skeleton->GetAnimationName()), "wave");
+    EXPECT_EQ(Current(*skeleton), "walk");
     EXPECT_FALSE(skeleton->IsLooping());
     // A button delayed from the start is neither updated nor drawn before its play.
     Ref<SpineButton> late = Button();
-    late->Play(HashString("show"), 0, 0.5f);
+    late->Play(HashString("attack"), 0, 0.5f);
     late->Update(0.2f);
     EXPECT_EQ(skeleton->GetUpdateCount(), 0);
+    EXPECT_EQ(skeleton->GetAdvancedTime(), 0.0f);
     EXPECT_FALSE(late->Draw(&object));
     late->Update(0.4f);
     EXPECT_TRUE(late->IsStarted());
-    EXPECT_EQ(skeleton->GetUpdateCount(), 1);
+    EXPECT_FLOAT_EQ(skeleton->GetAdvancedTime(), 0.4f) << "advanced once, by the update that started it";
+    EXPECT_EQ(Current(*skeleton), "attack");
 }
 
 TEST_F(SpineButtonTest, ListenersHearTheEndOnceAndEveryEvent)
@@ -126,16 +151,16 @@ TEST_F(SpineButtonTest, ListenersHearTheEndOnceAndEveryEvent)
     button->SetName(HashString("siege"));
     button->SetFinishedListener(new Container<Heard, void(const HashString&, const HashString&)>(&heard, &Heard::Finished));
     button->SetEventListener(new Container<Heard, void(const HashString&, const HashString&)>(&heard, &Heard::Event));
-    button->Play(HashString("open"), 0, 0.0f);
+    button->Play(HashString("attack"), 0, 0.0f);
+    // Frames 3, 7.5, 13.5 and 22.5 of the 18 the swing lasts.
+    for (const float dt : {0.1f, 0.15f, 0.2f, 0.3f})
+    {
+        EXPECT_TRUE(heard.finished.empty());
+        button->Update(dt);
+    }
     button->Update(0.1f);
-    EXPECT_TRUE(heard.finished.empty());
-    skeleton->SetCurrentEvent(String("click"));
-    skeleton->SetAnimationFinished(true);
-    button->Update(0.1f);
-    skeleton->SetCurrentEvent(String());
-    button->Update(0.1f);
-    EXPECT_EQ(heard.finished, (std::vector<std::string>{"open/siege"}));
-    EXPECT_EQ(heard.events, (std::vector<std::string>{"click/siege"}));
+    EXPECT_EQ(heard.finished, (std::vector<std::string>{"attack/siege"}));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"attack_begin/siege", "attack/siege"}));
 }
 
 TEST_F(SpineButtonTest, ItDrawsInItsObjectsPlaceAndColourOnly)
@@ -147,12 +172,29 @@ TEST_F(SpineButtonTest, ItDrawsInItsObjectsPlaceAndColourOnly)
     EXPECT_FALSE(button->Draw(&other));
     object.SetScale(2.0f);
     object.SetAlpha(0.5f);
+    EXPECT_TRUE(button->Draw(&object)) << "a new skeleton draws from its second draw on";
     engine.calls.clear();
+    engine.shapes.clear();
     EXPECT_TRUE(button->Draw(&object));
     EXPECT_FLOAT_EQ(skeleton->GetScale(), 2.0f);
-    EXPECT_EQ(skeleton->GetLastDrawn(), object.GetWorldPosition());
     ASSERT_FALSE(engine.Calls("SetColor").empty());
-    EXPECT_EQ(engine.Calls("SetColor").back(), "SetColor 127 0 127 127");
+    EXPECT_EQ(engine.Calls("SetColor").front(), "SetColor 127 0 127 127");
+    const std::vector<spinetest::SpineRecordingEngine::Shape> drawn = engine.shapes;
+    ASSERT_FALSE(drawn.empty());
+    // The same pose drawn directly at the object's screen place, scale and colour.
+    Ref<SpineAnimationEntity> same(new SpineAnimationEntity(figure.Get()));
+    same->SetAnimationByName(String("idle"), true);
+    same->SetScale(2.0f);
+    engDraw::Instance()->SetColor(Color4i(127, 0, 127, 127));
+    same->Draw(object.GetWorldPosition());
+    engine.shapes.clear();
+    same->Draw(object.GetWorldPosition());
+    ASSERT_EQ(engine.shapes.size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        EXPECT_EQ(engine.shapes[i].corners, drawn[i].corners) << i;
+        EXPECT_EQ(engine.shapes[i].colours, drawn[i].colours) << i;
+    }
 }
 
 TEST_F(SpineButtonTest, TheRegistryReplacesRemovesAndMarksButtons)
@@ -171,8 +213,9 @@ TEST_F(SpineButtonTest, TheRegistryReplacesRemovesAndMarksButtons)
     buttons->Play(HashString("c"), HashString("idle"), 1, 0.0f);
     EXPECT_EQ(std::string(buttons->GetAnimation(HashString("c")).Text()), "idle");
     EXPECT_TRUE(buttons->GetAnimation(HashString("none")).Text().empty());
-    buttons->SetSkin(HashString("c"), String("gold"));
-    EXPECT_EQ(std::string(skeleton->GetSkinName()), "gold");
+    buttons->SetSkin(HashString("c"), String("red"));
+    ASSERT_NE(skeleton->GetSkeleton()->GetSkin(), nullptr);
+    EXPECT_EQ(skeleton->GetSkeleton()->GetSkin()->GetName(), "red");
 
     // Removing the first closes the gap: the others are still found by name.
     buttons->Remove(HashString("a"));
@@ -189,6 +232,22 @@ TEST_F(SpineButtonTest, TheRegistryReplacesRemovesAndMarksButtons)
     EXPECT_FALSE(buttons->Draw(&object));
     ASSERT_NE(buttons->Find(HashString("b")), nullptr);
     EXPECT_EQ(buttons->GetCount(), 1u);
+}
+
+TEST_F(SpineButtonTest, AButtonThatGoesLetsGoOfItsSkeletonsPictures)
+{
+    Ref<SpineButton> button = Button();
+    button->Play(HashString("idle"), 1, 0.0f);
+    button->Draw(&object);
+    const Skel::Skin& skin = *figure->GetSkeletonData()->defaultSkin;
+    engImage* body = SpineAttachmentLoader::ImageOf(*skin.GetAttachment(0, "body"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->Precache());
+    button = nullptr;
+    EXPECT_FALSE(body->IsPrecached());
+    // The skeleton, still held elsewhere, draws again and its pictures load again.
+    skeleton->Draw(object.GetWorldPosition());
+    EXPECT_TRUE(body->IsPrecached());
 }
 
 TEST_F(SpineButtonTest, AButtonWhoseSkeletonIsNotInTheCatalogueDrawsNothing)

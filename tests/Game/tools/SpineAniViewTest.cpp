@@ -1,54 +1,80 @@
-// The skeletal-animation viewer over entries of its own: the starting skin, the file filter, the
-// wheel's zoom limits, dragging, the keys, and where the instance is drawn.
+// The skeletal-animation viewer over a catalogue of its own: the starting skin, the file filter, the
+// wheel's zoom limits, dragging, the keys, and where the instance is drawn; and the game's content
+// opened in it.
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/tools/SpineAniView.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engDraw.h"
-#include "tests/Game/render/RecordingRenderEngine.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
 {
-std::vector<String> Names(std::initializer_list<const char*> names)
-{
-    std::vector<String> out;
-    for (const char* name : names)
-        out.emplace_back(name);
-    return out;
-}
+// A dwarf of three skins and three animations whose only picture is a square centred on its root,
+// and a bird of one skin and one animation; the bats' skeleton file is missing.
+const char* const kCatalogue = R"(<animations>
+  <dwarf path="spine/dwarf" json="dwarf.json"/>
+  <bird path="spine/bird" json="bird.json"/>
+  <bats path="spine/bats" json="bats.json"/>
+</animations>)";
+const char* const kDwarfJson = R"({
+  "bones": [{"name": "root"}, {"name": "head", "parent": "root", "y": -20, "rotation": 90}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "body"}, {"name": "head", "bone": "head"}],
+  "events": [{"name": "dig"}],
+  "skins": [
+    {"name": "default", "attachments": [{"slot": "body", "name": "body", "width": 2, "height": 2}]},
+    {"name": "miner", "attachments": []},
+    {"name": "smith", "attachments": []}
+  ],
+  "animations": [
+    {"name": "idle", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 2, "angle": 0}]}]},
+    {"name": "walk", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "dig", "bones": [{"bone": "head", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 20}]}],
+     "events": [{"time": 0.5, "name": "dig"}]}
+  ]
+})";
+const char* const kBirdJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "wing", "bone": "root"}],
+  "skins": [{"name": "default", "attachments": []}],
+  "animations": [{"name": "fly", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]}]
+})";
 
-class SpineAniViewTest : public RecordingEngineTest
+class SpineAniViewTest : public spinetest::SpineFixture
 {
 protected:
     void TearDown() override
     {
         view = nullptr;
-        Scale::ReleaseInstance();
-        RecordingEngineTest::TearDown();
-    }
-    // An entry whose skeleton has the animations and skins given.
-    static SpineAniView::Entry MakeEntry(const char* path, std::vector<String> animations, std::vector<String> skins)
-    {
-        SpineAniView::Entry entry;
-        entry.path = String(path);
-        entry.instance = Ref<SpineAnimationEntity>(new SpineAnimationEntity(String(path)));
-        entry.instance->SetNames(0, std::move(animations));
-        entry.instance->SetNames(1, std::move(skins));
-        return entry;
+        SpineFixture::TearDown();
     }
     void MakeView()
     {
-        std::vector<SpineAniView::Entry> entries;
-        entries.push_back(MakeEntry("gfx/spine/dwarf/json", Names({"idle", "walk", "dig"}), Names({"default", "miner", "smith"})));
-        entries.push_back(MakeEntry("gfx/spine/bird/json", Names({"fly"}), Names({"default"})));
-        entries.push_back(MakeEntry("gfx/spine/bats/json", {}, {}));
-        view = Ref<SpineAniView>(new SpineAniView(std::move(entries)));
+        // The game's resource list that names no mod data.
+        dir.Write("data/voduv_resources.xml", "<resources/>");
+        dir.Write("data/SpineAnimations.xml", kCatalogue);
+        dir.Write("spine/dwarf/dwarf.json", kDwarfJson);
+        dir.Write("spine/bird/bird.json", kBirdJson);
+        Picture(u"spine/dwarf/body", 8, 8);
+        view = Ref<SpineAniView>(new SpineAniView());
+        ASSERT_EQ(view->GetEntries().size(), 3u);
     }
     SpineAnimationEntity* Instance(size_t i) const { return view->GetEntries()[i].instance.Get(); }
+    std::string SkinOf(size_t i) const
+    {
+        const Skel::Skeleton* skeleton = Instance(i)->GetSkeleton();
+        return skeleton && skeleton->GetSkin() ? skeleton->GetSkin()->GetName() : std::string();
+    }
 
     Ref<SpineAniView> view;
 };
@@ -58,17 +84,19 @@ TEST_F(SpineAniViewTest, AnEntryWithTwoOrMoreSkinsStartsWithTheSecond)
     MakeView();
     EXPECT_EQ(view->GetCurrentInstance(), 0);
     EXPECT_EQ(view->GetCurrentSkin(), 1);
-    EXPECT_EQ(std::string(Instance(0)->GetSkinName()), "miner");
+    EXPECT_EQ(SkinOf(0), "miner");
+    EXPECT_EQ(std::string(view->GetEntries()[0].path), "spine/dwarf/dwarf.json");
     // Every entry plays its first animation, looping, from the start.
     EXPECT_EQ(std::string(Instance(0)->GetAnimationName()), "idle");
     EXPECT_TRUE(Instance(0)->IsLooping());
     EXPECT_EQ(std::string(Instance(1)->GetAnimationName()), "fly");
     view->SelectInstance(1);
     EXPECT_EQ(view->GetCurrentSkin(), 0);
-    EXPECT_EQ(std::string(Instance(1)->GetSkinName()), "default");
+    EXPECT_EQ(SkinOf(1), "default");
     view->SelectInstance(2);
     EXPECT_EQ(view->GetCurrentSkin(), 0);
-    EXPECT_TRUE(view->GetSkinNames().empty());
+    EXPECT_TRUE(view->GetSkinNames().empty()) << "the bats' skeleton cannot be read";
+    EXPECT_TRUE(view->GetAnimationNames().empty());
     view->SelectInstance(3);
     view->SelectInstance(-1);
     EXPECT_EQ(view->GetCurrentInstance(), 2);
@@ -154,7 +182,7 @@ TEST_F(SpineAniViewTest, TheKeysStepThroughEntriesAnimationsSkinsAndSettings)
     }
     view->OnKey(SpineAniView::kKeyPageUp, true);
     view->OnKey(SpineAniView::kKeyPageUp, true);
-    EXPECT_EQ(std::string(Instance(0)->GetSkinName()), "miner") << "the skin starts again";
+    EXPECT_EQ(SkinOf(0), "miner") << "the skin starts again";
 
     view->OnKey(SpineAniView::kKeySpace, true);
     EXPECT_TRUE(Instance(0)->IsPaused());
@@ -163,7 +191,7 @@ TEST_F(SpineAniViewTest, TheKeysStepThroughEntriesAnimationsSkinsAndSettings)
     view->OnKey(SpineAniView::kKeyAdd, true);
     view->OnKey(SpineAniView::kKeyAdd, true);
     view->OnKey(SpineAniView::kKeySubtract, true);
-    EXPECT_NEAR(view->GetEntries()[0].scale, 1.01f, 1e-5f);
+    EXPECT_NEAR(view->GetEntries()[0].Resource()->scale, 1.01f, 1e-5f);
     // The ground scrolls at its speed times the entry's time scale.
     view->Update(0.5f);
     EXPECT_FLOAT_EQ(view->GetGroundOffset(), -25.0f);
@@ -178,15 +206,46 @@ TEST_F(SpineAniViewTest, TheInstanceIsDrawnAtTheOriginAtSevenTimesTheZoom)
     view->OnMouse(12, 10, 10);
     view->OnMouse(12, 40, 30);
     view->SelectBone(String("head"));
+    view->Draw(); // a new skeleton draws from its second draw on
     engine.calls.clear();
+    engine.shapes.clear();
     view->Draw();
     const vec2i screen = engGetScreenSize();
+    const vec2f origin(30.0f + static_cast<float>(screen.x / 2), 20.0f + static_cast<float>(screen.y / 2));
     EXPECT_FLOAT_EQ(Instance(0)->GetScale(), 3.5f);
-    EXPECT_EQ(Instance(0)->GetLastDrawn(),
-              vec2f(30.0f + static_cast<float>(screen.x / 2), 20.0f + static_cast<float>(screen.y / 2)));
-    // The screen is filled black first; the axes, the squares and the bone's cross are lines.
+    // The square on the root, 2 units wide, is 7 pixels wide around the origin.
+    ASSERT_EQ(engine.shapes.size(), 1u);
+    EXPECT_NEAR(engine.shapes[0].Centre().x, origin.x, 1e-3f);
+    EXPECT_NEAR(engine.shapes[0].Centre().y, origin.y, 1e-3f);
+    EXPECT_NEAR(std::abs(engine.shapes[0].corners[0].x - engine.shapes[0].corners[2].x), 7.0f, 1e-3f);
+    // The screen is filled black first; the axes, the squares, the bone's cross and its direction
+    // are lines; the cross stands on the head, 20 units (70 pixels) from the root.
     ASSERT_FALSE(engine.calls.empty());
     EXPECT_EQ(engine.calls[0], "SetColor 0 0 0 255");
-    EXPECT_GE(engine.Calls("DrawLine").size(), 2u + 5u * 4u + 2u);
+    const std::vector<std::string> lines = engine.Calls("DrawLine");
+    EXPECT_EQ(lines.size(), 2u + 5u * 4u + 3u);
+    const vec2f head = Instance(0)->GetBonePosition("head", 1, 3.5f);
+    EXPECT_FLOAT_EQ(std::abs(head.y), 70.0f);
+    char cross[96];
+    std::snprintf(cross, sizeof cross, "DrawLine %g %g %g %g", double(origin.x + head.x), double(origin.y + head.y - 10.0f),
+                  double(origin.x + head.x), double(origin.y + head.y + 10.0f));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), cross), lines.end()) << cross;
+}
+
+// The application's mode 3 opens the game's own catalogue: one entry per skeleton, in order.
+TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
+{
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::current_path(std::filesystem::path(source) / "content");
+    view = Ref<SpineAniView>(new SpineAniView());
+    std::vector<std::string> paths;
+    for (const SpineAniView::Entry& entry : view->GetEntries())
+        paths.emplace_back(entry.path.c_str());
+    EXPECT_EQ(paths, (std::vector<std::string>{"gfx/spine/bird/bird.json", "gfx/spine/bats/bats.json",
+                                                "gfx/spine/figure/figure.json", "gfx/spine/lantern/lantern.json"}));
+    view->SelectInstance(3);
+    EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
+    EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
 }
 } // namespace
