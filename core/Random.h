@@ -46,8 +46,3 @@ String RandomNameByWeight(const std::vector<NameWeight>& list, const String& def
 // weight is below 1 falls back to the index of the largest weight the rest of the time. World
 // generation is tuned to this distribution.
 int PickIndexByWeight(const std::vector<float>& weights);
-
-// One value of the (value, weight) pairs, drawn with probability proportional to its weight
-// (one Random::Float() draw); pairs without a positive weight are never drawn. The first value
-// when no weight is positive; -1 for an empty list.
-int PickWeightedIndex(const std::vector<std::pair<int, float>>& pairs);

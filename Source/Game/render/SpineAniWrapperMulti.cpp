@@ -5,6 +5,7 @@
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Random.h"
+#include "core/WeightedPick.h"
 
 #include <charconv>
 #include <string_view>

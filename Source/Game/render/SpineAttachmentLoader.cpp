@@ -3,6 +3,7 @@
 
 #include "Tarnex/libs/skeleton/MeshAttachment.h"
 #include "Tarnex/libs/skeleton/RegionAttachment.h"
+#include "Tarnex/libs/skeleton/SkeletonPaths.h"
 #include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
 #include "framework/engImage.h"
 #include "framework/engSpineRuntime.h"
@@ -91,8 +92,12 @@ std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::CopyAttachment(const Sk
     if (!attachment || !SpineKindHasPicture(attachment->GetType()))
         return nullptr;
     auto* picture = new engImage();
+    // A picture named by data must lie inside the game's folders; any other draws nothing.
     if (!imageName.empty())
-        picture->Load(imageName);
+    {
+        if (Skel::IsSafeRelativePath(imageName))
+            picture->Load(imageName);
+    }
     else if (engImage* own = ImageOf(*attachment))
         picture->LoadFromPath(own->GetPath());
     picture->Precache();

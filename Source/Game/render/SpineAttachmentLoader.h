@@ -27,8 +27,9 @@ public:
     std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin& skin, Skel::AttachmentType type, const std::string& name,
                                                     const std::string& path, std::string& error) override;
 
-    // A copy of a region, mesh or skinned mesh that draws the picture imageName (loaded at once),
-    // or, with an empty imageName, its own picture's file in a picture object of its own. The
+    // A copy of a region, mesh or skinned mesh that draws the picture imageName (loaded at once;
+    // a name outside the game's folders draws nothing), or, with an empty imageName, its own
+    // picture's file in a picture object of its own. The
     // region sizes come from the new picture. Null for other kinds and for no attachment.
     static std::shared_ptr<Skel::Attachment> CopyAttachment(const Skel::Attachment* attachment,
                                                             const std::string& imageName);

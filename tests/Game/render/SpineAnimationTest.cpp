@@ -194,6 +194,9 @@ TEST_F(SpineAnimationTest, AttachmentsGetAPictureEachAndCopiesOfTheirOwn)
     EXPECT_EQ(own->GetPath(), picture->GetPath());
     EXPECT_EQ(SpineAttachmentLoader::CopyAttachment(skin.GetAttachment(3, "hit").get(), "gfx/equip/gold"), nullptr);
     EXPECT_EQ(SpineAttachmentLoader::CopyAttachment(nullptr, ""), nullptr);
+    std::shared_ptr<Skel::Attachment> outside = SpineAttachmentLoader::CopyAttachment(&body, "../gfx/equip/gold");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_FALSE(SpineAttachmentLoader::ImageOf(*outside)->IsPrecached()) << "a picture outside the data is refused";
 
     r->UnloadImages();
     ASSERT_TRUE(picture->Precache());
