@@ -1,6 +1,7 @@
 // The stand-in world generator.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,11 +119,44 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
                 cell->water = kFullWater;
     }
 
+    // The start point stands on the surface in the middle of the world.
+    const CellPos start = PlaceStartPoint(size.width, surface);
+    PlaceStartObjects(world, start);
+
     // The land outline runs between two safe points: the surface at the left edge and the
     // bottom at the right edge.
     LevelPrism::Build(size.width, size.height, CellPos{0, surface.front()}, CellPos{size.width - 1, size.height - 1});
     CoreServices::Log(CoreServices::kInfo,
                       "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals and the start area are not generated yet");
+                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals, the shop and the start dwarves are not generated yet");
     return true;
+}
+
+CellPos LevelGenerator::PlaceStartPoint(int32_t width, const std::vector<int32_t>& surface)
+{
+    // Without a start text the band is the middle column alone. The home stands above the
+    // highest ground of its three columns, so that its cleared space takes no ground away.
+    const int32_t x = std::clamp(width / 2, 0, std::max(width - 1, 0));
+    int32_t ground = std::numeric_limits<int32_t>::max();
+    for (int32_t c = x - 1; c <= x + 1; ++c)
+        if (c >= 0 && c < static_cast<int32_t>(surface.size()))
+            ground = std::min(ground, surface[static_cast<size_t>(c)]);
+    if (ground == std::numeric_limits<int32_t>::max())
+        ground = 2;
+    return CellPos{x, std::max(ground - 1, 1)};
+}
+
+void LevelGenerator::PlaceStartObjects(World& world, const CellPos& start)
+{
+    world.SetStartCell(start);
+    if (ItemEntity* home = world.CreateItemEntity(world.FindItem(HashString(String("home"))), start, nullptr, -1))
+        world.SetStartObjectId(home->GetIdentifier());
+    // The home always has a free space of three columns and two rows around it.
+    for (int32_t y = start.y - 1; y <= start.y; ++y)
+        for (int32_t x = start.x - 1; x <= start.x + 1; ++x)
+            if (world.GetCell(x, y))
+            {
+                world.SetFrontBlock(x, y, -1, false);
+                world.SetBackBlock(x, y, -1);
+            }
 }
