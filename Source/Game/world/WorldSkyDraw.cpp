@@ -62,7 +62,10 @@ void World::DrawSky()
     // The three skies by alpha, weakest first (equal alphas keep the order day, sunset, night).
     std::vector<Backgrounds::ImagePair>& pairs = m_draw.skyPairs;
     pairs.assign({{m_level.running.daySkyAlpha, 0}, {m_level.running.sunsetSkyAlpha, 1}, {m_level.running.nightSkyAlpha, 2}});
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // An insertion sort keeps equal alphas in order without the buffer a stable sort would take.
+    for (size_t i = 1; i < pairs.size(); ++i)
+        for (size_t j = i; j > 0 && pairs[j].first < pairs[j - 1].first; --j)
+            std::swap(pairs[j], pairs[j - 1]);
     Backgrounds* backgrounds = Backgrounds::Instance();
     backgrounds->SetScreenSize(screen);
     const vec2f position(camera.x, horizon - static_cast<float>(screen.y));
