@@ -212,7 +212,8 @@ TEST_F(ShippedWorldDataTest, ThePlanetsSceneryAndTheBordersAreShipped)
     EXPECT_EQ(Block("dirt").grassBorder->GetName().Text(), String("grass"));
     const Border* snow = Borderer::Instance()->Find(HashString("snow_surface"));
     ASSERT_NE(snow, nullptr);
-    for (const Border* border : {Block("dirt").grassBorder.Get(), snow})
+    const Border* borders[] = {Block("dirt").grassBorder.Get(), snow};
+    for (const Border* border : borders)
     {
         ASSERT_FALSE(border->GetLayers().empty());
         for (const Border::Layer& layer : border->GetLayers())
@@ -229,9 +230,10 @@ TEST_F(ShippedWorldDataTest, ThePlanetsSceneryAndTheBordersAreShipped)
     EXPECT_TRUE(layers[2]->repeat);
     for (const auto& layer : layers)
         for (const Ref<qoMPImage>& image : layer->images)
-            if (image)
-                EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(image->GetName().c_str()) + ".png"))
-                    << image->GetName();
+        {
+            const std::string path = image ? std::string(image->GetName().c_str()) + ".png" : std::string();
+            EXPECT_TRUE(path.empty() || engFileSys::Instance()->IsFileExist(path)) << path;
+        }
     ASSERT_EQ(Parallax::Instance()->GetSets().size(), 2u) << "the caves' scenery for all planets";
     for (const ParallaxSet& set : Parallax::Instance()->GetSets())
         for (const ParallaxLayer& layer : set.layers)

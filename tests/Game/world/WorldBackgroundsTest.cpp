@@ -3,8 +3,11 @@
 // region each leaves.
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Parallax.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/World.h"
 #include "core/XmlLoader.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
+#include "tests/Game/render/SceneryTestSupport.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +222,41 @@ TEST_F(WorldBackgroundsTest, TheRockFillNeedsASetButCavesAreCarvedWithout)
     }
     EXPECT_EQ(Record(3, 8).open, 0);
     EXPECT_EQ(Record(3, 8).colour, 0xFF000000u);
+}
+
+TEST_F(WorldBackgroundsTest, TheSkyPassClipsEachParallaxZoneInViewThenTheSkyAboveTheHorizon)
+{
+    RecordingRenderEngine recording;
+    engSetEngine(&recording);
+    recording.AddPicture(u"gfx/rock", 40, 40);
+    recording.existing.insert(u"gfx/rock.png");
+    OpenGround(32, 32);
+    const int32_t cs = world.GetCellSize();
+    world.SetScreenSize(400, 300);
+    world.SetCameraOffset(0.0f, 0.0f);
+    Scale::Instance()->SetIndex(0);
+    world.UpdateView();
+    scenerytest::Element sets(R"(<parallax><item><layer file="gfx/rock" factor="0" /></item></parallax>)");
+    Parallax::Instance()->LoadSets(sets.Get());
+    BBox near, far;
+    near.SetMinMax(vec2f(1.0f, 1.0f), vec2f(5.0f, 4.0f));
+    far.SetMinMax(vec2f(300.0f, 300.0f), vec2f(304.0f, 303.0f));
+    world.GetParallaxRegions() = {far, near};
+    world.DrawSky();
+
+    std::vector<std::string> calls;
+    for (const std::string& call : recording.calls)
+        if (call.rfind("SetClipRect", 0) == 0 || call.rfind("DrawQuadTexturedColored", 0) == 0)
+            calls.push_back(call.substr(0, call.rfind("SetClipRect", 0) == 0 ? std::string::npos : 23));
+    auto clip = [](int x, int y, int w, int h) {
+        return "SetClipRect " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+               std::to_string(h);
+    };
+    const std::vector<std::string> expected = {
+        clip(cs, cs, 4 * cs, 3 * cs), "DrawQuadTexturedColored", clip(0, 0, 0, 0),
+        // The horizon row 0: the sky ends under the first row.
+        clip(0, 0, 400, cs), clip(0, 0, 0, 0)};
+    EXPECT_EQ(calls, expected) << "the zone far out of view is skipped";
+    engSetEngine(&engine);
+    Scale::ReleaseInstance();
 }
