@@ -6,6 +6,7 @@
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
 
@@ -17,7 +18,7 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

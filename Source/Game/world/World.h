@@ -322,6 +322,32 @@ public:
     void SetDayPhase(int32_t phase) { m_level.dayPhase = phase; }
     const String& GetPlanetTypeName() const { return m_level.planetTypeName; }
     void SetPlanetTypeName(const String& name) { m_level.planetTypeName = name; }
+
+    // ---- Planet type, backgrounds and background caves (WorldBackgrounds.cpp) ----
+    // Nothing when the hash is the stored one. Otherwise stores the planet type's hash and name;
+    // outside the world editor it then loads the background layers for the name and the parallax
+    // sets of the planet's background name ("parallax/NAME", else "parallax/all").
+    void SetPlanetType(const HashString& name);
+    uint32_t GetPlanetTypeHash() const { return m_level.planetTypeHash; }
+    // Gives a background cell without a tile an id from the first background set that its
+    // neighbours with a tile match; a cell outside the background grid, or one no set matches,
+    // stays as it is.
+    void ChooseBackgroundTile(int32_t bx, int32_t by);
+    // Loads the block types' pictures again, then the borders and the parallax pictures.
+    void ReloadVisuals();
+    std::vector<BackgroundSet>& GetBackgroundSets() { return m_level.backgroundSets; }
+    // Once per world when it is ready: fills the background below the horizon with rock from the
+    // first background set and carves the caves around the named areas and the great portal,
+    // each registering a parallax region.
+    void CarveBackgroundCaves();
+    // Opens up to budget 2 x 2 blocks of background cells breadth-first from the start (in
+    // background cells), each neighbour joining with the chance in percent; the walls in front
+    // are removed where the cells allow it (flag 0x800, or 0x100 with alsoRoomCells, or all with
+    // clearAllWalls). True when anything was carved.
+    bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells, bool clearAllWalls);
+    // The world's ready set-up after a generation: the background caves and the static lights'
+    // tree.
+    void OnWorldReady();
     uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
     void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
     uint64_t GetStartObjectId() const { return m_level.startObjectId; }
@@ -485,6 +511,10 @@ public:
     Color3i GetRenderCellLight(const vec2i& cell) override;
     vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
     vec2i RenderScreenToCell(const vec2f& screen) const override;
+    vec2i GetRenderGridSize() const override { return vec2i(m_grid.width, m_grid.height); }
+    int32_t GetRenderHorizonRow() const override { return m_level.horizonRow; }
+    String GetRenderPlanetName() const override { return m_level.planetTypeName; }
+    String GetPlanetBackgroundName(const String& planetName) const override;
 
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;

@@ -8,6 +8,7 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -119,7 +120,7 @@ void World::Update(float dt)
         frame.oneSecondTimer = kOneSecond;
     if (IsFogOfWar())
     {
-        // The parallax scenery of the world comes with the backgrounds.
+        Parallax::Instance()->Update(dt);
         if (Trees* trees = GetTrees())
             trees->Update(dt);
         if (Houses* houses = GetHouses())

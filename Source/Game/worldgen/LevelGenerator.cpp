@@ -2,6 +2,8 @@
 #include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
@@ -56,6 +58,7 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     if (horizon <= 0 || horizon >= size.height - kCaveTopMargin * 2)
         horizon = size.height / 3;
     world.SetHorizonRow(horizon);
+    world.SetPlanetType(level.GetPlanetType());
 
     // The surface rolls by at most one row a column, within three rows of the horizon.
     std::vector<int32_t> surface(static_cast<size_t>(size.width));
@@ -69,8 +72,16 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
             const int32_t block = y - row < kDirtRows ? top : fill;
             world.SetFrontBlock(x, y, block, false);
             world.SetBackBlock(x, y, block);
+            // Walls below the dirt may open onto the background caves.
+            if (y - row >= kDirtRows)
+                world.SetCellFlags(x, y, CellFlags::kCaveWall);
         }
     }
+
+    // Grass grows on the surface soil.
+    if (top == dirt)
+        for (int32_t x = 0; x < size.width; ++x)
+            world.SetCellFlags(x, surface[static_cast<size_t>(x)], CellFlags::kGrass);
 
     // Resource veins: short runs of the "_vein" blocks in the stone.
     const std::vector<int32_t> veins = world.FindBlockTypesContaining(String("_vein"));
@@ -102,6 +113,7 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
         int32_t x = Random::Int(size.width);
         int32_t y = Random::Range(caveTop, size.height - 2);
         int32_t lowest = y, lowestX = x;
+        int32_t left = x, right = x, top = y, bottom = y;
         for (int32_t step = 0; step < 60 && toOpen > 0; ++step)
         {
             if (world.GetFrontBlock(x, y))
@@ -111,9 +123,17 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
             }
             if (y > lowest)
                 lowest = y, lowestX = x;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
             x = std::clamp(x + Random::Range(-1, 1), 0, size.width - 1);
             y = std::clamp(y + Random::Range(-1, 1), caveTop, size.height - 2);
         }
+        // Each walk is a named area of the world, around which a background cave may open.
+        WorldArea area;
+        area.name = String("cave");
+        area.box.SetMinMax(vec2f(static_cast<float>(left), static_cast<float>(top)),
+                           vec2f(static_cast<float>(right + 1), static_cast<float>(bottom + 1)));
+        world.GetAreas().push_back(area);
         if (water >= 0)
             if (WorldCell* cell = world.GetCell(lowestX, lowest); cell && !world.GetFrontBlock(lowestX, lowest))
                 cell->water = kFullWater;
@@ -126,6 +146,9 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     // The land outline runs between two safe points: the surface at the left edge and the
     // bottom at the right edge.
     LevelPrism::Build(size.width, size.height, CellPos{0, surface.front()}, CellPos{size.width - 1, size.height - 1});
+    world.OnWorldReady();
+    // The third layer of blocks is drawn by a behaviour of its own.
+    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     CoreServices::Log(CoreServices::kInfo,
                       "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
                           " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals, the shop and the start dwarves are not generated yet");

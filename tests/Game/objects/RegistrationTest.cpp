@@ -11,6 +11,7 @@
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -31,6 +32,7 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
