@@ -26,6 +26,11 @@ public:
     }
     void Draw(const vec2f& screenPoint) { m_lastDrawn = screenPoint; }
 
+    // The name of the event delivered by the latest update; empty when none. Here it is set by
+    // whoever drives the stand-in.
+    const String& GetCurrentEvent() const { return m_currentEvent; }
+    void SetCurrentEvent(const String& name) { m_currentEvent = name; }
+
     const String& GetResourceName() const { return m_resourceName; }
     const String& GetAnimationName() const { return m_animation; }
     bool IsLooping() const { return m_loop; }
@@ -36,6 +41,7 @@ public:
 private:
     String m_resourceName;
     String m_animation;
+    String m_currentEvent;
     bool m_loop = false;
     float m_advanced = 0.0f;
     int m_updates = 0;

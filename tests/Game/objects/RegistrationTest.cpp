@@ -1,16 +1,30 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/ai/FlipTransformScaleToAiWay.h"
+#include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
+#include "Source/Game/objects/DestroyDurationBehaviour.h"
+#include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
+#include "Source/Game/objects/EventBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/RandomInstantiateBehaviour.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/render/EarthQuakeBehaviour.h"
+#include "Source/Game/render/EffectPlayBehaviour.h"
+#include "Source/Game/render/EventInstantiateBehaviour.h"
+#include "Source/Game/render/EventSoundBehaviour.h"
+#include "Source/Game/render/FaderBehaviour.h"
+#include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
+#include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -31,9 +45,23 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
+    {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
+    {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
+    {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
+    {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
+    {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EventBehaviour", typeid(EventBehaviour)},
+    {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
+    {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
+    {"FaderBehaviour", typeid(FaderBehaviour)},
+    {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
+    {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
@@ -121,6 +149,7 @@ TEST(Registrations, ListedClassesTakeTheirPlaceInTheExecutionOrder)
         EXPECT_EQ(order->IndexOf(r.type), ExecutionOrder::IndexOfName(r.name)) << r.name;
     EXPECT_EQ(order->IndexOf(typeid(TransformToParent)), 7);
     EXPECT_EQ(order->IndexOf(typeid(TransformToParentAI)), 8);
+    EXPECT_EQ(order->IndexOf(typeid(EffectPlayBehaviour)), 12);
     EXPECT_EQ(order->IndexOf(typeid(GameBehaviour)), -1);
     EXPECT_EQ(ExecutionOrder::IndexOfName("StunBehaviour"), 20);
     EXPECT_EQ(ExecutionOrder::IndexOfName("stunbehaviour"), -1);
