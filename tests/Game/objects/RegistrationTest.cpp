@@ -191,3 +191,28 @@ TEST_F(RegistrationSaves, EveryGameObjectNameComesBackFromASave)
         EXPECT_EQ(typeid(*found[0]), r.type) << r.name;
     }
 }
+
+TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
+{
+    // Their timers, contacts, effects and lists start afresh after a load; the record is the
+    // base's one byte.
+    const char* names[] = {"DestroyDurationBehaviour",  "DestroyOnCrashBehaviour", "DestroyOutFrustumBehaviour",
+                           "DestroyWaterEmptyBehaviour", "EarthQuakeBehaviour",     "EffectPlayBehaviour",
+                           "EventBehaviour",             "EventInstantiateBehaviour", "EventSoundBehaviour",
+                           "FaderBehaviour",             "FlipTransformScaleToAiWay", "RandomInstantiateBehaviour",
+                           "RandomStateBehaviour",       "RigidBodySimplyfied"};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
+        ASSERT_NE(behaviour, nullptr);
+        behaviour->SetEnabled(false);
+        testsupport::MemoryByteStream saved;
+        behaviour->SaveState(saved);
+        EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
+        testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
+        ASSERT_TRUE(behaviour->LoadState(loaded));
+        EXPECT_TRUE(behaviour->IsEnabled());
+        EXPECT_EQ(loaded.Tell(), 1);
+    }
+}
