@@ -124,6 +124,7 @@ void World::ClearContents()
     m_level.running.coinThreshold = -1;
     m_level.startObjectId = 0;
     m_edits.cellTimes.clear();
+    m_edits.cellEffects.clear();
     // The colony's stock and the per-game counters of the resources start afresh.
     for (VoduvResource& resource : m_data->resources)
     {

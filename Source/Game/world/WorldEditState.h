@@ -17,6 +17,15 @@ struct CellFlagsChange
     uint8_t sent = 0;
 };
 
+// A queued fall check of a cell.
+struct WorldCellEffect
+{
+    int32_t index = 0;
+    uint8_t slow = 0;
+    uint8_t landed = 0;
+    int32_t row = 0;
+};
+
 struct WorldEditState
 {
     // Placed block index -> the index the grid receives.
@@ -27,4 +36,9 @@ struct WorldEditState
     // What the last build check decided and the cell that decided it.
     int32_t floorCheckStatus = 0;
     CellPos floorCheckCell;
+    // Set by every accepted stock change; the heads-up display clears it once it has redrawn.
+    uint8_t stockChanged = 0;
+    std::vector<WorldCellEffect> cellEffects;
+    // Blocks destroyed by the colony since the world object was made.
+    int32_t dugBlocks = 0;
 };
