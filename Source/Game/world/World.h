@@ -409,6 +409,20 @@ public:
     static int32_t GetBuiltDeviceCount();
     static void SetBuiltDeviceCount(int32_t count);
 
+    // ---- Ready pass (WorldReady.cpp) ----
+    // Once per world start, after the world was loaded, read or generated: the neighbour shapes,
+    // grass marks, block objects and pictures, static lights, block instances, frozen water and
+    // the entities that stand for blocks of the whole grid, then the start and shop cells. The
+    // editor's world (IsEditorWorld) skips grass, water, block instances and creatures.
+    void OnWorldReady();
+    bool IsReady() const { return m_edits.ready != 0; }
+    // Grass can grow on the cell: its front block, else its back block, is dirt (or based on
+    // it), it lies at most "params/grassDeep" + 1 rows below the horizon and the cell above is
+    // empty.
+    bool CanGrassGrowAt(int32_t x, int32_t y) const;
+    // Placed entities whose template names a creature become creatures (on by default).
+    void SetCreatureTemplatesEnabled(bool on) { m_edits.creatureTemplates = on ? 1 : 0; }
+
     // ---- Colony stock (WorldStock.cpp) ----
     // Adds delta units of the resource to the stock or takes -delta: clamped to "max_count" and
     // the resource limit, refused (false, nothing changed) for a delta of 0, an unknown or
@@ -825,6 +839,11 @@ private:
     void UpdateTimedRemovals();
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
+    // Lights of the ready pass (WorldReady.cpp): a static light at the cell's centre; a window's
+    // daylight; a placed entity's light.
+    void AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, const Color3i& colour, float intensity);
+    void AddWindowLight(const CellPos& cell, const BlockType& type);
+    void AddItemLight(const CellPos& cell, const Item& item, int32_t kind);
     // Steps of CrashBlock (WorldCrash.cpp).
     void ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);
     void DropPrizes(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);

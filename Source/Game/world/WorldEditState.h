@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "core/SaveVersion.h"
 
 #include <cstdint>
 #include <map>
@@ -41,4 +42,9 @@ struct WorldEditState
     std::vector<WorldCellEffect> cellEffects;
     // Blocks destroyed by the colony since the world object was made.
     int32_t dugBlocks = 0;
+    // Set by the ready pass.
+    uint8_t ready = 0;
+    uint8_t creatureTemplates = 1;
+    // The version of the stream the grid was read from (the current one for a new grid).
+    int32_t streamVersion = SaveVersion::kCurrent;
 };
