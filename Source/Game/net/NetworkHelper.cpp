@@ -28,6 +28,7 @@ int32_t GetLocalPlayerIndex() { return s_localPlayer; }
 void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
 
 bool IsRemoteClient() { return s_role == Role::JoinedClient; }
+bool HasAuthority() { return s_role != Role::JoinedClient; }
 } // namespace NetworkHelper
 
 namespace NetworkHelper

@@ -36,6 +36,8 @@ int32_t GetLocalPlayerIndex();
 bool IsLocalPlayer(int32_t player);
 // True on a player who joined another player's game (no server of that game runs here).
 bool IsRemoteClient();
+// Whether this machine decides the world's state: alone or as the host.
+bool HasAuthority();
 // Sets the number that this machine's player has in a networked game.
 void SetLocalPlayerIndex(int32_t index);
 

@@ -150,9 +150,10 @@ public:
     // of properties; "ItemEntity" when it has none of them.
     static const char* ChooseEntityClass(const Item& item);
     // Places an entity of the template (or the entity given) at the cell with the block index and
-    // appends it to the placed entities; null without a template or when none could be made.
-    // Stand-in: the network announcements, the creation sound, the entity's light and creature
-    // templates come with cell editing.
+    // appends it to the placed entities; null without a template or when none could be made. At a
+    // real cell (not InvalidCellPosition) the template's "create_sound" plays and a lit template
+    // adds its static light. Stand-in: the network announcements and creature templates come
+    // with the multiplayer layer and the creature factory.
     ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
@@ -408,6 +409,35 @@ public:
     static int32_t GetPyramidBlockCount();
     static int32_t GetBuiltDeviceCount();
     static void SetBuiltDeviceCount(int32_t count);
+
+    // ---- Building and cell marks (WorldBuild.cpp) ----
+    // Builds a block of the type at the cell: an entity for a type that names an item template,
+    // water for a water type, a seed in front; a "crash_back" block replaces the wall of a cell
+    // with only a wall; with force, an "ontop" type or a cell with only a wall the block goes in
+    // front, otherwise into the back layer. Then the cell's flags, lights, passage mirroring,
+    // block instance, water and timed crash. colonyWork marks the dwarves' and the player's
+    // builds (the device count). Nothing for an index outside the table or a cell outside.
+    void BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork, bool force);
+    // BuildBlock with the block type the resource builds; nothing when it builds none.
+    void BuildResourceBlock(int32_t x, int32_t y, int32_t resourceIndex, bool colonyWork, bool force);
+    // Set once any block was built in this run of the program.
+    static bool HasBlockBeenBuilt();
+    // Whether a block of the type (the cell's front block when null) is drawn mirrored at the
+    // cell: an "align" type by its neighbour, a door by the closed sides above and below.
+    bool IsPassageMirrored(const BlockType* type, const CellPos& cell) const;
+    // A mark of a work order at the cell with the game clock and the owner value; a mark whose
+    // owner value is 0 only takes the new time and owner. Nothing outside the grid.
+    void MarkCell(const CellPos& cell, int32_t owner);
+    // A dig mark with the block's strength, unless the cell has a mark that is not done; the
+    // cell is marked either way.
+    void MarkCellForStrike(const CellPos& cell, float strength);
+    // The mark's worker is released.
+    void ReleaseCellMark(const CellPos& cell);
+    // Applies a peer's 20-byte block change (message 23: cell, block index, front flag, value,
+    // unowned flag, player) without sending it back. False, and nothing changed, for a message of
+    // another size or id, a cell outside the grid or a block index that is neither -1 nor in the
+    // table.
+    bool ApplyBlockChange(const uint8_t* data, size_t size);
 
     // ---- Ready pass (WorldReady.cpp) ----
     // Once per world start, after the world was loaded, read or generated: the neighbour shapes,
@@ -844,6 +874,9 @@ private:
     void AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, const Color3i& colour, float intensity);
     void AddWindowLight(const CellPos& cell, const BlockType& type);
     void AddItemLight(const CellPos& cell, const Item& item, int32_t kind);
+    // Takes the colony's scaffolds standing at the cell out of the world and puts one unit of
+    // their block's resource back into stock.
+    void ReturnStagingEntities(const CellPos& cell);
     // Steps of CrashBlock (WorldCrash.cpp).
     void ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);
     void DropPrizes(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);

@@ -5,11 +5,15 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -150,8 +154,21 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     if (!placed)
         return nullptr;
     placed->SetBlockIndex(blockIndex);
+    // The announcements to the peers come with the multiplayer layer.
+    const bool hasCell = !(cell == InvalidCellPosition);
+    const float size = static_cast<float>(m_grid.cellSize);
+    if (hasCell && placed->HasProperty(Prop_create_sound))
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            sounds->Play(item->properties.GetString(Prop_create_sound),
+                         vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), vec2f(0.0f, 0.0f));
     placed->OnPlaced();
     placed->SetCellXY(cell.x, cell.y);
+    if (hasCell && item->light > 0)
+    {
+        AddItemLight(cell, *item, NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
+        RebuildStaticLightsTree();
+    }
+    // Templates that name a creature become creatures once the creature factory makes them.
     m_entities->itemEntities.push_back(placed);
     return placed.Get();
 }
