@@ -145,3 +145,9 @@ void DynamicEntity::SetRandomSpeed()
     m_velocity = vec2f(Random::Float() * 160.0f - 80.0f, Random::Float() * 160.0f - 80.0f);
     m_landed = 0;
 }
+
+void DynamicEntity::FlyTo(const vec2f& target, float seconds)
+{
+    (void)seconds;
+    SetPosition(target);
+}

@@ -35,6 +35,12 @@ public:
     // A random speed from -80 to 80 on both axes (a throw out of a broken block).
     void SetRandomSpeed();
     const vec2f& GetVelocity() const { return m_velocity; }
+    // Stops the entity where it is.
+    void Stop() { m_velocity = vec2f(0.0f, 0.0f); }
+    // Sends the entity to the point over the seconds (a resource flying to whoever collects it).
+    // Stand-in: moves it there at once, until the entity's flight animation comes with the items
+    // subsystem.
+    void FlyTo(const vec2f& target, float seconds);
     // 0 free, 1 lying on furniture.
     int32_t GetRestState() const { return m_restState; }
     void SetRestState(int32_t state) { m_restState = state; }

@@ -401,6 +401,8 @@ public:
     // one was already queued, else 0 (WorldCrash.cpp).
     int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
     std::vector<WorldCellEffect>& GetCellEffects() { return m_edits.cellEffects; }
+    // Lets the sound anchored at the cell go (it fades out in the next frame update).
+    void ReleaseSoundAnchor(int32_t x, int32_t y);
     // Wakes the water of the eight neighbours of the cell.
     void WakeWaterAround(int32_t x, int32_t y);
     // Blocks destroyed by the colony since the world object was made (not saved).
@@ -480,6 +482,20 @@ public:
     {
         return DropResourcesAt(out, resourceIndex, -1, count, x, y, restState);
     }
+    // Queues the cell of a dropped (or a moving) entity for the peers, once per cell: in a game of
+    // the older network layer with a lobby, or with force in any network game.
+    void QueueDropCell(int32_t x, int32_t y, bool force);
+    void QueueDynamicCell(int32_t x, int32_t y, bool force);
+    std::vector<CellPos>& GetDropCellQueue() { return m_edits.dropCells; }
+    std::vector<CellPos>& GetDynamicCellQueue() { return m_edits.dynamicCells; }
+    // Pulls the settled dropped resources lying at the cell toward the target, at most maximum of
+    // them: each resource index goes to resources, and a resource that comes in a container takes
+    // one container from stock (listed in containers; skipped when none is in stock). Each entity
+    // taken stops, and vanishes after 0.2 s.
+    void CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
+                          int32_t maximum, const vec2f& target);
+    // The cell of a world point (floor of the point over the cell size).
+    CellPos PointToCell(const vec2f& point) const;
     // One dropped entity of the resource at the point, appended to the dropped entities; null for
     // an unknown resource.
     DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant);

@@ -22,6 +22,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLights.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -106,6 +107,13 @@ int32_t World::AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, in
             return static_cast<int32_t>(effects.size());
     effects.push_back(WorldCellEffect{gridIndex, slow, landed, row});
     return 0;
+}
+
+void World::ReleaseSoundAnchor(int32_t x, int32_t y)
+{
+    for (WorldSoundAnchor& anchor : m_frame->soundAnchors)
+        if (anchor.x == x && anchor.y == y)
+            anchor.release = 1;
 }
 
 void World::WakeWaterAround(int32_t x, int32_t y)
@@ -337,7 +345,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     {
         // What lay on the table falls; the rooms lose the table once rooms keep furniture.
         for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
-            if (entity->GetRestState() == 1 && entity->GetTransform()->GetCell() == vec2i(x, y))
+            if (entity->GetRestState() == 1 && PointToCell(entity->GetTransform()->GetPosition()) == cell)
             {
                 entity->SetRestState(0);
                 entity->SetRandomSpeed();
@@ -381,6 +389,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     SendGlobalEvent(HashString("World_CrashBlock"), Arguments2<vec2i, int32_t>(vec2i(x, y), chosenIndex));
     if (m_level.running.digHistorySwitch && diggerId != 0)
         CountDeepDigs();
+    ReleaseSoundAnchor(x, y);
     Water::ActivateCell(*this, cell);
 
     if ((front && front->HasProperty(Prop_resource)) || (back && back->HasProperty(Prop_resource)))

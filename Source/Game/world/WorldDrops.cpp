@@ -2,16 +2,20 @@
 // that fly off, fall and wait to be collected.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/Config.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -59,7 +63,11 @@ DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& p
     entity->SetVariant(variant);
     entity->SetPosition(position);
     AddDroppedEntity(entity.Get());
-    // Announcing the drop to the peers comes with the multiplayer layer.
+    if (NetNotifyFlag)
+    {
+        const CellPos cell = PointToCell(position);
+        QueueDropCell(cell.x, cell.y, true);
+    }
     return entity.Get();
 }
 
@@ -177,4 +185,59 @@ std::vector<DynamicEntity*>& World::DropResourceAtCell(std::vector<DynamicEntity
     const float size = static_cast<float>(m_grid.cellSize);
     return DropResourcesAt(out, resourceIndex, -1, 1, static_cast<float>(x) * size + static_cast<float>(m_grid.cellSize / 2),
                            static_cast<float>(y) * size + static_cast<float>(m_grid.cellSize / 2), 0);
+}
+
+namespace
+{
+void QueueCellOnce(std::vector<CellPos>& queue, int32_t x, int32_t y, bool force)
+{
+    const Game* game = Game::InstanceIfExists();
+    if (!game || !(game->IsNetworkPeerWithLobby() || (force && game->IsNetworkGame())))
+        return;
+    const CellPos cell{x, y};
+    if (std::find(queue.begin(), queue.end(), cell) == queue.end())
+        queue.push_back(cell);
+}
+} // namespace
+
+CellPos World::PointToCell(const vec2f& point) const
+{
+    const float size = static_cast<float>(m_grid.cellSize > 0 ? m_grid.cellSize : 1);
+    return CellPos{static_cast<int32_t>(std::floor(point.x / size)), static_cast<int32_t>(std::floor(point.y / size))};
+}
+
+void World::QueueDropCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dropCells, x, y, force); }
+
+void World::QueueDynamicCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dynamicCells, x, y, force); }
+
+void World::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
+                             int32_t maximum, const vec2f& target)
+{
+    constexpr float kFlightSeconds = 0.2f;
+    int32_t taken = 0;
+    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+    {
+        if (taken >= maximum)
+            break;
+        // Entities still flying, on their way to someone or already leaving are skipped; the
+        // fights and the creatures that carry resources come with the creatures.
+        if (entity->IsDestroyed() || !entity->IsLanded() || entity->GetLifeTime() >= 0.0f ||
+            !(PointToCell(entity->GetTransform()->GetPosition()) == CellPos{x, y}))
+            continue;
+        const VoduvResource* resource = GetResource(entity->GetResource());
+        if (!resource)
+            continue;
+        if (resource->linkedResource >= 0)
+        {
+            if (GetStockCount(resource->linkedResource) <= 0)
+                continue;
+            ChangeResourceStock(resource->linkedResource, -1, false);
+            containers.push_back(resource->linkedResource);
+        }
+        resources.push_back(entity->GetResource());
+        entity->Stop();
+        entity->FlyTo(target, kFlightSeconds);
+        entity->SetLifeTime(kFlightSeconds);
+        ++taken;
+    }
 }

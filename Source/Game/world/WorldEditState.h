@@ -42,6 +42,10 @@ struct WorldEditState
     std::vector<WorldCellEffect> cellEffects;
     // Blocks destroyed by the colony since the world object was made.
     int32_t dugBlocks = 0;
+    // Cells of dropped and of moving entities for the peers of the older network layer, each
+    // pair once.
+    std::vector<CellPos> dropCells;
+    std::vector<CellPos> dynamicCells;
     // Set by the ready pass.
     uint8_t ready = 0;
     uint8_t creatureTemplates = 1;

@@ -134,4 +134,32 @@ TEST_F(WorldDropsTest, UnitsAtAPoint)
     const float size = static_cast<float>(world.GetCellSize());
     EXPECT_EQ(out.back()->GetTransform()->GetPosition(), vec2f(1.5f * size, 2.5f * size));
 }
+TEST_F(WorldDropsTest, CollectingSettledResourcesAtACell)
+{
+    std::vector<DynamicEntity*> out;
+    const float centre = 2.5f * static_cast<float>(world.GetCellSize());
+    world.DropResourcesAt(out, ResourceIndex("coal"), -1, 3, centre, centre, 0);
+    world.DropResourcesAt(out, ResourceIndex("water"), -1, 2, centre, centre, 0);
+    world.DropResourcesAt(out, ResourceIndex("gem"), -1, 1, 10.0f, 10.0f, 0);
+    for (DynamicEntity* e : out)
+        e->SetLanded(true);
+    out[1]->SetLanded(false); // still flying
+    world.GetResource(ResourceIndex("bucket"))->SetStockCount(1);
+    std::vector<int32_t> resources;
+    std::vector<int32_t> containers;
+    world.CollectDroppedAt(2, 2, resources, containers, 10, vec2f(0.0f, 0.0f));
+    // The second water finds no bucket left in stock; the gem lies elsewhere.
+    EXPECT_EQ(resources, (std::vector<int32_t>{ResourceIndex("coal"), ResourceIndex("coal"), ResourceIndex("water")}));
+    EXPECT_EQ(containers, (std::vector<int32_t>{ResourceIndex("bucket")}));
+    EXPECT_EQ(world.GetStockCount(ResourceIndex("bucket")), 0);
+    EXPECT_FLOAT_EQ(out[0]->GetLifeTime(), 0.2f);
+    EXPECT_LT(out[4]->GetLifeTime(), 0.0f);
+    // Those taken are not taken again; the maximum holds.
+    resources.clear();
+    out[1]->SetLanded(true);
+    world.CollectDroppedAt(2, 2, resources, containers, 0, vec2f(0.0f, 0.0f));
+    EXPECT_TRUE(resources.empty());
+    world.CollectDroppedAt(2, 2, resources, containers, 5, vec2f(0.0f, 0.0f));
+    EXPECT_EQ(resources, (std::vector<int32_t>{ResourceIndex("coal")}));
+}
 } // namespace
