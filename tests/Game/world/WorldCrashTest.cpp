@@ -3,6 +3,8 @@
 // message and the rewards of the colony.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -44,7 +46,8 @@ const char* const kCrashBlocks = R"(
     <block name="chairblock" resource="chair" properties="back_voduv_oncrash,lost=5"/>
     <block name="stoolblock" resource="chair" properties="back_voduv_oncrash"/>
     <block name="crystal" resource="stone" properties="spawn_resource"/>
-    <block name="coiner" properties="drop_money_chance=5"/>)";
+    <block name="coiner" properties="drop_money_chance=5"/>
+    <block name="desk" properties="table"/>)";
 
 class WorldCrashTest : public WorldDataTest
 {
@@ -364,5 +367,27 @@ TEST_F(WorldCrashTest, TheLastOreAndTheTenthPyramidBlock)
     Front(6, 6, "pyramid");
     Dig(6, 6);
     EXPECT_TRUE(Store::IsAchievementSet("ACH_PERSISTENCE"));
+}
+TEST_F(WorldCrashTest, AnEntityGoesInsteadOfTheBlockAndATableDropsWhatLiesOnIt)
+{
+    Ref<Item> crate(new Item());
+    crate->name = HashString("crate");
+    Front(2, 2, "rock");
+    ItemEntity* entity = world.CreateItemEntity(crate.Get(), CellPos{2, 2}, nullptr, -1);
+    ASSERT_NE(entity, nullptr);
+    world.CrashBlock(2, 2, -1, 1, entity->GetIdentifier(), false, true);
+    EXPECT_TRUE(entity->IsDestroyed());
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("rock")) << "the block stays";
+    EXPECT_TRUE(world.GetDroppedEntities().empty());
+
+    Front(4, 4, "desk");
+    std::vector<DynamicEntity*> lying;
+    const float centre = 4.5f * static_cast<float>(world.GetCellSize());
+    world.DropResourcesAt(lying, ResourceIndex("wood"), -1, 2, centre, centre, 1);
+    world.DropResourcesAt(lying, ResourceIndex("wood"), -1, 1, centre + 80.0f, centre, 1);
+    Dig(4, 4);
+    EXPECT_EQ(lying[0]->GetRestState(), 0);
+    EXPECT_EQ(lying[1]->GetRestState(), 0);
+    EXPECT_EQ(lying[2]->GetRestState(), 1) << "it lies on another cell";
 }
 } // namespace
