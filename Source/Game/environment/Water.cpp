@@ -46,6 +46,29 @@ bool HasWaterUnitAt(const World& world, const vec2i& unit)
         return false;
     return GetWaterLevel(world, CellPos{unit.x, row}) > unit.y % 5;
 }
+void SetCellWater(World& world, const CellPos& cell, int32_t fifths)
+{
+    WorldCell* c = world.GetCell(cell);
+    if (!c)
+        return;
+    const int32_t n = fifths < 0 ? 0 : (fifths > 5 ? 5 : fifths);
+    c->water = static_cast<uint8_t>((c->water & ~0x1F) | ((1 << n) - 1));
+}
+
+void RaiseCellWater(World& world, const CellPos& cell) { SetCellWater(world, cell, GetWaterLevel(world, cell) + 1); }
+
+namespace
+{
+int32_t s_activations = 0;
+}
+
+void ActivateCell(World& world, const CellPos& cell)
+{
+    if (world.IsInside(cell))
+        ++s_activations;
+}
+
+int32_t GetActivationCount() { return s_activations; }
 } // namespace Water
 
 namespace Water

@@ -99,12 +99,6 @@ void World::ReloadVisuals()
     Parallax::Instance()->Load(this);
 }
 
-void World::OnWorldReady()
-{
-    CarveBackgroundCaves();
-    RebuildStaticLightsTree();
-}
-
 void World::CarveBackgroundCaves()
 {
     std::vector<BackgroundCell>& records = m_background.records;

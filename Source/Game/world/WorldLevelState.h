@@ -56,6 +56,8 @@ struct CellMark
     float shownStrength = 0.0f;
     float strikeDelay = 0.0f;
     float sinceStrike = 0.0f;
+    // The dwarf working the mark (not saved); 0 once released.
+    int32_t worker = 0;
 };
 
 // The world's own running state of the state block, in one place for the writer and the reader.
