@@ -350,9 +350,6 @@ public:
     // are removed where the cells allow it (flag 0x800, or 0x100 with alsoRoomCells, or all with
     // clearAllWalls). True when anything was carved.
     bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells, bool clearAllWalls);
-    // The world's ready set-up after a generation: the background caves and the static lights'
-    // tree.
-    void OnWorldReady();
     uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
     void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
     uint64_t GetStartObjectId() const { return m_level.startObjectId; }
@@ -468,10 +465,11 @@ public:
     bool ApplyBlockChange(const uint8_t* data, size_t size);
 
     // ---- Ready pass (WorldReady.cpp) ----
-    // Once per world start, after the world was loaded, read or generated: the neighbour shapes,
-    // grass marks, block objects and pictures, static lights, block instances, frozen water and
-    // the entities that stand for blocks of the whole grid, then the start and shop cells. The
-    // editor's world (IsEditorWorld) skips grass, water, block instances and creatures.
+    // Once per world start, after the world was loaded, read or generated: the background caves,
+    // the neighbour shapes, grass marks, block objects and pictures, static lights, block
+    // instances, frozen water and the entities that stand for blocks of the whole grid, then the
+    // start and shop cells. The editor's world (IsEditorWorld) skips grass, water, block instances
+    // and creatures.
     void OnWorldReady();
     bool IsReady() const { return m_edits.ready != 0; }
     // Grass can grow on the cell: its front block, else its back block, is dirt (or based on
