@@ -2,6 +2,10 @@
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/hud/UIDrawBewareBehaviour.h"
+#include "Source/Game/hud/UIDrawRadiusBehaviour.h"
+#include "Source/Game/hud/UIDrawRectBehaviour.h"
+#include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -9,7 +13,10 @@
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
@@ -31,13 +38,20 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
+    {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
+    {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
+    {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
+    {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
+    {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
 };
 
 const Registration kGameObjects[] = {
