@@ -1,11 +1,14 @@
 // The registry of the world's attackable objects (creatures, dwarves, buildings that can be hurt).
-// Stand-in: nothing registers with it yet, so its queries find nothing; the registry, its spatial
-// queries and the attack rules come with combat.
+// Stand-in: nothing registers with it yet, so its queries find nothing; it holds the sprites of the
+// order marks. The registry, its spatial queries and the attack rules come with combat.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/render/Sprite.h"
+#include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 
+#include <array>
 #include <cstdint>
 
 class BBox;
@@ -19,4 +22,26 @@ public:
         (void)box, (void)groupMask;
         return nullptr;
     }
+
+    // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
+    // loaded on first use; null for another kind or a picture that does not load.
+    Sprite* GetMarkSprite(int32_t kind)
+    {
+        static constexpr const char* kPictures[] = {"gfx/extra/target", "gfx/extra/scissors", "gfx/extra/lasso",
+                                                    "gfx/extra/release"};
+        if (kind < 0 || kind >= static_cast<int32_t>(m_markSprites.size()))
+            return nullptr;
+        Ref<Sprite>& sprite = m_markSprites[static_cast<size_t>(kind)];
+        if (!sprite)
+        {
+            sprite = Ref<Sprite>(new Sprite());
+            if (!sprite->SetImage(std::string(kPictures[kind])))
+                m_markFailed[static_cast<size_t>(kind)] = true;
+        }
+        return m_markFailed[static_cast<size_t>(kind)] ? nullptr : sprite.Get();
+    }
+
+private:
+    std::array<Ref<Sprite>, 4> m_markSprites;
+    std::array<bool, 4> m_markFailed{};
 };

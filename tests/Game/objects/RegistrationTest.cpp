@@ -2,9 +2,11 @@
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
 #include "Source/Game/hud/UIDrawRectBehaviour.h"
+#include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
@@ -45,12 +47,14 @@ const Registration kBehaviours[] = {
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
     {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
     {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
     {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
+    {"UITimerBehaviour", typeid(UITimerBehaviour)},
     {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
 };
 
