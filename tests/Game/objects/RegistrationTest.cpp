@@ -6,6 +6,7 @@
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
 #include "Source/Game/hud/UIDrawRectBehaviour.h"
+#include "Source/Game/hud/UIDwarfActionBehaviour.h"
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
@@ -54,6 +55,7 @@ const Registration kBehaviours[] = {
     {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
     {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
     {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
+    {"UIDwarfActionBehaviour", typeid(UIDwarfActionBehaviour)},
     {"UITimerBehaviour", typeid(UITimerBehaviour)},
     {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
 };
