@@ -8,6 +8,7 @@
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/PathUtils.h"
 #include "framework/engImage.h"
 
 #include <cmath>
@@ -37,7 +38,8 @@ void BlinkEntityBehaviour::Awake()
         m_frequency = ReadNumber(GetParam(HashString("frequency")));
     if (m_frequency == 0.0f)
         m_frequency = kDefaultFrequency;
-    if (!m_imageName.empty())
+    // The picture's name comes from data: only a relative path inside the data folders is loaded.
+    if (!m_imageName.empty() && PathUtils::IsRelativeInside(std::string_view(m_imageName.c_str())))
     {
         m_image = std::make_unique<engImage>();
         m_image->Load(std::string(m_imageName));

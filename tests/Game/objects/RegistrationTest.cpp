@@ -7,6 +7,7 @@
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
 #include "Source/Game/hud/UIDrawRectBehaviour.h"
 #include "Source/Game/hud/UIDwarfActionBehaviour.h"
+#include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
@@ -56,6 +57,7 @@ const Registration kBehaviours[] = {
     {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
     {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
     {"UIDwarfActionBehaviour", typeid(UIDwarfActionBehaviour)},
+    {"UISpeakerBehaviour", typeid(UISpeakerBehaviour)},
     {"UITimerBehaviour", typeid(UITimerBehaviour)},
     {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
 };
