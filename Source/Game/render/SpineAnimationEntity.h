@@ -9,6 +9,7 @@
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
 
 #include <memory>
 #include <string_view>
@@ -37,10 +38,12 @@ public:
         ++m_draws;
     }
 
-    // Poses the data in its setup pose (null: no skeleton).
-    void SetSkeletonData(std::shared_ptr<Skel::SkeletonData> data)
+    // Takes the skeleton data and, when posed, a skeleton of it in its setup pose (null data: no
+    // skeleton). Unposed, the data's bones are named while none of them resolves.
+    void SetSkeletonData(std::shared_ptr<Skel::SkeletonData> data, bool posed = true)
     {
-        m_skeleton = data ? std::make_unique<Skel::Skeleton>(std::move(data)) : nullptr;
+        m_skeleton = data && posed ? std::make_unique<Skel::Skeleton>(data) : nullptr;
+        m_data = std::move(data);
         if (m_skeleton)
             m_skeleton->UpdateWorldTransform();
     }
@@ -48,13 +51,13 @@ public:
     Skel::Skeleton* GetSkeleton() const { return m_skeleton.get(); }
     // The bone of that exact name; null without it or without a skeleton.
     Skel::Bone* FindBone(std::string_view name) const { return m_skeleton ? m_skeleton->FindBone(name) : nullptr; }
-    // The names of the skeleton's bones in its order; empty without a skeleton.
+    // The names of the skeleton data's bones in its order; empty without data.
     std::vector<String> GetBoneNames() const
     {
         std::vector<String> names;
-        if (m_skeleton)
-            for (const Skel::Bone& bone : m_skeleton->GetBones())
-                names.emplace_back(bone.data->name);
+        if (m_data)
+            for (const Skel::BoneData& bone : m_data->bones)
+                names.emplace_back(bone.name);
         return names;
     }
     // Shows the skin of that name; false, with the skin unchanged, when the skeleton has none.
@@ -70,6 +73,14 @@ public:
     int GetSkinChangeCount() const { return m_skinChanges; }
     void SetScale(float scale) { m_scale = scale; }
     float GetScale() const { return m_scale; }
+    // The "scale" and "mirror" settings of the skeleton's resource.
+    float GetResourceScale() const { return m_resourceScale; }
+    bool IsResourceMirrored() const { return m_resourceMirrored; }
+    void SetResourceSettings(float scale, bool mirrored)
+    {
+        m_resourceScale = scale;
+        m_resourceMirrored = mirrored;
+    }
     void SetHidden(bool hidden) { m_hidden = hidden; }
     bool IsHidden() const { return m_hidden; }
 
@@ -90,9 +101,12 @@ private:
     int m_updates = 0;
     vec2f m_lastDrawn{0.0f, 0.0f};
     int m_draws = 0;
+    std::shared_ptr<Skel::SkeletonData> m_data;
     std::unique_ptr<Skel::Skeleton> m_skeleton;
     String m_skin;
     int m_skinChanges = 0;
     float m_scale = 1.0f;
     bool m_hidden = false;
+    float m_resourceScale = 1.0f;
+    bool m_resourceMirrored = false;
 };

@@ -2,6 +2,7 @@
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
@@ -47,6 +48,7 @@ const Registration kBehaviours[] = {
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
