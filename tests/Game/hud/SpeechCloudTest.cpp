@@ -7,6 +7,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "core/Config.h"
+#include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,8 @@ TEST_F(SpeechCloudTest, APictureCloudIsDrawnOnlyWhereDetailsShowYetItsTimeRuns)
 {
     engine.AddPicture(u"gfx/ui/gold", 60, 40);
     engine.AddPicture(u"gfx/ui/cloud", 100, 80);
+    engine.existing.insert(u"gfx/ui/gold.png");
+    engine.existing.insert(u"gfx/ui/cloud.png");
     voice->Say(String("want"));
     EXPECT_EQ(voice->GetCurrent(), 3);
     ASSERT_NE(voice->GetIconImage(), nullptr);
@@ -138,7 +141,27 @@ TEST_F(SpeechCloudTest, APictureCloudIsDrawnOnlyWhereDetailsShowYetItsTimeRuns)
     EXPECT_TRUE(Helper::Instance()->GetHints().empty());
     voice->Render();
     EXPECT_EQ(Render::Instance()->GetItems(98).size(), 1u);
-    Render::Instance()->ClearLayer(98);
+    // The cloud, 50 units wide in its picture's proportions, lit by the world at the speaker's
+    // point; then the picture, 30 units wide, 5 units above the point.
+    RecordingRenderEngine recorder;
+    recorder.pictures = engine.pictures;
+    recorder.existing = engine.existing;
+    engSetEngine(&recorder);
+    Render::Instance()->DrawLayers(0, 98, nullptr);
+    engSetEngine(&engine);
+    std::vector<std::string> draws;
+    for (const std::string& call : recorder.calls)
+        if (call.rfind("SetColor", 0) != 0)
+            draws.push_back(call);
+    ASSERT_EQ(draws.size(), 2u);
+    const vec2f p(speaker->GetTransform()->GetPosition().x + world.GetCameraOffset().x,
+                  speaker->GetTransform()->GetPosition().y - 30.0f + world.GetCameraOffset().y);
+    char cloud[96];
+    std::snprintf(cloud, sizeof cloud, "DrawQuadTextured 1 %.7g %.7g ", double(p.x - 25.0f), double(p.y - 20.0f));
+    EXPECT_EQ(draws[0].rfind(cloud, 0), 0u) << draws[0];
+    char icon[96];
+    std::snprintf(icon, sizeof icon, "DrawImageRotated 2 %.7g %.7g 0 0.5 0.5 0", double(p.x), double(p.y - 5.0f));
+    EXPECT_EQ(draws[1], icon);
 
     // Zoomed out so far that details are hidden: nothing drawn, but the time runs on.
     Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 0.3f);
