@@ -4,6 +4,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/render/Render.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
+#include "tests/Game/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,42 @@ TEST_F(BlinkTest, AnObjectWithoutPictureBlinksInvisiblyAndRemovesItself)
     const float gone = RunUntilGone(*creature, 0.1f, 5.0f);
     EXPECT_GT(gone, 0.9f);
     EXPECT_LT(gone, 1.6f);
+}
+
+TEST_F(BlinkTest, AnObjectWithAPictureShowsItOverItsCellWhileOn)
+{
+    RecordingRenderEngine engine;
+    engSetEngine(&engine);
+    engine.AddPicture(u"gfx/extra/blink", 16, 16);
+    engine.existing.insert(u"gfx/extra/blink.png");
+    static rendertest::LightGridWorld world;
+    world.view.cameraOffset = vec2f(10.4f, -20.6f);
+    IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return &world; });
+
+    auto* creature = new GameObject(String("creature"), true, false);
+    creature->GetTransform()->SetCell(3, 2);
+    BlinkEntityBehaviour* blink = Attach(*creature, R"(<mob_blink_image value="gfx/extra/blink"/>)");
+    creature->Update(0.1f);
+    ASSERT_TRUE(blink->IsOn());
+    ASSERT_NE(blink->GetImage(), nullptr);
+    blink->Render();
+    ASSERT_EQ(Render::Instance()->GetItems(98).size(), 1u);
+    engine.calls.clear();
+    Render::Instance()->DrawLayers(0, 98, nullptr);
+    // One cell wide (the world's cells are 60) at the cell, the camera offset rounded.
+    std::string square;
+    for (const std::string& call : engine.calls)
+        if (call.rfind("DrawQuadTextured", 0) == 0)
+            square = call;
+    EXPECT_EQ(square.rfind("DrawQuadTextured 1 190 99 ", 0), 0u) << square;
+    EXPECT_NE(square.find(" 250 159 "), std::string::npos) << square;
+
+    // Off: nothing.
+    while (blink->IsOn())
+        creature->Update(0.1f);
+    blink->Render();
+    EXPECT_TRUE(Render::Instance()->GetItems(98).empty());
+    IRenderWorld::SetCurrentSource(nullptr);
+    delete creature;
+    engSetEngine(nullptr);
 }
