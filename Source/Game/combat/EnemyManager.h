@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
-#include "Source/Game/render/Sprite.h"
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 
@@ -12,10 +11,14 @@
 #include <cstdint>
 
 class BBox;
+class Sprite;
 
 class EnemyManager : public IInstance<EnemyManager>
 {
 public:
+    EnemyManager();
+    ~EnemyManager() override;
+
     // A live object inside the box whose group mask shares a bit with the mask; null when none.
     IEnemyBase* FindLiveInBox(const BBox& box, uint32_t groupMask) const
     {
@@ -25,21 +28,7 @@ public:
 
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.
-    Sprite* GetMarkSprite(int32_t kind)
-    {
-        static constexpr const char* kPictures[] = {"gfx/extra/target", "gfx/extra/scissors", "gfx/extra/lasso",
-                                                    "gfx/extra/release"};
-        if (kind < 0 || kind >= static_cast<int32_t>(m_markSprites.size()))
-            return nullptr;
-        Ref<Sprite>& sprite = m_markSprites[static_cast<size_t>(kind)];
-        if (!sprite)
-        {
-            sprite = Ref<Sprite>(new Sprite());
-            if (!sprite->SetImage(std::string(kPictures[kind])))
-                m_markFailed[static_cast<size_t>(kind)] = true;
-        }
-        return m_markFailed[static_cast<size_t>(kind)] ? nullptr : sprite.Get();
-    }
+    Sprite* GetMarkSprite(int32_t kind);
 
 private:
     std::array<Ref<Sprite>, 4> m_markSprites;

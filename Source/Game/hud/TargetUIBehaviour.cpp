@@ -8,6 +8,7 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/IRenderWorld.h"
+#include "Source/Game/render/Sprite.h"
 
 REGISTER_GAME_BEHAVIOUR(TargetUIBehaviour)
 
