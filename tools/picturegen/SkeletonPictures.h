@@ -1,5 +1,5 @@
-// The pictures of the shipped skeletons (content/gfx/spine): a bird, a flight of bats and the
-// test skeleton, one picture per attachment.
+// The pictures of the shipped skeletons (content/gfx/spine): a bird, a flight of bats, the test
+// skeleton, a walking figure and a hanging lantern, one picture per attachment.
 #pragma once
 
 #include "tools/picturegen/Pictures.h"
@@ -44,6 +44,9 @@ inline std::vector<Output> SkeletonOutputs()
     const uint8_t beak[3] = {240, 190, 40}, bat[3] = {70, 50, 90}, batEdge[3] = {25, 15, 35};
     const uint8_t membrane[3] = {110, 90, 120};
     const uint8_t red[3] = {220, 30, 30}, green[3] = {30, 200, 50}, blue[3] = {40, 70, 230};
+    const uint8_t cloth[3] = {60, 110, 160}, clothEdge[3] = {25, 45, 70}, skin[3] = {225, 180, 140};
+    const uint8_t skinEdge[3] = {120, 80, 50}, iron[3] = {150, 155, 165}, ironEdge[3] = {60, 62, 70};
+    const uint8_t flame[3] = {255, 210, 96};
 
     // The bird's head looks right: a round head with a beak at its right edge.
     Picture head = Ellipse(12, 12, brown, darkBrown);
@@ -63,6 +66,16 @@ inline std::vector<Output> SkeletonOutputs()
         {"gfx/spine/test/box.png", Square(16, red), {}},
         {"gfx/spine/test/flag.png", Square(16, green), {}},
         {"gfx/spine/test/tail.png", Square(16, blue), {}},
+        // The figure's limbs lie along their bones (the width runs from joint to end).
+        {"gfx/spine/figure/torso.png", Ellipse(22, 16, cloth, clothEdge), {}},
+        {"gfx/spine/figure/torso_iron.png", Ellipse(22, 16, iron, ironEdge), {}},
+        {"gfx/spine/figure/head.png", Ellipse(14, 14, skin, skinEdge), {}},
+        {"gfx/spine/figure/arm.png", Polygon(14, 6, {{0, 1}, {14, 0}, {14, 6}, {0, 5}}, skin, skinEdge), {}},
+        {"gfx/spine/figure/leg.png", Polygon(20, 7, {{0, 0}, {20, 1}, {20, 6}, {0, 7}}, clothEdge, kBlack), {}},
+        {"gfx/spine/lantern/chain.png", Polygon(18, 4, {{0, 0}, {18, 0}, {18, 4}, {0, 4}}, iron, ironEdge), {}},
+        {"gfx/spine/lantern/lamp.png", Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, flame, ironEdge), {}},
+        {"gfx/spine/lantern/lamp_green.png", Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, green, ironEdge), {}},
+        {"gfx/spine/lantern/glow.png", Ellipse(28, 28, flame, flame), {}},
     };
 }
 } // namespace picturegen

@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
@@ -42,6 +43,9 @@ String Game::ChooseLevelFile(int32_t level)
 void Game::StartLevel(bool initialLoad, bool customWorld)
 {
     StopAmbientSounds();
+    // The skeletons' pictures load again as the new world draws them.
+    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
+        skeletons->UnloadImages();
     CharLevels::Instance()->SetLevel(1);
     m_siegeMode = 0;
     SetNetworkMode(kNetworkAlone);

@@ -5,12 +5,14 @@
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
-#include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Tarnex/libs/skeleton/Bone.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Random.h"
 
@@ -75,10 +77,9 @@ SpineAnimationEntity* RandomBoneDamage::CurrentSkeleton() const
 {
     const auto* creature = dynamic_cast<const AI*>(GetOwner());
     IAnimation* animation = creature ? creature->GetCurrentAnimation() : nullptr;
-    if (!animation || animation->GetKind() != IAnimation::kSkeletalAnimation)
-        return nullptr;
-    auto* holder = dynamic_cast<ISpineEntityable*>(animation);
-    return holder ? holder->GetSpineEntity() : nullptr;
+    // Only the skeleton adapter counts; other animations, whatever kind they report, carry no bones.
+    auto* adapter = dynamic_cast<SpineAniWrapper*>(animation);
+    return adapter ? adapter->GetInstance() : nullptr;
 }
 
 vec2f RandomBoneDamage::BonePoint(const SpineAnimationEntity& entity, const Skel::Bone& bone) const
@@ -86,8 +87,9 @@ vec2f RandomBoneDamage::BonePoint(const SpineAnimationEntity& entity, const Skel
     const auto* creature = dynamic_cast<const AI*>(GetOwner());
     const float s = creature ? creature->GetScale() : 1.0f;
     const float f = creature ? static_cast<float>(creature->GetFacing()) : 1.0f;
-    const float k = entity.GetResourceScale();
-    const float sign = entity.IsResourceMirrored() ? -f : f;
+    const SpineAnimation* resource = entity.GetResource();
+    const float k = resource ? resource->scale : 1.0f;
+    const float sign = resource && resource->mirror ? -f : f;
     const vec2f& position = GetTransform()->GetPosition();
     return vec2f(position.x + s * (k * (sign * bone.worldX)), position.y + s * (k * bone.worldY));
 }
@@ -100,13 +102,13 @@ void RandomBoneDamage::Start()
     if (entity)
     {
         m_skeleton = Ref<SpineAnimationEntity>(entity);
-        std::vector<String> names = entity->GetBoneNames();
+        std::vector<std::string> names = entity->GetBoneNames();
         const String effect = GetParam(HashString("effect"));
         const vec2f origin(0.0f, 0.0f);
         for (int32_t pass = 0; pass < count && !names.empty(); ++pass)
         {
             const auto k = static_cast<size_t>(Random::Int(static_cast<int>(names.size())));
-            Skel::Bone* bone = entity->FindBone(std::string_view(names[k].c_str()));
+            Skel::Bone* bone = entity->FindBone(names[k]);
             names.erase(names.begin() + static_cast<std::ptrdiff_t>(k));
             m_bones.push_back(bone);
             if (!bone)

@@ -61,7 +61,7 @@ void UIDwarfActionBehaviour::Update(float dt)
     if (!m_entity)
         return;
     const GameObject* owner = GetOwner();
-    m_entity->SetHidden(!owner || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()));
+    m_entity->SetOffScreen(!owner || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()));
     if (m_dirty && m_visible)
     {
         if (const char* skin = SkinOf(m_actionId))

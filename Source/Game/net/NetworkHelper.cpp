@@ -9,6 +9,7 @@ Role s_role = Role::Alone;
 int32_t s_localPlayer = -1;
 int32_t s_gameNetworkMode = 0;
 bool s_hlkClient = false;
+bool s_hlkClientSetUp = false;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
@@ -16,6 +17,9 @@ void SetRole(Role role) { s_role = role; }
 bool IsHlkGameRunning() { return s_hlkClient && s_gameNetworkMode == 2; }
 
 void SetHlkClientExists(bool exists) { s_hlkClient = exists; }
+bool HlkClientExists() { return s_hlkClient; }
+void SetHlkClientSetUp(bool setUp) { s_hlkClientSetUp = setUp; }
+bool IsHlkClientSetUp() { return s_hlkClientSetUp; }
 
 void SetGameNetworkMode(int32_t mode) { s_gameNetworkMode = mode; }
 

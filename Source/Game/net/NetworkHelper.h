@@ -29,6 +29,11 @@ void SetGameNetworkMode(int32_t mode);
 // The client of the second network layer tells whether it exists (it is made and destroyed
 // above this layer).
 void SetHlkClientExists(bool exists);
+bool HlkClientExists();
+// The running game's flag that a client game of the second network layer has been set up, which
+// the game hands over whenever it changes.
+void SetHlkClientSetUp(bool setUp);
+bool IsHlkClientSetUp();
 int32_t GetGameNetworkMode();
 // This machine's player index; -1 when it takes part in no networked game.
 int32_t GetLocalPlayerIndex();

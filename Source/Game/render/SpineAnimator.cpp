@@ -1,15 +1,165 @@
-// The skeletal-animation catalogue.
+// The skeletal-animation catalogue: loading, look-ups, instances and their per-frame update.
 #include "Source/Game/render/SpineAnimator.h"
 
+#include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/ModDataSources.h"
 #include "core/UpdateTrace.h"
+#include "core/XmlParam.h"
+#include "framework/engTextFile.h"
+#include "framework/engXml.h"
 
-Ref<SpineAnimationEntity> SpineAnimator::CreateEntity(const HashString& name, int32_t flag) const
+#include <algorithm>
+#include <string_view>
+#include <tinyxml.h>
+
+
+SpineAnimator::SpineAnimator() { Load(); }
+
+SpineAnimator::~SpineAnimator()
 {
-    (void)flag;
-    if (!FindAnimation(name))
-        return Ref<SpineAnimationEntity>();
-    return Ref<SpineAnimationEntity>(new SpineAnimationEntity(name.Text()));
+    m_equipSkins.clear();
+    m_entities.clear();
+    m_resources.clear();
 }
 
-void SpineAnimator::Update(float dt) { UpdateTrace::Record("SpineAnimator", dt); }
+void SpineAnimator::Load()
+{
+    LoadEquipSkins();
+    m_resources.clear();
+    engXml document;
+    ModDataSources game;
+    game.LoadMerged(String(), false);
+    game.LoadAll(document, kDataKind);
+    ModDataSources::LoadEnabledMods(document, kDataKind);
+    const TiXmlElement* root = document.GetRoot().Element();
+    if (root)
+        LoadFrom(root);
+}
+
+void SpineAnimator::LoadFrom(const TiXmlElement* root)
+{
+    const TiXmlElement* list = XmlParam::FindByPath(root, "animations");
+    // The document's root may itself be the list.
+    if (!list && root && std::string_view(root->Value()) == "animations")
+        list = root;
+    if (!list)
+        return;
+    for (const TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement())
+    {
+        if (e->FirstChildElement("disabled"))
+            continue;
+        Ref<SpineAnimation> resource(new SpineAnimation());
+        resource->LoadFromXml(e);
+        m_resources.push_back(resource);
+    }
+}
+
+void SpineAnimator::LoadEquipSkins()
+{
+    m_equipSkins.clear();
+    engTextFile file(std::string(kEquipSkinsFile), engFile::kRead);
+    if (!file.IsOpen())
+        return;
+    std::string text, line;
+    while (!file.IsEOF())
+    {
+        file.ReadLine(line, -1);
+        text += line;
+        text += '\n';
+    }
+    ReadEquipSkins(text);
+}
+
+void SpineAnimator::ReadEquipSkins(const std::string& text)
+{
+    m_equipSkins.clear();
+    std::string_view rest(text);
+    bool header = true;
+    std::vector<std::string_view> fields;
+    while (!rest.empty())
+    {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (header)
+        {
+            header = false;
+            continue;
+        }
+        fields.clear();
+        size_t start = 0;
+        while (true)
+        {
+            const size_t cut = line.find(';', start);
+            fields.push_back(line.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+            if (cut == std::string_view::npos)
+                break;
+            start = cut + 1;
+        }
+        if (fields.size() >= 3)
+            m_equipSkins.push_back({std::string(fields[0]), std::string(fields[2]), std::string(fields[1])});
+    }
+}
+
+SpineAnimation* SpineAnimator::FindResource(const HashString& name) const
+{
+    if (name.Text().empty())
+        return nullptr;
+    for (const Ref<SpineAnimation>& resource : m_resources)
+        if (resource->name.Hash() == name.Hash())
+            return resource.Get();
+    return nullptr;
+}
+
+Ref<SpineAnimationEntity> SpineAnimator::CreateEntity(const HashString& name, int32_t doNotRegister)
+{
+    return CreateEntityFromResource(FindResource(name), doNotRegister);
+}
+
+Ref<SpineAnimationEntity> SpineAnimator::CreateEntityFromResource(SpineAnimation* resource, int32_t doNotRegister)
+{
+    if (!resource)
+        return Ref<SpineAnimationEntity>();
+    Ref<SpineAnimationEntity> entity(new SpineAnimationEntity(resource));
+    if (!doNotRegister)
+        m_entities.push_back(entity.Get());
+    return entity;
+}
+
+Ref<SpineAnimationEntity> SpineAnimator::CreateEntityByName(const std::string& name, int32_t doNotRegister)
+{
+    const HashString hashed(name);
+    if (name.empty())
+        return Ref<SpineAnimationEntity>();
+    if (SpineAnimation* resource = FindResource(hashed))
+        return CreateEntityFromResource(resource, doNotRegister);
+    Ref<SpineAnimation> fromPath(new SpineAnimation());
+    fromPath->InitFromPath(name);
+    if (!fromPath->Exists())
+        return Ref<SpineAnimationEntity>();
+    return CreateEntityFromResource(fromPath.Get(), doNotRegister);
+}
+
+void SpineAnimator::Update(float dt)
+{
+    UpdateTrace::Record("SpineAnimator", dt);
+    // The size is read again after every step: an instance may be destroyed by another's events.
+    for (size_t i = 0; i < m_entities.size(); ++i)
+        m_entities[i]->Update(dt, false);
+}
+
+void SpineAnimator::RemoveEntity(SpineAnimationEntity* entity)
+{
+    const auto it = std::find(m_entities.begin(), m_entities.end(), entity);
+    if (it != m_entities.end())
+        m_entities.erase(it);
+}
+
+void SpineAnimator::UnloadImages()
+{
+    for (const Ref<SpineAnimation>& resource : m_resources)
+        resource->UnloadImages();
+}

@@ -1,7 +1,7 @@
 // A behaviour that owns one skeleton instance for its object and a tint colour for it; other
 // behaviours reach the skeleton through it.
 // Stand-in: the skeleton is given by SetEntity (or made by a subclass), advanced every update
-// while it is not hidden and let go on destruction; making it from parameters, random skins,
+// while it is on screen and let go on destruction; making it from parameters, random skins,
 // the start animation, the view test and queued drawing come with the skeletal behaviours.
 #pragma once
 
@@ -20,10 +20,10 @@ public:
 
     ~SpineBehaviour() override = default;
 
-    // Advances the skeleton by the frame time unless it is hidden.
+    // Advances the skeleton by the frame time unless it is off screen.
     void Update(float dt) override
     {
-        if (m_entity && !m_entity->IsHidden())
+        if (m_entity && !m_entity->IsOffScreen())
             m_entity->Update(dt, true);
     }
     // Lets the skeleton go.

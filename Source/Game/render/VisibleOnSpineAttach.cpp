@@ -5,6 +5,8 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/Slot.h"
 
 #include <chrono>
 #include <string_view>

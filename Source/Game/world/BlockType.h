@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/render/Sound.h"
+#include "Source/Game/render/SpineAniWrapperMulti.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -222,6 +223,15 @@ public:
     String spineAnimation;
     String spineSkin;
     String spineSkinMp;
+    // The skeletons of this type's cells that were drawn and are still in view, in creation
+    // order (kept by the block drawer).
+    struct SpineCell
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        Ref<SpineAniWrapperMulti> adapter;
+    };
+    mutable std::vector<SpineCell> spineCells;
     // The blocks defined under this one, in load order (owned by the block table).
     std::vector<BlockType*> children;
     int32_t buildMaskSize = 0;

@@ -4,11 +4,14 @@
 
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/render/AtlasTool.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/ResourceImageRect.h"
+#include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
@@ -306,7 +309,16 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
     }
 
     vec2f offset, size;
-    if (engImage* atlas = AtlasOf(front))
+    if (front.spineSkeleton || (front.item && !front.item->spine.empty()))
+    {
+        if (Frustum::Instance()->IsCellVisible(vec2i(x, y)))
+        {
+            const bool animate = !front.HasProperty(Prop_ani_by_user) || (cell.flags & CellFlags::kAlternate);
+            render->PushDrawer(layer, render->NewDrawer<SpineAnimDrawer>(*this, front, vec2i(x, y), m_view.cameraOffset, animate),
+                               Color4i(255, 255, 255, 255));
+        }
+    }
+    else if (engImage* atlas = AtlasOf(front))
     {
         vec2f tileSize, start, end;
         if (AtlasTool::Instance()->GetTileUV(AtlasEntryOf(front), cell.variants >> 4, tileSize, start, end))

@@ -75,6 +75,8 @@ public:
     void SetEventListener(EventListener listener) { m_listener = std::move(listener); }
 
     float timeScale = 1;
+    // The application's object that plays this state (not owned; the runtime never reads it).
+    void* owner = nullptr;
 
 private:
     TrackEntry* NewEntry(const Animation* animation, bool loop);

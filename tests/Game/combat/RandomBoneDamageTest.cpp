@@ -3,15 +3,18 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Tarnex/libs/skeleton/Bone.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "core/Random.h"
-#include "tests/Game/objects/ObjectTestSupport.h"
-#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +34,16 @@ const char* const kFigure = R"({
   ]
 })";
 
-// A skeleton animation as the creature's animation list holds it.
-class SkeletonAnimation : public IAnimation, public ISpineEntityable
+// An animation that holds a skeleton and reports the skeletal kind without being the skeleton
+// adapter: it carries no bones for the wound.
+class LookalikeAnimation : public IAnimation, public ISpineEntityable
 {
 public:
-    explicit SkeletonAnimation(Ref<SpineAnimationEntity> entity, int32_t kind = kSkeletalAnimation)
-        : m_entity(std::move(entity)), m_kind(kind)
-    {
-    }
+    explicit LookalikeAnimation(Ref<SpineAnimationEntity> entity) : m_entity(std::move(entity)) {}
     SpineAnimationEntity* GetSpineEntity() override { return m_entity.Get(); }
     void Draw(const vec2f&, float, bool, int32_t) override {}
     void Update(float) override {}
-    int32_t GetKind() const override { return m_kind; }
+    int32_t GetKind() const override { return kSkeletalAnimation; }
     const String& GetEvent() const override { return m_event; }
     void SetEvent(const String&) override {}
     void ClearEvent() override {}
@@ -59,7 +60,6 @@ public:
 
 private:
     Ref<SpineAnimationEntity> m_entity;
-    int32_t m_kind;
     String m_event;
 };
 
@@ -69,30 +69,36 @@ public:
     Creature() : AI(String("troll")) {}
 };
 
-class RandomBoneDamageTest : public objtest::ObjectTest
+class RandomBoneDamageTest : public spinetest::SpineFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectTest::SetUp();
-        data = SkelTest::ReadValid(kFigure);
-        ASSERT_TRUE(data);
+        SpineFixture::SetUp();
+        dir.Write("spine/troll/troll.json", kFigure);
+        new GameObjectManager();
         Random::Seed(42u);
     }
     void TearDown() override
     {
         Effecter::ReleaseInstance();
         DynamicLighting::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
         Random::Seed(5489u);
-        ObjectTest::TearDown();
+        SpineFixture::TearDown();
     }
-    // A creature drawn with the figure skeleton (or another animation kind).
-    Creature* MakeCreature(int32_t kind = IAnimation::kSkeletalAnimation)
+    // A creature drawn with the figure skeleton through the skeleton adapter (or, without it,
+    // through a look-alike animation); attributes go to the skeleton's resource.
+    Creature* MakeCreature(bool adapter = true, const std::string& attributes = "", const std::string& json = "troll.json")
     {
         auto* creature = new Creature();
-        entity = Ref<SpineAnimationEntity>(new SpineAnimationEntity(String("figure")));
-        entity->SetSkeletonData(data);
-        creature->GetAnimations().push_back(Ref<IAnimation>(new SkeletonAnimation(entity, kind)));
+        Ref<SpineAnimation> resource =
+            Resource(R"(<troll path="spine/troll" json=")" + json + R"(" )" + attributes + "/>");
+        entity = Instance(resource.Get());
+        if (adapter)
+            creature->GetAnimations().push_back(Ref<IAnimation>(new SpineAniWrapper(entity.Get(), String("idle"))));
+        else
+            creature->GetAnimations().push_back(Ref<IAnimation>(new LookalikeAnimation(entity)));
         return creature;
     }
     RandomBoneDamage* Wound(GameObject& object, const std::string& params)
@@ -123,7 +129,6 @@ protected:
         return log;
     }
 
-    std::shared_ptr<Skel::SkeletonData> data;
     Ref<SpineAnimationEntity> entity;
 };
 } // namespace
@@ -218,8 +223,8 @@ TEST_F(RandomBoneDamageTest, WithoutASkeletonCreatureOnlyTheDamageRuns)
     plain->Update(0.1f);
     EXPECT_TRUE(plain->GetBehaviours().empty());
 
-    // A creature whose animation is not a skeleton: no bones, yet the damage every second.
-    Creature* framed = MakeCreature(IAnimation::kFrameAnimation);
+    // A creature whose animation is not the skeleton adapter: no bones, yet the damage every second.
+    Creature* framed = MakeCreature(false);
     RandomBoneDamage* wound = Wound(*framed, R"(<bone_count value="3"/><light value="1"/>)");
     EXPECT_TRUE(wound->GetBones().empty());
     EXPECT_TRUE(wound->GetLights().empty());
@@ -243,11 +248,10 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Creature* creature = MakeCreature();
+        Creature* creature = MakeCreature(true, std::string(R"(scale="0.5" mirror=")") + (c.mirrored ? "true" : "false") + R"(")");
         creature->GetTransform()->SetPosition(vec2f(500.0f, 300.0f));
         creature->SetFacing(c.facing);
         creature->SetScale(2.0f);
-        entity->SetResourceSettings(0.5f, c.mirrored);
         RandomBoneDamage* wound = Wound(*creature, R"(<bone_count value="5"/><light value="1"/>)");
         ASSERT_EQ(wound->GetLights().size(), 5u);
         creature->Update(0.016f);
@@ -265,20 +269,14 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
     }
 }
 
-TEST_F(RandomBoneDamageTest, ABoneTheSkeletonDoesNotResolveKeepsAnEmptyEntry)
+TEST_F(RandomBoneDamageTest, ASkeletonThatCannotBeReadMarksNoBonesYetTheDamageComes)
 {
-    Creature* creature = MakeCreature();
+    Creature* creature = MakeCreature(true, "", "missing.json");
     creature->GetTransform()->SetPosition(vec2f(40.0f, 40.0f));
-    // Bones named by the skeleton's data while the entity has no posed skeleton.
-    entity->SetSkeletonData(data, false);
     RandomBoneDamage* wound = Wound(*creature, R"(<bone_count value="2"/><light value="1"/>)");
-    ASSERT_EQ(wound->GetBones().size(), 2u);
-    EXPECT_EQ(wound->GetBones()[0], nullptr);
-    EXPECT_EQ(wound->GetBones()[1], nullptr);
-    EXPECT_EQ(wound->GetEffects(), (std::vector<int32_t>{-1, -1}));
-    ASSERT_EQ(wound->GetLights().size(), 2u);
-    EXPECT_EQ(wound->GetLights()[0], nullptr);
-    // The following passes over the empty entries; the damage still comes.
+    EXPECT_TRUE(wound->GetBones().empty());
+    EXPECT_TRUE(wound->GetEffects().empty());
+    EXPECT_TRUE(wound->GetLights().empty());
     EXPECT_EQ(Run(*creature, *creature, 0.5f, 1.0f), "hit@1000 ");
     delete creature;
 }

@@ -1,10 +1,12 @@
 // The action icon over a dwarf: what the dwarf's logic sets, when the skin changes, where the text
 // goes, and what is drawn.
 #include "Source/Game/hud/UIDwarfActionBehaviour.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
-#include "tests/Game/objects/ObjectTestSupport.h"
-#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/Skin.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,37 +26,44 @@ std::string IconSkeleton()
            skins + "]}";
 }
 
-class DwarfActionIconTest : public objtest::ObjectTest
+class DwarfActionIconTest : public spinetest::SpineFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectTest::SetUp();
-        data = SkelTest::ReadValid(IconSkeleton());
-        ASSERT_TRUE(data);
+        SpineFixture::SetUp();
+        // The catalogue holds the icon skeleton under "icons".
+        dir.Write("spine/icons/icons.json", IconSkeleton());
+        Picture(u"spine/icons/base", 4, 4);
+        dir.Write("data/voduv_resources.xml", "<resources/>");
+        dir.Write("data/SpineAnimations.xml", R"(<animations><icons path="spine/icons" json="icons.json"/></animations>)");
+        new GameObjectManager();
         dwarf = new GameObject(String("dwarf"), true, false);
-        icon = new UIDwarfActionBehaviour();
-        icon->SetConfigText(String(R"(<root><spine value="icons"/><ani value="spin"/></root>)"));
-        dwarf->AddComponent(icon);
-        dwarf->SetAwoken(true);
-        dwarf->Update(0.0f);
+        icon = MakeIcon(*dwarf, "icons");
     }
     void TearDown() override
     {
         Render::ReleaseInstance();
         Scale::ReleaseInstance();
-        ObjectTest::TearDown();
+        delete GameObjectManager::InstanceIfExists();
+        SpineFixture::TearDown();
     }
-    // Gives the icon a skeleton, as the catalogue would for its "spine".
-    SpineAnimationEntity* GiveSkeleton()
+    static UIDwarfActionBehaviour* MakeIcon(GameObject& object, const std::string& spine)
     {
-        Ref<SpineAnimationEntity> entity(new SpineAnimationEntity(String("icons")));
-        entity->SetSkeletonData(data);
-        icon->SetEntity(entity);
-        return entity.Get();
+        auto* made = new UIDwarfActionBehaviour();
+        made->SetConfigText(String(R"(<root><spine value=")" + spine + R"("/><ani value="spin"/></root>)"));
+        object.AddComponent(made);
+        object.SetAwoken(true);
+        object.Update(0.0f);
+        return made;
+    }
+    // The name of the skin the icon's skeleton shows; empty while none was set.
+    static std::string ShownSkin(SpineAnimationEntity& entity)
+    {
+        const Skel::Skeleton* skeleton = entity.GetSkeleton();
+        return skeleton && skeleton->GetSkin() ? skeleton->GetSkin()->GetName() : std::string();
     }
 
-    std::shared_ptr<Skel::SkeletonData> data;
     GameObject* dwarf = nullptr;
     UIDwarfActionBehaviour* icon = nullptr;
 };
@@ -73,51 +82,56 @@ TEST_F(DwarfActionIconTest, AwakeReadsTheOffsetAndTintsTheIconGreen)
 
 TEST_F(DwarfActionIconTest, TheSkinOfTheActionIsSetOnceItIsShown)
 {
-    SpineAnimationEntity* entity = GiveSkeleton();
+    SpineAnimationEntity* entity = icon->GetSpineEntity();
+    ASSERT_NE(entity, nullptr) << "made from the catalogue's \"icons\"";
+    EXPECT_EQ(entity->GetResourceName(), "icons");
+    EXPECT_EQ(entity->GetAnimationName(), "spin");
     // SetAction 5 then SetVisible true: the next update shows "dig".
     icon->SetAction(5);
     dwarf->Update(0.1f);
-    EXPECT_EQ(entity->GetSkinChangeCount(), 0) << "a skin change waits until the icon is visible";
+    EXPECT_EQ(ShownSkin(*entity), "") << "a skin change waits until the icon is visible";
     icon->SetVisible(true);
     EXPECT_TRUE(icon->IsDirty());
     dwarf->Update(0.1f);
-    EXPECT_EQ(entity->GetSkinName(), "dig");
+    EXPECT_EQ(ShownSkin(*entity), "dig");
     EXPECT_FALSE(icon->IsDirty());
 
-    // The same values again change nothing.
+    // The same values again change nothing: a skin shown meanwhile stays.
+    ASSERT_TRUE(entity->SetSkinByName(UIDwarfActionBehaviour::SkinOf(0)));
     icon->SetAction(5);
     icon->SetVisible(true);
     icon->SetShowText(false);
     EXPECT_FALSE(icon->IsDirty());
     dwarf->Update(0.1f);
-    EXPECT_EQ(entity->GetSkinChangeCount(), 1);
+    EXPECT_EQ(ShownSkin(*entity), UIDwarfActionBehaviour::SkinOf(0));
 
     // Each table entry gives its skin.
     for (int32_t id = 0; id < UIDwarfActionBehaviour::kActionCount; ++id)
     {
         icon->SetAction(id);
         dwarf->Update(0.1f);
-        EXPECT_EQ(entity->GetSkinName(), UIDwarfActionBehaviour::SkinOf(id));
+        EXPECT_EQ(ShownSkin(*entity), UIDwarfActionBehaviour::SkinOf(id));
     }
 }
 
 TEST_F(DwarfActionIconTest, AnActionOutsideTheTableChangesNoSkin)
 {
-    SpineAnimationEntity* entity = GiveSkeleton();
+    SpineAnimationEntity* entity = icon->GetSpineEntity();
+    ASSERT_NE(entity, nullptr);
     // Visible before any action: the initial -1 names no skin.
     icon->SetVisible(true);
     dwarf->Update(0.1f);
-    EXPECT_EQ(entity->GetSkinChangeCount(), 0);
+    EXPECT_EQ(ShownSkin(*entity), "");
     for (int32_t id : {12, -7, 1000000})
     {
         icon->SetAction(id);
         dwarf->Update(0.1f);
-        EXPECT_EQ(entity->GetSkinChangeCount(), 0) << id;
+        EXPECT_EQ(ShownSkin(*entity), "") << id;
         EXPECT_FALSE(icon->IsDirty());
     }
     icon->SetAction(2);
     dwarf->Update(0.1f);
-    EXPECT_EQ(entity->GetSkinName(), "build");
+    EXPECT_EQ(ShownSkin(*entity), "build");
 }
 
 TEST_F(DwarfActionIconTest, TheTextSitsCentredAboveTheIcon)
@@ -132,11 +146,15 @@ TEST_F(DwarfActionIconTest, TheTextSitsCentredAboveTheIcon)
 
 TEST_F(DwarfActionIconTest, WithoutASkeletonNothingIsDrawnYetTheValuesAreKept)
 {
+    // A "spine" the catalogue does not hold: no skeleton.
+    auto* other = new GameObject(String("dwarf"), true, false);
+    icon = MakeIcon(*other, "nothing");
+    ASSERT_EQ(icon->GetSpineEntity(), nullptr);
     icon->SetAction(3);
     icon->SetText(String("Hauling"));
     icon->SetVisible(true);
     icon->SetShowText(true);
-    dwarf->Update(0.1f);
+    other->Update(0.1f);
     icon->Render();
     EXPECT_TRUE(Render::Instance()->GetItems(98).empty());
     EXPECT_EQ(icon->GetActionId(), 3);
@@ -147,7 +165,8 @@ TEST_F(DwarfActionIconTest, WithoutASkeletonNothingIsDrawnYetTheValuesAreKept)
 
 TEST_F(DwarfActionIconTest, TheIconIsDrawnAtItsScreenPointWhileVisible)
 {
-    SpineAnimationEntity* entity = GiveSkeleton();
+    SpineAnimationEntity* entity = icon->GetSpineEntity();
+    ASSERT_NE(entity, nullptr);
     dwarf->GetTransform()->SetPosition(vec2f(300.0f, 200.0f));
     icon->SetAction(1);
     icon->Render();
@@ -162,8 +181,11 @@ TEST_F(DwarfActionIconTest, TheIconIsDrawnAtItsScreenPointWhileVisible)
     Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
     icon->Render();
     Render::Instance()->DrawLayers(0, 98, nullptr);
-    EXPECT_EQ(entity->GetDrawCount(), 1);
-    // (camera offset (none without a world) + position + offset) x zoom.
-    EXPECT_EQ(entity->GetLastDrawnPoint(), vec2f(150.0f, 80.0f));
+    EXPECT_EQ(entity->GetDrawCount(), 1) << "a new skeleton's first draw shows nothing";
+    icon->Render();
+    Render::Instance()->DrawLayers(0, 98, nullptr);
+    // The icon's picture centred on (camera offset (none without a world) + position + offset) x zoom.
+    ASSERT_EQ(engine.shapes.size(), 1u);
+    EXPECT_EQ(engine.shapes[0].Centre(), vec2f(150.0f, 80.0f));
     EXPECT_EQ(entity->GetScale(), 1.0f);
 }

@@ -7,7 +7,7 @@
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "tests/Game/render/RenderTestSupport.h"
-#include "tests/Tarnex/skeleton/SkeletonTestSupport.h"
+#include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace
 class SkeletonHolder : public GameBehaviour, public ISpineEntityable
 {
 public:
-    SkeletonHolder() : entity(new SpineAnimationEntity(String("figure"))) {}
+    explicit SkeletonHolder(Ref<SpineAnimationEntity> held) : entity(std::move(held)) {}
     SpineAnimationEntity* GetSpineEntity() override { return entity.Get(); }
     Ref<SpineAnimationEntity> entity;
 };
@@ -111,10 +111,20 @@ TEST_F(MapIconTest, TheIconIsDrawnOnlyAtFarZoomAtTheObjectsScreenPoint)
     EXPECT_EQ(calls.back(), "DrawImageEx 1 120 140 0 0.6 0.6 0 0 0");
 }
 
-TEST(SlotVisibilityTest, ChildrenFollowTheSlotsAttachmentAtEachCheck)
+class SlotVisibilityTest : public spinetest::SpineFixture
 {
-    const std::shared_ptr<Skel::SkeletonData> data = SkelTest::ReadValid(kHandSkeleton);
-    ASSERT_TRUE(data);
+protected:
+    void SetUp() override
+    {
+        SpineFixture::SetUp();
+        dir.Write("spine/hand/hand.json", kHandSkeleton);
+        Picture(u"spine/hand/lamp", 2, 2);
+        Picture(u"spine/hand/glove", 2, 2);
+    }
+};
+
+TEST_F(SlotVisibilityTest, ChildrenFollowTheSlotsAttachmentAtEachCheck)
+{
     const struct
     {
         const char* what;
@@ -127,9 +137,13 @@ TEST(SlotVisibilityTest, ChildrenFollowTheSlotsAttachmentAtEachCheck)
         GameObject owner(String("dwarf"), true, false);
         GameObject child(String("light"), true, false);
         child.GetTransform()->SetParent(owner.GetTransform());
-        auto* holder = new SkeletonHolder();
+        // Without a skeleton: an instance of no resource, which never loads.
+        auto* holder = new SkeletonHolder(c.skeleton ? Instance(Resource(R"(<hand path="spine/hand" json="hand.json"/>)").Get())
+                                                     : Ref<SpineAnimationEntity>(new SpineAnimationEntity(nullptr)));
         if (c.skeleton)
-            holder->entity->SetSkeletonData(data);
+        {
+            ASSERT_TRUE(holder->entity->EnsureLoaded());
+        }
         owner.AddComponent(holder);
         auto* visibility = new VisibleOnSpineAttach();
         visibility->SetConfigText(String(std::string("<root><slot value=\"") + c.slot + "\"/></root>"));
@@ -144,12 +158,12 @@ TEST(SlotVisibilityTest, ChildrenFollowTheSlotsAttachmentAtEachCheck)
         if (!c.skeleton || std::string(c.slot) != "lantern")
             continue;
         // The slot gets its lamp: the child shows at the next check, a second later.
-        holder->entity->GetSkeleton()->SetAttachment("Lantern", "lamp");
+        ASSERT_TRUE(holder->entity->SetAttachment("Lantern", "lamp"));
         owner.Update(0.5f);
         EXPECT_FALSE(child.IsActiveSelf());
         owner.Update(0.5f);
         EXPECT_TRUE(child.IsActiveSelf());
-        holder->entity->GetSkeleton()->SetAttachment("Lantern", "");
+        ASSERT_TRUE(holder->entity->SetAttachment("Lantern", ""));
         owner.Update(1.0f);
         EXPECT_FALSE(child.IsActiveSelf());
         child.GetTransform()->SetParent(nullptr);

@@ -1,0 +1,63 @@
+// The game's own skeletal animations as shipped in content/: the catalogue reads every entry, each
+// skeleton file reads, every picture it names is there, and the figure plays its events.
+#include "Source/Game/render/SpineAttachmentLoader.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/Skin.h"
+#include "framework/engImage.h"
+#include "framework/engTextConv.h"
+#include "tests/Game/render/SpineTestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+class ShippedSkeletonsTest : public spinetest::SpineFixture
+{
+protected:
+    void SetUp() override
+    {
+        SpineFixture::SetUp();
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::filesystem::current_path(std::filesystem::path(source) / "content");
+    }
+};
+
+TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
+{
+    SpineAnimator* catalogue = SpineAnimator::Instance();
+    std::vector<std::string> names;
+    for (const Ref<SpineAnimation>& resource : catalogue->GetResources())
+    {
+        names.emplace_back(resource->name.Text().c_str());
+        ASSERT_TRUE(resource->EnsureSkeletonData()) << resource->name.Text();
+        for (const SpineSkin& skin : resource->GetSkeletonData()->skins)
+            for (const Skel::Skin::Entry& entry : skin->GetEntries())
+                if (engImage* image = SpineAttachmentLoader::ImageOf(*entry.attachment))
+                {
+                    const std::string path = engTextConv::Instance()->ToUtf8(image->GetPath());
+                    EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
+                }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern"}));
+    EXPECT_TRUE(log.lines.empty());
+    ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
+    EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
+}
+
+TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
+{
+    Ref<SpineAnimationEntity> figure = SpineAnimator::Instance()->CreateEntityByName("figure", 1);
+    ASSERT_TRUE(figure);
+    figure->SetAlwaysUpdate(true);
+    ASSERT_TRUE(figure->SetAnimationByName(String("walk"), true));
+    EXPECT_EQ(Events(*figure, 2, 0.3f), (std::vector<std::string>{"step", "step"}));
+    ASSERT_TRUE(figure->SetAnimationByName(String("attack"), false));
+    // At one and a half times the speed: the swing at frame 6, the blow at frame 12.
+    EXPECT_EQ(Events(*figure, 4, 0.1f), (std::vector<std::string>{"-", "swing", "attack_begin", "attack"}));
+    EXPECT_TRUE(figure->SetSkinByName("iron"));
+    Ref<SpineAnimationEntity> lantern = SpineAnimator::Instance()->CreateEntityByName("LANTERN", 1);
+    ASSERT_TRUE(lantern);
+    EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
+}
+} // namespace
