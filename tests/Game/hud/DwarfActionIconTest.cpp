@@ -2,10 +2,12 @@
 // goes, and what is drawn.
 #include "Source/Game/hud/UIDwarfActionBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "tests/Game/render/RenderTestSupport.h"
 #include "tests/Game/render/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        Frustum::ReleaseInstance();
         Render::ReleaseInstance();
         Scale::ReleaseInstance();
         delete GameObjectManager::InstanceIfExists();
@@ -188,4 +191,34 @@ TEST_F(DwarfActionIconTest, TheIconIsDrawnAtItsScreenPointWhileVisible)
     ASSERT_EQ(engine.shapes.size(), 1u);
     EXPECT_EQ(engine.shapes[0].Centre(), vec2f(150.0f, 80.0f));
     EXPECT_EQ(entity->GetScale(), 1.0f);
+}
+
+TEST_F(DwarfActionIconTest, TheIconAdvancesOnlyWhileItsDwarfIsInView)
+{
+    // The view tests run against this world from now on.
+    rendertest::LightGridWorld world;
+    new Frustum(&world);
+    SpineAnimationEntity* entity = icon->GetSpineEntity();
+    ASSERT_NE(entity, nullptr);
+    dwarf->GetTransform()->SetPosition(vec2f(300.0f, 200.0f));
+    dwarf->SyncSizeToTransform();
+    // Without a world at awaking, the dwarf counted as out of view.
+    EXPECT_TRUE(entity->IsOffScreen());
+
+    // The flag set by one update decides whether the next one advances the icon.
+    const struct
+    {
+        float cameraX;
+        bool advanced, offScreen;
+    } frames[] = {{0.0f, false, false}, {0.0f, true, false}, {-100000.0f, true, true}, {-100000.0f, false, true}};
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.cameraX);
+        world.view.cameraOffset = vec2f(f.cameraX, 0.0f);
+        const int32_t before = entity->GetUpdateCount();
+        dwarf->Update(0.1f);
+        EXPECT_EQ(entity->GetUpdateCount() > before, f.advanced);
+        EXPECT_EQ(entity->IsOffScreen(), f.offScreen);
+    }
+    Frustum::ReleaseInstance();
 }
