@@ -29,6 +29,9 @@ public:
     void SetExactPosition(const vec2f& position) { m_position = position; }
     const HashString& GetCreatureName() const { return m_creatureName; }
     void SetCreatureName(const HashString& name) { m_creatureName = name; }
+    // -1 facing left, 1 right, 0 undecided.
+    int8_t GetFacing() const { return m_facing; }
+    void SetFacing(int8_t facing) { m_facing = facing; }
 
     // The creature's animations; the current one is the entry at the current index (null when the
     // index is outside the list).
@@ -41,9 +44,6 @@ public:
     }
     int32_t GetAnimationIndex() const { return m_animationIndex; }
     void SetAnimationIndex(int32_t index) { m_animationIndex = index; }
-    // -1 facing left, 1 right, 0 neither.
-    int8_t GetFacing() const { return m_facing; }
-    void SetFacing(int8_t facing) { m_facing = facing; }
     // The creature's "params/scale".
     float GetScale() const { return m_scale; }
     void SetScale(float scale) { m_scale = scale; }
@@ -51,9 +51,9 @@ public:
 private:
     std::vector<Ref<IAnimation>> m_animations;
     int32_t m_animationIndex = 0;
-    int8_t m_facing = 1;
     float m_scale = 1.0f;
     HashString m_creatureName;
     vec2i m_positionCell;
     vec2f m_position;
+    int8_t m_facing = 0;
 };

@@ -57,6 +57,11 @@ public:
     // Called by the world's frame update once a second, with the frame time; nothing here.
     virtual void UpdateOnceASecond(float dt) { (void)dt; }
 
+    // Whether a block destruction may destroy the entity; yes here.
+    virtual bool CanBeCrashed() { return true; }
+    // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
+    // the rest is thrown out); nothing here.
+    virtual void CollectIntoStock(bool drop) { (void)drop; }
     // The world removes marked entities in its entity pass.
     void MarkRemoved() { m_removeMark = 1; }
     bool IsRemoveMarked() const { return m_removeMark != 0; }

@@ -1,5 +1,6 @@
-// A drawer that runs a callable when its layer is drawn: overlays queue their drawing with the
-// values they took during the frame, so that it happens in the layer's turn.
+// A draw callback that holds a function object and calls it when its layer is drawn; destroying
+// the drawer destroys the function object. Overlays queue their drawing with the values they took
+// during the frame, so that it happens in the layer's turn.
 #pragma once
 
 #include "Source/Game/render/Drawer.h"
@@ -9,15 +10,15 @@
 #include <cstdint>
 #include <utility>
 
-template <class F>
-class FnDrawer final : public Drawer
+template <class Function>
+class FnDrawer : public Drawer
 {
 public:
-    explicit FnDrawer(F fn) : m_fn(std::move(fn)) {}
-    void Draw() override { m_fn(); }
+    explicit FnDrawer(Function function) : m_function(std::move(function)) {}
+    void Draw() override { m_function(); }
 
 private:
-    F m_fn;
+    Function m_function;
 };
 
 // The layer of the overlays drawn over the objects in world space.
