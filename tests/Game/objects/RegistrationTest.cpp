@@ -4,7 +4,16 @@
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
+#include "Source/Game/hud/TargetUIBehaviour.h"
+#include "Source/Game/hud/UIDrawBewareBehaviour.h"
+#include "Source/Game/hud/UIDrawRadiusBehaviour.h"
+#include "Source/Game/hud/UIDrawRectBehaviour.h"
+#include "Source/Game/hud/UIDwarfActionBehaviour.h"
+#include "Source/Game/hud/UISpeakerBehaviour.h"
+#include "Source/Game/hud/UITimerBehaviour.h"
+#include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/objects/DestroyDurationBehaviour.h"
 #include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
@@ -16,6 +25,7 @@
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/EffectPlayBehaviour.h"
@@ -23,6 +33,8 @@
 #include "Source/Game/render/EventSoundBehaviour.h"
 #include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/render/RandomStateBehaviour.h"
+#include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
@@ -47,11 +59,13 @@ struct Registration
 
 const Registration kBehaviours[] = {
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
+    {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
     {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
     {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
+    {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
@@ -61,13 +75,23 @@ const Registration kBehaviours[] = {
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
+    {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
+    {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
+    {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
+    {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
+    {"UIDwarfActionBehaviour", typeid(UIDwarfActionBehaviour)},
+    {"UISpeakerBehaviour", typeid(UISpeakerBehaviour)},
+    {"UITimerBehaviour", typeid(UITimerBehaviour)},
+    {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
 };
 
 const Registration kGameObjects[] = {
