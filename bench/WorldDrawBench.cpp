@@ -4,14 +4,21 @@
 // unexplored), with 500 static lights around the view, the water passes on, through the real
 // engine and a render system that draws nothing. Goal: at most 2 ms of CPU a frame and no
 // allocation.
+// Beside it, the sky pass and the third layer of the same view: three background layers (the sky
+// full screen, a repeated strip, clouds), ten parallax zones in view, and a third-layer block in
+// every cell above the horizon. No figure of its own: it must stay a small part of the grid's
+// 2 ms, and allocate nothing.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"
+#include "Source/Game/render/Backgrounds.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/src/EngineGraphics.h"
@@ -24,6 +31,7 @@
 #include "core/CoreServices.h"
 
 #include <benchmark/benchmark.h>
+#include <tinyxml.h>
 
 #include <filesystem>
 #include <fstream>
@@ -139,8 +147,39 @@ struct Scene
         world.SetCameraOffset(-200.0f * kCell, -220.0f * kCell);
         world.UpdateView();
     }
+    // The sky's layers, the parallax zones and the third-layer blocks, made once.
+    void AddScenery()
+    {
+        if (sceneryAdded)
+            return;
+        sceneryAdded = true;
+        TiXmlDocument layers;
+        layers.Parse(R"(<layers>
+            <layer fullscreen="true"><day file="gfx/stone" /><night file="gfx/dirt" /></layer>
+            <layer type="cloud" velocity="5,10"><day file="gfx/dirt" /></layer>
+            <layer repeat="true" parallax_ratio="0.2,1"><day file="gfx/wall" /><sunset file="gfx/stone" /></layer>
+        </layers>)");
+        Backgrounds::Instance()->LoadLayers(layers.RootElement());
+        TiXmlDocument sets;
+        sets.Parse(R"(<all><item><layer file="gfx/wall" factor="0.3" /></item><item><layer file="gfx/stone" /></item></all>)");
+        Parallax::Instance()->LoadSets(sets.RootElement());
+        for (int i = 0; i < 10; ++i)
+        {
+            BBox zone;
+            zone.SetMinMax(vec2f(205.0f + 10.0f * static_cast<float>(i), 255.0f), vec2f(213.0f + 10.0f * static_cast<float>(i), 265.0f));
+            world.GetParallaxRegions().push_back(zone);
+        }
+        const int16_t wall = Id("wall");
+        for (int32_t y = 200; y < kHorizon; ++y)
+            for (int32_t x = 190; x < 320; ++x)
+                world.GetCell(x, y)->third = wall;
+        world.GetRunningState().daySkyAlpha = 200;
+        world.GetRunningState().sunsetSkyAlpha = 55;
+    }
     ~Scene()
     {
+        Backgrounds::ReleaseInstance();
+        Parallax::ReleaseInstance();
         Render::ReleaseInstance();
         Scale::ReleaseInstance();
         CurrentWorld = nullptr;
@@ -152,6 +191,7 @@ struct Scene
     std::unique_ptr<Tarnex::LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
     World world;
+    bool sceneryAdded = false;
 };
 
 Scene& TheScene()
@@ -182,4 +222,18 @@ void BM_WorldGridAndLayers(benchmark::State& state)
     state.SetItemsProcessed(frames);
 }
 BENCHMARK(BM_WorldGridAndLayers)->Unit(benchmark::kMicrosecond);
+
+// The sky pass and the third layer, as the frame draws them (the third layer in its drawer).
+void BM_SkyAndThirdLayer(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.AddScenery();
+    World& world = scene.world;
+    const int64_t frames = benchsupport::RenderTimedFrames(state, *scene.engine, *scene.render, 3, [&] {
+        world.DrawSky();
+        BackgroundBlocksRender::DrawThirdLayerOf(world);
+    });
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_SkyAndThirdLayer)->Unit(benchmark::kMicrosecond);
 } // namespace

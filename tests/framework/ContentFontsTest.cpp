@@ -51,7 +51,7 @@ TEST_F(ContentFontsTest, TheListNamesTheDefaultFontAndTheNumbers)
     engFont* numbers = fonts.FindFont("FatNumbers", false);
     ASSERT_NE(numbers, nullptr);
     EXPECT_TRUE(numbers->IsPrecached());
-    for (char16_t c : std::u16string(u"0123456789+-.,:%/"))
+    for (char16_t c : std::u16string(u"0123456789+-.,:%/ hms"))
         EXPECT_TRUE(numbers->HasGlyph(c)) << char(c);
     EXPECT_GT(numbers->GetHeight(), fonts.GetFont(0)->GetHeight()) << "the numbers are the bigger font";
     EXPECT_TRUE(numbers->HasGlyph(u'\u2212')) << "the minus sign stands in for the hyphen";

@@ -107,6 +107,21 @@ TEST_F(ShippedParticlesTest, EachShapeEmitsItsCount)
     }
 }
 
+TEST_F(ShippedParticlesTest, WaterSplashesLoadAndEmit)
+{
+    for (const char* name : {"water_splash", "water_splash_big"})
+    {
+        std::unique_ptr<engParticleEmitterRef> effect(catalogue->GetEmitter(name));
+        ASSERT_NE(effect, nullptr) << name;
+        EXPECT_EQ(effect->GetDefinition()->GetName(), name);
+        ASSERT_TRUE(effect->Start({80, 60}));
+        ASSERT_EQ(effect->GetSystemCount(), 1) << name;
+        EXPECT_TRUE(effect->EmitAt(effect->GetSystemState(0), {80, 60}));
+        EXPECT_GT(effect->GetParticleCount(-1), 0) << name;
+        ASSERT_NE(effect->GetSystemState(0).picture, nullptr);
+    }
+}
+
 TEST_F(ShippedParticlesTest, TouchEffectLooksTheSameFromTheSameStart)
 {
     const auto first = Run("screen_touch", 12, {80, 60});

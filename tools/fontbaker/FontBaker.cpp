@@ -103,7 +103,9 @@ std::vector<FontSpec> DefaultFonts()
     numbers.description = "FatNumbers";
     numbers.weight = 700;
     numbers.codes = Sorted({u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'+', u'-', u'.', u',', u':',
-                            u'%', u'/', u'!', u'?', u'(', u')', u'x', u'\u00D7'});
+                            u'%', u'/', u'!', u'?', u'(', u')', u'x', u'\u00D7',
+                            // The unit letters of the countdowns ("01h 02m", "45s").
+                            u' ', u'h', u'm', u's'});
     numbers.pageWidth = 256;
     numbers.substitutions = {u"\u2212\u2012\u2013\u2014=-"};
     numbers.base = "fonts/font_001";

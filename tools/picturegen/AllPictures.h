@@ -5,7 +5,9 @@
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
+#include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
 
@@ -17,7 +19,7 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(), OverlayOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

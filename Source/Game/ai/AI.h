@@ -1,13 +1,18 @@
 // The base of every classic creature: a game object that lives on the block grid.
-// Stand-in: the grid cell, the exact position the creature moves by and the hashed kind name;
-// movement, physics, paths, animations, parameters and the saved record come with the creatures.
+// Stand-in: the grid cell, the exact position the creature moves by, the hashed kind name, its
+// animation list with the index of the current one, its facing and its scale; movement, physics,
+// paths, playing the animations, the other parameters and the saved record come with the
+// creatures.
 #pragma once
 
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/IAnimation.h"
 #include "core/HashString.h"
+#include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <vector>
 
 class AI : public GameObject
 {
@@ -24,9 +29,31 @@ public:
     void SetExactPosition(const vec2f& position) { m_position = position; }
     const HashString& GetCreatureName() const { return m_creatureName; }
     void SetCreatureName(const HashString& name) { m_creatureName = name; }
+    // -1 facing left, 1 right, 0 undecided.
+    int8_t GetFacing() const { return m_facing; }
+    void SetFacing(int8_t facing) { m_facing = facing; }
+
+    // The creature's animations; the current one is the entry at the current index (null when the
+    // index is outside the list).
+    std::vector<Ref<IAnimation>>& GetAnimations() { return m_animations; }
+    IAnimation* GetCurrentAnimation() const
+    {
+        return m_animationIndex >= 0 && static_cast<size_t>(m_animationIndex) < m_animations.size()
+                   ? m_animations[static_cast<size_t>(m_animationIndex)].Get()
+                   : nullptr;
+    }
+    int32_t GetAnimationIndex() const { return m_animationIndex; }
+    void SetAnimationIndex(int32_t index) { m_animationIndex = index; }
+    // The creature's "params/scale".
+    float GetScale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
 
 private:
+    std::vector<Ref<IAnimation>> m_animations;
+    int32_t m_animationIndex = 0;
+    float m_scale = 1.0f;
     HashString m_creatureName;
     vec2i m_positionCell;
     vec2f m_position;
+    int8_t m_facing = 0;
 };

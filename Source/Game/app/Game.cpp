@@ -15,6 +15,7 @@
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
@@ -285,3 +286,13 @@ bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
 {
     return index >= 0 && static_cast<size_t>(index) < recipes.size();
 }
+
+namespace
+{
+// Behaviours beneath the game shake its camera through this source.
+const bool s_cameraLinked = (EarthQuakeBehaviour::SetCameraSource([]() -> AnimationContainer* {
+                                 Game* game = Game::InstanceIfExists();
+                                 return game ? &game->GetCameraAnimation() : nullptr;
+                             }),
+                             true);
+} // namespace

@@ -2,6 +2,8 @@
 // data files, the user interface, the profile and the world of the last game), and the stand-ins
 // of the world start, slot loading, saving and the start menu that it calls.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/objects/GameObjectManager.h"
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -220,6 +222,8 @@ void Game::OnWorldStarted()
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();
     m_world->CenterCameraOnStart();
+    // The third layer of blocks is drawn by a behaviour of its own, made once per scene.
+    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     m_autosaveCountdown = Config::Instance()->autosavetime;
     ResetInventorySelection();
 }

@@ -15,6 +15,60 @@ int32_t GetWaterLevel(const World& world, const CellPos& cell)
 }
 
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
+
+namespace
+{
+// Truncated toward zero; a value outside the integer range (or no number) becomes -1, a unit that
+// lies in no cell.
+int32_t ToWaterUnit(float v)
+{
+    if (!(v > -2.0e9f && v < 2.0e9f))
+        return -1;
+    return static_cast<int32_t>(v);
+}
+} // namespace
+
+vec2i PointToUnit(const World& world, const vec2f& point)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    if (size <= 0.0f)
+        return vec2i(-1, -1);
+    const float bottom = size * static_cast<float>(world.GetHeight());
+    return vec2i(ToWaterUnit(point.x / size), ToWaterUnit((bottom - point.y) / (size / 5.0f)));
+}
+
+bool HasWaterUnitAt(const World& world, const vec2i& unit)
+{
+    if (unit.x < 0 || unit.y < 0)
+        return false;
+    const int32_t row = world.GetHeight() - 1 - unit.y / 5;
+    if (row < 0)
+        return false;
+    return GetWaterLevel(world, CellPos{unit.x, row}) > unit.y % 5;
+}
+void SetCellWater(World& world, const CellPos& cell, int32_t fifths)
+{
+    WorldCell* c = world.GetCell(cell);
+    if (!c)
+        return;
+    const int32_t n = fifths < 0 ? 0 : (fifths > 5 ? 5 : fifths);
+    c->water = static_cast<uint8_t>((c->water & ~0x1F) | ((1 << n) - 1));
+}
+
+void RaiseCellWater(World& world, const CellPos& cell) { SetCellWater(world, cell, GetWaterLevel(world, cell) + 1); }
+
+namespace
+{
+int32_t s_activations = 0;
+}
+
+void ActivateCell(World& world, const CellPos& cell)
+{
+    if (world.IsInside(cell))
+        ++s_activations;
+}
+
+int32_t GetActivationCount() { return s_activations; }
 } // namespace Water
 
 namespace Water

@@ -3,6 +3,8 @@
 // outline, the water units, ponds and the flowing simulation come with the environment.
 #pragma once
 
+#include "core/Vec2.h"
+
 #include <cstdint>
 
 class World;
@@ -14,6 +16,21 @@ namespace Water
 int32_t GetWaterLevel(const World& world, const CellPos& cell);
 // True when the cell holds at least that many fifths of water.
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths);
+// The water unit of a world point: its column, and its height in fifths of a cell counted from
+// the bottom of the world.
+vec2i PointToUnit(const World& world, const vec2f& point);
+// True when the unit lies in the grid and its cell's water reaches up to it.
+bool HasWaterUnitAt(const World& world, const vec2i& unit);
+// Sets the cell's water to that many fifths (0 to 5), filled from the bottom; nothing outside the
+// grid.
+void SetCellWater(World& world, const CellPos& cell, int32_t fifths);
+// One fifth more water in the cell (at most 5). Stand-in: at once; the flowing simulation queues
+// it for its next update.
+void RaiseCellWater(World& world, const CellPos& cell);
+// Wakes the water of the cell so that the simulation looks at it again. Stand-in: counts the
+// wakes, until the flowing simulation keeps its active cells.
+void ActivateCell(World& world, const CellPos& cell);
+int32_t GetActivationCount();
 // The per-frame water update. Stand-in: it only records that it ran for the running game's order
 // of updates.
 void Update(float dt);

@@ -25,6 +25,14 @@ void Messager::AddMessage(const String& text, int32_t id)
     lines.push_back(MessageLine{id, text});
 }
 
+void Messager::AddMessage(const String& text, int32_t id, int32_t category)
+{
+    const Messager* messager = InstanceIfExists();
+    if (!messager || (messager->m_categoryMask & category) == 0)
+        return;
+    AddMessage(text, id);
+}
+
 const std::vector<Messager::MessageLine>& Messager::GetLines() { return Lines(); }
 
 void Messager::Clear() { Lines().clear(); }

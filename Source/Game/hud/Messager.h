@@ -26,6 +26,9 @@ public:
 
     // id -1 is an ordinary message line.
     static void AddMessage(const String& text, int32_t id);
+    // A line of a category (a bit value), added only while the running game's category mask
+    // enables it.
+    static void AddMessage(const String& text, int32_t id, int32_t category);
     // The lines added since the last Clear, oldest first (the last 30).
     static const std::vector<MessageLine>& GetLines();
     // Removes every line.

@@ -5,6 +5,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+#include "core/Random.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
 
@@ -137,4 +138,16 @@ bool DynamicEntity::LoadState(IByteStream& stream)
     if (!io.Int(marker).Ok())
         return false;
     return Entity::LoadState(stream);
+}
+
+void DynamicEntity::SetRandomSpeed()
+{
+    m_velocity = vec2f(Random::Float() * 160.0f - 80.0f, Random::Float() * 160.0f - 80.0f);
+    m_landed = 0;
+}
+
+void DynamicEntity::FlyTo(const vec2f& target, float seconds)
+{
+    (void)seconds;
+    SetPosition(target);
 }

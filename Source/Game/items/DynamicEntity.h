@@ -32,6 +32,27 @@ public:
     void SetAmount(int32_t amount) { m_amount = amount; }
     const std::vector<int32_t>& GetContents() const { return m_contents; }
     void SetContents(std::vector<int32_t> contents) { m_contents = std::move(contents); }
+    // A random speed from -80 to 80 on both axes (a throw out of a broken block).
+    void SetRandomSpeed();
+    const vec2f& GetVelocity() const { return m_velocity; }
+    // Stops the entity where it is.
+    void Stop() { m_velocity = vec2f(0.0f, 0.0f); }
+    // Sends the entity to the point over the seconds (a resource flying to whoever collects it).
+    // Stand-in: moves it there at once, until the entity's flight animation comes with the items
+    // subsystem.
+    void FlyTo(const vec2f& target, float seconds);
+    // 0 free, 1 lying on furniture.
+    int32_t GetRestState() const { return m_restState; }
+    void SetRestState(int32_t state) { m_restState = state; }
+    // The look index the entity was dropped with; -1 the plain look.
+    int32_t GetVariant() const { return m_variant; }
+    void SetVariant(int32_t variant) { m_variant = variant; }
+    // Dropped by a tree block.
+    bool IsFallenFromTree() const { return m_fallenFromTree != 0; }
+    void SetFallenFromTree(bool fallen) { m_fallenFromTree = fallen ? 1 : 0; }
+    // The landed mark: settled after its throw.
+    bool IsLanded() const { return m_landed != 0; }
+    void SetLanded(bool landed) { m_landed = landed ? 1 : 0; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
@@ -85,4 +106,8 @@ private:
     int32_t m_loadMarker = -1;
     std::vector<int32_t> m_contents;
     uint8_t m_animationPlaying = 0;
+    // Not in the save record yet.
+    int32_t m_restState = 0;
+    int32_t m_variant = -1;
+    uint8_t m_fallenFromTree = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
+#include "Tarnex/portable/Portable.h"
 
 namespace
 {
@@ -32,6 +33,14 @@ void ItemEntity::SetItem(Item* item)
 bool ItemEntity::HasProperty(int32_t property) const { return m_item && m_item->HasProperty(property); }
 
 String ItemEntity::GetItemName() { return m_item ? String(m_item->name.Text()) : String(); }
+
+float ItemEntity::GetParam(const HashString& key, float def) const
+{
+    if (!m_item)
+        return def;
+    const String value = m_item->GetParam(key);
+    return value.empty() ? def : EngStrToFloat(value.c_str());
+}
 
 void ItemEntity::SaveState(IByteStream& stream)
 {

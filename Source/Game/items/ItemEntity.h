@@ -12,6 +12,7 @@
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
+#include <array>
 #include <cstdint>
 
 class ItemEntity : public Entity, public virtual MsgExchange
@@ -29,6 +30,13 @@ public:
     // False without a template or for a number outside the property set.
     bool HasProperty(int32_t property) const;
     String GetItemName() override;
+    // The template's parameter read as a number (a text that is no number reads as 0); def
+    // without a template or when the template does not name it.
+    float GetParam(const HashString& key, float def) const;
+
+    // The tint the entity is drawn with, red, green, blue and alpha in 0..1; white at first.
+    const std::array<float, 4>& GetColour() const { return m_colour; }
+    void SetColour(const std::array<float, 4>& colour) { m_colour = colour; }
 
     // The index of the block type the entity stands for; -1 means the template's.
     int32_t GetBlockIndex() const { return m_blockIndex; }
@@ -49,6 +57,11 @@ public:
     // Called by the world's frame update once a second, with the frame time; nothing here.
     virtual void UpdateOnceASecond(float dt) { (void)dt; }
 
+    // Whether a block destruction may destroy the entity; yes here.
+    virtual bool CanBeCrashed() { return true; }
+    // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
+    // the rest is thrown out); nothing here.
+    virtual void CollectIntoStock(bool drop) { (void)drop; }
     // The world removes marked entities in its entity pass.
     void MarkRemoved() { m_removeMark = 1; }
     bool IsRemoveMarked() const { return m_removeMark != 0; }
@@ -69,4 +82,5 @@ private:
     float m_fallDelay = -1.0f;
     uint8_t m_removalOrder = 0;
     uint8_t m_removeMark = 0;
+    std::array<float, 4> m_colour{1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -32,6 +32,7 @@ int32_t GetLocalPlayerIndex() { return s_localPlayer; }
 void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
 
 bool IsRemoteClient() { return s_role == Role::JoinedClient; }
+bool HasAuthority() { return s_role != Role::JoinedClient; }
 } // namespace NetworkHelper
 
 namespace NetworkHelper
@@ -48,4 +49,12 @@ void SendMessage(const uint8_t* buffer, size_t size, bool reliable)
         return;
     GetSentMessages().push_back(SentMessage{std::vector<uint8_t>(buffer, buffer + size), reliable});
 }
+
+std::vector<SentGameEvent>& GetSentGameEvents()
+{
+    static std::vector<SentGameEvent> s_events;
+    return s_events;
+}
+
+void SendGameEvent(int32_t kind, float x, float y, int32_t value) { GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value}); }
 } // namespace NetworkHelper

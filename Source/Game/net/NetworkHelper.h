@@ -41,6 +41,8 @@ int32_t GetLocalPlayerIndex();
 bool IsLocalPlayer(int32_t player);
 // True on a player who joined another player's game (no server of that game runs here).
 bool IsRemoteClient();
+// Whether this machine decides the world's state: alone or as the host.
+bool HasAuthority();
 // Sets the number that this machine's player has in a networked game.
 void SetLocalPlayerIndex(int32_t index);
 
@@ -54,4 +56,16 @@ struct SentMessage
 // message is recorded in the order sent, for the network layer (and the tests) to read.
 void SendMessage(const uint8_t* buffer, size_t size, bool reliable);
 std::vector<SentMessage>& GetSentMessages();
+// One game event for the host (a change that only the host makes, such as water raised at a cell).
+struct SentGameEvent
+{
+    int32_t kind = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t value = 0;
+};
+// Sends a game event to the host. Stand-in: recorded in the order sent, until the event message
+// comes with the network layer.
+void SendGameEvent(int32_t kind, float x, float y, int32_t value);
+std::vector<SentGameEvent>& GetSentGameEvents();
 } // namespace NetworkHelper

@@ -2,6 +2,7 @@
 #include "Source/Game/render/Frustum.h"
 
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/ObjectServices.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/IRenderWorld.h"
@@ -73,6 +74,17 @@ bool Frustum::IsPointInView(const vec2f& point, int32_t margin) const
     const float px = view.cameraOffset.x + point.x;
     const float py = view.cameraOffset.y + point.y;
     return -m < px && px < view.viewSize.x + m && -m < py && py < view.viewSize.y + m;
+}
+
+bool Frustum::IsInsideWorld(const vec2f& point, float margin)
+{
+    const IGameWorld* world = IGameWorld::Of(CurrentWorld);
+    if (!world)
+        return false;
+    const float cell = static_cast<float>(world->GetCellSize());
+    const float right = static_cast<float>(world->GetWidth()) * cell + margin;
+    const float bottom = static_cast<float>(world->GetHeight()) * cell + margin;
+    return point.x >= -margin && point.x <= right && point.y >= -margin && point.y <= bottom;
 }
 
 bool Frustum::IsPointVisibleToAnyPlayer(const vec2f& point, float factor) const

@@ -53,6 +53,10 @@ public:
     // callers use 0.7); otherwise IsPointVisible.
     bool IsPointVisibleToAnyPlayer(const vec2f& point, float factor) const;
 
+    // Whether the world point lies inside the world's pixel bounds (0 to width or height times the
+    // cell size) grown by the margin (world units) on every side; false while there is no world.
+    static bool IsInsideWorld(const vec2f& point, float margin);
+
     // The point and cell tests against a given world.
     static bool IsPointVisibleIn(const IRenderWorld& world, const vec2f& point);
     static bool IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell);

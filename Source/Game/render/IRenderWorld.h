@@ -3,6 +3,7 @@
 // the world's own headers; tests give a small world of their own.
 #pragma once
 
+#include "core/BaseString.h"
 #include "core/Color3i.h"
 #include "core/Vec2.h"
 
@@ -40,6 +41,18 @@ public:
     virtual vec2i RenderScreenToCell(const vec2f& screen) const = 0;
     // The built-in pass of the dropped resources of a layer (76, 79 and 83).
     virtual void DrawDroppedEntities(int32_t layer) { (void)layer; }
+
+    // What the sky's scenery asks: the grid's width and height in cells and the horizon row; the
+    // name of the world's planet type; and the background name of a planet type (its own
+    // background entry, else its name; empty for a planet type nobody knows).
+    virtual vec2i GetRenderGridSize() const { return vec2i(0, 0); }
+    virtual int32_t GetRenderHorizonRow() const { return 0; }
+    virtual String GetRenderPlanetName() const { return String(); }
+    virtual String GetPlanetBackgroundName(const String& planetName) const
+    {
+        (void)planetName;
+        return String();
+    }
 
     // The world the game shows now, or null. The world's folder names the source at start, since
     // the drawing code cannot see the game's current world itself.

@@ -63,6 +63,16 @@ void Sprite::SetHeightScale(int32_t height, bool zoom)
     SetUniformScale(wanted / static_cast<float>(size.y));
 }
 
+void Sprite::ScaleToFit(float size, bool zoom)
+{
+    const vec2i image = ImageSize();
+    const int32_t side = std::max(image.x, image.y);
+    if (side <= 0)
+        return;
+    const float wanted = zoom ? size * Scale::GetZoom() : size;
+    SetUniformScale(wanted / static_cast<float>(side));
+}
+
 void Sprite::FitToSize(int32_t size, bool zoom)
 {
     const vec2i image = ImageSize();

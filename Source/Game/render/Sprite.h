@@ -36,6 +36,8 @@ public:
     void SetHeightScale(int32_t height, bool zoom);
     // With a loaded image: uniform drawing scale = size (times the zoom) / the image's smaller side.
     void FitToSize(int32_t size, bool zoom);
+    // With a loaded image: uniform drawing scale = size (times the zoom) / the image's larger side.
+    void ScaleToFit(float size, bool zoom);
 
     // The framework's per-frame hook runs the tweens.
     void Update(float dt) override { UpdateAnimations(dt); }

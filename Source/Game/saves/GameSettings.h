@@ -6,6 +6,7 @@
 // display mode, the other options and the volumes come with the settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class GameSettings
@@ -37,6 +38,9 @@ public:
     // "display/fps": the frame rate is drawn in the corner.
     static bool IsShowFps() { return s_showFps; }
     static void SetShowFps(bool on) { s_showFps = on; }
+    // "game/max_resources_count": the most a colony holds of one resource.
+    static int32_t GetMaxResourcesCount() { return s_maxResourcesCount; }
+    static void SetMaxResourcesCount(int32_t count) { s_maxResourcesCount = count; }
     // A touch device: the engine's device class (integer state 20) is 1 or 2.
     static bool IsTouchDevice();
     // A desktop: the engine's device class is 0 or 1.
@@ -51,4 +55,5 @@ private:
     static inline bool s_pauseOnFocusLost = true;
     static inline bool s_showFps = false;
     static inline int s_writes = 0;
+    static inline int32_t s_maxResourcesCount = 999;
 };

@@ -59,5 +59,7 @@ bool Profile::Save()
     });
     if (result != engFileSys::SaveResult::kSaved)
         CoreServices::Log(CoreServices::kWarning, "Cannot write the profile '" + path + "'");
+    if (result == engFileSys::SaveResult::kSaved)
+        m_changed = false;
     return result == engFileSys::SaveResult::kSaved;
 }

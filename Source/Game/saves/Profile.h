@@ -24,6 +24,9 @@ public:
     void SetSaveVersion(int32_t version) { m_saveVersion = version; }
     static constexpr int32_t kCurrentSaveVersion = 532;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
+    // Something the profile keeps changed since it was last written.
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
 
     // The file under the user folder.
     static constexpr const char* kFileName = "saves/profile";
@@ -38,6 +41,7 @@ public:
 
 private:
     int32_t m_currentSlot = 0;
+    bool m_changed = false;
     uint8_t m_flagByte = 1;
     float m_totalPlayTime = 0.0f;
     bool m_startMenuFlag = false;

@@ -301,9 +301,9 @@ void BlockType::ReadLinks(engXmlNode node, World* world)
         }
     }
     if (const String borderName = BlockAttribute(node, "border"); !borderName.empty())
-        border = Borderer::Instance()->FindBorder(HashString(borderName));
+        border = Borderer::Instance()->Find(HashString(borderName));
     if (const String borderName = BlockAttribute(node, "grass_border"); !borderName.empty())
-        grassBorder = Borderer::Instance()->FindBorder(HashString(borderName));
+        grassBorder = Borderer::Instance()->Find(HashString(borderName));
     if (const String itemName = BlockAttribute(node, "item"); world && !itemName.empty())
     {
         item = world->FindItem(HashString(itemName));

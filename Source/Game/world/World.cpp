@@ -19,6 +19,7 @@
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
+#include "core/SaveVersion.h"
 #include "framework/engBaseObject.h"
 #include "framework/engParticleEmitterRef.h"
 
@@ -124,6 +125,9 @@ void World::ClearContents()
     m_level.running.coinThreshold = -1;
     m_level.startObjectId = 0;
     m_edits.cellTimes.clear();
+    m_edits.cellEffects.clear();
+    m_edits.ready = 0;
+    m_edits.streamVersion = SaveVersion::kCurrent;
     // The colony's stock and the per-game counters of the resources start afresh.
     for (VoduvResource& resource : m_data->resources)
     {

@@ -141,14 +141,19 @@ public:
 
     // ---- Entities ----
     // A new entity for the template, given the template: an object of the class the template
-    // names when that is a placed entity (none when it is another class), else a plain
-    // ItemEntity. Null without a template. Stand-in: the classes chosen by template properties
-    // come with the entity classes.
+    // names when that is a placed entity (none when it is another class), else an object of the
+    // class its properties choose (ChooseEntityClass). Null without a template. Stand-in: a
+    // chosen class that is not registered in the game-object factory yet is made as a plain
+    // ItemEntity; the entity classes register themselves as their subsystems come.
     Ref<ItemEntity> NewEntityForTemplate(Item* item);
+    // The name of the entity class the template's properties choose, the first in a fixed order
+    // of properties; "ItemEntity" when it has none of them.
+    static const char* ChooseEntityClass(const Item& item);
     // Places an entity of the template (or the entity given) at the cell with the block index and
-    // appends it to the placed entities; null without a template or when none could be made.
-    // Stand-in: the network announcements, the creation sound, the entity's light and creature
-    // templates come with cell editing.
+    // appends it to the placed entities; null without a template or when none could be made. At a
+    // real cell (not InvalidCellPosition) the template's "create_sound" plays and a lit template
+    // adds its static light. Stand-in: the network announcements and creature templates come
+    // with the multiplayer layer and the creature factory.
     ItemEntity* CreateItemEntity(Item* item, const CellPos& cell, ItemEntity* entity, int32_t blockIndex);
     // Appends a dropped resource entity.
     void AddDroppedEntity(DynamicEntity* entity);
@@ -322,6 +327,29 @@ public:
     void SetDayPhase(int32_t phase) { m_level.dayPhase = phase; }
     const String& GetPlanetTypeName() const { return m_level.planetTypeName; }
     void SetPlanetTypeName(const String& name) { m_level.planetTypeName = name; }
+
+    // ---- Planet type, backgrounds and background caves (WorldBackgrounds.cpp) ----
+    // Nothing when the hash is the stored one. Otherwise stores the planet type's hash and name;
+    // outside the world editor it then loads the background layers for the name and the parallax
+    // sets of the planet's background name ("parallax/NAME", else "parallax/all").
+    void SetPlanetType(const HashString& name);
+    uint32_t GetPlanetTypeHash() const { return m_level.planetTypeHash; }
+    // Gives a background cell without a tile an id from the first background set that its
+    // neighbours with a tile match; a cell outside the background grid, or one no set matches,
+    // stays as it is.
+    void ChooseBackgroundTile(int32_t bx, int32_t by);
+    // Loads the block types' pictures again, then the borders and the parallax pictures.
+    void ReloadVisuals();
+    std::vector<BackgroundSet>& GetBackgroundSets() { return m_level.backgroundSets; }
+    // Once per world when it is ready: fills the background below the horizon with rock from the
+    // first background set and carves the caves around the named areas and the great portal,
+    // each registering a parallax region.
+    void CarveBackgroundCaves();
+    // Opens up to budget 2 x 2 blocks of background cells breadth-first from the start (in
+    // background cells), each neighbour joining with the chance in percent; the walls in front
+    // are removed where the cells allow it (flag 0x800, or 0x100 with alsoRoomCells, or all with
+    // clearAllWalls). True when anything was carved.
+    bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells, bool clearAllWalls);
     uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
     void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
     uint64_t GetStartObjectId() const { return m_level.startObjectId; }
@@ -381,10 +409,129 @@ public:
     const vec2f& GetScrollTotal() const { return m_view.scrollTotal; }
     // The markers, glows, resource markers, sound anchors and timers of the frame update.
     WorldFrameState& GetFrameState() { return *m_frame; }
-    // Destroys the block at the cell (blockIndex -1: whatever stands there, front layer first).
-    // Stand-in: the block is taken out of its layer; the drops, the peers, the rewards and every
-    // other consequence of a dig come with block destruction.
+    // Destroys a block of the cell, or the placed entity with the id entityId (not 0) instead
+    // (WorldCrash.cpp). blockIndex -1 takes whatever stands there, front layer first; any other
+    // index only a block whose id or base index equals it. A column block takes its whole run
+    // (bottom first), a row block with "row_crash" its row, and dependent blocks above, below
+    // and behind go too. With drop set the drops are thrown out; a destruction with a digger or
+    // credited counts as the colony's (experience, the coin reward, events). Nothing outside
+    // the grid, for a "no_break" block or a locked layer.
     void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited, bool drop);
+    // Appends {grid index, game clock} to the dig history; the oldest entry goes once it is older
+    // than 300 s. Nothing outside the grid.
+    void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
+    // Queues a fall check for the grid index unless one is queued; the number of requests when
+    // one was already queued, else 0 (WorldCrash.cpp).
+    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
+    std::vector<WorldCellEffect>& GetCellEffects() { return m_edits.cellEffects; }
+    // Lets the sound anchored at the cell go (it fades out in the next frame update).
+    void ReleaseSoundAnchor(int32_t x, int32_t y);
+    // Wakes the water of the eight neighbours of the cell.
+    void WakeWaterAround(int32_t x, int32_t y);
+    // Blocks destroyed by the colony since the world object was made (not saved).
+    int32_t GetDugBlockCount() const { return m_edits.dugBlocks; }
+    // Process-wide counters of destroyed pyramid blocks and of devices the colony built.
+    static int32_t GetPyramidBlockCount();
+    static int32_t GetBuiltDeviceCount();
+    static void SetBuiltDeviceCount(int32_t count);
+
+    // ---- Building and cell marks (WorldBuild.cpp) ----
+    // Builds a block of the type at the cell: an entity for a type that names an item template,
+    // water for a water type, a seed in front; a "crash_back" block replaces the wall of a cell
+    // with only a wall; with force, an "ontop" type or a cell with only a wall the block goes in
+    // front, otherwise into the back layer. Then the cell's flags, lights, passage mirroring,
+    // block instance, water and timed crash. colonyWork marks the dwarves' and the player's
+    // builds (the device count). Nothing for an index outside the table or a cell outside.
+    void BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork, bool force);
+    // BuildBlock with the block type the resource builds; nothing when it builds none.
+    void BuildResourceBlock(int32_t x, int32_t y, int32_t resourceIndex, bool colonyWork, bool force);
+    // Set once any block was built in this run of the program.
+    static bool HasBlockBeenBuilt();
+    // Whether a block of the type (the cell's front block when null) is drawn mirrored at the
+    // cell: an "align" type by its neighbour, a door by the closed sides above and below.
+    bool IsPassageMirrored(const BlockType* type, const CellPos& cell) const;
+    // A mark of a work order at the cell with the game clock and the owner value; a mark whose
+    // owner value is 0 only takes the new time and owner. Nothing outside the grid.
+    void MarkCell(const CellPos& cell, int32_t owner);
+    // A dig mark with the block's strength, unless the cell has a mark that is not done; the
+    // cell is marked either way.
+    void MarkCellForStrike(const CellPos& cell, float strength);
+    // The mark's worker is released.
+    void ReleaseCellMark(const CellPos& cell);
+    // Applies a peer's 20-byte block change (message 23: cell, block index, front flag, value,
+    // unowned flag, player) without sending it back. False, and nothing changed, for a message of
+    // another size or id, a cell outside the grid or a block index that is neither -1 nor in the
+    // table.
+    bool ApplyBlockChange(const uint8_t* data, size_t size);
+
+    // ---- Ready pass (WorldReady.cpp) ----
+    // Once per world start, after the world was loaded, read or generated: the background caves,
+    // the neighbour shapes, grass marks, block objects and pictures, static lights, block
+    // instances, frozen water and the entities that stand for blocks of the whole grid, then the
+    // start and shop cells. The editor's world (IsEditorWorld) skips grass, water, block instances
+    // and creatures.
+    void OnWorldReady();
+    bool IsReady() const { return m_edits.ready != 0; }
+    // Grass can grow on the cell: its front block, else its back block, is dirt (or based on
+    // it), it lies at most "params/grassDeep" + 1 rows below the horizon and the cell above is
+    // empty.
+    bool CanGrassGrowAt(int32_t x, int32_t y) const;
+    // Placed entities whose template names a creature become creatures (on by default).
+    void SetCreatureTemplatesEnabled(bool on) { m_edits.creatureTemplates = on ? 1 : 0; }
+
+    // ---- Colony stock (WorldStock.cpp) ----
+    // Adds delta units of the resource to the stock or takes -delta: clamped to "max_count" and
+    // the resource limit, refused (false, nothing changed) for a delta of 0, an unknown or
+    // switched-off resource, a negative result and any addition to a "library_book". A resource
+    // with "add_res" adds one unit of the named resource first (a chain stops at a resource
+    // already on it); an "infinity_count" resource in stock accepts without changing.
+    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify);
+    bool IsStockChanged() const { return m_edits.stockChanged != 0; }
+    void ClearStockChanged() { m_edits.stockChanged = 0; }
+
+    // ---- Drops (WorldDrops.cpp) ----
+    // Throws out the drop list of the block type at the world point (x, y): with
+    // "extract_random" one entry chosen by the weight of its chance, else every entry that wins
+    // its chance, each as its number of units. Water resources whose container is not in stock
+    // raise the water of the cell instead. Appends the distinct resources dropped to resources
+    // (in the order of their first drop) and the entities made to entities when given.
+    std::vector<int32_t>& DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
+                                             std::vector<DynamicEntity*>* entities = nullptr);
+    // count units of the resource at the point, each a dropped entity with a random speed and
+    // the rest state; variant -1 is the plain look. The entities made are appended to out.
+    std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t variant,
+                                                 int32_t count, float x, float y, int32_t restState);
+    std::vector<DynamicEntity*>& DropResources(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t count,
+                                               float x, float y, int32_t restState)
+    {
+        return DropResourcesAt(out, resourceIndex, -1, count, x, y, restState);
+    }
+    // Queues the cell of a dropped (or a moving) entity for the peers, once per cell: in a game of
+    // the older network layer with a lobby, or with force in any network game.
+    void QueueDropCell(int32_t x, int32_t y, bool force);
+    void QueueDynamicCell(int32_t x, int32_t y, bool force);
+    std::vector<CellPos>& GetDropCellQueue() { return m_edits.dropCells; }
+    std::vector<CellPos>& GetDynamicCellQueue() { return m_edits.dynamicCells; }
+    // Pulls the settled dropped resources lying at the cell toward the target, at most maximum of
+    // them: each resource index goes to resources, and a resource that comes in a container takes
+    // one container from stock (listed in containers; skipped when none is in stock). Each entity
+    // taken stops, and vanishes after 0.2 s.
+    void CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
+                          int32_t maximum, const vec2f& target);
+    // The cell of a world point (floor of the point over the cell size).
+    CellPos PointToCell(const vec2f& point) const;
+    // One dropped entity of the resource at the point, appended to the dropped entities; null for
+    // an unknown resource.
+    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant);
+    // The drops of the block type at the cell centre; with includeParent and a base of shape
+    // kind 0 the base's drops too. Returns out with the entities made appended; the distinct
+    // resources go to resources when given.
+    std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t blockIndex,
+                                                 bool includeParent, std::vector<int32_t>* resources = nullptr);
+    // DropBlockAtCell for the front block, else the back block, with includeParent.
+    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y);
+    // One unit of the resource at the cell centre.
+    std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t resourceIndex);
     // Seconds between two resource-marker scans.
     static constexpr float kResourceMarkerPeriod = 10.0f;
 
@@ -485,6 +632,10 @@ public:
     Color3i GetRenderCellLight(const vec2i& cell) override;
     vec2f RenderScreenToWorld(const vec2f& screen) const override { return ScreenToWorldPoint(screen); }
     vec2i RenderScreenToCell(const vec2f& screen) const override;
+    vec2i GetRenderGridSize() const override { return vec2i(m_grid.width, m_grid.height); }
+    int32_t GetRenderHorizonRow() const override { return m_level.horizonRow; }
+    String GetRenderPlanetName() const override { return m_level.planetTypeName; }
+    String GetPlanetBackgroundName(const String& planetName) const override;
 
     // ---- Coordinates ----
     CellPos ScreenToCell(const vec2f& screen) const;
@@ -762,6 +913,20 @@ private:
     void UpdateTimedRemovals();
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
+    // Lights of the ready pass (WorldReady.cpp): a static light at the cell's centre; a window's
+    // daylight; a placed entity's light.
+    void AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, const Color3i& colour, float intensity);
+    void AddWindowLight(const CellPos& cell, const BlockType& type);
+    void AddItemLight(const CellPos& cell, const Item& item, int32_t kind);
+    // Takes the colony's scaffolds standing at the cell out of the world and puts one unit of
+    // their block's resource back into stock.
+    void ReturnStagingEntities(const CellPos& cell);
+    // Steps of CrashBlock (WorldCrash.cpp).
+    void ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);
+    void DropPrizes(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out);
+    void UpdateCoinReward(int32_t x, int32_t y, bool drop);
+    void CountDeepDigs();
+    bool AnyResourceBlockLeft() const;
 public:
     // The resource markers, made anew from the grid below the horizon (WorldResourceMarkers.cpp).
     void RebuildResourceMarkers();

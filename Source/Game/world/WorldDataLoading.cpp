@@ -298,7 +298,7 @@ void World::LoadImages()
         m_visuals->skyImages[i] = CreateEngineImage(kSkyImages[i]);
     for (size_t i = 0; i < kMarkerImages.size(); ++i)
         m_visuals->markerImages[i] = CreateEngineImage(kMarkerImages[i]);
-    m_visuals->snowSurface = Borderer::Instance()->FindBorder(HashString("snow_surface"));
+    m_visuals->snowSurface = Borderer::Instance()->Find(HashString("snow_surface"));
     for (size_t i = 0; i < kEmitterNames.size(); ++i)
     {
         m_visuals->emitters[i].reset(engParticleManager::Instance()->GetEmitter(kEmitterNames[i]));

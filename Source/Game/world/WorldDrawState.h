@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A cell that blinks red to draw the player's eye.
@@ -42,4 +43,6 @@ struct WorldDrawState
     bool showGrid = false;
     bool showCoordinates = false;
     std::vector<WorldBlink> blinks;
+    // The sky pass's images by alpha {alpha, image index}, kept for its storage.
+    std::vector<std::pair<int32_t, int32_t>> skyPairs;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
+#include "core/SaveVersion.h"
 
 #include <cstdint>
 #include <map>
@@ -17,6 +18,15 @@ struct CellFlagsChange
     uint8_t sent = 0;
 };
 
+// A queued fall check of a cell.
+struct WorldCellEffect
+{
+    int32_t index = 0;
+    uint8_t slow = 0;
+    uint8_t landed = 0;
+    int32_t row = 0;
+};
+
 struct WorldEditState
 {
     // Placed block index -> the index the grid receives.
@@ -27,4 +37,18 @@ struct WorldEditState
     // What the last build check decided and the cell that decided it.
     int32_t floorCheckStatus = 0;
     CellPos floorCheckCell;
+    // Set by every accepted stock change; the heads-up display clears it once it has redrawn.
+    uint8_t stockChanged = 0;
+    std::vector<WorldCellEffect> cellEffects;
+    // Blocks destroyed by the colony since the world object was made.
+    int32_t dugBlocks = 0;
+    // Cells of dropped and of moving entities for the peers of the older network layer, each
+    // pair once.
+    std::vector<CellPos> dropCells;
+    std::vector<CellPos> dynamicCells;
+    // Set by the ready pass.
+    uint8_t ready = 0;
+    uint8_t creatureTemplates = 1;
+    // The version of the stream the grid was read from (the current one for a new grid).
+    int32_t streamVersion = SaveVersion::kCurrent;
 };

@@ -5,14 +5,118 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldVisuals.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
+
+namespace
+{
+// The entity class of a template by its properties: the first listed property the template has
+// chooses. The order decides between properties a template may carry together (a chest that is
+// also a device is a chest).
+struct EntityClassChoice
+{
+    PropertyEnum property;
+    const char* className;
+};
+constexpr EntityClassChoice kEntityClasses[] = {
+    {Prop_temple, "TempleEntity"},
+    {Prop_fireworks, "FireworksEntity"},
+    {Prop_new_year_tree, "NewYearTreeEntity"},
+    {Prop_ancient_door, "AncientDoor"},
+    {Prop_training_device, "TrainingDeviceEntity"},
+    {Prop_mana_generator, "ManaGeneratorEntity"},
+    {Prop_static_portal, "StaticPortalEntity"},
+    {Prop_greate_portal, "GreatePortalEntity"},
+    {Prop_portal_shard, "PortalShardEntity"},
+    {Prop_spawn_cube, "SpawnCubeEntity"},
+    {Prop_prison_door, "PrisonDoor"},
+    {Prop_hearthlink_warehouse, "HLK_Warehouse"},
+    {Prop_hell_portal, "HellPortalEntity"},
+    {Prop_user_entity, "UserEntity"},
+    {Prop_staging, "UserEntity"},
+    {Prop_ladder_entity, "LadderEntity"},
+    {Prop_catapult_tower, "CatapultTowerEntity"},
+    {Prop_wine_barrel, "WineBarrelEntity"},
+    {Prop_rat_nest, "RatNestEntity"},
+    {Prop_pet_house, "PetHouseEntity"},
+    {Prop_beetle_egg, "BeetleEgg"},
+    {Prop_msg_controlled_v2, "MsgStateEntity"},
+    {Prop_msg_controlled, "MsgControlledEntity"},
+    {Prop_dwarf_spirit, "DwarfGhost"},
+    {Prop_chest, "ChestEntity"},
+    {Prop_std_building, "StandartEnemyBuilding"},
+    {Prop_stay_tower, "StayTower"},
+    {Prop_biome1_crystal, "Biome1CrystalEntity"},
+    {Prop_magic_portal_biome, "MPortalBiome"},
+    {Prop_magic_portal_biome_green, "MPortalBiome"},
+    {Prop_god_altar, "GodAltarEntity"},
+    {Prop_cave_god, "CaveGodEntity"},
+    {Prop_octopus_nest, "OctopusNestBuildingEntity"},
+    {Prop_animal_trap, "AnimalTrapEntity"},
+    {Prop_magic_icearrow, "MIceArrow"},
+    {Prop_trap, "TrapEntity"},
+    {Prop_animated_entity, "AnimatedItemEntity"},
+    {Prop_pyramid_spawner, "PyramidSpawnerEntity"},
+    {Prop_arrow_tower, "ArrowTowerEntity"},
+    {Prop_device, "DeviceEntity"},
+    {Prop_magic_spark, "MSpark"},
+    {Prop_main_portal, "MainWarehouseEntity"},
+    {Prop_elevator, "ElevatorFunicularEntity"},
+    {Prop_trolley_switch, "TrolleySwitchEntity"},
+    {Prop_trolley, "TrolleyEntity"},
+    {Prop_goblins_camp, "GoblinsCampEntity"},
+    {Prop_cave_goblins_camp, "CaveGoblinsMainBuildingEntity"},
+    {Prop_cave_goblins_hatch, "CaveGoblinsHatchEntity"},
+    {Prop_frostling_camp, "FrostlingCampEntity"},
+    {Prop_magic_portal, "MPortal"},
+    {Prop_sign, "SignEntity"},
+    {Prop_magic_light, "MLight"},
+    {Prop_magic_fireball, "MFireball"},
+    {Prop_magic_forest, "MForest"},
+    {Prop_level_portal, "LevelPortal"},
+    {Prop_tesla_tower, "TeslaTowerEntity"},
+    {Prop_magic_compas, "MCompas"},
+    {Prop_magic_horn, "MHorn"},
+    {Prop_parcel, "ParcelEntity"},
+    {Prop_magic_collect, "MCollect"},
+    {Prop_magic_explosion, "MExplosion"},
+    {Prop_dragon_egg, "DragonEgg"},
+    {Prop_shop, "ShopEntity"},
+    {Prop_totem, "TotemEntity"},
+    {Prop_tornado, "TornadoEntity"},
+};
+
+// An object of the registered class when it is a placed entity; null otherwise (the object made
+// is then deleted).
+ItemEntity* CreateRegisteredEntity(const HashString& className)
+{
+    GameObject* object = GameObjectFactory::Instance()->Create(className);
+    ItemEntity* entity = dynamic_cast<ItemEntity*>(object);
+    if (!entity)
+        delete object;
+    return entity;
+}
+} // namespace
+
+const char* World::ChooseEntityClass(const Item& item)
+{
+    for (const EntityClassChoice& choice : kEntityClasses)
+        if (item.HasProperty(choice.property))
+            return choice.className;
+    return "ItemEntity";
+}
 
 Ref<ItemEntity> World::NewEntityForTemplate(Item* item)
 {
@@ -21,17 +125,19 @@ Ref<ItemEntity> World::NewEntityForTemplate(Item* item)
     Ref<ItemEntity> entity;
     if (!item->gameObject.empty())
     {
-        GameObject* object = GameObjectFactory::Instance()->Create(HashString(item->gameObject));
-        entity = dynamic_cast<ItemEntity*>(object);
+        entity = CreateRegisteredEntity(HashString(item->gameObject));
         if (!entity)
-        {
-            delete object;
             return nullptr;
-        }
     }
     else
     {
-        entity = new ItemEntity();
+        // A class that is not registered yet stands in as a plain entity until its subsystem
+        // registers it.
+        const char* className = ChooseEntityClass(*item);
+        if (std::string_view(className) != "ItemEntity")
+            entity = CreateRegisteredEntity(HashString(className));
+        if (!entity)
+            entity = new ItemEntity();
     }
     entity->SetWorld(this);
     entity->SetItem(item);
@@ -48,8 +154,21 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     if (!placed)
         return nullptr;
     placed->SetBlockIndex(blockIndex);
+    // The announcements to the peers come with the multiplayer layer.
+    const bool hasCell = !(cell == InvalidCellPosition);
+    const float size = static_cast<float>(m_grid.cellSize);
+    if (hasCell && placed->HasProperty(Prop_create_sound))
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            sounds->Play(item->properties.GetString(Prop_create_sound),
+                         vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), vec2f(0.0f, 0.0f));
     placed->OnPlaced();
     placed->SetCellXY(cell.x, cell.y);
+    if (hasCell && item->light > 0)
+    {
+        AddItemLight(cell, *item, NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
+        RebuildStaticLightsTree();
+    }
+    // Templates that name a creature become creatures once the creature factory makes them.
     m_entities->itemEntities.push_back(placed);
     return placed.Get();
 }

@@ -10,6 +10,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/GrassDrawer.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/world/WorldDefinitions.h"
@@ -26,6 +27,7 @@ constexpr int32_t kBackgroundLayer = 5;
 constexpr int32_t kBackLayer = 8;
 constexpr int32_t kCornerPieceLayer = 75;
 constexpr int32_t kMarkLayer = 81;
+constexpr int32_t kGrassLayer = 87;
 constexpr int32_t kCornerImageLayer = 93;
 // The edge shading is white at this alpha over the back part.
 constexpr int32_t kShadeAlpha = 150;
@@ -346,6 +348,11 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
                 render->PushImageQuadColors(layer, position + offset, size, mirrored, image, true, 0.0f, colours);
         }
     }
+    // Grass on the cell, drawn by its type's grass border when the grid shows details.
+    if ((cell.flags & CellFlags::kGrass) && Scale::Instance()->IsDetailVisible() &&
+        (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
+        render->PushDrawer(kGrassLayer, render->NewDrawer<GrassDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y)),
+                           Color4i(255, 255, 255, 255));
     if (front.cornerType != BlockType::kCornerEvery && !front.GetCornerImages().empty())
         DrawFrontCornerImages(x, y, cell, front, position, offset, size, colours);
     if (Scale::Instance()->IsCloseZoom())

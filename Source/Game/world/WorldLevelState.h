@@ -56,6 +56,8 @@ struct CellMark
     float shownStrength = 0.0f;
     float strikeDelay = 0.0f;
     float sinceStrike = 0.0f;
+    // The dwarf working the mark (not saved); 0 once released.
+    int32_t worker = 0;
 };
 
 // The world's own running state of the state block, in one place for the writer and the reader.
@@ -94,6 +96,17 @@ struct WorldRunningState
     std::vector<WorldZombiePoint> zombiePoints;
 };
 
+// A set of background pictures for the background grid: the ids to draw from, for a background
+// cell whose neighbours with a background tile include every required bit and no excluded one
+// (bits 1 upper left, 2 up, 4 upper right, 8 left, 16 right, 32 lower left, 64 down, 128 lower
+// right).
+struct BackgroundSet
+{
+    std::vector<int16_t> ids;
+    uint8_t required = 0;
+    uint8_t excluded = 0;
+};
+
 struct WorldLevelState
 {
     CellPos startCell;
@@ -115,6 +128,10 @@ struct WorldLevelState
     uint64_t startObjectId = 0;
     uint64_t worldObjectId = 0;
     String planetTypeName;
+    // The hash of the planet type whose backgrounds are set up (0: none yet).
+    uint32_t planetTypeHash = 0;
+    // The level's background sets; the first supplies the rock fill (not saved).
+    std::vector<BackgroundSet> backgroundSets;
     // The id of the block that the water simulation uses for water.
     int32_t waterBlockId = -1;
     WorldVariables variables;

@@ -592,6 +592,7 @@ void World::SaveWorld(IByteStream& stream)
 bool World::LoadWorld(IByteStream& stream, const World* reference)
 {
     const int version = FileUtils::GetLoadVersion();
+    m_edits.streamVersion = version;
     if (!WsReadAreaFront(stream, version, m_grid.usedBounds, m_level.startCell, m_level.variables))
         return false;
     std::map<int32_t, int32_t> names;

@@ -2,6 +2,8 @@
 // draw into their neighbours, and the overlay drawn on top of everything.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/render/Backgrounds.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
@@ -16,8 +18,6 @@
 
 namespace
 {
-// The sky picture of each sky kind of the day and night cycle: day, sunset, night.
-constexpr std::array<size_t, 3> kSkyImageOfKind = {0, 2, 3};
 const Color4i kGridColour(200, 200, 200, 255);
 const Color4i kStartColour(0, 0, 200, 255);
 const Color4i kCoordinatesColour(255, 255, 255, 50);
@@ -27,32 +27,50 @@ void World::DrawSky()
 {
     if (IsResetPending())
         return;
-    const float screenWidth = static_cast<float>(m_view.screenWidth);
-    const float screenHeight = static_cast<float>(m_view.screenHeight);
+    const vec2i screen(m_view.screenWidth, m_view.screenHeight);
+    const float cs = static_cast<float>(m_grid.cellSize);
+    const float z = Scale::GetZoom();
+    const vec2f& camera = m_view.cameraOffset;
+    engDraw* draw = engDraw::Instance();
+
+    // The parallax scenery shows through each zone in view, clipped to the zone.
+    Parallax* parallax = Parallax::Instance();
+    const std::vector<BBox>& regions = m_level.parallaxRegions;
+    for (size_t i = 0; i < regions.size(); ++i)
+    {
+        const BBox& region = regions[i];
+        const vec2f centre(region.GetPosition().x * cs, region.GetPosition().y * cs);
+        const float margin = static_cast<float>(static_cast<int32_t>(std::max(region.GetWidth(), region.GetHeight()) * cs / 2.0f));
+        const float px = camera.x + centre.x, py = camera.y + centre.y;
+        if (!(-margin < px && px < m_view.viewSize.x + margin && -margin < py && py < m_view.viewSize.y + margin))
+            continue;
+        const vec2f corner = region.GetMin();
+        draw->SetClipRect(static_cast<int32_t>(std::floor((corner.x * cs + camera.x) * z + 0.5f)),
+                          static_cast<int32_t>(std::floor((corner.y * cs + camera.y) * z + 0.5f)),
+                          static_cast<int32_t>(std::floor(z * region.GetWidth() * cs + 0.5f)),
+                          static_cast<int32_t>(std::floor(z * region.GetHeight() * cs + 0.5f)));
+        parallax->Draw(static_cast<int32_t>(i), centre, this);
+    }
+    draw->ClearClipRect();
+
     // The screen row of the horizon line, from the values of the last view refresh.
     const float horizon = static_cast<float>(m_level.horizonRow + 1) * m_view.cellSizeZoomed + m_view.cameraOffsetZoomed.y;
     if (horizon < 0.0f)
         return;
-    const int32_t clipHeight = std::clamp(static_cast<int32_t>(std::ceil(horizon)), 0, m_view.screenHeight);
-    engDraw* draw = engDraw::Instance();
-    draw->SetClipRect(0, 0, m_view.screenWidth, clipHeight);
+    const int32_t clipHeight = std::clamp(static_cast<int32_t>(std::ceil(horizon)), 0, screen.y);
+    draw->SetClipRect(0, 0, screen.x, clipHeight);
     // The three skies by alpha, weakest first (equal alphas keep the order day, sunset, night).
-    std::array<std::pair<int32_t, int32_t>, 3> pairs = {{{m_level.running.daySkyAlpha, 0},
-                                                         {m_level.running.sunsetSkyAlpha, 1},
-                                                         {m_level.running.nightSkyAlpha, 2}}};
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Stand-in for the background layers: each sky picture stretched over the screen above the
-    // horizon at its alpha. Their layered scenery and second pass come with the backgrounds.
-    const Color4i previous = draw->GetColor();
-    for (const auto& [alpha, kind] : pairs)
-    {
-        const int32_t image = m_visuals->skyImages[kSkyImageOfKind[static_cast<size_t>(kind)]];
-        if (alpha <= 0 || image < 0)
-            continue;
-        draw->SetColor(Color4i(255, 255, 255, std::clamp(alpha, 0, 255)));
-        Render::DrawQuadNow(0.0f, horizon - screenHeight, screenWidth, screenHeight, false, image, false, 0.0f);
-    }
-    draw->SetColor(previous);
+    std::vector<Backgrounds::ImagePair>& pairs = m_draw.skyPairs;
+    pairs.assign({{m_level.running.daySkyAlpha, 0}, {m_level.running.sunsetSkyAlpha, 1}, {m_level.running.nightSkyAlpha, 2}});
+    // An insertion sort keeps equal alphas in order without the buffer a stable sort would take.
+    for (size_t i = 1; i < pairs.size(); ++i)
+        for (size_t j = i; j > 0 && pairs[j].first < pairs[j - 1].first; --j)
+            std::swap(pairs[j], pairs[j - 1]);
+    Backgrounds* backgrounds = Backgrounds::Instance();
+    backgrounds->SetScreenSize(screen);
+    const vec2f position(camera.x, horizon - static_cast<float>(screen.y));
+    backgrounds->DrawLayers(pairs, position, vec2i(0, clipHeight));
+    backgrounds->DrawSkeletons(position);
     draw->ClearClipRect();
 }
 

@@ -321,6 +321,8 @@ bool World::LoadState(IByteStream& stream)
         return fail();
     if (std::string(m_level.planetTypeName.c_str()) == "usual_normal")
         m_level.planetTypeName = String("usual_medium");
+    // The planet type sets up its backgrounds (nothing when they are set up for it already).
+    SetPlanetType(HashString(m_level.planetTypeName));
     if (version >= SaveVersion::kWorldObjectId && !FileUtils::ReadId64(stream, m_level.worldObjectId, version))
         return fail();
     if (version >= SaveVersion::kTimedRemovals)

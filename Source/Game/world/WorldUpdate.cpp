@@ -8,6 +8,7 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -119,7 +120,7 @@ void World::Update(float dt)
         frame.oneSecondTimer = kOneSecond;
     if (IsFogOfWar())
     {
-        // The parallax scenery of the world comes with the backgrounds.
+        Parallax::Instance()->Update(dt);
         if (Trees* trees = GetTrees())
             trees->Update(dt);
         if (Houses* houses = GetHouses())
@@ -347,15 +348,4 @@ CellPos World::GetScreenCenterCell() const
     const float cell = -static_cast<float>(m_grid.cellSize);
     return CellPos{static_cast<int32_t>(std::floor((m_view.cameraOffset.x - m_view.viewSize.x / 2.0f) / cell + 0.5f)),
                    static_cast<int32_t>(std::floor((m_view.cameraOffset.y - m_view.viewSize.y / 2.0f) / cell + 0.5f))};
-}
-
-void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited, bool drop)
-{
-    (void)diggerId, (void)entityId, (void)credited, (void)drop;
-    const int32_t front = GetFrontBlockIndex(x, y);
-    const int32_t back = GetBackBlockIndex(x, y);
-    if (front >= 0 && (blockIndex == -1 || front == blockIndex))
-        SetFrontBlock(x, y, -1, false);
-    else if (back >= 0 && (blockIndex == -1 || back == blockIndex))
-        SetBackBlock(x, y, -1);
 }

@@ -1,6 +1,9 @@
 // The stand-in world generator.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,7 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     if (horizon <= 0 || horizon >= size.height - kCaveTopMargin * 2)
         horizon = size.height / 3;
     world.SetHorizonRow(horizon);
+    world.SetPlanetType(level.GetPlanetType());
 
     // The surface rolls by at most one row a column, within three rows of the horizon.
     std::vector<int32_t> surface(static_cast<size_t>(size.width));
@@ -67,8 +72,16 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
             const int32_t block = y - row < kDirtRows ? top : fill;
             world.SetFrontBlock(x, y, block, false);
             world.SetBackBlock(x, y, block);
+            // Walls below the dirt may open onto the background caves.
+            if (y - row >= kDirtRows)
+                world.SetCellFlags(x, y, CellFlags::kCaveWall);
         }
     }
+
+    // Grass grows on the surface soil.
+    if (top == dirt)
+        for (int32_t x = 0; x < size.width; ++x)
+            world.SetCellFlags(x, surface[static_cast<size_t>(x)], CellFlags::kGrass);
 
     // Resource veins: short runs of the "_vein" blocks in the stone.
     const std::vector<int32_t> veins = world.FindBlockTypesContaining(String("_vein"));
@@ -100,6 +113,7 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
         int32_t x = Random::Int(size.width);
         int32_t y = Random::Range(caveTop, size.height - 2);
         int32_t lowest = y, lowestX = x;
+        int32_t left = x, right = x, top = y, bottom = y;
         for (int32_t step = 0; step < 60 && toOpen > 0; ++step)
         {
             if (world.GetFrontBlock(x, y))
@@ -109,19 +123,63 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
             }
             if (y > lowest)
                 lowest = y, lowestX = x;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
             x = std::clamp(x + Random::Range(-1, 1), 0, size.width - 1);
             y = std::clamp(y + Random::Range(-1, 1), caveTop, size.height - 2);
         }
+        // Each walk is a named area of the world, around which a background cave may open.
+        WorldArea area;
+        area.name = String("cave");
+        area.box.SetMinMax(vec2f(static_cast<float>(left), static_cast<float>(top)),
+                           vec2f(static_cast<float>(right + 1), static_cast<float>(bottom + 1)));
+        world.GetAreas().push_back(area);
         if (water >= 0)
             if (WorldCell* cell = world.GetCell(lowestX, lowest); cell && !world.GetFrontBlock(lowestX, lowest))
                 cell->water = kFullWater;
     }
 
+    // The start point stands on the surface in the middle of the world.
+    const CellPos start = PlaceStartPoint(size.width, surface);
+    PlaceStartObjects(world, start);
+
     // The land outline runs between two safe points: the surface at the left edge and the
     // bottom at the right edge.
     LevelPrism::Build(size.width, size.height, CellPos{0, surface.front()}, CellPos{size.width - 1, size.height - 1});
+    world.OnWorldReady();
+    // The third layer of blocks is drawn by a behaviour of its own.
+    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     CoreServices::Log(CoreServices::kInfo,
                       "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals and the start area are not generated yet");
+                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals, the shop and the start dwarves are not generated yet");
     return true;
+}
+
+CellPos LevelGenerator::PlaceStartPoint(int32_t width, const std::vector<int32_t>& surface)
+{
+    // Without a start text the band is the middle column alone. The home stands above the
+    // highest ground of its three columns, so that its cleared space takes no ground away.
+    const int32_t x = std::clamp(width / 2, 0, std::max(width - 1, 0));
+    int32_t ground = std::numeric_limits<int32_t>::max();
+    for (int32_t c = x - 1; c <= x + 1; ++c)
+        if (c >= 0 && c < static_cast<int32_t>(surface.size()))
+            ground = std::min(ground, surface[static_cast<size_t>(c)]);
+    if (ground == std::numeric_limits<int32_t>::max())
+        ground = 2;
+    return CellPos{x, std::max(ground - 1, 1)};
+}
+
+void LevelGenerator::PlaceStartObjects(World& world, const CellPos& start)
+{
+    world.SetStartCell(start);
+    if (ItemEntity* home = world.CreateItemEntity(world.FindItem(HashString(String("home"))), start, nullptr, -1))
+        world.SetStartObjectId(home->GetIdentifier());
+    // The home always has a free space of three columns and two rows around it.
+    for (int32_t y = start.y - 1; y <= start.y; ++y)
+        for (int32_t x = start.x - 1; x <= start.x + 1; ++x)
+            if (world.GetCell(x, y))
+            {
+                world.SetFrontBlock(x, y, -1, false);
+                world.SetBackBlock(x, y, -1);
+            }
 }

@@ -1,15 +1,18 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
 // the starting stock and the stock top-up.
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "Source/Game/render/Scale.h"
 #include "core/Random.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/support/TempDir.h"
 
+#include <cmath>
 #include <filesystem>
 
 
@@ -101,6 +104,46 @@ TEST_F(StartTest, TheGeneratorBuildsSkyDirtStoneVeinsCavesAndWater)
     EXPECT_GT(veins, 0);
     EXPECT_GT(wet, 0);
     EXPECT_EQ(LevelPrism::Instance()->GetWidth(), 128);
+}
+
+TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
+{
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    const CellPos start = world->GetStartCell();
+    EXPECT_EQ(start.x, 64);
+    // The three columns of the home are open over two rows and the ground lies beneath.
+    for (int32_t x = 63; x <= 65; ++x)
+    {
+        EXPECT_LT(world->GetFrontBlockIndex(x, start.y), 0) << x;
+        EXPECT_LT(world->GetFrontBlockIndex(x, start.y - 1), 0) << x;
+    }
+    bool groundBelow = false;
+    for (int32_t x = 63; x <= 65; ++x)
+        groundBelow |= world->GetFrontBlockIndex(x, start.y + 1) >= 0;
+    EXPECT_TRUE(groundBelow);
+    const ItemEntity* home = world->FindItemEntityByGuid(world->GetStartObjectId());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->GetCellPos(), vec2i(start.x, start.y));
+    // The view opens with the home's cell in its middle.
+    world->SetScreenSize(800, 600);
+    world->CenterCameraOnStart();
+    const float cell = static_cast<float>(world->GetCellSize());
+    const float zoom = Scale::GetZoom();
+    EXPECT_FLOAT_EQ(world->GetCameraOffset().x, std::floor(400.0f / zoom + 0.5f) - static_cast<float>(start.x) * cell);
+    EXPECT_FLOAT_EQ(world->GetCameraOffset().y, std::floor(300.0f / zoom + 0.5f) - static_cast<float>(start.y) * cell);
+
+    // Without a "home" item the space is still cleared and no start object is set.
+    dir.Write("data/items.xml", R"(<items><item name="chest"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    world->SetStartObjectId(0);
+    ASSERT_TRUE(LevelGenerator::Generate(*world, LevelConfig(String("levels/1.xml"))));
+    EXPECT_EQ(world->GetStartObjectId(), 0u);
+    EXPECT_EQ(world->GetStartCell().x, 64);
+    EXPECT_LT(world->GetFrontBlockIndex(64, world->GetStartCell().y), 0);
 }
 
 TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)

@@ -1,17 +1,44 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/ai/FlipTransformScaleToAiWay.h"
+#include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
+#include "Source/Game/hud/TargetUIBehaviour.h"
+#include "Source/Game/hud/UIDrawBewareBehaviour.h"
+#include "Source/Game/hud/UIDrawRadiusBehaviour.h"
+#include "Source/Game/hud/UIDrawRectBehaviour.h"
+#include "Source/Game/hud/UIDwarfActionBehaviour.h"
+#include "Source/Game/hud/UISpeakerBehaviour.h"
+#include "Source/Game/hud/UITimerBehaviour.h"
+#include "Source/Game/items/BlinkEntityBehaviour.h"
+#include "Source/Game/objects/DestroyDurationBehaviour.h"
+#include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
+#include "Source/Game/objects/EventBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/RandomInstantiateBehaviour.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/render/EarthQuakeBehaviour.h"
+#include "Source/Game/render/EffectPlayBehaviour.h"
+#include "Source/Game/render/EventInstantiateBehaviour.h"
+#include "Source/Game/render/EventSoundBehaviour.h"
+#include "Source/Game/render/FaderBehaviour.h"
+#include "Source/Game/render/RandomStateBehaviour.h"
+#include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/species/RaiderHostilityMarker.h"
 #include "Source/Game/species/WormSlimeRenderer.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -32,13 +59,40 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
+    {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
+    {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
+    {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
+    {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
+    {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
+    {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
+    {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
+    {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EventBehaviour", typeid(EventBehaviour)},
+    {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
+    {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
+    {"FaderBehaviour", typeid(FaderBehaviour)},
+    {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"RandomBoneDamage", typeid(RandomBoneDamage)},
+    {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
+    {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
+    {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
+    {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
+    {"UIDrawRadiusBehaviour", typeid(UIDrawRadiusBehaviour)},
+    {"UIDrawRectBehaviour", typeid(UIDrawRectBehaviour)},
+    {"UIDwarfActionBehaviour", typeid(UIDwarfActionBehaviour)},
+    {"UISpeakerBehaviour", typeid(UISpeakerBehaviour)},
+    {"UITimerBehaviour", typeid(UITimerBehaviour)},
+    {"VisibleOnSpineAttach", typeid(VisibleOnSpineAttach)},
     {"WormSlimeRenderer", typeid(WormSlimeRenderer)},
 };
 
@@ -123,6 +177,7 @@ TEST(Registrations, ListedClassesTakeTheirPlaceInTheExecutionOrder)
         EXPECT_EQ(order->IndexOf(r.type), ExecutionOrder::IndexOfName(r.name)) << r.name;
     EXPECT_EQ(order->IndexOf(typeid(TransformToParent)), 7);
     EXPECT_EQ(order->IndexOf(typeid(TransformToParentAI)), 8);
+    EXPECT_EQ(order->IndexOf(typeid(EffectPlayBehaviour)), 12);
     EXPECT_EQ(order->IndexOf(typeid(GameBehaviour)), -1);
     EXPECT_EQ(ExecutionOrder::IndexOfName("StunBehaviour"), 20);
     EXPECT_EQ(ExecutionOrder::IndexOfName("stunbehaviour"), -1);
@@ -162,5 +217,30 @@ TEST_F(RegistrationSaves, EveryGameObjectNameComesBackFromASave)
         std::vector<GameObject*> found = GameObjectManager::InstanceIfExists()->FindByName(r.name);
         ASSERT_EQ(found.size(), 1u) << r.name;
         EXPECT_EQ(typeid(*found[0]), r.type) << r.name;
+    }
+}
+
+TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
+{
+    // Their timers, contacts, effects and lists start afresh after a load; the record is the
+    // base's one byte.
+    const char* names[] = {"DestroyDurationBehaviour",  "DestroyOnCrashBehaviour", "DestroyOutFrustumBehaviour",
+                           "DestroyWaterEmptyBehaviour", "EarthQuakeBehaviour",     "EffectPlayBehaviour",
+                           "EventBehaviour",             "EventInstantiateBehaviour", "EventSoundBehaviour",
+                           "FaderBehaviour",             "FlipTransformScaleToAiWay", "RandomInstantiateBehaviour",
+                           "RandomStateBehaviour",       "RigidBodySimplyfied"};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
+        ASSERT_NE(behaviour, nullptr);
+        behaviour->SetEnabled(false);
+        testsupport::MemoryByteStream saved;
+        behaviour->SaveState(saved);
+        EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
+        testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
+        ASSERT_TRUE(behaviour->LoadState(loaded));
+        EXPECT_TRUE(behaviour->IsEnabled());
+        EXPECT_EQ(loaded.Tell(), 1);
     }
 }

@@ -325,7 +325,7 @@ TEST_F(DataStagesTest, TheStagesInOrder)
     EXPECT_GE(world.GetSkyImages()[0], 0);
     EXPECT_EQ(world.GetSkyImages()[1], -1);
     EXPECT_GE(world.GetMarkerImages()[1], 0);
-    EXPECT_EQ(world.GetSnowSurfaceBorder(), nullptr) << "no border catalogue yet";
+    EXPECT_EQ(world.GetSnowSurfaceBorder(), nullptr) << "no border file, no snow-surface border";
 
     // The editor runs the stages again: services are replaced, nothing is kept twice.
     Houses* first = world.GetHouses();

@@ -3,8 +3,15 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Backgrounds.h"
+#include "Source/Game/render/Border.h"
+#include "Source/Game/render/Borderer.h"
+#include "Source/Game/render/Parallax.h"
+#include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/XmlParam.h"
 #include "framework/engFileSys.h"
@@ -196,4 +203,46 @@ TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
     start.name = String("start");
     area.GetAreas().push_back(start);
     ASSERT_TRUE(area.SaveToFile(path));
+}
+
+TEST_F(ShippedWorldDataTest, ThePlanetsSceneryAndTheBordersAreShipped)
+{
+    LoadResourcesAndBlocks();
+    ASSERT_NE(Block("dirt").grassBorder.Get(), nullptr);
+    EXPECT_EQ(Block("dirt").grassBorder->GetName().Text(), String("grass"));
+    const Border* snow = Borderer::Instance()->Find(HashString("snow_surface"));
+    ASSERT_NE(snow, nullptr);
+    const Border* borders[] = {Block("dirt").grassBorder.Get(), snow};
+    for (const Border* border : borders)
+    {
+        ASSERT_FALSE(border->GetLayers().empty());
+        for (const Border::Layer& layer : border->GetLayers())
+            EXPECT_NE(layer.alignBack & Border::kTop, 0) << "grass and snow lie on the top side";
+    }
+
+    const PlanetType& planet = PlanetTypes::Instance()->GetTypes().front();
+    World shown;
+    shown.SetPlanetType(planet.name);
+    const auto& layers = Backgrounds::Instance()->GetLayers();
+    ASSERT_EQ(layers.size(), 3u) << "sky, clouds, hills";
+    EXPECT_TRUE(layers[0]->fullscreen);
+    EXPECT_EQ(layers[1]->type, BackgroundLayer::kCloud);
+    EXPECT_TRUE(layers[2]->repeat);
+    for (const auto& layer : layers)
+        for (const Ref<qoMPImage>& image : layer->images)
+        {
+            const std::string path = image ? std::string(image->GetName().c_str()) + ".png" : std::string();
+            EXPECT_TRUE(path.empty() || engFileSys::Instance()->IsFileExist(path)) << path;
+        }
+    ASSERT_EQ(Parallax::Instance()->GetSets().size(), 2u) << "the caves' scenery for all planets";
+    for (const ParallaxSet& set : Parallax::Instance()->GetSets())
+        for (const ParallaxLayer& layer : set.layers)
+        {
+            ASSERT_NE(layer.image.Get(), nullptr);
+            EXPECT_TRUE(engFileSys::Instance()->IsFileExist(std::string(layer.image->GetName().c_str()) + ".png"))
+                << layer.image->GetName();
+        }
+    Backgrounds::ReleaseInstance();
+    Parallax::ReleaseInstance();
+    Borderer::ReleaseInstance();
 }

@@ -4,7 +4,9 @@
 // frame replaces the committed one.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
@@ -13,6 +15,7 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/Random.h"
 #include "core/XmlLoader.h"
 #include "framework/engImageData.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
@@ -57,6 +60,10 @@ protected:
         world.LoadMasks(String("data/masks.xml"));
         world.LoadImages();
         world.InitServices();
+        // The shipped planet type sets up the sky's background layers.
+        new XmlLoader();
+        new PlanetTypes();
+        world.SetPlanetType(HashString("greenvale"));
         new DynamicLighting();
         // The game makes a world of its own: the world drawn here stays the current one.
         (new Game())->SetPointerLightOff(true);
@@ -76,6 +83,8 @@ protected:
         world.ClearContents();
         world.Reset();
         CurrentWorld = nullptr;
+        Backgrounds::ReleaseInstance();
+        Parallax::ReleaseInstance();
         PlanetTypes::ReleaseInstance();
         XmlLoader::ReleaseInstance();
         IXmlDataSource::Install(nullptr);
@@ -129,6 +138,8 @@ protected:
         world.SetCameraOffset(0.0f, 0.0f);
         Scale::Instance()->SetIndex(0);
         world.UpdateView();
+        // The clouds of the sky take their places from the generator.
+        Random::Seed(5489u);
         return Frame([&] {
             world.DrawSky();
             world.DrawGrid();

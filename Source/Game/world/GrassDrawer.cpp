@@ -1,0 +1,21 @@
+// The grass drawer of a cell.
+#include "Source/Game/world/GrassDrawer.h"
+
+#include "Source/Game/render/Border.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+
+void GrassDrawer::Draw()
+{
+    if (!m_type)
+        return;
+    Border* border = m_type->grassBorder.Get();
+    if (!border && m_type->GetBase())
+        border = m_type->GetBase()->grassBorder.Get();
+    if (!border)
+        return;
+    // Held for the call: an animation started here must not outlive its border.
+    const Ref<Border> hold(border);
+    const int32_t variant = m_world.IsInside(m_cell.x, m_cell.y) ? m_world.GetCellVariantByte(m_cell.x, m_cell.y) : 0;
+    border->DrawAnimated(m_cell, m_cameraOffset, static_cast<float>(m_world.GetCellSize()), variant, Border::kTop, true);
+}

@@ -1,0 +1,243 @@
+// Drops: how a block type's drop list and the game's hand-outs become dropped resource entities
+// that fly off, fall and wait to be collected.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "core/Config.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+void AddDistinct(std::vector<int32_t>& list, int32_t value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+
+// One entry of the list, with a probability proportional to its chance (negative chances count as
+// 0); the list's size when no entry has a chance.
+size_t PickByWeight(const std::vector<BlockType::Drop>& drops)
+{
+    float total = 0.0f;
+    for (const BlockType::Drop& drop : drops)
+        total += std::max(drop.chance, 0.0f);
+    if (!(total > 0.0f))
+        return drops.size();
+    float r = Random::Float() * total;
+    size_t last = drops.size();
+    for (size_t i = 0; i < drops.size(); ++i)
+    {
+        const float w = std::max(drops[i].chance, 0.0f);
+        if (w <= 0.0f)
+            continue;
+        last = i;
+        if (r < w)
+            return i;
+        r -= w;
+    }
+    // Rounding left r at the very end: the last entry with a weight.
+    return last;
+}
+
+float ResourceSize() { return static_cast<float>(Config::Instance()->resourcesize); }
+} // namespace
+
+DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
+{
+    if (!GetResource(resourceIndex))
+        return nullptr;
+    // The resource's drop script, which may refuse the drop, comes with the scripting.
+    Ref<DynamicEntity> entity(new DynamicEntity(resourceIndex));
+    entity->SetWorld(this);
+    entity->SetVariant(variant);
+    entity->SetPosition(position);
+    AddDroppedEntity(entity.Get());
+    if (NetNotifyFlag)
+    {
+        const CellPos cell = PointToCell(position);
+        QueueDropCell(cell.x, cell.y, true);
+    }
+    return entity.Get();
+}
+
+std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
+                                                std::vector<DynamicEntity*>* entities)
+{
+    const BlockType* type = GetBlockType(blockIndex);
+    if (!type)
+        return resources;
+    const bool fallen = type->HasPropertyOrBase(Prop_tree);
+    const int32_t size = m_grid.cellSize > 0 ? m_grid.cellSize : 1;
+    const CellPos dropCell{x / size, y / size};
+    const vec2f point(static_cast<float>(x), static_cast<float>(y));
+
+    auto dropOne = [&](int32_t resourceIndex) {
+        const VoduvResource* resource = GetResource(resourceIndex);
+        if (!resource)
+            return;
+        if (resource->HasProperty(Prop_water))
+        {
+            const VoduvResource* container = GetResource(resource->linkedResource);
+            if (!container || container->GetStockCount() == 0)
+            {
+                // No vessel to hold it: the water runs into the cell.
+                if (NetworkHelper::IsRemoteClient())
+                    NetworkHelper::SendGameEvent(10, static_cast<float>(dropCell.x), static_cast<float>(dropCell.y), 0);
+                else
+                    Water::RaiseCellWater(*this, dropCell);
+                return;
+            }
+        }
+        DynamicEntity* entity = SpawnDroppedResource(resourceIndex, point, -1);
+        if (!entity)
+            return;
+        entity->SetFallenFromTree(fallen);
+        entity->SetPosition(point);
+        entity->SetSize(ResourceSize(), ResourceSize());
+        entity->SetRandomSpeed();
+        AddDistinct(resources, resourceIndex);
+        if (entities)
+            entities->push_back(entity);
+    };
+
+    const std::vector<BlockType::Drop>& drops = type->drops;
+    if (type->HasProperty(Prop_extract_random))
+    {
+        if (drops.empty())
+            return resources;
+        const size_t picked = PickByWeight(drops);
+        if (picked >= drops.size())
+            return resources;
+        const BlockType::Drop& drop = drops[picked];
+        for (int32_t n = drop.DrawCount(); n > 0; --n)
+            dropOne(drop.resource);
+        return resources;
+    }
+    for (const BlockType::Drop& drop : drops)
+    {
+        if (Random::Float() * 100.0f > drop.chance)
+            continue;
+        for (int32_t n = drop.DrawCount(); n > 0; --n)
+            dropOne(drop.resource);
+    }
+    return resources;
+}
+
+std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t variant,
+                                                    int32_t count, float x, float y, int32_t restState)
+{
+    if (!GetResource(resourceIndex))
+        return out;
+    const vec2f point(x, y);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DynamicEntity* entity = SpawnDroppedResource(resourceIndex, point, variant);
+        if (!entity)
+            continue;
+        entity->SetPosition(point);
+        const float size = variant == -1 ? ResourceSize() : 0.6f * static_cast<float>(m_grid.cellSize);
+        entity->SetSize(size, size);
+        entity->SetRandomSpeed();
+        entity->SetRestState(restState);
+        out.push_back(entity);
+    }
+    return out;
+}
+
+std::vector<DynamicEntity*>& World::DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t blockIndex,
+                                                    bool includeParent, std::vector<int32_t>* resources)
+{
+    const BlockType* type = GetBlockType(blockIndex);
+    if (!type)
+        return out;
+    std::vector<int32_t> dropped;
+    const int32_t cx = x * m_grid.cellSize + m_grid.cellSize / 2;
+    const int32_t cy = y * m_grid.cellSize + m_grid.cellSize / 2;
+    DropBlockResources(dropped, blockIndex, cx, cy, &out);
+    const BlockType* base = type->GetBase();
+    if (includeParent && base && base->shapeKind == BlockType::kShapeNone)
+        DropBlockResources(dropped, type->parentId, cx, cy, &out);
+    if (resources)
+        for (int32_t r : dropped)
+            AddDistinct(*resources, r);
+    return out;
+}
+
+std::vector<DynamicEntity*>& World::DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
+{
+    const int32_t front = GetFrontBlockIndex(x, y);
+    return DropBlockAtCell(out, x, y, front >= 0 ? front : GetBackBlockIndex(x, y), true);
+}
+
+std::vector<DynamicEntity*>& World::DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t resourceIndex)
+{
+    const float size = static_cast<float>(m_grid.cellSize);
+    return DropResourcesAt(out, resourceIndex, -1, 1, static_cast<float>(x) * size + static_cast<float>(m_grid.cellSize / 2),
+                           static_cast<float>(y) * size + static_cast<float>(m_grid.cellSize / 2), 0);
+}
+
+namespace
+{
+void QueueCellOnce(std::vector<CellPos>& queue, int32_t x, int32_t y, bool force)
+{
+    const Game* game = Game::InstanceIfExists();
+    if (!game || !(game->IsNetworkPeerWithLobby() || (force && game->IsNetworkGame())))
+        return;
+    const CellPos cell{x, y};
+    if (std::find(queue.begin(), queue.end(), cell) == queue.end())
+        queue.push_back(cell);
+}
+} // namespace
+
+CellPos World::PointToCell(const vec2f& point) const
+{
+    const float size = static_cast<float>(m_grid.cellSize > 0 ? m_grid.cellSize : 1);
+    return CellPos{static_cast<int32_t>(std::floor(point.x / size)), static_cast<int32_t>(std::floor(point.y / size))};
+}
+
+void World::QueueDropCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dropCells, x, y, force); }
+
+void World::QueueDynamicCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dynamicCells, x, y, force); }
+
+void World::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
+                             int32_t maximum, const vec2f& target)
+{
+    constexpr float kFlightSeconds = 0.2f;
+    int32_t taken = 0;
+    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+    {
+        if (taken >= maximum)
+            break;
+        // Entities still flying, on their way to someone or already leaving are skipped; the
+        // fights and the creatures that carry resources come with the creatures.
+        if (entity->IsDestroyed() || !entity->IsLanded() || entity->GetLifeTime() >= 0.0f ||
+            !(PointToCell(entity->GetTransform()->GetPosition()) == CellPos{x, y}))
+            continue;
+        const VoduvResource* resource = GetResource(entity->GetResource());
+        if (!resource)
+            continue;
+        if (resource->linkedResource >= 0)
+        {
+            if (GetStockCount(resource->linkedResource) <= 0)
+                continue;
+            ChangeResourceStock(resource->linkedResource, -1, false);
+            containers.push_back(resource->linkedResource);
+        }
+        resources.push_back(entity->GetResource());
+        entity->Stop();
+        entity->FlyTo(target, kFlightSeconds);
+        entity->SetLifeTime(kFlightSeconds);
+        ++taken;
+    }
+}

@@ -1,0 +1,159 @@
+// The world's ready pass: the derived state it makes over the grid (open cells, grass, lights,
+// frozen water, entities standing for blocks, block instances), what the editor's world leaves
+// out, and the miner's reward for a world without ore.
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using worldtest::WorldDataTest;
+
+namespace
+{
+class WorldReadyTest : public WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+        Blocks(R"(
+            <block name="rock" resource="stone"/>
+            <block name="soil" properties="dirt"/>
+            <block name="ore" properties="resource"/>
+            <block name="ice"/>
+            <block name="lamp" properties="light=3"/>
+            <block name="switchlamp" properties="light=3,switch"/>
+            <block name="pane" properties="window=2"/>
+            <block name="cratebox" item="crate"/>
+            <block name="stair" properties="can_fall,intensity=1"/>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world.ClearContents();
+        world.Create(8, 8);
+        world.SetHorizonRow(4);
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+        new BlocksManager();
+    }
+    void TearDown() override
+    {
+        Store::ClearAchievement("ACH_MINER_MASTER");
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        BlocksManager::ReleaseInstance();
+        FireManager::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+    void Front(int32_t x, int32_t y, const char* name) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id); }
+    // Water of that many fifths in the cell.
+    void Fill(int32_t x, int32_t y, int32_t fifths) { Water::SetCellWater(world, CellPos{x, y}, fifths); }
+    std::vector<int32_t> LightKinds()
+    {
+        std::vector<int32_t> kinds;
+        for (const StaticLight& light : world.GetStaticLights())
+            kinds.push_back(light.kind);
+        return kinds;
+    }
+};
+
+TEST_F(WorldReadyTest, OpenCellsGrassAndEntitiesStandingForBlocks)
+{
+    Front(1, 3, "soil"); // the cell above is empty: grass
+    Front(2, 3, "soil");
+    Front(2, 2, "rock"); // covered: no grass
+    Front(5, 6, "cratebox");
+    Front(6, 5, "stair");
+    world.OnWorldReady();
+    EXPECT_TRUE(world.IsReady());
+    EXPECT_FALSE(world.IsCellHidden(0, 0)) << "open above the horizon";
+    EXPECT_TRUE(world.IsCellHidden(0, 6)) << "open below the horizon stays hidden";
+    EXPECT_TRUE(world.IsCellHidden(1, 3)) << "a cell with a block stays hidden";
+    EXPECT_TRUE(world.TestCellFlags(1, 3, CellFlags::kGrass));
+    EXPECT_FALSE(world.TestCellFlags(2, 3, CellFlags::kGrass));
+    // The entity block becomes a placed entity holding the block's index; the cell is empty.
+    ASSERT_EQ(world.GetItemEntities().size(), 1u);
+    const ItemEntity* crate = world.GetItemEntities()[0].Get();
+    EXPECT_EQ(crate->GetCellPos(), vec2i(5, 6));
+    EXPECT_EQ(crate->GetBlockIndex(), Block("cratebox").id);
+    EXPECT_EQ(world.GetFrontBlockIndex(5, 6), -1);
+    EXPECT_NE(BlocksManager::Instance()->Find(CellPos{5, 6}), nullptr);
+    // A block with keyed values gets its instance; a block that may fall is checked.
+    EXPECT_NE(BlocksManager::Instance()->Find(CellPos{6, 5}), nullptr);
+    ASSERT_EQ(world.GetCellEffects().size(), 1u);
+    EXPECT_EQ(world.GetCellEffects()[0].index, world.CellToIndex(6, 6));
+    EXPECT_EQ(world.GetCell(2, 3)->neighbourMask, world.GetSolidNeighbourCode(2, 3));
+}
+
+TEST_F(WorldReadyTest, WaterAboveTheFrozenLineFreezes)
+{
+    struct Case
+    {
+        int32_t y, fifths;
+        bool ice;
+        int32_t left;
+    } cases[] = {
+        {2, 4, true, 0},  // above the line: dry, with ice from 4 fifths
+        {3, 3, false, 0}, // dry without ice
+        {6, 4, false, 4}, // below the line the water stays
+    };
+    for (const Case& c : cases)
+        Fill(1, c.y, c.fifths);
+    world.OnWorldReady();
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Water::GetWaterLevel(world, CellPos{1, c.y}), c.left) << c.y;
+        EXPECT_EQ(world.GetFrontBlockIndex(1, c.y), c.ice ? Block("ice").id : -1) << c.y;
+    }
+}
+
+TEST_F(WorldReadyTest, LightsAndASwitchedLightUnderWater)
+{
+    Front(1, 6, "lamp");
+    Front(2, 6, "switchlamp");
+    Front(3, 6, "switchlamp");
+    Fill(3, 6, 3);
+    Front(4, 6, "pane");
+    world.OnWorldReady();
+    EXPECT_EQ(LightKinds(), (std::vector<int32_t>{StaticLight::kNormal, StaticLight::kNormal, StaticLight::kDaylight}));
+    EXPECT_EQ(world.GetStaticLights()[0].radius, 3);
+    EXPECT_EQ(world.GetStaticLights()[2].radius, 2);
+    EXPECT_TRUE(world.TestCellFlags(3, 6, CellFlags::kAlternate)) << "the drowned light is out";
+    EXPECT_FALSE(world.TestCellFlags(2, 6, CellFlags::kAlternate));
+}
+
+TEST_F(WorldReadyTest, TheEditorsWorldMakesNoSimulationState)
+{
+    world.SetEditorWorld(true);
+    Front(1, 3, "soil");
+    Front(6, 5, "stair");
+    Front(1, 6, "lamp");
+    Fill(1, 2, 4);
+    world.OnWorldReady();
+    EXPECT_FALSE(world.TestCellFlags(1, 3, CellFlags::kGrass));
+    EXPECT_EQ(Water::GetWaterLevel(world, CellPos{1, 2}), 4);
+    EXPECT_EQ(BlocksManager::Instance()->Find(CellPos{6, 5}), nullptr);
+    EXPECT_EQ(world.GetStaticLights().size(), 1u) << "lights are made";
+    EXPECT_EQ(world.GetCell(1, 3)->neighbourMask, world.GetSolidNeighbourCode(1, 3));
+}
+
+TEST_F(WorldReadyTest, AWorldWithoutOreRewardsTheMiner)
+{
+    Front(2, 6, "ore");
+    world.OnWorldReady();
+    EXPECT_FALSE(Store::IsAchievementSet("ACH_MINER_MASTER"));
+    world.SetFrontBlock(2, 6, -1, false);
+    world.OnWorldReady();
+    EXPECT_TRUE(Store::IsAchievementSet("ACH_MINER_MASTER"));
+}
+} // namespace
