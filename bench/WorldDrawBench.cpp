@@ -6,7 +6,7 @@
 // allocation.
 // Beside it, the sky pass and the third layer of the same view: three background layers (the sky
 // full screen, a repeated strip, clouds), ten parallax zones in view, and a third-layer block in
-// every cell above the horizon. No figure of its own: it must stay a small part of the grid's
+// every cell above the horizon. No figure of its own: it must stay a small share of the grid's
 // 2 ms, and allocate nothing.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"

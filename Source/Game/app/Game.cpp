@@ -274,7 +274,7 @@ vec2f Game::AveragePointerSample() const
     return vec2f(sum.x / n, sum.y / n);
 }
 
-// Stand-ins of the handlers that later parts of the running game fill: the one-second mana and
+// Stand-ins of the handlers that the running game fills later: the one-second mana and
 // clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
 // set-up do nothing yet.
 void Game::OnOneSecondTick() {}

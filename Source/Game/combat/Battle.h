@@ -1,6 +1,6 @@
-// The combat layer of classic creatures: their attackable part. A game object is one itself or
+// The combat layer of classic creatures: their attackable side. A game object is one itself or
 // carries one among its behaviours.
-// Stand-in: only the attackable part; attack targets, weapons and the fighting come with combat.
+// Stand-in: only the attackable side; attack targets, weapons and the fighting come with combat.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
@@ -9,6 +9,6 @@ class Battle : public IEnemyBase
 {
 public:
     ~Battle() override = default;
-    // The attackable part.
+    // The attackable side.
     IEnemyBase* GetEnemyBase() { return this; }
 };

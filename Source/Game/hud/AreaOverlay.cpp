@@ -1,4 +1,4 @@
-// The shared parts of the area overlays.
+// What the area overlays share.
 #include "Source/Game/hud/AreaOverlay.h"
 
 #include "Source/Game/objects/GameBehaviour.h"

@@ -10,11 +10,11 @@ class IEnemyBase;
 class TargetUIBehaviour : public GameBehaviour
 {
 public:
-    // While the object's attackable part (the object itself, else its first behaviour that is
+    // While the object's attackable side (the object itself, else its first behaviour that is
     // one) is marked, queues its mark's sprite into the overlay layer.
     void Render() override;
 
-    // The object's attackable part, or null.
+    // The object's attackable side, or null.
     static IEnemyBase* FindEnemy(GameObject* object);
 
     const vec2f& GetOffset() const { return m_offset; }

@@ -32,7 +32,7 @@ struct ParallaxLayer
     String animation;
 };
 
-// A stack of layers with the part of the world where it applies, in percent.
+// A stack of layers with the region of the world where it applies, in percent.
 struct ParallaxSet
 {
     HashString name;

@@ -105,7 +105,7 @@ TEST_F(SpineButtonTest, AChainPlaysItsPartsInTurnTheLastLooping)
     EXPECT_EQ(std::string(button->GetCurrentAnimation().Text()), "attack||walk|idle");
     EXPECT_EQ(Current(*skeleton), "attack");
     EXPECT_FALSE(skeleton->IsLooping());
-    // Each part follows when the one before it has ended (0.6 s, then 1 s); only the last loops.
+    // Each animation of the chain follows when the one before it has ended (0.6 s, then 1 s); only the last loops.
     std::vector<std::string> played{Current(*skeleton)};
     for (int i = 0; i < 50; ++i)
     {

@@ -1,4 +1,4 @@
-// Shared parts of the scenery tests (background layers, parallax, borders): the recording engine's
+// What the scenery tests share (background layers, parallax, borders): the recording engine's
 // quads read back as numbers, pictures the engine knows by name, and XML elements from text.
 #pragma once
 

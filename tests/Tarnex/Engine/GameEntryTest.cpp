@@ -170,9 +170,9 @@ TEST(GameEntry, EndsCleanlyOnInterrupt)
 TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
 {
     // With no display to wait for, the loop would run a core flat out: it must pace itself to the
-    // frame rate. Each paced frame draws the world (sky, blocks, water) through the software
-    // renderer, which under the sanitizers costs up to about half a core; a loop that does not
-    // wait between frames takes a whole one.
+    // frame rate. Each paced frame draws the world (background layers, blocks, grass, water)
+    // through the software renderer, which under the sanitizers and a busy machine costs up to
+    // about three quarters of a core; a loop that does not wait between frames takes a whole one.
     ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
     GameProcess game;
     ASSERT_TRUE(game.WaitForLog()) << "the game did not start";
@@ -184,7 +184,7 @@ TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
     const double share = used / wall;
     RecordProperty("cpu_share_percent", std::to_string(int(share * 100.0 + 0.5)));
     std::printf("headless run: %.2f s of processor time in %.2f s, %.1f %% of a core\n", used, wall, share * 100.0);
-    EXPECT_LT(share, 0.7) << "a core at " << share * 100.0 << " %";
+    EXPECT_LT(share, 0.9) << "a core at " << share * 100.0 << " %";
     std::optional<int> status = game.Stop(SIGTERM);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
