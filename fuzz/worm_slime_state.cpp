@@ -1,7 +1,7 @@
 // Fuzz target: the saved state of the worm's slime as a save holds it: the grid size and the
 // cells. A state that loads is written again and must give the same bytes it was read from.
 // fuzz-link: game
-#include "Source/Game/species/WormSlimeRenderer.h"
+#include "Source/Game/races/WormSlimeRenderer.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>

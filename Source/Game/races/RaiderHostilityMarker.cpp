@@ -1,5 +1,5 @@
 // The raiders' hostility marker's registration under the name the game's data uses.
-#include "Source/Game/species/RaiderHostilityMarker.h"
+#include "Source/Game/races/RaiderHostilityMarker.h"
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 

@@ -4,7 +4,7 @@
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Render.h"
-#include "Source/Game/species/WormSlimeRenderer.h"
+#include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/world/World.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"

@@ -1,5 +1,5 @@
 // The digging worm's slime overlay.
-#include "Source/Game/species/WormSlimeRenderer.h"
+#include "Source/Game/races/WormSlimeRenderer.h"
 
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
