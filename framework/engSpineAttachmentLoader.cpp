@@ -47,25 +47,10 @@ std::shared_ptr<Skel::Attachment> engSpineAttachmentLoader::NewAttachment(Skel::
     }
     const float width = static_cast<float>(picture->GetSize().x);
     const float height = static_cast<float>(picture->GetSize().y);
-    std::shared_ptr<Skel::Attachment> attachment = Skel::NewAttachmentOfType(type, name);
+    std::shared_ptr<Skel::Attachment> attachment = engSpineRuntime::NewWholePictureAttachment(type, name, picture);
     auto& textured = static_cast<Skel::TexturedAttachment&>(*attachment);
-    textured.rendererObject = engSpineRuntime::OwnPicture(picture);
-    textured.r = textured.g = textured.b = textured.a = 1;
     textured.regionOffsetX = textured.regionOffsetY = 0;
     textured.regionWidth = textured.regionOriginalWidth = width;
     textured.regionHeight = textured.regionOriginalHeight = height;
-    if (type == Skel::AttachmentType::Region)
-    {
-        auto& region = static_cast<Skel::RegionAttachment&>(textured);
-        region.scaleX = region.scaleY = 1;
-        region.SetUVs(0, 0, 1, 1, false);
-    }
-    else
-    {
-        auto& mesh = static_cast<Skel::TexturedMesh&>(textured);
-        mesh.regionU = mesh.regionV = 0;
-        mesh.regionU2 = mesh.regionV2 = 1;
-        mesh.regionRotate = false;
-    }
     return attachment;
 }

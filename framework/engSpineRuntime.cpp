@@ -2,6 +2,9 @@
 #include "framework/engSpineRuntime.h"
 
 #include "Tarnex/libs/skeleton/Atlas.h"
+#include "Tarnex/libs/skeleton/AttachmentLoader.h"
+#include "Tarnex/libs/skeleton/RegionAttachment.h"
+#include "Tarnex/libs/skeleton/TexturedMesh.h"
 #include "framework/engFile.h"
 #include "framework/engImage.h"
 
@@ -13,6 +16,29 @@ std::shared_ptr<void> OwnPicture(engImage* picture)
 }
 
 engImage* PictureOf(const std::shared_ptr<void>& rendererObject) { return static_cast<engImage*>(rendererObject.get()); }
+
+std::shared_ptr<Skel::Attachment> NewWholePictureAttachment(Skel::AttachmentType type, const std::string& name,
+                                                            engImage* picture)
+{
+    std::shared_ptr<Skel::Attachment> attachment = Skel::NewAttachmentOfType(type, name);
+    auto& textured = static_cast<Skel::TexturedAttachment&>(*attachment);
+    textured.rendererObject = OwnPicture(picture);
+    textured.r = textured.g = textured.b = textured.a = 1;
+    if (type == Skel::AttachmentType::Region)
+    {
+        auto& region = static_cast<Skel::RegionAttachment&>(textured);
+        region.scaleX = region.scaleY = 1;
+        region.SetUVs(0, 0, 1, 1, false);
+    }
+    else
+    {
+        auto& mesh = static_cast<Skel::TexturedMesh&>(textured);
+        mesh.regionU = mesh.regionV = 0;
+        mesh.regionU2 = mesh.regionV2 = 1;
+        mesh.regionRotate = false;
+    }
+    return attachment;
+}
 
 bool CreatePageTexture(Skel::AtlasPage& page, const std::string& path)
 {

@@ -28,4 +28,8 @@ const Skel::FileReader& FileReader();
 std::shared_ptr<void> OwnPicture(engImage* picture);
 // The picture of a renderer object made by OwnPicture (null for none).
 engImage* PictureOf(const std::shared_ptr<void>& rendererObject);
+// A region or mesh attachment (type) that shows the whole picture, which it owns: white, and
+// with texture coordinates over the picture from corner to corner.
+std::shared_ptr<Skel::Attachment> NewWholePictureAttachment(Skel::AttachmentType type, const std::string& name,
+                                                            engImage* picture);
 } // namespace engSpineRuntime

@@ -61,24 +61,7 @@ std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::NewAttachment(Skel::Ski
     }
     auto* picture = new engImage();
     picture->Load(m_folder + "/" + path);
-    std::shared_ptr<Skel::Attachment> attachment = Skel::NewAttachmentOfType(type, name);
-    auto& textured = static_cast<Skel::TexturedAttachment&>(*attachment);
-    textured.rendererObject = engSpineRuntime::OwnPicture(picture);
-    textured.r = textured.g = textured.b = textured.a = 1;
-    if (type == Skel::AttachmentType::Region)
-    {
-        auto& region = static_cast<Skel::RegionAttachment&>(textured);
-        region.scaleX = region.scaleY = 1;
-        region.SetUVs(0, 0, 1, 1, false);
-    }
-    else
-    {
-        auto& mesh = static_cast<Skel::TexturedMesh&>(textured);
-        mesh.regionU = mesh.regionV = 0;
-        mesh.regionU2 = mesh.regionV2 = 1;
-        mesh.regionRotate = false;
-    }
-    return attachment;
+    return engSpineRuntime::NewWholePictureAttachment(type, name, picture);
 }
 
 engImage* SpineAttachmentLoader::ImageOf(const Skel::Attachment& attachment)
