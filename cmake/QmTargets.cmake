@@ -145,7 +145,8 @@ endfunction()
 
 # qm_discover_test_suites(TARGET [WORKING_DIRECTORY dir]): before the tests run, CTest asks the
 # program for its test list and adds one test per suite, named PROGRAM:SUITE, that runs the suite's
-# cases in one process (gtest prints each failing case by name).
+# cases in one process (gtest prints each failing case by name). The suites named in the list
+# QM_SERIAL_SUITES run with no other test beside them.
 function(qm_discover_test_suites target)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
@@ -157,6 +158,7 @@ function(qm_discover_test_suites target)
 set(QM_SUITES_NAME [==[${target}]==])
 set(QM_SUITES_WORKDIR [==[${ARG_WORKING_DIRECTORY}]==])
 set(QM_SUITES_FILE [==[${base}_tests.cmake]==])
+set(QM_SUITES_SERIAL [==[${QM_SERIAL_SUITES}]==])
 include([==[${QM_GTEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
