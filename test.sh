@@ -17,6 +17,8 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   if [ -n "$bad" ]; then echo "SDL included outside the engine's platform folders:"; echo "$bad"; exit 1; fi
   # The order of the game's folders: the base includes no game folder above it.
   if ! ./scripts/check-game-layers.sh; then echo "A base folder of the game includes a folder above it (see above)."; exit 1; fi
+  # The house layout of the C++ sources (.clang-format).
+  ./scripts/check-format.sh
 fi
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"

@@ -13,10 +13,7 @@ namespace benchsupport
 inline std::atomic<uint64_t> g_allocations{0};
 
 // Allocations since the program started.
-inline long long AllocationCount()
-{
-    return static_cast<long long>(g_allocations.load());
-}
+inline long long AllocationCount() { return static_cast<long long>(g_allocations.load()); }
 
 // Kept out of line so that the compiler does not pair the replaced operators with malloc and
 // free by itself.
@@ -25,10 +22,7 @@ inline long long AllocationCount()
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-[[gnu::noinline]] inline void GiveBlock(void* p)
-{
-    std::free(p);
-}
+[[gnu::noinline]] inline void GiveBlock(void* p) { std::free(p); }
 } // namespace benchsupport
 
 void* operator new(size_t size)
@@ -37,11 +31,5 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
-{
-    benchsupport::GiveBlock(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    benchsupport::GiveBlock(p);
-}
+void operator delete(void* p) noexcept { benchsupport::GiveBlock(p); }
+void operator delete(void* p, size_t) noexcept { benchsupport::GiveBlock(p); }

@@ -33,14 +33,8 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -136,8 +130,8 @@ void MixOneSecondOf64Voices(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["voices"] = system->Mixer().PlayingVoiceCount();
-    state.counters["allocations_per_second_of_audio"]
-        = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocations_per_second_of_audio"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(MixOneSecondOf64Voices)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -24,8 +24,10 @@ std::string BlockFile(int count)
     for (int i = 0; i < count; ++i)
     {
         const std::string name = "block" + std::to_string(i);
-        text += "<block name=\"" + name + "\" file=\"gfx/" + name + "\" extract=\"2\" properties=\"stony,light=3\" "
-                "resource=\"res" + std::to_string((i + 1) % count) + "-1|3-50,res" + std::to_string(i) + "\">";
+        text += "<block name=\"" + name + "\" file=\"gfx/" + name +
+                "\" extract=\"2\" properties=\"stony,light=3\" "
+                "resource=\"res" +
+                std::to_string((i + 1) % count) + "-1|3-50,res" + std::to_string(i) + "\">";
         text += i % 4 == 0 && i + 1 < count ? "<childs import_from=\"block" + std::to_string(count - 1) + "\">"
                                             : std::string("<childs>");
         text += "<block name=\"left\"/><block name=\"right\"/></childs></block>";

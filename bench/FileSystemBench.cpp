@@ -37,7 +37,8 @@ struct PackFixture
             size_t size = (i % 10 == 0) ? 200000 + rng() % 100000 : 200 + rng() % 20000;
             std::string text;
             while (text.size() < size)
-                text += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
+                text +=
+                    "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
             std::ofstream(p, std::ios::binary) << text;
             names.push_back(u"data/d" + Wide(std::to_string(i % 20)) + u"/file" + Wide(std::to_string(i)) + u".xml");
         }

@@ -62,10 +62,11 @@ struct Scene
         if (!font || !font->IsPrecached() || font->GetKerning().empty())
             std::abort();
 
-        const std::u16string words[] = {u"AVATAR",  u"Today",   u"wave",    u"Yellow",  u"Play",     u"LTV",
-                                        u"Играть",  u"Ты",      u"Продолжить", u"Новая", u"игра",    u"dwarves",
-                                        u"dig",     u"Factory", u"\u00C5ngstr\u00F6m", u"Wonder", u"\u0413\u0414",
-                                        u"fly,",    u"P.",      u"\u00AB\u0422\u0443\u0442\u00BB"};
+        const std::u16string words[] = {
+            u"AVATAR", u"Today",        u"wave", u"Yellow",     u"Play",
+            u"LTV",    u"Играть",       u"Ты",   u"Продолжить", u"Новая",
+            u"игра",   u"dwarves",      u"dig",  u"Factory",    u"\u00C5ngstr\u00F6m",
+            u"Wonder", u"\u0413\u0414", u"fly,", u"P.",         u"\u00AB\u0422\u0443\u0442\u00BB"};
         size_t w = 0;
         for (int line = 0; line < kLines; ++line)
         {

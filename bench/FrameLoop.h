@@ -47,10 +47,7 @@ inline void DrawCurrentFrame()
 }
 
 // Points the engine's render callback at the current frame drawing (once, when a scene starts).
-inline void UseFrameDrawing(Tarnex::LinuxEngine& engine)
-{
-    engine.SetState(ENG_CALLBACK_RENDER, &DrawCurrentFrame);
-}
+inline void UseFrameDrawing(Tarnex::LinuxEngine& engine) { engine.SetState(ENG_CALLBACK_RENDER, &DrawCurrentFrame); }
 
 // The timed loop above with draw as the frames' drawing.
 inline int64_t RenderTimedFrames(benchmark::State& state, Tarnex::LinuxEngine& engine, NullRenderSystem& render,

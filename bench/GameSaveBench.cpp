@@ -30,10 +30,7 @@ void QuietBench(int, std::string_view) {}
 
 std::string WorkFolder() { return (std::filesystem::temp_directory_path() / "qm_game_save_bench").string(); }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The played game over a full world, made once per process in a fresh folder.
 Game* BenchGame()
@@ -78,7 +75,8 @@ Game* BenchGame()
         for (int i = 0; i < kObjects; ++i)
         {
             auto* object = new SaveableGameObject();
-            object->GetTransform()->SetPosition(static_cast<float>(60 + (i % 400) * 60), static_cast<float>(60 + (i / 400) * 60));
+            object->GetTransform()->SetPosition(static_cast<float>(60 + (i % 400) * 60),
+                                                static_cast<float>(60 + (i / 400) * 60));
             object->AddComponent(new TimeStampBehaviour());
         }
         GameObjectManager::Instance()->Update(0.0f);

@@ -77,7 +77,10 @@ private:
 };
 
 // The folder holding main.pak: the build folder above the program's.
-std::filesystem::path BuildFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+std::filesystem::path BuildFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
 
 void BM_GameStartToFirstPlayFrame(benchmark::State& state)
 {

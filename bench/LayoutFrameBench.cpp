@@ -39,11 +39,11 @@ constexpr int kSides[] = {5, kSide, 20};
 constexpr int ObjectsOfSide(int side) { return 1 + side * (1 + side * (1 + kPictures + kTexts)); }
 const char* const kArgs[] = {"bench"};
 
-
 // The layout file: panels of rows of pictures and texts, every object with a var.
 std::string LayoutText(int side)
 {
-    std::string xml = "<root size=\"1280|720\"><obj class=\"object\" name=\"screen\" var=\"screen\" center=\"640|360\">";
+    std::string xml =
+        "<root size=\"1280|720\"><obj class=\"object\" name=\"screen\" var=\"screen\" center=\"640|360\">";
     for (int p = 0; p < side; ++p)
     {
         const std::string panel = "panel" + std::to_string(p);
@@ -55,12 +55,13 @@ std::string LayoutText(int side)
             xml += "<obj class=\"object\" name=\"" + row + "\" var=\"" + row + "\" center=\"0|" +
                    std::to_string(r * 64 - 300) + "\" size=\"110|60\">";
             for (int i = 0; i < kPictures; ++i)
-                xml += "<obj class=\"image\" image0=\"tile.png\" name=\"" + row + "_pic" + std::to_string(i) + "\" var=\"" + row +
-                       "_pic" + std::to_string(i) + "\" center=\"" + std::to_string(i * 12 - 48) + "|-10\" size=\"12|12\"" +
-                       " angle=\"" + std::to_string(i * 10) + "\"/>";
+                xml += "<obj class=\"image\" image0=\"tile.png\" name=\"" + row + "_pic" + std::to_string(i) +
+                       "\" var=\"" + row + "_pic" + std::to_string(i) + "\" center=\"" + std::to_string(i * 12 - 48) +
+                       "|-10\" size=\"12|12\"" + " angle=\"" + std::to_string(i * 10) + "\"/>";
             for (int i = 0; i < kTexts; ++i)
                 xml += "<obj class=\"object\" name=\"" + row + "_text" + std::to_string(i) + "\" var=\"" + row +
-                       "_text" + std::to_string(i) + "\" center=\"" + std::to_string(i * 10 - 45) + "|12\" size=\"10|10\"/>";
+                       "_text" + std::to_string(i) + "\" center=\"" + std::to_string(i * 10 - 45) +
+                       "|12\" size=\"10|10\"/>";
             xml += "</obj>";
         }
         xml += "</obj>";
@@ -124,7 +125,6 @@ struct Scene
         engine->Shutdown();
         engSetEngine(nullptr);
     }
-
 
     std::unique_ptr<LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;

@@ -136,8 +136,8 @@ void BM_TagInCell(benchmark::State& state)
     for (auto _ : state)
         hits += scene.m_manager->HasObjectWithTagInCell(vec2i(cell(rng), cell(rng)), tag, ~0u) ? 1 : 0;
     benchmark::DoNotOptimize(hits);
-    state.counters["allocs_per_query"] = benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before),
-                                                            benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_query"] = benchmark::Counter(
+        static_cast<double>(benchsupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TagInCell)->Unit(benchmark::kNanosecond);
 

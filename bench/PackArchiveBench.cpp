@@ -3,12 +3,12 @@
 // entry of a zip of many small files against the unzip command reading the same pack, and the
 // last entry of a 4.5 GiB Zip64 pack. The packs are made in a temporary folder at the first run
 // and removed at exit; a missing tool skips its benchmark with a message.
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/SzFileArchive.h"
 #include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,8 @@ std::vector<std::string> WriteSampleFiles(const std::string& src, const SampleFi
         {
             const size_t size = plan.textSize + rng() % plan.textSpread;
             while (bytes.size() < size)
-                bytes += "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
+                bytes +=
+                    "<item name=\"n" + std::to_string(rng() % 5000) + "\" value=\"" + std::to_string(rng()) + "\"/>\n";
         }
         else
         {
@@ -143,8 +144,8 @@ void OpenEveryEntry(benchmark::State& state, bool shuffled)
     int64_t bytes = 0;
     for (auto _ : state)
     {
-        auto archive = std::dynamic_pointer_cast<SzFileArchive>(SzFileArchiveLoader().Load(
-            FileArchiveLoaderValues(Path(u"pack.7z"), ""), OpenOnDisk(pack.file), nullptr));
+        auto archive = std::dynamic_pointer_cast<SzFileArchive>(
+            SzFileArchiveLoader().Load(FileArchiveLoaderValues(Path(u"pack.7z"), ""), OpenOnDisk(pack.file), nullptr));
         if (!archive)
         {
             state.SkipWithError("the 7z pack did not mount");
@@ -270,15 +271,14 @@ struct Zip64Pack
         if (!HasTool("python3"))
             return;
         file = folder.path + "/big.zip";
-        const std::string script =
-            "import os, sys, zipfile\n"
-            "block = os.urandom(1 << 20)\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED, allowZip64=True) as z:\n"
-            "    for name, mib in (('big0.bin', 2047), ('big1.bin', 2047), ('big2.bin', 514)):\n"
-            "        with z.open(zipfile.ZipInfo(name), 'w', force_zip64=True) as f:\n"
-            "            for _ in range(mib):\n"
-            "                f.write(block)\n"
-            "    z.writestr('last.txt', sys.argv[2])\n";
+        const std::string script = "import os, sys, zipfile\n"
+                                   "block = os.urandom(1 << 20)\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED, allowZip64=True) as z:\n"
+                                   "    for name, mib in (('big0.bin', 2047), ('big1.bin', 2047), ('big2.bin', 514)):\n"
+                                   "        with z.open(zipfile.ZipInfo(name), 'w', force_zip64=True) as f:\n"
+                                   "            for _ in range(mib):\n"
+                                   "                f.write(block)\n"
+                                   "    z.writestr('last.txt', sys.argv[2])\n";
         std::ofstream(folder.path + "/make.py") << script;
         const std::string cmd = "python3 '" + folder.path + "/make.py' '" + file + "' '" + kLast + "'";
         if (std::system(cmd.c_str()) != 0)
@@ -299,8 +299,8 @@ void BM_Zip64PackReadsItsLastEntry(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        auto archive = std::dynamic_pointer_cast<FileArchive>(ZipFileArchiveLoader().Load(
-            FileArchiveLoaderValues(Path(u"big.zip"), ""), OpenOnDisk(pack.file), nullptr));
+        auto archive = std::dynamic_pointer_cast<FileArchive>(
+            ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(u"big.zip"), ""), OpenOnDisk(pack.file), nullptr));
         auto s = archive ? archive->Open(Path(u"last.txt"), kStreamRead) : nullptr;
         std::string text(s ? static_cast<size_t>(s->Size()) : 0, '\0');
         if (!s || !s->Read(text.data(), text.size()).ok || text != Zip64Pack::kLast)

@@ -12,10 +12,10 @@
 #include "bench/AllocationCount.h"
 #include "bench/HeadlessBenchEngine.h"
 #include "bench/NullRenderSystem.h"
+#include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
-#include "framework/engImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +67,9 @@ std::string Effect(const std::string& shape, float number, bool busy)
         float value;
         bool inPlain, slopedInPlain;
     };
-    for (const Channel& c : {Channel{"Size", 60, true, true}, Channel{"Velocity", 90, true, false},
-                             Channel{"Weight", 20, true, false}, Channel{"Spin", 30, false, false},
-                             Channel{"MotionRand", 15, false, false}})
+    for (const Channel& c :
+         {Channel{"Size", 60, true, true}, Channel{"Velocity", 90, true, false}, Channel{"Weight", 20, true, false},
+          Channel{"Spin", 30, false, false}, Channel{"MotionRand", 15, false, false}})
     {
         const float value = busy || c.inPlain ? c.value : 0;
         s += Curve(c.name, Flat(value)) + Curve(std::string(c.name) + "Variation", Flat(value / 3)) +

@@ -39,7 +39,10 @@ public:
     View GetRenderView() const override { return {vec2f(0, 0), vec2i(1920, 1080), vec2f(6400, 3600), 60}; }
     Color3i GetRenderLight(const vec2f&) override { return Color3i(255, 255, 255); }
     vec2f RenderScreenToWorld(const vec2f& s) const override { return vec2f(s.x / kZoom, s.y / kZoom); }
-    vec2i RenderScreenToCell(const vec2f& s) const override { return vec2i(int(s.x / kZoom / kCell), int(s.y / kZoom / kCell)); }
+    vec2i RenderScreenToCell(const vec2f& s) const override
+    {
+        return vec2i(int(s.x / kZoom / kCell), int(s.y / kZoom / kCell));
+    }
 };
 
 // One quad as the layers queue it.
@@ -87,7 +90,12 @@ struct Scene
                     const int v = 120 + ((x + dx) * 13 + (y + dy) * 29) % 120;
                     return Color3i(v, v, v - 20);
                 };
-                Piece wall{8, at, vec2f(kCell, kCell), (x / 16) % 2, vec2f(variant, 0), vec2f(variant + kTile, kTile),
+                Piece wall{8,
+                           at,
+                           vec2f(kCell, kCell),
+                           (x / 16) % 2,
+                           vec2f(variant, 0),
+                           vec2f(variant + kTile, kTile),
                            {light(0, 0), light(1, 0), light(1, 1), light(0, 1)}};
                 pieces.push_back(wall);
                 if ((x + y) % 10 != 0)
@@ -143,7 +151,6 @@ struct Scene
         engine->Shutdown();
         engSetEngine(nullptr);
     }
-
 
     std::unique_ptr<Tarnex::LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;

@@ -21,10 +21,7 @@ namespace
 constexpr int kRecords = 250000;
 constexpr int kRecordBytes = 20;
 
-std::string TempPath()
-{
-    return (std::filesystem::temp_directory_path() / "qm-savestream-bench.bin").string();
-}
+std::string TempPath() { return (std::filesystem::temp_directory_path() / "qm-savestream-bench.bin").string(); }
 
 struct EngineScope
 {

@@ -85,8 +85,8 @@ std::string CrowdSkeleton()
         "triangles": [0, 1, 7, 1, 2, 3, 3, 4, 5, 5, 6, 7, 1, 3, 5, 1, 5, 7], "hull": 8)";
     for (int i = 0; i < attachments; ++i)
     {
-        const std::string head = std::string(i ? ", " : "") + R"({"slot": "s)" + std::to_string(i) + R"(", "name": "a)" +
-                                 std::to_string(i) + "\", ";
+        const std::string head = std::string(i ? ", " : "") + R"({"slot": "s)" + std::to_string(i) +
+                                 R"(", "name": "a)" + std::to_string(i) + "\", ";
         if (i < kRegions)
             json += head + R"("width": 12, "height": 20, "x": 5, "rotation": 15})";
         else if (i < kRegions + kMeshes)
@@ -97,8 +97,8 @@ std::string CrowdSkeleton()
             const std::string a = std::to_string(1 + i), b = std::to_string(2 + i);
             std::string weights;
             for (int v = 0; v < 8; ++v)
-                weights += std::string(v ? ", " : "") + "[[" + a + ", " + Num(static_cast<float>(v)) + ", 2, 0.6], [" + b +
-                           ", " + Num(static_cast<float>(v - 4)) + ", 1, 0.4]]";
+                weights += std::string(v ? ", " : "") + "[[" + a + ", " + Num(static_cast<float>(v)) + ", 2, 0.6], [" +
+                           b + ", " + Num(static_cast<float>(v - 4)) + ", 1, 0.4]]";
             json += head + R"("type": "skinnedmesh", "weights": [)" + weights + "], " + ring + "}";
         }
     }
@@ -115,7 +115,8 @@ std::string CrowdSkeleton()
                 {
                     const float value = k % 2 == 0 ? low : high;
                     list += std::string(k ? ", " : "") + R"({"time": )" + Num(duration * static_cast<float>(k) / 4) +
-                            ", \"" + first + "\": " + Num(value) + (second[0] ? std::string(", \"") + second + "\": " + Num(value) : "") +
+                            ", \"" + first + "\": " + Num(value) +
+                            (second[0] ? std::string(", \"") + second + "\": " + Num(value) : "") +
                             R"(, "curve": [0.25, 0.1, 0.25, 1]})";
                 }
                 return list + "]";
@@ -129,8 +130,8 @@ std::string CrowdSkeleton()
             json += "}";
         }
         json += R"(], "slots": [{"slot": "s0", "color": [{"time": 0, "color": "ffffffff"}, {"time": )" + Num(duration) +
-                R"(, "color": "ff8080ff"}]}], "events": [{"time": 0, "name": "step"}, {"time": )" +
-                Num(duration / 2) + R"(, "name": "step"}]})";
+                R"(, "color": "ff8080ff"}]}], "events": [{"time": 0, "name": "step"}, {"time": )" + Num(duration / 2) +
+                R"(, "name": "step"}]})";
     }
     return json + "]}";
 }
@@ -226,7 +227,8 @@ void BM_SkeletonCrowdFrame(benchmark::State& state)
         benchmark::DoNotOptimize(crowd.Frame());
     state.counters["allocations_per_frame"] =
         static_cast<double>(s_allocations.load() - before) / static_cast<double>(state.iterations());
-    state.counters["events_per_frame"] = static_cast<double>(crowd.events) / static_cast<double>(state.iterations() + 240);
+    state.counters["events_per_frame"] =
+        static_cast<double>(crowd.events) / static_cast<double>(state.iterations() + 240);
 }
 BENCHMARK(BM_SkeletonCrowdFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

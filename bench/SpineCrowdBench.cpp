@@ -67,8 +67,8 @@ std::string CrowdSkeleton()
         "triangles": [0, 1, 7, 1, 2, 3, 3, 4, 5, 5, 6, 7, 1, 3, 5, 1, 5, 7], "hull": 8)";
     for (int i = 0; i < attachments; ++i)
     {
-        const std::string head = std::string(i ? ", " : "") + R"({"slot": "s)" + std::to_string(i) + R"(", "name": "a)" +
-                                 std::to_string(i) + R"(", "path": "limb", )";
+        const std::string head = std::string(i ? ", " : "") + R"({"slot": "s)" + std::to_string(i) +
+                                 R"(", "name": "a)" + std::to_string(i) + R"(", "path": "limb", )";
         if (i < kRegions)
             json += head + R"("width": 12, "height": 20, "x": 5, "rotation": 15})";
         else if (i < kRegions + kMeshes)
@@ -98,7 +98,8 @@ std::string CrowdSkeleton()
             }
             return list + "]";
         };
-        json += std::string(i ? ", " : "") + R"({"bone": "b)" + std::to_string(i) + "\"" + keys("rotate", "angle", "", -20.0f, 25.0f);
+        json += std::string(i ? ", " : "") + R"({"bone": "b)" + std::to_string(i) + "\"" +
+                keys("rotate", "angle", "", -20.0f, 25.0f);
         if (i % 2 == 0)
             json += keys("translate", "x", "y", 0, 3.0f);
         if (i % 5 == 0)
@@ -113,10 +114,7 @@ class BenchWorld : public IRenderWorld
 {
 public:
     View GetRenderView() const override { return {vec2f(0, 0), vec2i(1920, 1080), vec2f(1920, 1080), 60}; }
-    Color3i GetRenderLight(const vec2f& p) override
-    {
-        return Color3i(120 + int(p.x) % 120, 120 + int(p.y) % 120, 200);
-    }
+    Color3i GetRenderLight(const vec2f& p) override { return Color3i(120 + int(p.x) % 120, 120 + int(p.y) % 120, 200); }
     vec2f RenderScreenToWorld(const vec2f& s) const override { return s; }
     vec2i RenderScreenToCell(const vec2f& s) const override { return vec2i(int(s.x) / 60, int(s.y) / 60); }
 };

@@ -73,7 +73,6 @@ struct Scene
         engSetEngine(nullptr);
     }
 
-
     std::unique_ptr<LinuxEngine> engine;
     std::shared_ptr<NullRenderSystem> render;
     engImageManager manager;

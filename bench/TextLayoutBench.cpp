@@ -48,9 +48,9 @@ struct Scene
         if (engFontManager::Instance()->FindTag(HashString("red")) < 0)
             std::abort();
 
-        const std::u16string pieces[] = {u"The ", u"<red>dwarves</red> ", u"dig ", u"deeper ", u"Играть ",
-                                         u"<yellow>gold</yellow> ", u"and ", u"<br>", u"Продолжить ", u"stone, ",
-                                         u"wave ", u"%1 "};
+        const std::u16string pieces[] = {
+            u"The ", u"<red>dwarves</red> ", u"dig ",    u"deeper ", u"Играть ", u"<yellow>gold</yellow> ", u"and ",
+            u"<br>", u"Продолжить ",         u"stone, ", u"wave ",   u"%1 "};
         for (int i = 0; i < kWidgets; ++i)
         {
             // 200 characters, tags included.

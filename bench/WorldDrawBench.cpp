@@ -11,8 +11,8 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/Backgrounds.h"
-#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/StaticLight.h"
@@ -161,12 +161,14 @@ struct Scene
         </layers>)");
         Backgrounds::Instance()->LoadLayers(layers.RootElement());
         TiXmlDocument sets;
-        sets.Parse(R"(<all><item><layer file="gfx/wall" factor="0.3" /></item><item><layer file="gfx/stone" /></item></all>)");
+        sets.Parse(
+            R"(<all><item><layer file="gfx/wall" factor="0.3" /></item><item><layer file="gfx/stone" /></item></all>)");
         Parallax::Instance()->LoadSets(sets.RootElement());
         for (int i = 0; i < 10; ++i)
         {
             BBox zone;
-            zone.SetMinMax(vec2f(205.0f + 10.0f * static_cast<float>(i), 255.0f), vec2f(213.0f + 10.0f * static_cast<float>(i), 265.0f));
+            zone.SetMinMax(vec2f(205.0f + 10.0f * static_cast<float>(i), 255.0f),
+                           vec2f(213.0f + 10.0f * static_cast<float>(i), 265.0f));
             world.GetParallaxRegions().push_back(zone);
         }
         const int16_t wall = Id("wall");

@@ -7,14 +7,14 @@
 // cell column by column, as the grid drawing visits them: at this zoom one light at the cell's
 // centre (BM_VisibleCellLights); the four corners of each cell (BM_VisibleCellCornerLights) are
 // the close-zoom and lit-item form. Goal: at most 0.5 ms a frame and no allocation.
-#include "bench/AllocationCount.h"
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/World.h"
-#include "core/Config.h"
 #include "Tarnex/src/IEngine.h"
+#include "bench/AllocationCount.h"
+#include "core/Config.h"
 #include "core/CoreServices.h"
 
 #include <benchmark/benchmark.h>
@@ -134,7 +134,8 @@ void MoveLights(LitWorld& scene, int64_t frame)
     for (size_t i = 0; i < scene.lights.size(); ++i)
     {
         const float phase = static_cast<float>(frame) * 0.05f + static_cast<float>(i);
-        scene.lights[i]->SetPosition(vec2f(scene.homes[i].x + 90.0f * std::sin(phase), scene.homes[i].y + 30.0f * std::cos(phase)));
+        scene.lights[i]->SetPosition(
+            vec2f(scene.homes[i].x + 90.0f * std::sin(phase), scene.homes[i].y + 30.0f * std::cos(phase)));
     }
 }
 

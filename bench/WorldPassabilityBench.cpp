@@ -66,7 +66,13 @@ World& CaveWorld(int64_t kind)
             if (kind != 0)
             {
                 // Half open, a third solid, the rest ladders, doors, hatches and fences.
-                c.front = static_cast<int16_t>(roll < 50 ? -1 : roll < 70 ? 0 : roll < 83 ? 1 : roll < 88 ? 2 : roll < 93 ? 3 : roll < 96 ? 4 : 5);
+                c.front = static_cast<int16_t>(roll < 50   ? -1
+                                               : roll < 70 ? 0
+                                               : roll < 83 ? 1
+                                               : roll < 88 ? 2
+                                               : roll < 93 ? 3
+                                               : roll < 96 ? 4
+                                                           : 5);
             }
             else if (dug[static_cast<size_t>((y / 8) * (World::kMaxSize / 8 + 1) + x / 8)])
                 c.front = static_cast<int16_t>(roll < 94 ? -1 : roll < 97 ? 2 : roll < 98 ? 3 : roll < 99 ? 4 : 5);

@@ -48,13 +48,14 @@ std::string Sparkle()
     std::string s = "<Effect><Shape Type=\"point\" In=\"1\" Out=\"0\"/>";
     for (const char* c : {"Life", "Number", "Size", "Velocity", "Weight", "Spin", "MotionRand", "Zoom", "Visibility"})
         s += flat(c, 100);
-    s += flat("TintStrength", 0) + flat("EmissionAngle", 90) + flat("EmissionRange", 60) + flat("Angle", 0) + flat("X", 20) +
-         flat("Y", 20);
+    s += flat("TintStrength", 0) + flat("EmissionAngle", 90) + flat("EmissionRange", 60) + flat("Angle", 0) +
+         flat("X", 20) + flat("Y", 20);
     s += "<ParticleSystem Texture=\"dot\"><Colors><Alpha Time=\"0\" a=\"255\"/><Alpha Time=\"1\" a=\"0\"/></Colors>";
-    s += flat("Visibility", 100) + flat("Life", 15) + flat("LifeVariation", 0) + flat("Number", 10) + flat("NumberVariation", 0);
+    s += flat("Visibility", 100) + flat("Life", 15) + flat("LifeVariation", 0) + flat("Number", 10) +
+         flat("NumberVariation", 0);
     for (const char* c : {"Size", "Velocity", "Weight", "Spin", "MotionRand"})
-        s += flat(c, 20) + flat((std::string(c) + "Variation").c_str(), 0) +
-             "<" + std::string(c) + "OverLife><Point x=\"0\" y=\"100\"/><Point x=\"1\" y=\"60\"/></" + c + "OverLife>";
+        s += flat(c, 20) + flat((std::string(c) + "Variation").c_str(), 0) + "<" + std::string(c) +
+             "OverLife><Point x=\"0\" y=\"100\"/><Point x=\"1\" y=\"60\"/></" + c + "OverLife>";
     return s + "</ParticleSystem></Effect>";
 }
 
@@ -102,7 +103,10 @@ struct Scene
                 WorldCell& cell = *world->GetCell(x, y);
                 cell.flags = 0;
                 const int32_t roll = Random::Int(36);
-                cell.front = static_cast<int16_t>(roll < 6 ? ores[roll % 3] : roll < 20 ? granite : roll < 32 ? clay : -1);
+                cell.front = static_cast<int16_t>(roll < 6    ? ores[roll % 3]
+                                                  : roll < 20 ? granite
+                                                  : roll < 32 ? clay
+                                                              : -1);
             }
         for (int32_t x = 0; x < size; ++x)
             world->GetCell(x, size - 1)->front = static_cast<int16_t>(lava);

@@ -14,7 +14,10 @@ namespace
 BBox::OutlineDrawer s_outlineDrawer = nullptr;
 BBox::ZoomSource s_zoomSource = nullptr;
 
-bool WriteFloat(IByteStream& stream, float value) { return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value)); }
+bool WriteFloat(IByteStream& stream, float value)
+{
+    return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value));
+}
 
 bool ReadFloat(IByteStream& stream, float& value)
 {
@@ -186,10 +189,7 @@ int32_t BBox::CellOf(float v)
     return whole / kCellSize;
 }
 
-bool BBox::GetCells(std::vector<vec2i>& cells) const
-{
-    return GetInsetCells(cells, vec2f());
-}
+bool BBox::GetCells(std::vector<vec2i>& cells) const { return GetInsetCells(cells, vec2f()); }
 
 bool BBox::GetInsetCells(std::vector<vec2i>& cells, const vec2f& inset) const
 {
@@ -268,7 +268,8 @@ bool BBox::Load(IByteStream& stream, int32_t version)
     }
     vec2f min;
     vec2f max;
-    if (!ReadFloat(stream, min.x) || !ReadFloat(stream, min.y) || !ReadFloat(stream, max.x) || !ReadFloat(stream, max.y))
+    if (!ReadFloat(stream, min.x) || !ReadFloat(stream, min.y) || !ReadFloat(stream, max.x) ||
+        !ReadFloat(stream, max.y))
         return false;
     vec2f pivot = m_pivot;
     if (version >= kVersionPivot && (!ReadFloat(stream, pivot.x) || !ReadFloat(stream, pivot.y)))
@@ -281,10 +282,7 @@ bool BBox::Load(IByteStream& stream, int32_t version)
     return true;
 }
 
-void BBox::Draw(float offsetX, float offsetY, bool applyZoom) const
-{
-    DrawScaled(offsetX, offsetY, 1.0f, applyZoom);
-}
+void BBox::Draw(float offsetX, float offsetY, bool applyZoom) const { DrawScaled(offsetX, offsetY, 1.0f, applyZoom); }
 
 void BBox::DrawScaled(float offsetX, float offsetY, float scale, bool applyZoom) const
 {

@@ -5,10 +5,7 @@
 
 namespace
 {
-float ParseFloat(const std::string& s)
-{
-    return static_cast<float>(std::strtod(s.c_str(), nullptr));
-}
+float ParseFloat(const std::string& s) { return static_cast<float>(std::strtod(s.c_str(), nullptr)); }
 float ParseFloat(const std::u16string& s)
 {
     std::string narrow;
@@ -56,10 +53,7 @@ std::vector<String> Tokenize(const std::string& text, char delimiter)
 
 namespace StringVector
 {
-bool Contains(const std::vector<String>& v, std::string_view text)
-{
-    return IndexOf(v, text) >= 0;
-}
+bool Contains(const std::vector<String>& v, std::string_view text) { return IndexOf(v, text) >= 0; }
 
 int IndexOf(const std::vector<String>& v, std::string_view text)
 {

@@ -19,10 +19,7 @@ int32_t ToByte(float v)
 }
 } // namespace
 
-Color4i Color4i::FromColor4f(const Color4f& c)
-{
-    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-}
+Color4i Color4i::FromColor4f(const Color4f& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
 Color4i Color4i::Multiply(const Color4i& a, const Color4i& b)
 {

@@ -142,10 +142,7 @@ int32_t TruncateToInt(float v)
     return static_cast<int32_t>(v);
 }
 // Each bound of a range rounds half up, in single precision.
-int32_t RoundBound(float v)
-{
-    return TruncateToInt(std::floor(v + 0.5f));
-}
+int32_t RoundBound(float v) { return TruncateToInt(std::floor(v + 0.5f)); }
 } // namespace
 
 Config::Config() = default;
@@ -158,15 +155,9 @@ Config::Config(const String& path)
     Load(doc.RootElement());
 }
 
-Config::Config(const TiXmlElement* root)
-{
-    Load(root);
-}
+Config::Config(const TiXmlElement* root) { Load(root); }
 
-int Config::KeyCount()
-{
-    return static_cast<int>(std::size(kKeys));
-}
+int Config::KeyCount() { return static_cast<int>(std::size(kKeys)); }
 
 void Config::Load(const TiXmlElement* root)
 {

@@ -35,7 +35,4 @@ void CoreServices::DrawColor(int rgba[4])
         rgba[i] = 255;
 }
 
-std::u16string CoreServices::UserFolder()
-{
-    return s_userFolder ? s_userFolder() : std::u16string();
-}
+std::u16string CoreServices::UserFolder() { return s_userFolder ? s_userFolder() : std::u16string(); }

@@ -8,7 +8,8 @@ DateTime DateTime::Now()
 {
     using namespace std::chrono;
     DateTime dt;
-    dt.time = duration_cast<duration<int64_t, std::ratio<1, kTicksPerSecond>>>(system_clock::now().time_since_epoch()).count();
+    dt.time = duration_cast<duration<int64_t, std::ratio<1, kTicksPerSecond>>>(system_clock::now().time_since_epoch())
+                  .count();
     int64_t wholeSeconds = dt.time / kTicksPerSecond;
     if (dt.time < 0 && dt.time % kTicksPerSecond != 0)
         --wholeSeconds;

@@ -84,18 +84,13 @@ bool WriteVariant(IByteStream& stream, const SimpleVariant& value)
     Detail::Write32(stream, static_cast<uint32_t>(value.type));
     switch (value.type)
     {
-    case SimpleVariant::Bool:
-        return stream.WriteBytes(value.value, 1);
+    case SimpleVariant::Bool: return stream.WriteBytes(value.value, 1);
     case SimpleVariant::Int:
-    case SimpleVariant::Float:
-        return stream.WriteBytes(value.value, 4);
-    case SimpleVariant::String:
-        return WriteString(stream, value.text);
-    case SimpleVariant::Vec2:
-        return stream.WriteBytes(value.value, 8);
+    case SimpleVariant::Float: return stream.WriteBytes(value.value, 4);
+    case SimpleVariant::String: return WriteString(stream, value.text);
+    case SimpleVariant::Vec2: return stream.WriteBytes(value.value, 8);
     case SimpleVariant::Color255:
-    case SimpleVariant::Color1:
-        return stream.WriteBytes(value.value, 16);
+    case SimpleVariant::Color1: return stream.WriteBytes(value.value, 16);
     default:
         // The stream form of the unsigned kinds carries the tag alone; stored files rely on it.
         return true;
@@ -246,11 +241,9 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
     out.type = static_cast<int32_t>(tag);
     switch (out.type)
     {
-    case SimpleVariant::Bool:
-        return stream.ReadBytes(out.value, 1);
+    case SimpleVariant::Bool: return stream.ReadBytes(out.value, 1);
     case SimpleVariant::Int:
-    case SimpleVariant::Float:
-        return stream.ReadBytes(out.value, 4);
+    case SimpleVariant::Float: return stream.ReadBytes(out.value, 4);
     case SimpleVariant::String:
     {
         std::string text;
@@ -259,13 +252,10 @@ bool ReadVariant(IByteStream& stream, SimpleVariant& out)
         out.text = text;
         return true;
     }
-    case SimpleVariant::Vec2:
-        return stream.ReadBytes(out.value, 8);
+    case SimpleVariant::Vec2: return stream.ReadBytes(out.value, 8);
     case SimpleVariant::Color255:
-    case SimpleVariant::Color1:
-        return stream.ReadBytes(out.value, 16);
-    default:
-        return true;
+    case SimpleVariant::Color1: return stream.ReadBytes(out.value, 16);
+    default: return true;
     }
 }
 
@@ -307,10 +297,7 @@ WString JoinPath(const std::u16string& a, const std::u16string& b, const std::u1
     return PathUtils::JoinAll(std::vector<WString>{WString(a), WString(b), WString(c)});
 }
 
-WString JoinPath(const std::string& a, const std::string& b)
-{
-    return JoinPath(Utf8ToWide(a), Utf8ToWide(b));
-}
+WString JoinPath(const std::string& a, const std::string& b) { return JoinPath(Utf8ToWide(a), Utf8ToWide(b)); }
 
 WString JoinPath(const std::string& a, const std::string& b, const std::string& c)
 {

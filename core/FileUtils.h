@@ -238,7 +238,10 @@ inline bool ReadFloat32(IByteStream& stream, float& out)
     out = std::bit_cast<float>(bits);
     return true;
 }
-inline bool WriteFloat32(IByteStream& stream, float value) { return Detail::Write32(stream, std::bit_cast<uint32_t>(value)); }
+inline bool WriteFloat32(IByteStream& stream, float value)
+{
+    return Detail::Write32(stream, std::bit_cast<uint32_t>(value));
+}
 inline bool WriteRaw8(IByteStream& stream, uint8_t value) { return stream.WriteBytes(&value, 1); }
 inline bool WriteRaw32(IByteStream& stream, uint32_t value) { return Detail::Write32(stream, value); }
 inline bool WriteRaw64(IByteStream& stream, uint64_t value) { return Detail::Write64(stream, value); }

@@ -74,10 +74,7 @@ public:
     {
         return std::move(*this).Distinct([](const value_type& e) { return e; });
     }
-    Linq Concat(Linq&& second) &&
-    {
-        return Linq(new Implemenatation::ConcatRange<T>(Take(), second.Take()));
-    }
+    Linq Concat(Linq&& second) && { return Linq(new Implemenatation::ConcatRange<T>(Take(), second.Take())); }
     Linq Skip(size_t count) && { return Linq(new Implemenatation::SkipRange<T>(Take(), count)); }
     Linq Reverse() && { return Linq(new Implemenatation::ReverseRange<T>(Take())); }
 
@@ -117,14 +114,16 @@ template <class T>
 template <class KeySelector>
 LinqOrd<T> Linq<T>::OrderBy(KeySelector key) &&
 {
-    return LinqOrd<T>(new Implemenatation::OrderByRange<T>(Take(), Implemenatation::MakeKeyComparer<T>(std::move(key), false)));
+    return LinqOrd<T>(
+        new Implemenatation::OrderByRange<T>(Take(), Implemenatation::MakeKeyComparer<T>(std::move(key), false)));
 }
 
 template <class T>
 template <class KeySelector>
 LinqOrd<T> Linq<T>::OrderByDescending(KeySelector key) &&
 {
-    return LinqOrd<T>(new Implemenatation::OrderByRange<T>(Take(), Implemenatation::MakeKeyComparer<T>(std::move(key), true)));
+    return LinqOrd<T>(
+        new Implemenatation::OrderByRange<T>(Take(), Implemenatation::MakeKeyComparer<T>(std::move(key), true)));
 }
 
 // A query over a standard container, which must outlive the query and stay unchanged.

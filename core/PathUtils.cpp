@@ -101,7 +101,10 @@ WString JoinParts(const std::vector<WString>& parts)
 
 WString Combine(const WString& path, const std::string& utf8) { return JoinNormalized(path, Utf8ToWide(utf8)); }
 WString JoinWide(const WString& path, const char* utf8) { return JoinNormalized(path, Utf8ToWide(utf8 ? utf8 : "")); }
-WString CombineWide(const WString& path, const std::u16string& operand) { return JoinNormalized(path, WString(operand)); }
+WString CombineWide(const WString& path, const std::u16string& operand)
+{
+    return JoinNormalized(path, WString(operand));
+}
 
 WString CombineWideText(const WString& path, const char16_t* operand)
 {
@@ -177,7 +180,8 @@ WString RelativeTo(const WString& path, const WString& base)
     std::vector<WString> parts = Split(path);
     std::vector<WString> baseParts = Split(base);
     size_t common = 0;
-    while (common < parts.size() && common < baseParts.size() && EqualsIgnoringCase<char16_t>(parts[common], baseParts[common]))
+    while (common < parts.size() && common < baseParts.size() &&
+           EqualsIgnoringCase<char16_t>(parts[common], baseParts[common]))
         ++common;
     return JoinParts(std::vector<WString>(parts.begin() + static_cast<std::ptrdiff_t>(common), parts.end()));
 }

@@ -1,9 +1,9 @@
 // Property set: flags, value records, the "properties" text parser and the text form.
 #include "core/Properties.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "core/PropertyNames.h"
 #include "core/Random.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <tinyxml.h>
 
@@ -117,8 +117,8 @@ void ReadGeneralValue(PropertyValue& record, const String& value)
         float c[4] = {0.0f, 0.0f, 0.0f, unitScale ? 1.0f : 255.0f};
         for (size_t i = 0; i < pieces.size(); ++i)
             c[i] = unitScale ? ReadFloat(pieces[i]) : static_cast<float>(ReadInt(pieces[i]));
-        record.value = SimpleVariant::MakeColor(unitScale ? SimpleVariant::Color1 : SimpleVariant::Color255, c[0],
-                                                c[1], c[2], c[3]);
+        record.value = SimpleVariant::MakeColor(unitScale ? SimpleVariant::Color1 : SimpleVariant::Color255, c[0], c[1],
+                                                c[2], c[3]);
         record.kind = PropertyValue::KindColor;
         return;
     }

@@ -89,7 +89,10 @@ protected:
 
 private:
     static bool InRange(int32_t number) { return number >= 0 && number < kPropertyCount; }
-    static int Clamp(int count, size_t passed) { return count < 0 ? 0 : (static_cast<size_t>(count) > passed ? static_cast<int>(passed) : count); }
+    static int Clamp(int count, size_t passed)
+    {
+        return count < 0 ? 0 : (static_cast<size_t>(count) > passed ? static_cast<int>(passed) : count);
+    }
     bool Test(int32_t number) const;
     void Mark(int32_t number);
     void Unmark(int32_t number);

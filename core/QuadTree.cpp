@@ -229,13 +229,15 @@ void QuadTree::QueryRadius(const vec2f& centre, float radius, PointList& out, ui
 
 void QuadTree::QueryCell(const vec2i& cell, PointList& out, uint32_t mask) const
 {
-    const vec2f centre((static_cast<float>(cell.x) + 0.5f) * m_cellSize.x, (static_cast<float>(cell.y) + 0.5f) * m_cellSize.y);
+    const vec2f centre((static_cast<float>(cell.x) + 0.5f) * m_cellSize.x,
+                       (static_cast<float>(cell.y) + 0.5f) * m_cellSize.y);
     QueryRect(BBox(centre, m_cellSize, {0.5f, 0.5f}), out, mask);
 }
 
 void QuadTree::QueryCellRadius(const vec2i& cell, float radiusInCells, PointList& out, uint32_t mask) const
 {
-    const vec2f centre((static_cast<float>(cell.x) + 0.5f) * m_cellSize.x, (static_cast<float>(cell.y) + 0.5f) * m_cellSize.y);
+    const vec2f centre((static_cast<float>(cell.x) + 0.5f) * m_cellSize.x,
+                       (static_cast<float>(cell.y) + 0.5f) * m_cellSize.y);
     const float r = m_cellSize.x * radiusInCells;
     QueryCircle(BBox(centre, {2.0f * r, 2.0f * r}, {0.5f, 0.5f}), r * r, out, mask);
 }

@@ -38,10 +38,7 @@ int DrawInSpan(int low, uint64_t span)
 
 namespace Random
 {
-void Seed()
-{
-    Seed(static_cast<uint32_t>(static_cast<uint64_t>(DateTime::Now().time)));
-}
+void Seed() { Seed(static_cast<uint32_t>(static_cast<uint64_t>(DateTime::Now().time))); }
 
 void Seed(uint32_t seed) { Generator().seed(seed); }
 

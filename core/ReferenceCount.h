@@ -1,8 +1,8 @@
 // Intrusive reference counting: the count base, the owning handle Ref<T> and SharedRef<T>.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -44,7 +44,10 @@ public:
     Ref(T* p) : m_ptr(p) { Acquire(p); }
     Ref(const Ref& o) : m_ptr(o.m_ptr) { Acquire(m_ptr); }
     template <class U>
-    Ref(const Ref<U>& o) : m_ptr(o.Get()) { Acquire(m_ptr); }
+    Ref(const Ref<U>& o) : m_ptr(o.Get())
+    {
+        Acquire(m_ptr);
+    }
     Ref(Ref&& o) noexcept : m_ptr(std::exchange(o.m_ptr, nullptr)) {}
     ~Ref() { Release(); }
 

@@ -1,9 +1,9 @@
 // Placeholder filling, number texts, durations and wide formatting.
 #include "core/TextFormat.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/Utf8.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,9 +1,9 @@
 // Class names from run-time type information.
 #include "core/TypeName.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 
 String StripClassKeyword(const char* text)
 {

@@ -6,10 +6,7 @@
 
 #include <set>
 
-XmlLoader::XmlLoader()
-{
-    Load();
-}
+XmlLoader::XmlLoader() { Load(); }
 
 void XmlLoader::Load()
 {

@@ -9,10 +9,7 @@
 
 namespace
 {
-const char* Attr(XmlParam::Node node, const char* name)
-{
-    return node && name ? node->Attribute(name) : nullptr;
-}
+const char* Attr(XmlParam::Node node, const char* name) { return node && name ? node->Attribute(name) : nullptr; }
 
 // Base-10 integer of a list part: its leading number, 0 when it has none.
 int PartToInt(const std::string& part)
@@ -190,10 +187,7 @@ qoArray<HashString> XmlParam::GetHashList(Node node, const char* name, char sepa
     return out;
 }
 
-bool XmlParam::HasAttribute(Node node, const char* name)
-{
-    return Attr(node, name) != nullptr;
-}
+bool XmlParam::HasAttribute(Node node, const char* name) { return Attr(node, name) != nullptr; }
 
 String XmlParam::GetAttributeAt(Node node, const char* path, const char* name, const String& def)
 {
@@ -219,10 +213,7 @@ TiXmlElement* XmlParam::FindByPath(Node node, const char* path)
     return current;
 }
 
-bool XmlParam::HasChild(Node node, const char* path)
-{
-    return FindByPath(node, path) != nullptr;
-}
+bool XmlParam::HasChild(Node node, const char* path) { return FindByPath(node, path) != nullptr; }
 
 bool XmlParam::ReadBool(Node node, const char* path, bool def)
 {

@@ -79,10 +79,7 @@ public:
         auto it = m_index.find(name);
         return (it != m_index.end() && it->second >= 0) ? &m_slots[static_cast<size_t>(it->second)] : nullptr;
     }
-    const T* Find(const HashString& name) const
-    {
-        return const_cast<NameIndexedArray*>(this)->Find(name);
-    }
+    const T* Find(const HashString& name) const { return const_cast<NameIndexedArray*>(this)->Find(name); }
 
     size_t size() const { return m_slots.size(); }
     bool empty() const { return m_slots.empty(); }

@@ -1,9 +1,9 @@
 // Whole-file reads, folder trees and the data digest over the framework's file services.
 #include "framework/FileUtilsFiles.h"
 
+#include "Tarnex/src/IEngine.h"
 #include "core/PathUtils.h"
 #include "framework/MD5.h"
-#include "Tarnex/src/IEngine.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
@@ -124,9 +124,9 @@ void RemoveDirectory(const std::u16string& path, bool recursive)
 std::string DataDigest(const std::u16string& root)
 {
     static const char* const kDataFiles[] = {
-        "blocks.xml",  "char_levels.txt", "voduv_resources.xml",     "creatures.xml",
-        "default_techtree.csv", "difficulty.csv", "exp.xml", "items.xml",
-        "initial_equipment.xml", "recipes.xml", "templates.xml", "world.xml",
+        "blocks.xml",     "char_levels.txt", "voduv_resources.xml", "creatures.xml",         "default_techtree.csv",
+        "difficulty.csv", "exp.xml",         "items.xml",           "initial_equipment.xml", "recipes.xml",
+        "templates.xml",  "world.xml",
     };
     MD5 md5;
     for (const char* name : kDataFiles)

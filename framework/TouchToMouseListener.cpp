@@ -1,8 +1,8 @@
 // Touch-to-mouse translation.
 #include "framework/TouchToMouseListener.h"
 
-#include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
 
 #include <cmath>
 
@@ -91,7 +91,6 @@ void TouchToMouseListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t
             break;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -235,8 +235,8 @@ bool engDraw::BuildNineSlice(int32_t image, const engNineSlice& s, const vec2f& 
         else
             for (int64_t j = 0; j < rows; ++j)
                 for (int64_t i = 0; i < columns; ++i)
-                    add(L + left + static_cast<float>(i) * CW, T + top + static_cast<float>(j) * CH, tileW(i),
-                        tileH(j), L, T, tileW(i), tileH(j));
+                    add(L + left + static_cast<float>(i) * CW, T + top + static_cast<float>(j) * CH, tileW(i), tileH(j),
+                        L, T, tileW(i), tileH(j));
     }
     if (hasRight && tall)
         edgeY(W - R + left, R, L + CW, R);

@@ -37,15 +37,9 @@ bool engFile::Open(const std::u16string& path, int mode)
         return false;
     switch (mode)
     {
-    case kRead:
-        m_handle = engine->OpenFile(path.c_str(), kEngineRead);
-        break;
-    case kAppend:
-        m_handle = engine->OpenFile(path.c_str(), kEngineAppend);
-        break;
-    case kWrite:
-        m_handle = engine->OpenFile(path.c_str(), kEngineWrite);
-        break;
+    case kRead: m_handle = engine->OpenFile(path.c_str(), kEngineRead); break;
+    case kAppend: m_handle = engine->OpenFile(path.c_str(), kEngineAppend); break;
+    case kWrite: m_handle = engine->OpenFile(path.c_str(), kEngineWrite); break;
     case kReadAll:
     {
         int handle = engine->OpenFile(path.c_str(), kEngineRead);
@@ -67,8 +61,7 @@ bool engFile::Open(const std::u16string& path, int mode)
         engine->CloseFile(handle);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     Init();
     if (m_loaded)
@@ -95,7 +88,8 @@ bool engFile::Close()
         if (IEngine* engine = engGetEngine())
             ok = engine->CloseFile(m_handle) && ok;
     if (!ok)
-        CoreServices::Log(CoreServices::kError, "engFile: writing '" + engTextConv::Instance()->ToUtf8(m_path) + "' failed");
+        CoreServices::Log(CoreServices::kError,
+                          "engFile: writing '" + engTextConv::Instance()->ToUtf8(m_path) + "' failed");
     m_handle = -1;
     m_path.clear();
     m_memory.reset();
@@ -184,17 +178,10 @@ int engFile::Seek(int offset, int origin)
         int64_t target;
         switch (origin)
         {
-        case 0:
-            target = offset;
-            break;
-        case 1:
-            target = static_cast<int64_t>(Position()) + offset;
-            break;
-        case 2:
-            target = static_cast<int64_t>(m_size) - offset;
-            break;
-        default:
-            return -1;
+        case 0: target = offset; break;
+        case 1: target = static_cast<int64_t>(Position()) + offset; break;
+        case 2: target = static_cast<int64_t>(m_size) - offset; break;
+        default: return -1;
         }
         if (target < 0 || target > m_size)
             return -1;

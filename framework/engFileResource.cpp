@@ -12,7 +12,4 @@ bool engFileResource::LoadFromPath(const std::u16string& path)
     return IsLoaded();
 }
 
-bool engFileResource::Load(const std::string& path)
-{
-    return LoadFromPath(engTextConv::Instance()->ToWide(path));
-}
+bool engFileResource::Load(const std::string& path) { return LoadFromPath(engTextConv::Instance()->ToWide(path)); }

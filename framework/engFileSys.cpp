@@ -123,7 +123,8 @@ bool engFileSys::LoadWithBackup(const std::u16string& path, const Loader& load, 
     if (path.empty() || !IsFileExist(backup))
         return false;
     const std::string name = engTextConv::Instance()->ToUtf8(path);
-    CoreServices::Log(CoreServices::kWarning, std::string(who) + ": '" + name + "' is missing or damaged, loading its backup '" + name + ".bak'");
+    CoreServices::Log(CoreServices::kWarning, std::string(who) + ": '" + name +
+                                                  "' is missing or damaged, loading its backup '" + name + ".bak'");
     return load(backup);
 }
 

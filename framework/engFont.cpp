@@ -215,9 +215,14 @@ bool engFont::LoadFnt(const std::u16string& path)
             if (!fits(code, 0xFFFF) || !fits(x, 0xFFFF) || !fits(y, 0xFFFF) || !fits(w, 0xFF) || !fits(h, 0xFF) ||
                 !fits(advx, 0xFF))
                 return Refuse(path, u"glyph " + Number(m_glyphs.size()) + u" has a value out of range");
-            const engGlyph glyph{static_cast<uint16_t>(code), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                                 static_cast<uint8_t>(w),    static_cast<uint8_t>(h),   static_cast<uint8_t>(advx),
-                                 dx,                          dy};
+            const engGlyph glyph{static_cast<uint16_t>(code),
+                                 static_cast<uint16_t>(x),
+                                 static_cast<uint16_t>(y),
+                                 static_cast<uint8_t>(w),
+                                 static_cast<uint8_t>(h),
+                                 static_cast<uint8_t>(advx),
+                                 dx,
+                                 dy};
             // A later glyph with the same code takes over the lookup; both stay in the list.
             IndexGlyph(glyph.code, static_cast<int32_t>(m_glyphs.size()));
             m_glyphs.push_back(glyph);
@@ -388,16 +393,11 @@ int32_t engFont::Advance(char16_t c, char16_t next, const engGlyph*& glyph) cons
     {
     case kLineFeed:
     case kCarriageReturn:
-    case kByteOrderMark:
-        return 0;
-    case kHalfSpace:
-        return static_cast<int32_t>(std::floor(m_spaceWidth / 2.0));
-    case kSpace:
-        return Saturate(int64_t(m_spaceWidth) + (next ? Kerning(kSpace, next) : 0));
-    case kIdeographicSpaceCode:
-        return kIdeographicSpace;
-    default:
-        break;
+    case kByteOrderMark: return 0;
+    case kHalfSpace: return static_cast<int32_t>(std::floor(m_spaceWidth / 2.0));
+    case kSpace: return Saturate(int64_t(m_spaceWidth) + (next ? Kerning(kSpace, next) : 0));
+    case kIdeographicSpaceCode: return kIdeographicSpace;
+    default: break;
     }
     glyph = FindGlyph(c);
     if (!glyph)
@@ -430,14 +430,10 @@ vec2f engFont::AlignInRect(const engRectf& rect, int32_t alignment, int32_t text
     auto place = [](uint32_t mode, float start, float room, float used) {
         switch (mode)
         {
-        case 0:
-            return start;
-        case 1:
-            return start + (room - used) / 2;
-        case 2:
-            return start + room - used;
-        default:
-            return 0.0f;
+        case 0: return start;
+        case 1: return start + (room - used) / 2;
+        case 2: return start + room - used;
+        default: return 0.0f;
         }
     };
     return {place(bits & 0xF, rect.x, rect.w, static_cast<float>(textWidth)),
@@ -490,8 +486,8 @@ void engFont::Draw(const vec2f& pen, std::basic_string_view<C> text, float angle
                                 vec2f(source.w / 2.0f, source.h / 2.0f), source, 0);
         }
         // The ideographic space keeps its width at every scale.
-        const float step = code == kIdeographicSpaceCode ? static_cast<float>(advance)
-                                                          : scale.x * static_cast<float>(advance);
+        const float step =
+            code == kIdeographicSpaceCode ? static_cast<float>(advance) : scale.x * static_cast<float>(advance);
         p = p + d * step;
     }
 }

@@ -109,10 +109,7 @@ void engFontRef::DrawText(float x, float y, std::u16string_view text, int32_t sh
     Draw(vec2f(x, y), text, shadow);
 }
 
-void engFontRef::DrawText(float x, float y, std::string_view text, int32_t shadow)
-{
-    Draw(vec2f(x, y), text, shadow);
-}
+void engFontRef::DrawText(float x, float y, std::string_view text, int32_t shadow) { Draw(vec2f(x, y), text, shadow); }
 
 void engFontRef::DrawText(int32_t x, int32_t y, std::u16string_view text, int32_t shadow)
 {

@@ -28,7 +28,10 @@ constexpr int32_t kReleaseLevelMask = engLogWarning | engLogError | engLogCritic
 
 bool SameText(const std::u16string& a, const char16_t* b) { return EngWcsCmp(a.c_str(), b, false) == 0; }
 
-void LogLine(int32_t level, const char16_t* text) { engLog::Instance()->Write(engLogMessage(level, std::u16string(text))); }
+void LogLine(int32_t level, const char16_t* text)
+{
+    engLog::Instance()->Write(engLogMessage(level, std::u16string(text)));
+}
 
 // The one console forwarder of the process; added to the log once, never removed.
 NativeLogListener& NativeListener()
@@ -387,12 +390,8 @@ void engGameApp::DispatchEvents()
             continue;
         switch (event.Type())
         {
-        case kEventWindow:
-            HandleWindowEvent(event);
-            continue;
-        case kEventLog:
-            WriteLogEvent(event);
-            continue;
+        case kEventWindow: HandleWindowEvent(event); continue;
+        case kEventLog: WriteLogEvent(event); continue;
         case kEventPointer:
             OnTouch(static_cast<int32_t>(event.words[2]), static_cast<int32_t>(event.words[3]),
                     static_cast<int32_t>(event.words[4]));
@@ -437,8 +436,8 @@ void engGameApp::WriteLogEvent(const EngineEvent& event)
         text += u"  ";
     if (const char16_t* line = event.LogText())
         text += line;
-    engLog::Instance()->WriteMessage(engLogMessage(engLogLevelFromEngine(static_cast<int>(event.words[6])), std::move(text)),
-                                     true);
+    engLog::Instance()->WriteMessage(
+        engLogMessage(engLogLevelFromEngine(static_cast<int>(event.words[6])), std::move(text)), true);
 }
 
 void engGameApp::DrainLogLines()

@@ -160,10 +160,7 @@ int32_t engImage::GetHandle()
 namespace
 {
 // The engine to draw with once the image is precached; null when it cannot be.
-IEngine* ReadyEngine(engImage& image)
-{
-    return image.Precache() ? engGetEngine() : nullptr;
-}
+IEngine* ReadyEngine(engImage& image) { return image.Precache() ? engGetEngine() : nullptr; }
 } // namespace
 
 bool engImage::Draw(const vec2f& point, int32_t flip) { return Draw(point.x, point.y, flip); }
@@ -271,14 +268,14 @@ bool engImage::DrawRectScaled(const vec2f& point, float angle, const vec2f& scal
     return DrawRectScaled(point.x, point.y, angle, scale, rect, flip);
 }
 
-bool engImage::DrawRectEx(float x, float y, float angle, const vec2f& scale, const vec2f& origin,
-                          const engRecti& rect, int32_t flip)
+bool engImage::DrawRectEx(float x, float y, float angle, const vec2f& scale, const vec2f& origin, const engRecti& rect,
+                          int32_t flip)
 {
     IEngine* engine = ReadyEngine(*this);
     if (!engine)
         return false;
-    engine->DrawImageRectEx(m_handle, x, y, angle, scale.x, scale.y, origin.x, origin.y, rect.x, rect.y, rect.w,
-                            rect.h, flip);
+    engine->DrawImageRectEx(m_handle, x, y, angle, scale.x, scale.y, origin.x, origin.y, rect.x, rect.y, rect.w, rect.h,
+                            flip);
     return true;
 }
 

@@ -64,8 +64,7 @@ public:
                                 int32_t flip);
     virtual bool DrawRectEx(float x, float y, float angle, const vec2f& scale, const vec2f& origin,
                             const engRecti& rect, int32_t flip);
-    virtual bool DrawRectScaled(float x, float y, float angle, const vec2f& scale, const engRecti& rect,
-                                int32_t flip);
+    virtual bool DrawRectScaled(float x, float y, float angle, const vec2f& scale, const engRecti& rect, int32_t flip);
     // At the transform's position, angle and scale.
     virtual bool DrawTransform(const engTransform& transform, int32_t flip);
     // Fills the quad with the picture's corners around centre, each mapped by the matrix, and the

@@ -103,7 +103,8 @@ Color4i engImageData::GetPixel(const vec2i& point)
     const uint32_t* pixels = LockPixels();
     if (!pixels)
         return {};
-    const uint32_t word = pixels[static_cast<size_t>(point.y) * static_cast<size_t>(m_width) + static_cast<size_t>(point.x)];
+    const uint32_t word =
+        pixels[static_cast<size_t>(point.y) * static_cast<size_t>(m_width) + static_cast<size_t>(point.x)];
     UnlockPixels();
     return ColorFromARGB(word);
 }

@@ -42,10 +42,7 @@ void engInput::RemoveListener(Listener* listener, int kind)
     list.erase(std::remove(list.begin(), list.end(), listener), list.end());
 }
 
-int32_t engInput::GetKeyState(int32_t keyCode) const
-{
-    return keyCode >= 0 && keyCode < kKeyCount ? keys[keyCode] : 0;
-}
+int32_t engInput::GetKeyState(int32_t keyCode) const { return keyCode >= 0 && keyCode < kKeyCount ? keys[keyCode] : 0; }
 
 int32_t engInput::GetMouseButton(int32_t button) const { return button >= 0 && button < 3 ? buttons[button] : 0; }
 

@@ -107,7 +107,10 @@ bool engOBB::Intersects(const engOBB& other) const
     auto box = [](const engOBB& b) {
         const engMatrix r = engMatrix::Rotation(b.m_angle);
         // The unit axes the rotation gives the box's local x and y.
-        return Box{b.m_centre, {r.m[0], r.m[3]}, {r.m[1], r.m[4]}, std::fabs(b.m_scale.x * b.m_size.x / 2),
+        return Box{b.m_centre,
+                   {r.m[0], r.m[3]},
+                   {r.m[1], r.m[4]},
+                   std::fabs(b.m_scale.x * b.m_size.x / 2),
                    std::fabs(b.m_scale.y * b.m_size.y / 2)};
     };
     const Box a = box(*this), b = box(other);

@@ -16,7 +16,7 @@ class engParticleSystem;
 struct engParticle
 {
     int32_t life = 0; // remaining steps
-    float angle = 0; // degrees
+    float angle = 0;  // degrees
     float x = 0, y = 0;
     float vx = 0, vy = 0; // velocity from the launch
     // Degrees: of the launch, then of the movement. After the launch it is kept up to date only in
@@ -26,7 +26,7 @@ struct engParticle
     float motionRand = 0;
     int32_t r = 0, g = 0, b = 0, alpha = 0;
     float baseWidth = 0, baseHeight = 0; // from the size channels at birth
-    float width = 0, height = 0; // current, scaled
+    float width = 0, height = 0;         // current, scaled
     float weight = 0, spin = 0;
     float lifeFraction = 0; // 0 at birth, grows by lifeStep a step
     float lifeStep = 0;
@@ -36,7 +36,7 @@ struct engParticle
     // not spin is not turned anew every step (no number: not yet built).
     float quadAngle = std::numeric_limits<float>::quiet_NaN();
     float quadCos = 1, quadSin = 0;
-    int32_t drawAlpha = 0; // 0 to 255
+    int32_t drawAlpha = 0;       // 0 to 255
     engParticle* next = nullptr; // the next particle of the same list
 };
 

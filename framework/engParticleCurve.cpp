@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-
 float engParticleSystem::Curve::EvaluateAny(float x) const
 {
     const size_t n = m_points.size();
@@ -36,8 +35,8 @@ int engParticleSystem::Curve::AddPoint(float x, float y)
     const float value = outside ? y : Evaluate(x);
     // The points are always in order, so the stable sort of the appended point is its insertion
     // after every point of equal or smaller x.
-    const auto at = std::upper_bound(m_points.begin(), m_points.end(), x,
-                                     [](float v, const CurvePoint& p) { return v < p.x; });
+    const auto at =
+        std::upper_bound(m_points.begin(), m_points.end(), x, [](float v, const CurvePoint& p) { return v < p.x; });
     m_points.insert(at, CurvePoint{x, value});
     return FindPoint(x, value);
 }
@@ -112,7 +111,6 @@ void SetDefaultPoint(engParticleSystem::Curve& curve, engParticleSystem::CurvePo
 }
 } // namespace
 
-
 engParticleSystem::Channel1::Channel1(CurvePoint base, Range baseRange) : m_baseRange(baseRange)
 {
     SetDefaultPoint(m_base, base);
@@ -167,7 +165,7 @@ bool engParticleSystem::Channel2::LoadXml(engXmlNode parent, const char* name)
 }
 
 engParticleSystem::Channel3::Channel3(CurvePoint base, Range baseRange, CurvePoint variation, Range variationRange,
-                                     Range overLifeRange)
+                                      Range overLifeRange)
     : Channel2(base, baseRange, variation, variationRange), m_overLifeRange(overLifeRange)
 {
     m_overLife.AddPoint(0.0f, 100.0f);

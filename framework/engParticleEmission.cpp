@@ -74,8 +74,7 @@ bool engParticleEmitterRef::EmitAt(engParticleSystemState& state, const vec2f& p
 
     switch (def.GetShapeType())
     {
-    case engParticleEmitter::kShapePoint:
-        return take() && Spawn(state, point, -A);
+    case engParticleEmitter::kShapePoint: return take() && Spawn(state, point, -A);
 
     case engParticleEmitter::kShapeLine:
     {
@@ -105,8 +104,7 @@ bool engParticleEmitterRef::EmitAt(engParticleSystemState& state, const vec2f& p
             radius = m_useEffectArea ? vec2f(w, h) : m_emissionArea * 0.5f;
         auto at = [&](float theta) {
             const ParticleSinCos t = ParticleSinCosDegrees(theta);
-            return SpawnInOut(state, point, {radius.x * t.c, radius.y * t.s}, theta - 90 - A,
-                              theta - 270 - A);
+            return SpawnInOut(state, point, {radius.x * t.c, radius.y * t.s}, theta - 90 - A, theta - 270 - A);
         };
         if (e.atPoints)
         {

@@ -3,19 +3,19 @@
 #include "framework/engParticleEmitter.h"
 
 #include "Tarnex/portable/Portable.h"
-#include "framework/engParticleManager.h"
 #include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 
 #include <string>
 
 const char* const engParticleEmitter::kChannelNames[kChannelCount] = {
-    "Life", "Number",     "Size",         "Velocity",      "Weight",        "Spin",  "MotionRand", "Zoom",
-    "Visibility", "TintStrength", "EmissionAngle", "EmissionRange", "Angle", "X",          "Y"};
+    "Life",       "Number",       "Size",          "Velocity",      "Weight", "Spin", "MotionRand", "Zoom",
+    "Visibility", "TintStrength", "EmissionAngle", "EmissionRange", "Angle",  "X",    "Y"};
 
 namespace
 {
 const char* const kParticleShapeNames[engParticleEmitter::kShapeCount] = {"point",   "line",  "circle",    "area",
-                                                                  "ellipse", "image", "areahollow"};
+                                                                          "ellipse", "image", "areahollow"};
 
 using ParticleChannel = engParticleSystem::Channel1;
 using ParticleRange = engParticleSystem::Range;
@@ -32,13 +32,13 @@ engParticleEmitter::engParticleEmitter(engParticleManager* manager)
           ParticleChannel({0, 100}, ParticleRange{0, 2000}), // Spin
           ParticleChannel({0, 100}, ParticleRange{0, 2000}), // MotionRand
           ParticleChannel({0, 100}, ParticleRange{0, 2000}), // Zoom
-          ParticleChannel({0, 100}, ParticleRange{0, 100}), // Visibility
-          ParticleChannel({0, 100}, ParticleRange{0, 100}), // TintStrength
-          ParticleChannel({0, 0}, ParticleRange{0, 360}), // EmissionAngle
-          ParticleChannel({0, 360}, ParticleRange{0, 360}), // EmissionRange
-          ParticleChannel({0, 0}, ParticleRange{0, 360}), // Angle
-          ParticleChannel({0, 50}, ParticleRange{0, 1000}), // X
-          ParticleChannel({0, 50}, ParticleRange{0, 1000}), // Y
+          ParticleChannel({0, 100}, ParticleRange{0, 100}),  // Visibility
+          ParticleChannel({0, 100}, ParticleRange{0, 100}),  // TintStrength
+          ParticleChannel({0, 0}, ParticleRange{0, 360}),    // EmissionAngle
+          ParticleChannel({0, 360}, ParticleRange{0, 360}),  // EmissionRange
+          ParticleChannel({0, 0}, ParticleRange{0, 360}),    // Angle
+          ParticleChannel({0, 50}, ParticleRange{0, 1000}),  // X
+          ParticleChannel({0, 50}, ParticleRange{0, 1000}),  // Y
       }}
 {
 }

@@ -133,7 +133,8 @@ private:
     // with no particle left and was cleared.
     bool StepFade(float& fade);
     // Ages, moves, shapes and colours the particles of one system, dropping the dead ones.
-    void StepSystem(engParticleSystemState& state, const StepFactors& factors, float fade, bool stopping, bool buildQuads);
+    void StepSystem(engParticleSystemState& state, const StepFactors& factors, float fade, bool stopping,
+                    bool buildQuads);
     // The particles each system's number channel asks for.
     void EmitNew(const StepFactors& factors, float fade, bool buildQuads);
     // GetAlpha and GetColor in parts: the table positions of a life fraction, the alpha at a

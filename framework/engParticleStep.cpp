@@ -133,7 +133,10 @@ public:
     {
         return m_plainAlpha ? ParticleTableIndex(f * float(kParticleTableLast)) : m_instance.AlphaIndex(f, m_system);
     }
-    int32_t Alpha(int32_t index) const { return ParticleByte(float(m_alphas[index]) * m_systemVisibility * m_visibility); }
+    int32_t Alpha(int32_t index) const
+    {
+        return ParticleByte(float(m_alphas[index]) * m_systemVisibility * m_visibility);
+    }
     void Tinted(int32_t index, int32_t& r, int32_t& g, int32_t& b) const
     {
         const Color3i& c = m_colours[index];
@@ -296,7 +299,8 @@ public:
         const float m = p.motionRand * m_factors.motion * m_motionOverLife(f) * zoom;
         if (std::fabs(m) > kLeastMotion)
         {
-            const ParticleSinCos a = ParticleSinCosDegrees(EngRandomFloatFrom(random) * kFullTurn + p.direction - kHalfTurn);
+            const ParticleSinCos a =
+                ParticleSinCosDegrees(EngRandomFloatFrom(random) * kFullTurn + p.direction - kHalfTurn);
             p.vx += a.c * m;
             p.vy += a.s * m;
         }
@@ -413,8 +417,8 @@ bool engParticleEmitterRef::StepFade(float& fade)
     return true;
 }
 
-void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const StepFactors& factors, float fade, bool stopping,
-                                       bool buildQuads)
+void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const StepFactors& factors, float fade,
+                                       bool stopping, bool buildQuads)
 {
     const SystemStep system(*this, state, factors, fade);
     // Each particle's quad is built as soon as it has moved, while its record is at hand.
@@ -458,7 +462,8 @@ void engParticleEmitterRef::EmitNew(const StepFactors& factors, float fade, bool
         const engParticleSystem& sys = *state.system;
         if (sys.IsSingleParticle())
             continue;
-        state.accumulator += sys.Number().GetValue(factors.step) * factors.number * kStepTime * fade * m_pool->GetDensity();
+        state.accumulator +=
+            sys.Number().GetValue(factors.step) * factors.number * kStepTime * fade * m_pool->GetDensity();
         if (!(state.accumulator > 1.0f))
             continue;
         const int32_t whole = ParticleFloorToInt(state.accumulator);

@@ -35,7 +35,10 @@ public:
         // 0 without points; the one point's y; the segment holding x; else the last point's y.
         // Curves of two points (most over-life curves) are read inline: every particle reads
         // several of them every step.
-        float Evaluate(float x) const { return m_points.size() == 2 ? Between(m_points[0], m_points[1], x) : EvaluateAny(x); }
+        float Evaluate(float x) const
+        {
+            return m_points.size() == 2 ? Between(m_points[0], m_points[1], x) : EvaluateAny(x);
+        }
         float EvaluateAny(float x) const;
         // A curve of the two points a and b (a.x <= b.x) at x.
         static float Between(const CurvePoint& a, const CurvePoint& b, float x)

@@ -4,7 +4,8 @@
 #include "framework/engMatrix.h"
 
 engQuad::engQuad(float x, float y, float w, float h)
-    : corners{engVertex(x, y, 0, 0), engVertex(x + w, y, 0, 0), engVertex(x + w, y + h, 0, 0), engVertex(x, y + h, 0, 0)}
+    : corners{engVertex(x, y, 0, 0), engVertex(x + w, y, 0, 0), engVertex(x + w, y + h, 0, 0),
+              engVertex(x, y + h, 0, 0)}
 {
 }
 

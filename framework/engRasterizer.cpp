@@ -49,7 +49,8 @@ void engRasterizer::ImageData::PutPixel(const vec2i& point, const Color4i& colou
     const vec2i size = m_data.GetSize();
     if (!m_pixels || point.x < 0 || point.y < 0 || point.x >= size.x || point.y >= size.y)
         return;
-    uint32_t& pixel = m_pixels[static_cast<size_t>(point.y) * static_cast<size_t>(size.x) + static_cast<size_t>(point.x)];
+    uint32_t& pixel =
+        m_pixels[static_cast<size_t>(point.y) * static_cast<size_t>(size.x) + static_cast<size_t>(point.x)];
     if (replace)
     {
         pixel = engImageData::Pack(colour);

@@ -10,10 +10,7 @@
 
 namespace
 {
-void LogSpineError(std::string text)
-{
-    engLog::Instance()->Write(engLogMessage(engLogError, "Spine: " + text));
-}
+void LogSpineError(std::string text) { engLog::Instance()->Write(engLogMessage(engLogError, "Spine: " + text)); }
 } // namespace
 
 std::shared_ptr<Skel::Attachment> engSpineAttachmentLoader::NewAttachment(Skel::Skin&, Skel::AttachmentType type,
@@ -22,12 +19,10 @@ std::shared_ptr<Skel::Attachment> engSpineAttachmentLoader::NewAttachment(Skel::
 {
     switch (type)
     {
-    case Skel::AttachmentType::BoundingBox:
-        return Skel::NewAttachmentOfType(type, name);
+    case Skel::AttachmentType::BoundingBox: return Skel::NewAttachmentOfType(type, name);
     case Skel::AttachmentType::Region:
     case Skel::AttachmentType::Mesh:
-    case Skel::AttachmentType::SkinnedMesh:
-        break;
+    case Skel::AttachmentType::SkinnedMesh: break;
     default:
         error = "Unknown type of the attachment";
         LogSpineError("Unknown type of the attachment");

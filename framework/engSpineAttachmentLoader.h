@@ -15,8 +15,9 @@ public:
     // A picture that cannot be loaded sets the error "Can't load image " + path and is logged
     // ("Spine: Can't load image " + the picture's file name); a kind without pictures needs none;
     // an unknown kind sets the error and is logged.
-    std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin& skin, Skel::AttachmentType type, const std::string& name,
-                                                    const std::string& path, std::string& error) override;
+    std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin& skin, Skel::AttachmentType type,
+                                                    const std::string& name, const std::string& path,
+                                                    std::string& error) override;
 
     const std::string& GetFolder() const { return m_folder; }
 

@@ -15,7 +15,10 @@ std::shared_ptr<void> OwnPicture(engImage* picture)
     return std::shared_ptr<void>(picture, [](void* p) { delete static_cast<engImage*>(p); });
 }
 
-engImage* PictureOf(const std::shared_ptr<void>& rendererObject) { return static_cast<engImage*>(rendererObject.get()); }
+engImage* PictureOf(const std::shared_ptr<void>& rendererObject)
+{
+    return static_cast<engImage*>(rendererObject.get());
+}
 
 std::shared_ptr<Skel::Attachment> NewWholePictureAttachment(Skel::AttachmentType type, const std::string& name,
                                                             engImage* picture)

@@ -43,8 +43,8 @@ void engSpineSkeletonData::Init()
     // Skeleton names come from layouts and mods: they must stay inside the data folders.
     if (!engDataPath::IsRelative(m_path))
     {
-        engLog::Instance()->Write(engLogMessage(
-            engLogWarning, u"Refused skeleton name '" + m_path + u"': not a relative path inside the data folders"));
+        engLog::Instance()->Write(engLogMessage(engLogWarning, u"Refused skeleton name '" + m_path +
+                                                                   u"': not a relative path inside the data folders"));
         return;
     }
     if (engFileSys::Instance()->IsFileExist(m_path + u".json"))
@@ -72,7 +72,8 @@ bool engSpineSkeletonData::Precache()
     if (engFileSys::Instance()->IsFileExist(atlasPath))
     {
         std::string error;
-        atlas = Skel::Atlas::ReadFile(atlasPath, engSpineRuntime::FileReader(), engSpineRuntime::TextureLoader(), error);
+        atlas =
+            Skel::Atlas::ReadFile(atlasPath, engSpineRuntime::FileReader(), engSpineRuntime::TextureLoader(), error);
         if (!atlas)
             LogSkeletonError(error);
     }

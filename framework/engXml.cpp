@@ -1,8 +1,8 @@
 // XML documents over TinyXML: loading, parsing with error dumps, printing and safe saving.
 #include "framework/engXml.h"
 
-#include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
 #include "core/CoreServices.h"
 #include "core/XmlText.h"
 #include "framework/FileUtilsFiles.h"
@@ -30,10 +30,7 @@ DumpState& Dumps()
     return s_dumps;
 }
 
-void LogError(const std::string& text)
-{
-    CoreServices::Log(CoreServices::kError, text);
-}
+void LogError(const std::string& text) { CoreServices::Log(CoreServices::kError, text); }
 
 // TinyXML's error description in quotes, with its row and column.
 std::string DocumentError(const TiXmlDocument& document)
@@ -73,10 +70,7 @@ bool engXml::Load(engFile& file)
     return IsLoaded();
 }
 
-bool engXml::LoadFile(const std::string& path)
-{
-    return LoadFileW(Utf8ToWideString(path));
-}
+bool engXml::LoadFile(const std::string& path) { return LoadFileW(Utf8ToWideString(path)); }
 
 bool engXml::LoadFileW(const std::u16string& path)
 {
@@ -92,10 +86,7 @@ bool engXml::LoadFileW(const std::u16string& path)
         "engXml::Load()");
 }
 
-bool engXml::Parse(const char* text)
-{
-    return ParseBytes(text ? std::string_view(text) : std::string_view());
-}
+bool engXml::Parse(const char* text) { return ParseBytes(text ? std::string_view(text) : std::string_view()); }
 
 bool engXml::ParseBytes(std::string_view bytes)
 {
@@ -122,15 +113,9 @@ bool engXml::ParseBytes(std::string_view bytes)
     return false;
 }
 
-std::string engXml::ToString() const
-{
-    return Printed(m_document);
-}
+std::string engXml::ToString() const { return Printed(m_document); }
 
-bool engXml::SaveFile(const std::string& path)
-{
-    return SaveFile(Utf8ToWideString(path));
-}
+bool engXml::SaveFile(const std::string& path) { return SaveFile(Utf8ToWideString(path)); }
 
 bool engXml::SaveFile(const std::u16string& path)
 {
@@ -143,15 +128,10 @@ bool engXml::SaveFile(const std::u16string& path)
     });
     switch (saved)
     {
-    case engFileSys::SaveResult::kSaved:
-        return true;
-    case engFileSys::SaveResult::kNotOpened:
-        return false;
-    case engFileSys::SaveResult::kNotWritten:
-        WriteErrorDump(DocumentError(m_document), nullptr);
-        return false;
-    case engFileSys::SaveResult::kNotReplaced:
-        break;
+    case engFileSys::SaveResult::kSaved: return true;
+    case engFileSys::SaveResult::kNotOpened: return false;
+    case engFileSys::SaveResult::kNotWritten: WriteErrorDump(DocumentError(m_document), nullptr); return false;
+    case engFileSys::SaveResult::kNotReplaced: break;
     }
     LogError("engXml::SaveFile() Cannot replace '" + WideToUtf8String(path) + "'");
     return false;

@@ -55,10 +55,7 @@ std::string Joined(std::initializer_list<std::string> parts)
 }
 } // namespace
 
-const char* engXmlNode::GetName() const
-{
-    return m_element ? m_element->Value() : nullptr;
-}
+const char* engXmlNode::GetName() const { return m_element ? m_element->Value() : nullptr; }
 
 void engXmlNode::SetName(const char* name)
 {
@@ -101,10 +98,7 @@ void engXmlNode::GetChildren(std::vector<engXmlNode>& out) const
         out.push_back(engXmlNode(c));
 }
 
-engXmlNode engXmlNode::FindByPath(const char* path) const
-{
-    return engXmlNode(XmlParam::FindByPath(m_element, path));
-}
+engXmlNode engXmlNode::FindByPath(const char* path) const { return engXmlNode(XmlParam::FindByPath(m_element, path)); }
 
 engXmlNode engXmlNode::AddChild(const char* name)
 {
@@ -373,10 +367,7 @@ void engXmlNode::SetAttributeW(const char* name, const std::u16string& value)
     SetAttribute(name, WideToUtf8String(value).c_str());
 }
 
-void engXmlNode::SetAttributeInt(const char* name, int32_t value)
-{
-    SetAttribute(name, std::to_string(value).c_str());
-}
+void engXmlNode::SetAttributeInt(const char* name, int32_t value) { SetAttribute(name, std::to_string(value).c_str()); }
 
 void engXmlNode::SetAttributeByte(const char* name, uint8_t value)
 {
@@ -388,10 +379,7 @@ void engXmlNode::SetAttributeShort(const char* name, uint16_t value)
     SetAttribute(name, std::to_string(static_cast<unsigned>(value)).c_str());
 }
 
-void engXmlNode::SetAttributeFloat(const char* name, float value)
-{
-    SetAttribute(name, FloatToText(value).c_str());
-}
+void engXmlNode::SetAttributeFloat(const char* name, float value) { SetAttribute(name, FloatToText(value).c_str()); }
 
 void engXmlNode::SetAttribute2i(const char* name, int32_t x, int32_t y)
 {

@@ -40,8 +40,14 @@ void Play(Animator& catalogue, Animation* animation)
 {
     Ref<AnimationEntity> player = catalogue.CreateEntity(animation);
     player->Play(animation->continuously);
-    const float steps[] = {0.0f, 0.016f, 1.0f, -1.0f, 1e30f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 0.25f};
+    const float steps[] = {0.0f,
+                           0.016f,
+                           1.0f,
+                           -1.0f,
+                           1e30f,
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           0.25f};
     for (float dt : steps)
     {
         catalogue.Update(dt);

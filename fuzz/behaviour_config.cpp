@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)value.size();
 
     // A name taken as inside never starts at the root and never climbs out with its first part.
-    if (PathUtils::IsRelativeInside(text) &&
-        (text.empty() || text[0] == '/' || text[0] == '\\' || text == ".." || text.rfind("../", 0) == 0 ||
-         text.rfind("..\\", 0) == 0))
+    if (PathUtils::IsRelativeInside(text) && (text.empty() || text[0] == '/' || text[0] == '\\' || text == ".." ||
+                                              text.rfind("../", 0) == 0 || text.rfind("..\\", 0) == 0))
         std::abort();
     return 0;
 }

@@ -42,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object->AddComponent(skeleton);
     auto* animation = new AnimationBehaviour();
     object->AddComponent(animation);
-    GameBehaviour* behaviours[] = {new RandomStateBehaviour(),      new RandomInstantiateBehaviour(),
-                                   new EventInstantiateBehaviour(), new EventSoundBehaviour(),
-                                   new RigidBodySimplyfied(),       new FaderBehaviour(),
-                                   new DestroyDurationBehaviour(),  new DestroyOnCrashBehaviour(),
-                                   new DestroyWaterEmptyBehaviour()};
+    GameBehaviour* behaviours[] = {
+        new RandomStateBehaviour(),     new RandomInstantiateBehaviour(), new EventInstantiateBehaviour(),
+        new EventSoundBehaviour(),      new RigidBodySimplyfied(),        new FaderBehaviour(),
+        new DestroyDurationBehaviour(), new DestroyOnCrashBehaviour(),    new DestroyWaterEmptyBehaviour()};
     for (GameBehaviour* behaviour : behaviours)
     {
         behaviour->SetConfigText(text.c_str());

@@ -54,7 +54,7 @@ void Drain(engLayout& layout)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static PictureEngine& s_engine = [] () -> PictureEngine& {
+    static PictureEngine& s_engine = []() -> PictureEngine& {
         PictureEngine& engine = PictureEngine::Installed();
         InstallFiles(engine);
         engFontManager::Instance()->LoadFonts();

@@ -52,9 +52,11 @@ void FuzzSection(uint8_t which, const uint8_t* data, size_t size)
     FileUtils::LoadVersionScope scope(version);
     testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 4, data + size));
     using Reader = bool (*)(IByteStream&);
-    const Reader readers[] = {WorldFileSections::ReadOpaque, WorldFileSections::ReadJobManager, WorldFileSections::ReadRecipes, WorldFileSections::ReadQuests, WorldFileSections::ReadTimedTasks, WorldFileSections::ReadCharLevels, WorldFileSections::ReadCreepPlants,
-                              WorldFileSections::ReadCrashVisits, WorldFileSections::ReadPrizes,  WorldFileSections::ReadTutorials,
-                              WorldFileSections::ReadAchievementStats};
+    const Reader readers[] = {
+        WorldFileSections::ReadOpaque,      WorldFileSections::ReadJobManager,      WorldFileSections::ReadRecipes,
+        WorldFileSections::ReadQuests,      WorldFileSections::ReadTimedTasks,      WorldFileSections::ReadCharLevels,
+        WorldFileSections::ReadCreepPlants, WorldFileSections::ReadCrashVisits,     WorldFileSections::ReadPrizes,
+        WorldFileSections::ReadTutorials,   WorldFileSections::ReadAchievementStats};
     readers[which % std::size(readers)](in);
 }
 } // namespace

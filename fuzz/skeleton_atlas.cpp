@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(region.page != nullptr);
         Check(region.u >= 0 && region.u2 <= 1 && region.v >= 0 && region.v2 <= 1);
         std::string loaderError;
-        auto attachment = loader.NewAttachment(skin, Skel::AttachmentType::Region, region.name, region.name, loaderError);
+        auto attachment =
+            loader.NewAttachment(skin, Skel::AttachmentType::Region, region.name, region.name, loaderError);
         Check(attachment != nullptr);
         auto& picture = static_cast<Skel::RegionAttachment&>(*attachment);
         picture.width = static_cast<float>(region.originalWidth);
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const float corner : corners)
             Check(std::isfinite(corner));
 
-        auto meshAttachment = loader.NewAttachment(skin, Skel::AttachmentType::Mesh, region.name, region.name, loaderError);
+        auto meshAttachment =
+            loader.NewAttachment(skin, Skel::AttachmentType::Mesh, region.name, region.name, loaderError);
         Check(meshAttachment != nullptr);
         auto& mesh = static_cast<Skel::MeshAttachment&>(*meshAttachment);
         mesh.regionUVs = {0, 0, 1, 0, 1, 1, 0, 1};

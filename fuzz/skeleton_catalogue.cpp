@@ -37,8 +37,14 @@ void Exercise(SpineAnimator& catalogue, SpineAnimation* resource)
     Ref<SpineAniWrapperMulti> adapter = SpineAniWrapperMulti::Create(e.Get(), String("|walk-2,idle,swim-x"), true);
     e->SetWorldLit(true);
     e->SetDrawRange(0, 1);
-    const float steps[] = {0.0f, 0.016f, 1.0f, -1.0f, 1e30f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 0.25f};
+    const float steps[] = {0.0f,
+                           0.016f,
+                           1.0f,
+                           -1.0f,
+                           1e30f,
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           0.25f};
     for (const std::string& name : resource->GetAnimationNames())
     {
         e->SetAnimationByName(String(name.c_str()), true);

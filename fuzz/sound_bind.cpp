@@ -55,11 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Ref<Sounds> sounds(new Sounds(0.0f));
     engXml catalogue;
-    catalogue.Parse(R"(<sounds><sound name="hit" file="h.ogg" /><sound name="crash" file="c.ogg" /><sound name="creak" file="k.ogg" /></sounds>)");
+    catalogue.Parse(
+        R"(<sounds><sound name="hit" file="h.ogg" /><sound name="crash" file="c.ogg" /><sound name="creak" file="k.ogg" /></sounds>)");
     sounds->LoadCatalogueFrom(catalogue.GetRoot());
 
     std::vector<std::unique_ptr<Block>> blocks;
-    const char* const kBlocks[][2] = {{"stone", ""}, {"dirt", "wooden"}, {"door", "door=door_left,wooden"}, {"", "soft,water"}};
+    const char* const kBlocks[][2] = {
+        {"stone", ""}, {"dirt", "wooden"}, {"door", "door=door_left,wooden"}, {"", "soft,water"}};
     for (const auto& [name, properties] : kBlocks)
     {
         auto block = std::make_unique<Block>();

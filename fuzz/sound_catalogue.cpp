@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.files[u"sounds/a2.ogg"] = "x";
 
     Ref<Sounds> sounds(new Sounds(0.0f));
-    const vec2f places[] = {{0.0f, 0.0f}, {400.0f, 300.0f}, {-1e30f, 5.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
+    const vec2f places[] = {
+        {0.0f, 0.0f}, {400.0f, 300.0f}, {-1e30f, 5.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const Ref<Sound>& sound : std::vector<Ref<Sound>>(sounds->GetCatalogue()))
     {
         for (const vec2f& place : places)

@@ -1,7 +1,7 @@
 // Fuzz target: an MPEG audio file through the audio system, decoded to its end and streamed.
-#include "fuzz/SoundFuzzing.h"
 #include "Tarnex/src/Sound/SDL/Mp3Decoder.h"
 #include "Tarnex/src/Sound/SDL/WavDecoder.h"
+#include "fuzz/SoundFuzzing.h"
 
 #include <cstring>
 

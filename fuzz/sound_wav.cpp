@@ -1,7 +1,7 @@
 // Fuzz target: a wave file through the audio system (our chunk checks, then SDL's loader),
 // decoded to its end and streamed.
-#include "fuzz/SoundFuzzing.h"
 #include "Tarnex/src/Sound/SDL/WavDecoder.h"
+#include "fuzz/SoundFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

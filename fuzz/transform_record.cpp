@@ -25,10 +25,10 @@ void Check(bool condition)
 
 // Each version on either side of a gate of these records.
 const int kVersions[] = {
-    SaveVersion::kIdentityFlag - 1,   SaveVersion::kIdentityFlag,      SaveVersion::kObjectId64 - 1,
-    SaveVersion::kObjectId64,         SaveVersion::kTransformIds - 1,  SaveVersion::kTransformIds,
+    SaveVersion::kIdentityFlag - 1,     SaveVersion::kIdentityFlag,     SaveVersion::kObjectId64 - 1,
+    SaveVersion::kObjectId64,           SaveVersion::kTransformIds - 1, SaveVersion::kTransformIds,
     SaveVersion::kBehaviourEnabled - 1, SaveVersion::kBehaviourEnabled, SaveVersion::kTransformRelative - 1,
-    SaveVersion::kTransformRelative,  SaveVersion::kCurrent,
+    SaveVersion::kTransformRelative,    SaveVersion::kCurrent,
 };
 
 bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

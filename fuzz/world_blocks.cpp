@@ -7,8 +7,8 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
-#include "core/PropertyEnum.h"
 #include "core/CoreServices.h"
+#include "core/PropertyEnum.h"
 #include "framework/engBaseObject.h"
 #include "fuzz/support/PictureFileEngine.h"
 

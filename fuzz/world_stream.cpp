@@ -59,7 +59,9 @@ public:
     }
     int Seek(int offset, int origin) override
     {
-        const long long base = origin == 0 ? 0 : origin == 1 ? static_cast<long long>(m_pos) : static_cast<long long>(m_bytes.size());
+        const long long base = origin == 0   ? 0
+                               : origin == 1 ? static_cast<long long>(m_pos)
+                                             : static_cast<long long>(m_bytes.size());
         const long long target = origin == 2 ? base - offset : base + offset;
         if (origin < 0 || origin > 2 || target < 0 || target > static_cast<long long>(m_bytes.size()))
             return -1;
@@ -80,7 +82,8 @@ World& StreamWorld()
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
         CoreServices::SetLog(&QuietStream);
-        engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="wood"/><resource name="stone"/></resources>)";
+        engine->files[u"data/voduv_resources.xml"] =
+            R"(<resources><resource name="wood"/><resource name="stone"/></resources>)";
         engine->files[u"data/items.xml"] = R"(<items><item name="chest"/><item name="crate"/></items>)";
         engine->files[u"data/resource_bind.xml"] = "<binds/>";
         engine->files[u"data/blocks.xml"] =

@@ -19,10 +19,7 @@ class InputSource : public IXmlDataSource
 {
 public:
     bool LoadFile(const String&, TiXmlDocument&) override { return false; }
-    void LoadMerged(int kind, TiXmlDocument& doc) override
-    {
-        doc = kind == kCreatures ? creatures : templates;
-    }
+    void LoadMerged(int kind, TiXmlDocument& doc) override { doc = kind == kCreatures ? creatures : templates; }
 
     TiXmlDocument creatures;
     TiXmlDocument templates;

@@ -5,10 +5,7 @@
 
 namespace Tarnex
 {
-std::string EngineVersion::FullText() const
-{
-    return fmt::format("{:x}.{:x}.{:x}.{:x}", major, minor, patch, build);
-}
+std::string EngineVersion::FullText() const { return fmt::format("{:x}.{:x}.{:x}.{:x}", major, minor, patch, build); }
 
 std::string EngineVersion::ShortText() const
 {

@@ -11,7 +11,10 @@ struct EngineVersion
     uint8_t major = 0, minor = 0, patch = 0, build = 0;
 
     constexpr EngineVersion() = default;
-    constexpr EngineVersion(uint8_t ma, uint8_t mi, uint8_t pa = 0, uint8_t bu = 0) : major(ma), minor(mi), patch(pa), build(bu) {}
+    constexpr EngineVersion(uint8_t ma, uint8_t mi, uint8_t pa = 0, uint8_t bu = 0)
+        : major(ma), minor(mi), patch(pa), build(bu)
+    {
+    }
 
     // "%x.%x.%x.%x"
     std::string FullText() const;

@@ -5,10 +5,7 @@
 
 namespace Tarnex
 {
-Matrix4 Matrix4::Identity()
-{
-    return Scale(1.0f);
-}
+Matrix4 Matrix4::Identity() { return Scale(1.0f); }
 
 Matrix4 Matrix4::Scale(float s)
 {

@@ -183,7 +183,8 @@ void AppendPadded(std::u16string& out, std::u16string_view text, int width, int 
 {
     if (precision >= 0 && text.size() > static_cast<size_t>(precision))
         text = text.substr(0, static_cast<size_t>(precision));
-    const size_t pad = width > 0 && static_cast<size_t>(width) > text.size() ? static_cast<size_t>(width) - text.size() : 0;
+    const size_t pad =
+        width > 0 && static_cast<size_t>(width) > text.size() ? static_cast<size_t>(width) - text.size() : 0;
     if (!leftAlign)
         out.append(pad, u' ');
     out.append(text);
@@ -262,7 +263,8 @@ bool FormatWideArgs(std::u16string& out, size_t limit, const char16_t* format, v
                 return false;
         }
         // A width or precision beyond the room left could never fit.
-        if ((width > 0 && static_cast<size_t>(width) > limit) || (precision > 0 && static_cast<size_t>(precision) > limit))
+        if ((width > 0 && static_cast<size_t>(width) > limit) ||
+            (precision > 0 && static_cast<size_t>(precision) > limit))
             return false;
         if (width > 0)
             spec += std::to_string(width);
@@ -339,9 +341,7 @@ bool FormatWideArgs(std::u16string& out, size_t limit, const char16_t* format, v
             else
                 ok = AppendFormatted(out, spec + static_cast<char>(conversion), va_arg(args, double));
             break;
-        case u'p':
-            ok = AppendFormatted(out, spec + "p", va_arg(args, void*));
-            break;
+        case u'p': ok = AppendFormatted(out, spec + "p", va_arg(args, void*)); break;
         case u'c':
         case u'C':
         {
@@ -372,8 +372,7 @@ bool FormatWideArgs(std::u16string& out, size_t limit, const char16_t* format, v
                              leftAlign);
             }
             break;
-        default:
-            return false;
+        default: return false;
         }
         if (!ok)
             return false;
@@ -436,8 +435,9 @@ bool EngIntToStr(long value, char* target, size_t capacity, int radix)
     char buf[80];
     size_t n = 0;
     bool negative = radix == 10 && value < 0;
-    unsigned long u = negative ? 0ul - static_cast<unsigned long>(value)
-                               : static_cast<unsigned long>(radix == 10 ? value : static_cast<long>(static_cast<uint32_t>(value)));
+    unsigned long u =
+        negative ? 0ul - static_cast<unsigned long>(value)
+                 : static_cast<unsigned long>(radix == 10 ? value : static_cast<long>(static_cast<uint32_t>(value)));
     do
     {
         unsigned d = static_cast<unsigned>(u % static_cast<unsigned>(radix));

@@ -13,7 +13,9 @@ struct RenderVertex
     RenderVertex() = default;
     RenderVertex(float x_, float y_, float z_, Color c) : x(x_), y(y_), z(z_), color(c.Stored()) {}
     RenderVertex(float x_, float y_, float z_, float u_, float v_, Color c)
-        : x(x_), y(y_), z(z_), u(u_), v(v_), color(c.Stored()) {}
+        : x(x_), y(y_), z(z_), u(u_), v(v_), color(c.Stored())
+    {
+    }
 };
 static_assert(sizeof(RenderVertex) == 24);
 } // namespace Tarnex

@@ -24,7 +24,8 @@ struct Viewport
     // Rounded half away from zero.
     Point2i WindowToLogic(float wx, float wy) const
     {
-        return {static_cast<int32_t>(std::lround((wx - x) / scale)), static_cast<int32_t>(std::lround((wy - y) / scale))};
+        return {static_cast<int32_t>(std::lround((wx - x) / scale)),
+                static_cast<int32_t>(std::lround((wy - y) / scale))};
     }
     Point2i LogicToWindow(float lx, float ly) const
     {

@@ -37,10 +37,7 @@ void EngineGraphics::InitGraphics()
     m_materials.RegisterBuiltins();
 }
 
-void EngineGraphics::SetWindow(std::shared_ptr<IWindow> window)
-{
-    m_context.window = std::move(window);
-}
+void EngineGraphics::SetWindow(std::shared_ptr<IWindow> window) { m_context.window = std::move(window); }
 
 void EngineGraphics::LogSupportedRenderers(const std::vector<std::string>& names)
 {
@@ -120,9 +117,9 @@ void EngineGraphics::GetRenderStats(int* counters, int* textures)
     {
         const RenderStats stats = m_context.renderSystem->GetStats();
         if (!m_statCounters)
-            m_statCounters = std::array<int, 5>{int(stats.drawCalls),
-                                                int(stats.points + 3 * stats.triangles + 2 * stats.lines),
-                                                int(stats.triangles), int(stats.lines), int(stats.points)};
+            m_statCounters =
+                std::array<int, 5>{int(stats.drawCalls), int(stats.points + 3 * stats.triangles + 2 * stats.lines),
+                                   int(stats.triangles), int(stats.lines), int(stats.points)};
         if (!m_statTextures)
             m_statTextures = std::array<int, 2>{int(stats.textureMemory), int(stats.textures)};
     }

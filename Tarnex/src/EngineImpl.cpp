@@ -1,6 +1,7 @@
 // The engine object: construction, lifecycle, frame loop, states, system services and input.
 #include "Tarnex/src/EngineImpl.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
@@ -8,7 +9,6 @@
 #include "Tarnex/src/Log/EventLogger.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/IRenderSystem.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
@@ -36,10 +36,7 @@ const char16_t* SetSharedFolderText(const std::u16string& text)
     return s_buffer.data();
 }
 
-const char16_t* EmptyText()
-{
-    return u"";
-}
+const char16_t* EmptyText() { return u""; }
 
 bool IsFolderNameUnit(char16_t c)
 {
@@ -222,10 +219,7 @@ void EngineImpl::InitRenderState()
         video.ApplyVideoMode(actual.width, actual.height, video.LogicWidth(), video.LogicHeight(), actual.flags);
 }
 
-bool EngineImpl::BeginRenderFrame()
-{
-    return m_graphics && m_graphics->BeginFrame();
-}
+bool EngineImpl::BeginRenderFrame() { return m_graphics && m_graphics->BeginFrame(); }
 
 void EngineImpl::EndRenderFrame()
 {
@@ -235,20 +229,14 @@ void EngineImpl::EndRenderFrame()
     m_graphics->EndFrame();
 }
 
-bool EngineImpl::HasRenderSystem() const
-{
-    return m_graphics && m_graphics->RenderSystem();
-}
+bool EngineImpl::HasRenderSystem() const { return m_graphics && m_graphics->RenderSystem(); }
 
 void EngineImpl::CreateAudioSystem()
 {
     // The audio system comes from the platform the engine runs on.
 }
 
-bool EngineImpl::HasAudioSystem() const
-{
-    return m_sound && m_sound->GetAudioSystem();
-}
+bool EngineImpl::HasAudioSystem() const { return m_sound && m_sound->GetAudioSystem(); }
 
 void EngineImpl::UpdateAudio(float frameTime)
 {
@@ -262,10 +250,7 @@ void EngineImpl::LoadAtlases()
         m_graphics->Images().LoadAtlases();
 }
 
-bool EngineImpl::FollowWindowSize()
-{
-    return m_graphics && m_graphics->Video().FollowWindowSize();
-}
+bool EngineImpl::FollowWindowSize() { return m_graphics && m_graphics->Video().FollowWindowSize(); }
 
 void EngineImpl::ApplyRenderDebugMask(uint32_t mask)
 {
@@ -518,9 +503,7 @@ void EngineImpl::SetState(EngineTextState id, const char16_t* value)
                 m_graphics->Images().SetAtlasFolder(m_atlasFolder);
         }
         return;
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id);
-        return;
+    default: LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id); return;
     }
 }
 
@@ -534,29 +517,20 @@ const char16_t* EngineImpl::GetState(EngineTextState id)
         s_version = Utf8ToWideString(m_version.FullText());
         return s_version.c_str();
     }
-    case ENG_TITLE:
-        return m_title.c_str();
-    case ENG_APP_NAME:
-        return m_appName.c_str();
-    case ENG_APP_VERSION:
-        return m_appVersion.c_str();
+    case ENG_TITLE: return m_title.c_str();
+    case ENG_APP_NAME: return m_appName.c_str();
+    case ENG_APP_VERSION: return m_appVersion.c_str();
     case ENG_USER_FOLDER:
         return SetSharedFolderText(m_environment ? FolderWithSeparator(m_environment->GetUserFolder())
                                                  : std::u16string());
-    case ENG_COMMAND_LINE:
-        return m_commandLine.c_str();
-    case ENG_LANGUAGE:
-        return m_language.c_str();
+    case ENG_COMMAND_LINE: return m_commandLine.c_str();
+    case ENG_LANGUAGE: return m_language.c_str();
     case ENG_ROOT_FOLDER:
         return SetSharedFolderText(m_fileSystem ? FolderWithSeparator(m_fileSystem->GetRoot()) : std::u16string());
-    case ENG_ATLAS_FOLDER:
-        return m_atlasFolder.c_str();
+    case ENG_ATLAS_FOLDER: return m_atlasFolder.c_str();
     case ENG_PROGRAM_NAME:
-        return SetSharedFolderText(m_environment ? Path::FileName(m_environment->GetProgramPath())
-                                                 : std::u16string());
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id);
-        return EmptyText();
+        return SetSharedFolderText(m_environment ? Path::FileName(m_environment->GetProgramPath()) : std::u16string());
+    default: LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id); return EmptyText();
     }
 }
 
@@ -581,9 +555,7 @@ void EngineImpl::SetState(EngineIntState id, int value)
             ApplyDebugFlags();
         }
         return;
-    case ENG_EXTRA_VALUE:
-        SetExtraValue(value);
-        return;
+    case ENG_EXTRA_VALUE: SetExtraValue(value); return;
     case ENG_GRAPHICS_API:
         if (HasRenderSystem())
         {
@@ -592,9 +564,7 @@ void EngineImpl::SetState(EngineIntState id, int value)
         }
         m_rendererId = ApiIdToRendererId(value);
         return;
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id);
-        return;
+    default: LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id); return;
     }
 }
 
@@ -602,10 +572,8 @@ int EngineImpl::GetState(EngineIntState id)
 {
     switch (id)
     {
-    case ENG_DEVICE_CLASS:
-        return 0;
-    case ENG_APP_FLAG:
-        return 0;
+    case ENG_DEVICE_CLASS: return 0;
+    case ENG_APP_FLAG: return 0;
     case ENG_DRAW_CALLS:
     case ENG_VERTICES:
     case ENG_TRIANGLES:
@@ -621,15 +589,10 @@ int EngineImpl::GetState(EngineIntState id)
         GetRenderStats(nullptr, textures);
         return textures[id - ENG_TEXTURE_MEMORY];
     }
-    case ENG_DEBUG_FLAGS:
-        return int(m_debugFlags);
-    case ENG_EXTRA_VALUE:
-        return GetExtraValue();
-    case ENG_GRAPHICS_API:
-        return RendererIdToApiId(CurrentRendererId());
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id);
-        return 0;
+    case ENG_DEBUG_FLAGS: return int(m_debugFlags);
+    case ENG_EXTRA_VALUE: return GetExtraValue();
+    case ENG_GRAPHICS_API: return RendererIdToApiId(CurrentRendererId());
+    default: LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id); return 0;
     }
 }
 
@@ -664,12 +627,8 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
         }
         return;
     }
-    case ENG_HIGHRES:
-        LogUnimplementedEnum(m_systemLogger.get(), "SetState", "ENG_HIGHRES");
-        return;
-    case ENG_ANTIALIAS:
-        LogUnimplementedEnum(m_systemLogger.get(), "SetState", "ENG_ANTIALIAS");
-        return;
+    case ENG_HIGHRES: LogUnimplementedEnum(m_systemLogger.get(), "SetState", "ENG_HIGHRES"); return;
+    case ENG_ANTIALIAS: LogUnimplementedEnum(m_systemLogger.get(), "SetState", "ENG_ANTIALIAS"); return;
     case ENG_DISABLE_RESOLUTIONLOCK:
         LogUnimplementedEnum(m_systemLogger.get(), "SetState", "ENG_DISABLE_RESOLUTIONLOCK");
         return;
@@ -693,9 +652,7 @@ void EngineImpl::SetState(EngineBoolState id, bool value)
                 m_window->SetFlag(kWindowResizable, value);
         }
         return;
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id);
-        return;
+    default: LogInvalidArgument(m_systemLogger.get(), "SetState", "state", id); return;
     }
 }
 
@@ -703,25 +660,15 @@ bool EngineImpl::GetState(EngineBoolState id)
 {
     switch (id)
     {
-    case ENG_HIDE_CURSOR:
-        return m_cursorHidden;
-    case ENG_NO_FOCUS:
-        return !m_window || !m_window->GetFlag(kWindowInputFocus);
-    case ENG_VSYNC:
-        return !m_graphics || (m_graphics->Video().VideoFlags() & VideoMode::kVsync) != 0;
-    case ENG_CONSOLE:
-        return m_console != nullptr;
-    case ENG_DESKTOP_RESOLUTION:
-        return UsesDesktopResolution();
-    case ENG_NO_AUDIO:
-        return m_initialised ? !HasAudioSystem() : !m_audioAllowed;
-    case ENG_NO_ATLAS:
-        return !m_atlasesAllowed;
-    case ENG_RESIZABLE:
-        return m_resizable;
-    default:
-        LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id);
-        return false;
+    case ENG_HIDE_CURSOR: return m_cursorHidden;
+    case ENG_NO_FOCUS: return !m_window || !m_window->GetFlag(kWindowInputFocus);
+    case ENG_VSYNC: return !m_graphics || (m_graphics->Video().VideoFlags() & VideoMode::kVsync) != 0;
+    case ENG_CONSOLE: return m_console != nullptr;
+    case ENG_DESKTOP_RESOLUTION: return UsesDesktopResolution();
+    case ENG_NO_AUDIO: return m_initialised ? !HasAudioSystem() : !m_audioAllowed;
+    case ENG_NO_ATLAS: return !m_atlasesAllowed;
+    case ENG_RESIZABLE: return m_resizable;
+    default: LogInvalidArgument(m_systemLogger.get(), "GetState", "state", id); return false;
     }
 }
 
@@ -786,10 +733,7 @@ int EngineImpl::ConsoleLog(int level, const char16_t* text)
     return m_consoleLogger->Log(level, text);
 }
 
-const char* EngineImpl::GetSystemModel()
-{
-    return m_systemInfo ? m_systemInfo->GetModel().c_str() : "";
-}
+const char* EngineImpl::GetSystemModel() { return m_systemInfo ? m_systemInfo->GetModel().c_str() : ""; }
 
 // ---------------------------------------------------------------------------------------------
 // Input devices and events
@@ -800,23 +744,15 @@ std::shared_ptr<IInputDevice> EngineImpl::FindInputDevice(int kind) const
         return {};
     switch (kind)
     {
-    case ENG_INPUT_KEYBOARD:
-        return m_looper->GetInputDevice(kDeviceKeyboard);
-    case ENG_INPUT_MOUSE:
-        return m_looper->GetInputDevice(kDeviceMouse);
-    case ENG_INPUT_TOUCH:
-        return m_looper->GetInputDevice(kDeviceTouch);
-    case ENG_INPUT_GAMEPAD:
-        return m_looper->GetInputDevice(kDeviceGamepad);
-    default:
-        return {};
+    case ENG_INPUT_KEYBOARD: return m_looper->GetInputDevice(kDeviceKeyboard);
+    case ENG_INPUT_MOUSE: return m_looper->GetInputDevice(kDeviceMouse);
+    case ENG_INPUT_TOUCH: return m_looper->GetInputDevice(kDeviceTouch);
+    case ENG_INPUT_GAMEPAD: return m_looper->GetInputDevice(kDeviceGamepad);
+    default: return {};
     }
 }
 
-bool EngineImpl::HasInputDevice(int kind)
-{
-    return FindInputDevice(kind) != nullptr;
-}
+bool EngineImpl::HasInputDevice(int kind) { return FindInputDevice(kind) != nullptr; }
 
 bool EngineImpl::EnableInputDevice(int kind)
 {
@@ -842,10 +778,7 @@ bool EngineImpl::IsInputDeviceEnabled(int kind)
     return device && device->IsEnabled();
 }
 
-bool EngineImpl::PollEvent(EngineEvent* out)
-{
-    return out && m_eventQueue->Poll(*out);
-}
+bool EngineImpl::PollEvent(EngineEvent* out) { return out && m_eventQueue->Poll(*out); }
 
 void EngineImpl::PostEvent(const EngineEvent* event)
 {

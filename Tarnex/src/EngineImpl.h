@@ -2,6 +2,10 @@
 // operation. Platform-specific services are supplied by the classes derived from it.
 #pragma once
 
+#include "Tarnex/portable/Color.h"
+#include "Tarnex/portable/EngineVersion.h"
+#include "Tarnex/portable/Profiler.h"
+#include "Tarnex/portable/Viewport.h"
 #include "Tarnex/src/Event/EventQueue.h"
 #include "Tarnex/src/FpsCounter.h"
 #include "Tarnex/src/FramePacer.h"
@@ -11,10 +15,6 @@
 #include "Tarnex/src/Platform/IPlatform.h"
 #include "Tarnex/src/Platform/ITimer.h"
 #include "Tarnex/src/Platform/IWindow.h"
-#include "Tarnex/portable/Color.h"
-#include "Tarnex/portable/EngineVersion.h"
-#include "Tarnex/portable/Profiler.h"
-#include "Tarnex/portable/Viewport.h"
 
 #include <array>
 #include <cstdint>

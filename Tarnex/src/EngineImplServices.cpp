@@ -47,10 +47,7 @@ void EngineImpl::GetDesktopSize(int* width, int* height)
         m_graphics->Video().GetDesktopSize(width, height);
 }
 
-int EngineImpl::GetDisplayModeCount()
-{
-    return m_graphics ? m_graphics->Video().GetDisplayModeCount() : 0;
-}
+int EngineImpl::GetDisplayModeCount() { return m_graphics ? m_graphics->Video().GetDisplayModeCount() : 0; }
 
 bool EngineImpl::GetDisplayMode(int index, int* width, int* height, int* bitsPerPixel)
 {
@@ -79,15 +76,9 @@ int EngineImpl::CreateImageData(int width, int height)
     return m_graphics ? m_graphics->Pictures().CreateImageData(width, height) : -1;
 }
 
-bool EngineImpl::AddImageDataRef(int id)
-{
-    return m_graphics ? m_graphics->Pictures().AddImageDataRef(id) : false;
-}
+bool EngineImpl::AddImageDataRef(int id) { return m_graphics ? m_graphics->Pictures().AddImageDataRef(id) : false; }
 
-bool EngineImpl::ReleaseImageData(int id)
-{
-    return m_graphics ? m_graphics->Pictures().ReleaseImageData(id) : false;
-}
+bool EngineImpl::ReleaseImageData(int id) { return m_graphics ? m_graphics->Pictures().ReleaseImageData(id) : false; }
 
 uint32_t* EngineImpl::GetImageDataPixels(int id)
 {
@@ -129,25 +120,16 @@ bool EngineImpl::UpdateImage(int imageId, int imageDataId)
     return m_graphics ? m_graphics->Images().UpdateImage(imageId, imageDataId) : false;
 }
 
-bool EngineImpl::AddImageRef(int id)
-{
-    return m_graphics ? m_graphics->Images().AddImageRef(id) : false;
-}
+bool EngineImpl::AddImageRef(int id) { return m_graphics ? m_graphics->Images().AddImageRef(id) : false; }
 
-bool EngineImpl::ReleaseImage(int id)
-{
-    return m_graphics ? m_graphics->Images().ReleaseImage(id) : false;
-}
+bool EngineImpl::ReleaseImage(int id) { return m_graphics ? m_graphics->Images().ReleaseImage(id) : false; }
 
 bool EngineImpl::GetImageSize(int id, int* width, int* height)
 {
     return m_graphics ? m_graphics->Images().GetImageSize(id, width, height) : false;
 }
 
-int EngineImpl::GetImageFlags(int id)
-{
-    return m_graphics ? m_graphics->Images().GetImageFlags(id) : 0;
-}
+int EngineImpl::GetImageFlags(int id) { return m_graphics ? m_graphics->Images().GetImageFlags(id) : 0; }
 
 void EngineImpl::SetColor(int r, int g, int b, int a)
 {
@@ -249,15 +231,9 @@ void EngineImpl::SetMaterial(int material)
         m_graphics->Materials().SetMaterial(material);
 }
 
-int EngineImpl::GetMaterial()
-{
-    return m_graphics ? m_graphics->Materials().GetMaterial() : 1;
-}
+int EngineImpl::GetMaterial() { return m_graphics ? m_graphics->Materials().GetMaterial() : 1; }
 
-int EngineImpl::CreateMaterial()
-{
-    return m_graphics ? m_graphics->Materials().CreateMaterial() : -1;
-}
+int EngineImpl::CreateMaterial() { return m_graphics ? m_graphics->Materials().CreateMaterial() : -1; }
 
 void EngineImpl::SetMaterialBlend(int material, int sourceFactor, int destinationFactor)
 {
@@ -271,10 +247,7 @@ void EngineImpl::SetCursorCustom(int imageDataId, uint8_t hotX, uint8_t hotY)
         m_graphics->Cursors().SetCursorCustom(imageDataId, hotX, hotY);
 }
 
-bool EngineImpl::HasCustomCursor()
-{
-    return m_graphics ? m_graphics->Cursors().HasCustomCursor() : false;
-}
+bool EngineImpl::HasCustomCursor() { return m_graphics ? m_graphics->Cursors().HasCustomCursor() : false; }
 
 void EngineImpl::ShowCursor(bool show)
 {
@@ -282,15 +255,9 @@ void EngineImpl::ShowCursor(bool show)
         m_graphics->Cursors().ShowCursor(show);
 }
 
-bool EngineImpl::IsCursorShown()
-{
-    return m_graphics ? m_graphics->Cursors().IsCursorShown() : false;
-}
+bool EngineImpl::IsCursorShown() { return m_graphics ? m_graphics->Cursors().IsCursorShown() : false; }
 
-int EngineImpl::ScreenCapture()
-{
-    return m_graphics ? m_graphics->Pictures().ScreenCapture() : -1;
-}
+int EngineImpl::ScreenCapture() { return m_graphics ? m_graphics->Pictures().ScreenCapture() : -1; }
 
 void EngineImpl::DrawTriangle(const float* xs, const float* ys)
 {
@@ -371,10 +338,7 @@ void EngineImpl::DrawDebugOverlay()
 // ---------------------------------------------------------------------------------------------
 // Sound and music go to the engine's sound service.
 
-int EngineImpl::LoadSound(const char16_t* fileName)
-{
-    return m_sound ? m_sound->LoadSound(fileName) : -1;
-}
+int EngineImpl::LoadSound(const char16_t* fileName) { return m_sound ? m_sound->LoadSound(fileName) : -1; }
 
 void EngineImpl::ReleaseAllSounds()
 {
@@ -382,10 +346,7 @@ void EngineImpl::ReleaseAllSounds()
         m_sound->ReleaseAllSounds();
 }
 
-bool EngineImpl::ReleaseSound(int sample)
-{
-    return m_sound ? m_sound->ReleaseSound(sample) : false;
-}
+bool EngineImpl::ReleaseSound(int sample) { return m_sound ? m_sound->ReleaseSound(sample) : false; }
 
 void EngineImpl::PlaySound(int sample)
 {
@@ -393,15 +354,9 @@ void EngineImpl::PlaySound(int sample)
         m_sound->PlaySound(sample);
 }
 
-int EngineImpl::CreateSoundChannel(int sample)
-{
-    return m_sound ? m_sound->CreateSoundChannel(sample) : -1;
-}
+int EngineImpl::CreateSoundChannel(int sample) { return m_sound ? m_sound->CreateSoundChannel(sample) : -1; }
 
-bool EngineImpl::ReleaseSoundChannel(int channel)
-{
-    return m_sound ? m_sound->ReleaseSoundChannel(channel) : false;
-}
+bool EngineImpl::ReleaseSoundChannel(int channel) { return m_sound ? m_sound->ReleaseSoundChannel(channel) : false; }
 
 void EngineImpl::PlaySoundChannel(int channel, float volume, bool autoRelease)
 {
@@ -437,10 +392,7 @@ void EngineImpl::SetSoundChannelPan(int channel, float pan)
         m_sound->SetSoundChannelPan(channel, pan);
 }
 
-float EngineImpl::GetSoundChannelPan(int channel)
-{
-    return m_sound ? m_sound->GetSoundChannelPan(channel) : 0.0f;
-}
+float EngineImpl::GetSoundChannelPan(int channel) { return m_sound ? m_sound->GetSoundChannelPan(channel) : 0.0f; }
 
 void EngineImpl::SetSoundVolume(float volume)
 {
@@ -448,15 +400,9 @@ void EngineImpl::SetSoundVolume(float volume)
         m_sound->SetSoundVolume(volume);
 }
 
-float EngineImpl::GetSoundVolume()
-{
-    return m_sound ? m_sound->GetSoundVolume() : 1.0f;
-}
+float EngineImpl::GetSoundVolume() { return m_sound ? m_sound->GetSoundVolume() : 1.0f; }
 
-int EngineImpl::LoadMusic(const char16_t* fileName)
-{
-    return m_sound ? m_sound->LoadMusic(fileName) : -1;
-}
+int EngineImpl::LoadMusic(const char16_t* fileName) { return m_sound ? m_sound->LoadMusic(fileName) : -1; }
 
 void EngineImpl::ReleaseAllMusic()
 {
@@ -464,10 +410,7 @@ void EngineImpl::ReleaseAllMusic()
         m_sound->ReleaseAllMusic();
 }
 
-bool EngineImpl::ReleaseMusic(int music)
-{
-    return m_sound ? m_sound->ReleaseMusic(music) : false;
-}
+bool EngineImpl::ReleaseMusic(int music) { return m_sound ? m_sound->ReleaseMusic(music) : false; }
 
 void EngineImpl::PlayMusic(int music, float startSeconds, bool loop)
 {
@@ -493,10 +436,7 @@ void EngineImpl::ResumeMusic(int music)
         m_sound->ResumeMusic(music);
 }
 
-bool EngineImpl::IsMusicPlaying(int music)
-{
-    return m_sound ? m_sound->IsMusicPlaying(music) : false;
-}
+bool EngineImpl::IsMusicPlaying(int music) { return m_sound ? m_sound->IsMusicPlaying(music) : false; }
 
 void EngineImpl::SetMusicVolume(float volume)
 {
@@ -510,15 +450,9 @@ void EngineImpl::SetMusicTrackVolume(int music, float volume)
         m_sound->SetMusicTrackVolume(music, volume);
 }
 
-float EngineImpl::GetMusicVolume()
-{
-    return m_sound ? m_sound->GetMusicVolume() : 1.0f;
-}
+float EngineImpl::GetMusicVolume() { return m_sound ? m_sound->GetMusicVolume() : 1.0f; }
 
-float EngineImpl::GetMusicTrackVolume(int music)
-{
-    return m_sound ? m_sound->GetMusicTrackVolume(music) : 0.0f;
-}
+float EngineImpl::GetMusicTrackVolume(int music) { return m_sound ? m_sound->GetMusicTrackVolume(music) : 0.0f; }
 
 void EngineImpl::SlideMusicVolume(int music, float target, float seconds)
 {
@@ -532,33 +466,21 @@ void EngineImpl::SetMusicPosition(int music, float seconds)
         m_sound->SetMusicPosition(music, seconds);
 }
 
-float EngineImpl::GetMusicPosition(int music)
-{
-    return m_sound ? m_sound->GetMusicPosition(music) : 0.0f;
-}
+float EngineImpl::GetMusicPosition(int music) { return m_sound ? m_sound->GetMusicPosition(music) : 0.0f; }
 
-float EngineImpl::GetMusicLength(int music)
-{
-    return m_sound ? m_sound->GetMusicLength(music) : 0.0f;
-}
+float EngineImpl::GetMusicLength(int music) { return m_sound ? m_sound->GetMusicLength(music) : 0.0f; }
 
 // ---------------------------------------------------------------------------------------------
 // Files and text
 
-int EngineImpl::OpenFile(const char16_t* path, int mode)
-{
-    return m_fileOps ? m_fileOps->OpenFile(path, mode) : -1;
-}
+int EngineImpl::OpenFile(const char16_t* path, int mode) { return m_fileOps ? m_fileOps->OpenFile(path, mode) : -1; }
 
 bool EngineImpl::GetFileDateTime(const char16_t* path, EngineDate* date, EngineTime* time)
 {
     return m_fileOps && m_fileOps->GetFileDateTime(path, date, time);
 }
 
-bool EngineImpl::CloseFile(int handle)
-{
-    return m_fileOps && m_fileOps->CloseFile(handle);
-}
+bool EngineImpl::CloseFile(int handle) { return m_fileOps && m_fileOps->CloseFile(handle); }
 
 int EngineImpl::SeekFile(int handle, int32_t offset, int origin)
 {
@@ -575,20 +497,11 @@ uint32_t EngineImpl::WriteFile(int handle, const void* buffer, int itemSize, int
     return m_fileOps ? m_fileOps->WriteFile(handle, buffer, itemSize, itemCount) : 0;
 }
 
-bool EngineImpl::IsEndOfFile(int handle)
-{
-    return !m_fileOps || m_fileOps->IsEndOfFile(handle);
-}
+bool EngineImpl::IsEndOfFile(int handle) { return !m_fileOps || m_fileOps->IsEndOfFile(handle); }
 
-uint32_t EngineImpl::GetFileSize(int handle)
-{
-    return m_fileOps ? m_fileOps->GetFileSize(handle) : 0;
-}
+uint32_t EngineImpl::GetFileSize(int handle) { return m_fileOps ? m_fileOps->GetFileSize(handle) : 0; }
 
-bool EngineImpl::DeleteFile(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->DeleteFile(path);
-}
+bool EngineImpl::DeleteFile(const char16_t* path) { return m_fileOps && m_fileOps->DeleteFile(path); }
 
 bool EngineImpl::FileCopy(const char16_t* from, const char16_t* to)
 {
@@ -600,10 +513,7 @@ const char16_t* EngineImpl::FindFileFirst(const char16_t* pattern, int kind)
     return m_fileOps ? m_fileOps->FindFileFirst(pattern, kind) : nullptr;
 }
 
-const char16_t* EngineImpl::FindFileNext()
-{
-    return m_fileOps ? m_fileOps->FindFileNext() : nullptr;
-}
+const char16_t* EngineImpl::FindFileNext() { return m_fileOps ? m_fileOps->FindFileNext() : nullptr; }
 
 void EngineImpl::FindFileClose()
 {
@@ -621,20 +531,11 @@ bool EngineImpl::AddPack(const char16_t* path, const char* password)
     return m_fileOps->AddPack(path, password);
 }
 
-bool EngineImpl::IsFileExist(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->IsFileExist(path);
-}
+bool EngineImpl::IsFileExist(const char16_t* path) { return m_fileOps && m_fileOps->IsFileExist(path); }
 
-bool EngineImpl::IsFileExistInFS(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->IsFileExistInFS(path);
-}
+bool EngineImpl::IsFileExistInFS(const char16_t* path) { return m_fileOps && m_fileOps->IsFileExistInFS(path); }
 
-bool EngineImpl::MakeFolder(const char16_t* path)
-{
-    return m_fileOps && m_fileOps->MakeFolder(path);
-}
+bool EngineImpl::MakeFolder(const char16_t* path) { return m_fileOps && m_fileOps->MakeFolder(path); }
 
 bool EngineImpl::GetFileInfo(const char16_t* path, EngineFileInfo* info)
 {

@@ -17,15 +17,9 @@ FramePacer::FramePacer()
 {
 }
 
-FramePacer::FramePacer(Clock clock, Sleep sleep) : m_clock(std::move(clock)), m_sleep(std::move(sleep))
-{
-    Restart();
-}
+FramePacer::FramePacer(Clock clock, Sleep sleep) : m_clock(std::move(clock)), m_sleep(std::move(sleep)) { Restart(); }
 
-void FramePacer::Restart()
-{
-    m_frameStart = m_clock();
-}
+void FramePacer::Restart() { m_frameStart = m_clock(); }
 
 int64_t FramePacer::EndFrame(bool shown, bool vsync, int refreshRate)
 {

@@ -92,8 +92,8 @@ struct EngineDate
 {
     uint8_t month = 0; // 1-12
     uint8_t unused0 = 0;
-    uint16_t day = 0;  // 1-31
-    uint16_t year = 0; // full year
+    uint16_t day = 0;    // 1-31
+    uint16_t year = 0;   // full year
     uint8_t weekday = 0; // 0 Sunday
     uint8_t unused1 = 0;
 };
@@ -232,15 +232,16 @@ public:
 
     // Triangles, quads and batches.
     virtual void DrawTriangle(const float* xs, const float* ys) = 0;
-    virtual void DrawTriangleTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) = 0;
+    virtual void DrawTriangleTextured(const float* xs, const float* ys, int image, const float* us,
+                                      const float* vs) = 0;
     virtual void DrawQuad(const float* xs, const float* ys) = 0;
     virtual void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) = 0;
     virtual void DrawTriangleColored(const float* xs, const float* ys, const uint32_t* colors) = 0;
     virtual void DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float* us,
                                              const float* vs, const uint32_t* colors) = 0;
     virtual void DrawQuadColored(const float* xs, const float* ys, const uint32_t* colors) = 0;
-    virtual void DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us,
-                                         const float* vs, const uint32_t* colors) = 0;
+    virtual void DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs,
+                                         const uint32_t* colors) = 0;
     virtual void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount,
                                   const uint16_t* indices, uint16_t indexCount) = 0;
     virtual int GetMaxTextureSize(int* width, int* height) = 0;

@@ -1,5 +1,6 @@
 // The crash reporter's services on this platform: POSIX for the process, the files and the
 // standard error stream, SDL for the message box.
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/EngineImpl.h"
 #include "Tarnex/src/IO/POSIX/DiskSpelling.h"
 #include "Tarnex/src/IO/POSIX/SignalSafeFiles.h"
@@ -7,7 +8,6 @@
 #include "Tarnex/src/Platform/SDL2/SDL2MessageBox.h"
 #include "Tarnex/src/System/ICrashServices.h"
 #include "Tarnex/src/System/PosixEnvironment.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -162,7 +162,7 @@ public:
         const int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        struct stat status{};
+        struct stat status = {};
         const bool ok = fstat(fd, &status) == 0;
         close(fd);
         if (ok)
@@ -184,7 +184,4 @@ LinuxCrashServices s_crashServices;
 } // namespace
 } // namespace Tarnex
 
-Tarnex::ICrashServices* GetCrashServices()
-{
-    return &Tarnex::s_crashServices;
-}
+Tarnex::ICrashServices* GetCrashServices() { return &Tarnex::s_crashServices; }

@@ -2,13 +2,13 @@
 // and the process's engine singleton.
 #include "Tarnex/src/LinuxEngine.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/Log/ConsoleLogger.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Module.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/System/PosixConsole.h"
 #include "Tarnex/src/System/PosixEnvironment.h"
 #include "Tarnex/src/System/PosixLocale.h"
@@ -79,10 +79,7 @@ void LinuxEngine::Create(int argc, const char* const* argv)
         s_instance = new LinuxEngine(argc, argv);
 }
 
-LinuxEngine* LinuxEngine::Instance()
-{
-    return s_instance;
-}
+LinuxEngine* LinuxEngine::Instance() { return s_instance; }
 
 void LinuxEngine::SetState(EngineBoolState id, bool value)
 {
@@ -111,7 +108,4 @@ int LinuxEngine::GetState(EngineIntState id)
 }
 } // namespace Tarnex
 
-IEngine* GetEngine()
-{
-    return Tarnex::LinuxEngine::Instance();
-}
+IEngine* GetEngine() { return Tarnex::LinuxEngine::Instance(); }

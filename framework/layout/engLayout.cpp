@@ -19,19 +19,13 @@
 
 namespace
 {
-void Log(int32_t level, const std::string& text)
-{
-    engLog::Instance()->Write(engLogMessage(level, text));
-}
+void Log(int32_t level, const std::string& text) { engLog::Instance()->Write(engLogMessage(level, text)); }
 
 // The document clears drawable, updatable, pointer-aware, resizable and consumes-presses.
 constexpr uint32_t kDocumentClearedFlags = 0x1F0;
 } // namespace
 
-bool engLayout::Listener::OnDrawObject(engLayoutObject* object, bool)
-{
-    return object && object->IsVisible();
-}
+bool engLayout::Listener::OnDrawObject(engLayoutObject* object, bool) { return object && object->IsVisible(); }
 
 engLayout::engLayout()
 {
@@ -59,10 +53,7 @@ engLayout::~engLayout()
     m_requests.clear();
 }
 
-std::string engLayout::PathOf(const std::string& name)
-{
-    return "Layouts/" + name + ".xml";
-}
+std::string engLayout::PathOf(const std::string& name) { return "Layouts/" + name + ".xml"; }
 
 void engLayout::ResetPlacement()
 {
@@ -199,10 +190,7 @@ bool engLayout::Precache()
     return true;
 }
 
-void engLayout::Unload()
-{
-    UnloadAll();
-}
+void engLayout::Unload() { UnloadAll(); }
 
 void engLayout::LoadAll()
 {
@@ -277,8 +265,8 @@ bool engLayout::ThrowRequest(int32_t id, std::string_view var, const engRequestP
     engLayoutObject* target = FindObject(var);
     if (!target)
     {
-        Log(engLogDebug, "engLayout::ThrowRequest() Can't find '" + std::string(var) + "' object in layout '" +
-                             GetName() + "'");
+        Log(engLogDebug,
+            "engLayout::ThrowRequest() Can't find '" + std::string(var) + "' object in layout '" + GetName() + "'");
         return false;
     }
     target->DeliverRequest(nullptr, id, value);
@@ -304,10 +292,7 @@ engLayoutObject* engLayout::Clone() const
     return copy;
 }
 
-bool engLayout::Save()
-{
-    return SaveAs(GetName(), false);
-}
+bool engLayout::Save() { return SaveAs(GetName(), false); }
 
 bool engLayout::SaveAs(const std::string& name, bool rename)
 {
@@ -333,7 +318,8 @@ bool engLayout::SaveToFile(const std::u16string& path)
     SaveXml(root);
     if (xml.SaveFile(path))
         return true;
-    Log(engLogError, std::string("engLayout::Save() Can't save layout '") + GetName() + "' to '" + WideToUtf8String(path) + "'");
+    Log(engLogError,
+        std::string("engLayout::Save() Can't save layout '") + GetName() + "' to '" + WideToUtf8String(path) + "'");
     return false;
 }
 
@@ -402,8 +388,8 @@ bool engLayout::AddAnimation(std::string_view animationName, bool reverse, std::
     engLayoutObject* object = FindObject(var);
     if (!object)
     {
-        Log(engLogDebug, "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" +
-                             GetName() + "'");
+        Log(engLogDebug,
+            "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" + GetName() + "'");
         return false;
     }
     return AddAnimation(animationName, reverse, object);
@@ -414,8 +400,8 @@ bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, 
     engLayoutObject* object = FindObject(var);
     if (!object)
     {
-        Log(engLogDebug, "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" +
-                             GetName() + "'");
+        Log(engLogDebug,
+            "engLayout::AddAnimation() Can't find '" + std::string(var) + "' object in layout '" + GetName() + "'");
         return false;
     }
     return AddAnimation(animation, reverse, object);
@@ -445,9 +431,9 @@ bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, 
     if (object->GetLayout() != this)
     {
         engLayout* other = object->GetLayout();
-        Log(engLogWarning, std::string("engLayout::AddAnimation() Trying to apply anim to object(") + object->GetName() +
-                               ") from another layout(" + (other ? other->GetName() : "") + ") while in (" +
-                               GetName() + ") layout");
+        Log(engLogWarning, std::string("engLayout::AddAnimation() Trying to apply anim to object(") +
+                               object->GetName() + ") from another layout(" + (other ? other->GetName() : "") +
+                               ") while in (" + GetName() + ") layout");
         return false;
     }
     m_animations.push_back(std::make_unique<engLayoutAnimation>(animation));
@@ -465,8 +451,9 @@ bool engLayout::Guarded(engLayoutAnimation* animation, F&& run)
     m_busy.push_back(animation);
     run();
     m_busy.pop_back();
-    auto held = std::find_if(m_held.begin(), m_held.end(),
-                             [animation](const std::unique_ptr<engLayoutAnimation>& a) { return a.get() == animation; });
+    auto held = std::find_if(m_held.begin(), m_held.end(), [animation](const std::unique_ptr<engLayoutAnimation>& a) {
+        return a.get() == animation;
+    });
     if (held == m_held.end())
         return false;
     // An outer guard of the same animation deletes it when its own code has returned.

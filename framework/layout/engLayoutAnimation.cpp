@@ -15,16 +15,10 @@
 
 namespace
 {
-void Warn(const std::string& text)
-{
-    engLog::Instance()->Write(engLogMessage(engLogWarning, text));
-}
+void Warn(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogWarning, text)); }
 
 // Kinds whose begin and end are pairs in files (one number sets both components).
-bool IsPairKind(int32_t kind)
-{
-    return kind == engLayoutAnimation::kPos || kind == engLayoutAnimation::kScale;
-}
+bool IsPairKind(int32_t kind) { return kind == engLayoutAnimation::kPos || kind == engLayoutAnimation::kScale; }
 
 // A colour component of a track (a fraction) as the 0..255 integer files and objects hold.
 int32_t ColourByte(float fraction)
@@ -110,19 +104,31 @@ void engLayoutAnimation::Value::SetNumbers(float target[4], uint8_t& fromObject,
     });
 }
 
-void engLayoutAnimation::Value::SetBegin(const Color4f& c) { SetNumbers(m_begin, m_beginFromObject, c.r, c.g, c.b, c.a); }
+void engLayoutAnimation::Value::SetBegin(const Color4f& c)
+{
+    SetNumbers(m_begin, m_beginFromObject, c.r, c.g, c.b, c.a);
+}
 void engLayoutAnimation::Value::SetBegin(const vec2f& p) { SetNumbers(m_begin, m_beginFromObject, p.x, p.y, 0, 0); }
 void engLayoutAnimation::Value::SetBegin(float x, float y) { SetNumbers(m_begin, m_beginFromObject, x, y, 0, 0); }
 void engLayoutAnimation::Value::SetBegin(float v) { SetNumbers(m_begin, m_beginFromObject, v, v, 0, 0); }
-void engLayoutAnimation::Value::SetBeginInt(const vec2i& p) { SetBegin(static_cast<float>(p.x), static_cast<float>(p.y)); }
-void engLayoutAnimation::Value::SetBeginInt(int32_t x, int32_t y) { SetBegin(static_cast<float>(x), static_cast<float>(y)); }
+void engLayoutAnimation::Value::SetBeginInt(const vec2i& p)
+{
+    SetBegin(static_cast<float>(p.x), static_cast<float>(p.y));
+}
+void engLayoutAnimation::Value::SetBeginInt(int32_t x, int32_t y)
+{
+    SetBegin(static_cast<float>(x), static_cast<float>(y));
+}
 void engLayoutAnimation::Value::SetBeginInt(int32_t v) { SetBegin(static_cast<float>(v)); }
 void engLayoutAnimation::Value::SetEnd(const Color4f& c) { SetNumbers(m_end, m_endFromObject, c.r, c.g, c.b, c.a); }
 void engLayoutAnimation::Value::SetEnd(const vec2f& p) { SetNumbers(m_end, m_endFromObject, p.x, p.y, 0, 0); }
 void engLayoutAnimation::Value::SetEnd(float x, float y) { SetNumbers(m_end, m_endFromObject, x, y, 0, 0); }
 void engLayoutAnimation::Value::SetEnd(float v) { SetNumbers(m_end, m_endFromObject, v, v, 0, 0); }
 void engLayoutAnimation::Value::SetEndInt(const vec2i& p) { SetEnd(static_cast<float>(p.x), static_cast<float>(p.y)); }
-void engLayoutAnimation::Value::SetEndInt(int32_t x, int32_t y) { SetEnd(static_cast<float>(x), static_cast<float>(y)); }
+void engLayoutAnimation::Value::SetEndInt(int32_t x, int32_t y)
+{
+    SetEnd(static_cast<float>(x), static_cast<float>(y));
+}
 void engLayoutAnimation::Value::SetEndInt(int32_t v) { SetEnd(static_cast<float>(v)); }
 
 void engLayoutAnimation::Value::ClearBegin()
@@ -137,7 +143,10 @@ void engLayoutAnimation::Value::ClearEnd()
     Change([&] { m_endFromObject = 1; });
 }
 
-void engLayoutAnimation::Value::GetBegin(Color4f& out) const { out = Color4f(m_begin[0], m_begin[1], m_begin[2], m_begin[3]); }
+void engLayoutAnimation::Value::GetBegin(Color4f& out) const
+{
+    out = Color4f(m_begin[0], m_begin[1], m_begin[2], m_begin[3]);
+}
 void engLayoutAnimation::Value::GetBegin(vec2f& out) const { out = vec2f(m_begin[0], m_begin[1]); }
 void engLayoutAnimation::Value::GetBegin(float& out) const { out = m_begin[0]; }
 void engLayoutAnimation::Value::GetEnd(Color4f& out) const { out = Color4f(m_end[0], m_end[1], m_end[2], m_end[3]); }
@@ -167,30 +176,14 @@ void engLayoutAnimation::Value::ReadObject(float out[4]) const
     const vec2f scale = m_object->GetScale();
     switch (m_kind)
     {
-    case kPos:
-        out[0] = position.x, out[1] = position.y;
-        break;
-    case kX:
-        out[0] = position.x;
-        break;
-    case kY:
-        out[0] = position.y;
-        break;
-    case kScale:
-        out[0] = scale.x, out[1] = scale.y;
-        break;
-    case kScaleX:
-        out[0] = scale.x;
-        break;
-    case kScaleY:
-        out[0] = scale.y;
-        break;
-    case kAngle:
-        out[0] = m_object->GetAngle();
-        break;
-    case kFade:
-        out[0] = m_object->GetAlpha();
-        break;
+    case kPos: out[0] = position.x, out[1] = position.y; break;
+    case kX: out[0] = position.x; break;
+    case kY: out[0] = position.y; break;
+    case kScale: out[0] = scale.x, out[1] = scale.y; break;
+    case kScaleX: out[0] = scale.x; break;
+    case kScaleY: out[0] = scale.y; break;
+    case kAngle: out[0] = m_object->GetAngle(); break;
+    case kFade: out[0] = m_object->GetAlpha(); break;
     case kColor:
     {
         const Color4i& c = *m_object->GetColor();
@@ -237,39 +230,17 @@ void engLayoutAnimation::Value::Apply(float time)
     const float first = b[0] + e * d[0];
     switch (m_kind)
     {
-    case kPos:
-        m_object->SetPosition(first, b[1] + e * d[1]);
-        break;
-    case kX:
-        m_object->SetPosition(first, m_object->GetPosition().y);
-        break;
-    case kY:
-        m_object->SetPosition(m_object->GetPosition().x, first);
-        break;
-    case kMove:
-        m_object->SetPosition(o.x + first, o.y + b[1] + e * d[1]);
-        break;
-    case kMoveX:
-        m_object->SetPosition(o.x + first, o.y);
-        break;
-    case kMoveY:
-        m_object->SetPosition(o.x, o.y + first);
-        break;
-    case kScale:
-        m_object->SetScale(first, b[1] + e * d[1]);
-        break;
-    case kScaleX:
-        m_object->SetScale(first, m_object->GetScale().y);
-        break;
-    case kScaleY:
-        m_object->SetScale(m_object->GetScale().x, first);
-        break;
-    case kAngle:
-        m_object->SetAngle(first);
-        break;
-    case kFade:
-        m_object->SetAlpha(first);
-        break;
+    case kPos: m_object->SetPosition(first, b[1] + e * d[1]); break;
+    case kX: m_object->SetPosition(first, m_object->GetPosition().y); break;
+    case kY: m_object->SetPosition(m_object->GetPosition().x, first); break;
+    case kMove: m_object->SetPosition(o.x + first, o.y + b[1] + e * d[1]); break;
+    case kMoveX: m_object->SetPosition(o.x + first, o.y); break;
+    case kMoveY: m_object->SetPosition(o.x, o.y + first); break;
+    case kScale: m_object->SetScale(first, b[1] + e * d[1]); break;
+    case kScaleX: m_object->SetScale(first, m_object->GetScale().y); break;
+    case kScaleY: m_object->SetScale(m_object->GetScale().x, first); break;
+    case kAngle: m_object->SetAngle(first); break;
+    case kFade: m_object->SetAlpha(first); break;
     case kColor:
         m_object->SetColor(ColourByte(first), ColourByte(b[1] + e * d[1]), ColourByte(b[2] + e * d[2]),
                            ColourByte(b[3] + e * d[3]));
@@ -283,8 +254,7 @@ void engLayoutAnimation::Value::Apply(float time)
             m_object->Notify(engLayoutObject::kRequestEvent, engRequestParam::FromTextC("animevent"));
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -351,7 +321,9 @@ void engLayoutAnimation::Value::WriteNumbers(engXmlNode& element, const char* at
     std::string text;
     if (m_kind == kColor)
     {
-        auto byte = [](float f) { return std::to_string(std::clamp(static_cast<int32_t>(std::floor(f * 255.0f + 0.5f)), 0, 255)); };
+        auto byte = [](float f) {
+            return std::to_string(std::clamp(static_cast<int32_t>(std::floor(f * 255.0f + 0.5f)), 0, 255));
+        };
         text = byte(v[0]) + "|" + byte(v[1]) + "|" + byte(v[2]);
         if (byte(v[3]) != "255")
             text += "|" + byte(v[3]);
@@ -380,10 +352,7 @@ void engLayoutAnimation::Value::SaveXml(engXmlNode& element) const
 
 // --- Animations -------------------------------------------------------------------------------
 
-engLayoutAnimation::engLayoutAnimation(const engLayoutAnimation& other)
-{
-    *this = other;
-}
+engLayoutAnimation::engLayoutAnimation(const engLayoutAnimation& other) { *this = other; }
 
 engLayoutAnimation& engLayoutAnimation::operator=(const engLayoutAnimation& other)
 {
@@ -421,15 +390,9 @@ engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind, std::strin
     return AddTrack(kind, engLayoutAnimationRegistry::Instance()->FindEasing(easingName));
 }
 
-engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind, Easing easing)
-{
-    return Append(kind, easing);
-}
+engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind, Easing easing) { return Append(kind, easing); }
 
-engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind)
-{
-    return Append(kind, engLayoutEasing::Linear);
-}
+engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind) { return Append(kind, engLayoutEasing::Linear); }
 
 engLayoutAnimation::Value* engLayoutAnimation::GetTrack(int index) const
 {

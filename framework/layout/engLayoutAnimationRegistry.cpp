@@ -87,9 +87,8 @@ void engLayoutAnimationRegistry::AddEasing(std::string_view name, Easing easing)
     m_easings.push_back({std::string(name), easing});
 }
 
-std::unique_ptr<engLayoutAnimation> engLayoutAnimationRegistry::ReadAnimation(const engXmlNode& element,
-                                                                               std::string_view name,
-                                                                               std::string_view source)
+std::unique_ptr<engLayoutAnimation>
+engLayoutAnimationRegistry::ReadAnimation(const engXmlNode& element, std::string_view name, std::string_view source)
 {
     auto animation = std::make_unique<engLayoutAnimation>();
     animation->SetName(HashString(name));

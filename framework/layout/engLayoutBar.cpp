@@ -94,7 +94,8 @@ void engLayoutBar::Cut(float x, int32_t handle)
 {
     const float width = m_size.x;
     const float a = EdgeWidth(x);
-    const float d = (width - 2.0f * static_cast<float>(m_deadzone) - a) * x + static_cast<float>(m_deadzone) - width / 2 + a / 2;
+    const float d =
+        (width - 2.0f * static_cast<float>(m_deadzone) - a) * x + static_cast<float>(m_deadzone) - width / 2 + a / 2;
     for (size_t i = 0; i < m_localQuads.size(); ++i)
     {
         engQuad& quad = m_localQuads[i];
@@ -145,8 +146,8 @@ void engLayoutBar::BuildQuads()
     {
         const vec2i frame = m_anim->GetSize();
         const float f = EdgeWidth(m_value);
-        const float x = (m_size.x - 2.0f * static_cast<float>(m_deadzone) - f) * m_value + static_cast<float>(m_deadzone) -
-                        m_size.x / 2 + f / 2;
+        const float x = (m_size.x - 2.0f * static_cast<float>(m_deadzone) - f) * m_value +
+                        static_cast<float>(m_deadzone) - m_size.x / 2 + f / 2;
         m_anim->SetPosition(vec2f(x, 0.0f));
         // A frame of no height (a sprite not precached yet) keeps the scale it had.
         if (frame.y > 0)

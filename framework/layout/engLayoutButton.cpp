@@ -123,12 +123,8 @@ void engLayoutButton::OnDraw()
     {
         switch (m_buttonState)
         {
-        case kStateNormal:
-            DrawImage(kImageNormal, vec2f(0, 0));
-            break;
-        case kStateHovered:
-            DrawHovered();
-            break;
+        case kStateNormal: DrawImage(kImageNormal, vec2f(0, 0)); break;
+        case kStateHovered: DrawHovered(); break;
         case kStatePressed:
             if (DrawImage(kImagePressed, vec2f(0, 0)))
                 break;
@@ -137,8 +133,7 @@ void engLayoutButton::OnDraw()
             else
                 DrawImage(kImageNormal, vec2f(0, 0));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (!m_effectBefore)
@@ -224,7 +219,6 @@ void engLayoutButton::OnCustomRequest(const engRequest& request)
         if (SameText(request.name.Text().c_str(), m_value))
             SetChecked(true);
         break;
-    default:
-        break;
+    default: break;
     }
 }

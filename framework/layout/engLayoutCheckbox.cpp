@@ -5,15 +5,9 @@
 
 ENG_LAYOUT_CLASS(engLayoutCheckbox, "checkbox");
 
-engLayoutCheckbox::engLayoutCheckbox()
-{
-    m_checkable = 1;
-}
+engLayoutCheckbox::engLayoutCheckbox() { m_checkable = 1; }
 
-void engLayoutCheckbox::SetCheckable(bool)
-{
-    m_checkable = 1;
-}
+void engLayoutCheckbox::SetCheckable(bool) { m_checkable = 1; }
 
 void engLayoutCheckbox::LoadXml(const engXmlNode& element)
 {

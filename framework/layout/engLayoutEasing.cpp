@@ -15,25 +15,13 @@ constexpr float kElasticShift = 0.075f;
 
 namespace engLayoutEasing
 {
-float Linear(float x)
-{
-    return x;
-}
+float Linear(float x) { return x; }
 
-float SineIn(float x)
-{
-    return 1.0f - std::cos(x * kHalfPi);
-}
+float SineIn(float x) { return 1.0f - std::cos(x * kHalfPi); }
 
-float SineOut(float x)
-{
-    return std::sin(x * kHalfPi);
-}
+float SineOut(float x) { return std::sin(x * kHalfPi); }
 
-float SineInOut(float x)
-{
-    return -(std::cos(kPi * x) - 1.0f) / 2.0f;
-}
+float SineInOut(float x) { return -(std::cos(kPi * x) - 1.0f) / 2.0f; }
 
 float BounceOut(float x)
 {
@@ -54,10 +42,7 @@ float BounceOut(float x)
     return n * x * x + 0.984375f;
 }
 
-float BounceIn(float x)
-{
-    return 1.0f - BounceOut(1.0f - x);
-}
+float BounceIn(float x) { return 1.0f - BounceOut(1.0f - x); }
 
 float BounceInOut(float x)
 {
@@ -66,10 +51,7 @@ float BounceInOut(float x)
     return BounceOut(2.0f * x - 1.0f) * 0.5f + 0.5f;
 }
 
-float CubicIn(float x)
-{
-    return x * x * x;
-}
+float CubicIn(float x) { return x * x * x; }
 
 float CubicOut(float x)
 {

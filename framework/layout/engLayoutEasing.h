@@ -31,10 +31,18 @@ struct Named
 
 // The standard easings with the names animation files give them, in registration order.
 inline constexpr Named kStandard[] = {
-    {"Linear", Linear},         {"SineIn", SineIn},         {"SineOut", SineOut},
-    {"SineInOut", SineInOut},   {"BounceIn", BounceIn},     {"BounceOut", BounceOut},
-    {"BounceInOut", BounceInOut}, {"CUBICIN", CubicIn},     {"CUBICOUT", CubicOut},
-    {"CUBICINOUT", CubicInOut}, {"ELASTICIN", ElasticIn},   {"ELASTICOUT", ElasticOut},
+    {"Linear", Linear},
+    {"SineIn", SineIn},
+    {"SineOut", SineOut},
+    {"SineInOut", SineInOut},
+    {"BounceIn", BounceIn},
+    {"BounceOut", BounceOut},
+    {"BounceInOut", BounceInOut},
+    {"CUBICIN", CubicIn},
+    {"CUBICOUT", CubicOut},
+    {"CUBICINOUT", CubicInOut},
+    {"ELASTICIN", ElasticIn},
+    {"ELASTICOUT", ElasticOut},
     {"ELASTICINOUT", ElasticInOut},
 };
 } // namespace engLayoutEasing

@@ -30,7 +30,7 @@ engLayoutFactoryManager*& Existing()
 } // namespace
 
 const char* const engLayoutFactoryManager::kStandardTypes[15] = {
-    "object", "text",   "input",  "image",   "button", "bar",   "effect", "group",
+    "object",   "text",   "input",  "image",   "button", "bar",   "effect", "group",
     "checkbox", "slider", "target", "arrange", "scroll", "sound", "spine",
 };
 

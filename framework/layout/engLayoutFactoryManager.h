@@ -55,7 +55,7 @@ private:
 #define ENG_LAYOUT_CLASS_JOIN2(a, b) a##b
 #define ENG_LAYOUT_CLASS_JOIN(a, b) ENG_LAYOUT_CLASS_JOIN2(a, b)
 // Registers the layout class CLASS under the type name TYPE_NAME (a string literal).
-#define ENG_LAYOUT_CLASS(CLASS, TYPE_NAME)                                                                      \
-    [[maybe_unused]] static const bool ENG_LAYOUT_CLASS_JOIN(s_layoutClass_, CLASS) =                        \
-        engLayoutFactoryManager::AddClass(                                                                      \
+#define ENG_LAYOUT_CLASS(CLASS, TYPE_NAME) \
+    [[maybe_unused]] static const bool ENG_LAYOUT_CLASS_JOIN(s_layoutClass_, CLASS) = \
+        engLayoutFactoryManager::AddClass( \
             TYPE_NAME, []() -> engLayoutFactory* { return new engLayoutFactoryConcrete<CLASS>(TYPE_NAME); })

@@ -79,7 +79,6 @@ void engLayoutImage::OnCustomRequest(const engRequest& request)
             SetResizeType(type);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

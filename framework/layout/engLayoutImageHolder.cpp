@@ -334,9 +334,10 @@ void engLayoutImageHolder::SetupSlice(int slot)
             const SliceLine read = ParseSliceLine(line, v);
             fromFile = read == kSliceGood;
             if (read == kSliceBad)
-                engLog::Instance()->Write(engLogMessage(
-                    engLogWarning, "engLayoutImageHolder: '" + file + "' gives a border below 0 or not a number; the borders of '" +
-                                       s.name + "' are computed from its size"));
+                engLog::Instance()->Write(
+                    engLogMessage(engLogWarning, "engLayoutImageHolder: '" + file +
+                                                     "' gives a border below 0 or not a number; the borders of '" +
+                                                     s.name + "' are computed from its size"));
         }
     }
     const vec2i size = s.image.GetSize();

@@ -76,7 +76,8 @@ void engLayoutImageScroll::BuildQuads()
     while (x < width && width - x != 0)
     {
         const float r = std::min(width - x, pw);
-        m_localQuads.emplace_back(x - width / 2, -height / 2, r, height, handle, 0.0f, 0.0f, r == pw ? 1.0f : r / pw, 1.0f);
+        m_localQuads.emplace_back(x - width / 2, -height / 2, r, height, handle, 0.0f, 0.0f, r == pw ? 1.0f : r / pw,
+                                  1.0f);
         x += pw;
     }
     TransformQuads();

@@ -35,9 +35,9 @@ bool InputIsLetter(char32_t c)
         char32_t first, last;
     };
     static constexpr InputLetterRange kLetterRanges[] = {
-        {0x370, 0x373}, {0x376, 0x377}, {0x37B, 0x37D}, {0x386, 0x386}, {0x388, 0x3FF},
-        {0x400, 0x481}, {0x48A, 0x52F}, {0x531, 0x556}, {0x561, 0x587}, {0x5D0, 0x5EA},
-        {0x620, 0x64A}, {0x671, 0x6D3}, {0x1E00, 0x1FFF}, {0x3041, 0x3096}, {0x30A1, 0x30FA},
+        {0x370, 0x373},   {0x376, 0x377},   {0x37B, 0x37D},   {0x386, 0x386},   {0x388, 0x3FF},
+        {0x400, 0x481},   {0x48A, 0x52F},   {0x531, 0x556},   {0x561, 0x587},   {0x5D0, 0x5EA},
+        {0x620, 0x64A},   {0x671, 0x6D3},   {0x1E00, 0x1FFF}, {0x3041, 0x3096}, {0x30A1, 0x30FA},
         {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0x20000, 0x2FFFF},
     };
     for (const InputLetterRange& range : kLetterRanges)
@@ -60,16 +60,11 @@ bool engLayoutInput::TypeAccepts(int32_t type, char32_t character)
     const bool digit = character >= U'0' && character <= U'9';
     switch (type)
     {
-    case kAnyCharacter:
-        return true;
-    case kDigits:
-        return digit;
-    case kDigitsLettersSpace:
-        return digit || character == U' ' || InputIsLetter(character);
-    case kLettersSpace:
-        return character == U' ' || InputIsLetter(character);
-    default:
-        return false;
+    case kAnyCharacter: return true;
+    case kDigits: return digit;
+    case kDigitsLettersSpace: return digit || character == U' ' || InputIsLetter(character);
+    case kLettersSpace: return character == U' ' || InputIsLetter(character);
+    default: return false;
     }
 }
 
@@ -119,7 +114,8 @@ void engLayoutInput::SetCaret(int32_t index)
     const int32_t length = static_cast<int32_t>(m_input.size());
     // The caret stays inside the text and never between the halves of a surrogate pair.
     index = std::clamp(index, 0, length);
-    if (index > 0 && index < length && InputIsLowSurrogate(m_input[size_t(index)]) && InputIsHighSurrogate(m_input[size_t(index) - 1]))
+    if (index > 0 && index < length && InputIsLowSurrogate(m_input[size_t(index)]) &&
+        InputIsHighSurrogate(m_input[size_t(index) - 1]))
         ++index;
     m_caretIndex = index;
     m_blinkTimer = kBlinkPhase;
@@ -164,7 +160,8 @@ void engLayoutInput::RefreshText()
 
 int32_t engLayoutInput::UnitsBefore(int32_t index) const
 {
-    if (index >= 2 && InputIsLowSurrogate(m_input[size_t(index) - 1]) && InputIsHighSurrogate(m_input[size_t(index) - 2]))
+    if (index >= 2 && InputIsLowSurrogate(m_input[size_t(index) - 1]) &&
+        InputIsHighSurrogate(m_input[size_t(index) - 2]))
         return 2;
     return 1;
 }
@@ -195,7 +192,8 @@ void engLayoutInput::Insert(std::u16string_view units, char32_t character)
     const int32_t at = std::clamp(m_caretIndex, 0, static_cast<int32_t>(m_input.size()));
     std::u16string candidate = m_input;
     candidate.insert(size_t(at), units);
-    if (m_width != 0 && m_font && !(static_cast<float>(m_width) > static_cast<float>(m_font->GetTextWidth(candidate)) * m_scaleX))
+    if (m_width != 0 && m_font &&
+        !(static_cast<float>(m_width) > static_cast<float>(m_font->GetTextWidth(candidate)) * m_scaleX))
         return;
     m_input = std::move(candidate);
     SetCaret(at + static_cast<int32_t>(units.size()));
@@ -247,15 +245,9 @@ void engLayoutInput::OnKeyEvent(int32_t key, int32_t state)
             RefreshText();
         }
         break;
-    case kKeyEnter:
-        DropFocus();
-        break;
-    case kKeyEnd:
-        SetCaret(length);
-        break;
-    case kKeyHome:
-        SetCaret(0);
-        break;
+    case kKeyEnter: DropFocus(); break;
+    case kKeyEnd: SetCaret(length); break;
+    case kKeyHome: SetCaret(0); break;
     case kKeyLeft:
         if (index > 0)
             SetCaret(index - UnitsBefore(index));
@@ -273,8 +265,7 @@ void engLayoutInput::OnKeyEvent(int32_t key, int32_t state)
             RefreshText();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -354,13 +345,15 @@ void engLayoutInput::OnDraw()
     const float angle = m_world.GetAngle();
     const vec2f scale(m_scaleX * worldScale.x, m_scaleY * worldScale.y);
     const vec2f first(m_runs[0].x, m_runs[0].y);
-    const vec2f origin(std::floor(m_world.GetPosition().x + first.x + 0.5f), std::floor(m_world.GetPosition().y + first.y + 0.5f));
+    const vec2f origin(std::floor(m_world.GetPosition().x + first.x + 0.5f),
+                       std::floor(m_world.GetPosition().y + first.y + 0.5f));
     if (m_effectType == kEffectShadow)
     {
         ApplyDrawColor(Color4i(0, 0, 0, m_effectValue));
         const float radians = (360.0f - angle) * kInputDegreesToRadians;
         const float dx = 2 * m_scaleX, dy = 2 * m_scaleY;
-        const vec2f shadow(dx * std::cos(radians) - dy * std::sin(radians), dx * std::sin(radians) + dy * std::cos(radians));
+        const vec2f shadow(dx * std::cos(radians) - dy * std::sin(radians),
+                           dx * std::sin(radians) + dy * std::cos(radians));
         m_font->DrawText(origin + shadow, m_input, angle, scale);
     }
     ApplyDrawColor();
@@ -368,7 +361,8 @@ void engLayoutInput::OnDraw()
 
     if (!m_focused || !m_caretVisible)
         return;
-    const vec2f anchor(std::floor(m_caretPosition.x + 0.5f) + origin.x, std::floor(m_caretPosition.y + 0.5f) + origin.y);
+    const vec2f anchor(std::floor(m_caretPosition.x + 0.5f) + origin.x,
+                       std::floor(m_caretPosition.y + 0.5f) + origin.y);
     const int32_t alpha = static_cast<int32_t>(GetAlpha() * 255);
     const float lineHeight = static_cast<float>(m_font->GetHeight());
     engDraw* draw = engDraw::Instance();

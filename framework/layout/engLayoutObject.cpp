@@ -24,10 +24,7 @@ namespace
 // stack through the loader's recursion.
 constexpr int kMaxLoadDepth = 100;
 
-void Warn(const std::string& text)
-{
-    engLog::Instance()->Write(engLogMessage(engLogWarning, text));
-}
+void Warn(const std::string& text) { engLog::Instance()->Write(engLogMessage(engLogWarning, text)); }
 
 // Adds one to a decimal number written without leading zeros.
 void Increment(std::string& digits)
@@ -55,10 +52,7 @@ int32_t ModulatedComponent(int32_t component, float alpha)
 }
 } // namespace
 
-engLayoutObject::engLayoutObject() : engAbstractResource(kResourceType)
-{
-    m_bounds.SetSize(m_size);
-}
+engLayoutObject::engLayoutObject() : engAbstractResource(kResourceType) { m_bounds.SetSize(m_size); }
 
 engLayoutObject::~engLayoutObject()
 {
@@ -145,7 +139,8 @@ void engLayoutObject::UpdateTransform()
         const vec2f& lp = m_local.GetPosition();
         m_world.SetAngle(parent.GetAngle() + m_local.GetAngle());
         m_world.SetScale(vec2f(ps.x * ls.x, ps.y * ls.y));
-        m_world.SetPosition(parent.GetPosition() + parent.GetRotationMatrix().TransformPoint(vec2f(lp.x * ps.x, lp.y * ps.y)));
+        m_world.SetPosition(parent.GetPosition() +
+                            parent.GetRotationMatrix().TransformPoint(vec2f(lp.x * ps.x, lp.y * ps.y)));
     }
     m_boundsDirty = 1;
     OnTransformChanged();
@@ -222,9 +217,7 @@ bool engLayoutObject::HandleInput(int32_t kind, const vec2i& point)
             {
             case kLeftUp:
             case kRightUp:
-            case kMiddleUp:
-                OnPointerButton(kind - kLeftUp, false);
-                break;
+            case kMiddleUp: OnPointerButton(kind - kLeftUp, false); break;
             case kLeftDown:
             case kRightDown:
             case kMiddleDown:
@@ -232,11 +225,8 @@ bool engLayoutObject::HandleInput(int32_t kind, const vec2i& point)
                 result = GetFlag(kFlagConsumesPresses);
                 break;
             case kMove:
-            case kDrag:
-                OnPointerMove(point.x, point.y);
-                break;
-            default:
-                break;
+            case kDrag: OnPointerMove(point.x, point.y); break;
+            default: break;
             }
         }
     }
@@ -287,8 +277,8 @@ bool engLayoutObject::ThrowRequest(int32_t id, std::string_view var, const engRe
     if (!target)
     {
         engLog::Instance()->Write(engLogMessage(engLogDebug, "engLayoutObject::ThrowRequest() Can't find '" +
-                                                                 std::string(var) + "' object in layout '" +
-                                                                 GetName() + "'"));
+                                                                 std::string(var) + "' object in layout '" + GetName() +
+                                                                 "'"));
         return false;
     }
     target->DeliverRequest(nullptr, id, value);
@@ -494,10 +484,7 @@ vec2f engLayoutObject::RoundedChainOffset() const
     return sum;
 }
 
-int engLayoutObject::GetIndexInParent() const
-{
-    return m_parent ? m_parent->IndexOfChild(this) : 0;
-}
+int engLayoutObject::GetIndexInParent() const { return m_parent ? m_parent->IndexOfChild(this) : 0; }
 
 engLayoutObject* engLayoutObject::GetChild(int index) const
 {
@@ -621,7 +608,8 @@ void engLayoutObject::ReadAttributes(const engXmlNode& element)
             return false;
         if (!ParseNumbers(text, numbers) || numbers.size() < count || (!orMore && numbers.size() != count))
         {
-            WarnAttribute(name, text, count == 1 ? "is not a number; ignored" : "has not the numbers it needs; ignored");
+            WarnAttribute(name, text,
+                          count == 1 ? "is not a number; ignored" : "has not the numbers it needs; ignored");
             return false;
         }
         for (double n : numbers)
@@ -633,9 +621,7 @@ void engLayoutObject::ReadAttributes(const engXmlNode& element)
         return true;
     };
     auto pair = [&] { return vec2f(static_cast<float>(numbers[0]), static_cast<float>(numbers[1])); };
-    auto integer = [&](size_t i) {
-        return static_cast<int32_t>(std::clamp(numbers[i], -2147483648.0, 2147483647.0));
-    };
+    auto integer = [&](size_t i) { return static_cast<int32_t>(std::clamp(numbers[i], -2147483648.0, 2147483647.0)); };
 
     if (read("center", 2, false))
         m_local.SetPosition(pair());
@@ -716,8 +702,9 @@ void engLayoutObject::SaveXml(engXmlNode& element) const
         element.SetAttribute("name", GetName());
         if (m_saveCentre && !(m_parent && m_parent->PlacesChildren()))
             element.SetAttribute2f("center", m_local.GetPosition().x, m_local.GetPosition().y);
-        const bool sizedByChild = std::any_of(m_children.begin(), m_children.end(),
-                                              [](const std::unique_ptr<engLayoutObject>& c) { return c->SizesParent(); });
+        const bool sizedByChild =
+            std::any_of(m_children.begin(), m_children.end(),
+                        [](const std::unique_ptr<engLayoutObject>& c) { return c->SizesParent(); });
         if (m_saveSize && !sizedByChild)
             element.SetAttribute2f("size", m_size.x, m_size.y);
         element.SetAttributeFloat("angle", m_local.GetAngle());
@@ -789,10 +776,7 @@ void engLayoutObject::ApplyDrawColor(const Color4i& colour) const
     engDraw::Instance()->SetColor(modulated);
 }
 
-void engLayoutObject::GetDrawColor(Color4i& out) const
-{
-    ModulateColor(out, m_color);
-}
+void engLayoutObject::GetDrawColor(Color4i& out) const { ModulateColor(out, m_color); }
 
 void engLayoutObject::ModulateColor(Color4i& out, const Color4i& colour) const
 {
@@ -876,9 +860,7 @@ void engLayoutObject::ApplyRequest(const engRequest& request)
         if (value.ToFloat(number))
             SetAlpha(number);
         break;
-    default:
-        OnCustomRequest(request);
-        break;
+    default: OnCustomRequest(request); break;
     }
 }
 
@@ -950,14 +932,11 @@ bool engLayoutObject::ReadFileName(const engXmlNode& element, const char* attrib
 
 void engLayoutObject::WarnAttribute(const char* attribute, const char* value, const char* what) const
 {
-    Warn(std::string("engLayoutObject::LoadXml() '") + attribute + "' value '" + (value ? value : "") + "' of object '" +
-         GetName() + "' in layout '" + LayoutName() + "' " + what);
+    Warn(std::string("engLayoutObject::LoadXml() '") + attribute + "' value '" + (value ? value : "") +
+         "' of object '" + GetName() + "' in layout '" + LayoutName() + "' " + what);
 }
 
-std::string engLayoutObject::LayoutName() const
-{
-    return m_layout ? std::string(m_layout->GetName()) : std::string();
-}
+std::string engLayoutObject::LayoutName() const { return m_layout ? std::string(m_layout->GetName()) : std::string(); }
 
 bool engLayoutObject::SameText(std::string_view a, std::string_view b)
 {
@@ -976,7 +955,4 @@ bool engLayoutObject::SameText(std::string_view a, std::string_view b)
     return true;
 }
 
-vec2i engLayoutObject::CursorPosition()
-{
-    return engInput::Instance()->GetCursorPosition();
-}
+vec2i engLayoutObject::CursorPosition() { return engInput::Instance()->GetCursorPosition(); }

@@ -59,8 +59,8 @@ void engLayoutSlider::UpdateKnob()
 {
     // The dead zone and the pictures' sizes come from files: their run is taken in 64 bits.
     const int64_t run = int64_t{m_trackSize.x} - 2 * int64_t{m_deadzone} - m_knobSize.x;
-    const float x = static_cast<float>(run) * m_value +
-                    (static_cast<float>(m_knobSize.x) - m_size.x) * 0.5f + static_cast<float>(m_deadzone);
+    const float x = static_cast<float>(run) * m_value + (static_cast<float>(m_knobSize.x) - m_size.x) * 0.5f +
+                    static_cast<float>(m_deadzone);
     LocalToWorld(m_knobPosition, vec2f(x, 0.0f));
 }
 

@@ -109,7 +109,8 @@ void engLayoutSpine::LoadXml(const engXmlNode& element)
         if (!ParseNumbers(value, numbers) || numbers.size() != count ||
             !std::all_of(numbers.begin(), numbers.end(), [](double n) { return std::isfinite(n); }))
         {
-            WarnAttribute(name, value, count == 1 ? "is not a number; ignored" : "has not the numbers it needs; ignored");
+            WarnAttribute(name, value,
+                          count == 1 ? "is not a number; ignored" : "has not the numbers it needs; ignored");
             return false;
         }
         return true;

@@ -63,7 +63,10 @@ void engLayoutText::SetFont(const std::string& name)
 
 void engLayoutText::SetHorizontalAlign(int32_t value) { SetAlign(value + (m_align & kVerticalMask)); }
 
-void engLayoutText::SetVerticalAlign(int32_t value) { SetAlign((value << kVerticalShift) | (m_align & kHorizontalMask)); }
+void engLayoutText::SetVerticalAlign(int32_t value)
+{
+    SetAlign((value << kVerticalShift) | (m_align & kHorizontalMask));
+}
 
 void engLayoutText::SetAlign(int32_t packed)
 {
@@ -168,9 +171,7 @@ void engLayoutText::SetExpand(int32_t mode)
         SetFlag(kFlagResizable, true);
         Arrange();
         break;
-    default:
-        SetFlag(kFlagResizable, false);
-        break;
+    default: SetFlag(kFlagResizable, false); break;
     }
     ApplyExpand();
 }
@@ -245,9 +246,9 @@ void engLayoutText::Rebuild()
             }
             // The brackets and what stands between them leave the text. "<>" names the rest of
             // the text as its tag, and that rest stays as text.
-            const std::u16string_view body =
-                close == open + 1 ? std::u16string_view(m_work).substr(close + 1)
-                                  : std::u16string_view(m_work).substr(open + 1, close - open - 1);
+            const std::u16string_view body = close == open + 1
+                                                 ? std::u16string_view(m_work).substr(close + 1)
+                                                 : std::u16string_view(m_work).substr(open + 1, close - open - 1);
             m_piece.append(m_work, pos, open - pos);
             // The text before the tag is a run of the style in force before it.
             if (!m_piece.empty())
@@ -299,12 +300,8 @@ void engLayoutText::ApplyTag(TagKind kind, int32_t tag)
 {
     switch (kind)
     {
-    case kBreakTag:
-        BreakLine();
-        break;
-    case kOpenTag:
-        m_styleStack.push_back(engFontManager::Instance()->GetTag(tag));
-        break;
+    case kBreakTag: BreakLine(); break;
+    case kOpenTag: m_styleStack.push_back(engFontManager::Instance()->GetTag(tag)); break;
     case kCloseTag:
     {
         // The oldest matching style goes; the bottom entry is the base style, which no tag names.
@@ -317,8 +314,7 @@ void engLayoutText::ApplyTag(TagKind kind, int32_t tag)
             }
         break;
     }
-    case kNotTag:
-        break;
+    case kNotTag: break;
     }
 }
 
@@ -564,17 +560,10 @@ void engLayoutText::ApplyExpand()
     case kExpandNotify:
         Notify(kSizeEvent, engRequestParam::FromArray({engRequestParam(m_textWidth), engRequestParam(m_textHeight)}));
         break;
-    case kExpandWidth:
-        SetSize(m_textWidth, kTextMinimumBox);
-        break;
-    case kExpandHeight:
-        SetSize(kTextMinimumBox, m_textHeight);
-        break;
-    case kExpandBoth:
-        SetSize(m_textWidth, m_textHeight);
-        break;
-    default:
-        break;
+    case kExpandWidth: SetSize(m_textWidth, kTextMinimumBox); break;
+    case kExpandHeight: SetSize(kTextMinimumBox, m_textHeight); break;
+    case kExpandBoth: SetSize(m_textWidth, m_textHeight); break;
+    default: break;
     }
 }
 
@@ -631,8 +620,9 @@ void engLayoutText::OnDrawDebug()
     else if (GetHorizontalAlign() == 2)
         left = w / 2 - wrap;
     const engMatrix& world = GetWorldMatrix();
-    const vec2f corners[4] = {world.TransformPoint(vec2f(left, -h / 2)), world.TransformPoint(vec2f(left + wrap, -h / 2)),
-                              world.TransformPoint(vec2f(left + wrap, h / 2)), world.TransformPoint(vec2f(left, h / 2))};
+    const vec2f corners[4] = {
+        world.TransformPoint(vec2f(left, -h / 2)), world.TransformPoint(vec2f(left + wrap, -h / 2)),
+        world.TransformPoint(vec2f(left + wrap, h / 2)), world.TransformPoint(vec2f(left, h / 2))};
     engDraw* draw = engDraw::Instance();
     draw->SetColor(kTextDebugColour);
     for (int i = 0; i < 4; ++i)

@@ -46,15 +46,9 @@ int32_t LeadingInt(const std::string& text)
     return static_cast<int32_t>(v);
 }
 
-float LeadingFloat(const std::string& text)
-{
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
-}
+float LeadingFloat(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b)
-{
-    return EngStrCmp(a.c_str(), b, false) == 0;
-}
+bool EqualsIgnoringCase(const std::string& a, const char* b) { return EngStrCmp(a.c_str(), b, false) == 0; }
 } // namespace
 
 engRequestParam engRequestParam::FromText(std::string_view text)
@@ -144,12 +138,8 @@ bool engRequestParam::ToBool(bool& out) const
     switch (m_kind)
     {
     case kBool:
-    case kInt:
-        out = m_word != 0;
-        return true;
-    case kFloat:
-        out = GetFloat() != 0.0f;
-        return true;
+    case kInt: out = m_word != 0; return true;
+    case kFloat: out = GetFloat() != 0.0f; return true;
     case kText:
     {
         const std::string text = AsciiOf(m_text);
@@ -161,10 +151,8 @@ bool engRequestParam::ToBool(bool& out) const
             out = LeadingInt(text) > 0;
         return true;
     }
-    case kList:
-        return m_children.size() == 1 && m_children[0].ToBool(out);
-    default:
-        return false;
+    case kList: return m_children.size() == 1 && m_children[0].ToBool(out);
+    default: return false;
     }
 }
 
@@ -173,16 +161,16 @@ bool engRequestParam::ToInt(int32_t& out) const
     switch (m_kind)
     {
     case kBool:
-    case kInt:
-        out = m_word;
-        return true;
+    case kInt: out = m_word; return true;
     case kFloat:
     {
         const double rounded = std::floor(static_cast<double>(GetFloat()) + 0.5);
         if (std::isnan(rounded))
             return false;
         // Beyond the 32-bit range the nearest integer is the range's end.
-        out = rounded >= 2147483647.0 ? INT32_MAX : rounded <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(rounded);
+        out = rounded >= 2147483647.0    ? INT32_MAX
+              : rounded <= -2147483648.0 ? INT32_MIN
+                                         : static_cast<int32_t>(rounded);
         return true;
     }
     case kText:
@@ -193,10 +181,8 @@ bool engRequestParam::ToInt(int32_t& out) const
         out = LeadingInt(text);
         return true;
     }
-    case kList:
-        return m_children.size() == 1 && m_children[0].ToInt(out);
-    default:
-        return false;
+    case kList: return m_children.size() == 1 && m_children[0].ToInt(out);
+    default: return false;
     }
 }
 
@@ -205,12 +191,8 @@ bool engRequestParam::ToFloat(float& out) const
     switch (m_kind)
     {
     case kBool:
-    case kInt:
-        out = static_cast<float>(m_word);
-        return true;
-    case kFloat:
-        out = GetFloat();
-        return true;
+    case kInt: out = static_cast<float>(m_word); return true;
+    case kFloat: out = GetFloat(); return true;
     case kText:
     {
         const std::string text = AsciiOf(m_text);
@@ -219,10 +201,8 @@ bool engRequestParam::ToFloat(float& out) const
         out = LeadingFloat(text);
         return true;
     }
-    case kList:
-        return m_children.size() == 1 && m_children[0].ToFloat(out);
-    default:
-        return false;
+    case kList: return m_children.size() == 1 && m_children[0].ToFloat(out);
+    default: return false;
     }
 }
 
@@ -230,12 +210,8 @@ bool engRequestParam::ToPoint(vec2f& out) const
 {
     switch (m_kind)
     {
-    case kInt:
-        out = vec2f(static_cast<float>(m_word), static_cast<float>(m_word));
-        return true;
-    case kFloat:
-        out = vec2f(GetFloat(), GetFloat());
-        return true;
+    case kInt: out = vec2f(static_cast<float>(m_word), static_cast<float>(m_word)); return true;
+    case kFloat: out = vec2f(GetFloat(), GetFloat()); return true;
     case kText:
     {
         if (m_text.empty() || m_text[0] < u'0' || m_text[0] > u'9')
@@ -252,8 +228,7 @@ bool engRequestParam::ToPoint(vec2f& out) const
         out = vec2f(x, y);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -261,18 +236,10 @@ bool engRequestParam::ToString(std::string& out) const
 {
     switch (m_kind)
     {
-    case kBool:
-        out = m_word != 0 ? "true" : "false";
-        return true;
-    case kInt:
-        out = std::to_string(m_word);
-        return true;
-    case kFloat:
-        out = FloatToText(GetFloat());
-        return true;
-    case kText:
-        out = WideToUtf8String(m_text);
-        return true;
+    case kBool: out = m_word != 0 ? "true" : "false"; return true;
+    case kInt: out = std::to_string(m_word); return true;
+    case kFloat: out = FloatToText(GetFloat()); return true;
+    case kText: out = WideToUtf8String(m_text); return true;
     case kList:
     {
         std::string joined, part;
@@ -287,8 +254,7 @@ bool engRequestParam::ToString(std::string& out) const
         out = std::move(joined);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -320,7 +286,4 @@ bool engRequestParam::ToWString(std::u16string& out) const
     return true;
 }
 
-void SetText(engRequestParam& value, std::string_view text)
-{
-    value.SetWText(Utf8ToWideString(text));
-}
+void SetText(engRequestParam& value, std::string_view text) { value.SetWText(Utf8ToWideString(text)); }

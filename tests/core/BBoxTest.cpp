@@ -131,20 +131,20 @@ TEST(BBox, SegmentTests)
         bool expected;
     };
     const Case cases[] = {
-        {{-5, 5}, {15, 5}, true},     // straight through
-        {{2, 2}, {3, 3}, true},       // inside
-        {{-5, -5}, {-1, 20}, false},  // left of the box: rejected by extent
-        {{-5, 15}, {15, -5}, true},   // across a corner region
-        {{-5, 11}, {5, 21}, false},   // near but outside
-        {{10, -5}, {10, 15}, true},   // along the right edge
+        {{-5, 5}, {15, 5}, true},    // straight through
+        {{2, 2}, {3, 3}, true},      // inside
+        {{-5, -5}, {-1, 20}, false}, // left of the box: rejected by extent
+        {{-5, 15}, {15, -5}, true},  // across a corner region
+        {{-5, 11}, {5, 21}, false},  // near but outside
+        {{10, -5}, {10, 15}, true},  // along the right edge
     };
     for (const Case& c : cases)
         EXPECT_EQ(b.IntersectsSegment(c.p1, c.p2), c.expected) << c.p1.x << "," << c.p1.y;
 
     EXPECT_TRUE(SegmentsIntersect({0, 0}, {10, 10}, {0, 10}, {10, 0}));
-    EXPECT_TRUE(SegmentsIntersect({0, 0}, {5, 5}, {5, 5}, {10, 0}));      // ends touch
-    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {0, 1}, {10, 1}));    // parallel
-    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {2, 0}, {8, 0}));     // collinear: zero denominator
+    EXPECT_TRUE(SegmentsIntersect({0, 0}, {5, 5}, {5, 5}, {10, 0}));   // ends touch
+    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {0, 1}, {10, 1})); // parallel
+    EXPECT_FALSE(SegmentsIntersect({0, 0}, {10, 0}, {2, 0}, {8, 0}));  // collinear: zero denominator
 }
 
 TEST(BBox, CellsAroundTheOriginTruncateTowardZero)

@@ -119,21 +119,20 @@ const Field kFields[] = {
     {"beholderonblocks", "98.7", [](const Config& c) { return c.beholderonblocks == 98; }},
     {"diarymaxviewquests", "99.7", [](const Config& c) { return c.diarymaxviewquests == 99; }},
     {"predefinedroomsareaprocent", "100.25", [](const Config& c) { return c.predefinedroomsareaprocent == 100.25f; }},
-    {"shopstuffspawnintervalinrecipes", "101.7", [](const Config& c) { return c.shopstuffspawnintervalinrecipes == 101; }},
+    {"shopstuffspawnintervalinrecipes", "101.7",
+     [](const Config& c) { return c.shopstuffspawnintervalinrecipes == 101; }},
     {"questactivatedelay", "102.25", [](const Config& c) { return c.questactivatedelay == 102.25f; }},
     {"skillscrollproportion", "103.7", [](const Config& c) { return c.skillscrollproportion == 103; }},
     {"pathrecalcradius", "104.7", [](const Config& c) { return c.pathrecalcradius == 104; }},
     {"monsterscrashmaxcount", "105.7", [](const Config& c) { return c.monsterscrashmaxcount == 105; }},
     {"techtreev2baseprocent", "106.25", [](const Config& c) { return c.techtreev2baseprocent == 106.25f; }},
-    {"houseoutblocksdurabilityratio", "107.25", [](const Config& c) { return c.houseoutblocksdurabilityratio == 107.25f; }},
+    {"houseoutblocksdurabilityratio", "107.25",
+     [](const Config& c) { return c.houseoutblocksdurabilityratio == 107.25f; }},
     {"skilltaskmincount", "108.7", [](const Config& c) { return c.skilltaskmincount == 108; }},
     {"pointandclickradius", "109.7", [](const Config& c) { return c.pointandclickradius == 109; }},
 };
 
-std::string ParamXml(const std::string& body)
-{
-    return "<world>" + body + "</world>";
-}
+std::string ParamXml(const std::string& body) { return "<world>" + body + "</world>"; }
 
 Config* Parsed(const std::string& xml)
 {
@@ -186,15 +185,27 @@ TEST(Config, NamesAreLowerCasedAndMatchedExactly)
 
 TEST(Config, IntegerAndRangeForms)
 {
-    struct IntCase { const char* value; int expected; };
+    struct IntCase
+    {
+        const char* value;
+        int expected;
+    };
     for (IntCase k : {IntCase{"12.7", 12}, {"-3.9", -3}, {"abc", 0}, {"1e12", 2147483647}})
     {
         Config* c = Parsed(ParamXml(Param("blocksize", k.value)));
         EXPECT_EQ(c->blocksize, k.expected) << k.value;
     }
-    struct RangeCase { const char* value; vec2i expected; };
-    for (RangeCase k : {RangeCase{"3-7", {3, 7}}, {"5", {5, 5}}, {"2.5-3.5", {3, 4}}, {"-5", {5, 5}},
-                        {"1-2-3", {0, 0}}, {"x-2", {0, 2}}})
+    struct RangeCase
+    {
+        const char* value;
+        vec2i expected;
+    };
+    for (RangeCase k : {RangeCase{"3-7", {3, 7}},
+                        {"5", {5, 5}},
+                        {"2.5-3.5", {3, 4}},
+                        {"-5", {5, 5}},
+                        {"1-2-3", {0, 0}},
+                        {"x-2", {0, 2}}})
     {
         Config* c = Parsed(ParamXml(Param("raindownfall", k.value)));
         EXPECT_EQ(c->raindownfall, k.expected) << k.value;

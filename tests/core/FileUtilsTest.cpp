@@ -1,6 +1,6 @@
 // Byte forms of the save-stream primitives, old-version reads, record framing and path joins.
-#include "core/Color3i.h"
 #include "core/FileUtils.h"
+#include "core/Color3i.h"
 #include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
 #include "tests/support/CoreLogCapture.h"
@@ -40,15 +40,23 @@ TEST(FileUtilsWrite, ExactBytesOfEachPrimitive)
     } cases[] = {
         {"int", [](IByteStream& s) { return FileUtils::WriteInt(s, 0x01020304); }, {4, 3, 2, 1}},
         {"negative int", [](IByteStream& s) { return FileUtils::WriteInt(s, -2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
-        {"int64", [](IByteStream& s) { return FileUtils::WriteInt64(s, 0x0102030405060708LL); }, {8, 7, 6, 5, 4, 3, 2, 1}},
-        {"int32 as 64", [](IByteStream& s) { return FileUtils::WriteInt32As64(s, -1); }, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"int64",
+         [](IByteStream& s) { return FileUtils::WriteInt64(s, 0x0102030405060708LL); },
+         {8, 7, 6, 5, 4, 3, 2, 1}},
+        {"int32 as 64",
+         [](IByteStream& s) { return FileUtils::WriteInt32As64(s, -1); },
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
         {"colour", [](IByteStream& s) { return FileUtils::WriteColor(s, 1, 2, 3); }, {3, 2, 1, 255}},
         {"empty string", [](IByteStream& s) { return FileUtils::WriteString(s, ""); }, {1, 0, 0, 0, 0}},
         {"string", [](IByteStream& s) { return FileUtils::WriteString(s, "ab"); }, {3, 0, 0, 0, 'a', 'b', 0}},
         {"empty wide string", [](IByteStream& s) { return FileUtils::WriteWString(s, u""); }, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {"wide string", [](IByteStream& s) { return FileUtils::WriteWString(s, u"A\u0416"); },
+        {"wide string",
+         [](IByteStream& s) { return FileUtils::WriteWString(s, u"A\u0416"); },
          {3, 0, 0, 0, 'A', 0, 0, 0, 0x16, 0x04, 0, 0, 0, 0, 0, 0}},
-        {"string array", [](IByteStream& s) { return FileUtils::WriteStringArray(s, {String("x"), String("")}); },
+        {"string array",
+         [](IByteStream& s) {
+             return FileUtils::WriteStringArray(s, {String("x"), String("")});
+         },
          {2, 0, 0, 0, 2, 0, 0, 0, 'x', 0, 1, 0, 0, 0, 0}},
         {"raw8", [](IByteStream& s) { return FileUtils::WriteRaw8(s, 0xAB); }, {0xAB}},
         {"raw32", [](IByteStream& s) { return FileUtils::WriteRaw32(s, 0xA1B2C3D4u); }, {0xD4, 0xC3, 0xB2, 0xA1}},
@@ -97,7 +105,8 @@ TEST(FileUtilsWrite, TypedValueOfEveryTag)
         back.text = "old";
         EXPECT_TRUE(FileUtils::ReadVariant(s, back)) << c.value.type;
         EXPECT_EQ(back.type, c.value.type);
-        if (c.value.type == SimpleVariant::UInt32 || c.value.type == SimpleVariant::UInt || c.value.type == SimpleVariant::UInt64)
+        if (c.value.type == SimpleVariant::UInt32 || c.value.type == SimpleVariant::UInt ||
+            c.value.type == SimpleVariant::UInt64)
             EXPECT_EQ(back.AsUInt64(99), c.value.type == SimpleVariant::UInt32 ? 99u : 0u) << "only the tag comes back";
         else if (c.value.type == SimpleVariant::String)
             EXPECT_EQ(back.text, "hi");
@@ -250,7 +259,7 @@ TEST(FileUtilsVersions, WideStringUnitWidth)
         int version;
         bool sixteenBit;
     } cases[] = {{100, true}, {198, true}, {199, false}, {200, false}, {229, false},
-                 {230, true}, {240, true}, {259, true}, {260, false}, {SaveVersion::kCurrent, false}};
+                 {230, true}, {240, true}, {259, true},  {260, false}, {SaveVersion::kCurrent, false}};
     for (const Case& c : cases)
     {
         LoadVersionScope scope(c.version);
@@ -302,8 +311,8 @@ TEST(FileUtilsVersions, ColourForm)
     {
         int version;
         bool fourWordForm;
-    } cases[] = {{1, true}, {197, true}, {198, false}, {229, false}, {230, true},
-                 {259, true}, {260, false}, {SaveVersion::kCurrent, false}};
+    } cases[] = {{1, true},   {197, true}, {198, false}, {229, false},
+                 {230, true}, {259, true}, {260, false}, {SaveVersion::kCurrent, false}};
     for (const Case& c : cases)
     {
         LoadVersionScope scope(c.version);

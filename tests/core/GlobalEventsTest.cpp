@@ -1,7 +1,7 @@
 // Argument-pack callbacks, typed delegates and the global event registry.
+#include "core/GlobalEvents.h"
 #include "core/Container.h"
 #include "core/Delegate.h"
-#include "core/GlobalEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,10 @@ struct Listener
     int Twice(int v) { return 2 * v; }
     int Thrice(int v) { return 3 * v; }
 
-    void Listen(const char* event) { AddGlobalEventListener(event, {new Container<Listener, void()>(this, &Listener::OnEvent), this}); }
+    void Listen(const char* event)
+    {
+        AddGlobalEventListener(event, {new Container<Listener, void()>(this, &Listener::OnEvent), this});
+    }
 
     std::string m_name;
 };

@@ -1,6 +1,6 @@
 // Lazy query ranges: every kind, their laziness and the empty-range exception.
-#include "core/HashString.h"
 #include "core/Linq.h"
+#include "core/HashString.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ TEST(Linq, GroupByYieldsGroupsInKeyOrderKeepingSourceOrderInside)
 {
     using P = std::pair<char, int>;
     std::vector<P> items{{'b', 1}, {'a', 2}, {'b', 3}};
-    auto groups = Linq::From(items).GroupBy([](const P& p) { return p.first; }, [](const P& p) { return p.second; }).ToVector();
+    auto groups =
+        Linq::From(items).GroupBy([](const P& p) { return p.first; }, [](const P& p) { return p.second; }).ToVector();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].first, 'a');
     EXPECT_EQ(groups[0].second, std::vector<int>({2}));

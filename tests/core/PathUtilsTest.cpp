@@ -1,6 +1,6 @@
 // Wide path helpers: normalising, joining, taking apart and relating paths.
-#include "core/CoreServices.h"
 #include "core/PathUtils.h"
+#include "core/CoreServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@ TEST(PathUtils, Normalize)
     {
         const char16_t* in;
         const char16_t* out;
-    } cases[] = {{u"C:\\games\\data\\", u"C:/games/data"}, {u"/", u""}, {u"//\\", u""}, {u"C:/", u"C:"},
-                 {u"a//b/", u"a//b"}, {u"", u""}};
+    } cases[] = {{u"C:\\games\\data\\", u"C:/games/data"},
+                 {u"/", u""},
+                 {u"//\\", u""},
+                 {u"C:/", u"C:"},
+                 {u"a//b/", u"a//b"},
+                 {u"", u""}};
     for (const Case& c : cases)
     {
         WString p(c.in);
@@ -104,22 +108,19 @@ TEST(PathUtils, Utf8Conversions)
 
 TEST(PathUtils, RelativeInside)
 {
-    struct Case { const char* path; bool inside; };
+    struct Case
+    {
+        const char* path;
+        bool inside;
+    };
     const Case cases[] = {
-        {"speed.xml", true},
-        {"monsters/rat.xml", true},
-        {"a\\b.xml", true},
-        {"..x/y", true},     // a name that only begins with two dots
-        {"x../y", true},
-        {"", false},
-        {"/etc/passwd", false},
-        {"\\share\\x", false},
-        {"c:/x", false},
-        {"C:x", false},
-        {"..", false},
-        {"../x", false},
-        {"a/../../x", false},
-        {"a\\..\\x", false},
+        {"speed.xml", true},    {"monsters/rat.xml", true},
+        {"a\\b.xml", true},     {"..x/y", true}, // a name that only begins with two dots
+        {"x../y", true},        {"", false},
+        {"/etc/passwd", false}, {"\\share\\x", false},
+        {"c:/x", false},        {"C:x", false},
+        {"..", false},          {"../x", false},
+        {"a/../../x", false},   {"a\\..\\x", false},
         {"a/..", false},
     };
     for (const Case& c : cases)

@@ -131,10 +131,9 @@ TEST(Properties, ValuesAgainstABase)
         float expected;
     };
     const Case cases[] = {
-        {"speed=50%", 200, 100},  {"speed=x2", 200, 400},   {"speed=300", 200, 300},
-        {"speed=2.5", 200, 2.5f}, {"speed=50%", 0, 0},      {"speed=x2", 0, 0},
-        {"speed=-20%", 50, -10},  {"speed=hit", 200, 10},   {"speed=1|2|3", 200, 10},
-        {"speed", 200, 10},
+        {"speed=50%", 200, 100},  {"speed=x2", 200, 400}, {"speed=300", 200, 300}, {"speed=2.5", 200, 2.5f},
+        {"speed=50%", 0, 0},      {"speed=x2", 0, 0},     {"speed=-20%", 50, -10}, {"speed=hit", 200, 10},
+        {"speed=1|2|3", 200, 10}, {"speed", 200, 10},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Parsed(c.text).GetFloat(Prop_speed, c.base, 10), c.expected) << c.text;

@@ -1,26 +1,32 @@
 // Property keywords and target-kind names: lookups both ways, letter case, gaps and misses.
-#include "core/Properties.h"
 #include "core/PropertyNames.h"
+#include "core/Properties.h"
 #include "core/TargetKindTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iterator>
-#include <string>
 #include <set>
+#include <string>
 
 TEST(PropertyNames, SampleOfKeywordsAndNumbers)
 {
     // Written out independently of the table, including the neighbours of both gaps and both ends.
     const std::pair<const char*, int> samples[] = {
-        {"speed", 1},          {"attack", 2},          {"table", 7},           {"creature", 19},
-        {"healt", 22},         {"door", 28},           {"switch", 30},         {"buildonp", 55},
-        {"align", 63},         {"ladder", 67},         {"frostling_camp", 73}, {"removable", 75},
-        {"props", 78},         {"collide", 83},        {"magic_item", 100},    {"ice", 116},
-        {"narrow", 190},       {"crash_time", 192},    {"param9", 201},        {"break", 217},
-        {"skill", 233},        {"biome1_crystal", 299}, {"dskin", 334},        {"fire_chance", 433},
-        {"exclude", 434},      {"exclude_by_name", 435},
+        {"speed", 1},           {"attack", 2},
+        {"table", 7},           {"creature", 19},
+        {"healt", 22},          {"door", 28},
+        {"switch", 30},         {"buildonp", 55},
+        {"align", 63},          {"ladder", 67},
+        {"frostling_camp", 73}, {"removable", 75},
+        {"props", 78},          {"collide", 83},
+        {"magic_item", 100},    {"ice", 116},
+        {"narrow", 190},        {"crash_time", 192},
+        {"param9", 201},        {"break", 217},
+        {"skill", 233},         {"biome1_crystal", 299},
+        {"dskin", 334},         {"fire_chance", 433},
+        {"exclude", 434},       {"exclude_by_name", 435},
     };
     for (const auto& [name, number] : samples)
     {
@@ -55,8 +61,7 @@ TEST(PropertyNames, EveryNumberHasOneDistinctKeywordExceptTheGaps)
 TEST(PropertyNames, LetterCaseIgnoredSpacesNot)
 {
     const std::pair<const char*, int> cases[] = {
-        {"speed", 1}, {"SPEED", 1}, {"Speed", 1}, {" speed", 0}, {"speed ", 0},
-        {"healt", 22}, {"health", 0}, {"", 0},
+        {"speed", 1}, {"SPEED", 1}, {"Speed", 1}, {" speed", 0}, {"speed ", 0}, {"healt", 22}, {"health", 0}, {"", 0},
     };
     for (const auto& [name, number] : cases)
         EXPECT_EQ(Properties::ParseNames(HashString(name)), number) << '"' << name << '"';
@@ -91,7 +96,8 @@ TEST(PropertyNamesDeathTest, MissesFromOutsideDataAreBounded)
             for (int i = 0; i < 3 * static_cast<int>(PropertyNames::kMaxRememberedMisses); ++i)
             {
                 const std::string name = "unknown_name_" + std::to_string(i);
-                ok = ok && Properties::ParseNames(HashString(name)) == 0 && Properties::InitTypeNames(String(name)) == 0;
+                ok =
+                    ok && Properties::ParseNames(HashString(name)) == 0 && Properties::InitTypeNames(String(name)) == 0;
             }
             ok = ok && PropertyNames::NameSlotCount() <= kPropertyNameCount + PropertyNames::kMaxRememberedMisses;
             ok = ok && PropertyNames::TargetKindSlotCount() <=
@@ -108,12 +114,30 @@ TEST(PropertyNamesDeathTest, MissesFromOutsideDataAreBounded)
 TEST(PropertyNames, TargetKinds)
 {
     const std::pair<const char*, int> cases[] = {
-        {"building", 0x1000}, {"monster", 0x8000},     {"zombie", 0x8C03},          {"Zombie", 0x8C03},
-        {"skeleton", 0x8C0A}, {"slug", 0x0C09},        {"goblin", 0x8C0C},          {"mite", 0x8C0B},
-        {"beholder", 0x8C0E}, {"spider", 0x8C0F},      {"black_fluffy", 0x8C02},    {"animal", 0x4000},
-        {"creature", 0x0400}, {"worker", 0x0001},      {"friend", 0x0029},          {"all", 0xFC00},
-        {"arrow_tower", 0x101B}, {"vampire_guard", 0x8C1A}, {"tesla_tower", 0x1019}, {"scorpion", 0x8C18},
-        {"larva", 0x8C17},    {"workers_enemies", 0x0800}, {"base_creature", 0x0C3F}, {"hatch", 0},
+        {"building", 0x1000},
+        {"monster", 0x8000},
+        {"zombie", 0x8C03},
+        {"Zombie", 0x8C03},
+        {"skeleton", 0x8C0A},
+        {"slug", 0x0C09},
+        {"goblin", 0x8C0C},
+        {"mite", 0x8C0B},
+        {"beholder", 0x8C0E},
+        {"spider", 0x8C0F},
+        {"black_fluffy", 0x8C02},
+        {"animal", 0x4000},
+        {"creature", 0x0400},
+        {"worker", 0x0001},
+        {"friend", 0x0029},
+        {"all", 0xFC00},
+        {"arrow_tower", 0x101B},
+        {"vampire_guard", 0x8C1A},
+        {"tesla_tower", 0x1019},
+        {"scorpion", 0x8C18},
+        {"larva", 0x8C17},
+        {"workers_enemies", 0x0800},
+        {"base_creature", 0x0C3F},
+        {"hatch", 0},
         {" all", 0},
     };
     for (const auto& [name, code] : cases)

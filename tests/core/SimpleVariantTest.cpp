@@ -1,6 +1,6 @@
 // Tagged values: readers with their defaults, the text form, comparisons, packed and saved forms.
-#include "core/FileUtils.h"
 #include "core/SimpleVariant.h"
+#include "core/FileUtils.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ struct Ops
     bool eq, lt, le, gt, ge;
     bool operator==(const Ops&) const = default;
 };
-Ops Compare(const SimpleVariant& a, const SimpleVariant& b) { return {a == b, a < b, a <= b, a > b, a >= b}; }
+Ops Compare(const SimpleVariant& a, const SimpleVariant& b) { return {a == b, a<b, a <= b, a> b, a >= b}; }
 constexpr Ops kEqual{true, false, true, false, true};
 constexpr Ops kLess{false, true, true, false, false};
 constexpr Ops kGreater{false, false, false, true, true};

@@ -1,6 +1,6 @@
 // Placeholder filling, number texts, durations and wide formatting.
-#include "core/CoreServices.h"
 #include "core/TextFormat.h"
+#include "core/CoreServices.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,14 @@ TEST(TextFormat, NumberTexts)
         int32_t value;
         int radix;
         const char* text;
-    } cases[] = {{0, 10, "0"},     {-42, 10, "-42"},        {255, 16, "ff"},          {-1, 16, "ffffffff"},
-                 {-1, 2, "11111111111111111111111111111111"}, {35, 36, "z"}, {5, 1, ""}, {5, 37, ""},
+    } cases[] = {{0, 10, "0"},
+                 {-42, 10, "-42"},
+                 {255, 16, "ff"},
+                 {-1, 16, "ffffffff"},
+                 {-1, 2, "11111111111111111111111111111111"},
+                 {35, 36, "z"},
+                 {5, 1, ""},
+                 {5, 37, ""},
                  {INT32_MIN, 10, "-2147483648"}};
     for (const Case& c : cases)
     {
@@ -79,7 +85,7 @@ TEST(TextFormat, Thousands)
     {
         int32_t value;
         const char* text;
-    } cases[] = {{999, "999"}, {1000, "1k"}, {1099, "1k"}, {1100, "1.1k"}, {1500, "1.5k"},
+    } cases[] = {{999, "999"},     {1000, "1k"},   {1099, "1k"},     {1100, "1.1k"}, {1500, "1.5k"},
                  {12345, "12.3k"}, {1999, "1.9k"}, {-5000, "-5000"}, {0, "0"}};
     for (const Case& c : cases)
         EXPECT_EQ(FormatThousands(c.value), c.text) << c.value;
@@ -103,8 +109,8 @@ TEST(TextFormat, Durations)
     {
         int32_t seconds;
         const char16_t* text;
-    } cases[] = {{0, u"00s"}, {7, u"07s"}, {125, u"02m 05s"}, {3600, u"01h 00m "}, {3725, u"01h 02m "},
-                 {36000, u"10h 00m "}};
+    } cases[] = {{0, u"00s"},         {7, u"07s"},         {125, u"02m 05s"},
+                 {3600, u"01h 00m "}, {3725, u"01h 02m "}, {36000, u"10h 00m "}};
     for (const Case& c : cases)
         EXPECT_EQ(TimeString(c.seconds), c.text) << c.seconds;
 
@@ -120,7 +126,10 @@ TEST(TextFormat, FormatWide)
 {
     // "%s" takes wide text, "%hs" narrow text, as every caller passes them.
     EXPECT_EQ(FormatWide(u"%d-%s", 12, u"ab"), u"12-ab");
-    EXPECT_EQ(FormatWide(u"%s/%hs", u"\u00fcber", "\xc3\xbc" "ber"), u"\u00fcber/\u00fcber");
+    EXPECT_EQ(FormatWide(u"%s/%hs", u"\u00fcber",
+                         "\xc3\xbc"
+                         "ber"),
+              u"\u00fcber/\u00fcber");
     EXPECT_EQ(FormatWide(u"%05.1f", 2.25), u"002.2");
     std::u16string big(5000, u'x');
     EXPECT_EQ(FormatWide(u"%s", big.c_str()), u"") << "longer than 4095 characters";

@@ -1,6 +1,6 @@
 // The proportional pick over (value, weight) pairs.
-#include "core/Random.h"
 #include "core/WeightedPick.h"
+#include "core/Random.h"
 
 #include <gtest/gtest.h>
 

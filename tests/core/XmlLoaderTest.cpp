@@ -1,6 +1,6 @@
 // The XML overlay and the creature definitions: merge modes, matching, "from" inheritance.
-#include "core/IXmlDataSource.h"
 #include "core/XmlLoader.h"
+#include "core/IXmlDataSource.h"
 #include "core/XmlOverlay.h"
 #include "core/XmlParam.h"
 #include "tests/support/MemoryXmlDataSource.h"
@@ -54,10 +54,16 @@ protected:
 
 TEST(XmlOverlay, ModesAndMatching)
 {
-    struct Case { const char* target; const char* source; const char* expected; };
+    struct Case
+    {
+        const char* target;
+        const char* source;
+        const char* expected;
+    };
     const Case cases[] = {
         // Named children replace the first same-tag, same-name element and go to the end.
-        {"<r><a name=\"x\" v=\"1\"/><b/></r>", "<r><a name=\"x\" v=\"2\"/></r>", "<r><b /><a name=\"x\" v=\"2\" /></r>"},
+        {"<r><a name=\"x\" v=\"1\"/><b/></r>", "<r><a name=\"x\" v=\"2\"/></r>",
+         "<r><b /><a name=\"x\" v=\"2\" /></r>"},
         // An element without attributes merges into its match in place.
         {"<r><p><s v=\"1\"/><t v=\"1\"/></p><q/></r>", "<r><p><s v=\"2\"/></p></r>",
          "<r><p><t v=\"1\" /><s v=\"2\" /></p><q /></r>"},
@@ -67,7 +73,8 @@ TEST(XmlOverlay, ModesAndMatching)
         // No match: appended.
         {"<r><a/></r>", "<r><z v=\"1\"/></r>", "<r><a /><z v=\"1\" /></r>"},
         // An explicit mode: partial keeps the match's attributes, replace drops them.
-        {"<r><a k=\"1\"><c/></a></r>", "<r><a merge=\"partial\" k=\"2\"><d/></a></r>", "<r><a k=\"1\"><c /><d /></a></r>"},
+        {"<r><a k=\"1\"><c/></a></r>", "<r><a merge=\"partial\" k=\"2\"><d/></a></r>",
+         "<r><a k=\"1\"><c /><d /></a></r>"},
         {"<r><a><c/></a></r>", "<r><a merge=\"replace\"><d/></a></r>", "<r><a merge=\"replace\"><d /></a></r>"},
         // Source stamps alone still count as "no attributes".
         {"<r><a><c/></a></r>", "<r><a pak=\"m\" dlc=\"1\"><d/></a></r>", "<r><a><c /><d /></a></r>"},
@@ -83,7 +90,8 @@ TEST(XmlOverlay, StampAndAppendAll)
     EXPECT_EQ(Overlaid("<r><a name=\"x\"/></r>", "<r><a name=\"x\"/></r>", "", true),
               "<r><a name=\"x\" /><a name=\"x\" /></r>");
     // A named match that the cursor rests on is removed safely.
-    EXPECT_EQ(Overlaid("<r><a v=\"1\"/><a name=\"n\"/><a v=\"3\"/></r>", "<r><a w=\"1\"/><a name=\"n\" w=\"2\"/><a w=\"3\"/></r>"),
+    EXPECT_EQ(Overlaid("<r><a v=\"1\"/><a name=\"n\"/><a v=\"3\"/></r>",
+                       "<r><a w=\"1\"/><a name=\"n\" w=\"2\"/><a w=\"3\"/></r>"),
               "<r><a w=\"1\" /><a name=\"n\" w=\"2\" /><a w=\"3\" /></r>");
 }
 
@@ -101,16 +109,19 @@ TEST_F(XmlLoaderTest, IndexAndDuplicates)
     EXPECT_EQ(Def(l, "dragon"), "null");
     EXPECT_EQ(l->creatureIndex.size(), before + 1);
     int count = 0;
-    for (TiXmlElement* e = l->creatures.RootElement()->FirstChildElement("creature"); e; e = e->NextSiblingElement("creature"))
+    for (TiXmlElement* e = l->creatures.RootElement()->FirstChildElement("creature"); e;
+         e = e->NextSiblingElement("creature"))
         ++count;
     EXPECT_EQ(count, 2);
 }
 
 TEST_F(XmlLoaderTest, InheritanceChainInBothOrders)
 {
-    const std::string a = R"(<creature name="A" class="Base"><params><hp value="10"/><speed value="1"/><armor value="5"/></params></creature>)";
+    const std::string a =
+        R"(<creature name="A" class="Base"><params><hp value="10"/><speed value="1"/><armor value="5"/></params></creature>)";
     const std::string b = R"(<creature name="B" from="A" class="Mid"><params><hp value="20"/></params></creature>)";
-    const std::string c = R"(<creature name="C" from="B"><params><speed value="3"/></params><skin name="s" f="c.png"/></creature>)";
+    const std::string c =
+        R"(<creature name="C" from="B"><params><speed value="3"/></params><skin name="s" f="c.png"/></creature>)";
 
     XmlLoader* l = Load(a + b + c);
     EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" class=\"Base\"><params><speed value=\"1\" /><armor value=\"5\" />"
@@ -129,8 +140,9 @@ TEST_F(XmlLoaderTest, InheritanceChainInBothOrders)
 
 TEST_F(XmlLoaderTest, CirclesAndMissingParents)
 {
-    XmlLoader* l = Load(R"(<creature name="A" from="B"><x v="a"/></creature><creature name="B" from="A"><y v="b"/></creature>)"
-                        R"(<creature name="Lone" from="Nobody" class="K"><z v="1"/></creature>)");
+    XmlLoader* l =
+        Load(R"(<creature name="A" from="B"><x v="a"/></creature><creature name="B" from="A"><y v="b"/></creature>)"
+             R"(<creature name="Lone" from="Nobody" class="K"><z v="1"/></creature>)");
     EXPECT_EQ(Def(l, "A"), "<creature name=\"A\" from=\"A\"><y v=\"b\" /><x v=\"a\" /></creature>");
     EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" from=\"A\"><x v=\"a\" /><y v=\"b\" /></creature>");
     EXPECT_EQ(Def(l, "Lone"), "<creature name=\"Lone\"><z v=\"1\" /></creature>");
@@ -147,10 +159,12 @@ TEST_F(XmlLoaderTest, NothingLoadedKeepsAnEmptyIndex)
 TEST_F(XmlLoaderTest, RedefinedNamesResolveOnce)
 {
     // Two inheriting definitions of one name: the later one is resolved once against its parent.
-    XmlLoader* l = Load(R"(<creature name="A" class="K"><p v="1"/></creature>)"
-                        R"(<creature name="B" from="A"><q v="1"/></creature><creature name="B" from="A"><q v="2"/></creature>)");
+    XmlLoader* l =
+        Load(R"(<creature name="A" class="K"><p v="1"/></creature>)"
+             R"(<creature name="B" from="A"><q v="1"/></creature><creature name="B" from="A"><q v="2"/></creature>)");
     EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" class=\"K\"><p v=\"1\" /><q v=\"2\" /></creature>");
     // A later definition without "from" stays as written.
-    l = Load(R"(<creature name="A" class="K"/><creature name="B" from="A"/><creature name="B" class="Own"><r/></creature>)");
+    l = Load(
+        R"(<creature name="A" class="K"/><creature name="B" from="A"/><creature name="B" class="Own"><r/></creature>)");
     EXPECT_EQ(Def(l, "B"), "<creature name=\"B\" class=\"Own\"><r /></creature>");
 }

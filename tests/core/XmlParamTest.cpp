@@ -1,7 +1,7 @@
 // XML attribute syntax: booleans, numbers, percentages, ranges, vectors, lists, parameter paths
 // and the name-indexed text map.
-#include "core/ParamMap.h"
 #include "core/XmlParam.h"
+#include "core/ParamMap.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -31,9 +31,19 @@ struct Doc
 
 TEST(XmlParam, Booleans)
 {
-    struct Case { const char* text; bool expected; };
-    for (Case c : {Case{"true", true}, {"TRUE", true}, {"True", true}, {"1", false}, {"yes", false},
-                   {"true ", false}, {"", false}, {"false", false}})
+    struct Case
+    {
+        const char* text;
+        bool expected;
+    };
+    for (Case c : {Case{"true", true},
+                   {"TRUE", true},
+                   {"True", true},
+                   {"1", false},
+                   {"yes", false},
+                   {"true ", false},
+                   {"", false},
+                   {"false", false}})
     {
         OneAttr x(c.text);
         EXPECT_EQ(XmlParam::GetBool(x.Node(), "a", !c.expected), c.expected) << '"' << c.text << '"';
@@ -45,9 +55,20 @@ TEST(XmlParam, Booleans)
 
 TEST(XmlParam, NumbersReadTheLeadingNumberAndZeroForText)
 {
-    struct Case { const char* text; int i; float f; };
-    for (Case c : {Case{"12", 12, 12.0f}, {"-7", -7, -7.0f}, {"  42", 42, 42.0f}, {"3.75", 3, 3.75f},
-                   {"8px", 8, 8.0f}, {"abc", 0, 0.0f}, {"", 0, 0.0f}, {"99999999999", 2147483647, 1e11f}})
+    struct Case
+    {
+        const char* text;
+        int i;
+        float f;
+    };
+    for (Case c : {Case{"12", 12, 12.0f},
+                   {"-7", -7, -7.0f},
+                   {"  42", 42, 42.0f},
+                   {"3.75", 3, 3.75f},
+                   {"8px", 8, 8.0f},
+                   {"abc", 0, 0.0f},
+                   {"", 0, 0.0f},
+                   {"99999999999", 2147483647, 1e11f}})
     {
         OneAttr x(c.text);
         EXPECT_EQ(XmlParam::GetInt(x.Node(), "a", 5), c.i) << c.text;
@@ -60,7 +81,11 @@ TEST(XmlParam, NumbersReadTheLeadingNumberAndZeroForText)
 
 TEST(XmlParam, Percentages)
 {
-    struct Case { const char* text; float expected; };
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
     for (Case c : {Case{"25%", 25.0f}, {"25", 100.0f}, {"%", 0.0f}, {"", 100.0f}, {"12.5%x", 12.5f}})
     {
         OneAttr x(c.text);
@@ -72,11 +97,22 @@ TEST(XmlParam, Percentages)
 
 TEST(XmlParam, RangesAndVectors)
 {
-    struct Case { const char* text; vec2f range; vec2f xy; };
+    struct Case
+    {
+        const char* text;
+        vec2f range;
+        vec2f xy;
+    };
     const vec2f def(9, 9);
-    for (Case c : {Case{"2-6", {2, 6}, {2, 2}}, {"4", {4, 4}, {4, 4}}, {"1-2-3", {0, 0}, {1, 1}},
-                   {"", {0, 0}, {0, 0}}, {"-5", {5, 5}, {-5, -5}}, {"3,4", {3, 3}, {3, 4}},
-                   {"7", {7, 7}, {7, 7}}, {"1,2,3", {1, 1}, {1, 2}}, {"2.5-3.5", {2.5f, 3.5f}, {2.5f, 2.5f}}})
+    for (Case c : {Case{"2-6", {2, 6}, {2, 2}},
+                   {"4", {4, 4}, {4, 4}},
+                   {"1-2-3", {0, 0}, {1, 1}},
+                   {"", {0, 0}, {0, 0}},
+                   {"-5", {5, 5}, {-5, -5}},
+                   {"3,4", {3, 3}, {3, 4}},
+                   {"7", {7, 7}, {7, 7}},
+                   {"1,2,3", {1, 1}, {1, 2}},
+                   {"2.5-3.5", {2.5f, 3.5f}, {2.5f, 2.5f}}})
     {
         OneAttr x(c.text);
         EXPECT_EQ(XmlParam::GetVec2f(x.Node(), "a", def), c.range) << c.text;

@@ -137,7 +137,8 @@ TEST(XmlText, InternalDtdSubsetIsSkippedAndKept)
                                 "  <?pi ]> ?>\n"
                                 "  <!ELEMENT world (param*)>\n"
                                 "]";
-    const std::string text = "<?xml version=\"1.0\"?>\n<" + doctype + ">\n<world>\n<param name=\"daytime\" value=\"600\"/>\n</world>\n";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<" + doctype + ">\n<world>\n<param name=\"daytime\" value=\"600\"/>\n</world>\n";
     TiXmlDocument document;
     std::string error;
     ASSERT_TRUE(XmlText::Parse(document, text, error)) << error;
@@ -182,8 +183,8 @@ TEST(XmlText, TextEndingInsideAUtf8SequenceIsNotReadPastItsTerminators)
     // read, parses without a fault.
     for (const char* tail : {"\xC3", "\xE2", "\xE2\x82", "\xF0", "\xF0\x9F\x98", "\xEF", "\xEF\xBB"})
     {
-        for (const char* head : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"", "<a b=\"", "<a>", "<a",
-                                 "<a><!--", "<a><![CDATA[", "<a>&", ""})
+        for (const char* head : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"", "<a b=\"", "<a>", "<a", "<a><!--",
+                                 "<a><![CDATA[", "<a>&", ""})
         {
             for (TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8})
             {

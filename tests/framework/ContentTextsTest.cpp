@@ -42,6 +42,7 @@ TEST_F(ContentTextsTest, EveryKeyTheGameAsksForHasAText)
 {
     engLocal local;
     local.LoadAll();
+    // clang-format off
     const char* const kKeys[] = {
         "RateTitle", "RateText", "RateNo", "RateOk", "RateLater",
         "NoMana", "NoMagic", "NoMagicPyramide", "TooFar", "MaxImps", "NormalModeEnabled", "SiegeModeEnabled",
@@ -51,6 +52,7 @@ TEST_F(ContentTextsTest, EveryKeyTheGameAsksForHasAText)
         "NoToCutTool", "AlreadyToCut", "NoFishTackle", "NoFarmSpace", "NotYet", "SpeechNoBattleSkill",
         "mess_save_corrupt", "mess_recipe_new", "TimeString",
     };
+    // clang-format on
     for (const char* key : kKeys)
     {
         bool found = false;

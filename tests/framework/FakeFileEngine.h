@@ -63,7 +63,8 @@ public:
         ++reads;
         if (!f || itemSize < 1 || itemCount < 1)
             return 0;
-        return static_cast<uint32_t>(std::fread(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(itemCount), f));
+        return static_cast<uint32_t>(
+            std::fread(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(itemCount), f));
     }
     uint32_t WriteFile(int handle, const void* buffer, int itemSize, int itemCount) override
     {
@@ -75,9 +76,11 @@ public:
         {
             int allowed = failWritesAfter < itemCount ? failWritesAfter : itemCount;
             failWritesAfter -= allowed;
-            return static_cast<uint32_t>(std::fwrite(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(allowed), f));
+            return static_cast<uint32_t>(
+                std::fwrite(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(allowed), f));
         }
-        return static_cast<uint32_t>(std::fwrite(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(itemCount), f));
+        return static_cast<uint32_t>(
+            std::fwrite(buffer, static_cast<size_t>(itemSize), static_cast<size_t>(itemCount), f));
     }
     bool IsEndOfFile(int handle) override
     {
@@ -218,9 +221,9 @@ public:
     // What the tests look at or steer.
     int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, replaces = 0, searches = 0, searchCloses = 0;
     bool failReplaces = false; // ReplaceFile refuses, as for a file it cannot put in place
-    int failWritesAfter = -1; // items that may still be written; -1 no limit
-    bool failCloses = false;  // closes report that the file could not be finished
-    bool listDots = false;    // a listing that reports "." and ".." among the folders
+    int failWritesAfter = -1;  // items that may still be written; -1 no limit
+    bool failCloses = false;   // closes report that the file could not be finished
+    bool listDots = false;     // a listing that reports "." and ".." among the folders
     std::u16string lastPack;
     std::set<std::string> failCopyTo; // destination file names whose copy fails
     std::map<int, std::u16string> texts;

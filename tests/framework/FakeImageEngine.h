@@ -142,7 +142,10 @@ public:
         *r = color[0], *g = color[1], *b = color[2], *a = color[3];
     }
     void SetMaterial(int material) override { Record("SetMaterial", {float(material)}); }
-    void SetClipRect(int x, int y, int w, int h) override { Record("SetClipRect", {float(x), float(y), float(w), float(h)}); }
+    void SetClipRect(int x, int y, int w, int h) override
+    {
+        Record("SetClipRect", {float(x), float(y), float(w), float(h)});
+    }
     void GetVideoMode(int* width, int* height, int* windowed) override
     {
         if (width)
@@ -154,7 +157,10 @@ public:
     }
 
     void DrawLine(float x1, float y1, float x2, float y2) override { Record("DrawLine", {x1, y1, x2, y2}); }
-    void DrawImage(int image, float x, float y, int flip) override { Record("DrawImage", {float(image), x, y, float(flip)}); }
+    void DrawImage(int image, float x, float y, int flip) override
+    {
+        Record("DrawImage", {float(image), x, y, float(flip)});
+    }
     void DrawImageRect(int image, float x, float y, int sx, int sy, int sw, int sh, int flip) override
     {
         Record("DrawImageRect", {float(image), x, y, float(sx), float(sy), float(sw), float(sh), float(flip)});

@@ -20,7 +20,8 @@ public:
     {
         auto files = std::make_shared<Tarnex::FileSystem>();
         files->SetProvider(std::make_shared<Tarnex::POSIXFileProvider>(m_log, true));
-        m_ops = std::make_unique<Tarnex::EngineFileOps>(files, nullptr, std::make_shared<Tarnex::ResourceDB>(m_log), m_log);
+        m_ops =
+            std::make_unique<Tarnex::EngineFileOps>(files, nullptr, std::make_shared<Tarnex::ResourceDB>(m_log), m_log);
     }
 
     int OpenFile(const char16_t* path, int mode) override { return m_ops->OpenFile(path, mode); }
@@ -42,7 +43,10 @@ public:
     {
         return m_ops->ReplaceFile(temp, path, backup);
     }
-    const char16_t* FindFileFirst(const char16_t* pattern, int kind) override { return m_ops->FindFileFirst(pattern, kind); }
+    const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
+    {
+        return m_ops->FindFileFirst(pattern, kind);
+    }
     const char16_t* FindFileNext() override { return m_ops->FindFileNext(); }
     void FindFileClose() override { m_ops->FindFileClose(); }
     bool IsFileExist(const char16_t* path) override { return m_ops->IsFileExist(path); }

@@ -1,11 +1,11 @@
 // Framework folder and file operations on the real Linux engine: what they change is what the
 // engine reports at once, whatever the letter case; packs stay as they are; and files another
 // program adds are found within a frame.
+#include "Tarnex/portable/Portable.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 #include "tests/framework/LinuxEngineFixture.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <algorithm>
 #include <cstdlib>

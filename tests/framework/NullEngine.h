@@ -52,7 +52,10 @@ public:
     uint32_t* GetImageDataPixels(int id) override { return {}; }
     void UnlockImageDataPixels(int id) override {}
     bool GetImageDataSize(int id, int* width, int* height) override { return {}; }
-    bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override { return {}; }
+    bool CopyImageDataRect(int dst, int src, int srcX, int srcY, int dstX, int dstY, int dstW, int dstH) override
+    {
+        return {};
+    }
     bool CopyImageData(int dst, int src, int srcX, int srcY) override { return {}; }
     bool SaveImageData(int, const char16_t*) override { return false; }
     int CreateImage(int imageDataId, int flags) override { return {}; }
@@ -73,10 +76,19 @@ public:
     void DrawLineColored(float x1, float y1, uint32_t argb1, float x2, float y2, uint32_t argb2) override {}
     void DrawImage(int image, float x, float y, int flip) override {}
     void DrawImageRect(int image, float x, float y, int srcX, int srcY, int srcW, int srcH, int flip) override {}
-    void DrawImageEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int flip) override {}
+    void DrawImageEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY,
+                     int flip) override
+    {
+    }
     void DrawImageRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int flip) override {}
-    void DrawImageRectEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX, float originY, int srcX, int srcY, int srcW, int srcH, int flip) override {}
-    void DrawImageRectRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int srcX, int srcY, int srcW, int srcH, int flip) override {}
+    void DrawImageRectEx(int image, float x, float y, float angle, float scaleX, float scaleY, float originX,
+                         float originY, int srcX, int srcY, int srcW, int srcH, int flip) override
+    {
+    }
+    void DrawImageRectRotated(int image, float x, float y, float angle, float scaleX, float scaleY, int srcX, int srcY,
+                              int srcW, int srcH, int flip) override
+    {
+    }
     void SetClipRect(int x, int y, int w, int h) override {}
     void SetMaterial(int material) override {}
     int GetMaterial() override { return {}; }
@@ -92,10 +104,19 @@ public:
     void DrawQuad(const float* xs, const float* ys) override {}
     void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) override {}
     void DrawTriangleColored(const float* xs, const float* ys, const uint32_t* colors) override {}
-    void DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors) override {}
+    void DrawTriangleTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs,
+                                     const uint32_t* colors) override
+    {
+    }
     void DrawQuadColored(const float* xs, const float* ys, const uint32_t* colors) override {}
-    void DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs, const uint32_t* colors) override {}
-    void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices, uint16_t indexCount) override {}
+    void DrawQuadTexturedColored(const float* xs, const float* ys, int image, const float* us, const float* vs,
+                                 const uint32_t* colors) override
+    {
+    }
+    void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices,
+                          uint16_t indexCount) override
+    {
+    }
     int GetMaxTextureSize(int* width, int* height) override { return {}; }
     void DebugOutput(const char16_t* text) override {}
     void Reserved87() override {}

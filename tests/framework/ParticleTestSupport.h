@@ -14,11 +14,11 @@ struct SystemText
 {
     std::string texture = "dot.png";
     std::string attributes; // extra attributes of the element, each with its leading blank
-    float life = 10; // 2 × life steps at a "Life" of 100 %
+    float life = 10;        // 2 × life steps at a "Life" of 100 %
     float number = 0;
     float size = 50;
     float velocity = 0;
-    std::string children; // extra child elements (Colors, ParticleAngle, RefPoint, SizeX ...)
+    std::string children;    // extra child elements (Colors, ParticleAngle, RefPoint, SizeX ...)
     bool sizeChannel = true; // false when children give SizeX and SizeY instead
 
     std::string Text() const
@@ -51,15 +51,14 @@ struct EffectText
 
     std::string Text() const
     {
-        std::map<std::string, float> c = {{"Life", 100},     {"Number", 100},      {"Size", 100},
-                                          {"Velocity", 100}, {"Weight", 100},      {"Spin", 100},
-                                          {"MotionRand", 100}, {"Zoom", 100},       {"Visibility", 100},
-                                          {"TintStrength", 0}, {"EmissionAngle", 0}, {"EmissionRange", 0},
-                                          {"Angle", 0},      {"X", 50},            {"Y", 50}};
+        std::map<std::string, float> c = {
+            {"Life", 100},        {"Number", 100},      {"Size", 100}, {"Velocity", 100},   {"Weight", 100},
+            {"Spin", 100},        {"MotionRand", 100},  {"Zoom", 100}, {"Visibility", 100}, {"TintStrength", 0},
+            {"EmissionAngle", 0}, {"EmissionRange", 0}, {"Angle", 0},  {"X", 50},           {"Y", 50}};
         for (const auto& [k, v] : channels)
             c[k] = v;
-        std::string s = "<Effect" + (name.empty() ? std::string() : " Name=\"" + name + "\"") +
-                        " LifeTime=\"" + std::to_string(lifeTime) + "\" FramesToPreload=\"" + std::to_string(preload) +
+        std::string s = "<Effect" + (name.empty() ? std::string() : " Name=\"" + name + "\"") + " LifeTime=\"" +
+                        std::to_string(lifeTime) + "\" FramesToPreload=\"" + std::to_string(preload) +
                         "\"><Shape Type=\"" + shape + "\" In=\"" + std::to_string(in) + "\" Out=\"" +
                         std::to_string(out) + "\" EmitAtPoints=\"" + std::to_string(atPoints) + "\" Points=\"" +
                         std::to_string(points) + "\" PointsBy=\"" + std::to_string(pointsBy) + "\"/>";

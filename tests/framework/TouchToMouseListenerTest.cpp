@@ -2,8 +2,8 @@
 // steps and lifting fingers.
 #include "framework/TouchToMouseListener.h"
 
-#include "tests/framework/FakeAppEngine.h"
 #include "framework/engBaseObject.h"
+#include "tests/framework/FakeAppEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -253,8 +253,9 @@ TEST_F(AnimationLoadTest, StripsWrapIntoRowsAndTakeTheirFrameTime)
         std::unique_ptr<engSprite> sprite(engAnimation::Load(u"anim/walk", m));
         auto* animation = dynamic_cast<engAnimation*>(sprite.get());
         ASSERT_NE(animation, nullptr);
-        EXPECT_EQ(Rects(*animation), (std::vector<engRecti>{{0, 0, 100, 50}, {100, 0, 100, 50}, {0, 50, 100, 50},
-                                                            {100, 50, 100, 50}, {0, 100, 100, 50}}));
+        EXPECT_EQ(Rects(*animation),
+                  (std::vector<engRecti>{
+                      {0, 0, 100, 50}, {100, 0, 100, 50}, {0, 50, 100, 50}, {100, 50, 100, 50}, {0, 100, 100, 50}}));
         EXPECT_FLOAT_EQ(animation->GetFrameDuration(4), 1.0f / 30.0f);
         EXPECT_FALSE(animation->IsPlaying());
         EXPECT_EQ(animation->GetLoops(), -1);
@@ -283,8 +284,9 @@ TEST_F(AnimationLoadTest, FramesBeyondThePictureAreLaidOutAndDrawNothing)
     std::unique_ptr<engSprite> sprite(engAnimation::Load(u"s", &manager));
     auto* animation = dynamic_cast<engAnimation*>(sprite.get());
     ASSERT_NE(animation, nullptr);
-    EXPECT_EQ(Rects(*animation), (std::vector<engRecti>{{0, 0, 32, 32}, {32, 0, 32, 32}, {0, 32, 32, 32},
-                                                        {32, 32, 32, 32}, {0, 64, 32, 32}}));
+    EXPECT_EQ(
+        Rects(*animation),
+        (std::vector<engRecti>{{0, 0, 32, 32}, {32, 0, 32, 32}, {0, 32, 32, 32}, {32, 32, 32, 32}, {0, 64, 32, 32}}));
     engine.calls.clear();
     EXPECT_TRUE(animation->GetFrame(1)->Draw(5.0f, 6.0f, 0));
     EXPECT_FALSE(animation->GetFrame(2)->Draw(5.0f, 6.0f, 0));

@@ -133,8 +133,9 @@ TEST_F(DrawTest, NineSlicePiecesInOrder)
     const int image = Image(30, 30);
     engNineSlice slice{0, 1, 5, 5, 20, 20, 5, 5};
     const Piece topLeft{-50, -30, 5, 5, 0, 0, 5, 5}, top{-45, -30, 90, 5, 5, 0, 20, 5},
-        topRight{45, -30, 5, 5, 25, 0, 5, 5}, left{-50, -25, 5, 50, 0, 5, 5, 20}, centre{-45, -25, 90, 50, 5, 5, 20, 20},
-        right{45, -25, 5, 50, 25, 5, 5, 20}, bottomLeft{-50, 25, 5, 5, 0, 25, 5, 5}, bottom{-45, 25, 90, 5, 5, 25, 20, 5},
+        topRight{45, -30, 5, 5, 25, 0, 5, 5}, left{-50, -25, 5, 50, 0, 5, 5, 20},
+        centre{-45, -25, 90, 50, 5, 5, 20, 20}, right{45, -25, 5, 50, 25, 5, 5, 20},
+        bottomLeft{-50, 25, 5, 5, 0, 25, 5, 5}, bottom{-45, 25, 90, 5, 5, 25, 20, 5},
         bottomRight{45, 25, 5, 5, 25, 25, 5, 5};
     struct Case
     {
@@ -238,7 +239,8 @@ TEST_F(DrawTest, SpritesDrawWithTheirTintAndTransform)
     sprite.flip = 1;
     sprite.Draw();
     const std::string h = std::to_string(image->GetHandle());
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetColor 10 20 30 40", "DrawImageEx " + h + " 100 50 90 2 3 1 2 1"}));
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"SetColor 10 20 30 40", "DrawImageEx " + h + " 100 50 90 2 3 1 2 1"}));
 
     // The quad is the picture around the origin, placed by the sprite's matrix.
     engQuad quad;

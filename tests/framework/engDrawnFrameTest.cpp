@@ -5,13 +5,13 @@
 #include "framework/engDraw.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
-#include "framework/layout/engLayoutText.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePack.h"
 #include "framework/engMatrix.h"
 #include "framework/engSprite.h"
+#include "framework/layout/engLayoutText.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
 #include "tools/picturegen/AllPictures.h"
@@ -22,15 +22,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <tuple>
 
 namespace
 {
-using Tarnex::Color;
 using pixeltest::PixelAt;
+using Tarnex::Color;
 
 class DrawnFrameTest : public HeadlessFrameFixture
 {
@@ -81,7 +81,8 @@ TEST_F(DrawnFrameTest, NineSliceCornersMatchTheSourcePicture)
     {
         int frameX, frameY, sourceX, sourceY;
     };
-    for (const Corner& c : {Corner{30, 20, 0, 0}, Corner{124, 20, 18, 0}, Corner{30, 94, 0, 18}, Corner{124, 94, 18, 18}})
+    for (const Corner& c :
+         {Corner{30, 20, 0, 0}, Corner{124, 20, 18, 0}, Corner{30, 94, 0, 18}, Corner{124, 94, 18, 18}})
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x)
             {
@@ -259,8 +260,7 @@ protected:
                         const int alpha = page.GetPixel({g.x + sx, g.y + sy}).a;
                         matched = pixeltest::Near(seen, Color(uint8_t(alpha), uint8_t(alpha), uint8_t(alpha)), 6);
                     }
-                EXPECT_TRUE(matched) << "glyph " << g.code << " pixel (" << x << ", " << y << ") shows "
-                                     << int(seen.r);
+                EXPECT_TRUE(matched) << "glyph " << g.code << " pixel (" << x << ", " << y << ") shows " << int(seen.r);
                 inked += page.GetPixel({g.x + x, g.y + y}).a > 128;
             }
         return inked;
@@ -288,9 +288,8 @@ TEST_F(PackedFontsTest, TextShowsTheGlyphsOfTheFontsPicture)
         system->DrawText(vec2f(20, 10), std::u16string_view(word), 0.0f, vec2f(1, 1));
         numbers->DrawText(vec2f(20, 50), std::u16string_view(digits), 0.0f, vec2f(1, 1));
     });
-    for (const auto& [font, text, pen, pageName] :
-         {std::tuple{system, word, vec2i(20, 10), "fonts/font_000.png"},
-          std::tuple{numbers, digits, vec2i(20, 50), "fonts/font_001.png"}})
+    for (const auto& [font, text, pen, pageName] : {std::tuple{system, word, vec2i(20, 10), "fonts/font_000.png"},
+                                                    std::tuple{numbers, digits, vec2i(20, 50), "fonts/font_001.png"}})
     {
         engImageData page(pageName);
         ASSERT_TRUE(page.IsLoaded()) << pageName;

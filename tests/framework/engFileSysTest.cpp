@@ -1,16 +1,16 @@
 // File-system helpers: copy and move safety, saves that replace files and their backups,
 // searches, folders; date and time; base objects.
+#include "framework/engFileSys.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
 #include "framework/engColoredItem.h"
 #include "framework/engCoreServices.h"
 #include "framework/engDateTime.h"
 #include "framework/engFile.h"
-#include "framework/engFileSys.h"
 #include "framework/engNamedItem.h"
 #include "framework/engString.h"
 #include "framework/engTextConv.h"
-#include "Tarnex/portable/Portable.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
 
@@ -80,7 +80,8 @@ TEST_F(FileSysTest, SavesReplaceTheFileOnlyWhenEverythingWasWritten)
         Result expected;
     };
     const Case cases[] = {
-        {"the writer gives up", Path("slot.sav"), [](engFile&) { return false; }, -1, false, false, Result::kNotWritten},
+        {"the writer gives up", Path("slot.sav"), [](engFile&) { return false; }, -1, false, false,
+         Result::kNotWritten},
         {"a write fails", Path("slot.sav"), text("third"), 2, false, false, Result::kNotWritten},
         {"the close fails", Path("slot.sav"), text("third"), -1, true, false, Result::kNotWritten},
         {"the replace fails", Path("slot.sav"), text("third"), -1, false, true, Result::kNotReplaced},

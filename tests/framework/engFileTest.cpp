@@ -1,8 +1,8 @@
 // The file object: modes, whole-file memory reads, seeks, failures, and the save-stream
 // primitives over a real file.
+#include "framework/engFile.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
-#include "framework/engFile.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"

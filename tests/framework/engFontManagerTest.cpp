@@ -1,7 +1,7 @@
 // The font catalogue: the font list, the default font, lookups by description, styles, reloads and
 // the colour tags.
-#include "framework/engFont.h"
 #include "framework/engFontManager.h"
+#include "framework/engFont.h"
 #include "framework/engFontRef.h"
 #include "tests/framework/ImageTestSupport.h"
 
@@ -19,7 +19,8 @@ protected:
     {
         const std::string name = "fonts/font_" + number;
         work.Dir().Write(name + ".fnt", "<font Description=\"" + description + "\" spaceWidth=\"" +
-                                            std::to_string(spaceWidth) + "\"><char code=\"65\" w=\"8\" h=\"12\" advx=\"9\" /></font>");
+                                            std::to_string(spaceWidth) +
+                                            "\"><char code=\"65\" w=\"8\" h=\"12\" advx=\"9\" /></font>");
         const std::u16string picture(name.begin(), name.end());
         engine.AddPicture(picture, 32, 32);
         engine.existing.insert(picture + u".png");

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 // Three glyphs on a 64 × 32 picture: A (10 wide, drawn 1 left of and 2 below the pen), V and B
@@ -92,14 +91,14 @@ TEST_F(FontTest, AdvancesKerningAndSpecialCodes)
         int32_t width;
     };
     const Case cases[] = {
-        {u"A", 10 - 1},                          // the last glyph ends at its right edge: w - dx
-        {u"AV", -3 + 9 + 1 + (8 + 1)},           // kerning + advx + charDx, then V's w - dx
-        {u"A ", (9 + 1) + 5},                    // a trailing space: spaceWidth without kerning
-        {u" A", (5 - 2) + 9},                    // a space takes its kerning with the next
-        {u"AWA", (9 + 1) + 0 + 9},               // no glyph: no space
-        {u"\x13", 2},                            // half a space, rounded down
-        {u"\n\r\uFEFF", 0},                      // line breaks and the byte-order mark
-        {u"\u3000", 30},                         // the ideographic space
+        {u"A", 10 - 1},                // the last glyph ends at its right edge: w - dx
+        {u"AV", -3 + 9 + 1 + (8 + 1)}, // kerning + advx + charDx, then V's w - dx
+        {u"A ", (9 + 1) + 5},          // a trailing space: spaceWidth without kerning
+        {u" A", (5 - 2) + 9},          // a space takes its kerning with the next
+        {u"AWA", (9 + 1) + 0 + 9},     // no glyph: no space
+        {u"\x13", 2},                  // half a space, rounded down
+        {u"\n\r\uFEFF", 0},            // line breaks and the byte-order mark
+        {u"\u3000", 30},               // the ideographic space
         {u"", 0},
     };
     for (const Case& c : cases)
@@ -147,7 +146,8 @@ TEST_F(FontTest, DamagedFilesAreLoggedAndRefused)
         {"width", R"(<font><char code="65" w="300" h="1" /></font>)", u"glyph 0 has a value out of range"},
         {"place", R"(<font><char code="65" /><char code="66" x="-1" /></font>)", u"glyph 1 has a value out of range"},
         {"advance", R"(<font><char code="65" advx="256" /></font>)", u"glyph 0 has a value out of range"},
-        {"pair", R"(<font><kerning c1="65" c2="65536" offset="1" /></font>)", u"kerning pair 0 names a character out of range"},
+        {"pair", R"(<font><kerning c1="65" c2="65536" offset="1" /></font>)",
+         u"kerning pair 0 names a character out of range"},
         {"text", "this is no font", u"not a font description"},
     };
     for (const Case& c : cases)
@@ -272,7 +272,7 @@ TEST_F(FontTest, GlyphsAreHeldInsideTheRealPicture)
     f.BuildTextQuads(vec2i(0, 0), std::u16string_view(u"ABC"), &quads);
     const int handle = f.GetImage()->GetHandle();
     EXPECT_EQ(quads, (std::vector<engQuad>{engQuad(0, 0, 10, 16, handle, 54 / 64.0f, 0, 1, 16 / 32.0f),
-                                            engQuad(10, 0, 6, 12, handle, 58 / 64.0f, 20 / 32.0f, 1, 1)}));
+                                           engQuad(10, 0, 6, 12, handle, 58 / 64.0f, 20 / 32.0f, 1, 1)}));
     EXPECT_EQ(f.GetTextWidth(std::u16string_view(u"ABC")), 30) << "measuring is not changed";
 }
 

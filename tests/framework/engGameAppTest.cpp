@@ -2,9 +2,9 @@
 // fixed-rate step, the frame order, event dispatch and the run from setup to shutdown.
 #include "framework/NativeLogListener.h"
 #include "framework/engAppListeners.h"
+#include "framework/engCallMethodTimer.h"
 #include "framework/engInput.h"
 #include "framework/engTimerManager.h"
-#include "framework/engCallMethodTimer.h"
 #include "tests/framework/AppTestSupport.h"
 
 #include <algorithm>
@@ -142,15 +142,21 @@ TEST_F(AppTest, CommandLineOptions)
          }},
         {u"prog -video:D3D11",
          [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 2); }},
-        {u"prog -video:d3d9", [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 1); }},
-        {u"prog -video:d3d12", [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 3); }},
-        {u"prog -video:ogl", [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 5); }},
-        {u"prog -video:Vulkan", [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 7); }},
+        {u"prog -video:d3d9",
+         [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 1); }},
+        {u"prog -video:d3d12",
+         [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 3); }},
+        {u"prog -video:ogl",
+         [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 5); }},
+        {u"prog -video:Vulkan",
+         [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints[ENG_GRAPHICS_API], 7); }},
         {u"prog -video:metal -video",
          [](FakeAppEngine& e, RecordingApp&, LogCollector&) { EXPECT_EQ(e.ints.count(ENG_GRAPHICS_API), 0u); }},
         {u"prog -mobile -mobile", [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 2); }},
-        {u"prog -mobile -mobile:PHONE", [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 1); }},
-        {u"prog -mobile:phone -mobile", [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 1); }},
+        {u"prog -mobile -mobile:PHONE",
+         [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 1); }},
+        {u"prog -mobile:phone -mobile",
+         [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 1); }},
         {u"prog -mobile:tablet", [](FakeAppEngine&, RecordingApp& a, LogCollector&) { EXPECT_EQ(a.GetDevice(), 2); }},
         {u"prog -connect:lobby +connect_lobby 42",
          [](FakeAppEngine&, RecordingApp& a, LogCollector&) {
@@ -274,8 +280,8 @@ TEST_F(AppTest, FrameOrderUpdateStepsServicesThenEvents)
     RecordingApp app;
     app.Setup();
     FrameProbe probe{&app};
-    engTimerManager::Instance()->StartTimer(new engCallMethodTimer<FrameProbe>("frame order probe", &probe, &FrameProbe::OnTimer),
-                                            0.01f, 1, true);
+    engTimerManager::Instance()->StartTimer(
+        new engCallMethodTimer<FrameProbe>("frame order probe", &probe, &FrameProbe::OnTimer), 0.01f, 1, true);
     Post(Event(kEventPointer, {kPointerWheel, 0, 3}));
     Post(Event(kEventKey, {65, 97, kKeyDown}));
     engine.frameTime = 1.0f / 60.0f;
@@ -309,10 +315,14 @@ TEST_F(AppTest, EventDispatch)
         {"engine ready", Event(kEventWindow, {kWindowEngineInitialised}), {"OnEngineReady"}},
         {"lifecycle notice", Event(kEventWindow, {kWindowWillEnterBackground}), {}},
         {"pointer", Event(kEventPointer, {kPointerLeftDown, 10, 20}), {"OnTouch 4 10 20"}},
-        {"key down with character", Event(kEventKey, {65, 65, kKeyDown | kKeyShift}), {"OnKey 65 down", "OnTextInput 65"}},
+        {"key down with character",
+         Event(kEventKey, {65, 65, kKeyDown | kKeyShift}),
+         {"OnKey 65 down", "OnTextInput 65"}},
         {"typed text", Event(kEventKey, {0, 0x263A, kKeyDown}), {"OnTextInput 9786"}},
         {"key up", Event(kEventKey, {65, 0, 0}), {"OnKey 65 up"}},
-        {"Ctrl+Shift+F3 toggles nothing", Event(kEventKey, {114, 0, kKeyDown | kKeyCtrl | kKeyShift}), {"OnKey 114 down"}},
+        {"Ctrl+Shift+F3 toggles nothing",
+         Event(kEventKey, {114, 0, kKeyDown | kKeyCtrl | kKeyShift}),
+         {"OnKey 114 down"}},
         {"touch", Event(kEventTouch, {kTouchMoved, 3, 40, 50}), {"OnMultiTouch 1 3 40 50"}},
         {"pad connected", Event(kEventGamepad, {kGamepadConnected, 1}), {"OnGamepadConnected 1 1"}},
         {"pad disconnected", Event(kEventGamepad, {kGamepadDisconnected, 1}), {"OnGamepadConnected 1 0"}},
@@ -406,7 +416,8 @@ TEST_F(AppTest, EngineLogLinesAreForcedIntoTheLog)
     engine.queue.PostLog(3, u"device lost");
     app.DispatchEvents();
     ASSERT_GE(heard.lines.size(), 2u);
-    EXPECT_EQ(heard.lines[heard.lines.size() - 2], (std::pair<int32_t, std::u16string>{engLogDebug, u"    texture cache ready"}));
+    EXPECT_EQ(heard.lines[heard.lines.size() - 2],
+              (std::pair<int32_t, std::u16string>{engLogDebug, u"    texture cache ready"}));
     EXPECT_EQ(heard.lines.back(), (std::pair<int32_t, std::u16string>{engLogError, u"device lost"}));
     EXPECT_TRUE(app.calls.empty());
 }
@@ -551,9 +562,11 @@ TEST_F(AppTest, ProblemsOfTheStartAreAlsoToldOnTheTerminal)
     }
     const std::string terminal = testing::internal::GetCapturedStderr();
     EXPECT_EQ(terminal, "Test App: Pack 'missing.pak' of the command line (-pak) was not found\n"
-                        "Test App: Pack '" + dir / "present.pak" + "' of the command line (-pak) could not be mounted\n"
-                        "Test App: Invalid use of console command '-lang' need param\n"
-                        "Test App: [IO] a reason of the engine's start\n");
+                        "Test App: Pack '" +
+                            dir / "present.pak" +
+                            "' of the command line (-pak) could not be mounted\n"
+                            "Test App: Invalid use of console command '-lang' need param\n"
+                            "Test App: [IO] a reason of the engine's start\n");
     EXPECT_TRUE(heard.Heard(u"Pack 'missing.pak' of the command line (-pak) was not found"));
     EXPECT_TRUE(heard.Heard(u"an error while running"));
 }
@@ -571,7 +584,8 @@ TEST_F(AppTest, AnApplicationThatCannotStartOpensNoWindow)
     testing::internal::CaptureStderr();
     NoStart app;
     EXPECT_FALSE(app.Run());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Test App: nothing to run\nTest App: The application cannot start\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Test App: nothing to run\nTest App: The application cannot start\n");
     EXPECT_EQ(engine.inits, 0);
     EXPECT_EQ(engine.runs, 0);
     std::ifstream in(dir / "TestApp.log");

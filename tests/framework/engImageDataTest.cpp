@@ -18,10 +18,7 @@ protected:
 
 const Color4i kRed(255, 0, 0, 255), kBlue(0, 0, 255, 255), kClear(0, 0, 0, 0);
 
-engRasterizer::Corner At(float x, float y, Color4i colour = kRed, vec2f uv = {})
-{
-    return {{x, y}, uv, colour};
-}
+engRasterizer::Corner At(float x, float y, Color4i colour = kRed, vec2f uv = {}) { return {{x, y}, uv, colour}; }
 
 // The pixels of the picture as a text of rows, '#' where the pixel is the colour, '.' elsewhere.
 std::string Mask(engImageData& picture, const Color4i& colour)

@@ -1,7 +1,7 @@
 // Image packs from their XML and text descriptions.
+#include "framework/engImagePack.h"
 #include "framework/engImage.h"
 #include "framework/engImageManager.h"
-#include "framework/engImagePack.h"
 #include "framework/engImagePart.h"
 #include "tests/framework/ImageTestSupport.h"
 
@@ -93,7 +93,8 @@ TEST_F(ImagePackTest, DescriptionsThatGiveNoPack)
         {"picture outside the data folders", R"(<pack image="../secret"><f rect="0|0|1|1"/></pack>)", "",
          "Image pack 'p' refused: its picture is not a relative path inside the data folders"},
         {"too many frames", "", "1 1 5000", "Image pack 'p' refused: more frames than a picture may hold"},
-        {"a strip past the pixel range", "", "1000000000 1 3", "Image pack 'p' refused: more frames than a picture may hold"},
+        {"a strip past the pixel range", "", "1000000000 1 3",
+         "Image pack 'p' refused: more frames than a picture may hold"},
     };
     for (const Case& c : cases)
     {

@@ -1,7 +1,7 @@
 // Images and the image manager: where a picture is looked for, creation in the engine, release
 // through the manager, image data, and the engine call each drawing form makes.
-#include "framework/engDataPath.h"
 #include "framework/engImage.h"
+#include "framework/engDataPath.h"
 #include "framework/engImageManager.h"
 #include "framework/engImagePart.h"
 #include "framework/engLog.h"
@@ -168,7 +168,9 @@ TEST_F(ImageTest, ImageDataImagesHoldOneReference)
         EXPECT_TRUE(image.Precache());
         EXPECT_EQ(image.GetSize(), vec2i(8, 4));
         image.UpdateFromImageData();
-        EXPECT_EQ(engine.Calls("UpdateImage"), std::vector<std::string>{"UpdateImage " + std::to_string(image.GetHandle()) + " " + std::to_string(data)});
+        EXPECT_EQ(
+            engine.Calls("UpdateImage"),
+            std::vector<std::string>{"UpdateImage " + std::to_string(image.GetHandle()) + " " + std::to_string(data)});
 
         // The same handle again does nothing; another replaces the first.
         image.SetImageData(data);
@@ -208,23 +210,39 @@ TEST_F(ImageTest, EachDrawingFormMakesOneEngineCall)
         {[&] { return image->Draw(vec2f(1.5f, 2), 1); }, "DrawImage " + h + " 1.5 2 1"},
         {[&] { return image->Draw(vec2i(3, 4), 2); }, "DrawImage " + h + " 3 4 2"},
         {[&] { return image->DrawRotated(vec2f(5, 6), 45, 0); }, "DrawImageRotated " + h + " 5 6 45 1 1 0"},
-        {[&] { return image->DrawScaled(vec2f(5, 6), 45, {2, 3}, 0); }, "DrawImageRotated " + h + " 5 6 45 2 3 0"},
-        {[&] { return image->DrawEx(vec2f(5, 6), 45, {2, 3}, {4, -4}, 3); }, "DrawImageEx " + h + " 5 6 45 2 3 4 -4 3"},
+        {[&] {
+             return image->DrawScaled(vec2f(5, 6), 45, {2, 3}, 0);
+         },
+         "DrawImageRotated " + h + " 5 6 45 2 3 0"},
+        {[&] {
+             return image->DrawEx(vec2f(5, 6), 45, {2, 3}, {4, -4}, 3);
+         },
+         "DrawImageEx " + h + " 5 6 45 2 3 4 -4 3"},
         {[&] { return image->DrawRect(vec2i(9, 9), rect, 0); }, "DrawImageRect " + h + " 9 9 1 2 3 4 0"},
         {[&] { return image->DrawRect(vec2f(9.5f, 9), rect, 1); }, "DrawImageRect " + h + " 9.5 9 1 2 3 4 1"},
-        {[&] { return image->DrawRectRotated(vec2f(1, 1), 90, rect, 0); }, "DrawImageRectRotated " + h + " 1 1 90 1 1 1 2 3 4 0"},
-        {[&] { return image->DrawRectScaled(vec2f(1, 1), 90, {2, 2}, rect, 0); },
+        {[&] { return image->DrawRectRotated(vec2f(1, 1), 90, rect, 0); },
+         "DrawImageRectRotated " + h + " 1 1 90 1 1 1 2 3 4 0"},
+        {[&] {
+             return image->DrawRectScaled(vec2f(1, 1), 90, {2, 2}, rect, 0);
+         },
          "DrawImageRectRotated " + h + " 1 1 90 2 2 1 2 3 4 0"},
-        {[&] { return image->DrawRectEx(vec2f(1, 1), 90, {2, 2}, {3, 3}, rect, 2); },
+        {[&] {
+             return image->DrawRectEx(vec2f(1, 1), 90, {2, 2}, {3, 3}, rect, 2);
+         },
          "DrawImageRectEx " + h + " 1 1 90 2 2 3 3 1 2 3 4 2"},
         {[&] { return image->DrawTransform(transform, 0); }, "DrawImageRotated " + h + " 7 8 30 2 3 0"},
         // A part draws its rectangle in every form but the transform and the rectangle forms.
         {[&] { return part->Draw(vec2f(1, 2), 0); }, "DrawImageRect " + p + " 1 2 16 8 10 6 0"},
         {[&] { return part->Draw(3, 4, 1); }, "DrawImageRect " + p + " 3 4 16 8 10 6 1"},
-        {[&] { return part->DrawRotated(vec2f(1, 2), 10, 0); }, "DrawImageRectRotated " + p + " 1 2 10 1 1 16 8 10 6 0"},
-        {[&] { return part->DrawScaled(vec2f(1, 2), 10, {2, 2}, 0); },
+        {[&] { return part->DrawRotated(vec2f(1, 2), 10, 0); },
+         "DrawImageRectRotated " + p + " 1 2 10 1 1 16 8 10 6 0"},
+        {[&] {
+             return part->DrawScaled(vec2f(1, 2), 10, {2, 2}, 0);
+         },
          "DrawImageRectRotated " + p + " 1 2 10 2 2 16 8 10 6 0"},
-        {[&] { return part->DrawEx(vec2f(1, 2), 10, {2, 2}, {1, 1}, 0); },
+        {[&] {
+             return part->DrawEx(vec2f(1, 2), 10, {2, 2}, {1, 1}, 0);
+         },
          "DrawImageRectEx " + p + " 1 2 10 2 2 1 1 16 8 10 6 0"},
         {[&] { return part->DrawTransform(transform, 0); }, "DrawImageRotated " + p + " 7 8 30 2 3 0"},
         {[&] { return part->DrawRect(vec2i(0, 0), rect, 0); }, "DrawImageRect " + p + " 0 0 1 2 3 4 0"},

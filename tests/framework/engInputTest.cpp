@@ -13,7 +13,10 @@ namespace
 {
 struct Recorder : engInput::Listener
 {
-    void OnKey(int32_t key, int32_t down) override { calls.push_back("key " + std::to_string(key) + " " + std::to_string(down)); }
+    void OnKey(int32_t key, int32_t down) override
+    {
+        calls.push_back("key " + std::to_string(key) + " " + std::to_string(down));
+    }
     void OnMouse(int32_t code, int32_t x, int32_t y) override
     {
         calls.push_back("mouse " + std::to_string(code) + " " + std::to_string(x) + " " + std::to_string(y));
@@ -33,7 +36,8 @@ struct Recorder : engInput::Listener
     }
     void OnFifthEvent(float a, float b, float c) override
     {
-        calls.push_back("fifth " + std::to_string(int(a)) + " " + std::to_string(int(b)) + " " + std::to_string(int(c)));
+        calls.push_back("fifth " + std::to_string(int(a)) + " " + std::to_string(int(b)) + " " +
+                        std::to_string(int(c)));
     }
     std::vector<std::string> calls;
 };
@@ -46,9 +50,10 @@ TEST(Input, MouseButtonsCursorAndWheel)
     {
         uint32_t code;
         int left, right, middle;
-    } cases[] = {{kPointerLeftDown, 1, 0, 0},        {kPointerRightDown, 1, 1, 0}, {kPointerMiddleDoubleClick, 1, 1, 1},
-                 {kPointerLeftUp, 0, 1, 1},          {kPointerRightUp, 0, 0, 1},   {kPointerMiddleUp, 0, 0, 0},
-                 {kPointerLeftDoubleClick, 1, 0, 0}, {kPointerRightDoubleClick, 1, 1, 0}};
+    } cases[] = {{kPointerLeftDown, 1, 0, 0},          {kPointerRightDown, 1, 1, 0},
+                 {kPointerMiddleDoubleClick, 1, 1, 1}, {kPointerLeftUp, 0, 1, 1},
+                 {kPointerRightUp, 0, 0, 1},           {kPointerMiddleUp, 0, 0, 0},
+                 {kPointerLeftDoubleClick, 1, 0, 0},   {kPointerRightDoubleClick, 1, 1, 0}};
     for (const Case& c : cases)
     {
         in.HandleEvent(Event(kEventPointer, {c.code, 5, 6}));
@@ -122,9 +127,9 @@ TEST(Input, GamepadTablesAndListeners)
     in.HandleEvent(Event(kEventGamepad, {kGamepadConnected, 2}));
     EXPECT_EQ(in.padAxes[2], -32767);
     EXPECT_EQ(in.padButtons[14], 1);
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"axis 1 2 -32767", "event 1 2 2 32769", "button 1 14 1", "event 1 3 14 0",
-                                                 "button 1 15 1", "event 1 3 15 0", "axis 1 4 5", "event 1 2 4 5",
-                                                 "event 2 0 0 0"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"axis 1 2 -32767", "event 1 2 2 32769", "button 1 14 1",
+                                                 "event 1 3 14 0", "button 1 15 1", "event 1 3 15 0", "axis 1 4 5",
+                                                 "event 1 2 4 5", "event 2 0 0 0"}));
     in.HandleEvent(Event(kEventGamepad, {kGamepadButtonUp, 0, 14}));
     EXPECT_EQ(in.padButtons[14], 0) << "the controller number is not part of the state";
 }

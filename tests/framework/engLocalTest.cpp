@@ -1,8 +1,8 @@
 // Localised texts: key files that override one another, keys in any letter case, missing keys,
 // the numbered string table with its language columns, and language changes.
+#include "framework/engLocal.h"
 #include "core/CoreServices.h"
 #include "framework/engCoreServices.h"
-#include "framework/engLocal.h"
 #include "framework/engStringTable.h"
 #include "tests/framework/AppTestSupport.h"
 
@@ -241,11 +241,10 @@ TEST_F(StringTableTest, ShortRowsFallBackToTheFirstColumnExceptIdZero)
         int32_t id;
         std::u16string text;
     } kCases[] = {
-        {"english", 0, u"Zero"},   {"russian", 0, u""},      {"german", 0, u"Null"},
-        {"russian", 1, u"Один"},   {"german", 1, u"One"},    {"german", 2, u"Two"},
-        {"russian", 3, u" three "}, {"german", 3, u" drei "}, {"english", 4, u""},
-        {"german", 4, u""},        {"english", -1, u""},     {"english", 5, u""},
-        {"GERMAN", 2, u"Two"},     {"french", 1, u"One"},
+        {"english", 0, u"Zero"}, {"russian", 0, u""},   {"german", 0, u"Null"},     {"russian", 1, u"Один"},
+        {"german", 1, u"One"},   {"german", 2, u"Two"}, {"russian", 3, u" three "}, {"german", 3, u" drei "},
+        {"english", 4, u""},     {"german", 4, u""},    {"english", -1, u""},       {"english", 5, u""},
+        {"GERMAN", 2, u"Two"},   {"french", 1, u"One"},
     };
     for (const auto& c : kCases)
     {

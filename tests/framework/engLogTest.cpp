@@ -44,9 +44,8 @@ TEST_F(LogTest, LineFormatByLevel)
         int32_t level;
         const char16_t* line;
     } cases[] = {
-        {engLogDebug, u"14:03:09: d text"},   {engLogInfo, u"14:03:09: text"},
-        {engLogWarning, u"14:03:09: w text"}, {engLogError, u"14:03:09: e text"},
-        {engLogCritical, u"14:03:09: c text"},
+        {engLogDebug, u"14:03:09: d text"}, {engLogInfo, u"14:03:09: text"},       {engLogWarning, u"14:03:09: w text"},
+        {engLogError, u"14:03:09: e text"}, {engLogCritical, u"14:03:09: c text"},
     };
     for (const Case& c : cases)
     {
@@ -193,7 +192,8 @@ TEST(LogLevels, FromEngineLevels)
     {
         int engine;
         int32_t log;
-    } cases[] = {{0, engLogInfo}, {1, engLogDebug}, {2, engLogWarning}, {3, engLogError}, {7, engLogInfo}, {-1, engLogInfo}};
+    } cases[] = {{0, engLogInfo},  {1, engLogDebug}, {2, engLogWarning},
+                 {3, engLogError}, {7, engLogInfo},  {-1, engLogInfo}};
     for (const Case& c : cases)
         EXPECT_EQ(engLogLevelFromEngine(c.engine), c.log) << c.engine;
 }
@@ -208,9 +208,9 @@ TEST_F(LogTest, AnUnwritableUserFolderIsToldOnceAndTheLogGoesOn)
     const std::string lines = "14:03:09: first\n14:03:09: second\n";
     struct Case
     {
-        const char* working;       // the working folder, below the test's folder
-        bool gone;                 // the working folder is removed while the log runs in it
-        std::string terminal;      // what the terminal gets
+        const char* working;  // the working folder, below the test's folder
+        bool gone;            // the working folder is removed while the log runs in it
+        std::string terminal; // what the terminal gets
         bool toTerminal;
     } cases[] = {
         {"work", false, refused + "; it goes to Quarrymoot.log in the working folder\n", false},

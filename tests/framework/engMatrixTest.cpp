@@ -47,7 +47,8 @@ TEST(engMatrix, PointsMapAsTheConstructorsSay)
         {"other order", Product(engMatrix::Scaling(2.0f), engMatrix::Translation({5, 0})), {1, 0}, {7, 0}},
         {"transform is scale, rotation, move",
          Product(Product(engMatrix::Scaling(vec2f(2, 3)), engMatrix::Rotation(30)), engMatrix::Translation({7, 8})),
-         {1, 2}, engMatrix::FromTransform({7, 8}, 30, {2, 3}).TransformPoint({1, 2})},
+         {1, 2},
+         engMatrix::FromTransform({7, 8}, 30, {2, 3}).TransformPoint({1, 2})},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(Maps(c.m, c.from, c.to)) << c.what;

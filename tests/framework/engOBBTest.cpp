@@ -1,7 +1,7 @@
 // Oriented boxes: placement, point containment on and off the edges, and overlap tests.
+#include "framework/engOBB.h"
 #include "framework/engBaseObject.h"
 #include "framework/engMatrix.h"
-#include "framework/engOBB.h"
 #include "framework/engTransform.h"
 #include "tests/framework/FakeImageEngine.h"
 
@@ -107,8 +107,9 @@ TEST(engOBB, DebugOutlineDrawsTheFourEdges)
     engOBB copy = box;
     copy.DrawDebug();
     copy.DrawDebug(engMatrix::Translation({1, 1}));
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"DrawLine 8 9 12 9", "DrawLine 12 9 12 11", "DrawLine 12 11 8 11",
-                                                      "DrawLine 8 11 8 9", "DrawLine 9 10 13 10", "DrawLine 13 10 13 12",
-                                                      "DrawLine 13 12 9 12", "DrawLine 9 12 9 10"}));
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"DrawLine 8 9 12 9", "DrawLine 12 9 12 11", "DrawLine 12 11 8 11",
+                                        "DrawLine 8 11 8 9", "DrawLine 9 10 13 10", "DrawLine 13 10 13 12",
+                                        "DrawLine 13 12 9 12", "DrawLine 9 12 9 10"}));
     engSetEngine(nullptr);
 }

@@ -51,9 +51,9 @@ TEST(ParticleCurve, Evaluates)
         const Curve* curve;
         float x, y;
     };
-    const Case cases[] = {{&empty, -3, 0},  {&empty, 1e6f, 0}, {&one, -100, 7}, {&one, 5, 7},  {&one, 900, 7},
-                          {&two, 50, 20},   {&two, 0, 10},     {&two, 100, 30}, {&two, -5, 30}, {&two, 150, 30},
-                          {&two, 25, 15}};
+    const Case cases[] = {{&empty, -3, 0}, {&empty, 1e6f, 0}, {&one, -100, 7}, {&one, 5, 7},
+                          {&one, 900, 7},  {&two, 50, 20},    {&two, 0, 10},   {&two, 100, 30},
+                          {&two, -5, 30},  {&two, 150, 30},   {&two, 25, 15}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(c.curve->Evaluate(c.x), c.y) << c.x;
 }
@@ -93,8 +93,8 @@ TEST(ParticleCurve, LoadsPointsInDescendingOrderWithinTheRange)
     ASSERT_TRUE(c.Load(doc.Root(), "S", Range{0, 2000}));
     // (50, 99) falls inside (0..100) and takes 20; 2500 is held to 2000, -4 to 0; the points
     // that are no numbers are left out; a point without x is at 0, inside, and takes 10.
-    EXPECT_EQ(c.GetPoints(), (std::vector<Point>{{0, 10}, {0, 10}, {50, 20}, {100, 30}, {200, 2000}, {300, 2000},
-                                                 {400, 0}}));
+    EXPECT_EQ(c.GetPoints(),
+              (std::vector<Point>{{0, 10}, {0, 10}, {50, 20}, {100, 30}, {200, 2000}, {300, 2000}, {400, 0}}));
 
     EXPECT_TRUE(c.Load(doc.Root(), "E", Range{0, 10}));
     EXPECT_TRUE(c.GetPoints().empty());

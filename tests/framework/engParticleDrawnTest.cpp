@@ -83,8 +83,8 @@ private:
 TEST_F(ShippedParticlesTest, EachShapeEmitsItsCount)
 {
     // Every shape effect is 80 × 40 with particles going in and out.
-    const std::pair<const char*, int> cases[] = {{"shape_point", 1},   {"shape_line", 6},    {"shape_circle", 10},
-                                                 {"shape_area", 8},    {"shape_ellipse", 10}, {"shape_image", 0},
+    const std::pair<const char*, int> cases[] = {{"shape_point", 1},      {"shape_line", 6},     {"shape_circle", 10},
+                                                 {"shape_area", 8},       {"shape_ellipse", 10}, {"shape_image", 0},
                                                  {"shape_areahollow", 12}};
     for (const auto& [name, count] : cases)
     {

@@ -31,10 +31,7 @@ struct LoadedEffect
 };
 
 // An effect with a shape and the given particle-system element.
-std::string WithSystem(const std::string& system)
-{
-    return R"(<Effect><Shape Type="point"/>)" + system + "</Effect>";
-}
+std::string WithSystem(const std::string& system) { return R"(<Effect><Shape Type="point"/>)" + system + "</Effect>"; }
 
 class ParticleEffectFile : public ::testing::Test
 {
@@ -103,9 +100,9 @@ TEST_F(ParticleEffectFile, ReadsTheRootAndShape)
 
 TEST_F(ParticleEffectFile, ShapeNames)
 {
-    const std::pair<const char*, int32_t> cases[] = {{"point", 0},   {"LINE", 1},    {"Circle", 2},
-                                                     {"area", 3},    {"ellipse", 4}, {"image", 5},
-                                                     {"areahollow", 6}, {"Cone", 0}, {"", 0}};
+    const std::pair<const char*, int32_t> cases[] = {{"point", 0},      {"LINE", 1},    {"Circle", 2},
+                                                     {"area", 3},       {"ellipse", 4}, {"image", 5},
+                                                     {"areahollow", 6}, {"Cone", 0},    {"", 0}};
     for (const auto& [name, shape] : cases)
     {
         const LoadedEffect e(std::string(R"(<E><Shape Type=")") + name + R"("/></E>)");
@@ -188,12 +185,12 @@ TEST_F(ParticleEffectFile, TexturesStayInsideTheDataFolders)
 
 TEST_F(ParticleEffectFile, Gradients)
 {
-    const LoadedEffect e(WithSystem(
-        R"(<ParticleSystem><Colors Repeat="2" ColorType="2" AlphaRepeat="4">)"
-        R"(<Color Time="0" color="10|20|30"/><Color Time="0.5" r="100"/><Color g="7"/>)"
-        R"(<Alpha Time="0" a="300"/><Alpha Time="1"/></Colors></ParticleSystem>)"
-        R"(<ParticleSystem><Colors ColorType="5"/></ParticleSystem><ParticleSystem><Colors ColorType="-1"/>)"
-        R"(</ParticleSystem><ParticleSystem/>)"));
+    const LoadedEffect e(
+        WithSystem(R"(<ParticleSystem><Colors Repeat="2" ColorType="2" AlphaRepeat="4">)"
+                   R"(<Color Time="0" color="10|20|30"/><Color Time="0.5" r="100"/><Color g="7"/>)"
+                   R"(<Alpha Time="0" a="300"/><Alpha Time="1"/></Colors></ParticleSystem>)"
+                   R"(<ParticleSystem><Colors ColorType="5"/></ParticleSystem><ParticleSystem><Colors ColorType="-1"/>)"
+                   R"(</ParticleSystem><ParticleSystem/>)"));
     const engParticleSystem& s = e.System(0);
     EXPECT_EQ(s.GetRepeat(), 2);
     EXPECT_EQ(s.GetColorType(), engParticleSystem::kColorRandomKey);
@@ -230,7 +227,8 @@ TEST_F(ParticleEffectFile, Channels)
         R"(<SizeX><Point x="0" y="30"/></SizeX><SizeXVariation/><SizeXOverLife><Point x="0" y="50"/></SizeXOverLife>)"
         R"(<SizeY><Point x="0" y="70"/></SizeY><SizeYVariation/><SizeYOverLife/>)";
     const LoadedEffect e(WithSystem(
-        "<ParticleSystem>" + sizeXY + R"(<Weight><Point x="0" y="-5000"/></Weight></ParticleSystem>)"
+        "<ParticleSystem>" + sizeXY +
+        R"(<Weight><Point x="0" y="-5000"/></Weight></ParticleSystem>)"
         R"(<ParticleSystem><Size><Point x="0" y="3"/></Size><SizeVariation/><SizeOverLife/></ParticleSystem>)"));
     const engParticleSystem& xy = e.System(0);
     EXPECT_FALSE(xy.IsUniformSize());

@@ -1,9 +1,9 @@
 // The particle catalogue and running effects: loading by name, stepping, emission from each
 // shape, colours, quads and drawing, over the image engine double.
+#include "framework/engParticleEmitterRef.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/engParticle.h"
 #include "framework/engParticleEmitter.h"
-#include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
 #include "tests/framework/ImageTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
@@ -333,8 +333,8 @@ TEST_F(ParticleEmitterTest, ShapePointsAndLaunches)
         ASSERT_EQ(particles.size(), c.at.size()) << c.what;
         for (size_t i = 0; i < particles.size(); ++i)
         {
-            ExpectNear({particles[i]->x - 1000, particles[i]->y - 2000}, c.at[i], std::string(c.what) + " " +
-                                                                                      std::to_string(i));
+            ExpectNear({particles[i]->x - 1000, particles[i]->y - 2000}, c.at[i],
+                       std::string(c.what) + " " + std::to_string(i));
             EXPECT_NEAR(particles[i]->direction, c.directions[i], 1e-3f) << c.what << " " << i;
         }
     }
@@ -456,9 +456,12 @@ TEST_F(ParticleEmitterTest, QuadsOfASingleParticle)
     s.sizeChannel = false;
     // Width 1 and height 2 times the 16-pixel picture.
     const float one = 1.0f / 0.0073333336f;
-    s.children = "<SizeX><Point x=\"0\" y=\"" + std::to_string(one) + "\"/></SizeX><SizeXVariation/>"
+    s.children = "<SizeX><Point x=\"0\" y=\"" + std::to_string(one) +
+                 "\"/></SizeX><SizeXVariation/>"
                  "<SizeXOverLife><Point x=\"0\" y=\"100\"/></SizeXOverLife>"
-                 "<SizeY><Point x=\"0\" y=\"" + std::to_string(2 * one) + "\"/></SizeY><SizeYVariation/>"
+                 "<SizeY><Point x=\"0\" y=\"" +
+                 std::to_string(2 * one) +
+                 "\"/></SizeY><SizeYVariation/>"
                  "<SizeYOverLife><Point x=\"0\" y=\"100\"/></SizeYOverLife>";
     e.systems = {s};
     engParticleEmitterRef* r = Started(e, {100, 50});

@@ -1,9 +1,9 @@
 // Quad and triangle records: corners and texture coordinates of each constructor, moving,
 // matrices and the centre.
+#include "framework/engQuad.h"
 #include "framework/engColoredQuad.h"
 #include "framework/engColoredTriangle.h"
 #include "framework/engMatrix.h"
-#include "framework/engQuad.h"
 #include "framework/engTriangle.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Sound objects: one shared sample per file name, one channel per sound, channels given back when
 // finished, music volume and fades, and objects that stay harmless without audio.
+#include "framework/engSound.h"
 #include "framework/engMusic.h"
 #include "framework/engSample.h"
-#include "framework/engSound.h"
 #include "framework/engSoundManager.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/FakeAudioEngine.h"
@@ -194,7 +194,8 @@ TEST_F(SoundTest, AMissingFileGivesAnEmptySoundAndAWarningEachTime)
         sound->Play();
         EXPECT_FALSE(sound->IsPlaying());
         ASSERT_EQ(heard.lines.size(), 1u);
-        EXPECT_EQ(heard.lines[0], std::make_pair(int32_t(engLogWarning), u"Can't load sound '" + Run() + u"sfx/absent.ogg'"));
+        EXPECT_EQ(heard.lines[0],
+                  std::make_pair(int32_t(engLogWarning), u"Can't load sound '" + Run() + u"sfx/absent.ogg'"));
     }
     EXPECT_EQ(engine.soundLoads.size(), 2u) << "a failed name is tried again";
     EXPECT_EQ(Catalogue()->SampleCount(), samples);

@@ -23,8 +23,8 @@
 
 namespace
 {
-using Tarnex::Color;
 using pixeltest::PixelAt;
+using Tarnex::Color;
 
 // The shipped skeletons and a layout that shows the test skeleton at (80, 60), put into the
 // working folder before the engine starts.

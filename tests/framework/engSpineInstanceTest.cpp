@@ -1,8 +1,8 @@
 // A posed skeleton's triangles: regions, meshes and skinned meshes in the skeleton's space and on
 // the screen, colours, mirrors, skins, what a change rebuilds, and playing animations.
+#include "framework/engSpineInstance.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
-#include "framework/engSpineInstance.h"
 #include "framework/engSpineSkeletonData.h"
 #include "tests/framework/SpineTestSupport.h"
 
@@ -205,11 +205,13 @@ TEST_F(SpineInstanceTest, MeshesWithTooManyVertexValuesAreSkippedAndReportedOnce
         vertices += std::string(i ? ", " : "") + std::to_string(i % 7) + ", " + std::to_string(i % 5);
         uvs += std::string(i ? ", " : "") + "0, 0";
     }
-    WriteFile("big/big.json", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"},
+    WriteFile("big/big.json",
+              R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"},
         {"name": "r", "bone": "root", "attachment": "r"}],
       "skins": [{"name": "default", "attachments": [
-        {"slot": "s", "name": "m", "type": "mesh", "vertices": [)" + vertices + R"(], "uvs": [)" + uvs +
-                                  R"(], "triangles": [0, 1, 2]},
+        {"slot": "s", "name": "m", "type": "mesh", "vertices": [)" +
+                  vertices + R"(], "uvs": [)" + uvs +
+                  R"(], "triangles": [0, 1, 2]},
         {"slot": "r", "name": "r", "width": 4, "height": 4}]}]})");
     WritePicture("big/m", 4, 4);
     WritePicture("big/r", 4, 4);

@@ -1,5 +1,6 @@
 // Skeleton data as a framework resource: names with and without a folder and ".json", pictures
 // beside the skeleton, atlases, the failures that are logged, and the runtime's callbacks.
+#include "framework/engSpineSkeletonData.h"
 #include "Tarnex/libs/skeleton/Atlas.h"
 #include "Tarnex/libs/skeleton/MeshAttachment.h"
 #include "Tarnex/libs/skeleton/RegionAttachment.h"
@@ -7,7 +8,6 @@
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engImage.h"
 #include "framework/engSpineRuntime.h"
-#include "framework/engSpineSkeletonData.h"
 #include "tests/framework/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST_F(SpineSkeletonDataTest, NamesLoseTheirJsonEndingAndAreLoadedWhenTheFileExi
     // A name that leaves the data folders is refused with a warning.
     engSpineSkeletonData outside;
     EXPECT_FALSE(outside.Load("../hero/hero"));
-    EXPECT_TRUE(HeardText(engLogWarning,
-                          u"Refused skeleton name '../hero/hero': not a relative path inside the data folders"));
+    EXPECT_TRUE(
+        HeardText(engLogWarning, u"Refused skeleton name '../hero/hero': not a relative path inside the data folders"));
 }
 
 TEST_F(SpineSkeletonDataTest, AttachmentPicturesLieBesideTheSkeleton)
@@ -80,7 +80,8 @@ TEST_F(SpineSkeletonDataTest, AttachmentPicturesLieBesideTheSkeleton)
     engSpineSkeletonData data;
     ASSERT_NE(HeroInstance(data), nullptr);
     const Skel::SkeletonData& skeleton = *data.GetSkeletonData();
-    const auto* head = dynamic_cast<const Skel::RegionAttachment*>(skeleton.defaultSkin->GetAttachment(0, "head").get());
+    const auto* head =
+        dynamic_cast<const Skel::RegionAttachment*>(skeleton.defaultSkin->GetAttachment(0, "head").get());
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->regionWidth, 32);
     EXPECT_EQ(head->regionOriginalHeight, 16);

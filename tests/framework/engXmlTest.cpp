@@ -1,9 +1,9 @@
 // XML documents and element handles: attribute forms, structure edits, parse errors with their
 // dumps, and saving that replaces files safely.
+#include "framework/engXml.h"
 #include "core/ParamMap.h"
 #include "core/XmlParam.h"
 #include "framework/engFile.h"
-#include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
 
@@ -50,7 +50,8 @@ engXmlNode Root(engXml& xml, const char* text)
 TEST(engXmlNode, ListAttributes)
 {
     engXml xml;
-    engXmlNode n = Root(xml, R"(<e c3="10|20|30" c2="1|2" c4="1|2|3|4" p3="7|8|9" p2sep="5||6" f="-0|2.5" t="x|y|z"/>)");
+    engXmlNode n =
+        Root(xml, R"(<e c3="10|20|30" c2="1|2" c4="1|2|3|4" p3="7|8|9" p2sep="5||6" f="-0|2.5" t="x|y|z"/>)");
     Color4i color;
     ASSERT_TRUE(n.GetAttributeColor("c3", color));
     EXPECT_EQ(color, Color4i(10, 20, 30, 255));
@@ -262,7 +263,8 @@ TEST_F(engXmlTest, ADocumentLeftEmptyOrCutShortIsReadFromItsBackup)
         EXPECT_EQ(count, 2);
         ASSERT_FALSE(m_log.lines.empty());
         EXPECT_EQ(m_log.lines.back(), "engXml::Load(): '" + Path("prompt.xml") +
-                                          "' is missing or damaged, loading its backup '" + Path("prompt.xml") + ".bak'");
+                                          "' is missing or damaged, loading its backup '" + Path("prompt.xml") +
+                                          ".bak'");
     }
 }
 
@@ -287,9 +289,11 @@ TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
     std::string first = dir.Read("user/_temp/" + dumps[0]);
     EXPECT_EQ(first.rfind("Parse error '", 0), 0u);
     EXPECT_NE(first.find("', row 5, col"), std::string::npos);
-    EXPECT_NE(first.find("----------------- text begin ----------------------\n001: <root>\n002:   <a/>\n003:   <b>\n004: </root>\n"
-                         "------------------ text end -----------------------\n"),
-              std::string::npos)
+    EXPECT_NE(
+        first.find(
+            "----------------- text begin ----------------------\n001: <root>\n002:   <a/>\n003:   <b>\n004: </root>\n"
+            "------------------ text end -----------------------\n"),
+        std::string::npos)
         << first;
 }
 
@@ -347,7 +351,8 @@ TEST_F(engXmlTest, DocumentsWithoutARootAreParseErrors)
 TEST(engXmlNode, CoreReadersTakeHandles)
 {
     engXml xml;
-    engXmlNode root = Root(xml, R"(<c><params><speed value="2.5"/><size value="1-3"/></params><map><a v="x"/></map></c>)");
+    engXmlNode root =
+        Root(xml, R"(<c><params><speed value="2.5"/><size value="1-3"/></params><map><a v="x"/></map></c>)");
     EXPECT_FLOAT_EQ(XmlParam::ReadFloat(root, "params/speed", 0.0f), 2.5f);
     EXPECT_EQ(XmlParam::ReadVec2(root.GetChild("params"), "size", vec2f()), vec2f(1, 3));
     engXmlNode found = XmlParam::FindByPath(root, "params/size");

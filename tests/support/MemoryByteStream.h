@@ -34,7 +34,8 @@ public:
     {
         if (count)
             *count = 0;
-        if (!m_open || size < 0 || (m_failAfter >= 0 && m_pos + static_cast<size_t>(size) > static_cast<size_t>(m_failAfter)))
+        if (!m_open || size < 0 ||
+            (m_failAfter >= 0 && m_pos + static_cast<size_t>(size) > static_cast<size_t>(m_failAfter)))
             return false;
         if (m_pos + static_cast<size_t>(size) > m_bytes.size())
             m_bytes.resize(m_pos + static_cast<size_t>(size));
@@ -49,7 +50,10 @@ public:
     {
         if (!m_open)
             return -1;
-        long base = origin == 0 ? 0 : origin == 1 ? static_cast<long>(m_pos) : origin == 2 ? static_cast<long>(m_bytes.size()) : -1;
+        long base = origin == 0   ? 0
+                    : origin == 1 ? static_cast<long>(m_pos)
+                    : origin == 2 ? static_cast<long>(m_bytes.size())
+                                  : -1;
         if (base < 0)
             return -1;
         long target = origin == 2 ? base - offset : base + offset;

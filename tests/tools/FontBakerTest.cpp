@@ -1,7 +1,7 @@
 // The fonts in content/fonts are what the font baker makes of Debian's DejaVu fonts, so that the
 // committed files and the command that made them never drift apart.
-#include "tests/support/TempDir.h"
 #include "tools/fontbaker/FontBaker.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

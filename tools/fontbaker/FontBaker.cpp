@@ -87,8 +87,8 @@ std::vector<FontSpec> DefaultFonts()
     const std::vector<char16_t> latin1 = Range(0xA0, 0xFF), russian = Range(0x410, 0x44F);
     codes.insert(codes.end(), latin1.begin(), latin1.end());
     codes.insert(codes.end(), russian.begin(), russian.end());
-    for (char16_t c : {u'\u0401', u'\u0451', u'\u2013', u'\u2014', u'\u2018', u'\u2019', u'\u201C', u'\u201D',
-                       u'\u2026', u'\u2116'})
+    for (char16_t c :
+         {u'\u0401', u'\u0451', u'\u2013', u'\u2014', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2026', u'\u2116'})
         codes.push_back(c);
     system.codes = Sorted(codes);
     system.pageWidth = 512;
@@ -195,9 +195,9 @@ bool Bake(const FontSpec& spec, const std::string& ttfPath, std::vector<Output>&
         for (int row = 0; row < h; ++row)
             for (int column = 0; column < w; ++column)
             {
-                const size_t at = (size_t(cell.pageY + cell.y0 - top + row) * size_t(spec.pageWidth) +
-                                   size_t(cell.pageX + column)) *
-                                  4;
+                const size_t at =
+                    (size_t(cell.pageY + cell.y0 - top + row) * size_t(spec.pageWidth) + size_t(cell.pageX + column)) *
+                    4;
                 rgba[at + 3] = coverage[size_t(row) * size_t(w) + size_t(column)];
             }
     }
@@ -246,8 +246,8 @@ bool Bake(const FontSpec& spec, const std::string& ttfPath, std::vector<Output>&
     for (const auto& [c1, g1] : kerned)
         for (const auto& [c2, g2] : kerned)
         {
-            const int amount = static_cast<int>(
-                std::lround(static_cast<float>(stbtt_GetGlyphKernAdvance(&info, g1, g2)) * scale));
+            const int amount =
+                static_cast<int>(std::lround(static_cast<float>(stbtt_GetGlyphKernAdvance(&info, g1, g2)) * scale));
             if (amount == 0)
                 continue;
             TiXmlElement pair("kerning");
@@ -260,8 +260,7 @@ bool Bake(const FontSpec& spec, const std::string& ttfPath, std::vector<Output>&
 
     out.push_back({spec.base + ".fnt", Printed(document)});
     Output png{spec.base + ".png", {}};
-    if (!stbi_write_png_to_func(&PngBytes, &png.bytes, spec.pageWidth, pageHeight, 4, rgba.data(),
-                                spec.pageWidth * 4))
+    if (!stbi_write_png_to_func(&PngBytes, &png.bytes, spec.pageWidth, pageHeight, 4, rgba.data(), spec.pageWidth * 4))
     {
         error = spec.base + ": can't encode the picture";
         return false;

@@ -19,7 +19,8 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(), OverlayOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
+                                     BlockOutputs(), SceneOutputs(), OverlayOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -29,11 +29,13 @@ inline Picture TorchFlame()
             if (t < 0 || t > 1)
                 return false;
             const double centre = 8 + sway * (1 - t);
-            const double half = (t < 0.7 ? 6.5 * std::sqrt(t / 0.7) : 6.5 * std::sqrt(1 - (t - 0.7) / 0.3 * 0.6)) - shrink;
+            const double half =
+                (t < 0.7 ? 6.5 * std::sqrt(t / 0.7) : 6.5 * std::sqrt(1 - (t - 0.7) / 0.3 * 0.6)) - shrink;
             return std::fabs(x - centre) < half;
         };
-        Shape(p, cell * kFlameCell, 0, kFlameHeight, [&](double x, double y) { return x < kFlameCell && flame(x, y, 0); },
-              orange, rim);
+        Shape(
+            p, cell * kFlameCell, 0, kFlameHeight, [&](double x, double y) { return x < kFlameCell && flame(x, y, 0); },
+            orange, rim);
         for (int y = 0; y < kFlameHeight; ++y)
             for (int x = 0; x < kFlameCell; ++x)
                 if (flame(x + 0.5, y + 0.5, 3.5) && y > kFlameHeight / 2 && y < kFlameHeight - 4)

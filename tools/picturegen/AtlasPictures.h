@@ -67,7 +67,8 @@ inline void WallTile(Picture& p, const char* kind, int tile, int x0, int y0, int
             for (int x = 0; x < w; ++x)
             {
                 // Strong along the middle of the strip (the cell's edge), fading outwards.
-                const double across = w > h ? std::fabs(y + 0.5 - h / 2.0) / (h / 2.0) : std::fabs(x + 0.5 - w / 2.0) / (w / 2.0);
+                const double across =
+                    w > h ? std::fabs(y + 0.5 - h / 2.0) / (h / 2.0) : std::fabs(x + 0.5 - w / 2.0) / (w / 2.0);
                 const double blade = gr ? Noise(w > h ? x : y, 0, seed) : 0.5;
                 const double alpha = (1.0 - across) * (gr ? 0.6 + 0.4 * blade : 0.8) * 255;
                 Shade(p, x0 + x, y0 + y, gr ? grass : earth, 0.8 + 0.3 * Noise(x, y, seed), Channel(alpha));
@@ -184,7 +185,10 @@ struct AtlasSheet
 inline std::vector<AtlasSheet> AtlasSheets()
 {
     return {
-        {"gfx/atlas/stone_wall.png", "data/wall_atlas.csv", 256, 128,
+        {"gfx/atlas/stone_wall.png",
+         "data/wall_atlas.csv",
+         256,
+         128,
          {{"block", 4, 1, 0, 0, 128, 32},
           {"corner_left", 2, 1, 128, 0, 64, 32},
           {"corner_right", 2, 1, 192, 0, 64, 32},
@@ -201,16 +205,25 @@ inline std::vector<AtlasSheet> AtlasSheets()
           {"border_left_gr", 1, 1, 208, 64, 8, 32},
           {"border_right_gr", 1, 1, 216, 64, 8, 32}},
          &WallTile},
-        {"gfx/atlas/wood_bridge.png", "data/bridge_atlas.csv", 128, 64,
+        {"gfx/atlas/wood_bridge.png",
+         "data/bridge_atlas.csv",
+         128,
+         64,
          {{"bridge_center", 2, 1, 0, 0, 64, 32},
           {"bridge_tile", 2, 1, 64, 0, 64, 32},
           {"bridge_edge", 2, 1, 0, 32, 64, 32},
           {"bridge_column", 2, 1, 64, 32, 64, 32}},
          &BridgeTile},
-        {"gfx/atlas/clay_roof.png", "data/roof_atlas.csv", 128, 64,
+        {"gfx/atlas/clay_roof.png",
+         "data/roof_atlas.csv",
+         128,
+         64,
          {{"roof_left", 2, 1, 0, 0, 64, 32}, {"roof_right", 2, 1, 64, 0, 64, 32}, {"roof_tile", 4, 1, 0, 32, 128, 32}},
          &RoofTile},
-        {"gfx/atlas/stone_column.png", "data/column_atlas.csv", 128, 64,
+        {"gfx/atlas/stone_column.png",
+         "data/column_atlas.csv",
+         128,
+         64,
          {{"column_top", 1, 1, 0, 0, 32, 32},
           {"column_tile", 2, 1, 32, 0, 64, 32},
           {"column_bottom", 1, 1, 96, 0, 32, 32},
@@ -225,8 +238,8 @@ inline std::vector<Output> AtlasOutputs()
     for (const AtlasSheet& sheet : AtlasSheets())
     {
         Picture picture(sheet.width, sheet.height);
-        std::string text = "kind;columns;rows;origin;size\n" + std::to_string(sheet.width) + "x" +
-                           std::to_string(sheet.height) + "\n";
+        std::string text =
+            "kind;columns;rows;origin;size\n" + std::to_string(sheet.width) + "x" + std::to_string(sheet.height) + "\n";
         for (const AtlasPiece& piece : sheet.pieces)
         {
             const int w = piece.width / piece.columns, h = piece.height / piece.rows;

@@ -81,7 +81,8 @@ inline Picture Thing(int w, int h, const std::function<bool(double, double)>& in
                      const uint8_t outline[3])
 {
     Picture p(w, h);
-    Shape(p, 0, 0, std::max(w, h), [&](double x, double y) { return x < w && y < h && inside(x, y); }, fill, outline);
+    Shape(
+        p, 0, 0, std::max(w, h), [&](double x, double y) { return x < w && y < h && inside(x, y); }, fill, outline);
     return p;
 }
 
@@ -190,7 +191,9 @@ inline Picture Sky(const double top[3], const double bottom[3])
 inline std::vector<Output> BlockOutputs()
 {
     std::vector<Output> out;
-    auto add = [&](const std::string& path, Picture picture) { out.push_back({path + ".png", std::move(picture), {}}); };
+    auto add = [&](const std::string& path, Picture picture) {
+        out.push_back({path + ".png", std::move(picture), {}});
+    };
     const std::string tiles = "gfx/level_tiles/";
     static const double dirt[3] = {130, 90, 55}, stone[3] = {125, 125, 130}, sand[3] = {220, 195, 130},
                         lava[3] = {200, 70, 20}, ice[3] = {170, 215, 240}, wall[3] = {95, 85, 75},
@@ -228,13 +231,20 @@ inline std::vector<Output> BlockOutputs()
     add(tiles + "water_fall", BlockFace(Face::Glassy, water, 80));
 
     const uint8_t flame[3] = {255, 200, 60}, stick[3] = {120, 80, 40}, dark[3] = {40, 30, 20};
-    add(tiles + "torch", Thing(kTile, kTile, [](double x, double y) {
-            return (std::fabs(x - 16) < 2 && y > 12 && y < 30) || std::hypot(x - 16, y - 9) < 5;
-        }, flame, stick));
+    add(tiles + "torch", Thing(
+                             kTile, kTile,
+                             [](double x, double y) {
+                                 return (std::fabs(x - 16) < 2 && y > 12 && y < 30) || std::hypot(x - 16, y - 9) < 5;
+                             },
+                             flame, stick));
     const uint8_t glass[3] = {255, 230, 150}, frame[3] = {70, 60, 50};
-    add(tiles + "lamp", Thing(kTile, kTile, [](double x, double y) {
-            return (std::fabs(x - 16) < 7 && y > 8 && y < 24) || (std::fabs(x - 16) < 1.5 && y <= 8);
-        }, glass, frame));
+    add(tiles + "lamp", Thing(
+                            kTile, kTile,
+                            [](double x, double y) {
+                                return (std::fabs(x - 16) < 7 && y > 8 && y < 24) ||
+                                       (std::fabs(x - 16) < 1.5 && y <= 8);
+                            },
+                            glass, frame));
     for (const char* name : {"door", "door_left", "door_right"})
     {
         const std::string n = name;
@@ -246,15 +256,25 @@ inline std::vector<Output> BlockOutputs()
         add(tiles + n, std::move(p));
     }
     const uint8_t pillar[3] = {185, 180, 170};
-    add(tiles + "column", Thing(kTile, kTile, [](double x, double) { return std::fabs(x - 16) < 9; }, pillar, dark));
-    add(tiles + "column_pillar", Thing(kTile, kTile, [](double x, double) { return std::fabs(x - 16) < 8; }, pillar, dark));
-    add(tiles + "column_top", Thing(kTile, kTile, [](double x, double y) { return y < 8 || std::fabs(x - 16) < 8; }, pillar, dark));
+    add(tiles + "column", Thing(
+                              kTile, kTile, [](double x, double) { return std::fabs(x - 16) < 9; }, pillar, dark));
+    add(tiles + "column_pillar",
+        Thing(
+            kTile, kTile, [](double x, double) { return std::fabs(x - 16) < 8; }, pillar, dark));
+    add(tiles + "column_top",
+        Thing(
+            kTile, kTile, [](double x, double y) { return y < 8 || std::fabs(x - 16) < 8; }, pillar, dark));
     add(tiles + "column_bottom",
-        Thing(kTile, kTile, [](double x, double y) { return y > 24 || std::fabs(x - 16) < 8; }, pillar, dark));
+        Thing(
+            kTile, kTile, [](double x, double y) { return y > 24 || std::fabs(x - 16) < 8; }, pillar, dark));
     const uint8_t cap[3] = {200, 60, 50}, stem[3] = {230, 220, 200};
-    add(tiles + "cave_mushroom", Thing(kTile, kTile, [](double x, double y) {
-            return (y > 6 && y < 16 && std::hypot((x - 16) / 12, (y - 16) / 10) < 1) || (std::fabs(x - 16) < 3 && y >= 14 && y < 31);
-        }, cap, stem));
+    add(tiles + "cave_mushroom", Thing(
+                                     kTile, kTile,
+                                     [](double x, double y) {
+                                         return (y > 6 && y < 16 && std::hypot((x - 16) / 12, (y - 16) / 10) < 1) ||
+                                                (std::fabs(x - 16) < 3 && y >= 14 && y < 31);
+                                     },
+                                     cap, stem));
 
     for (int tile = 0; tile < 14; ++tile)
         add(tiles + "masks/edge" + std::to_string(tile), EdgeMask(tile));
@@ -283,15 +303,23 @@ inline std::vector<Output> BlockOutputs()
     add(tiles + "BG/sky_sunset", Sky(sunsetTop, sunsetLow));
     add(tiles + "BG/sky_night", Sky(nightTop, nightLow));
     const uint8_t ban[3] = {220, 40, 40}, lock[3] = {230, 190, 40}, marker[3] = {40, 40, 50};
-    add("gfx/extra/activity_ban", Thing(24, 24, [](double x, double y) {
-            const double d = std::hypot(x - 12, y - 12);
-            return (d < 11 && d > 8) || (d < 11 && std::fabs((x - 12) - (y - 12)) < 2);
-        }, ban, kBlack));
-    add("gfx/extra/lock_ban_up", Thing(24, 24, [](double x, double y) {
-            return (y > 10 && y < 22 && std::fabs(x - 12) < 8) || (y <= 10 && y > 3 && std::fabs(std::hypot(x - 12, y - 10) - 5) < 1.5);
-        }, lock, kBlack));
+    add("gfx/extra/activity_ban", Thing(
+                                      24, 24,
+                                      [](double x, double y) {
+                                          const double d = std::hypot(x - 12, y - 12);
+                                          return (d < 11 && d > 8) || (d < 11 && std::fabs((x - 12) - (y - 12)) < 2);
+                                      },
+                                      ban, kBlack));
+    add("gfx/extra/lock_ban_up", Thing(
+                                     24, 24,
+                                     [](double x, double y) {
+                                         return (y > 10 && y < 22 && std::fabs(x - 12) < 8) ||
+                                                (y <= 10 && y > 3 && std::fabs(std::hypot(x - 12, y - 10) - 5) < 1.5);
+                                     },
+                                     lock, kBlack));
     add(tiles + "map_obj/res_markers/res_bg",
-        Thing(32, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, marker, kWhite));
+        Thing(
+            32, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, marker, kWhite));
     return out;
 }
 } // namespace picturegen

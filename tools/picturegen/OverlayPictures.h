@@ -76,6 +76,7 @@ inline std::vector<Output> OverlayOutputs()
     static const uint8_t kSteel[3] = {200, 210, 220};
     static const uint8_t kRope[3] = {210, 170, 90};
     static const uint8_t kGreen[3] = {90, 210, 90};
+    // clang-format off
     return {
         {"gfx/particles/lightining.png", LightningStrip(), {}},
         // A ring with a cross through it.
@@ -97,5 +98,6 @@ inline std::vector<Output> OverlayOutputs()
                     Bar(x, y, 16, 3, 22, 9, 1.5);
          }, kGreen), {}},
     };
+    // clang-format on
 }
 } // namespace picturegen

@@ -48,12 +48,10 @@ inline bool InsidePolygon(const std::vector<Point>& polygon, double x, double y)
 
 // A shape filled in one colour with a one-pixel outline in another, at pixel centres, inside the
 // box (x0, y0, size, size) of the picture.
-inline void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double, double)>& inside, const uint8_t fill[3],
-           const uint8_t outline[3])
+inline void Shape(Picture& p, int x0, int y0, int size, const std::function<bool(double, double)>& inside,
+                  const uint8_t fill[3], const uint8_t outline[3])
 {
-    auto in = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < size && y < size && inside(x + 0.5, y + 0.5);
-    };
+    auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < size && y < size && inside(x + 0.5, y + 0.5); };
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
         {
@@ -73,7 +71,8 @@ inline Picture Cursor()
 {
     Picture p(32, 32);
     const std::vector<Point> arrow = {{0, 0}, {17, 17}, {10.5, 17.5}, {14, 25.5}, {10.5, 27}, {7, 19}, {0, 24}};
-    Shape(p, 0, 0, 32, [&](double x, double y) { return InsidePolygon(arrow, x, y); }, kWhite, kBlack);
+    Shape(
+        p, 0, 0, 32, [&](double x, double y) { return InsidePolygon(arrow, x, y); }, kWhite, kBlack);
     return p;
 }
 
@@ -92,7 +91,8 @@ inline Picture Spinner()
             const int age = (frame - dot + kFrames) % kFrames;
             const uint8_t level = uint8_t(255 - age * 26);
             const uint8_t fill[3] = {level, level, level};
-            Shape(p, frame * 32, 0, 32, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 3.6; }, fill, fill);
+            Shape(
+                p, frame * 32, 0, 32, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 3.6; }, fill, fill);
         }
     return p;
 }
@@ -102,11 +102,15 @@ inline Picture Icons()
 {
     Picture p(64, 16);
     const uint8_t red[3] = {220, 40, 40}, green[3] = {40, 200, 60}, blue[3] = {50, 90, 230}, yellow[3] = {240, 210, 40};
-    Shape(p, 0, 0, 16, [](double x, double y) { return std::hypot(x - 8, y - 8) < 7; }, red, kBlack);
-    Shape(p, 16, 0, 16, [](double x, double y) { return x > 2 && x < 14 && y > 2 && y < 14; }, green, kBlack);
+    Shape(
+        p, 0, 0, 16, [](double x, double y) { return std::hypot(x - 8, y - 8) < 7; }, red, kBlack);
+    Shape(
+        p, 16, 0, 16, [](double x, double y) { return x > 2 && x < 14 && y > 2 && y < 14; }, green, kBlack);
     const std::vector<Point> triangle = {{8, 1.5}, {15, 14.5}, {1, 14.5}};
-    Shape(p, 32, 0, 16, [&](double x, double y) { return InsidePolygon(triangle, x, y); }, blue, kBlack);
-    Shape(p, 48, 0, 16, [](double x, double y) { return std::fabs(x - 8) + std::fabs(y - 8) < 7.5; }, yellow, kBlack);
+    Shape(
+        p, 32, 0, 16, [&](double x, double y) { return InsidePolygon(triangle, x, y); }, blue, kBlack);
+    Shape(
+        p, 48, 0, 16, [](double x, double y) { return std::fabs(x - 8) + std::fabs(y - 8) < 7.5; }, yellow, kBlack);
     return p;
 }
 
@@ -166,8 +170,8 @@ inline Picture ParticleSparks()
             for (int x = 0; x < 8; ++x)
             {
                 const double dx = x + 0.5 - 4, dy = y + 0.5 - 4;
-                const bool plus = frame < 2 ? (std::fabs(dx) < 1 || std::fabs(dy) < 1)
-                                            : std::fabs(std::fabs(dx) - std::fabs(dy)) < 1;
+                const bool plus =
+                    frame < 2 ? (std::fabs(dx) < 1 || std::fabs(dy) < 1) : std::fabs(std::fabs(dx) - std::fabs(dy)) < 1;
                 const double d = std::hypot(dx, dy);
                 if (plus && d < arm)
                     p.Set(x0 + x, y0 + y, 255, 255, 255, uint8_t(255 - d * 50));
@@ -222,7 +226,8 @@ inline Picture White()
 inline Picture Watch()
 {
     Picture p(32, 32);
-    Shape(p, 0, 0, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, kWhite, kBlack);
+    Shape(
+        p, 0, 0, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, kWhite, kBlack);
     for (int i = 0; i < 10; ++i)
         p.Set(16, 15 - i, 0, 0, 0);
     for (int i = 0; i < 7; ++i)

@@ -27,9 +27,11 @@ inline Picture Hills(const double farColour[3], const double nearColour[3])
         {
             const double shade = 0.92 + 0.08 * Noise(x / 3, y / 3, 11);
             if (y >= near)
-                p.Set(x, y, uint8_t(nearColour[0] * shade), uint8_t(nearColour[1] * shade), uint8_t(nearColour[2] * shade));
+                p.Set(x, y, uint8_t(nearColour[0] * shade), uint8_t(nearColour[1] * shade),
+                      uint8_t(nearColour[2] * shade));
             else if (y >= far)
-                p.Set(x, y, uint8_t(farColour[0] * shade), uint8_t(farColour[1] * shade), uint8_t(farColour[2] * shade));
+                p.Set(x, y, uint8_t(farColour[0] * shade), uint8_t(farColour[1] * shade),
+                      uint8_t(farColour[2] * shade));
         }
     }
     return p;

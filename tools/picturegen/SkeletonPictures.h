@@ -35,7 +35,8 @@ inline Picture Polygon(int w, int h, const std::vector<Point>& polygon, const ui
 // A square of one colour with a black edge.
 inline Picture Square(int size, const uint8_t fill[3])
 {
-    return Polygon(size, size, {{0, 0}, {double(size), 0}, {double(size), double(size)}, {0, double(size)}}, fill, kBlack);
+    return Polygon(size, size, {{0, 0}, {double(size), 0}, {double(size), double(size)}, {0, double(size)}}, fill,
+                   kBlack);
 }
 
 inline std::vector<Output> SkeletonOutputs()
@@ -58,11 +59,14 @@ inline std::vector<Output> SkeletonOutputs()
     return {
         {"gfx/spine/bird/body.png", Ellipse(32, 16, brown, darkBrown), {}},
         {"gfx/spine/bird/head.png", head, {}},
-        {"gfx/spine/bird/wing.png", Polygon(24, 12, {{0, 3}, {6, 0}, {24, 2}, {20, 7}, {24, 12}, {4, 10}}, sand, darkBrown), {}},
+        {"gfx/spine/bird/wing.png",
+         Polygon(24, 12, {{0, 3}, {6, 0}, {24, 2}, {20, 7}, {24, 12}, {4, 10}}, sand, darkBrown),
+         {}},
         {"gfx/spine/bird/tail.png", Polygon(12, 8, {{0, 2}, {12, 0}, {12, 8}, {0, 6}}, darkBrown, kBlack), {}},
         {"gfx/spine/bats/body.png", Ellipse(10, 14, bat, batEdge), {}},
         {"gfx/spine/bats/wing.png",
-         Polygon(20, 12, {{0, 2}, {20, 0}, {17, 6}, {14, 4}, {11, 8}, {8, 6}, {5, 11}, {0, 9}}, membrane, batEdge), {}},
+         Polygon(20, 12, {{0, 2}, {20, 0}, {17, 6}, {14, 4}, {11, 8}, {8, 6}, {5, 11}, {0, 9}}, membrane, batEdge),
+         {}},
         {"gfx/spine/test/box.png", Square(16, red), {}},
         {"gfx/spine/test/flag.png", Square(16, green), {}},
         {"gfx/spine/test/tail.png", Square(16, blue), {}},
@@ -74,7 +78,9 @@ inline std::vector<Output> SkeletonOutputs()
         {"gfx/spine/figure/leg.png", Polygon(20, 7, {{0, 0}, {20, 1}, {20, 6}, {0, 7}}, clothEdge, kBlack), {}},
         {"gfx/spine/lantern/chain.png", Polygon(18, 4, {{0, 0}, {18, 0}, {18, 4}, {0, 4}}, iron, ironEdge), {}},
         {"gfx/spine/lantern/lamp.png", Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, flame, ironEdge), {}},
-        {"gfx/spine/lantern/lamp_green.png", Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, green, ironEdge), {}},
+        {"gfx/spine/lantern/lamp_green.png",
+         Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, green, ironEdge),
+         {}},
         {"gfx/spine/lantern/glow.png", Ellipse(28, 28, flame, flame), {}},
     };
 }

@@ -18,9 +18,9 @@ inline Picture DayNightGradient()
         int at;
         double r, g, b;
     };
-    static const Key keys[] = {{0, 200, 200, 195},   {200, 210, 170, 110}, {256, 200, 110, 60}, {400, 60, 40, 90},
-                               {512, 0, 10, 60},     {640, 20, 25, 80},    {767, 190, 120, 110}, {880, 210, 190, 150},
-                               {1023, 200, 200, 195}};
+    static const Key keys[] = {{0, 200, 200, 195},   {200, 210, 170, 110}, {256, 200, 110, 60},
+                               {400, 60, 40, 90},    {512, 0, 10, 60},     {640, 20, 25, 80},
+                               {767, 190, 120, 110}, {880, 210, 190, 150}, {1023, 200, 200, 195}};
     Picture p(1024, 1);
     for (int x = 0; x < 1024; ++x)
     {
@@ -30,7 +30,8 @@ inline Picture DayNightGradient()
         const Key& a = keys[i - 1];
         const Key& b = keys[i];
         const double f = double(x - a.at) / double(b.at - a.at);
-        p.Set(x, 0, uint8_t(a.r + (b.r - a.r) * f + 0.5), uint8_t(a.g + (b.g - a.g) * f + 0.5), uint8_t(a.b + (b.b - a.b) * f + 0.5));
+        p.Set(x, 0, uint8_t(a.r + (b.r - a.r) * f + 0.5), uint8_t(a.g + (b.g - a.g) * f + 0.5),
+              uint8_t(a.b + (b.b - a.b) * f + 0.5));
     }
     return p;
 }

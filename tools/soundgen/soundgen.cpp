@@ -30,7 +30,8 @@ void AddTone(Samples& out, double start, double seconds, double frequency, doubl
         const double t = static_cast<double>(i) / kRate;
         // A 5 ms attack keeps the start free of a crack.
         const double attack = std::min(1.0, t / 0.005);
-        out[first + i] += static_cast<float>(amplitude * attack * std::exp(-decay * t) * std::sin(2.0 * kPi * frequency * t));
+        out[first + i] +=
+            static_cast<float>(amplitude * attack * std::exp(-decay * t) * std::sin(2.0 * kPi * frequency * t));
     }
 }
 
@@ -78,7 +79,8 @@ private:
 
 // Noise through a one-pole low-pass filter (smoothing 0..1: higher is darker), with an exponential
 // decay, added into out from start seconds on.
-void AddNoise(Samples& out, double start, double seconds, double amplitude, double smoothing, double decay, uint32_t seed)
+void AddNoise(Samples& out, double start, double seconds, double amplitude, double smoothing, double decay,
+              uint32_t seed)
 {
     const size_t first = static_cast<size_t>(start * kRate);
     const size_t count = static_cast<size_t>(seconds * kRate);
@@ -104,7 +106,8 @@ Samples Tune(const double (*chords)[3], int bars, double octave, double bass, do
         const double barStart = bar * 2.0;
         AddTone(s, barStart, 2.0, chords[bar][0] * octave / 2.0, bass, 1.2);
         for (int step = 0; step < 8; ++step)
-            AddTone(s, barStart + step * 0.25, 0.25, chords[bar][step % 3] * octave * (step >= 4 ? 2.0 : 1.0), arpeggio, 6.0);
+            AddTone(s, barStart + step * 0.25, 0.25, chords[bar][step % 3] * octave * (step >= 4 ? 2.0 : 1.0), arpeggio,
+                    6.0);
     }
     FadeEnd(s, 0.02);
     return s;
@@ -216,7 +219,8 @@ bool WritePages(std::FILE* file, ogg_stream_state& stream, bool flush)
 {
     ogg_page page;
     while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
-        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) != static_cast<size_t>(page.header_len) ||
+        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) !=
+                static_cast<size_t>(page.header_len) ||
             std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) != static_cast<size_t>(page.body_len))
             return false;
     return true;

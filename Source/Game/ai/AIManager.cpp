@@ -30,7 +30,8 @@ void AIManager::RemoveWorker(Worker* worker) { std::erase(m_workers, worker); }
 
 int32_t AIManager::CountLivingWorkers() const
 {
-    return static_cast<int32_t>(std::count_if(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsAlive(); }));
+    return static_cast<int32_t>(
+        std::count_if(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsAlive(); }));
 }
 
 void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }

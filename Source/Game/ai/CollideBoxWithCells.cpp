@@ -25,8 +25,8 @@ float CollideOverlap(float lo, float hi, int32_t i, float size)
 }
 
 // One axis: axis 0 moves along x, axis 1 along y. Fills depth and direction of that axis.
-void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, float size, const World& world, vec2f& depth,
-                 vec2i& direction)
+void CollideOneAxis(int axis, const vec2f& min, const vec2f& max, int32_t sign, float size, const World& world,
+                    vec2f& depth, vec2i& direction)
 {
     const float lo = axis == 0 ? min.x : min.y;
     const float hi = axis == 0 ? max.x : max.y;

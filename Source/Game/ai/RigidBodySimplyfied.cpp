@@ -98,7 +98,8 @@ void RigidBodySimplyfied::FixedUpdate(float step)
     if (!Water::HasWaterUnitAt(*world, Water::PointToUnit(*world, m_lastPosition)) &&
         Water::HasWaterUnitAt(*world, Water::PointToUnit(*world, now)))
     {
-        const char* splash = BodyLengthSquared(m_velocity) > kBigSplashSpeed * kBigSplashSpeed ? "water_splash_big" : "water_splash";
+        const char* splash =
+            BodyLengthSquared(m_velocity) > kBigSplashSpeed * kBigSplashSpeed ? "water_splash_big" : "water_splash";
         if (Effecter* effects = Effecter::InstanceIfExists())
             effects->Play(splash, &now, false, false, 1.0f, 97, 0.5f, false, true, 0.0f, 4.0f);
         if (m_dampingByWater)

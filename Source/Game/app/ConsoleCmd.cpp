@@ -2,8 +2,8 @@
 #include "Source/Game/app/ConsoleCmd.h"
 
 #include "Source/Game/app/ConsoleCommands.h"
-#include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
 #include "framework/engBaseObject.h"
 #include "framework/engLog.h"
 
@@ -27,7 +27,10 @@ std::string Lowered(std::string text)
     return text;
 }
 
-bool IsLineKey(int key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' '; }
+bool IsLineKey(int key)
+{
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' ';
+}
 } // namespace
 
 void ConsolePrint(const std::string& text)

@@ -8,7 +8,10 @@
 class CmdImplementation
 {
 public:
-    CmdImplementation(std::string name, std::string description) : m_name(std::move(name)), m_description(std::move(description)) {}
+    CmdImplementation(std::string name, std::string description)
+        : m_name(std::move(name)), m_description(std::move(description))
+    {
+    }
     virtual ~CmdImplementation() = default;
 
     // words: the argument words after the command's name.

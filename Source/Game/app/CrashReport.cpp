@@ -218,7 +218,8 @@ void InstallCrashHandlers()
     backtrace(frames, 4);
     CrashReportDetail::Prepare(false);
 
-    void* stack = mmap(nullptr, CrashReportDetail::kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* stack =
+        mmap(nullptr, CrashReportDetail::kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (stack != MAP_FAILED)
     {
         stack_t alternate{};
@@ -226,7 +227,7 @@ void InstallCrashHandlers()
         alternate.ss_size = CrashReportDetail::kAltStackSize;
         sigaltstack(&alternate, nullptr);
     }
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_sigaction = CrashReportDetail::CrashSignalHandler;
     // No signal is held back while reporting: a second fault re-enters the handler, which then
     // ends the process at once.
@@ -236,10 +237,7 @@ void InstallCrashHandlers()
         sigaction(signal, &action, nullptr);
 }
 
-void RefreshCrashReport()
-{
-    CrashReportDetail::Prepare(true);
-}
+void RefreshCrashReport() { CrashReportDetail::Prepare(true); }
 
 std::string CrashReportFolder()
 {
@@ -251,7 +249,7 @@ __attribute__((noinline)) void WriteCrashDump(const siginfo_t* info, const ucont
                                               bool showMessage)
 {
     CrashReportDetail::WriteCrashDumpFrom(info, context, writeFiles, showMessage,
-                       reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+                                          reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
 }
 
 __attribute__((noinline)) const SignalSafeText& DescribeAccessViolation(const siginfo_t* info,

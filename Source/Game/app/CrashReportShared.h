@@ -60,7 +60,7 @@ struct Frame
     bool hasBase = false;
     char module[kPathCapacity] = {}; // full path, empty when the address is in no file
     char source[kPathCapacity] = {};
-    unsigned line = 0; // 0 when unknown
+    unsigned line = 0;                     // 0 when unknown
     char function[kFunctionCapacity] = {}; // empty when unknown; a long name is cut with "..."
 };
 extern Frame s_frames[kCrashMaxFrames];
@@ -113,10 +113,7 @@ inline bool AppendNumber(char* out, size_t capacity, size_t& length, uint64_t va
     return AppendBytes(out, capacity, length, std::string_view(text, static_cast<size_t>(k)));
 }
 
-inline bool SameText(const char* a, const char* b)
-{
-    return std::strcmp(a, b) == 0;
-}
+inline bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 inline int64_t MonotonicMs()
 {

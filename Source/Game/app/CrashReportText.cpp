@@ -160,10 +160,7 @@ CrashTime CrashTimeFromEpoch(int64_t seconds, int64_t utcOffset)
     return time;
 }
 
-int CrashDumpNumber(const CrashTime& time)
-{
-    return time.hour * 60 + time.minute;
-}
+int CrashDumpNumber(const CrashTime& time) { return time.hour * 60 + time.minute; }
 
 size_t FormatCrashFileName(const CrashTime& time, char* out, size_t capacity)
 {

@@ -177,10 +177,7 @@ void ApplyToolFunction(const char* begin, const char* end, Frame& frame)
 }
 
 // The address that names the call: a return address points after the call instruction.
-uintptr_t LookupAddress(const Frame& frame)
-{
-    return frame.exact ? frame.address : frame.address - 1;
-}
+uintptr_t LookupAddress(const Frame& frame) { return frame.exact ? frame.address : frame.address - 1; }
 } // namespace
 
 void LookUpSourceLines(const Prepared& prepared)

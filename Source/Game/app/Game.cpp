@@ -3,12 +3,12 @@
 
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/dwarves/Worker.h"
-#include "Source/Game/items/Recipe.h"
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"

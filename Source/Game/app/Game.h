@@ -23,8 +23,8 @@
 #include "framework/engInput.h"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>

@@ -113,8 +113,8 @@ void Game::ShowPortalExit()
     const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
     if (m_screenState == kScreenPortalExit || (header && header->customWorld == 1))
         return;
-    static constexpr const char* kFinished[] = {"ACH_FINISH_FIRST_LEVEL", "ACH_FINISH_SECOND_LEVEL", "ACH_FINISH_THIRD_LEVEL",
-                                                "ACH_DUNGEON_KEEPER"};
+    static constexpr const char* kFinished[] = {"ACH_FINISH_FIRST_LEVEL", "ACH_FINISH_SECOND_LEVEL",
+                                                "ACH_FINISH_THIRD_LEVEL", "ACH_DUNGEON_KEEPER"};
     if (header && header->levelNumber >= 1 && header->levelNumber <= 4)
         StoreAchievements::SetAchievement(kFinished[header->levelNumber - 1]);
     OpenDialog(kSlotQuestion, new Dialog(String("mess_portal_exit")), kScreenPortalExit, true);
@@ -126,9 +126,7 @@ bool Game::UpdateDialogState(float raw)
 {
     switch (m_screenState)
     {
-    case kScreenGameMenu:
-        UpdateGameMenu(raw);
-        return true;
+    case kScreenGameMenu: UpdateGameMenu(raw); return true;
     case kScreenYesNo:
     {
         Dialog* message = GetDialog(kSlotQuestion);
@@ -142,8 +140,7 @@ bool Game::UpdateDialogState(float raw)
             CloseDialog(kSlotQuestion);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -175,14 +172,9 @@ bool Game::UpdateQuestionState(float raw)
     case kScreenRestartQuestion:
     case kScreenLeaveWorld:
     case kScreenRestart:
-    case kScreenPortalExit:
-        dialog = GetDialog(kSlotQuestion);
-        break;
-    case kScreenOptions:
-        dialog = GetDialog(kSlotOptions);
-        break;
-    default:
-        return false;
+    case kScreenPortalExit: dialog = GetDialog(kSlotQuestion); break;
+    case kScreenOptions: dialog = GetDialog(kSlotOptions); break;
+    default: return false;
     }
     if (!dialog)
         return true;
@@ -262,8 +254,7 @@ bool Game::UpdateQuestionState(float raw)
         if (result == kOk)
             GameSettings::Write();
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

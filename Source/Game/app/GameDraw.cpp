@@ -36,10 +36,8 @@ bool ShowsHud(int32_t state)
     case Game::kScreenInventory:
     case Game::kScreenTechTree:
     case Game::kScreenRecruit:
-    case Game::kScreenChat:
-        return true;
-    default:
-        return false;
+    case Game::kScreenChat: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -82,13 +80,9 @@ void Game::Draw()
         return;
     case kScreenLevelChoice:
     case 18:
-    case 19:
-        dialogs->Draw();
-        return;
-    case kScreenNetworkWait:
-        return;
-    default:
-        break;
+    case 19: dialogs->Draw(); return;
+    case kScreenNetworkWait: return;
+    default: break;
     }
     if (!m_world)
         return;

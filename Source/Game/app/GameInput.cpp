@@ -136,9 +136,7 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
             m_flingVelocity = vec2f(0.0f, 0.0f);
         }
         break;
-    case Tarnex::kPointerLeftDoubleClick:
-        SelectAt(x, y);
-        break;
+    case Tarnex::kPointerLeftDoubleClick: SelectAt(x, y); break;
     case Tarnex::kPointerDrag:
         if (m_orderDrag)
         {
@@ -227,8 +225,7 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         m_orderDrag = 0;
         m_dragMoved = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -34,9 +34,12 @@ float EngineSeconds()
 
 float VectorAngle(const vec2i& a, const vec2i& b)
 {
-    const float dot = static_cast<float>(a.x) * static_cast<float>(b.x) + static_cast<float>(a.y) * static_cast<float>(b.y);
-    const float lengths = std::sqrt(static_cast<float>(a.x) * static_cast<float>(a.x) + static_cast<float>(a.y) * static_cast<float>(a.y)) *
-                          std::sqrt(static_cast<float>(b.x) * static_cast<float>(b.x) + static_cast<float>(b.y) * static_cast<float>(b.y));
+    const float dot =
+        static_cast<float>(a.x) * static_cast<float>(b.x) + static_cast<float>(a.y) * static_cast<float>(b.y);
+    const float lengths = std::sqrt(static_cast<float>(a.x) * static_cast<float>(a.x) +
+                                    static_cast<float>(a.y) * static_cast<float>(a.y)) *
+                          std::sqrt(static_cast<float>(b.x) * static_cast<float>(b.x) +
+                                    static_cast<float>(b.y) * static_cast<float>(b.y));
     // Rounding can take the quotient of parallel moves just past 1.
     return std::acos(std::clamp(dot / lengths, -1.0f, 1.0f));
 }
@@ -50,15 +53,10 @@ void Game::InputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t 
         m_game->m_touchCount = static_cast<int32_t>(m_touches.size());
         m_game->m_lastPanTime = 0.0f;
         break;
-    case 1:
-        OnMove(id, x, y);
-        break;
+    case 1: OnMove(id, x, y); break;
     case 2:
-    case 3:
-        OnRelease(id, x, y);
-        break;
-    default:
-        break;
+    case 3: OnRelease(id, x, y); break;
+    default: break;
     }
 }
 

@@ -52,7 +52,8 @@ std::vector<Worker*> LivingWorkers()
 void Game::UpdateModifierKeys()
 {
     const engInput* input = engInput::Instance();
-    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0), static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
+    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0),
+                               static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
                                static_cast<uint8_t>(input->IsAltDown() ? 1 : 0)};
     for (size_t i = 0; i < 3; ++i)
     {
@@ -82,7 +83,8 @@ void Game::OnKey(int32_t key, bool pressed)
     DialogManager::Instance()->OnKey(key, pressed);
 
     const bool ctrl = engInput::Instance()->IsCtrlDown() != 0;
-    if (pressed && (m_screenState == kScreenPlay || m_screenState == kScreenCharacter || m_screenState == kScreenInventory))
+    if (pressed &&
+        (m_screenState == kScreenPlay || m_screenState == kScreenCharacter || m_screenState == kScreenInventory))
     {
         if (IsLetter(key, 'E') && !ctrl)
             ShowCharacterDialog();

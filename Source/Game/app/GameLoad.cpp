@@ -14,13 +14,13 @@
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
+#include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFile.h"
 #include "framework/engLog.h"
-#include "Tarnex/src/IEngine.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,7 +47,8 @@ int64_t DayNumber(int64_t day, int64_t month, int64_t year, int64_t firstYear)
 {
     const int64_t years = year - firstYear;
     if (month >= 1)
-        return day + 365 * years + 31 * month - static_cast<int64_t>(std::trunc(0.4 * static_cast<double>(month) + 2.3)) + years / 4;
+        return day + 365 * years + 31 * month -
+               static_cast<int64_t>(std::trunc(0.4 * static_cast<double>(month) + 2.3)) + years / 4;
     return day + 365 * years + (firstYear + year - 1) / 4;
 }
 
@@ -78,11 +79,15 @@ int64_t SecondsBetween(const SaveMoment& a, const SaveMoment& b)
     const auto minute = [](const SaveMoment& m) { return static_cast<int64_t>((m.time >> 8) & 0xFF); };
     const auto second = [](const SaveMoment& m) { return static_cast<int64_t>(m.time & 0xFF); };
     const int64_t firstYear = std::min(year(a), year(b));
-    const int64_t days = DayNumber(day(a), month(a), year(a), firstYear) - DayNumber(day(b), month(b), year(b), firstYear);
+    const int64_t days =
+        DayNumber(day(a), month(a), year(a), firstYear) - DayNumber(day(b), month(b), year(b), firstYear);
     return ((days * 24 + (hour(a) - hour(b))) * 60 + (minute(a) - minute(b))) * 60 + (second(a) - second(b));
 }
 
-void Game::LogWarning(const char* text) { engLog::Instance()->Write(engLogMessage(engLogWarning, std::string_view(text))); }
+void Game::LogWarning(const char* text)
+{
+    engLog::Instance()->Write(engLogMessage(engLogWarning, std::string_view(text)));
+}
 
 void Game::ApplyOfflineMana(int64_t seconds)
 {
@@ -110,7 +115,8 @@ bool Game::LoadGame(const std::string& path)
         return false;
     int32_t version = 0, level = 0;
     float playTime = 0.0f;
-    if (!FileUtils::ReadInt(file, version) || !FileUtils::ReadInt(file, level) || !FileUtils::ReadFloat32(file, playTime))
+    if (!FileUtils::ReadInt(file, version) || !FileUtils::ReadInt(file, level) ||
+        !FileUtils::ReadFloat32(file, playTime))
         return false;
     FileUtils::LoadVersionScope scope(version);
     m_currentLevel = level;
@@ -154,7 +160,8 @@ bool Game::LoadGame(const std::string& path)
 
     SaveMoment saved;
     uint8_t clock[3] = {};
-    if (!FileUtils::ReadRaw32(file, saved.date[0]) || !FileUtils::ReadRaw32(file, saved.date[1]) || !file.ReadBytes(clock, 3))
+    if (!FileUtils::ReadRaw32(file, saved.date[0]) || !FileUtils::ReadRaw32(file, saved.date[1]) ||
+        !file.ReadBytes(clock, 3))
         return false;
     saved.time = clock[0] | (static_cast<uint32_t>(clock[1]) << 8) | (static_cast<uint32_t>(clock[2]) << 16);
     ApplyOfflineMana(SecondsBetween(Now(), saved));
@@ -163,7 +170,8 @@ bool Game::LoadGame(const std::string& path)
     if (m_hud)
         m_hud->Reset();
     int32_t names = 0;
-    if (!FileUtils::ReadInt(file, names) || names < 0 || names > kMaxListEntries || !FileUtils::CountFits(file, names, 4))
+    if (!FileUtils::ReadInt(file, names) || names < 0 || names > kMaxListEntries ||
+        !FileUtils::CountFits(file, names, 4))
         return false;
     for (int32_t i = 0; i < names; ++i)
     {
@@ -177,7 +185,8 @@ bool Game::LoadGame(const std::string& path)
     if (version >= kSavedListVersion)
     {
         int32_t pairs = 0;
-        if (!FileUtils::ReadInt(file, pairs) || pairs < 0 || pairs > kMaxListEntries || !FileUtils::CountFits(file, pairs, 8))
+        if (!FileUtils::ReadInt(file, pairs) || pairs < 0 || pairs > kMaxListEntries ||
+            !FileUtils::CountFits(file, pairs, 8))
             return false;
         std::vector<std::pair<int32_t, int32_t>> list(static_cast<size_t>(pairs));
         for (auto& [first, second] : list)
@@ -254,7 +263,8 @@ bool Game::LoadSlot(bool interactive, int32_t level)
             chosen = 1;
     }
     SetNetworkMode(header->networkMode);
-    const std::string world = folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));
+    const std::string world =
+        folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));
     if (!LoadGame(world) && !LoadGame(world + ".bak"))
     {
         CharLevels::Instance()->SetLevel(1);

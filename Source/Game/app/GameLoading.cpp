@@ -2,8 +2,8 @@
 // data files, the user interface, the profile and the world of the last game), and the stand-ins
 // of the world start, slot loading, saving and the start menu that it calls.
 #include "Source/Game/app/Game.h"
-#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -78,8 +78,7 @@ void Game::RunLoadingStep()
         });
         break;
     }
-    case -2:
-        break;
+    case -2: break;
     case -1:
     {
         const float progress = DRM_Workshop::UpdateDownloads(m_workshopDownloads.GetRecords());
@@ -142,9 +141,7 @@ void Game::RunLoadingStep()
         LoadProfile();
         ++m_loadingStep;
         break;
-    case 10:
-        LoadWorldOfLastGame();
-        break;
+    case 10: LoadWorldOfLastGame(); break;
     case 11:
         OnWorldStarted();
         LogStep("Start game..");
@@ -167,8 +164,7 @@ void Game::RunLoadingStep()
         HLK_Listener::CreateInstance();
         ++m_loadingStep;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -207,7 +203,8 @@ void Game::UpdateLoadingWindows(float raw)
     if (m_loadingDialog)
     {
         if (!m_loadingBarFrozen)
-            m_loadingDialog->SetProgress(static_cast<float>(m_loadingStep) * 100.0f / static_cast<float>(kLoadingStepCount));
+            m_loadingDialog->SetProgress(static_cast<float>(m_loadingStep) * 100.0f /
+                                         static_cast<float>(kLoadingStepCount));
         m_loadingDialog->Update(raw);
     }
     Messager::Instance()->Update(raw);
@@ -236,7 +233,8 @@ void Game::StartNewGameInFreeSlot()
     if (slot < 0)
         CoreServices::Log(CoreServices::kWarning, "Every save slot is taken; the new game has no slot to be saved in");
     else
-        CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) + " could not be loaded and is kept; a new game starts in slot " +
+        CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) +
+                                                   " could not be loaded and is kept; a new game starts in slot " +
                                                    std::to_string(slot));
     StartLevel(true, false);
 }

@@ -104,7 +104,8 @@ float Game::ManaCostByDistance(const CellPos& cell, float cost) const
 {
     float factor = kFactorAlone;
     CellPos reference = m_world ? m_world->GetStartCell() : CellPos{0, 0};
-    const bool networked = m_networkMode == kNetworkSecondLayer || (m_networkMode == kNetworkOlderLobby && IsNetworkGame());
+    const bool networked =
+        m_networkMode == kNetworkSecondLayer || (m_networkMode == kNetworkOlderLobby && IsNetworkGame());
     if (networked)
         factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
     if (m_world)

@@ -107,7 +107,8 @@ void Game::ScrollCameraTo(const vec2f& point, bool force)
     const vec2f& view = m_world->GetViewSize();
     m_world->SetCameraOffset(view.x * 0.5f - point.x, view.y * 0.5f - point.y);
     const vec2f after = m_world->GetCameraOffset();
-    m_cameraAnimation.AddAnimation(new AniSineOutMove(before - after, vec2f(0.0f, 0.0f), kCameraGlideTime), 0.0f, false);
+    m_cameraAnimation.AddAnimation(new AniSineOutMove(before - after, vec2f(0.0f, 0.0f), kCameraGlideTime), 0.0f,
+                                   false);
 }
 
 void Game::ScrollCameraToCell(const CellPos& cell, bool force)
@@ -117,7 +118,8 @@ void Game::ScrollCameraToCell(const CellPos& cell, bool force)
     if (!force && Frustum::Instance()->IsCellVisible(vec2i(cell.x, cell.y)))
         return;
     const float size = static_cast<float>(m_world->GetCellSize());
-    ScrollCameraTo(vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f), true);
+    ScrollCameraTo(
+        vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f), true);
 }
 
 // ---- Screen effects ----
@@ -130,7 +132,8 @@ void Game::SetupScreenEffects()
         m_hud->UpdateCharTimer(-1);
     Render::Instance()->ResetLayerFlags();
     Messager::Instance()->SetCategoryMask(16);
-    m_skeletonOverlay.entity = SpineAnimator::Instance()->CreateEntity(HashString(IsHalloweenSeason() ? "bats" : "bird"), 1);
+    m_skeletonOverlay.entity =
+        SpineAnimator::Instance()->CreateEntity(HashString(IsHalloweenSeason() ? "bats" : "bird"), 1);
     if (m_skeletonOverlay.entity)
     {
         m_skeletonOverlay.entity->SetAnimationByName(String("fly_forw"), true);
@@ -151,7 +154,8 @@ void Game::NotifyMoneyChanged()
 {
     PostHudNotify(&FastPanelDialog::UpdateMoney, 0.0f, false);
     if (auto* shop = dynamic_cast<ShopDialog*>(m_dialogs[kSlotShop].Get()))
-        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<ShopDialog>(shop, &ShopDialog::UpdateMoney, 0.0f)), false);
+        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<ShopDialog>(shop, &ShopDialog::UpdateMoney, 0.0f)),
+                                       false);
 }
 
 void Game::NotifyQuestCountChanged() { PostHudNotify(&FastPanelDialog::UpdateQuestCount, 0.0f, false); }

@@ -22,18 +22,21 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "framework/engDateTime.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <bit>
 
 namespace
 {
-bool WriteFloat(IByteStream& stream, float value) { return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value)); }
+bool WriteFloat(IByteStream& stream, float value)
+{
+    return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(value));
+}
 
 // The states in which the game holds no world worth saving: the start menu, a new game, the level
 // choice, the custom game and the slot choice.
@@ -47,8 +50,7 @@ bool Saved(engFileSys::SaveResult result, const std::string& path)
 {
     switch (result)
     {
-    case engFileSys::SaveResult::kSaved:
-        return true;
+    case engFileSys::SaveResult::kSaved: return true;
     case engFileSys::SaveResult::kNotOpened:
         CoreServices::Log(CoreServices::kWarning, "Cannot create '" + path + ".tmp'; the save is kept as it was");
         break;
@@ -105,7 +107,8 @@ bool Game::SaveGame()
     // loaded cleanly: saving over it would replace the only copies of the player's game.
     if (HasFailedSlot())
     {
-        CoreServices::Log(CoreServices::kWarning, "The current save slot failed to load; the game is not saved into it");
+        CoreServices::Log(CoreServices::kWarning,
+                          "The current save slot failed to load; the game is not saved into it");
         return false;
     }
     const std::string folder = GameSaves::GetSlotFolder(slot);
@@ -134,7 +137,8 @@ bool Game::WriteSlotHeader(const std::string& folder)
     header->playTime = m_playTime;
     header->networkMode = m_networkMode;
     const std::string path = folder + GameSaves::kHeaderName;
-    return Saved(engFileSys::Instance()->SaveReplacing(path, [header](engFile& file) { return header->Write(file); }), path);
+    return Saved(engFileSys::Instance()->SaveReplacing(path, [header](engFile& file) { return header->Write(file); }),
+                 path);
 }
 
 bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
@@ -142,8 +146,10 @@ bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
     if (!force && (m_loading || IsUnsavedState(m_screenState)))
         return false;
     const std::string path =
-        inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str() : name;
-    const bool saved = Saved(engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return WriteWorldFile(file); }), path);
+        inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()
+                     : name;
+    const bool saved = Saved(
+        engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return WriteWorldFile(file); }), path);
     SaveProfile();
     return saved;
 }
@@ -194,7 +200,10 @@ bool Game::WriteFastPanel(IByteStream& stream) const
     {
         const int32_t index = m_hud ? m_hud->GetSlot(slot) : -1;
         const bool valid = index >= 0 && static_cast<size_t>(index) < resources.size();
-        ok = FileUtils::WriteString(stream, valid ? std::string(resources[static_cast<size_t>(index)].name.Text().c_str()) : std::string()) && ok;
+        ok = FileUtils::WriteString(stream, valid
+                                                ? std::string(resources[static_cast<size_t>(index)].name.Text().c_str())
+                                                : std::string()) &&
+             ok;
     }
     return ok;
 }

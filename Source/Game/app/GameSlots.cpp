@@ -9,10 +9,10 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <algorithm>
 

@@ -121,11 +121,12 @@ void Game::GiveStartingStock(bool withEquipment)
             int32_t slot;
         };
         const char* pet = Random::Float() <= 0.5f ? "basilisk_pet_house" : "cat_pet_house";
-        const Grant grants[] = {{"wood", 24, -1},      {"stone", 12, -1},     {"leaves", 12, -1},   {"healt_elexir", 3, -1},
-                                {"mportal", 0, 0},     {"mimp", 0, 1},        {"mlight", 0, 2},     {"ladder", 10, 3},
-                                {"torch", 40, 4},      {"totem", 1, 5},       {pet, 1, 6},          {"smithy", 1, 7},
-                                {"workbench", 1, 8},   {"beer", 10, 9},       {"meat_cooked", 10, 10}, {"greed_salad", 10, 11},
-                                {"bun", 10, 12},       {"fried_fish", 10, 13}};
+        const Grant grants[] = {{"wood", 24, -1},        {"stone", 12, -1}, {"leaves", 12, -1},
+                                {"healt_elexir", 3, -1}, {"mportal", 0, 0}, {"mimp", 0, 1},
+                                {"mlight", 0, 2},        {"ladder", 10, 3}, {"torch", 40, 4},
+                                {"totem", 1, 5},         {pet, 1, 6},       {"smithy", 1, 7},
+                                {"workbench", 1, 8},     {"beer", 10, 9},   {"meat_cooked", 10, 10},
+                                {"greed_salad", 10, 11}, {"bun", 10, 12},   {"fried_fish", 10, 13}};
         for (const Grant& grant : grants)
         {
             const int32_t index = EnsureStockAtLeast(grant.name, grant.count);

@@ -44,11 +44,22 @@ bool IsInWorldState(int32_t state)
 {
     switch (state)
     {
-    case 0: case 4: case 5: case 6: case 7: case 8: case 10: case 11: case 13: case 23: case 27: case 31: case 32:
-    case 34: case 36:
-        return true;
-    default:
-        return false;
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 13:
+    case 23:
+    case 27:
+    case 31:
+    case 32:
+    case 34:
+    case 36: return true;
+    default: return false;
     }
 }
 
@@ -137,8 +148,8 @@ void Game::Update(float dt)
 void Game::UpdateGameSpeed()
 {
     const Lobby* lobby = Lobby::Instance();
-    const bool olderLayerInGame =
-        m_networkMode == kNetworkOlderLobby && lobby && !lobby->IsDismissed() && lobby->GetConnectionState() == Lobby::kStateInGame;
+    const bool olderLayerInGame = m_networkMode == kNetworkOlderLobby && lobby && !lobby->IsDismissed() &&
+                                  lobby->GetConnectionState() == Lobby::kStateInGame;
     if (m_networkMode == kNetworkSecondLayer)
     {
         // A joined player follows the host's speed, which the client sets.
@@ -261,7 +272,8 @@ bool Game::UpdateInWorld(float raw, float scaled)
     if (m_networkMode == kNetworkOlderLobby)
     {
         const Lobby* lobby = Lobby::Instance();
-        if (lobby && !lobby->IsDismissed() && lobby->GetConnectionState() != Lobby::kStateInGame && lobby->IsWaitingRoom())
+        if (lobby && !lobby->IsDismissed() && lobby->GetConnectionState() != Lobby::kStateInGame &&
+            lobby->IsWaitingRoom())
         {
             if (m_hud)
                 m_hud->Update(raw);
@@ -428,7 +440,8 @@ void Game::UpdateTimedSpawns(float raw)
         // creature framework; a kind that cannot be made gives no creature.
         MonstersManager* monsters = MonstersManager::Instance();
         for (int32_t n = 0; n < due.count; ++n)
-            monsters->CreateCreature(due.kind, vec2f(static_cast<float>(due.position.x), static_cast<float>(due.position.y)));
+            monsters->CreateCreature(due.kind,
+                                     vec2f(static_cast<float>(due.position.x), static_cast<float>(due.position.y)));
     }
 }
 

@@ -85,7 +85,8 @@ void Game::UpdateFlyer(float scaled)
     const float cell = static_cast<float>(m_world->GetCellSize());
     if (flyer.point.y == 0.0f)
     {
-        flyer.point.y = cell * static_cast<float>(m_world->GetHorizonRow() - Random::Range(kFlyerRowsMin, kFlyerRowsMax));
+        flyer.point.y =
+            cell * static_cast<float>(m_world->GetHorizonRow() - Random::Range(kFlyerRowsMin, kFlyerRowsMax));
         flyer.speedFactor = 0.5f + 0.5f * Random::Float();
     }
     flyer.wait -= scaled;
@@ -116,5 +117,6 @@ void Game::UpdateGameplayMusic()
     if (music && music->IsPlaying())
         return;
     StopAmbientSounds();
-    m_ambientSounds[day ? 0 : 1] = Sounds::Instance()->Play(String(day ? "day_gameplay" : "night_gameplay"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
+    m_ambientSounds[day ? 0 : 1] =
+        Sounds::Instance()->Play(String(day ? "day_gameplay" : "night_gameplay"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
 }

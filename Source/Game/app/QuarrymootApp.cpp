@@ -29,13 +29,13 @@
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Source/Game/tools/SpineAniView.h"
 #include "Tarnex/libs/store/StoreClient.h"
-#include "Tarnex/src/IEngine.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
 #include "core/AutoUpdate.h"
 #include "core/Color4i.h"
 #include "framework/engCoreServices.h"
-#include "framework/engFileSys.h"
 #include "framework/engDraw.h"
+#include "framework/engFileSys.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
 #include "framework/engFontRef.h"
@@ -241,7 +241,8 @@ void QuarrymootApp::UpdateZoom(float dt)
     if (m_zoomDirection == 0)
         m_zoomDirection = m_zoomTarget > current ? 1 : (m_zoomTarget < current ? -1 : 0);
     float zoom = 0.0f;
-    if (m_zoomDirection == 0 || (m_zoomDirection < 0 && current <= m_zoomTarget) || (m_zoomDirection > 0 && current >= m_zoomTarget))
+    if (m_zoomDirection == 0 || (m_zoomDirection < 0 && current <= m_zoomTarget) ||
+        (m_zoomDirection > 0 && current >= m_zoomTarget))
     {
         zoom = m_zoomTarget;
         m_zoomTarget = 0.0f;

@@ -16,10 +16,7 @@ std::mutex s_writeMutex;
 
 RecentLogLines::Slot RecentLogLines::s_slots[RecentLogLines::kSlots];
 
-unsigned RecentLogLines::LoadState()
-{
-    return s_state.load(std::memory_order_acquire);
-}
+unsigned RecentLogLines::LoadState() { return s_state.load(std::memory_order_acquire); }
 
 void RecentLogLines::Add(std::u16string_view text)
 {

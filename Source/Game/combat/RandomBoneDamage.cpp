@@ -132,11 +132,12 @@ void RandomBoneDamage::Start()
     }
     GetScheduler().Schedule([duration = ToMilliseconds(m_duration)] { return duration; },
                             [this](tsc::TaskContext) { GameObject::DestroyComponent(this); });
-    GetScheduler().Schedule([] { return std::chrono::milliseconds(1000); }, [this](tsc::TaskContext context) {
-        if (m_creature)
-            m_creature->GetEnemyBase()->ApplyDamage(nullptr, m_damage, 0);
-        context.Repeat();
-    });
+    GetScheduler().Schedule([] { return std::chrono::milliseconds(1000); },
+                            [this](tsc::TaskContext context) {
+                                if (m_creature)
+                                    m_creature->GetEnemyBase()->ApplyDamage(nullptr, m_damage, 0);
+                                context.Repeat();
+                            });
 }
 
 void RandomBoneDamage::Update(float dt)

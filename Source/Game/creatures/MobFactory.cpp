@@ -23,7 +23,8 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
     if (XmlParam::HasChild(definition, "disabled"))
         return nullptr;
 
-    GameObject* object = GameObjectFactory::Instance()->Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
+    GameObject* object =
+        GameObjectFactory::Instance()->Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
     if (!object)
         return nullptr;
     if (auto* creatureObject = dynamic_cast<CreatureGameObject*>(object))

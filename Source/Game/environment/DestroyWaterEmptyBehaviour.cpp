@@ -33,14 +33,16 @@ void DestroyWaterEmptyBehaviour::Awake()
         m_interval = kDefaultInterval;
     const String& minWater = GetParam(HashString("min_water"));
     const long fifths = minWater.empty() ? 0 : EngStrToInt(minWater.c_str(), 10);
-    m_minWater = fifths == 0 ? kDefaultMinWater : static_cast<int32_t>(fifths < -100 ? -100 : (fifths > 100 ? 100 : fifths));
+    m_minWater =
+        fifths == 0 ? kDefaultMinWater : static_cast<int32_t>(fifths < -100 ? -100 : (fifths > 100 ? 100 : fifths));
     const String& fade = GetParam(HashString("fade"));
     m_fadeTime = fade.empty() ? 0.0f : EngStrToFloat(fade.c_str());
 }
 
 void DestroyWaterEmptyBehaviour::Start()
 {
-    GetScheduler().Schedule([delay = WaterCheckDelay(m_interval)] { return delay; }, [this](tsc::TaskContext) { Check(); });
+    GetScheduler().Schedule([delay = WaterCheckDelay(m_interval)] { return delay; },
+                            [this](tsc::TaskContext) { Check(); });
 }
 
 void DestroyWaterEmptyBehaviour::Check()
@@ -53,7 +55,8 @@ void DestroyWaterEmptyBehaviour::Check()
     const vec2i& cell = transform->GetCell();
     if (world && Water::HasWater(*world, CellPos{cell.x, cell.y}, m_minWater))
     {
-        GetScheduler().Schedule([delay = WaterCheckDelay(m_interval)] { return delay; }, [this](tsc::TaskContext) { Check(); });
+        GetScheduler().Schedule([delay = WaterCheckDelay(m_interval)] { return delay; },
+                                [this](tsc::TaskContext) { Check(); });
         return;
     }
     if (m_fadeTime <= 0.0f)

@@ -24,4 +24,7 @@ void FireManager::Extinguish(const vec2i& cell)
         m_burning.erase(it);
 }
 
-bool FireManager::IsBurning(const vec2i& cell) const { return std::binary_search(m_burning.begin(), m_burning.end(), Key(cell)); }
+bool FireManager::IsBurning(const vec2i& cell) const
+{
+    return std::binary_search(m_burning.begin(), m_burning.end(), Key(cell));
+}

@@ -14,7 +14,7 @@ struct FlashKey
     float value;
     float time;
 };
-constexpr FlashKey kFlashKeys[] = {{0, 0},  {10, 2}, {45, 4},  {25, 6},  {40, 8},  {45, 9}, {32, 11},
+constexpr FlashKey kFlashKeys[] = {{0, 0},   {10, 2},  {45, 4},  {25, 6},  {40, 8},  {45, 9}, {32, 11},
                                    {45, 15}, {25, 17}, {35, 19}, {40, 23}, {20, 25}, {0, 27}};
 } // namespace
 

@@ -88,7 +88,8 @@ void SetDrawColour(const Colour& colour)
 void DrawCellSquare(const vec2i& cell, int32_t cellSize, bool filled)
 {
     const float size = static_cast<float>(cellSize);
-    const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f, static_cast<float>(cell.y) * size + size / 2.0f);
+    const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
+                       static_cast<float>(cell.y) * size + size / 2.0f);
     DebugDrawRect(centre, vec2f(kSquareSide, kSquareSide), filled);
 }
 } // namespace AreaOverlay

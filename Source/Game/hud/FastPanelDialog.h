@@ -79,7 +79,10 @@ public:
     }
     // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
     // characters button, 3 the diamonds view.
-    void PlayBounce(int32_t targetKind) { Count(targetKind == 0 ? "Bounce.inventory" : targetKind == 1 ? "Bounce.characters" : "Bounce.diamonds_view"); }
+    void PlayBounce(int32_t targetKind)
+    {
+        Count(targetKind == 0 ? "Bounce.inventory" : targetKind == 1 ? "Bounce.characters" : "Bounce.diamonds_view");
+    }
     // Marks a quick slot for a highlight (slots 0 to 17).
     void MarkSlotHighlight(int32_t slot)
     {

@@ -100,7 +100,8 @@ void SpineButton::Update(float dt)
     {
         m_skeleton->Update(dt, true);
         if (!m_skeleton->GetCurrentEvent().empty() && m_eventListener)
-            m_eventListener->Invoke(Arguments2<HashString, HashString>(HashString(m_skeleton->GetCurrentEvent()), m_name));
+            m_eventListener->Invoke(
+                Arguments2<HashString, HashString>(HashString(m_skeleton->GetCurrentEvent()), m_name));
     }
     if (m_waitForEnd && m_skeleton && m_skeleton->IsAnimationFinished())
     {

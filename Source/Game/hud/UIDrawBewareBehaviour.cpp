@@ -41,10 +41,10 @@ void UIDrawBewareBehaviour::Render()
         return;
     const float beware = entity->GetParam(HashString("beware"), 0.0f);
     // Truncated and held within the reach, so that any number from data converts safely.
-    const int32_t n = beware == beware
-                          ? static_cast<int32_t>(std::clamp(std::trunc(beware), -1.0f,
-                                                            static_cast<float>(AreaOverlay::kMaxReach)))
-                          : 0;
+    const int32_t n =
+        beware == beware
+            ? static_cast<int32_t>(std::clamp(std::trunc(beware), -1.0f, static_cast<float>(AreaOverlay::kMaxReach)))
+            : 0;
     const World* world = AreaOverlay::PassGate(*this, static_cast<float>(n) * AreaOverlay::kSquareSide, true);
     if (!world)
         return;

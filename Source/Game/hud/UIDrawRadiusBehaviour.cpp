@@ -32,17 +32,17 @@ void UIDrawRadiusBehaviour::Render()
         return;
     const vec2i cell = GetTransform()->GetCell();
     const int32_t cellSize = world->GetCellSize();
-    PushFnDrawer(kOverlayLayer, [cell, cellSize, radius = m_radius, colour = m_colour, filled = m_filled,
-                                 circle = m_drawCircle]() {
-        AreaOverlay::SetDrawColour(colour);
-        AreaOverlay::ForEachDiscCell(cell, radius,
-                                     [&](const vec2i& c) { AreaOverlay::DrawCellSquare(c, cellSize, filled); });
-        if (circle)
-        {
-            const float size = static_cast<float>(cellSize);
-            const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
-                               static_cast<float>(cell.y) * size + size / 2.0f);
-            DebugDrawCircle(centre, static_cast<float>(radius) * AreaOverlay::kSquareSide);
-        }
-    });
+    PushFnDrawer(kOverlayLayer,
+                 [cell, cellSize, radius = m_radius, colour = m_colour, filled = m_filled, circle = m_drawCircle]() {
+                     AreaOverlay::SetDrawColour(colour);
+                     AreaOverlay::ForEachDiscCell(
+                         cell, radius, [&](const vec2i& c) { AreaOverlay::DrawCellSquare(c, cellSize, filled); });
+                     if (circle)
+                     {
+                         const float size = static_cast<float>(cellSize);
+                         const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
+                                            static_cast<float>(cell.y) * size + size / 2.0f);
+                         DebugDrawCircle(centre, static_cast<float>(radius) * AreaOverlay::kSquareSide);
+                     }
+                 });
 }

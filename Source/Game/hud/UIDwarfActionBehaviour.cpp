@@ -30,7 +30,10 @@ int32_t ToByte(float v)
     return scaled >= 255.0f ? 255 : static_cast<int32_t>(scaled);
 }
 
-Color4i ToBytes(const SpineBehaviour::Colour& c) { return Color4i(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]), ToByte(c[3])); }
+Color4i ToBytes(const SpineBehaviour::Colour& c)
+{
+    return Color4i(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]), ToByte(c[3]));
+}
 } // namespace
 
 const char* UIDwarfActionBehaviour::SkinOf(int32_t actionId)
@@ -79,8 +82,10 @@ void UIDwarfActionBehaviour::Render()
         cameraOffset = world->GetRenderView().cameraOffset;
     const vec2f& position = GetTransform()->GetPosition();
     const float zoom = Scale::GetZoom();
-    const vec2f point(zoom * (cameraOffset.x + position.x + m_offset.x), zoom * (cameraOffset.y + position.y + m_offset.y));
-    PushFnDrawer(kOverlayLayer, [this, point]() { Draw(point); }, ToBytes(m_colour));
+    const vec2f point(zoom * (cameraOffset.x + position.x + m_offset.x),
+                      zoom * (cameraOffset.y + position.y + m_offset.y));
+    PushFnDrawer(
+        kOverlayLayer, [this, point]() { Draw(point); }, ToBytes(m_colour));
 }
 
 void UIDwarfActionBehaviour::Draw(const vec2f& point) const

@@ -34,7 +34,8 @@ void LoadPicture(engImage& image, const String& name)
 {
     if (!PathUtils::IsRelativeInside(std::string_view(name.c_str())))
     {
-        CoreServices::Log(CoreServices::kError, ("UISpeakerBehaviour: refused picture name " + std::string(name)).c_str());
+        CoreServices::Log(CoreServices::kError,
+                          ("UISpeakerBehaviour: refused picture name " + std::string(name)).c_str());
         return;
     }
     image.Load(std::string(name));
@@ -87,7 +88,8 @@ void UISpeakerBehaviour::EndUtterance()
 void UISpeakerBehaviour::Say(const String& key)
 {
     EndUtterance();
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [&](const SpeechItem& item) { return item.key == key; });
+    const auto found =
+        std::find_if(m_items.begin(), m_items.end(), [&](const SpeechItem& item) { return item.key == key; });
     if (found == m_items.end() || found->values.empty())
         return;
     const SpeechItem& item = *found;

@@ -89,5 +89,6 @@ void BlinkEntityBehaviour::Render()
     const float left = std::round(view.cameraOffset.x) + static_cast<float>(cell.x) * size;
     const float top = static_cast<float>(cell.y) * size + std::round(view.cameraOffset.y);
     engImage* image = m_image.get();
-    PushFnDrawer(kOverlayLayer, [image, left, top, size]() { ::Render::DrawSquareNow(left, top, size, image->GetHandle()); });
+    PushFnDrawer(kOverlayLayer,
+                 [image, left, top, size]() { ::Render::DrawSquareNow(left, top, size, image->GetHandle()); });
 }

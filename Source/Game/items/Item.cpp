@@ -57,13 +57,11 @@ void Item::LoadFromXml(engXmlNode element)
         tags.push_back(HashName(std::string_view(tag.c_str())));
     for (engXmlNode param = engXmlNode(element).FindByPath("params").GetChild("param"); param.IsValid();
          param = param.GetNextNamed("param"))
-        params[HashString(XmlParam::GetString(param, "name", String()))] = XmlParam::GetString(param, "value", String());
+        params[HashString(XmlParam::GetString(param, "name", String()))] =
+            XmlParam::GetString(param, "value", String());
 }
 
-bool Item::HasProperty(int32_t property) const
-{
-    return properties.Has(1, property);
-}
+bool Item::HasProperty(int32_t property) const { return properties.Has(1, property); }
 
 String Item::GetParam(const HashString& key) const
 {

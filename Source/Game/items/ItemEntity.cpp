@@ -4,10 +4,10 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
-#include "Tarnex/portable/Portable.h"
 
 namespace
 {
@@ -73,7 +73,8 @@ bool ItemEntity::LoadState(IByteStream& stream)
         const HashString hashed(blockName);
         m_blockIndex = -1;
         if (world && !blockName.empty())
-            m_blockIndex = FirstBlockIndex(*world, [&](const BlockType& type) { return type.name.Hash() == hashed.Hash(); });
+            m_blockIndex =
+                FirstBlockIndex(*world, [&](const BlockType& type) { return type.name.Hash() == hashed.Hash(); });
     }
     else if (!io.Int(m_blockIndex).Ok())
         return false;
@@ -81,7 +82,9 @@ bool ItemEntity::LoadState(IByteStream& stream)
     {
         // Older files may hold an index of another table: the entity keeps it only when that
         // block type names the entity's template, else takes the first block type that does.
-        const auto names = [&](const BlockType& type) { return type.item && type.item->name.Hash() == m_item->name.Hash(); };
+        const auto names = [&](const BlockType& type) {
+            return type.item && type.item->name.Hash() == m_item->name.Hash();
+        };
         const BlockType* type = world->GetBlockType(m_blockIndex);
         if (!type || !names(*type))
             if (const int32_t first = FirstBlockIndex(*world, names); first >= 0)

@@ -75,7 +75,4 @@ void Recipe::LoadFromXml(engXmlNode element, World* world)
     enabled = false;
 }
 
-VoduvResource* Recipe::GetProduct() const
-{
-    return VoduvResource::Get(product);
-}
+VoduvResource* Recipe::GetProduct() const { return VoduvResource::Get(product); }

@@ -25,10 +25,7 @@ int32_t CodeOf(String text, const char* const (&table)[N], size_t first, int32_t
     return def;
 }
 
-std::vector<VoduvResource>* CurrentTable()
-{
-    return CurrentWorld ? &CurrentWorld->GetResources() : nullptr;
-}
+std::vector<VoduvResource>* CurrentTable() { return CurrentWorld ? &CurrentWorld->GetResources() : nullptr; }
 } // namespace
 
 void VoduvResource::LoadFromXml(engXmlNode element, World* world)
@@ -85,10 +82,7 @@ int32_t VoduvResource::GetStockCount() const
     return m_stock;
 }
 
-bool VoduvResource::HasProperty(int32_t property) const
-{
-    return properties.Has(1, property);
-}
+bool VoduvResource::HasProperty(int32_t property) const { return properties.Has(1, property); }
 
 VoduvResource* VoduvResource::Get(int32_t index)
 {

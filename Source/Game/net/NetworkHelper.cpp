@@ -56,5 +56,8 @@ std::vector<SentGameEvent>& GetSentGameEvents()
     return s_events;
 }
 
-void SendGameEvent(int32_t kind, float x, float y, int32_t value) { GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value}); }
+void SendGameEvent(int32_t kind, float x, float y, int32_t value)
+{
+    GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value});
+}
 } // namespace NetworkHelper

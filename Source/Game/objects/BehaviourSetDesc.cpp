@@ -57,7 +57,9 @@ void BehaviourSetDesc::Load(const TiXmlElement* node)
         desc.newGameObject = XmlParam::GetBool(element, "new_gameobject", false);
         desc.serverOnly = XmlParam::GetBool(element, "server_only", false);
         const String side = XmlParam::GetString(element, "instantiate", String());
-        desc.side = side == "host" ? BehaviourDesc::kHost : side == "client" ? BehaviourDesc::kClient : BehaviourDesc::kBothSides;
+        desc.side = side == "host"     ? BehaviourDesc::kHost
+                    : side == "client" ? BehaviourDesc::kClient
+                                       : BehaviourDesc::kBothSides;
         desc.allowDuplicate = XmlParam::GetBool(element, "allow_dublicate", false);
         desc.parentTransform = XmlParam::GetBool(element, "parent_transform", false);
         if (element->FirstChildElement())
@@ -85,8 +87,8 @@ bool BehaviourSetDesc::PassesNetworkTests(const BehaviourDesc& desc) const
     return (desc.side & m_sideMask) != 0;
 }
 
-GameObject* BehaviourSetDesc::MakeHolder(GameObject* object, GameBehaviour* behaviour, const BehaviourDesc& desc, bool once,
-                                         const std::vector<String>& tags)
+GameObject* BehaviourSetDesc::MakeHolder(GameObject* object, GameBehaviour* behaviour, const BehaviourDesc& desc,
+                                         bool once, const std::vector<String>& tags)
 {
     if (once && !desc.allowDuplicate && object->GetComponentInChildren(typeid(*behaviour)))
     {
@@ -159,7 +161,8 @@ void BehaviourSetDesc::InstantiateWithTags(GameObject* object, bool once, const 
     for (const BehaviourDesc& desc : m_descriptors)
     {
         // Only an entry with a class takes a draw.
-        if (desc.className.empty() || !RandomChance(desc.chance) || !PassesNetworkTests(desc) || !CarriesOneOf(desc, tags))
+        if (desc.className.empty() || !RandomChance(desc.chance) || !PassesNetworkTests(desc) ||
+            !CarriesOneOf(desc, tags))
             continue;
         GameBehaviour* behaviour = nullptr;
         if (desc.newGameObject)

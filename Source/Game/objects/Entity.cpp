@@ -36,7 +36,14 @@ bool Entity::LoadState(IByteStream& stream)
     vec2f position;
     vec2f size;
     int32_t dropped = 0;
-    if (!io.Float(position.x).Float(position.y).Byte(m_firstFlag).Float(size.x).Float(size.y).Byte(m_secondFlag).Int(dropped).Ok())
+    if (!io.Float(position.x)
+             .Float(position.y)
+             .Byte(m_firstFlag)
+             .Float(size.x)
+             .Float(size.y)
+             .Byte(m_secondFlag)
+             .Int(dropped)
+             .Ok())
         return false;
     GetTransform()->SetPosition(position);
     GetSizeRect().SetSize(size);

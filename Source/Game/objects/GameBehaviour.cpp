@@ -53,8 +53,8 @@ bool GameBehaviour::ReadConfig(engXml* doc) const
     {
         // The name comes from data files and saves: it may only name a file below the folder.
         if (!PathUtils::IsRelativeInside(name))
-            CoreServices::Log(CoreServices::kError, "GameBehaviour: config name '" + name +
-                                                        "' is not a path inside '" + kConfigFolder + "'");
+            CoreServices::Log(CoreServices::kError,
+                              "GameBehaviour: config name '" + name + "' is not a path inside '" + kConfigFolder + "'");
         else
             doc->LoadFileW(GetConfigPath());
     }

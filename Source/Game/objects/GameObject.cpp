@@ -358,7 +358,8 @@ bool GameObject::HasTag(const HashString& tag) const
 
 bool GameObject::HasTagText(const String& text) const
 {
-    return std::any_of(m_tags.begin(), m_tags.end(), [&text](const HashString& tag) { return EqualsIgnoringCase<char>(tag.Text(), text); });
+    return std::any_of(m_tags.begin(), m_tags.end(),
+                       [&text](const HashString& tag) { return EqualsIgnoringCase<char>(tag.Text(), text); });
 }
 
 GameObject* GameObject::FindWithTagInChildren(const HashString& tag)
@@ -523,8 +524,8 @@ bool GameObject::LoadState(IByteStream& stream)
 void GameObject::SaveBehaviours(IByteStream& stream)
 {
     RecordIo io = RecordIo::Writer(stream);
-    int32_t count = static_cast<int32_t>(
-        std::count_if(m_behaviours.begin(), m_behaviours.end(), [](const GameBehaviour* b) { return b->IsSaveable(); }));
+    int32_t count = static_cast<int32_t>(std::count_if(m_behaviours.begin(), m_behaviours.end(),
+                                                       [](const GameBehaviour* b) { return b->IsSaveable(); }));
     io.Int(count);
     const GameBehaviourFactory* factory = GameBehaviourFactory::Instance();
     for (GameBehaviour* behaviour : m_behaviours)

@@ -201,7 +201,6 @@ void GameObjectManager::RunLifecyclePasses()
             }
         }
     }
-
 }
 
 void GameObjectManager::RunSteps(float dt, float step)
@@ -303,7 +302,8 @@ GameBehaviour* GameObjectManager::FindObjectOfType(const std::type_info& type) c
 GameObject* GameObjectManager::FindByIdentifier(uint64_t identifier) const
 {
     for (GameObject* object : m_objects)
-        if (const BaseIdentifierItem* identity = object->GetIdentity(); identity && identity->GetIdentifier() == identifier)
+        if (const BaseIdentifierItem* identity = object->GetIdentity();
+            identity && identity->GetIdentifier() == identifier)
             return object;
     return nullptr;
 }
@@ -358,7 +358,8 @@ bool GameObjectManager::HasObjectWithTagInCell(const vec2i& cell, const HashStri
     return false;
 }
 
-GameBehaviour* GameObjectManager::CreateObjectWithBehaviour(GameBehaviour* behaviour, const String& configName, bool saveable)
+GameBehaviour* GameObjectManager::CreateObjectWithBehaviour(GameBehaviour* behaviour, const String& configName,
+                                                            bool saveable)
 {
     if (!behaviour)
         return nullptr;
@@ -367,7 +368,8 @@ GameBehaviour* GameObjectManager::CreateObjectWithBehaviour(GameBehaviour* behav
     return behaviour;
 }
 
-GameBehaviour* GameObjectManager::GetOrCreateSingleton(GameBehaviour* behaviour, const String& configName, bool saveable)
+GameBehaviour* GameObjectManager::GetOrCreateSingleton(GameBehaviour* behaviour, const String& configName,
+                                                       bool saveable)
 {
     if (!behaviour)
         return nullptr;
@@ -454,8 +456,8 @@ bool GameObjectManager::LoadState(IByteStream& stream)
     // Each record begins with its end position and its class name's length.
     if (!FileUtils::CountFits(stream, count, 8))
     {
-        CoreServices::Log(CoreServices::kError, "GameObjectManager::LoadState: the section claims " + std::to_string(count) +
-                                                    " objects, more than the stream holds");
+        CoreServices::Log(CoreServices::kError, "GameObjectManager::LoadState: the section claims " +
+                                                    std::to_string(count) + " objects, more than the stream holds");
         return false;
     }
     m_nextId = nextId;
@@ -481,7 +483,8 @@ bool GameObjectManager::LoadState(IByteStream& stream)
             if (object->LoadState(stream))
                 loaded.push_back(object);
             else
-                CoreServices::Log(CoreServices::kError, "GameObjectManager:LoadState: Can`t load state for '" + className + "'");
+                CoreServices::Log(CoreServices::kError,
+                                  "GameObjectManager:LoadState: Can`t load state for '" + className + "'");
         }
         else
         {

@@ -30,10 +30,7 @@ String ConfigTextOf(const TiXmlElement* element)
     return String(text);
 }
 
-bool NameIs(const TiXmlElement* element, const char* name)
-{
-    return EqualsIgnoringCase<char>(element->Value(), name);
-}
+bool NameIs(const TiXmlElement* element, const char* name) { return EqualsIgnoringCase<char>(element->Value(), name); }
 
 void AddTags(GameObject* object, const std::vector<String>& tags)
 {
@@ -198,7 +195,8 @@ GameObject* ObjectTemplate::InstantiateNode(GameObject* object, const ObjectTemp
             continue;
         const auto value = static_cast<int64_t>(entry.params.identifier);
         const std::vector<GameBehaviour*>& present = current->GetBehaviours();
-        if (m_match && std::any_of(present.begin(), present.end(), [value](const GameBehaviour* b) { return b->GetValue() == value; }))
+        if (m_match && std::any_of(present.begin(), present.end(),
+                                   [value](const GameBehaviour* b) { return b->GetValue() == value; }))
             continue;
         GameObject* holder = current;
         if (entry.newGameObject)

@@ -26,10 +26,7 @@ int32_t TruncToInt(float v)
     return static_cast<int32_t>(v);
 }
 
-bool WriteFloat(IByteStream& stream, float value)
-{
-    return FileUtils::WriteInt(stream, std::bit_cast<int32_t>(value));
-}
+bool WriteFloat(IByteStream& stream, float value) { return FileUtils::WriteInt(stream, std::bit_cast<int32_t>(value)); }
 
 bool ReadFloat(IByteStream& stream, float& out)
 {
@@ -131,7 +128,8 @@ void Transform::SetCell(const vec2i& cell)
         return;
     m_cell = cell;
     const float size = static_cast<float>(m_cellSize);
-    m_position = vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f);
+    m_position =
+        vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f);
     m_positionChanged = true;
 }
 

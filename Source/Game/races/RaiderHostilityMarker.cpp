@@ -5,5 +5,6 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_registered = GameBehaviourFactory::RegisterClass<RaiderHostilityMarker>("PirateAggroMarker");
+[[maybe_unused]] const bool s_registered =
+    GameBehaviourFactory::RegisterClass<RaiderHostilityMarker>("PirateAggroMarker");
 }

@@ -190,7 +190,8 @@ void WormSlimeRenderer::DrawSlime()
     for (int32_t column = x0; column <= x1; ++column)
         for (int32_t row = y0; row <= y1; ++row)
         {
-            const Cell& cell = m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column)];
+            const Cell& cell =
+                m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column)];
             // A negative variant (only a damaged save holds one) names no picture.
             if (cell.clean != 0 || cell.variant < 0)
                 continue;

@@ -52,9 +52,9 @@ int32_t FrameCount(engXmlNode element, const char* what, int32_t count)
 {
     if (count <= Animation::kMaxFrames)
         return count;
-    CoreServices::Log(CoreServices::kWarning, std::string("Animation '") + XmlParam::GetString(element, "name", String()).c_str() +
-                                                  "': " + what + " " + std::to_string(count) + " cut to " +
-                                                  std::to_string(Animation::kMaxFrames));
+    CoreServices::Log(CoreServices::kWarning,
+                      std::string("Animation '") + XmlParam::GetString(element, "name", String()).c_str() + "': " +
+                          what + " " + std::to_string(count) + " cut to " + std::to_string(Animation::kMaxFrames));
     return Animation::kMaxFrames;
 }
 
@@ -159,7 +159,8 @@ void Animation::LoadLayer(engXmlNode element)
     const vec2f scale = XmlParam::GetXY(element, "scale", vec2f(1.0f, 1.0f));
     layer.scaleX = scale.x;
     layer.scaleY = scale.y;
-    layer.frames = FrameCount(element.GetParent().GetParent(), "layer frames", XmlParam::GetInt(element, "frames", frames));
+    layer.frames =
+        FrameCount(element.GetParent().GetParent(), "layer frames", XmlParam::GetInt(element, "frames", frames));
     layer.mirror = XmlParam::GetBool(element, "mirror", false);
     layer.height = XmlParam::GetFloat(element, "height", 0.0f);
     layer.sprite = MaskSprite::Create(layer.file.c_str(), layer.mask.c_str());
@@ -188,7 +189,8 @@ void Animation::LoadMoves(engXmlNode layerElement, int32_t frames, std::vector<A
             if (frame > kMaxFrames)
             {
                 CoreServices::Log(CoreServices::kWarning, "Animation move at frame " + std::to_string(frame) +
-                                                              " skipped: frames go up to " + std::to_string(kMaxFrames));
+                                                              " skipped: frames go up to " +
+                                                              std::to_string(kMaxFrames));
                 continue;
             }
             for (int32_t skipped = previousFrame + 1; skipped < frame; ++skipped)

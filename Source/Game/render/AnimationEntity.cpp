@@ -92,10 +92,7 @@ void AnimationEntity::Play(bool loop)
         m_animation->continuously = loop;
 }
 
-bool AnimationEntity::IsFinished() const
-{
-    return m_playing && m_orderPosition >= GetOrderCount() - 1;
-}
+bool AnimationEntity::IsFinished() const { return m_playing && m_orderPosition >= GetOrderCount() - 1; }
 
 void AnimationEntity::FireFrameEvents()
 {

@@ -113,8 +113,8 @@ private:
     // there at the caller's angle. False when the move hides the layer.
     bool PlaceLayer(size_t layer, int32_t f, const vec2f& position, float moveScale, bool mirror, int32_t angle,
                     vec2f& centre, float& rotation) const;
-    void DrawLayers(const vec2f& position, float scale, bool mirror, int32_t angle, const std::vector<int32_t>* selected,
-                    bool dim);
+    void DrawLayers(const vec2f& position, float scale, bool mirror, int32_t angle,
+                    const std::vector<int32_t>* selected, bool dim);
     void DrawLayer(size_t index, int32_t f, const vec2f& position, float e, bool mirror, int32_t angle,
                    const LayerStyle& style);
 

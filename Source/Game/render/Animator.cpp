@@ -3,8 +3,8 @@
 
 #include "Source/Game/render/AnimationEntity.h"
 #include "Tarnex/portable/Portable.h"
-#include "framework/engXml.h"
 #include "core/UpdateTrace.h"
+#include "framework/engXml.h"
 
 #include <algorithm>
 
@@ -34,7 +34,8 @@ void Animator::Load()
     {
         if (IsDisabled(e))
         {
-            m_disabled.push_back({m_animations.size(), std::unique_ptr<TiXmlElement>(static_cast<TiXmlElement*>(e->Clone()))});
+            m_disabled.push_back(
+                {m_animations.size(), std::unique_ptr<TiXmlElement>(static_cast<TiXmlElement*>(e->Clone()))});
             continue;
         }
         auto* animation = new Animation();

@@ -24,12 +24,11 @@ public:
     static constexpr int32_t kEntryCount = 26;
     // The piece kinds in entry order.
     static constexpr std::array<std::string_view, kEntryCount> kKindNames = {
-        "block",          "corner_left",      "corner_right",   "wall_left",      "wall_right",
-        "ceiling",        "stubs",            "border_left",    "border_right",   "border_top",
-        "border_bottom",  "border_left_gr",   "border_right_gr", "border_top_gr", "border_bottom_gr",
-        "bridge_center",  "bridge_tile",      "bridge_edge",    "bridge_column",  "roof_left",
-        "roof_right",     "roof_tile",        "column_top",     "column_tile",    "column_bottom",
-        "column_base"};
+        "block",           "corner_left",   "corner_right",     "wall_left",     "wall_right",    "ceiling",
+        "stubs",           "border_left",   "border_right",     "border_top",    "border_bottom", "border_left_gr",
+        "border_right_gr", "border_top_gr", "border_bottom_gr", "bridge_center", "bridge_tile",   "bridge_edge",
+        "bridge_column",   "roof_left",     "roof_right",       "roof_tile",     "column_top",    "column_tile",
+        "column_bottom",   "column_base"};
     enum Kind : int32_t
     {
         kBlock = 0,
@@ -56,8 +55,8 @@ public:
         kRightGr = 0x80,
     };
     // The description files, read in this order.
-    static constexpr std::array<const char*, 4> kDescriptionFiles = {
-        "data/wall_atlas.csv", "data/bridge_atlas.csv", "data/roof_atlas.csv", "data/column_atlas.csv"};
+    static constexpr std::array<const char*, 4> kDescriptionFiles = {"data/wall_atlas.csv", "data/bridge_atlas.csv",
+                                                                     "data/roof_atlas.csv", "data/column_atlas.csv"};
 
     // One piece kind's grid; every field 0 until a line names the kind.
     struct Entry
@@ -97,8 +96,8 @@ public:
     // One tile of the image at the position with the caller's size and corner colours (top-left,
     // top-right, bottom-right, bottom-left): queued on the layer, or drawn at once (the layer then
     // unused). Nothing for a null image or an entry without tiles.
-    void DrawTile(int32_t entry, int32_t tile, int32_t layer, const vec2f& position, const vec2f& size,
-                  engImage* image, const Color3i colours[4], bool zoom, bool queue) const;
+    void DrawTile(int32_t entry, int32_t tile, int32_t layer, const vec2f& position, const vec2f& size, engImage* image,
+                  const Color3i colours[4], bool zoom, bool queue) const;
     // Queues (zoomed) the border pieces around a cell whose top-left corner is the position: for
     // each side in the mask, in the order top, bottom, left, right, tile 0 of its plain piece (or
     // of its "_gr" piece when only that bit is set), scaled so that its larger side is the cell

@@ -18,14 +18,13 @@
 namespace
 {
 // The animations a skeleton layer plays when its element names none.
-constexpr std::pair<const char*, const char*> kDefaultSkyAnimations[] = {
-    {"day", "day"},
-    {"night", "night"},
-    {"day_night", "day_to_night"},
-    {"night_day", "night_to_day"},
-    {"night_red", "night_red"},
-    {"day_night_red", "day_to_night_red"},
-    {"night_day_red", "night_to_day_red"}};
+constexpr std::pair<const char*, const char*> kDefaultSkyAnimations[] = {{"day", "day"},
+                                                                         {"night", "night"},
+                                                                         {"day_night", "day_to_night"},
+                                                                         {"night_day", "night_to_day"},
+                                                                         {"night_red", "night_red"},
+                                                                         {"day_night_red", "day_to_night_red"},
+                                                                         {"night_day_red", "night_to_day_red"}};
 
 // The value as a whole number for the generator and the skeleton's size: NaN as 0, far values held
 // to a range an int32 takes.
@@ -50,7 +49,8 @@ void DrawBackgroundRegion(float x, float y, float w, float h, int32_t texture, c
 
 const TiXmlElement* FindBackgroundSet(const String& name)
 {
-    const TiXmlElement* root = XmlLoader::InstanceIfExists() ? XmlLoader::InstanceIfExists()->templates.RootElement() : nullptr;
+    const TiXmlElement* root =
+        XmlLoader::InstanceIfExists() ? XmlLoader::InstanceIfExists()->templates.RootElement() : nullptr;
     if (!root || name.empty())
         return nullptr;
     const std::string path = "backgrounds/" + std::string(name.c_str()) + "/layers";
@@ -60,7 +60,8 @@ const TiXmlElement* FindBackgroundSet(const String& name)
 
 int32_t BackgroundLayer::ImageCount() const
 {
-    return static_cast<int32_t>(std::count_if(images.begin(), images.end(), [](const auto& i) { return i.Get() != nullptr; }));
+    return static_cast<int32_t>(
+        std::count_if(images.begin(), images.end(), [](const auto& i) { return i.Get() != nullptr; }));
 }
 
 String BackgroundLayer::AnimationFor(const String& key) const
@@ -85,7 +86,8 @@ void Backgrounds::Load(const String& name, IRenderWorld* world)
 void Backgrounds::LoadLayers(const TiXmlElement* node)
 {
     m_layers.clear();
-    for (const TiXmlElement* e = node ? node->FirstChildElement("layer") : nullptr; e; e = e->NextSiblingElement("layer"))
+    for (const TiXmlElement* e = node ? node->FirstChildElement("layer") : nullptr; e;
+         e = e->NextSiblingElement("layer"))
     {
         auto layer = std::make_unique<BackgroundLayer>();
         const String mod = XmlParam::GetString(e, "mod", String());
@@ -98,7 +100,7 @@ void Backgrounds::LoadLayers(const TiXmlElement* node)
         layer->colour = Color4i(c.a, c.b, c.c, c.d);
         layer->parallaxRatio = XmlParam::GetXY(e, "parallax_ratio", vec2f(0.1f, 0.1f));
         const String type = XmlParam::GetString(e, "type", String());
-        layer->type = type == String("cloud") ? BackgroundLayer::kCloud
+        layer->type = type == String("cloud")    ? BackgroundLayer::kCloud
                       : type == String("static") ? BackgroundLayer::kStatic
                                                  : BackgroundLayer::kPlain;
         for (size_t i = 0; i < kTimeNames.size(); ++i)
@@ -138,7 +140,8 @@ void Backgrounds::DrawLayers(const std::vector<ImagePair>& images, const vec2f& 
     }
 }
 
-void Backgrounds::DrawImage(BackgroundLayer& layer, int32_t index, int32_t alpha, const vec2f& camera, const vec2i& clip)
+void Backgrounds::DrawImage(BackgroundLayer& layer, int32_t index, int32_t alpha, const vec2f& camera,
+                            const vec2i& clip)
 {
     if (alpha <= 0 || index < 0 || index >= static_cast<int32_t>(layer.images.size()))
         return;

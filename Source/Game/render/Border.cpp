@@ -23,8 +23,10 @@ struct BorderSide
     float angle;
     int32_t first, second;
 };
-constexpr BorderSide kBorderSides[4] = {
-    {Border::kTop, 0.0f, 0, 1}, {Border::kBottom, 180.0f, 2, 3}, {Border::kLeft, 90.0f, 3, 0}, {Border::kRight, -90.0f, 1, 2}};
+constexpr BorderSide kBorderSides[4] = {{Border::kTop, 0.0f, 0, 1},
+                                        {Border::kBottom, 180.0f, 2, 3},
+                                        {Border::kLeft, 90.0f, 3, 0},
+                                        {Border::kRight, -90.0f, 1, 2}};
 
 // The image's size scaled so that its larger side is the cell size.
 vec2f FittedSize(qoMPImage& image, float cellSize)
@@ -42,14 +44,10 @@ vec2f SideShift(int32_t bit, float cellSize, const vec2f& offset)
     const float half = cellSize / 2.0f;
     switch (bit)
     {
-    case Border::kTop:
-        return vec2f(0.0f, -(half + offset.y));
-    case Border::kBottom:
-        return vec2f(0.0f, half + offset.y);
-    case Border::kLeft:
-        return vec2f(-(half + offset.x), 0.0f);
-    default:
-        return vec2f(half + offset.x, 0.0f);
+    case Border::kTop: return vec2f(0.0f, -(half + offset.y));
+    case Border::kBottom: return vec2f(0.0f, half + offset.y);
+    case Border::kLeft: return vec2f(-(half + offset.x), 0.0f);
+    default: return vec2f(half + offset.x, 0.0f);
     }
 }
 } // namespace
@@ -64,20 +62,11 @@ uint8_t Border::ParseAlign(const char* text)
     for (const char* c = text; c && *c; ++c)
         switch (*c)
         {
-        case '1':
-            sides |= kTop;
-            break;
-        case '2':
-            sides |= kLeft;
-            break;
-        case '3':
-            sides |= kRight;
-            break;
-        case '4':
-            sides |= kBottom;
-            break;
-        default:
-            break;
+        case '1': sides |= kTop; break;
+        case '2': sides |= kLeft; break;
+        case '3': sides |= kRight; break;
+        case '4': sides |= kBottom; break;
+        default: break;
         }
     return sides;
 }
@@ -179,18 +168,10 @@ void Border::Draw(const vec2f& position, float cellSize, int32_t variant, int32_
             vec2f at;
             switch (side.bit)
             {
-            case kTop:
-                at = vec2f(position.x, position.y - size.y / 2.0f - l.offset.y);
-                break;
-            case kBottom:
-                at = vec2f(position.x, position.y + cellSize - size.y / 2.0f + l.offset.y);
-                break;
-            case kLeft:
-                at = vec2f(position.x - halfCell - l.offset.x, position.y + halfCell - size.y / 2.0f);
-                break;
-            default:
-                at = vec2f(position.x + halfCell + l.offset.x, position.y + halfCell - size.y / 2.0f);
-                break;
+            case kTop: at = vec2f(position.x, position.y - size.y / 2.0f - l.offset.y); break;
+            case kBottom: at = vec2f(position.x, position.y + cellSize - size.y / 2.0f + l.offset.y); break;
+            case kLeft: at = vec2f(position.x - halfCell - l.offset.x, position.y + halfCell - size.y / 2.0f); break;
+            default: at = vec2f(position.x + halfCell + l.offset.x, position.y + halfCell - size.y / 2.0f); break;
             }
             const Color3i& a = corners[side.first];
             const Color3i& b = corners[side.second];
@@ -199,7 +180,8 @@ void Border::Draw(const vec2f& position, float cellSize, int32_t variant, int32_
             {
                 const uint32_t packed[4] = {Render::PackColor(a), Render::PackColor(b), Render::PackColor(b),
                                             Render::PackColor(a)};
-                Render::DrawQuadNowColors(at.x, at.y, size.x, size.y, false, image->GetHandle(), true, side.angle, packed);
+                Render::DrawQuadNowColors(at.x, at.y, size.x, size.y, false, image->GetHandle(), true, side.angle,
+                                          packed);
                 continue;
             }
             const int32_t target = front ? layer + 1 : l.onTop ? kOnTopLayer : layer;
@@ -225,7 +207,8 @@ bool Border::HasAnimationAt(const vec2i& cell) const
                        [&](const CellAnimation& a) { return a.x == cell.x && a.y == cell.y; });
 }
 
-void Border::DrawAnimated(const vec2i& cell, const vec2f& origin, float cellSize, int32_t variant, int32_t side, bool back)
+void Border::DrawAnimated(const vec2i& cell, const vec2f& origin, float cellSize, int32_t variant, int32_t side,
+                          bool back)
 {
     for (size_t i = 0; i < m_layers.size(); ++i)
     {

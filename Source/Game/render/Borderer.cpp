@@ -83,7 +83,8 @@ void Borderer::ResolveImports(const TiXmlElement* root)
         if (border->GetImport().empty())
             continue;
         const TiXmlElement* source = nullptr;
-        for (const TiXmlElement* e = root->FirstChildElement("border"); e && !source; e = e->NextSiblingElement("border"))
+        for (const TiXmlElement* e = root->FirstChildElement("border"); e && !source;
+             e = e->NextSiblingElement("border"))
             if (XmlParam::GetString(e, "name", String()) == border->GetImport())
                 source = e;
         const TiXmlElement* layers = source ? source->FirstChildElement("layers") : nullptr;
@@ -99,9 +100,8 @@ void Borderer::ResolveImports(const TiXmlElement* root)
             start = end + 1;
         }
         // Imported pictures lie in the import folder; the separator is the data's own.
-        const String prefix = border->GetImportPath().empty()
-                                  ? String()
-                                  : String(std::string(border->GetImportPath().c_str()) + "\\");
+        const String prefix =
+            border->GetImportPath().empty() ? String() : String(std::string(border->GetImportPath().c_str()) + "\\");
         for (const TiXmlElement* e = layers->FirstChildElement("layer"); e; e = e->NextSiblingElement("layer"))
             if (!excluded.count(std::string(XmlParam::GetString(e, "name", String()).c_str())))
                 border->GetLayers().push_back(Border::ReadLayer(e, prefix));

@@ -20,7 +20,8 @@ public:
     vec2f GetPosition(int32_t cellSize) const override
     {
         const float size = static_cast<float>(cellSize);
-        return vec2f(static_cast<float>(m_cell.x) * size + size / 2.0f, static_cast<float>(m_cell.y) * size + size / 2.0f);
+        return vec2f(static_cast<float>(m_cell.x) * size + size / 2.0f,
+                     static_cast<float>(m_cell.y) * size + size / 2.0f);
     }
 
 private:

@@ -71,8 +71,9 @@ void DynamicLighting::Refresh(int32_t cellSize)
         const double reach = static_cast<double>(cellSize) * light->GetRange();
         const vec2f position = light->GetPosition(cellSize);
         m_allEntries.push_back(static_cast<uint32_t>(m_entries.size()));
-        m_entries.push_back(Entry{position.x, position.y, static_cast<float>(reach * reach), light->GetIntensity() * 200.0f,
-                                  light->GetColour(), light->GetRange(), light->GetCell(cellSize), light->IsExplore()});
+        m_entries.push_back(Entry{position.x, position.y, static_cast<float>(reach * reach),
+                                  light->GetIntensity() * 200.0f, light->GetColour(), light->GetRange(),
+                                  light->GetCell(cellSize), light->IsExplore()});
     }
 
     // The patches each entry can reach: first their span, then the entries per patch in list order.
@@ -120,7 +121,8 @@ void DynamicLighting::Refresh(int32_t cellSize)
             for (int64_t row = PatchOf(e.y - radius, rowSize) - 1; row <= PatchOf(e.y + radius, rowSize) + 1; ++row)
             {
                 const float dy = DistanceToPatch(e.y, row, rowSize);
-                for (int64_t column = PatchOf(e.x - radius, columnSize) - 1; column <= PatchOf(e.x + radius, columnSize) + 1; ++column)
+                for (int64_t column = PatchOf(e.x - radius, columnSize) - 1;
+                     column <= PatchOf(e.x + radius, columnSize) + 1; ++column)
                 {
                     // The comparison the sum makes, on the nearest point of the patch: a light left
                     // out of a patch cannot reach any point in it.
@@ -167,8 +169,9 @@ Color3i DynamicLighting::Sum(ILightWorld& world, const vec2f& point, const uint3
         if (e.explore)
         {
             const int32_t x = e.cell.x, y = e.cell.y, r = e.range;
-            if (world.IsLightCellHidden(x, y) || world.IsLightCellHidden(x - r, y) || world.IsLightCellHidden(x + r, y) ||
-                world.IsLightCellHidden(x, y - r) || world.IsLightCellHidden(x, y + r))
+            if (world.IsLightCellHidden(x, y) || world.IsLightCellHidden(x - r, y) ||
+                world.IsLightCellHidden(x + r, y) || world.IsLightCellHidden(x, y - r) ||
+                world.IsLightCellHidden(x, y + r))
                 world.RevealLightCells(x, y, r & 0xFF);
         }
         LightColour::AddWeighted(sum, e.colour, LightColour::Weight(e.strength - e.strength * d2 / e.reach));

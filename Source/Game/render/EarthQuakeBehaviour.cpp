@@ -24,6 +24,7 @@ void EarthQuakeBehaviour::Start()
     const Transform* transform = GetTransform();
     AnimationContainer* camera = GetCamera();
     if (transform && camera && Frustum::Instance()->IsCellVisible(transform->GetCell()))
-        camera->AddAnimation(new AniShake(QuakeParam(*this, "freq"), QuakeParam(*this, "amp"), QuakeParam(*this, "duration"), 0));
+        camera->AddAnimation(
+            new AniShake(QuakeParam(*this, "freq"), QuakeParam(*this, "amp"), QuakeParam(*this, "duration"), 0));
     GameBehaviour::Destroy(this);
 }

@@ -23,7 +23,8 @@ void EffectPlayBehaviour::PlayEffect()
     const float lifeTime = time.empty() ? 0.0f : EngStrToFloat(time.c_str());
     const bool loop = GetParam(HashString("loop")) == "true";
     const vec2f origin(0.0f, 0.0f);
-    m_effect = effects->Play(name.c_str(), &origin, loop, false, lifeTime, kLayer, kFadeIn, m_transpose, true, 0.0f, 0.0f);
+    m_effect =
+        effects->Play(name.c_str(), &origin, loop, false, lifeTime, kLayer, kFadeIn, m_transpose, true, 0.0f, 0.0f);
 }
 
 void EffectPlayBehaviour::Start()

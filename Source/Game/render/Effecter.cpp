@@ -52,8 +52,8 @@ Effecter::~Effecter()
             record.emitter->Clear();
 }
 
-int32_t Effecter::Play(const char* name, const vec2f* position, bool looping, bool manual, float lifeTime, int32_t layer,
-                       float fadeIn, bool cull, bool lit, float fadeOut, float endTime)
+int32_t Effecter::Play(const char* name, const vec2f* position, bool looping, bool manual, float lifeTime,
+                       int32_t layer, float fadeIn, bool cull, bool lit, float fadeOut, float endTime)
 {
     if (!name || !*name)
         return -1;
@@ -243,8 +243,9 @@ void Effecter::Update(float dt)
             // The engine's fade multiplier (its application state 25).
             engGameApp* app = engGameApp::Instance();
             const int32_t multiplier = app ? app->GetAppFlag() : 0;
-            const int32_t count = record.fadeOut > 0.0f ? static_cast<int32_t>(record.fadeOut * static_cast<float>(multiplier))
-                                                        : multiplier;
+            const int32_t count = record.fadeOut > 0.0f
+                                      ? static_cast<int32_t>(record.fadeOut * static_cast<float>(multiplier))
+                                      : multiplier;
             emitter.Stop(count);
             record.stopping = 1;
         }

@@ -21,7 +21,8 @@ void EventSoundBehaviour::Awake()
     if (!doc)
         return;
     for (engXmlNode node = doc->GetRoot().GetChild("event"); node.IsValid(); node = node.GetNext())
-        m_pairs.push_back(Pair{XmlParam::GetString(node, "value", String()), XmlParam::GetString(node, "sound", String())});
+        m_pairs.push_back(
+            Pair{XmlParam::GetString(node, "value", String()), XmlParam::GetString(node, "sound", String())});
 }
 
 void EventSoundBehaviour::Start()

@@ -34,8 +34,8 @@ bool Frustum::IsPointVisibleIn(const IRenderWorld& world, const vec2f& point)
 bool Frustum::IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell)
 {
     const float size = static_cast<float>(world.GetRenderView().cellSize);
-    return IsPointVisibleIn(world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
-                                         static_cast<float>(cell.y) * size + size * 0.5f));
+    return IsPointVisibleIn(
+        world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
 }
 
 bool Frustum::IsPointVisible(const vec2f& point) const { return m_world && IsPointVisibleIn(*m_world, point); }

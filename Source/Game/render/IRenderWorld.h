@@ -34,7 +34,8 @@ public:
     virtual Color3i GetRenderCellLight(const vec2i& cell)
     {
         const float size = static_cast<float>(GetRenderView().cellSize);
-        return GetRenderLight(vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
+        return GetRenderLight(
+            vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
     }
     // The world point, and the cell, under a screen point.
     virtual vec2f RenderScreenToWorld(const vec2f& screen) const = 0;

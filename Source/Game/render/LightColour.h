@@ -44,7 +44,10 @@ QM_LIGHT_INLINE void AddWeighted(Color3i& sum, const Color3i& colour, int32_t we
     sum.b = add(sum.b, colour.b);
 }
 // a x b / 255 per channel.
-QM_LIGHT_INLINE Color3i Tint(const Color3i& a, const Color3i& b) { return {a.r * b.r / 255, a.g * b.g / 255, a.b * b.b / 255}; }
+QM_LIGHT_INLINE Color3i Tint(const Color3i& a, const Color3i& b)
+{
+    return {a.r * b.r / 255, a.g * b.g / 255, a.b * b.b / 255};
+}
 QM_LIGHT_INLINE bool IsWhite(const Color3i& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 // Above 254 in every channel: a corner that takes no more light.
 QM_LIGHT_INLINE bool IsSaturated(const Color3i& c) { return c.r > 254 && c.g > 254 && c.b > 254; }

@@ -59,18 +59,12 @@ Color3i MiniMap::ColourOf(Kind kind, const Color3i& hiddenColour)
 {
     switch (kind)
     {
-    case kHidden:
-        return hiddenColour;
-    case kOpenUnderground:
-        return Color3i(59, 28, 5);
-    case kWall:
-        return Color3i(134, 63, 11);
-    case kBlock:
-        return Color3i(176, 84, 15);
-    case kIce:
-        return Color3i(206, 236, 255);
-    case kOpenSky:
-        break;
+    case kHidden: return hiddenColour;
+    case kOpenUnderground: return Color3i(59, 28, 5);
+    case kWall: return Color3i(134, 63, 11);
+    case kBlock: return Color3i(176, 84, 15);
+    case kIce: return Color3i(206, 236, 255);
+    case kOpenSky: break;
     }
     return kBaseColour;
 }
@@ -342,7 +336,6 @@ bool MiniMap::OnPointer(int32_t kind, int32_t x, int32_t y)
         if (inside)
             world->CenterMapCameraAt(ScreenToWorld(*world, x, y));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

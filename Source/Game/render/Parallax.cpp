@@ -17,7 +17,8 @@ namespace
 {
 const TiXmlElement* FindParallaxElement(const String& name)
 {
-    const TiXmlElement* root = XmlLoader::InstanceIfExists() ? XmlLoader::InstanceIfExists()->templates.RootElement() : nullptr;
+    const TiXmlElement* root =
+        XmlLoader::InstanceIfExists() ? XmlLoader::InstanceIfExists()->templates.RootElement() : nullptr;
     if (!root || name.empty())
         return nullptr;
     const std::string path = "parallax/" + std::string(name.c_str());

@@ -39,8 +39,9 @@ void RandomStateBehaviour::Awake()
         return;
     for (engXmlNode node = doc.GetRoot().GetChild("switches").GetFirstChild(); node.IsValid(); node = node.GetNext())
     {
-        const StateSwitch entry{HashString(XmlParam::GetString(node, "state", String())), HashString(XmlParam::GetString(node, "to", String())),
-                           XmlParam::GetString(node, "interval", String()).ToVec2f(',', vec2f(0.0f, 0.0f))};
+        const StateSwitch entry{HashString(XmlParam::GetString(node, "state", String())),
+                                HashString(XmlParam::GetString(node, "to", String())),
+                                XmlParam::GetString(node, "interval", String()).ToVec2f(',', vec2f(0.0f, 0.0f))};
         GetScheduler().Schedule([interval = entry.interval] { return RandomDelay::Draw(interval); },
                                 [this, entry](tsc::TaskContext context) {
                                     AnimationBehaviour* animation = FirstAnimationBehaviour(GetOwner());

@@ -43,10 +43,8 @@ bool HasBuiltInPass(int32_t layer)
     case 82:
     case 95:
     case 96:
-    case 98:
-        return true;
-    default:
-        return HasCharacterPass(layer);
+    case 98: return true;
+    default: return HasCharacterPass(layer);
     }
 }
 } // namespace
@@ -141,8 +139,8 @@ DrawItem* Render::PushSquareImageQuadColors(int32_t layer, const vec2f& position
     return PushImageQuadColors(layer, position, vec2f(side, side), false, image, true, 0.0f, colours);
 }
 
-DrawItem* Render::PushParticleEmitter(int32_t layer, const vec2f& position, float size,
-                                      engParticleEmitterRef* emitter, const Color4i& colour, bool mirror)
+DrawItem* Render::PushParticleEmitter(int32_t layer, const vec2f& position, float size, engParticleEmitterRef* emitter,
+                                      const Color4i& colour, bool mirror)
 {
     DrawItem* item = Quad(layer, position, vec2f(size, size), -1, true, PackColor(colour));
     item->mirror = mirror;
@@ -217,35 +215,22 @@ bool Render::RunBuiltInPass(int32_t layer, const vec2f& cameraOffset)
     FlushBatch();
     switch (layer)
     {
-    case 4:
-        passes->DrawCreatures(layer);
-        break;
-    case 9:
-        passes->DrawEffects(layer, cameraOffset);
-        break;
+    case 4: passes->DrawCreatures(layer); break;
+    case 9: passes->DrawEffects(layer, cameraOffset); break;
     case 13:
         passes->DrawBlockInstances(0, cameraOffset);
         passes->DrawEffects(layer, cameraOffset);
         break;
     case 14:
-    case 82:
-        passes->DrawJobMarks(layer);
-        break;
-    case 80:
-        passes->DrawBlockInstances(1, cameraOffset);
-        break;
-    case 95:
-        passes->DrawWeather();
-        break;
+    case 82: passes->DrawJobMarks(layer); break;
+    case 80: passes->DrawBlockInstances(1, cameraOffset); break;
+    case 95: passes->DrawWeather(); break;
     case 96:
         passes->DrawBlockInstances(2, cameraOffset);
         passes->DrawJobMarks(layer);
         break;
-    case 98:
-        passes->DrawTopOverlays();
-        break;
-    default:
-        break;
+    case 98: passes->DrawTopOverlays(); break;
+    default: break;
     }
     if (HasCharacterPass(layer))
         passes->DrawCharacters(layer);

@@ -82,12 +82,11 @@ public:
     // The image is precached and its handle taken; a null image gives a plain quad.
     DrawItem* PushImage(int32_t layer, const vec2f& position, const vec2f& size, bool mirror, engImage* image,
                         bool zoom, float rotation, const Color4i& colour);
-    DrawItem* PushImageQuadColors(int32_t layer, const vec2f& position, const vec2f& size, bool mirror,
-                                  engImage* image, bool zoom, float rotation, const Color3i colours[4]);
+    DrawItem* PushImageQuadColors(int32_t layer, const vec2f& position, const vec2f& size, bool mirror, engImage* image,
+                                  bool zoom, float rotation, const Color3i colours[4]);
     DrawItem* PushSquareTexture(int32_t layer, const vec2f& position, float side, int32_t texture,
                                 const Color4i& colour);
-    DrawItem* PushSquareImage(int32_t layer, const vec2f& position, float side, engImage* image,
-                              const Color4i& colour);
+    DrawItem* PushSquareImage(int32_t layer, const vec2f& position, float side, engImage* image, const Color4i& colour);
     DrawItem* PushSquareImageQuadColors(int32_t layer, const vec2f& position, float side, engImage* image,
                                         const Color3i colours[4]);
     // The emitter is not owned; its owner keeps it alive until the frame is drawn. Callers set
@@ -138,8 +137,8 @@ public:
     // Centred on (x, y), rotated about the centre, the whole texture.
     static void DrawImageNow(float x, float y, float width, float height, bool mirror, float rotation, int32_t texture,
                              bool zoom);
-    static void DrawImageNowPts(const vec2f& position, const vec2f& size, bool mirror, float rotation,
-                                int32_t texture, bool zoom);
+    static void DrawImageNowPts(const vec2f& position, const vec2f& size, bool mirror, float rotation, int32_t texture,
+                                bool zoom);
     // A null image draws a plain quad.
     static void DrawImageNowAt(const vec2f& position, const vec2f& size, bool mirror, float rotation, engImage* image,
                                bool zoom);

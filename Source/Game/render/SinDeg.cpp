@@ -6,8 +6,8 @@
 namespace
 {
 // sin(10k degrees) and cos(k degrees) for k = 0 to 9.
-constexpr float kSinTens[10] = {0.0f,          0.17364818f, 0.34202015f, 0.5f,        0.64278764f,
-                                0.76604444f,   0.86602539f, 0.93969262f, 0.98480773f, 1.0f};
+constexpr float kSinTens[10] = {0.0f,        0.17364818f, 0.34202015f, 0.5f,        0.64278764f,
+                                0.76604444f, 0.86602539f, 0.93969262f, 0.98480773f, 1.0f};
 constexpr float kCosOnes[10] = {1.0f,        0.99984771f, 0.99939084f, 0.99862951f, 0.99756408f,
                                 0.99619472f, 0.99452192f, 0.99254614f, 0.99026805f, 0.98768836f};
 constexpr float kRadiansPerDegree = 0.017453292f;

@@ -2,9 +2,9 @@
 #include "Source/Game/render/Sound.h"
 
 #include "Source/Game/saves/ModSystem.h"
-#include "framework/engFileSys.h"
 #include "core/CoreServices.h"
 #include "core/PathUtils.h"
+#include "framework/engFileSys.h"
 #include "framework/engXmlNode.h"
 
 #include <vector>
@@ -54,7 +54,8 @@ void Sound::LoadFromXml(const engXmlNode& node)
         // A file named by data or a mod stays inside the data folders.
         if (!PathUtils::IsRelativeInside(std::string_view(path.c_str())))
         {
-            CoreServices::Log(CoreServices::kError, "Sounds: refused the file '" + std::string(path.c_str()) + "' of the sound '" + text + "'");
+            CoreServices::Log(CoreServices::kError, "Sounds: refused the file '" + std::string(path.c_str()) +
+                                                        "' of the sound '" + text + "'");
             continue;
         }
         files.push_back(std::string(path.c_str()));
@@ -75,4 +76,7 @@ bool Sound::IsNamed(const String& text) const
     return HashName(std::string_view(text.c_str())) == name.Hash() && Folded(text) == Folded(name.Text());
 }
 
-bool Sound::IsNamed(const HashString& other) const { return other.Hash() == name.Hash() && Folded(other.Text()) == Folded(name.Text()); }
+bool Sound::IsNamed(const HashString& other) const
+{
+    return other.Hash() == name.Hash() && Folded(other.Text()) == Folded(name.Text());
+}

@@ -8,7 +8,8 @@
 
 namespace
 {
-constexpr const char* kParams[SoundBinder::kKindCount] = {"sound_on_hit", "sound_on_open", "sound_on_close", "sound_on_build", "sound_on_break"};
+constexpr const char* kParams[SoundBinder::kKindCount] = {"sound_on_hit", "sound_on_open", "sound_on_close",
+                                                          "sound_on_build", "sound_on_break"};
 
 // The sections of the file in the order they are read.
 struct Section
@@ -21,7 +22,10 @@ constexpr Section kSections[] = {
     {"close/bind", SoundBinder::kClose}, {"build/bind", SoundBinder::kBuild},
 };
 
-bool Contains(const std::vector<int32_t>& list, int32_t value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+bool Contains(const std::vector<int32_t>& list, int32_t value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
 } // namespace
 
 SoundBinder::SoundBinder() { Load(); }
@@ -68,17 +72,20 @@ void SoundBinder::LoadFrom(const engXmlNode& root)
 }
 
 const SoundBinder::BindRecord* SoundBinder::FindBinding(int32_t kind, uint32_t nameHash, const Properties& properties,
-                                                        const uint32_t* baseNameHash, const Properties* baseProperties) const
+                                                        const uint32_t* baseNameHash,
+                                                        const Properties* baseProperties) const
 {
     if (kind < 0 || kind >= kKindCount)
         return nullptr;
     for (const BindRecord& record : m_records[static_cast<size_t>(kind)])
     {
-        if (Contains(record.blocks, static_cast<int32_t>(nameHash)) || (baseNameHash && Contains(record.blocks, static_cast<int32_t>(*baseNameHash))))
+        if (Contains(record.blocks, static_cast<int32_t>(nameHash)) ||
+            (baseNameHash && Contains(record.blocks, static_cast<int32_t>(*baseNameHash))))
             return &record;
         // A name outside the property table (number 0) names no property.
         for (int32_t number : record.properties)
-            if (number > Prop_none && number < kPropertyCount && (properties.HasFlag(number) || (baseProperties && baseProperties->HasFlag(number))))
+            if (number > Prop_none && number < kPropertyCount &&
+                (properties.HasFlag(number) || (baseProperties && baseProperties->HasFlag(number))))
                 return &record;
     }
     return nullptr;

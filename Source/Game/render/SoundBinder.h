@@ -49,8 +49,8 @@ public:
 
     // The first record of the kind that names the block type or its base, or a property of
     // either; null when none does.
-    const BindRecord* FindBinding(int32_t kind, uint32_t nameHash, const Properties& properties, const uint32_t* baseNameHash,
-                                  const Properties* baseProperties) const;
+    const BindRecord* FindBinding(int32_t kind, uint32_t nameHash, const Properties& properties,
+                                  const uint32_t* baseNameHash, const Properties* baseProperties) const;
     // The block type parameter that overrides the binding of a kind.
     static const char* OverrideParam(int32_t kind);
 
@@ -74,7 +74,8 @@ public:
             for (int32_t kind = 0; kind < kKindCount; ++kind)
             {
                 if (const BindRecord* record =
-                        binder->FindBinding(kind, type->name.Hash(), type->properties, base ? &baseHash : nullptr, base ? &base->properties : nullptr))
+                        binder->FindBinding(kind, type->name.Hash(), type->properties, base ? &baseHash : nullptr,
+                                            base ? &base->properties : nullptr))
                     type->sounds[static_cast<size_t>(kind)] = record->sound;
                 // A missing parameter is added with an empty text.
                 const String& own = type->Param(HashString(OverrideParam(kind)));

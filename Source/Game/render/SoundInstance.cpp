@@ -19,7 +19,8 @@ const String& EmptyName()
 SoundInstance::SoundInstance(Sound* sound) : m_sound(sound)
 {
     if (sound)
-        m_baseVolume = sound->properties.HasFlag(Prop_volume) ? sound->properties.GetFloat(Prop_volume, 1.0f, 1.0f) : 1.0f;
+        m_baseVolume =
+            sound->properties.HasFlag(Prop_volume) ? sound->properties.GetFloat(Prop_volume, 1.0f, 1.0f) : 1.0f;
 }
 
 SoundInstance::~SoundInstance() { StopPlayers(); }

@@ -140,7 +140,8 @@ Ref<SoundInstance> Sounds::PlaySound(Sound* sound, const vec2f& position, const 
     instance->m_music = properties.HasFlag(Prop_music);
     instance->Start(position, -1.0f, true);
 
-    if (NetNotifyFlag && NetworkHelper::GetGameNetworkMode() != 0 && properties.HasFlag(Prop_distance) && !properties.HasFlag(Prop_loop))
+    if (NetNotifyFlag && NetworkHelper::GetGameNetworkMode() != 0 && properties.HasFlag(Prop_distance) &&
+        !properties.HasFlag(Prop_loop))
         m_pendingNetwork.push_back({static_cast<int32_t>(sound->name.Hash()), position.x, position.y});
     return instance;
 }
@@ -158,7 +159,8 @@ Ref<SoundInstance> Sounds::CreateInstance(const String& name) { return NewInstan
 
 bool Sounds::IsLive(const SoundInstance* instance) const
 {
-    return instance && std::any_of(m_instances.begin(), m_instances.end(), [&](const Ref<SoundInstance>& live) { return live.Get() == instance; });
+    return instance && std::any_of(m_instances.begin(), m_instances.end(),
+                                   [&](const Ref<SoundInstance>& live) { return live.Get() == instance; });
 }
 
 void Sounds::FadeOutInstance(SoundInstance* instance, float fade)
@@ -202,7 +204,8 @@ void Sounds::RemoveInstance(SoundInstance* instance)
     if (instance->m_sample)
         instance->m_sample->Stop();
     instance->m_state = SoundInstance::kStopped;
-    auto it = std::find_if(m_instances.begin(), m_instances.end(), [&](const Ref<SoundInstance>& live) { return live.Get() == instance; });
+    auto it = std::find_if(m_instances.begin(), m_instances.end(),
+                           [&](const Ref<SoundInstance>& live) { return live.Get() == instance; });
     if (it != m_instances.end())
         m_instances.erase(it);
 }
@@ -335,7 +338,8 @@ void Sounds::UpdateInstance(SoundInstance& instance, float dt)
         if (m_paused)
             break;
         const bool sampleEnded = instance.m_sample && !instance.m_sample->IsPlaying();
-        const bool streamEnded = instance.m_stream && instance.m_stream->GetPosition() >= instance.m_stream->GetLength();
+        const bool streamEnded =
+            instance.m_stream && instance.m_stream->GetPosition() >= instance.m_stream->GetLength();
         if (!sampleEnded && !streamEnded)
             break;
         const Properties& properties = sound->properties;

@@ -52,7 +52,9 @@ bool SparkEffect::BuildQuad(const vec2f& from, const vec2f& to, float zoom, Quad
     const float c = std::cos(angle), s = std::sin(angle);
     const float u0 = static_cast<float>(m_frame) * kFrameWidthU;
     const float u1 = u0 + kFrameWidthU;
-    const vec2f local[4] = {{-fw / 2.0f, -overhang}, {fw / 2.0f, -overhang}, {fw / 2.0f, length + overhang},
+    const vec2f local[4] = {{-fw / 2.0f, -overhang},
+                            {fw / 2.0f, -overhang},
+                            {fw / 2.0f, length + overhang},
                             {-fw / 2.0f, length + overhang}};
     quad.uvs = {vec2f(u0, 0.0f), vec2f(u1, 0.0f), vec2f(u1, 1.0f), vec2f(u0, 1.0f)};
     for (size_t i = 0; i < 4; ++i)

@@ -14,7 +14,8 @@ const String& NoSpineEvent()
 }
 } // namespace
 
-SpineAniWrapper::SpineAniWrapper(SpineAnimationEntity* instance, const String& name) : m_instance(instance), m_name(name)
+SpineAniWrapper::SpineAniWrapper(SpineAnimationEntity* instance, const String& name)
+    : m_instance(instance), m_name(name)
 {
     if (instance)
         instance->AddAdapter(this);
@@ -45,10 +46,7 @@ void SpineAniWrapper::Update(float)
     m_pendingName.clear();
 }
 
-const String& SpineAniWrapper::GetEvent() const
-{
-    return m_instance ? m_instance->GetCurrentEvent() : NoSpineEvent();
-}
+const String& SpineAniWrapper::GetEvent() const { return m_instance ? m_instance->GetCurrentEvent() : NoSpineEvent(); }
 
 void SpineAniWrapper::SetEvent(const String& name)
 {

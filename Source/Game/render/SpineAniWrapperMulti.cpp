@@ -21,7 +21,8 @@ std::vector<std::string_view> SpineListFields(std::string_view text, char separa
     while (start <= text.size())
     {
         const size_t cut = text.find(separator, start);
-        const std::string_view field = text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+        const std::string_view field =
+            text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
         if (!field.empty())
             fields.push_back(field);
         if (cut == std::string_view::npos)

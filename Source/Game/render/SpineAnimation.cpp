@@ -89,7 +89,8 @@ void SpineAnimation::LoadFromXml(const TiXmlElement* element)
         }
 
     for (const TiXmlElement* e = XmlParam::FindByPath(element, "events/event"); e; e = e->NextSiblingElement())
-        events.push_back({SpineAttributeText(e, "name"), XmlParam::GetInt(e, "frame", 0), SpineAttributeText(e, "for")});
+        events.push_back(
+            {SpineAttributeText(e, "name"), XmlParam::GetInt(e, "frame", 0), SpineAttributeText(e, "for")});
 
     if (const TiXmlElement* mixing = element->FirstChildElement("mixing"))
     {

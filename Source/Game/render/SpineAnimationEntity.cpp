@@ -35,7 +35,8 @@ bool SameSpineName(uint32_t hash, std::string_view name, const HashString& wante
 }
 } // namespace
 
-SpineAnimationEntity::SpineAnimationEntity(SpineAnimation* resource) : m_resource(resource), m_loadable(resource != nullptr)
+SpineAnimationEntity::SpineAnimationEntity(SpineAnimation* resource)
+    : m_resource(resource), m_loadable(resource != nullptr)
 {
     if (resource)
         m_resourceName = resource->name.Text();
@@ -136,7 +137,8 @@ void SpineAnimationEntity::BuildEventMarks()
         for (const auto& timeline : animation->GetTimelines())
             if (timeline->GetKind() == Skel::TimelineKind::Event)
                 for (const Skel::Event& key : static_cast<const Skel::EventTimeline&>(*timeline).GetEvents())
-                    m_eventMarks.push_back({animation.get(), false, SpineFrameOf(key.time), key.data ? key.data->name : std::string()});
+                    m_eventMarks.push_back(
+                        {animation.get(), false, SpineFrameOf(key.time), key.data ? key.data->name : std::string()});
     const size_t count = m_eventMarks.size();
     for (size_t i = 0; i < count; ++i)
         if (m_eventMarks[i].name == "attack")
@@ -535,7 +537,7 @@ bool SpineAnimationEntity::SetSkinByName(std::string_view name)
 }
 
 SpineSkin SpineAnimationEntity::CombineSkin(const SpineSkin& target, const Skel::Skin* source, const std::string& name,
-                                           bool copy)
+                                            bool copy)
 {
     if (!source)
         return target;

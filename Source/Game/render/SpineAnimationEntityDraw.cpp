@@ -61,7 +61,10 @@ uint32_t SpinePack(int32_t r, int32_t g, int32_t b, int32_t a)
            static_cast<uint32_t>(b);
 }
 
-uint32_t SpinePacked(const Color4f& c) { return SpinePack(SpineByte(c.r), SpineByte(c.g), SpineByte(c.b), SpineByte(c.a)); }
+uint32_t SpinePacked(const Color4f& c)
+{
+    return SpinePack(SpineByte(c.r), SpineByte(c.g), SpineByte(c.b), SpineByte(c.a));
+}
 
 // A lit channel goes from 0-255 to a 0-1 float and back; the table holds the result of that round
 // trip for every value, so that the per-vertex light costs no conversions.
@@ -146,8 +149,9 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
         if (!slot)
             return;
         const int32_t k = slot->data->index;
-        const SlotSetting* setting =
-            k >= 0 && static_cast<size_t>(k) < m_slotSettings.size() ? &m_slotSettings[static_cast<size_t>(k)] : nullptr;
+        const SlotSetting* setting = k >= 0 && static_cast<size_t>(k) < m_slotSettings.size()
+                                         ? &m_slotSettings[static_cast<size_t>(k)]
+                                         : nullptr;
         if (setting && !setting->visible)
             continue;
         const Skel::Bone& bone = *slot->bone;
@@ -254,8 +258,8 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
             const auto& mesh = static_cast<const Skel::TexturedMesh&>(*attachment);
             const bool skinned = attachment->GetType() == Skel::AttachmentType::SkinnedMesh;
             const int length = mesh.WorldVerticesLength();
-            const size_t values = skinned ? mesh.regionUVs.size()
-                                          : static_cast<const Skel::MeshAttachment&>(mesh).vertices.size();
+            const size_t values =
+                skinned ? mesh.regionUVs.size() : static_cast<const Skel::MeshAttachment&>(mesh).vertices.size();
             if (values > static_cast<size_t>(kSpineMaxVertexValues) || length > kSpineMaxVertexValues)
                 continue;
             engImage* image = SpineAttachmentLoader::ImageOf(mesh);
@@ -316,8 +320,7 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <tinyxml.h>
 
-
 SpineAnimator::SpineAnimator() { Load(); }
 
 SpineAnimator::~SpineAnimator()

@@ -49,8 +49,8 @@ void CopySpineMesh(const Skel::TexturedMesh& from, Skel::TexturedMesh& to)
 } // namespace
 
 std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::NewAttachment(Skel::Skin&, Skel::AttachmentType type,
-                                                                       const std::string& name,
-                                                                       const std::string& path, std::string& error)
+                                                                       const std::string& name, const std::string& path,
+                                                                       std::string& error)
 {
     if (type == Skel::AttachmentType::BoundingBox)
         return Skel::NewAttachmentOfType(type, name);
@@ -123,8 +123,7 @@ std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::CopyAttachment(const Sk
         out.weights = mesh.weights;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return copy;
 }

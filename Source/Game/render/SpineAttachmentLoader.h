@@ -24,8 +24,9 @@ public:
     // Regions, meshes and skinned meshes get a picture named folder + "/" + path, whether or not
     // the file exists (a missing picture draws nothing); bounding boxes get none. Any other kind
     // sets the error and makes nothing.
-    std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin& skin, Skel::AttachmentType type, const std::string& name,
-                                                    const std::string& path, std::string& error) override;
+    std::shared_ptr<Skel::Attachment> NewAttachment(Skel::Skin& skin, Skel::AttachmentType type,
+                                                    const std::string& name, const std::string& path,
+                                                    std::string& error) override;
 
     // A copy of a region, mesh or skinned mesh that draws the picture imageName (loaded at once;
     // a name outside the game's folders draws nothing), or, with an empty imageName, its own

@@ -121,9 +121,13 @@ void StaticLightsTree::IndexLeaves()
         for (uint32_t i = 0; i < m_leafReach.size(); ++i)
         {
             const LeafReach& leaf = m_leafReach[i];
-            for (int32_t y = static_cast<int32_t>(std::floor(leaf.top)); y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
-                for (int32_t x = static_cast<int32_t>(std::floor(leaf.left)); x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
-                    emit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft), i);
+            for (int32_t y = static_cast<int32_t>(std::floor(leaf.top));
+                 y <= static_cast<int32_t>(std::floor(leaf.bottom)); ++y)
+                for (int32_t x = static_cast<int32_t>(std::floor(leaf.left));
+                     x <= static_cast<int32_t>(std::floor(leaf.right)); ++x)
+                    emit(static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) +
+                             static_cast<size_t>(x - m_gridLeft),
+                         i);
         }
     });
 }
@@ -146,7 +150,8 @@ int32_t StaticLightsTree::Collect(float left, float top, float width, std::vecto
     {
         const float half = width / 2.0f;
         const float offset = std::floor(half + 0.5f);
-        const float corners[4][2] = {{left, top}, {left + offset, top}, {left, top + offset}, {left + offset, top + offset}};
+        const float corners[4][2] = {
+            {left, top}, {left + offset, top}, {left, top + offset}, {left + offset, top + offset}};
         int32_t margin = 0;
         bool any = false;
         for (int q = 0; q < 4; ++q)
@@ -208,10 +213,12 @@ void StaticLightsTree::Visit(float x, float y, Visitor& visit)
     }
     const float gridLeft = static_cast<float>(m_gridLeft), gridTop = static_cast<float>(m_gridTop);
     // Outside the index no leaf's reach holds the point.
-    if (!(x >= gridLeft && x < gridLeft + static_cast<float>(m_gridWidth) && y >= gridTop && y < gridTop + static_cast<float>(m_gridHeight)))
+    if (!(x >= gridLeft && x < gridLeft + static_cast<float>(m_gridWidth) && y >= gridTop &&
+          y < gridTop + static_cast<float>(m_gridHeight)))
         return;
-    const size_t cell = static_cast<size_t>(static_cast<int32_t>(std::floor(y)) - m_gridTop) * static_cast<size_t>(m_gridWidth) +
-                        static_cast<size_t>(static_cast<int32_t>(std::floor(x)) - m_gridLeft);
+    const size_t cell =
+        static_cast<size_t>(static_cast<int32_t>(std::floor(y)) - m_gridTop) * static_cast<size_t>(m_gridWidth) +
+        static_cast<size_t>(static_cast<int32_t>(std::floor(x)) - m_gridLeft);
     for (uint32_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i)
     {
         const LeafReach& leaf = m_leafReach[m_cellLeaves[i]];
@@ -318,7 +325,8 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
     constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     vec2f points[4];
     for (int k = 0; k < 4; ++k)
-        points[k] = vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
+        points[k] =
+            vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
     bool white = std::all_of(corners, corners + 4, LightColour::IsSaturated);
     auto visit = [&](const Node& leaf) {
         return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
@@ -348,7 +356,8 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
                 for (int k = 0; k < 4; ++k)
                 {
                     if (!LightColour::IsSaturated(corners[k]) && d2[k] < reach2)
-                        LightColour::AddWeighted(corners[k], colour, LightColour::Weight((1.0f - d2[k] / reach2) * strength));
+                        LightColour::AddWeighted(corners[k], colour,
+                                                 LightColour::Weight((1.0f - d2[k] / reach2) * strength));
                     white = white && LightColour::IsSaturated(corners[k]);
                 }
             }

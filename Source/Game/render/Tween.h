@@ -20,8 +20,14 @@ public:
 
     // The end time is start time + duration; the callbacks (each may be empty) are moved in.
     Tween(T from, T to, float startTime, float duration, ValueFn onValue, CompleteFn onComplete, EasingFn easing)
-        : m_from(from), m_to(to), m_current(from), m_endTime(startTime + duration), m_startTime(startTime),
-          m_onValue(std::move(onValue)), m_onComplete(std::move(onComplete)), m_easing(std::move(easing))
+        : m_from(from),
+          m_to(to),
+          m_current(from),
+          m_endTime(startTime + duration),
+          m_startTime(startTime),
+          m_onValue(std::move(onValue)),
+          m_onComplete(std::move(onComplete)),
+          m_easing(std::move(easing))
     {
     }
 

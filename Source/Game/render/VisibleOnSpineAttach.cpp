@@ -15,10 +15,11 @@ REGISTER_GAME_BEHAVIOUR(VisibleOnSpineAttach)
 
 void VisibleOnSpineAttach::Start()
 {
-    GetScheduler().Schedule([] { return std::chrono::milliseconds(kCheckMilliseconds); }, [this](tsc::TaskContext context) {
-        Check();
-        context.Repeat();
-    });
+    GetScheduler().Schedule([] { return std::chrono::milliseconds(kCheckMilliseconds); },
+                            [this](tsc::TaskContext context) {
+                                Check();
+                                context.Repeat();
+                            });
 }
 
 void VisibleOnSpineAttach::Check()

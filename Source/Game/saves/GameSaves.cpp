@@ -1,8 +1,8 @@
 // The save slots' folders.
 #include "Source/Game/saves/GameSaves.h"
 
-#include "framework/engFileSys.h"
 #include "Tarnex/portable/Portable.h"
+#include "framework/engFileSys.h"
 
 std::string GameSaves::GetSlotFolder(int32_t slot)
 {

@@ -24,7 +24,4 @@ void GameXmlDataSource::LoadMerged(int kind, TiXmlDocument& doc)
     doc = merged.GetDocument();
 }
 
-void GameXmlDataSource::Install()
-{
-    IXmlDataSource::Install(std::make_shared<GameXmlDataSource>());
-}
+void GameXmlDataSource::Install() { IXmlDataSource::Install(std::make_shared<GameXmlDataSource>()); }

@@ -11,11 +11,14 @@
 namespace
 {
 constexpr const char* kPatterns[ModDataSources::kKindCount] = {
-    "data/voduv_resources%s.xml", "lang/voduv_resources%s.csv", "lang/local%s.csv",     "lang/quests%s.csv",
-    "data/recipes%s.xml",         "data/blocks%s.xml",          "data/items%s.xml",     "data/templates%s.xml",
-    "data/sounds%s.xml",          "data/SpineAnimations%s.xml", "data/remove_items%s.txt",
-    "data/initial_equipment%s.xml", "data/creatures%s.xml",     "data/wave%s.xml",      "data/hlk_wave%s.xml",
-    "data/borders%s.xml",
+    "data/voduv_resources%s.xml", "lang/voduv_resources%s.csv",
+    "lang/local%s.csv",           "lang/quests%s.csv",
+    "data/recipes%s.xml",         "data/blocks%s.xml",
+    "data/items%s.xml",           "data/templates%s.xml",
+    "data/sounds%s.xml",          "data/SpineAnimations%s.xml",
+    "data/remove_items%s.txt",    "data/initial_equipment%s.xml",
+    "data/creatures%s.xml",       "data/wave%s.xml",
+    "data/hlk_wave%s.xml",        "data/borders%s.xml",
 };
 
 // The core's data readers name the kinds they read by their place in this table.
@@ -53,10 +56,7 @@ void StampSource(engXml& document, const String& packageName)
 }
 } // namespace
 
-const char* ModDataSources::KindPattern(int kind)
-{
-    return kind >= 0 && kind < kKindCount ? kPatterns[kind] : nullptr;
-}
+const char* ModDataSources::KindPattern(int kind) { return kind >= 0 && kind < kKindCount ? kPatterns[kind] : nullptr; }
 
 void ModDataSources::LoadMerged(const String& modName, bool readNames)
 {

@@ -65,10 +65,7 @@ std::vector<ModInfo>& ScanMods()
     return mods;
 }
 
-void ClearModList()
-{
-    List().clear();
-}
+void ClearModList() { List().clear(); }
 
 void LoadDefaultData()
 {

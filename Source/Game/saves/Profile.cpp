@@ -1,11 +1,11 @@
 // The player's profile.
 #include "Source/Game/saves/Profile.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <bit>
 

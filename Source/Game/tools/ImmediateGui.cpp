@@ -33,11 +33,11 @@ void MapKeys(ImGuiIO& io)
         int code;
     };
     static constexpr Entry kKeys[] = {
-        {ImGuiKey_Tab, 9},         {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
-        {ImGuiKey_DownArrow, 40},  {ImGuiKey_PageUp, 33},    {ImGuiKey_PageDown, 34},   {ImGuiKey_Home, 36},
-        {ImGuiKey_End, 35},        {ImGuiKey_Insert, 45},    {ImGuiKey_Delete, 46},     {ImGuiKey_Backspace, 8},
-        {ImGuiKey_Space, 32},      {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},     {ImGuiKey_A, 65},
-        {ImGuiKey_C, 67},          {ImGuiKey_V, 86},         {ImGuiKey_X, 88},          {ImGuiKey_Y, 89},
+        {ImGuiKey_Tab, 9},        {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
+        {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 33},    {ImGuiKey_PageDown, 34},   {ImGuiKey_Home, 36},
+        {ImGuiKey_End, 35},       {ImGuiKey_Insert, 45},    {ImGuiKey_Delete, 46},     {ImGuiKey_Backspace, 8},
+        {ImGuiKey_Space, 32},     {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},     {ImGuiKey_A, 65},
+        {ImGuiKey_C, 67},         {ImGuiKey_V, 86},         {ImGuiKey_X, 88},          {ImGuiKey_Y, 89},
         {ImGuiKey_Z, 90},
     };
     for (const Entry& e : kKeys)
@@ -116,7 +116,8 @@ void NewFrame(float dt, const vec2i& pointer, bool ctrl, bool shift, bool alt, c
     ImGuiIO& io = ImGui::GetIO();
     // The GUI refuses a frame of no time or of no screen.
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
-    io.DisplaySize = ImVec2(static_cast<float>(screen.x > 0 ? screen.x : 1), static_cast<float>(screen.y > 0 ? screen.y : 1));
+    io.DisplaySize =
+        ImVec2(static_cast<float>(screen.x > 0 ? screen.x : 1), static_cast<float>(screen.y > 0 ? screen.y : 1));
     io.MousePos = ImVec2(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
     io.KeyCtrl = ctrl;
     io.KeyShift = shift;

@@ -5,9 +5,9 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/tools/ImmediateGui.h"
 #include "Tarnex/libs/skeleton/Bone.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Color4i.h"
-#include "Tarnex/portable/Portable.h"
 #include "framework/engDraw.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
@@ -214,11 +214,14 @@ void SpineAniView::Windows()
         chosen >= 0)
         PlayAnimation(chosen);
     Entry* entry = Current();
-    const std::vector<std::string> slots = entry && entry->instance ? entry->instance->GetSlotNames() : std::vector<std::string>();
+    const std::vector<std::string> slots =
+        entry && entry->instance ? entry->instance->GetSlotNames() : std::vector<std::string>();
     ListWindow("Slots", vec2f(1200.0f, 10.0f), vec2f(160.0f, 350.0f), slots);
-    if (const int32_t chosen = ListWindow("Skins", vec2f(1370.0f, 10.0f), vec2f(220.0f, 850.0f), m_skinNames); chosen >= 0)
+    if (const int32_t chosen = ListWindow("Skins", vec2f(1370.0f, 10.0f), vec2f(220.0f, 850.0f), m_skinNames);
+        chosen >= 0)
         SelectSkin(chosen);
-    const std::vector<std::string> bones = entry && entry->instance ? entry->instance->GetBoneNames() : std::vector<std::string>();
+    const std::vector<std::string> bones =
+        entry && entry->instance ? entry->instance->GetBoneNames() : std::vector<std::string>();
     if (const int32_t chosen = ListWindow("Bones", vec2f(1050.0f, 10.0f), vec2f(140.0f, 250.0f), bones); chosen >= 0)
         m_selectedBone = String(bones[static_cast<size_t>(chosen)]);
 }
@@ -286,12 +289,15 @@ void SpineAniView::Draw()
         return;
     Colour(draw, 255, 255, 255);
     const vec2f unit(1.0f, 1.0f);
-    const std::string animation =
-        m_animation < static_cast<int32_t>(m_animationNames.size()) ? std::string(m_animationNames[static_cast<size_t>(m_animation)]) : std::string();
-    const std::string skin = m_skin < static_cast<int32_t>(m_skinNames.size()) ? std::string(m_skinNames[static_cast<size_t>(m_skin)]) : std::string();
+    const std::string animation = m_animation < static_cast<int32_t>(m_animationNames.size())
+                                      ? std::string(m_animationNames[static_cast<size_t>(m_animation)])
+                                      : std::string();
+    const std::string skin = m_skin < static_cast<int32_t>(m_skinNames.size())
+                                 ? std::string(m_skinNames[static_cast<size_t>(m_skin)])
+                                 : std::string();
     const std::string line = "AnimationFile: '" + (entry ? std::string(entry->path) : std::string()) +
-                             "', animation: " + animation + ", frame: " +
-                             std::to_string(instance ? instance->GetFrame() : 0) + "/" +
+                             "', animation: " + animation +
+                             ", frame: " + std::to_string(instance ? instance->GetFrame() : 0) + "/" +
                              std::to_string(instance ? instance->GetFrameCount() : 0) + ", skin: " + skin +
                              ", speed: " + std::to_string(m_groundSpeed);
     font->DrawText(vec2f(20.0f, 30.0f), line, 0.0f, unit);
@@ -329,7 +335,8 @@ void SpineAniView::OnMouse(int32_t kind, int32_t x, int32_t y)
     if (kind == kDrag)
     {
         if (m_lastDrag.x != 0 || m_lastDrag.y != 0)
-            m_pan = vec2f(m_pan.x + static_cast<float>(x - m_lastDrag.x), m_pan.y + static_cast<float>(y - m_lastDrag.y));
+            m_pan =
+                vec2f(m_pan.x + static_cast<float>(x - m_lastDrag.x), m_pan.y + static_cast<float>(y - m_lastDrag.y));
         m_lastDrag = vec2i(x, y);
         return;
     }
@@ -375,39 +382,17 @@ void SpineAniView::OnKey(int32_t key, bool down)
             instance->SetPaused(!instance->IsPaused());
         return;
     case kKeyPageUp:
-    case kKeyPageDown:
-        SelectInstance(m_current + (key == kKeyPageUp ? -1 : 1));
-        return;
-    case kKeyHome:
-        PlayAnimation(std::max(m_animation - 1, 0));
-        return;
-    case kKeyEnd:
-        PlayAnimation(std::min(m_animation + 1, animations - 1));
-        return;
-    case kKeyLeft:
-        --m_groundSpeed;
-        return;
-    case kKeyRight:
-        ++m_groundSpeed;
-        return;
-    case kKeyUp:
-        m_eventsScroll = std::max(m_eventsScroll - 1, 0);
-        return;
-    case kKeyDown:
-        ++m_eventsScroll;
-        return;
-    case kKeyOpenBracket:
-        SelectSkin(std::max(m_skin - 1, 0));
-        return;
-    case kKeyCloseBracket:
-        SelectSkin(std::min(m_skin + 1, static_cast<int32_t>(m_skinNames.size()) - 1));
-        return;
-    case kKeyR:
-        RandomLook();
-        return;
-    case kKeyS:
-        m_groundTicks = m_groundTicks ? 0 : 1;
-        return;
+    case kKeyPageDown: SelectInstance(m_current + (key == kKeyPageUp ? -1 : 1)); return;
+    case kKeyHome: PlayAnimation(std::max(m_animation - 1, 0)); return;
+    case kKeyEnd: PlayAnimation(std::min(m_animation + 1, animations - 1)); return;
+    case kKeyLeft: --m_groundSpeed; return;
+    case kKeyRight: ++m_groundSpeed; return;
+    case kKeyUp: m_eventsScroll = std::max(m_eventsScroll - 1, 0); return;
+    case kKeyDown: ++m_eventsScroll; return;
+    case kKeyOpenBracket: SelectSkin(std::max(m_skin - 1, 0)); return;
+    case kKeyCloseBracket: SelectSkin(std::min(m_skin + 1, static_cast<int32_t>(m_skinNames.size()) - 1)); return;
+    case kKeyR: RandomLook(); return;
+    case kKeyS: m_groundTicks = m_groundTicks ? 0 : 1; return;
     case kKeyAdd:
     case kKeySubtract:
         if (SpineAnimation* resource = entry ? entry->Resource() : nullptr)

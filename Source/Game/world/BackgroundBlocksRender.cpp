@@ -96,8 +96,8 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
             vec2f offset, size(cs, cs);
             if (engImage* atlas = ThirdLayerAtlas(*third))
             {
-                ComputeResourceImageRect(&third->properties, vec2f(kAtlasSourceSize, kAtlasSourceSize), false, cs, offset,
-                                         size, 1.0f);
+                ComputeResourceImageRect(&third->properties, vec2f(kAtlasSourceSize, kAtlasSourceSize), false, cs,
+                                         offset, size, 1.0f);
                 if (back)
                     AtlasTool::Instance()->DrawTile(back->atlasElement, cell->variants >> 4, kLayer, p + offset, size,
                                                     atlas, colours, true, false);

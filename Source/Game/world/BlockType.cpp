@@ -34,10 +34,7 @@
 namespace
 {
 // "true" in any letter case.
-bool ReadBlockFlag(engXmlNode node, const char* name)
-{
-    return XmlParam::GetBool(node, name, false);
-}
+bool ReadBlockFlag(engXmlNode node, const char* name) { return XmlParam::GetBool(node, name, false); }
 
 // "true" in any letter case, or a number other than 0.
 bool ReadBlockFlagOrNumber(engXmlNode node, const char* name)
@@ -46,10 +43,7 @@ bool ReadBlockFlagOrNumber(engXmlNode node, const char* name)
     return text && (XmlParam::GetBool(node, name, false) || XmlParam::TextToInt(text) != 0);
 }
 
-String BlockAttribute(engXmlNode node, const char* name)
-{
-    return XmlParam::GetString(node, name, String());
-}
+String BlockAttribute(engXmlNode node, const char* name) { return XmlParam::GetString(node, name, String()); }
 
 const String& BlockLabel(const HashString& name)
 {
@@ -152,10 +146,7 @@ String ReadCrashScript(engXmlNode events, const HashString& block)
     return FileUtils::ReadTextFile("scripts/" + std::string(script));
 }
 
-World* BlockTableOwner(World* world)
-{
-    return world ? world : CurrentWorld;
-}
+World* BlockTableOwner(World* world) { return world ? world : CurrentWorld; }
 } // namespace
 
 BlockType::Layer::Layer() = default;
@@ -175,7 +166,8 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
         return;
     m_world = world;
     const String mod = BlockAttribute(node, "mod");
-    for (engXmlNode param = node.GetChild("params").GetChild("param"); param.IsValid(); param = param.GetNextNamed("param"))
+    for (engXmlNode param = node.GetChild("params").GetChild("param"); param.IsValid();
+         param = param.GetNextNamed("param"))
         params[HashString(BlockAttribute(param, "name"))] = BlockAttribute(param, "value");
     m_base = base;
     name = HashString(BlockAttribute(node, "name"));
@@ -321,20 +313,11 @@ void BlockType::ReadLinks(engXmlNode node, World* world)
     spineSkinMp = XmlParam::GetString(node, "spine_skin_mp", spineSkin);
 }
 
-bool BlockType::HasProperty(int32_t bit) const
-{
-    return properties.Has(1, bit);
-}
+bool BlockType::HasProperty(int32_t bit) const { return properties.Has(1, bit); }
 
-bool BlockType::BaseHasProperty(int32_t bit) const
-{
-    return m_base && m_base->HasProperty(bit);
-}
+bool BlockType::BaseHasProperty(int32_t bit) const { return m_base && m_base->HasProperty(bit); }
 
-bool BlockType::HasPropertyOrBase(int32_t bit) const
-{
-    return HasProperty(bit) || BaseHasProperty(bit);
-}
+bool BlockType::HasPropertyOrBase(int32_t bit) const { return HasProperty(bit) || BaseHasProperty(bit); }
 
 bool BlockType::HasAnyPropertyOrBase(std::initializer_list<int32_t> bits) const
 {
@@ -347,10 +330,7 @@ bool BlockType::HasValidParent() const
     return parentId >= 0 && world && static_cast<size_t>(parentId) < world->GetBlockTypes().size();
 }
 
-float BlockType::GetTotalExtract() const
-{
-    return m_base ? extract + m_base->extract : extract;
-}
+float BlockType::GetTotalExtract() const { return m_base ? extract + m_base->extract : extract; }
 
 const String& BlockType::GetTitle() const
 {
@@ -394,10 +374,7 @@ engImage* BlockType::GetCornerImage(int32_t index, vec2f& size, vec2f& uvOffset,
     return image;
 }
 
-engImage* BlockType::GetSecondImage() const
-{
-    return m_images.size() < 2 ? nullptr : m_images[1].get();
-}
+engImage* BlockType::GetSecondImage() const { return m_images.size() < 2 ? nullptr : m_images[1].get(); }
 
 GameObject* BlockType::CreateGameObject(const vec2i& cell, GameObject* parent) const
 {

@@ -17,5 +17,6 @@ void GrassDrawer::Draw()
     // Held for the call: an animation started here must not outlive its border.
     const Ref<Border> hold(border);
     const int32_t variant = m_world.IsInside(m_cell.x, m_cell.y) ? m_world.GetCellVariantByte(m_cell.x, m_cell.y) : 0;
-    border->DrawAnimated(m_cell, m_cameraOffset, static_cast<float>(m_world.GetCellSize()), variant, Border::kTop, true);
+    border->DrawAnimated(m_cell, m_cameraOffset, static_cast<float>(m_world.GetCellSize()), variant, Border::kTop,
+                         true);
 }

@@ -17,10 +17,16 @@
 namespace
 {
 // Blocked with no source cell.
-bool Blocked(const World* world, const CellPos& cell) { return world->IsCellBlocked(cell, false, false, InvalidCellPosition); }
+bool Blocked(const World* world, const CellPos& cell)
+{
+    return world->IsCellBlocked(cell, false, false, InvalidCellPosition);
+}
 
 // Blocked when entered from a neighbour.
-bool BlockedFrom(const World* world, const CellPos& cell, const CellPos& from) { return world->IsCellBlocked(cell, false, false, from); }
+bool BlockedFrom(const World* world, const CellPos& cell, const CellPos& from)
+{
+    return world->IsCellBlocked(cell, false, false, from);
+}
 
 // The same with doors counted closed.
 bool BlockedFromDoorsClosed(const World* world, const CellPos& cell, const CellPos& from)
@@ -31,7 +37,8 @@ bool BlockedFromDoorsClosed(const World* world, const CellPos& cell, const CellP
 // Calls visit(n) for the in-grid neighbours of the cell that are not excluded, in the order of
 // CollectFreeNeighbours, without making a list.
 template <class Excluded, class Visit>
-void ForEachFreeNeighbour(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded, Visit visit)
+void ForEachFreeNeighbour(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded,
+                          Visit visit)
 {
     for (int32_t dy = firstRowOffset; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
@@ -45,7 +52,8 @@ void ForEachFreeNeighbour(const World* world, const CellPos& cell, int32_t first
 }
 
 template <class Excluded>
-std::vector<CellPos> CollectNeighbours(const World* world, const CellPos& cell, int32_t firstRowOffset, const Excluded& excluded)
+std::vector<CellPos> CollectNeighbours(const World* world, const CellPos& cell, int32_t firstRowOffset,
+                                       const Excluded& excluded)
 {
     std::vector<CellPos> out;
     if (world)
@@ -111,19 +119,22 @@ bool Search(const World* world, const CellPos& source, int32_t firstRowOffset, G
 int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 } // namespace
 
-std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const std::vector<int32_t>& exclusion,
-                                           int32_t firstRowOffset)
+std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell,
+                                           const std::vector<int32_t>& exclusion, int32_t firstRowOffset)
 {
-    return CollectNeighbours(world, cell, firstRowOffset,
-                             [&](int32_t index) { return std::find(exclusion.begin(), exclusion.end(), index) != exclusion.end(); });
+    return CollectNeighbours(world, cell, firstRowOffset, [&](int32_t index) {
+        return std::find(exclusion.begin(), exclusion.end(), index) != exclusion.end();
+    });
 }
 
-std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const IndexQueue& queue, int32_t firstRowOffset)
+std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const IndexQueue& queue,
+                                           int32_t firstRowOffset)
 {
     return CollectNeighbours(world, cell, firstRowOffset, [&](int32_t index) { return queue.WasPushed(index); });
 }
 
-void CollectNeighbourIndexes(int32_t index, int32_t width, const std::vector<int32_t>& exclusion, std::vector<int32_t>& out)
+void CollectNeighbourIndexes(int32_t index, int32_t width, const std::vector<int32_t>& exclusion,
+                             std::vector<int32_t>& out)
 {
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
@@ -288,7 +299,8 @@ void CollectStandableCells(const World* world, const CellPos& start, int32_t max
         [](const CellPos&, const CellPos&) { return true; });
 }
 
-CellPos FindStandableCellAway(const World* world, const CellPos& source, int32_t minDistance, int32_t firstRowOffset, int32_t side)
+CellPos FindStandableCellAway(const World* world, const CellPos& source, int32_t minDistance, int32_t firstRowOffset,
+                              int32_t side)
 {
     CellPos found = source;
     const int64_t minSquared = static_cast<int64_t>(minDistance) * minDistance;
@@ -321,11 +333,18 @@ void ExpandFrontier(const World* world, const CellPos& cell, IndexQueue& queue)
         });
 }
 
-int32_t CellToGridIndex(const World* world, const CellPos& cell) { return world ? world->CellToIndex(cell.x, cell.y) : 0; }
+int32_t CellToGridIndex(const World* world, const CellPos& cell)
+{
+    return world ? world->CellToIndex(cell.x, cell.y) : 0;
+}
 
-CellPos GridIndexToCell(const World* world, int32_t index) { return world ? world->IndexToCell(index) : InvalidCellPosition; }
+CellPos GridIndexToCell(const World* world, int32_t index)
+{
+    return world ? world->IndexToCell(index) : InvalidCellPosition;
+}
 
-void FloodFillCells(const World* world, const CellPos& start, std::vector<CellPos>& out, int32_t maxCount, int32_t blockIndex)
+void FloodFillCells(const World* world, const CellPos& start, std::vector<CellPos>& out, int32_t maxCount,
+                    int32_t blockIndex)
 {
     if (!world || !world->IsInside(start))
         return;
@@ -427,7 +446,8 @@ bool HasPointLineOfSight(const World* world, const vec2f& from, const vec2f& to,
         if (BlockedFrom(world, c, previous))
             return false;
         if (c.x != previous.x && c.y != previous.y &&
-            (BlockedFrom(world, CellPos{c.x, previous.y}, previous) || BlockedFrom(world, CellPos{previous.x, c.y}, previous)))
+            (BlockedFrom(world, CellPos{c.x, previous.y}, previous) ||
+             BlockedFrom(world, CellPos{previous.x, c.y}, previous)))
             return false;
         previous = c;
     }
@@ -457,8 +477,8 @@ int32_t FirstFilledRow(const World* world, int32_t column, Filled filled)
 }
 } // namespace
 
-void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly, int32_t maxCount,
-                      const SurfaceSearchOptions* options)
+void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly,
+                      int32_t maxCount, const SurfaceSearchOptions* options)
 {
     if (!world)
         return;
@@ -509,10 +529,11 @@ void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blo
         if (options && options->useAvoidPoints && options->avoidPoints)
         {
             const int64_t r2 = static_cast<int64_t>(options->avoidRadius) * options->avoidRadius;
-            const bool near = std::any_of(options->avoidPoints->begin(), options->avoidPoints->end(), [&](const CellPos& p) {
-                const int64_t dx = p.x - c.x, dy = p.y - c.y;
-                return dx * dx + dy * dy < r2;
-            });
+            const bool near =
+                std::any_of(options->avoidPoints->begin(), options->avoidPoints->end(), [&](const CellPos& p) {
+                    const int64_t dx = p.x - c.x, dy = p.y - c.y;
+                    return dx * dx + dy * dy < r2;
+                });
             if (near)
                 continue;
         }
@@ -520,7 +541,8 @@ void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blo
     }
 }
 
-void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex, int32_t minRunLength)
+void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex,
+                         int32_t minRunLength)
 {
     if (!world)
         return;

@@ -16,13 +16,15 @@ class World;
 // The in-grid neighbours of a cell that are not excluded: rows from dy = firstRowOffset to +1,
 // within a row dx -1 to +1, the cell itself skipped (-1 all eight, 0 left, right and the row
 // below, 1 the row below only).
-std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const std::vector<int32_t>& exclusion,
-                                           int32_t firstRowOffset);
+std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell,
+                                           const std::vector<int32_t>& exclusion, int32_t firstRowOffset);
 // The same, excluding every index the search has pushed.
-std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const IndexQueue& queue, int32_t firstRowOffset);
+std::vector<CellPos> CollectFreeNeighbours(const World* world, const CellPos& cell, const IndexQueue& queue,
+                                           int32_t firstRowOffset);
 // Appends index + dy * width + dx for dy, dx in -1..1 (the index itself skipped) that are not
 // excluded; no bounds test, the caller drops what lies outside its grid.
-void CollectNeighbourIndexes(int32_t index, int32_t width, const std::vector<int32_t>& exclusion, std::vector<int32_t>& out);
+void CollectNeighbourIndexes(int32_t index, int32_t width, const std::vector<int32_t>& exclusion,
+                             std::vector<int32_t>& out);
 
 // A creature can stand in the cell: less than 3 fifths of water, not blocked, and the cell below
 // blocked from it.
@@ -55,7 +57,8 @@ CellPos FindNearestStandableCell(const World* world, const CellPos& source);
 void CollectStandableCells(const World* world, const CellPos& start, int32_t maxCount, std::vector<CellPos>& out);
 // The first standable cell at least minDistance from the source; with side not 0 the search
 // keeps to that side of the source's column.
-CellPos FindStandableCellAway(const World* world, const CellPos& source, int32_t minDistance, int32_t firstRowOffset, int32_t side);
+CellPos FindStandableCellAway(const World* world, const CellPos& source, int32_t minDistance, int32_t firstRowOffset,
+                              int32_t side);
 // Pushes the neighbours of the cell that can be entered from it (doors counted closed).
 void ExpandFrontier(const World* world, const CellPos& cell, IndexQueue& queue);
 int32_t CellToGridIndex(const World* world, const CellPos& cell);
@@ -88,16 +91,18 @@ struct SurfaceSearchOptions
 // Up to maxCount random cells standing on the surface (the cell above each column's first
 // filled row), away from the start and shop columns; with a block id only over that block (or
 // its parts). aboveHorizonOnly drops the cells below the horizon without counting them.
-void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly, int32_t maxCount,
-                      const SurfaceSearchOptions* options);
+void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blockId, bool aboveHorizonOnly,
+                      int32_t maxCount, const SurfaceSearchOptions* options);
 // Runs of minRunLength cells over a flat surface (of the block, unless -1), left to right; the
 // column after a finished run is skipped.
-void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex, int32_t minRunLength);
+void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& out, int32_t blockIndex,
+                         int32_t minRunLength);
 
 // Cells connected to the start through their four sides: with block index -1 the cells that are
 // not blocked, otherwise the cells whose front block is that index; at most maxCount cells in out
 // (-1 no limit).
-void FloodFillCells(const World* world, const CellPos& start, std::vector<CellPos>& out, int32_t maxCount, int32_t blockIndex);
+void FloodFillCells(const World* world, const CellPos& start, std::vector<CellPos>& out, int32_t maxCount,
+                    int32_t blockIndex);
 
 // Whether one cell sees another along a grid line: every cell stepped into must be enterable
 // from the previous one, diagonal steps may not squeeze between two blocked cells, and corner

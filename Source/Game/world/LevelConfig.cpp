@@ -255,8 +255,7 @@ void LevelConfig::ReadDescription(const String& levelId)
         const char* text = node.GetAttributeText("value");
         switch (k.kind)
         {
-        case Kind::Presence:
-            break;
+        case Kind::Presence: break;
         case Kind::Text:
             if (text)
                 v.text = String(text);
@@ -326,7 +325,9 @@ int32_t LevelConfig::ApplyTemplates()
     m_temperature = temperature == "cold" ? 0 : temperature == "hot" ? 2 : 1;
     if (m_frozenLine == 0)
         if (const Config* config = Config::InstanceIfExists())
-            m_frozenLine = m_temperature == 0 ? config->tcoldline : m_temperature == 2 ? config->thotline : config->tnormalline;
+            m_frozenLine = m_temperature == 0   ? config->tcoldline
+                           : m_temperature == 2 ? config->thotline
+                                                : config->tnormalline;
     if (Has("params/underground"))
         m_frozenLine = 200;
     m_header->planetTypeName = GetText("params/planetType");
@@ -383,7 +384,8 @@ void LevelConfig::ReadHumidity()
     m_replacements.clear();
     const std::string replacePath = "block_replace/" + std::string(m_planetBaseName.c_str());
     const engXmlNode replace = templates.FindByPath(replacePath.c_str());
-    for (engXmlNode entry = replace.IsValid() ? replace.GetFirstChild() : engXmlNode(); entry.IsValid(); entry = entry.GetNext())
+    for (engXmlNode entry = replace.IsValid() ? replace.GetFirstChild() : engXmlNode(); entry.IsValid();
+         entry = entry.GetNext())
     {
         const HashString source(entry.GetName());
         const char* to = entry.GetAttributeText("to");
@@ -409,9 +411,9 @@ void LevelConfig::SaveState(IByteStream& stream) const
     real(smallWARatio);
     for (const char* key : {"params/monsterHealt", "params/monsterStrength", "params/plantsLevelCoef"})
         real(GetFloat(key));
-    for (const char* key : {"params/plantHarmlessDeep", "params/plantHarmlessMaxPoints", "params/plantPredatorMaxPoints",
-                            "params/plantPredatorAttack", "params/plantPredatorSpawnTime", "params/monstersWaveTime",
-                            "params/monstersWaveLevel"})
+    for (const char* key : {"params/plantHarmlessDeep", "params/plantHarmlessMaxPoints",
+                            "params/plantPredatorMaxPoints", "params/plantPredatorAttack",
+                            "params/plantPredatorSpawnTime", "params/monstersWaveTime", "params/monstersWaveLevel"})
         FileUtils::WriteInt(stream, GetInt(key));
     pair(GetVec2i("params/monstersWavePortalOffset"));
     FileUtils::WriteInt(stream, GetInt("params/monstersWaveCount"));
@@ -481,14 +483,15 @@ bool LevelConfig::LoadState(IByteStream& stream, int32_t levelNumber)
     };
     if (!pair(At("params/coastline")) || !pairInto(rainInterval) || !pairInto(rainDuration) ||
         !FileUtils::ReadInt(stream, mrain) || !FileUtils::ReadInt(stream, rain) || !FileUtils::ReadInt(stream, storm) ||
-        !floatKey("params/newTreeParam") || !FileUtils::ReadInt(stream, waterAbsorb) || !FileUtils::ReadFloat32(stream, smallWARatio))
+        !floatKey("params/newTreeParam") || !FileUtils::ReadInt(stream, waterAbsorb) ||
+        !FileUtils::ReadFloat32(stream, smallWARatio))
         return false;
     for (const char* key : {"params/monsterHealt", "params/monsterStrength", "params/plantsLevelCoef"})
         if (!floatKey(key))
             return false;
-    for (const char* key : {"params/plantHarmlessDeep", "params/plantHarmlessMaxPoints", "params/plantPredatorMaxPoints",
-                            "params/plantPredatorAttack", "params/plantPredatorSpawnTime", "params/monstersWaveTime",
-                            "params/monstersWaveLevel"})
+    for (const char* key : {"params/plantHarmlessDeep", "params/plantHarmlessMaxPoints",
+                            "params/plantPredatorMaxPoints", "params/plantPredatorAttack",
+                            "params/plantPredatorSpawnTime", "params/monstersWaveTime", "params/monstersWaveLevel"})
         if (!intKey(key))
             return false;
     if (!pair(At("params/monstersWavePortalOffset")) || !intKey("params/monstersWaveCount") ||

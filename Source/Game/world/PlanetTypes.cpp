@@ -37,8 +37,8 @@ String PlanetFile(const TiXmlElement* element, const char* attribute, const char
         return String(fallback);
     if (!PathUtils::IsRelativeInside(std::string_view(file.c_str())))
     {
-        CoreServices::Log(CoreServices::kWarning, "Planet '" + std::string(planetName) + "': refused the " +
-                                                      attribute + " '" + std::string(file) +
+        CoreServices::Log(CoreServices::kWarning, "Planet '" + std::string(planetName) + "': refused the " + attribute +
+                                                      " '" + std::string(file) +
                                                       "': not a relative path inside the data folders");
         return String(fallback);
     }
@@ -54,10 +54,7 @@ String PlanetFile(const TiXmlElement* element, const char* attribute, const char
 }
 } // namespace
 
-PlanetTypes::PlanetTypes()
-{
-    Read();
-}
+PlanetTypes::PlanetTypes() { Read(); }
 
 void PlanetTypes::Read()
 {
@@ -135,10 +132,7 @@ const HashString& PlanetTypes::GetHashedNameById(int32_t id) const
     return p ? p->name : EmptyName();
 }
 
-String PlanetTypes::GetNameById(int32_t id) const
-{
-    return TextById(id, &PlanetType::local);
-}
+String PlanetTypes::GetNameById(int32_t id) const { return TextById(id, &PlanetType::local); }
 
 String PlanetTypes::GetBaseName(int32_t id) const
 {
@@ -148,17 +142,8 @@ String PlanetTypes::GetBaseName(int32_t id) const
     return p->use.empty() ? p->name.Text() : p->use;
 }
 
-String PlanetTypes::GetTemp(int32_t id) const
-{
-    return TextById(id, &PlanetType::temp);
-}
+String PlanetTypes::GetTemp(int32_t id) const { return TextById(id, &PlanetType::temp); }
 
-String PlanetTypes::GetFauna(int32_t id) const
-{
-    return TextById(id, &PlanetType::fauna);
-}
+String PlanetTypes::GetFauna(int32_t id) const { return TextById(id, &PlanetType::fauna); }
 
-String PlanetTypes::GetLandscape(int32_t id) const
-{
-    return TextById(id, &PlanetType::landscape);
-}
+String PlanetTypes::GetLandscape(int32_t id) const { return TextById(id, &PlanetType::landscape); }

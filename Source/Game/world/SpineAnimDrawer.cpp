@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-SpineAnimDrawer::SpineAnimDrawer(World& world, const BlockType& type, const vec2i& cell, const vec2f& origin, bool animate)
+SpineAnimDrawer::SpineAnimDrawer(World& world, const BlockType& type, const vec2i& cell, const vec2f& origin,
+                                 bool animate)
     : m_origin(origin), m_type(&type), m_cell(cell), m_world(&world)
 {
     Prepare(animate);

@@ -36,8 +36,10 @@ namespace
 } // namespace
 
 World::World()
-    : m_data(std::make_unique<WorldDefinitions>()), m_visuals(std::make_unique<WorldVisuals>()),
-      m_entities(std::make_unique<WorldEntityLists>()), m_lights(std::make_unique<WorldLights>()),
+    : m_data(std::make_unique<WorldDefinitions>()),
+      m_visuals(std::make_unique<WorldVisuals>()),
+      m_entities(std::make_unique<WorldEntityLists>()),
+      m_lights(std::make_unique<WorldLights>()),
       m_frame(std::make_unique<WorldFrameState>())
 {
 }
@@ -47,7 +49,8 @@ World::~World()
     // The program-wide list must not keep pointers into this world's table.
     std::vector<VoduvResource*>& diverHelms = VoduvResource::DiverHelms();
     std::erase_if(diverHelms, [this](const VoduvResource* r) {
-        return std::any_of(m_data->resources.begin(), m_data->resources.end(), [r](const VoduvResource& own) { return &own == r; });
+        return std::any_of(m_data->resources.begin(), m_data->resources.end(),
+                           [r](const VoduvResource& own) { return &own == r; });
     });
     ReleaseMasks();
     ReleaseImages();

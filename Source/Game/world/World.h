@@ -82,12 +82,12 @@ public:
     static constexpr std::array<const char*, 4> kSkyImages = {
         "gfx/level_tiles/BG/sky_day", "gfx/level_tiles/BG/sky_storm", "gfx/level_tiles/BG/sky_sunset",
         "gfx/level_tiles/BG/sky_night"};
-    static constexpr std::array<const char*, 3> kMarkerImages = {
-        "gfx/extra/activity_ban", "gfx/extra/lock_ban_up", "gfx/level_tiles/map_obj/res_markers/res_bg"};
+    static constexpr std::array<const char*, 3> kMarkerImages = {"gfx/extra/activity_ban", "gfx/extra/lock_ban_up",
+                                                                 "gfx/level_tiles/map_obj/res_markers/res_bg"};
     // The world's particle effects, made by the images stage.
-    static constexpr std::array<const char*, 6> kEmitterNames = {
-        "tile_breaking", "tile_highlight", "tile_highlight_fishing", "tile_highlight_harvest",
-        "tile_highlight_water", "tile_building"};
+    static constexpr std::array<const char*, 6> kEmitterNames = {"tile_breaking",          "tile_highlight",
+                                                                 "tile_highlight_fishing", "tile_highlight_harvest",
+                                                                 "tile_highlight_water",   "tile_building"};
     // The file of resource-to-planet bindings, the game's and each enabled mod's.
     static constexpr const char* kResourceBindFile = "data/resource_bind.xml";
     // Data-source kinds of the loading stages.
@@ -277,7 +277,10 @@ public:
     // ---- Block and property queries (false outside the grid, for an empty cell or an index
     // outside the block table) ----
     bool FrontBlockHasProperty(int32_t x, int32_t y, int32_t property) const;
-    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const { return FrontBlockHasProperty(c.x, c.y, property); }
+    bool FrontBlockHasPropertyAt(const CellPos& c, int32_t property) const
+    {
+        return FrontBlockHasProperty(c.x, c.y, property);
+    }
     bool FrontBlockHasAnyOf(int32_t x, int32_t y, std::initializer_list<int32_t> properties, bool includeBase) const;
     // On the front block, or the back block when the cell has no front block.
     bool BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const;
@@ -349,7 +352,8 @@ public:
     // background cells), each neighbour joining with the chance in percent; the walls in front
     // are removed where the cells allow it (flag 0x800, or 0x100 with alsoRoomCells, or all with
     // clearAllWalls). True when anything was carved.
-    bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells, bool clearAllWalls);
+    bool CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells,
+                             bool clearAllWalls);
     uint64_t GetWorldObjectId() const { return m_level.worldObjectId; }
     void SetWorldObjectId(uint64_t id) { m_level.worldObjectId = id; }
     uint64_t GetStartObjectId() const { return m_level.startObjectId; }
@@ -416,7 +420,8 @@ public:
     // and behind go too. With drop set the drops are thrown out; a destruction with a digger or
     // credited counts as the colony's (experience, the coin reward, events). Nothing outside
     // the grid, for a "no_break" block or a locked layer.
-    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited, bool drop);
+    void CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited,
+                    bool drop);
     // Appends {grid index, game clock} to the dig history; the oldest entry goes once it is older
     // than 300 s. Nothing outside the grid.
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
@@ -499,8 +504,8 @@ public:
                                              std::vector<DynamicEntity*>* entities = nullptr);
     // count units of the resource at the point, each a dropped entity with a random speed and
     // the rest state; variant -1 is the plain look. The entities made are appended to out.
-    std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t variant,
-                                                 int32_t count, float x, float y, int32_t restState);
+    std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
+                                                 int32_t variant, int32_t count, float x, float y, int32_t restState);
     std::vector<DynamicEntity*>& DropResources(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t count,
                                                float x, float y, int32_t restState)
     {
@@ -526,12 +531,14 @@ public:
     // The drops of the block type at the cell centre; with includeParent and a base of shape
     // kind 0 the base's drops too. Returns out with the entities made appended; the distinct
     // resources go to resources when given.
-    std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t blockIndex,
-                                                 bool includeParent, std::vector<int32_t>* resources = nullptr);
+    std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                 int32_t blockIndex, bool includeParent,
+                                                 std::vector<int32_t>* resources = nullptr);
     // DropBlockAtCell for the front block, else the back block, with includeParent.
     std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y);
     // One unit of the resource at the cell centre.
-    std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t resourceIndex);
+    std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                    int32_t resourceIndex);
     // Seconds between two resource-marker scans.
     static constexpr float kResourceMarkerPeriod = 10.0f;
 
@@ -678,7 +685,8 @@ public:
     // table; with the spawn-block switch on the type first makes the object it names, and a type
     // that spawns a creature makes the creature instead. chooseVariant picks a front tile variant
     // unlike the left and upper neighbours'.
-    void SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant, GameObject* objectArgument = nullptr);
+    void SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant,
+                       GameObject* objectArgument = nullptr);
     void SetFrontBlockWithInstance(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant);
     // Puts the block into the back layer with a random back variant; -1 empties it.
     void SetBackBlock(int32_t x, int32_t y, int32_t blockIndex);
@@ -723,7 +731,10 @@ public:
     // What can be done at a cell: kinds bit 1 blocks, bit 2 water; a hidden cell is workable
     // unless ignoreHidden.
     int32_t GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHidden) const;
-    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const { return GetCellWorkStatus(CellPos{x, y}, kinds, false); }
+    int32_t GetCellWorkStatusAt(int32_t x, int32_t y, int32_t kinds) const
+    {
+        return GetCellWorkStatus(CellPos{x, y}, kinds, false);
+    }
     // Whether the block type may be built at the cell (with the back block, -1 none); the status
     // and the cell that decided it are kept for the build preview.
     bool CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backIndex);
@@ -927,6 +938,7 @@ private:
     void UpdateCoinReward(int32_t x, int32_t y, bool drop);
     void CountDeepDigs();
     bool AnyResourceBlockLeft() const;
+
 public:
     // The resource markers, made anew from the grid below the horizon (WorldResourceMarkers.cpp).
     void RebuildResourceMarkers();

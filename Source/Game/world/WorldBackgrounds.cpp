@@ -128,8 +128,8 @@ void World::CarveBackgroundCaves()
             const CellPos start{half(x), half(y)};
             if (pvp)
                 for (int32_t dx : {-12, 0, 12})
-                    CarveBackgroundCave(CellPos{start.x + dx, start.y + Random::Int(7) - 3}, Random::Range(10, 15), 40.0f,
-                                        false, false);
+                    CarveBackgroundCave(CellPos{start.x + dx, start.y + Random::Int(7) - 3}, Random::Range(10, 15),
+                                        40.0f, false, false);
             else
                 CarveBackgroundCave(start, Random::Range(15, 20), 50.0f, false, false);
         }
@@ -151,7 +151,8 @@ void World::CarveBackgroundCaves()
     }
 }
 
-bool World::CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells, bool clearAllWalls)
+bool World::CarveBackgroundCave(const CellPos& start, int32_t budget, float chance, bool alsoRoomCells,
+                                bool clearAllWalls)
 {
     const int32_t rowLength = m_grid.width / 2;
     const int64_t cells = static_cast<int64_t>(rowLength) * (m_grid.height / 2);
@@ -204,9 +205,9 @@ bool World::CarveBackgroundCave(const CellPos& start, int32_t budget, float chan
             for (int32_t x = 2 * bx + kCaveWallRows[r].first; x <= 2 * bx + kCaveWallRows[r].second; ++x)
             {
                 const bool inside = IsInside(x, y);
-                const bool opens = clearAllWalls ||
-                                   (inside && (TestCellFlags(x, y, CellFlags::kCaveWall) ||
-                                               (alsoRoomCells && TestCellFlags(x, y, CellFlags::kAreaCell))));
+                const bool opens =
+                    clearAllWalls || (inside && (TestCellFlags(x, y, CellFlags::kCaveWall) ||
+                                                 (alsoRoomCells && TestCellFlags(x, y, CellFlags::kAreaCell))));
                 if (opens && inside)
                     SetBackBlock(x, y, -1);
             }

@@ -97,8 +97,9 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     }
     else if (type->HasProperty(Prop_window))
     {
-        AddStaticLight(cell, StaticLight::kDaylight, static_cast<int32_t>(type->properties.GetFloat(Prop_window, 0.0f, 4.0f)),
-                       Color3i(255, 255, 255), type->properties.GetFloat(Prop_intensity, 0.0f, 1.0f));
+        AddStaticLight(cell, StaticLight::kDaylight,
+                       static_cast<int32_t>(type->properties.GetFloat(Prop_window, 0.0f, 4.0f)), Color3i(255, 255, 255),
+                       type->properties.GetFloat(Prop_intensity, 0.0f, 1.0f));
         RebuildStaticLightsTree();
     }
     // The rooms' beds and tables come with the rooms.
@@ -131,7 +132,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     {
         const int32_t index = CellToIndex(x, y);
         std::vector<WorldTimedRemoval>& removals = m_level.running.timedRemovals;
-        removals.erase(std::remove_if(removals.begin(), removals.end(), [&](const WorldTimedRemoval& r) { return r.index == index; }),
+        removals.erase(std::remove_if(removals.begin(), removals.end(),
+                                      [&](const WorldTimedRemoval& r) { return r.index == index; }),
                        removals.end());
         removals.push_back(WorldTimedRemoval{blockIndex, index, 0, WorldClock + crashTime});
     }

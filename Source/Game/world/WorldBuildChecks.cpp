@@ -26,7 +26,8 @@ bool SameShape(const BlockType* a, const BlockType* t)
 // ("crash_time"), a building stage or allows building.
 bool EntityBlocksBuilding(const ItemEntity& entity)
 {
-    return !entity.HasProperty(Prop_crash_time) && !entity.HasProperty(Prop_staging) && !entity.HasProperty(Prop_allow_build);
+    return !entity.HasProperty(Prop_crash_time) && !entity.HasProperty(Prop_staging) &&
+           !entity.HasProperty(Prop_allow_build);
 }
 
 int32_t WholeValue(const Properties& properties, PropertyEnum number)
@@ -107,7 +108,8 @@ enum class Backing
     kAccepted,
     kMissing,
 };
-Backing CheckBacking(const World& world, const BlockType& type, bool hasBack, const BlockType* front, int32_t x, int32_t y)
+Backing CheckBacking(const World& world, const BlockType& type, bool hasBack, const BlockType* front, int32_t x,
+                     int32_t y)
 {
     if (!type.backneed)
         return Backing::kGoOn;
@@ -133,8 +135,8 @@ bool NeighbourHas(const World& world, int32_t x, int32_t y, PropertyEnum propert
 // that makes an entity): no entity keeps it out, wide and narrow blocks do not stand side by side,
 // the cells around match the type's build mask, and a narrow entity has ground under its width.
 // The cell that decided a refusal is given in deciding.
-bool FitsOnTop(const World& world, const BlockType& type, const Item* entityTemplate, const ItemEntity* standing, int32_t x,
-               int32_t y, CellPos& deciding)
+bool FitsOnTop(const World& world, const BlockType& type, const Item* entityTemplate, const ItemEntity* standing,
+               int32_t x, int32_t y, CellPos& deciding)
 {
     if (standing && EntityBlocksBuilding(*standing))
         return false;
@@ -153,7 +155,8 @@ bool FitsOnTop(const World& world, const BlockType& type, const Item* entityTemp
             const int32_t want = type.buildMask[k];
             if (want != BlockType::kMaskAnyBlock && want != around[k])
             {
-                deciding = CellPos{x - size / 2 + static_cast<int32_t>(k) % size, y - size / 2 + static_cast<int32_t>(k) / size};
+                deciding = CellPos{x - size / 2 + static_cast<int32_t>(k) % size,
+                                   y - size / 2 + static_cast<int32_t>(k) / size};
                 return false;
             }
         }
@@ -220,7 +223,8 @@ int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHid
     if (cell->flags & (cell->front != -1 ? CellFlags::kFrontLocked : CellFlags::kBackLocked))
         return kWorkNothing;
     const BlockType* above = GetBlockAt(c.x, c.y - 1);
-    if (above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)) && above != type && !SameShape(above, type))
+    if (above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)) && above != type &&
+        !SameShape(above, type))
         return kWorkBlocked;
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(c.x, c.y))
@@ -262,7 +266,8 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
     if (cell->back != -1 && backIndex != -1)
         return false;
     const bool hasBack = cell->back != -1;
-    if (!entityTemplate && front && (front->HasProperty(Prop_tree) || (front->GetBase() && front->GetBase()->HasProperty(Prop_tree))))
+    if (!entityTemplate && front &&
+        (front->HasProperty(Prop_tree) || (front->GetBase() && front->GetBase()->HasProperty(Prop_tree))))
         return false;
     const auto accept = [this]() {
         m_edits.floorCheckStatus = kBuildOk;
@@ -270,13 +275,9 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
     };
     switch (CheckBacking(*this, *type, hasBack, front, x, y))
     {
-    case Backing::kAccepted:
-        return accept();
-    case Backing::kMissing:
-        m_edits.floorCheckStatus = kBuildNeedsBacking;
-        return false;
-    case Backing::kGoOn:
-        break;
+    case Backing::kAccepted: return accept();
+    case Backing::kMissing: m_edits.floorCheckStatus = kBuildNeedsBacking; return false;
+    case Backing::kGoOn: break;
     }
     if (type->topneed && !front && !IsCellBlocked(x, y - 1, false, false, CellPos{x, y}))
     {
@@ -298,7 +299,8 @@ bool World::CheckBuild(int32_t x, int32_t y, int32_t blockIndex, int32_t backInd
 bool World::CheckBuildAtPoint(const vec2f& point, int32_t blockIndex, int32_t backIndex)
 {
     const int32_t size = m_grid.cellSize > 0 ? m_grid.cellSize : 1;
-    return CheckBuild(static_cast<int32_t>(point.x) / size, static_cast<int32_t>(point.y) / size, blockIndex, backIndex);
+    return CheckBuild(static_cast<int32_t>(point.x) / size, static_cast<int32_t>(point.y) / size, blockIndex,
+                      backIndex);
 }
 
 bool World::CanBuildResource(const CellPos& c, int32_t resourceIndex, int32_t backResourceIndex)

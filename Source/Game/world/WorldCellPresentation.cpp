@@ -59,7 +59,8 @@ int32_t World::DrawBlockImages(const CellPos& cell, const vec2f& position, const
         const vec2f imageSize(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
         ComputeResourceImageRect(&layer.properties, imageSize, false, s, offset, size, 1.0f);
         const bool own = layer.properties.HasFlag(Prop_layer);
-        const int32_t target = own ? static_cast<int32_t>(layer.properties.GetFloat(Prop_layer, 0.0f, kImageLayer)) : kImageLayer;
+        const int32_t target =
+            own ? static_cast<int32_t>(layer.properties.GetFloat(Prop_layer, 0.0f, kImageLayer)) : kImageLayer;
         Render::Instance()->PushImage(target, position + offset, size, false, image, true, 0.0f, colour);
         ++drawn;
     };

@@ -27,8 +27,8 @@ void World::CropToUsedBounds()
     const int32_t newWidth = w + 2 * kMargin;
     const int32_t newHeight = h + 2 * kMargin;
     // Bounds outside the grid, or a grid that would grow past what area files hold, are left alone.
-    if (w < 0 || h < 0 || left < 0 || top < 0 || right >= m_grid.width || bottom >= m_grid.height || newWidth > kMaxSize ||
-        newHeight > kMaxSize)
+    if (w < 0 || h < 0 || left < 0 || top < 0 || right >= m_grid.width || bottom >= m_grid.height ||
+        newWidth > kMaxSize || newHeight > kMaxSize)
         return;
     WorldCell blank;
     blank.flags = 0;

@@ -136,7 +136,8 @@ void World::RecordDig(int32_t x, int32_t y, uint64_t diggerId)
         history.erase(history.begin());
 }
 
-void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited, bool drop)
+void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t diggerId, uint64_t entityId, bool credited,
+                       bool drop)
 {
     if (!IsInside(x, y))
         return;
@@ -207,7 +208,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     // Blocks that cannot stand without this one go first.
     if (!isTree)
     {
-        if (const BlockType* above = GetFrontBlock(x, y - 1); above && (above->nodigunder || above->HasProperty(Prop_tree)))
+        if (const BlockType* above = GetFrontBlock(x, y - 1);
+            above && (above->nodigunder || above->HasProperty(Prop_tree)))
             CrashBlock(x, y - 1, -1, diggerId, 0, credited, drop);
         if (const BlockType* below = GetFrontBlock(x, y + 1); below && below->HasPropertyOrBase(Prop_tree_down))
             CrashBlock(x, y + 1, -1, diggerId, 0, credited, drop);
@@ -289,7 +291,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                             std::find(kBarrenStages.begin(), kBarrenStages.end(), stage) != kBarrenStages.end();
         if (removable && drop && !returnsIngredients && !barren)
         {
-            DropBlockAtCell(droppedEntities, x, y, chosenIndex, !type->HasProperty(Prop_no_parent_res), &droppedResources);
+            DropBlockAtCell(droppedEntities, x, y, chosenIndex, !type->HasProperty(Prop_no_parent_res),
+                            &droppedResources);
             // The digger's bonus drop of ore and the quest events of the drops come with the
             // dwarves' equipment and the quests.
         }
@@ -329,7 +332,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             sound = type->GetBase()->sounds[BlockType::kSoundBreak].Get();
         if (sound)
             if (Sounds* sounds = Sounds::InstanceIfExists())
-                sounds->PlaySound(sound, vec2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) * static_cast<float>(cellSize),
+                sounds->PlaySound(sound,
+                                  vec2f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) *
+                                      static_cast<float>(cellSize),
                                   vec2f(0.0f, 0.0f));
         // Every fifth dug block steps the quests once the quest dispatcher exists.
     }
@@ -337,8 +342,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (type->HasProperty(Prop_light))
     {
         std::vector<StaticLight>& lights = m_lights->staticLights;
-        lights.erase(std::remove_if(lights.begin(), lights.end(), [&](const StaticLight& l) { return l.x == x && l.y == y; }),
-                     lights.end());
+        lights.erase(
+            std::remove_if(lights.begin(), lights.end(), [&](const StaticLight& l) { return l.x == x && l.y == y; }),
+            lights.end());
         RebuildStaticLightsTree();
     }
     else if (type->HasProperty(Prop_table))
@@ -358,7 +364,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (const BlockType* above = GetFrontBlock(x, y - 1); above && above->HasProperty(Prop_crash_down))
         CrashBlock(x, y - 1, -1, diggerId, 0, credited, drop);
 
-    if (TestCellFlags(x, y, CellFlags::kAreaCell) && !TestCellFlags(x, y, CellFlags::kBuilt) && type->HasProperty(Prop_give_prize))
+    if (TestCellFlags(x, y, CellFlags::kAreaCell) && !TestCellFlags(x, y, CellFlags::kBuilt) &&
+        type->HasProperty(Prop_give_prize))
         DropPrizes(*type, x, y, drop, droppedEntities);
 
     if (type->HasProperty(Prop_replace_with))
@@ -415,7 +422,8 @@ void World::ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool 
         const size_t entries = recipe.ingredients.size();
         // A "lost" share above 1 loses every entry, never more than there are.
         const float share = std::clamp(type.properties.GetFloat(Prop_lost, 1.0f, 0.0f), 0.0f, 1.0f);
-        const size_t lostCount = std::min(entries, static_cast<size_t>(std::floor(static_cast<float>(entries) * share + 0.5f)));
+        const size_t lostCount =
+            std::min(entries, static_cast<size_t>(std::floor(static_cast<float>(entries) * share + 0.5f)));
         std::vector<size_t> order(entries);
         for (size_t i = 0; i < entries; ++i)
             order[i] = i;
@@ -448,7 +456,8 @@ void World::DropPrizes(const BlockType& type, int32_t x, int32_t y, bool drop, s
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t prize = candidates.empty() ? -1 : candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
+        const int32_t prize =
+            candidates.empty() ? -1 : candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
         if (drop)
             DropResourceAtCell(out, x, y, prize);
     }
@@ -491,8 +500,8 @@ void World::UpdateCoinReward(int32_t x, int32_t y, bool drop)
         if (effective == -1)
             effective = running.coinThreshold;
     }
-    Messager::AddMessage(String("To drop coin elapsed ") + String(std::to_string(effective - running.coinCounter).c_str()) +
-                             String(" blocks left."),
+    Messager::AddMessage(String("To drop coin elapsed ") +
+                             String(std::to_string(effective - running.coinCounter).c_str()) + String(" blocks left."),
                          -1, kCoinMessageCategory);
     if (!(running.coinCounter >= effective))
         return;

@@ -139,8 +139,10 @@ void World::BindResourcesToPlanets()
         for (const PlanetType& planet : planets)
         {
             const char* planetName = planet.name.Text().c_str();
-            const bool bound = XmlParam::HasAttribute(bind, planetName) ? XmlParam::GetBool(bind, planetName, false) : all;
-            if (bound && std::find(resource.planets.begin(), resource.planets.end(), planet.id) == resource.planets.end())
+            const bool bound =
+                XmlParam::HasAttribute(bind, planetName) ? XmlParam::GetBool(bind, planetName, false) : all;
+            if (bound &&
+                std::find(resource.planets.begin(), resource.planets.end(), planet.id) == resource.planets.end())
                 resource.planets.push_back(planet.id);
         }
     }

@@ -31,7 +31,10 @@ String SkyKey(const char* name)
 void PlaySky(const char* name, bool loop) { Backgrounds::Instance()->PlayAnimation(SkyKey(name), loop, 0.0f); }
 
 // A transition's animation shown at the progress of the phase.
-void PlaySkyAt(const char* name, float progress) { Backgrounds::Instance()->PlayAnimation(SkyKey(name), false, progress); }
+void PlaySkyAt(const char* name, float progress)
+{
+    Backgrounds::Instance()->PlayAnimation(SkyKey(name), false, progress);
+}
 
 // Red, green and blue of the gradient's top row at the position (0..1023 across the picture),
 // white without a picture.
@@ -45,10 +48,12 @@ Color3i SampleGradient(int32_t gradient, int32_t position)
     if (!pixels)
         return LightColour::kWhite;
     // Alphas read from a damaged save could point outside the picture.
-    const int32_t column = std::clamp(static_cast<int32_t>((static_cast<int64_t>(width) * position) / 1024), 0, width - 1);
+    const int32_t column =
+        std::clamp(static_cast<int32_t>((static_cast<int64_t>(width) * position) / 1024), 0, width - 1);
     const uint32_t argb = pixels[column];
     engine->UnlockImageDataPixels(gradient);
-    return Color3i(static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF), static_cast<int32_t>(argb & 0xFF));
+    return Color3i(static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
+                   static_cast<int32_t>(argb & 0xFF));
 }
 } // namespace
 
@@ -168,8 +173,7 @@ void World::UpdateDayNight(float dt)
             s.daySkyAlpha = ramp();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The light level, from full day down to the minimum light at night.
@@ -177,9 +181,7 @@ void World::UpdateDayNight(float dt)
     int32_t position = 0;
     switch (m_level.dayPhase)
     {
-    case kPhaseSunset:
-        position = s.sunsetSkyAlpha;
-        break;
+    case kPhaseSunset: position = s.sunsetSkyAlpha; break;
     case kPhaseDusk:
         light = std::max(m_level.minimumLight, 255 - s.nightSkyAlpha);
         position = s.nightSkyAlpha + 256;
@@ -192,14 +194,12 @@ void World::UpdateDayNight(float dt)
         light = std::max(m_level.minimumLight, s.sunsetSkyAlpha);
         position = s.sunsetSkyAlpha + 512;
         break;
-    case kPhaseSunrise:
-        position = s.daySkyAlpha + 768;
-        break;
-    default:
-        break;
+    case kPhaseSunrise: position = s.daySkyAlpha + 768; break;
+    default: break;
     }
-    m_level.ambientLight = static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_level.minimumLight) +
-                                          static_cast<float>(m_level.minimumLight));
+    m_level.ambientLight =
+        static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_level.minimumLight) +
+                             static_cast<float>(m_level.minimumLight));
 
     // A lightning flash brightens the world and turns its colour grey.
     if (WeatherFlashFlag)
@@ -212,8 +212,9 @@ void World::UpdateDayNight(float dt)
     else
     {
         const Color3i sampled = SampleGradient(m_visuals->dayNightGradient, position);
-        m_level.baseColour = Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
-                               LightColour::ClampChannel(sampled.b + 60));
+        m_level.baseColour =
+            Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
+                    LightColour::ClampChannel(sampled.b + 60));
     }
     t += dt;
 }

@@ -71,8 +71,8 @@ DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& p
     return entity.Get();
 }
 
-std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
-                                                std::vector<DynamicEntity*>* entities)
+std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x,
+                                                int32_t y, std::vector<DynamicEntity*>* entities)
 {
     const BlockType* type = GetBlockType(blockIndex);
     if (!type)
@@ -134,8 +134,8 @@ std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources,
     return resources;
 }
 
-std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t variant,
-                                                    int32_t count, float x, float y, int32_t restState)
+std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
+                                                    int32_t variant, int32_t count, float x, float y, int32_t restState)
 {
     if (!GetResource(resourceIndex))
         return out;
@@ -155,8 +155,9 @@ std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>&
     return out;
 }
 
-std::vector<DynamicEntity*>& World::DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t blockIndex,
-                                                    bool includeParent, std::vector<int32_t>* resources)
+std::vector<DynamicEntity*>& World::DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                    int32_t blockIndex, bool includeParent,
+                                                    std::vector<int32_t>* resources)
 {
     const BlockType* type = GetBlockType(blockIndex);
     if (!type)
@@ -180,10 +181,12 @@ std::vector<DynamicEntity*>& World::DropCellBlock(std::vector<DynamicEntity*>& o
     return DropBlockAtCell(out, x, y, front >= 0 ? front : GetBackBlockIndex(x, y), true);
 }
 
-std::vector<DynamicEntity*>& World::DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y, int32_t resourceIndex)
+std::vector<DynamicEntity*>& World::DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                       int32_t resourceIndex)
 {
     const float size = static_cast<float>(m_grid.cellSize);
-    return DropResourcesAt(out, resourceIndex, -1, 1, static_cast<float>(x) * size + static_cast<float>(m_grid.cellSize / 2),
+    return DropResourcesAt(out, resourceIndex, -1, 1,
+                           static_cast<float>(x) * size + static_cast<float>(m_grid.cellSize / 2),
                            static_cast<float>(y) * size + static_cast<float>(m_grid.cellSize / 2), 0);
 }
 

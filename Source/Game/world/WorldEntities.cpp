@@ -7,9 +7,9 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/StaticLight.h"
-#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldVisuals.h"
@@ -17,8 +17,8 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
-#include <string_view>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -160,12 +160,14 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
     if (hasCell && placed->HasProperty(Prop_create_sound))
         if (Sounds* sounds = Sounds::InstanceIfExists())
             sounds->Play(item->properties.GetString(Prop_create_sound),
-                         vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), vec2f(0.0f, 0.0f));
+                         vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size),
+                         vec2f(0.0f, 0.0f));
     placed->OnPlaced();
     placed->SetCellXY(cell.x, cell.y);
     if (hasCell && item->light > 0)
     {
-        AddItemLight(cell, *item, NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
+        AddItemLight(cell, *item,
+                     NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
         RebuildStaticLightsTree();
     }
     // Templates that name a creature become creatures once the creature factory makes them.
@@ -233,7 +235,7 @@ void World::CenterCameraOnStart()
     {
         const vec2i cell = start->GetCellPos();
         m_view.cameraOffset = vec2f(std::floor(viewWidth * 0.5f + 0.5f) - static_cast<float>(cell.x) * cellSize,
-                               std::floor(viewHeight * 0.5f + 0.5f) - static_cast<float>(cell.y) * cellSize);
+                                    std::floor(viewHeight * 0.5f + 0.5f) - static_cast<float>(cell.y) * cellSize);
         return;
     }
     const int32_t centreX = (m_grid.usedBounds[0] + m_grid.usedBounds[2]) / 2;
@@ -244,10 +246,12 @@ void World::CenterCameraOnStart()
     {
         // At most 0, then at least the offset that shows the last cell at the view's far edge.
         const auto clamp = [&](float value, int32_t cells, int32_t screen) {
-            const float lower = -(cellSize * static_cast<float>(cells) - std::floor(static_cast<float>(screen) / zoom + 0.5f));
+            const float lower =
+                -(cellSize * static_cast<float>(cells) - std::floor(static_cast<float>(screen) / zoom + 0.5f));
             return std::max(std::min(value, 0.0f), lower);
         };
-        offset = vec2f(clamp(offset.x, m_grid.width, m_view.screenWidth), clamp(offset.y, m_grid.height, m_view.screenHeight));
+        offset = vec2f(clamp(offset.x, m_grid.width, m_view.screenWidth),
+                       clamp(offset.y, m_grid.height, m_view.screenHeight));
     }
     m_view.cameraOffset = offset;
 }

@@ -23,17 +23,17 @@ struct GridTilePattern
     uint8_t required, group, turns, allowed, corners;
 };
 constexpr GridTilePattern kGridTilePatterns[46] = {
-    {0x04, 0, 0, 0x04, 0}, {0x80, 0, 1, 0x80, 0}, {0x20, 0, 2, 0x20, 0}, {0x01, 0, 3, 0x01, 0},
-    {0x05, 1, 0, 0x05, 0}, {0x84, 1, 1, 0x84, 0}, {0xA0, 1, 2, 0xA0, 0}, {0x21, 1, 3, 0x21, 0},
-    {0x81, 2, 0, 0x81, 0}, {0x24, 2, 1, 0x24, 0}, {0x25, 3, 0, 0x25, 0}, {0x85, 3, 1, 0x85, 0},
-    {0xA4, 3, 2, 0xA4, 0}, {0xA1, 3, 3, 0xA1, 0}, {0xA5, 4, 0, 0xA5, 0}, {0x08, 5, 0, 0x29, 0},
-    {0x02, 5, 1, 0x07, 0}, {0x10, 5, 2, 0x94, 0}, {0x40, 5, 3, 0xE0, 0}, {0x48, 6, 0, 0xE9, 4},
-    {0x0A, 6, 1, 0x2F, 1}, {0x12, 6, 2, 0x97, 2}, {0x50, 6, 3, 0xF4, 8}, {0x4C, 7, 0, 0xED, 4},
-    {0x8A, 7, 1, 0xAF, 1}, {0x32, 7, 2, 0xB7, 2}, {0x51, 7, 3, 0xF5, 8}, {0x18, 8, 0, 0xBD, 0},
-    {0x42, 8, 1, 0xE7, 0}, {0x52, 9, 0, 0xF7, 10}, {0x58, 9, 1, 0xFD, 12}, {0x4A, 9, 2, 0xEF, 5},
-    {0x1A, 9, 3, 0xBF, 3}, {0x5A, 10, 0, 0xFF, 15}, {0x8C, 11, 0, 0xAD, 0}, {0xA2, 11, 1, 0xA7, 0},
-    {0x31, 11, 2, 0xB5, 0}, {0x45, 11, 3, 0xE5, 0}, {0x0C, 12, 0, 0x2D, 0}, {0x82, 12, 1, 0x87, 0},
-    {0x30, 12, 2, 0xB4, 0}, {0x41, 12, 3, 0xE1, 0}, {0x88, 13, 0, 0xA9, 0}, {0x22, 13, 1, 0x27, 0},
+    {0x04, 0, 0, 0x04, 0},  {0x80, 0, 1, 0x80, 0},   {0x20, 0, 2, 0x20, 0},  {0x01, 0, 3, 0x01, 0},
+    {0x05, 1, 0, 0x05, 0},  {0x84, 1, 1, 0x84, 0},   {0xA0, 1, 2, 0xA0, 0},  {0x21, 1, 3, 0x21, 0},
+    {0x81, 2, 0, 0x81, 0},  {0x24, 2, 1, 0x24, 0},   {0x25, 3, 0, 0x25, 0},  {0x85, 3, 1, 0x85, 0},
+    {0xA4, 3, 2, 0xA4, 0},  {0xA1, 3, 3, 0xA1, 0},   {0xA5, 4, 0, 0xA5, 0},  {0x08, 5, 0, 0x29, 0},
+    {0x02, 5, 1, 0x07, 0},  {0x10, 5, 2, 0x94, 0},   {0x40, 5, 3, 0xE0, 0},  {0x48, 6, 0, 0xE9, 4},
+    {0x0A, 6, 1, 0x2F, 1},  {0x12, 6, 2, 0x97, 2},   {0x50, 6, 3, 0xF4, 8},  {0x4C, 7, 0, 0xED, 4},
+    {0x8A, 7, 1, 0xAF, 1},  {0x32, 7, 2, 0xB7, 2},   {0x51, 7, 3, 0xF5, 8},  {0x18, 8, 0, 0xBD, 0},
+    {0x42, 8, 1, 0xE7, 0},  {0x52, 9, 0, 0xF7, 10},  {0x58, 9, 1, 0xFD, 12}, {0x4A, 9, 2, 0xEF, 5},
+    {0x1A, 9, 3, 0xBF, 3},  {0x5A, 10, 0, 0xFF, 15}, {0x8C, 11, 0, 0xAD, 0}, {0xA2, 11, 1, 0xA7, 0},
+    {0x31, 11, 2, 0xB5, 0}, {0x45, 11, 3, 0xE5, 0},  {0x0C, 12, 0, 0x2D, 0}, {0x82, 12, 1, 0x87, 0},
+    {0x30, 12, 2, 0xB4, 0}, {0x41, 12, 3, 0xE1, 0},  {0x88, 13, 0, 0xA9, 0}, {0x22, 13, 1, 0x27, 0},
     {0x11, 13, 2, 0x95, 0}, {0x44, 13, 3, 0xE4, 0},
 };
 
@@ -79,7 +79,8 @@ BackgroundCell* World::GetBackgroundCell(int32_t x, int32_t y)
 {
     if (!IsInside(x, y))
         return nullptr;
-    const size_t index = static_cast<size_t>(y / 2) * static_cast<size_t>(m_grid.width / 2) + static_cast<size_t>(x / 2);
+    const size_t index =
+        static_cast<size_t>(y / 2) * static_cast<size_t>(m_grid.width / 2) + static_cast<size_t>(x / 2);
     return index < m_background.records.size() ? &m_background.records[index] : nullptr;
 }
 
@@ -241,7 +242,8 @@ bool World::FrontBlockHasAnyOf(int32_t x, int32_t y, std::initializer_list<int32
     const BlockType* type = GetFrontBlock(x, y);
     if (!type)
         return false;
-    return std::any_of(properties.begin(), properties.end(), [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
+    return std::any_of(properties.begin(), properties.end(),
+                       [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
 }
 
 bool World::BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const
@@ -249,15 +251,18 @@ bool World::BlockHasAnyProperty(int32_t x, int32_t y, bool includeBase, std::ini
     const BlockType* type = GetBlockAt(x, y);
     if (!type)
         return false;
-    return std::any_of(properties.begin(), properties.end(), [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
+    return std::any_of(properties.begin(), properties.end(),
+                       [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
 }
 
-bool World::BlockHasAllProperties(int32_t x, int32_t y, bool includeBase, std::initializer_list<int32_t> properties) const
+bool World::BlockHasAllProperties(int32_t x, int32_t y, bool includeBase,
+                                  std::initializer_list<int32_t> properties) const
 {
     const BlockType* type = GetBlockAt(x, y);
     if (!type)
         return false;
-    return std::all_of(properties.begin(), properties.end(), [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
+    return std::all_of(properties.begin(), properties.end(),
+                       [&](int32_t p) { return GridTypeHas(type, p, includeBase); });
 }
 
 bool World::FrontBlockIs(int32_t x, int32_t y, uint32_t nameHash) const
@@ -408,7 +413,8 @@ void World::InsertColumn(int32_t column)
     for (int32_t y = 0; y < m_grid.height; ++y)
     {
         for (int32_t x = m_grid.width - 1; x > column; --x)
-            m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] = m_grid.cells[static_cast<size_t>(CellToIndex(x - 1, y))];
+            m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] =
+                m_grid.cells[static_cast<size_t>(CellToIndex(x - 1, y))];
         WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(column, y))];
         cell.front = -1;
         cell.back = -1;
@@ -416,5 +422,6 @@ void World::InsertColumn(int32_t column)
     for (RegionMark& mark : m_level.regionMarks)
         if (mark.x >= column)
             ++mark.x;
-    m_entities->MoveItemEntities([&](const vec2i& cell) { return cell.x >= column ? vec2i(cell.x + 1, cell.y) : cell; });
+    m_entities->MoveItemEntities(
+        [&](const vec2i& cell) { return cell.x >= column ? vec2i(cell.x + 1, cell.y) : cell; });
 }

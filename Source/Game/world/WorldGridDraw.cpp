@@ -2,9 +2,9 @@
 // column and each column from top to bottom, which is the drawing order inside each layer.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
-#include "Source/Game/items/Item.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
@@ -48,12 +48,12 @@ struct EdgeShade
     uint8_t nibble;
 };
 constexpr EdgeShade kEdgeShades[46] = {
-    {0, 0, 0},  {0, 1, 0},  {0, 2, 0},  {0, 3, 0},  {1, 0, 0},  {1, 1, 0},  {1, 2, 0},  {1, 3, 0},  {2, 0, 0},
-    {2, 1, 0},  {3, 0, 0},  {3, 1, 0},  {3, 2, 0},  {3, 3, 0},  {4, 0, 0},  {5, 0, 0},  {5, 1, 0},  {5, 2, 0},
-    {5, 3, 0},  {6, 0, 4},  {6, 1, 1},  {6, 2, 2},  {6, 3, 8},  {7, 0, 4},  {7, 1, 1},  {7, 2, 2},  {7, 3, 8},
-    {8, 0, 0},  {8, 1, 0},  {9, 0, 10}, {9, 1, 12}, {9, 2, 5},  {9, 3, 3},  {10, 0, 15}, {11, 0, 0}, {11, 1, 0},
-    {11, 2, 0}, {11, 3, 0}, {12, 0, 0}, {12, 1, 0}, {12, 2, 0}, {12, 3, 0}, {13, 0, 0}, {13, 1, 0}, {13, 2, 0},
-    {13, 3, 0}};
+    {0, 0, 0},  {0, 1, 0},   {0, 2, 0},  {0, 3, 0},  {1, 0, 0},  {1, 1, 0},  {1, 2, 0},  {1, 3, 0},
+    {2, 0, 0},  {2, 1, 0},   {3, 0, 0},  {3, 1, 0},  {3, 2, 0},  {3, 3, 0},  {4, 0, 0},  {5, 0, 0},
+    {5, 1, 0},  {5, 2, 0},   {5, 3, 0},  {6, 0, 4},  {6, 1, 1},  {6, 2, 2},  {6, 3, 8},  {7, 0, 4},
+    {7, 1, 1},  {7, 2, 2},   {7, 3, 8},  {8, 0, 0},  {8, 1, 0},  {9, 0, 10}, {9, 1, 12}, {9, 2, 5},
+    {9, 3, 3},  {10, 0, 15}, {11, 0, 0}, {11, 1, 0}, {11, 2, 0}, {11, 3, 0}, {12, 0, 0}, {12, 1, 0},
+    {12, 2, 0}, {12, 3, 0},  {13, 0, 0}, {13, 1, 0}, {13, 2, 0}, {13, 3, 0}};
 
 const EdgeShade* ShadeOf(uint8_t code) { return code < 46 ? &kEdgeShades[code] : nullptr; }
 
@@ -164,8 +164,8 @@ void World::CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t
             return d.previousColumn[r];
         return CellCornerLight(x - 1, j);
     };
-    const Color3i above =
-        (y > firstRow && d.currentStamp[row - 1] == d.columnStamp) ? d.currentColumn[row - 1] : CellCornerLight(x, y - 1);
+    const Color3i above = (y > firstRow && d.currentStamp[row - 1] == d.columnStamp) ? d.currentColumn[row - 1]
+                                                                                     : CellCornerLight(x, y - 1);
     out[0] = left(y - 1);
     out[1] = above;
     out[2] = own;
@@ -316,8 +316,9 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         if (Frustum::Instance()->IsCellVisible(vec2i(x, y)))
         {
             const bool animate = !front.HasProperty(Prop_ani_by_user) || (cell.flags & CellFlags::kAlternate);
-            render->PushDrawer(layer, render->NewDrawer<SpineAnimDrawer>(*this, front, vec2i(x, y), m_view.cameraOffset, animate),
-                               Color4i(255, 255, 255, 255));
+            render->PushDrawer(
+                layer, render->NewDrawer<SpineAnimDrawer>(*this, front, vec2i(x, y), m_view.cameraOffset, animate),
+                Color4i(255, 255, 255, 255));
         }
     }
     else if (engImage* atlas = AtlasOf(front))
@@ -333,8 +334,9 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
     }
     else
     {
-        engImage* image = front.HasProperty(Prop_switch) && !front.GetImages().empty() ? front.GetImages().front().get()
-                                                                                         : GetFrontVariantImage(x, y, front.id);
+        engImage* image = front.HasProperty(Prop_switch) && !front.GetImages().empty()
+                              ? front.GetImages().front().get()
+                              : GetFrontVariantImage(x, y, front.id);
         if (image)
         {
             size = vec2f(s, s);
@@ -407,8 +409,8 @@ void World::DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2
     const int32_t image = static_cast<int32_t>(static_cast<float>(count) * progress) - 1;
     const float s = static_cast<float>(m_grid.cellSize);
     if (image >= 0)
-        Render::Instance()->PushSquareTexture(kMarkLayer, position, s, m_visuals->crackImages[static_cast<size_t>(image)],
-                                              Color4i(255, 255, 255, 255));
+        Render::Instance()->PushSquareTexture(
+            kMarkLayer, position, s, m_visuals->crackImages[static_cast<size_t>(image)], Color4i(255, 255, 255, 255));
     if (engParticleEmitterRef* emitter = GetWorldEmitter(0))
         Render::Instance()->PushParticleEmitter(kMarkLayer, position, s, emitter, Color4i(255, 255, 255, 255), false);
 }

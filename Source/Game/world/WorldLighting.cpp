@@ -71,7 +71,8 @@ Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex
     if (!IsFogOfWar() || FullLight())
         return LightColour::kWhite;
     if (flags & CellFlags::kHidden)
-        return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit : LightColour::Tint(sky, m_level.baseColour);
+        return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit
+                                                                    : LightColour::Tint(sky, m_level.baseColour);
     // The index of a world without lava is -1, which must not make every other query white.
     if (blockIndex >= 0 && blockIndex == m_data->lavaIndex)
         return LightColour::kWhite;
@@ -87,8 +88,9 @@ Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex
 Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
 {
     const float size = static_cast<float>(m_grid.cellSize);
-    return GetLightAt(vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f),
-                      flags, blockIndex);
+    return GetLightAt(
+        vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f), flags,
+        blockIndex);
 }
 
 void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
@@ -101,7 +103,8 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
     const float c = static_cast<float>(m_grid.cellSize);
     const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
     // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
-    const vec2f samples[4] = {{x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
+    const vec2f samples[4] = {
+        {x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
     if (flags & CellFlags::kHidden)
     {
         if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_level.minimumLight)
@@ -118,7 +121,8 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
     }
     for (int k = 0; k < 4; ++k)
         corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
-    m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)), corners);
+    m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)),
+                                                  corners);
     const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
     for (int k = 0; k < 4; ++k)
         if (!LightColour::IsWhite(corners[k]))
@@ -163,17 +167,20 @@ Color3i World::GetDynamicLightColor(const vec2f& point)
         }
     }
     sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
-    if (LightColour::IsWhite(sum) || PointerLightOff() || (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
+    if (LightColour::IsWhite(sum) || PointerLightOff() ||
+        (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
         return sum;
     // A soft light around the pointer, two cells wide, brightest at the pointer.
-    const vec2f pointer = ScreenToWorldPoint(vec2f(static_cast<float>(m_view.pointerPosition.x), static_cast<float>(m_view.pointerPosition.y)));
+    const vec2f pointer = ScreenToWorldPoint(
+        vec2f(static_cast<float>(m_view.pointerPosition.x), static_cast<float>(m_view.pointerPosition.y)));
     const float reach = 2.0f * static_cast<float>(m_grid.cellSize);
     const float dx = pointer.x - point.x, dy = pointer.y - point.y;
     const float d2 = dx * dx + dy * dy;
     if (d2 < reach * reach)
     {
         const float degrees = 90.0f * d2 / (reach * reach);
-        const int32_t w = static_cast<int32_t>((1.0f - std::sin(degrees * std::numbers::pi_v<float> / 180.0f)) * 150.0f);
+        const int32_t w =
+            static_cast<int32_t>((1.0f - std::sin(degrees * std::numbers::pi_v<float> / 180.0f)) * 150.0f);
         sum = LightColour::Add(sum, Grey(w));
     }
     return sum;

@@ -76,7 +76,9 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
 {
     // The hot path of every path search: the cells and the table are read directly.
     const auto typeAt = [this](int32_t index) -> const BlockType* {
-        return (index >= 0 && static_cast<size_t>(index) < m_data->blockTypes.size()) ? m_data->blockTypes[static_cast<size_t>(index)].get() : nullptr;
+        return (index >= 0 && static_cast<size_t>(index) < m_data->blockTypes.size())
+                   ? m_data->blockTypes[static_cast<size_t>(index)].get()
+                   : nullptr;
     };
     const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
     const BlockType* target = cell ? typeAt(cell->front) : nullptr;
@@ -95,8 +97,10 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
         return true;
     if (hasFrom)
     {
-        const WorldCell* source = IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
-        const int32_t fromBits = MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
+        const WorldCell* source =
+            IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
+        const int32_t fromBits =
+            MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
         const int32_t toBits = MovementSides(target, cell ? cell->flags : 0, doorsClosed);
         if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
             return true;
@@ -197,7 +201,8 @@ bool World::IsGrassCell(int32_t x, int32_t y) const
         return false;
     const BlockType* front = GetFrontBlock(x, y);
     const BlockType* back = GetBackBlock(x, y);
-    const bool dirt = (front && front->HasProperty(Prop_dirt)) || (back && back->HasProperty(Prop_dirt) && !IsCellBlockedAt(x, y));
+    const bool dirt =
+        (front && front->HasProperty(Prop_dirt)) || (back && back->HasProperty(Prop_dirt) && !IsCellBlockedAt(x, y));
     return dirt && !IsCellFilled(x, y - 1);
 }
 
@@ -228,7 +233,8 @@ bool World::LetsWeatherThrough(int32_t x, int32_t y) const
     }
     // A lift car (a placed entity with "elevator") keeps the weather out of its column above it.
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
-        if (entity && entity->HasProperty(Prop_elevator) && entity->GetCellPos().x == x && entity->GetCellPos().y > y - 2)
+        if (entity && entity->HasProperty(Prop_elevator) && entity->GetCellPos().x == x &&
+            entity->GetCellPos().y > y - 2)
             return false;
     return true;
 }

@@ -217,7 +217,8 @@ Color3i World::GetBackgroundColorAt(const CellPos& c) const
     const BackgroundCell* background = const_cast<World*>(this)->GetBackgroundCell(c.x, c.y);
     if (!background || background->open == 0)
         return Grey(m_level.minimumLight);
-    return Color3i{static_cast<int32_t>((background->colour >> 16) & 0xFF), static_cast<int32_t>((background->colour >> 8) & 0xFF),
+    return Color3i{static_cast<int32_t>((background->colour >> 16) & 0xFF),
+                   static_cast<int32_t>((background->colour >> 8) & 0xFF),
                    static_cast<int32_t>(background->colour & 0xFF)};
 }
 
@@ -239,7 +240,8 @@ int32_t World::PickDepthLayer(const CellPos& c, const std::vector<int32_t>& list
     }
     const double wave = std::sin(frequency * 1.8 * c.x * 0.017453292);
     const int32_t tilt = (c.x * slope) / 100;
-    const int32_t row = c.y + noise / 2 - Random::Int(noise) + static_cast<int32_t>(amplitude * wave - tilt) - m_level.horizonRow - 1;
+    const int32_t row =
+        c.y + noise / 2 - Random::Int(noise) + static_cast<int32_t>(amplitude * wave - tilt) - m_level.horizonRow - 1;
     const int32_t number = row / band;
     if (number < 0)
         return list.front();
@@ -283,8 +285,10 @@ vec2f World::GetScreenCenterWorld() const
 
 void World::CenterCameraOnCell(int32_t x, int32_t y)
 {
-    m_view.cameraOffset.x = static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.x * 0.5f + 0.5f)) - x * m_grid.cellSize);
-    m_view.cameraOffset.y = static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.y * 0.5f + 0.5f)) - y * m_grid.cellSize);
+    m_view.cameraOffset.x =
+        static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.x * 0.5f + 0.5f)) - x * m_grid.cellSize);
+    m_view.cameraOffset.y =
+        static_cast<float>(static_cast<int32_t>(std::floor(m_view.viewSize.y * 0.5f + 0.5f)) - y * m_grid.cellSize);
 }
 
 // ---- Block-type searches ----
@@ -320,13 +324,17 @@ std::vector<int32_t> World::FindBlockTypesWithAll(const std::vector<int32_t>& pr
     for (size_t i = 0; i < m_data->blockTypes.size(); ++i)
     {
         const BlockType* type = m_data->blockTypes[i].get();
-        if (type && std::all_of(properties.begin(), properties.end(), [type](int32_t p) { return type->HasProperty(p); }))
+        if (type &&
+            std::all_of(properties.begin(), properties.end(), [type](int32_t p) { return type->HasProperty(p); }))
             out.push_back(static_cast<int32_t>(i));
     }
     return out;
 }
 
-std::vector<int32_t> World::FindBlockTypesWithProperty(int32_t property) const { return FindBlockTypesWithAll({property}); }
+std::vector<int32_t> World::FindBlockTypesWithProperty(int32_t property) const
+{
+    return FindBlockTypesWithAll({property});
+}
 
 // ---- Templates, recipes and resources ----
 

@@ -126,7 +126,8 @@ void World::OnWorldReady()
                 c.front = -1;
                 front = nullptr;
             }
-            else if (front->HasProperty(Prop_light) && (!front->HasProperty(Prop_switch) || front->HasProperty(Prop_door)))
+            else if (front->HasProperty(Prop_light) &&
+                     (!front->HasProperty(Prop_switch) || front->HasProperty(Prop_door)))
                 AddBlockLight(cell, *front);
             else if (front->HasProperty(Prop_light))
             {
@@ -171,7 +172,8 @@ void World::OnWorldReady()
             const int32_t water = Water::GetWaterLevel(*this, cell);
             const int64_t dx = x - m_grid.width / 2;
             const int64_t dy = y - m_grid.height / 2;
-            const bool inFrozenRing = frozenRadius > 0.0f && static_cast<float>(dy * dy + dx * dx) < frozenRadius * frozenRadius;
+            const bool inFrozenRing =
+                frozenRadius > 0.0f && static_cast<float>(dy * dy + dx * dx) < frozenRadius * frozenRadius;
             if (water == 0)
                 Water::ActivateCell(*this, cell);
             else if ((water <= 5 && y <= m_level.horizonRow - frozenLine) || inFrozenRing)
@@ -239,8 +241,9 @@ void World::AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, co
 
 void World::AddWindowLight(const CellPos& cell, const BlockType& type)
 {
-    AddStaticLight(cell, StaticLight::kDaylight, static_cast<int32_t>(type.properties.GetFloat(Prop_window, 0.0f, 4.0f)),
-                   Color3i(255, 255, 255), 1.0f);
+    AddStaticLight(cell, StaticLight::kDaylight,
+                   static_cast<int32_t>(type.properties.GetFloat(Prop_window, 0.0f, 4.0f)), Color3i(255, 255, 255),
+                   1.0f);
 }
 
 void World::AddItemLight(const CellPos& cell, const Item& item, int32_t kind)
@@ -250,7 +253,8 @@ void World::AddItemLight(const CellPos& cell, const Item& item, int32_t kind)
     {
         // A colour written with fractions is on the 0..1 scale.
         const float scale = value.value.type == SimpleVariant::Color1 ? 255.0f : 1.0f;
-        colour = Color3i(static_cast<int32_t>(value.value.FloatAt(0) * scale), static_cast<int32_t>(value.value.FloatAt(1) * scale),
+        colour = Color3i(static_cast<int32_t>(value.value.FloatAt(0) * scale),
+                         static_cast<int32_t>(value.value.FloatAt(1) * scale),
                          static_cast<int32_t>(value.value.FloatAt(2) * scale));
     }
     AddStaticLight(cell, kind, item.light, colour, item.lightIntensity);

@@ -26,7 +26,7 @@ constexpr int32_t kBucket = 5;
 int32_t ResourceOf(const std::vector<int32_t>& table, int32_t blockIndex)
 {
     return blockIndex >= 0 && static_cast<size_t>(blockIndex) < table.size() ? table[static_cast<size_t>(blockIndex)]
-                                                                               : WorldFrameState::kNotResource;
+                                                                             : WorldFrameState::kNotResource;
 }
 
 // The cluster of the resource in the square's list (kept in resource order), made on first use.
@@ -83,7 +83,8 @@ void ThinMarkers(WorldFrameState& frame, int32_t width, int32_t height)
                     const WorldResourceMarker& m = markers[static_cast<size_t>(j)];
                     const int32_t dx = m.x - first.x;
                     const int32_t dy = m.y - first.y;
-                    if (static_cast<size_t>(j) > i && m.resourceIndex == first.resourceIndex && dx * dx + dy * dy < kNearSquared)
+                    if (static_cast<size_t>(j) > i && m.resourceIndex == first.resourceIndex &&
+                        dx * dx + dy * dy < kNearSquared)
                         frame.nearMarkers.push_back(j);
                 }
         if (frame.nearMarkers.size() > 1)

@@ -24,9 +24,9 @@ namespace
 {
 
 // The names that files before named areas stored as sdbm hashes.
-constexpr const char* kWsOldAreaNames[] = {"iceCave",           "pvpCave",          "beetles_queen",
-                                         "beetles_queen_main", "Sweet Home",       "cave_goblin_barrac",
-                                         "cave_goblin_farm",   "cave_goblin_grave"};
+constexpr const char* kWsOldAreaNames[] = {
+    "iceCave",          "pvpCave",          "beetles_queen", "beetles_queen_main", "Sweet Home", "cave_goblin_barrac",
+    "cave_goblin_farm", "cave_goblin_grave"};
 
 // The fewest bytes a saved string takes (its length word).
 constexpr int kWsMinStringBytes = 4;
@@ -430,10 +430,10 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
     int32_t count = 0;
     if (!FileUtils::ReadInt(stream, count))
         return false;
-    const int entryBytes = version >= SaveVersion::kBlockSavedIndex ? 8 + kWsMinStringBytes
-                               : version >= SaveVersion::kBlockNameHash ? 4 + kWsMinStringBytes
-                               : version >= SaveVersion::kNamesNotHashes ? kWsMinStringBytes
-                                                                         : 4;
+    const int entryBytes = version >= SaveVersion::kBlockSavedIndex  ? 8 + kWsMinStringBytes
+                           : version >= SaveVersion::kBlockNameHash  ? 4 + kWsMinStringBytes
+                           : version >= SaveVersion::kNamesNotHashes ? kWsMinStringBytes
+                                                                     : 4;
     if (count > kMaxBlockNames || !FileUtils::CountFits(stream, count, entryBytes))
     {
         WsLog("World::LoadWorld: block-name table of " + std::to_string(count) + " entries refused");
@@ -499,7 +499,8 @@ void World::SaveWorld(IByteStream& stream)
         int32_t first = -1, last = -1;
         for (int32_t x = 0; x < m_grid.width; ++x)
         {
-            const WorldCell cell = cells[static_cast<size_t>(y) * static_cast<size_t>(m_grid.width) + static_cast<size_t>(x)];
+            const WorldCell cell =
+                cells[static_cast<size_t>(y) * static_cast<size_t>(m_grid.width) + static_cast<size_t>(x)];
             marks[static_cast<uint16_t>(cell.front)] = 1;
             marks[static_cast<uint16_t>(cell.back)] = 1;
             marks[static_cast<uint16_t>(cell.third)] = 1;
@@ -614,8 +615,8 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         return false;
     UpdateAllNeighbourMasks();
     if (version >= SaveVersion::kBackgroundCells &&
-        !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) && WsReadAreas(stream, version, m_level.areas) &&
-          WsReadBoxes(stream, version, m_level.parallaxRegions)))
+        !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) &&
+          WsReadAreas(stream, version, m_level.areas) && WsReadBoxes(stream, version, m_level.parallaxRegions)))
         return false;
     // Files without background records keep the fresh ones; the level's background sets fill
     // them once the background set-up exists.
@@ -728,29 +729,32 @@ bool World::SaveToFile(const std::string& path)
 bool World::LoadFromFile(const std::string& path, const World* reference)
 {
     // An area file that a crash left damaged is read from its backup.
-    return engFileSys::Instance()->LoadWithBackup(Utf8ToWideString(path), [&](const std::u16string& name) {
-        engFile file(name, engFile::kReadAll);
-        if (!file.IsOpen())
-            return false;
-        ClearContents();
-        if (reference)
-            m_data->items = reference->m_data->items;
-        int32_t version = 0;
-        if (!FileUtils::ReadInt(file, version))
-            return false;
-        bool loaded = false;
-        {
-            FileUtils::LoadVersionScope scope(version);
-            loaded = LoadWorld(file, reference);
-        }
-        if (!loaded)
-        {
-            WsLog("World::LoadFromFile: cannot read '" + WideToUtf8String(name) + "'");
+    return engFileSys::Instance()->LoadWithBackup(
+        Utf8ToWideString(path),
+        [&](const std::u16string& name) {
+            engFile file(name, engFile::kReadAll);
+            if (!file.IsOpen())
+                return false;
             ClearContents();
-            return false;
-        }
-        return true;
-    }, "World::LoadFromFile");
+            if (reference)
+                m_data->items = reference->m_data->items;
+            int32_t version = 0;
+            if (!FileUtils::ReadInt(file, version))
+                return false;
+            bool loaded = false;
+            {
+                FileUtils::LoadVersionScope scope(version);
+                loaded = LoadWorld(file, reference);
+            }
+            if (!loaded)
+            {
+                WsLog("World::LoadFromFile: cannot read '" + WideToUtf8String(name) + "'");
+                ClearContents();
+                return false;
+            }
+            return true;
+        },
+        "World::LoadFromFile");
 }
 
 bool World::ReadAreaHeader(const std::string& path)

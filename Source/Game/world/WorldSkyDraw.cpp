@@ -40,7 +40,8 @@ void World::DrawSky()
     {
         const BBox& region = regions[i];
         const vec2f centre(region.GetPosition().x * cs, region.GetPosition().y * cs);
-        const float margin = static_cast<float>(static_cast<int32_t>(std::max(region.GetWidth(), region.GetHeight()) * cs / 2.0f));
+        const float margin =
+            static_cast<float>(static_cast<int32_t>(std::max(region.GetWidth(), region.GetHeight()) * cs / 2.0f));
         const float px = camera.x + centre.x, py = camera.y + centre.y;
         if (!(-margin < px && px < m_view.viewSize.x + margin && -margin < py && py < m_view.viewSize.y + margin))
             continue;
@@ -54,14 +55,16 @@ void World::DrawSky()
     draw->ClearClipRect();
 
     // The screen row of the horizon line, from the values of the last view refresh.
-    const float horizon = static_cast<float>(m_level.horizonRow + 1) * m_view.cellSizeZoomed + m_view.cameraOffsetZoomed.y;
+    const float horizon =
+        static_cast<float>(m_level.horizonRow + 1) * m_view.cellSizeZoomed + m_view.cameraOffsetZoomed.y;
     if (horizon < 0.0f)
         return;
     const int32_t clipHeight = std::clamp(static_cast<int32_t>(std::ceil(horizon)), 0, screen.y);
     draw->SetClipRect(0, 0, screen.x, clipHeight);
     // The three skies by alpha, weakest first (equal alphas keep the order day, sunset, night).
     std::vector<Backgrounds::ImagePair>& pairs = m_draw.skyPairs;
-    pairs.assign({{m_level.running.daySkyAlpha, 0}, {m_level.running.sunsetSkyAlpha, 1}, {m_level.running.nightSkyAlpha, 2}});
+    pairs.assign(
+        {{m_level.running.daySkyAlpha, 0}, {m_level.running.sunsetSkyAlpha, 1}, {m_level.running.nightSkyAlpha, 2}});
     // An insertion sort keeps equal alphas in order without the buffer a stable sort would take.
     for (size_t i = 1; i < pairs.size(); ++i)
         for (size_t j = i; j > 0 && pairs[j].first < pairs[j - 1].first; --j)
@@ -104,7 +107,8 @@ void World::DrawCornerPieces(int32_t layer, int32_t cellIndex, const vec2f& posi
     for (int32_t k = 0; k < 4; ++k)
     {
         const Corner& corner = corners[k];
-        if (!(cornerMask & corner.bit) || corner.a == -1 || !(corner.a == corner.b || group(corner.a) == group(corner.b)))
+        if (!(cornerMask & corner.bit) || corner.a == -1 ||
+            !(corner.a == corner.b || group(corner.a) == group(corner.b)))
             continue;
         const BlockType* type = GetBlockType(corner.a);
         if (type && type->GetBase() && type->GetCornerImageCount() == 0)

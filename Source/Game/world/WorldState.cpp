@@ -63,7 +63,8 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, 0);
     // Dropped entities in the middle of an animation (a throw, a fade) are not kept.
     const auto resting = [](const Ref<DynamicEntity>& e) { return !e->IsAnyAnimationPlaying(); };
-    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_entities->droppedEntities.begin(), m_entities->droppedEntities.end(), resting)));
+    FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_entities->droppedEntities.begin(),
+                                                                   m_entities->droppedEntities.end(), resting)));
     for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
         if (resting(entity))
             entity->SaveState(stream);
@@ -213,9 +214,10 @@ bool World::LoadRecipeRecords(IByteStream& stream)
         String name;
         uint8_t enabled = 0, hasIngredients = 0;
         Recipe::SavedState s;
-        if (!WstString(stream, name) || !FileUtils::ReadRaw8(stream, enabled) || !FileUtils::ReadInt(stream, s.valueA) ||
-            !FileUtils::ReadRaw8(stream, s.byteA) || !FileUtils::ReadInt(stream, s.valueB) ||
-            !FileUtils::ReadRaw8(stream, s.levelAvailable) || !FileUtils::ReadRaw8(stream, s.byteB))
+        if (!WstString(stream, name) || !FileUtils::ReadRaw8(stream, enabled) ||
+            !FileUtils::ReadInt(stream, s.valueA) || !FileUtils::ReadRaw8(stream, s.byteA) ||
+            !FileUtils::ReadInt(stream, s.valueB) || !FileUtils::ReadRaw8(stream, s.levelAvailable) ||
+            !FileUtils::ReadRaw8(stream, s.byteB))
             return false;
         if (version >= SaveVersion::kRecipeField6 && !FileUtils::ReadRaw8(stream, s.byteC))
             return false;
@@ -252,7 +254,8 @@ bool World::LoadRecipeRecords(IByteStream& stream)
                         ingredient.resource = key;
                     else
                         for (const VoduvResource& r : m_data->resources)
-                            if (ingredient.resource < 0 && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
+                            if (ingredient.resource < 0 &&
+                                HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
                                 ingredient.resource = r.index;
                 }
                 if (!FileUtils::ReadInt(stream, ingredient.cell))
@@ -267,8 +270,9 @@ bool World::LoadRecipeRecords(IByteStream& stream)
         {
             const std::string have = r.name.Text().c_str();
             if (!recipe && have.size() == wanted.size() &&
-                std::equal(have.begin(), have.end(), wanted.begin(),
-                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+                std::equal(have.begin(), have.end(), wanted.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
                 recipe = &r;
         }
         if (!recipe)
@@ -295,7 +299,8 @@ bool World::LoadState(IByteStream& stream)
     float x = 0, y = 0;
     if (!FileUtils::ReadInt(stream, m_level.ambientLight) || !FileUtils::ReadInt(stream, m_level.dayPhase) ||
         !WstFloat(stream, x) || !WstFloat(stream, y) || !WstFloat(stream, m_level.running.phaseTimer) ||
-        !FileUtils::ReadInt(stream, m_level.running.daySkyAlpha) || !FileUtils::ReadInt(stream, m_level.running.nightSkyAlpha) ||
+        !FileUtils::ReadInt(stream, m_level.running.daySkyAlpha) ||
+        !FileUtils::ReadInt(stream, m_level.running.nightSkyAlpha) ||
         !FileUtils::ReadInt(stream, m_level.running.sunsetSkyAlpha))
         return fail();
     m_view.cameraOffset = vec2f(x, y);
@@ -315,9 +320,10 @@ bool World::LoadState(IByteStream& stream)
             return fail();
         m_level.running.digHistory.push_back(d);
     }
-    if (!FileUtils::ReadRaw8(stream, m_level.running.digHistorySwitch) || !FileUtils::ReadInt(stream, m_level.running.deepDigCount) ||
-        !FileUtils::ReadInt(stream, m_level.running.coinCounter) || !FileUtils::ReadInt(stream, m_level.running.coinThreshold) ||
-        !WstString(stream, m_level.planetTypeName))
+    if (!FileUtils::ReadRaw8(stream, m_level.running.digHistorySwitch) ||
+        !FileUtils::ReadInt(stream, m_level.running.deepDigCount) ||
+        !FileUtils::ReadInt(stream, m_level.running.coinCounter) ||
+        !FileUtils::ReadInt(stream, m_level.running.coinThreshold) || !WstString(stream, m_level.planetTypeName))
         return fail();
     if (std::string(m_level.planetTypeName.c_str()) == "usual_normal")
         m_level.planetTypeName = String("usual_medium");

@@ -79,7 +79,8 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     if (resource->HasProperty(Prop_infinity_count) && current >= 1)
         return true;
     if (resource->HasProperty(Prop_max_count))
-        amount = std::min<int64_t>(amount, static_cast<int64_t>(resource->properties.GetFloat(Prop_max_count, 1.0f, 0.0f)));
+        amount =
+            std::min<int64_t>(amount, static_cast<int64_t>(resource->properties.GetFloat(Prop_max_count, 1.0f, 0.0f)));
     // The cargo imps of a shared warehouse and the match statistics come with the multiplayer
     // layer.
     UnlockCollectAchievements(*resource, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)));

@@ -64,8 +64,8 @@ float HeatRate(const BlockType& type)
 void PlayBreakEffect(const CellPos& cell, int32_t size)
 {
     const vec2f centre(static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2));
-    Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true, true,
-                               0.0f, 0.0f);
+    Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true,
+                               true, 0.0f, 0.0f);
 }
 
 BBox GuardBox(const CellPos& cell)
@@ -149,7 +149,8 @@ void World::UpdateLavaHeat(float dt)
                 continue;
             const float rate = HeatRate(*type) / static_cast<float>(1 << j);
             cell->burnLeft -= rate * dt;
-            if (cell->burnLeft > 0.0f && cell->burnLeft <= rate * kFireWarningSeconds && (cell->flags & CellFlags::kHidden) == 0)
+            if (cell->burnLeft > 0.0f && cell->burnLeft <= rate * kFireWarningSeconds &&
+                (cell->flags & CellFlags::kHidden) == 0)
                 FireManager::Instance()->StartFire(vec2i(x, y), !type->HasProperty(Prop_metallic));
             if (cell->burnLeft <= 0.0f)
             {
@@ -247,7 +248,8 @@ void World::UpdateCellMarks(float dt)
             if (mark.strikeDelay > 0.0f)
                 mark.strikeDelay -= dt;
             else if (mark.shownStrength > mark.strength)
-                mark.shownStrength = std::max(mark.shownStrength - mark.initialStrength * dt * kShownStrengthRate, mark.strength);
+                mark.shownStrength =
+                    std::max(mark.shownStrength - mark.initialStrength * dt * kShownStrengthRate, mark.strength);
             mark.sinceStrike += dt;
             if (mark.sinceStrike > kDigMarkIdleSeconds)
                 mark.done = 1;

@@ -15,8 +15,8 @@ class WorldVariables
 {
 public:
     // Names of the area properties that files before named values stored by hash.
-    static constexpr const char* kOldNames[] = {"min_radius_from_start", "height_range", "ready",
-                                                "required", "hearthlink_only", "planet_all"};
+    static constexpr const char* kOldNames[] = {"min_radius_from_start", "height_range", "ready", "required",
+                                                "hearthlink_only",       "planet_all"};
     // Numbered planet names of those files ("planet_%d") run from 1 to this.
     static constexpr int kOldPlanetNumbers = 14;
 

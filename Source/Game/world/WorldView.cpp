@@ -13,7 +13,8 @@ void World::UpdateView()
         m_view.previousCameraOffset = m_view.cameraOffset;
     m_view.cellSizeZoomed = static_cast<float>(m_grid.cellSize) * zoom;
     m_view.cameraOffsetZoomed = vec2f(m_view.cameraOffset.x * zoom, m_view.cameraOffset.y * zoom);
-    m_view.viewSize = vec2f(static_cast<float>(m_view.screenWidth) / zoom, static_cast<float>(m_view.screenHeight) / zoom);
+    m_view.viewSize =
+        vec2f(static_cast<float>(m_view.screenWidth) / zoom, static_cast<float>(m_view.screenHeight) / zoom);
 }
 
 void World::SetCameraOffset(float x, float y)
@@ -27,7 +28,8 @@ void World::SetCameraOffset(float x, float y)
     if (m_view.cameraOffset.y > 0.0f)
         m_view.cameraOffset.y = 0.0f;
     const int32_t visibleWidth = static_cast<int32_t>(std::floor(static_cast<float>(m_view.screenWidth) / zoom + 0.5f));
-    const int32_t visibleHeight = static_cast<int32_t>(std::floor(static_cast<float>(m_view.screenHeight) / zoom + 0.5f));
+    const int32_t visibleHeight =
+        static_cast<int32_t>(std::floor(static_cast<float>(m_view.screenHeight) / zoom + 0.5f));
     // The lower limit last: a world narrower than the view keeps its right (bottom) edge at the
     // view's right (bottom) edge.
     const float minX = -static_cast<float>(m_grid.cellSize * m_grid.width - visibleWidth);

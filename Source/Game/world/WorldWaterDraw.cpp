@@ -61,7 +61,10 @@ struct WaterView
         const BlockType* front = world.GetFrontBlock(x, y);
         return front && !front->through;
     }
-    bool Closed(int32_t x, int32_t y, int32_t fifth) const { return Blocked(x, y) || IsFilled(world.GetCell(x, y), fifth); }
+    bool Closed(int32_t x, int32_t y, int32_t fifth) const
+    {
+        return Blocked(x, y) || IsFilled(world.GetCell(x, y), fifth);
+    }
     bool AboveFree(int32_t x, int32_t y, int32_t fifth) const
     {
         if (fifth < kFifths - 1)
@@ -80,7 +83,8 @@ struct WaterView
         const bool mirrored = (flags & CellFlags::kMirrored) != 0;
         if (collide & PropertyValue::DirUp)
             insets.top = o;
-        const bool leftSide = (collide & PropertyValue::DirLeft) != 0, rightSide = (collide & PropertyValue::DirRight) != 0;
+        const bool leftSide = (collide & PropertyValue::DirLeft) != 0,
+                   rightSide = (collide & PropertyValue::DirRight) != 0;
         if ((leftSide && !mirrored) || (rightSide && mirrored))
         {
             insets.left = o;
@@ -123,8 +127,10 @@ bool World::GetViewCellRange(CellRange& range) const
     const vec2f& c = m_view.cameraOffset;
     range.x0 = std::clamp(static_cast<int32_t>(-c.x / s), 0, m_grid.width - 1);
     range.y0 = std::clamp(static_cast<int32_t>(-c.y / s), 0, m_grid.height - 1);
-    range.x1 = std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + static_cast<int32_t>(-c.x / s) + 1, 0, m_grid.width - 1);
-    range.y1 = std::clamp(static_cast<int32_t>(m_view.viewSize.y / s) + static_cast<int32_t>(-c.y / s) + 1, 0, m_grid.height - 1);
+    range.x1 = std::clamp(static_cast<int32_t>(m_view.viewSize.x / s) + static_cast<int32_t>(-c.x / s) + 1, 0,
+                          m_grid.width - 1);
+    range.y1 = std::clamp(static_cast<int32_t>(m_view.viewSize.y / s) + static_cast<int32_t>(-c.y / s) + 1, 0,
+                          m_grid.height - 1);
     return true;
 }
 
@@ -149,7 +155,8 @@ void World::DrawBackWater()
         {
             const WorldCell& cell = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
             const int32_t level = Water::GetWaterLevel(*this, CellPos{x, y});
-            if (level < 1 || level > kFifths || !(cell.water & 0x80) || cell.back >= 0 || (cell.flags & CellFlags::kHidden))
+            if (level < 1 || level > kFifths || !(cell.water & 0x80) || cell.back >= 0 ||
+                (cell.flags & CellFlags::kHidden))
             {
                 surface = -1;
                 continue;
@@ -182,9 +189,9 @@ void World::DrawBackWater()
                 const int32_t depth = std::max(y * kFifths + (kFifths - 1 - fifth) - surface, 0);
                 const int32_t row = depth % kFifths;
                 const int32_t tile = view.Tile(depth < kFifths ? kBackdropNear : kBackdropDeep);
-                DrawItem* item = render->PushTextureRectAlpha(
-                    kBackWaterLayer, position, size, tile, colour,
-                    vec2f(0.0f, static_cast<float>(row) * 0.2f), vec2f(1.0f, static_cast<float>(row + 1) * 0.2f), true);
+                DrawItem* item = render->PushTextureRectAlpha(kBackWaterLayer, position, size, tile, colour,
+                                                              vec2f(0.0f, static_cast<float>(row) * 0.2f),
+                                                              vec2f(1.0f, static_cast<float>(row + 1) * 0.2f), true);
                 item->lit = true;
             }
         }
@@ -236,7 +243,8 @@ void World::DrawWater()
                 }
                 position.x += insets.left;
                 size.x = insets.width;
-                DrawItem* item = render->PushTexture(kWaterLayer, position, size, false, view.Tile(tile), true, 0.0f, colour);
+                DrawItem* item =
+                    render->PushTexture(kWaterLayer, position, size, false, view.Tile(tile), true, 0.0f, colour);
                 item->lit = true;
             }
         }

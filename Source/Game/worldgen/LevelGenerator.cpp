@@ -48,7 +48,8 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     const int32_t stone = BlockIndex(world, "stone");
     if (dirt < 0 && stone < 0)
     {
-        CoreServices::Log(CoreServices::kError, "LevelGenerator: the block table has neither 'dirt' nor 'stone'; no world is made");
+        CoreServices::Log(CoreServices::kError,
+                          "LevelGenerator: the block table has neither 'dirt' nor 'stone'; no world is made");
         return false;
     }
     const int32_t fill = stone >= 0 ? stone : dirt;
@@ -149,9 +150,10 @@ bool LevelGenerator::Generate(World& world, const LevelConfig& level)
     world.OnWorldReady();
     // The third layer of blocks is drawn by a behaviour of its own.
     GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
-    CoreServices::Log(CoreServices::kInfo,
-                      "LevelGenerator: a plain " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-                          " world; the planet's landscape, vegetation, fauna, mountains, sea, crystals, the shop and the start dwarves are not generated yet");
+    CoreServices::Log(CoreServices::kInfo, "LevelGenerator: a plain " + std::to_string(size.width) + " x " +
+                                               std::to_string(size.height) +
+                                               " world; the planet's landscape, vegetation, fauna, mountains, sea, "
+                                               "crystals, the shop and the start dwarves are not generated yet");
     return true;
 }
 

@@ -116,7 +116,9 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
             if (!finishRegion())
                 return nullptr;
             if (!IsSafeRelativePath(value))
-                return RefuseLine(error, lineNumber, "page picture '" + std::string(value) + "' is not a relative path inside the atlas's folder");
+                return RefuseLine(error, lineNumber,
+                                  "page picture '" + std::string(value) +
+                                      "' is not a relative path inside the atlas's folder");
             auto page = std::make_unique<AtlasPage>();
             page->name = std::string(value);
             atlas->m_pages.push_back(std::move(page));

@@ -12,14 +12,10 @@ std::shared_ptr<Attachment> NewAttachmentOfType(AttachmentType type, const std::
 {
     switch (type)
     {
-    case AttachmentType::Region:
-        return std::make_shared<RegionAttachment>(name);
-    case AttachmentType::BoundingBox:
-        return std::make_shared<BoundingBoxAttachment>(name);
-    case AttachmentType::Mesh:
-        return std::make_shared<MeshAttachment>(name);
-    case AttachmentType::SkinnedMesh:
-        return std::make_shared<SkinnedMeshAttachment>(name);
+    case AttachmentType::Region: return std::make_shared<RegionAttachment>(name);
+    case AttachmentType::BoundingBox: return std::make_shared<BoundingBoxAttachment>(name);
+    case AttachmentType::Mesh: return std::make_shared<MeshAttachment>(name);
+    case AttachmentType::SkinnedMesh: return std::make_shared<SkinnedMeshAttachment>(name);
     }
     return nullptr;
 }

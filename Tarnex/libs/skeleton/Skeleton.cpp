@@ -42,8 +42,8 @@ Skeleton::Skeleton(std::shared_ptr<SkeletonData> data) : m_data(std::move(data))
         std::vector<Bone*> constrained;
         for (int index : constraintData.bones)
             constrained.push_back(&m_bones[static_cast<size_t>(index)]);
-        IkConstraint& constraint = m_ikConstraints.emplace_back(
-            constraintData, std::move(constrained), &m_bones[static_cast<size_t>(constraintData.target)]);
+        IkConstraint& constraint = m_ikConstraints.emplace_back(constraintData, std::move(constrained),
+                                                                &m_bones[static_cast<size_t>(constraintData.target)]);
         // Parents come first in the update order: one pass marks the first bone's descendants.
         beneath.assign(m_bones.size(), 0);
         beneath[static_cast<size_t>(constraintData.bones[0])] = 1;

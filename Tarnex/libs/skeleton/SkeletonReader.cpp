@@ -11,16 +11,16 @@
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/SkeletonPaths.h"
 #include "Tarnex/libs/skeleton/SkeletonTimelines.h"
-#include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
 #include "Tarnex/libs/skeleton/SlotTimelines.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -115,7 +115,7 @@ int ToInt(const Json& value, const std::string& where, long long low, long long 
     {
         const uint64_t u = value.get<uint64_t>();
         v = u > static_cast<uint64_t>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
-                                                                              : static_cast<long long>(u);
+                                                                             : static_cast<long long>(u);
     }
     else
     {
@@ -400,7 +400,8 @@ private:
             if (!m_eventIndexes.emplace(data.name, static_cast<int>(i)).second)
                 Fail(where, "the name is used twice");
             if (const Json* value = Find(event, "int"))
-                data.intValue = ToInt(*value, where + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                data.intValue =
+                    ToInt(*value, where + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             data.floatValue = ReadFloat(event, "float", 0, where);
             data.stringValue = ReadString(event, "string", where);
             m_data.events.push_back(std::move(data));
@@ -469,9 +470,7 @@ private:
         }
         switch (type)
         {
-        case AttachmentType::Region:
-            ReadRegion(Expect<RegionAttachment>(attachment, where), json, path, where);
-            break;
+        case AttachmentType::Region: ReadRegion(Expect<RegionAttachment>(attachment, where), json, path, where); break;
         case AttachmentType::BoundingBox:
         {
             auto& box = Expect<BoundingBoxAttachment>(attachment, where);
@@ -505,7 +504,8 @@ private:
         return *typed;
     }
 
-    static void ReadRegion(RegionAttachment& region, const Json& json, const std::string& path, const std::string& where)
+    static void ReadRegion(RegionAttachment& region, const Json& json, const std::string& path,
+                           const std::string& where)
     {
         region.path = path;
         region.x = ReadFloat(json, "x", 0, where);
@@ -540,7 +540,8 @@ private:
         mesh.UpdateUVs();
     }
 
-    void ReadSkinnedMesh(SkinnedMeshAttachment& mesh, const Json& json, const std::string& path, const std::string& where)
+    void ReadSkinnedMesh(SkinnedMeshAttachment& mesh, const Json& json, const std::string& path,
+                         const std::string& where)
     {
         const Json& vertices = ReadArray(json, "weights", where);
         if (vertices.size() < 3)
@@ -551,7 +552,8 @@ private:
             const std::string vertexWhere = At(where + " weights", v);
             const Json& influences = vertices[v];
             if (!influences.is_array() || influences.empty() || influences.size() > kMaxInfluences)
-                Fail(vertexWhere, "expected 1 to " + std::to_string(kMaxInfluences) + " influences [bone, x, y, weight]");
+                Fail(vertexWhere,
+                     "expected 1 to " + std::to_string(kMaxInfluences) + " influences [bone, x, y, weight]");
             mesh.bones.push_back(static_cast<int>(influences.size()));
             for (size_t k = 0; k < influences.size(); ++k)
             {
@@ -817,8 +819,8 @@ private:
                     offset = ToInt(*value, keyWhere + " offset", 0, vertexFloats);
                 const std::vector<float> deltas = ReadFloats(keys[k], "vertices", keyWhere);
                 if (deltas.size() > static_cast<size_t>(vertexFloats - offset))
-                    Fail(keyWhere, "offset and vertices reach past the " + std::to_string(vertexFloats) +
-                                       " floats of the mesh");
+                    Fail(keyWhere,
+                         "offset and vertices reach past the " + std::to_string(vertexFloats) + " floats of the mesh");
                 for (size_t v = 0; v < deltas.size(); ++v)
                     frame[static_cast<size_t>(offset) + v] += deltas[v];
                 timeline->SetFrame(static_cast<int>(k), time, frame.data());
@@ -910,9 +912,11 @@ private:
             event.data = &m_data.events[static_cast<size_t>(found->second)];
             event.intValue = event.data->intValue;
             if (const Json* value = Find(keys[k], "int"))
-                event.intValue = ToInt(*value, keyWhere + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                event.intValue =
+                    ToInt(*value, keyWhere + " int", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             event.floatValue = ReadFloat(keys[k], "float", event.data->floatValue, keyWhere);
-            event.stringValue = Find(keys[k], "string") ? ReadString(keys[k], "string", keyWhere) : event.data->stringValue;
+            event.stringValue =
+                Find(keys[k], "string") ? ReadString(keys[k], "string", keyWhere) : event.data->stringValue;
             timeline->SetFrame(static_cast<int>(k), std::move(event));
         }
         timelines.push_back(std::move(timeline));

@@ -62,7 +62,9 @@ void EventTimeline::Apply(Skeleton&, float lastTime, float time, std::vector<con
 }
 
 IkConstraintTimeline::IkConstraintTimeline(int constraintIndex, int frameCount)
-    : CurveTimeline(frameCount), m_constraintIndex(constraintIndex), m_mixes(m_times.size()),
+    : CurveTimeline(frameCount),
+      m_constraintIndex(constraintIndex),
+      m_mixes(m_times.size()),
       m_bendDirections(m_times.size(), 1)
 {
 }

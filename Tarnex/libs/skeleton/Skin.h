@@ -51,7 +51,8 @@ private:
         using is_transparent = void;
         size_t operator()(const KeyView& key) const
         {
-            return std::hash<std::string_view>()(key.name) ^ (static_cast<size_t>(key.slotIndex) * 0x9e3779b97f4a7c15ull);
+            return std::hash<std::string_view>()(key.name) ^
+                   (static_cast<size_t>(key.slotIndex) * 0x9e3779b97f4a7c15ull);
         }
         size_t operator()(const Key& key) const { return (*this)(KeyView{key.slotIndex, key.name}); }
     };

@@ -10,10 +10,7 @@ class Slot;
 class SkinnedMeshAttachment : public TexturedMesh
 {
 public:
-    explicit SkinnedMeshAttachment(std::string name)
-        : TexturedMesh(AttachmentType::SkinnedMesh, std::move(name))
-    {
-    }
+    explicit SkinnedMeshAttachment(std::string name) : TexturedMesh(AttachmentType::SkinnedMesh, std::move(name)) {}
 
     // WorldVerticesLength() floats. A slot holding two deform floats per influence moves each
     // influence's position by them first.

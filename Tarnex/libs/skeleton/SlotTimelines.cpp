@@ -84,10 +84,14 @@ DeformTimeline::DeformTimeline(int slotIndex, const Attachment* attachment, int 
 void DeformTimeline::SetFrame(int frame, float time, const float* vertices)
 {
     m_times[static_cast<size_t>(frame)] = time;
-    std::copy(vertices, vertices + m_vertexFloats, m_frames.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(frame) * m_vertexFloats));
+    std::copy(vertices, vertices + m_vertexFloats,
+              m_frames.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(frame) * m_vertexFloats));
 }
 
-void DeformTimeline::SetRestVertices(const float* vertices) { std::copy(vertices, vertices + m_vertexFloats, m_rest.begin()); }
+void DeformTimeline::SetRestVertices(const float* vertices)
+{
+    std::copy(vertices, vertices + m_vertexFloats, m_rest.begin());
+}
 
 void DeformTimeline::Apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const
 {

@@ -13,13 +13,11 @@ int WorldVerticesLength(const Attachment& attachment)
 {
     switch (attachment.GetType())
     {
-    case AttachmentType::Region:
-        return RegionAttachment::kVertexFloats;
+    case AttachmentType::Region: return RegionAttachment::kVertexFloats;
     case AttachmentType::BoundingBox:
         return static_cast<int>(static_cast<const BoundingBoxAttachment&>(attachment).vertices.size());
     case AttachmentType::Mesh:
-    case AttachmentType::SkinnedMesh:
-        return static_cast<const TexturedMesh&>(attachment).WorldVerticesLength();
+    case AttachmentType::SkinnedMesh: return static_cast<const TexturedMesh&>(attachment).WorldVerticesLength();
     }
     return 0;
 }
@@ -40,9 +38,7 @@ int ComputeSlotWorldVertices(const Slot& slot, float* out, int capacity)
     case AttachmentType::BoundingBox:
         static_cast<const BoundingBoxAttachment*>(attachment)->ComputeWorldVertices(*slot.bone, out);
         break;
-    case AttachmentType::Mesh:
-        static_cast<const MeshAttachment*>(attachment)->ComputeWorldVertices(slot, out);
-        break;
+    case AttachmentType::Mesh: static_cast<const MeshAttachment*>(attachment)->ComputeWorldVertices(slot, out); break;
     case AttachmentType::SkinnedMesh:
         static_cast<const SkinnedMeshAttachment*>(attachment)->ComputeWorldVertices(slot, out);
         break;

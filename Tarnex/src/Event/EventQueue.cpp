@@ -61,10 +61,7 @@ LogTextStore& TextStore()
 uint32_t ToWord(int32_t v) { return static_cast<uint32_t>(v); }
 } // namespace
 
-const char16_t* EngineEvent::LogText() const
-{
-    return Type() == kEventLog ? TextStore().Get(words[2]) : nullptr;
-}
+const char16_t* EngineEvent::LogText() const { return Type() == kEventLog ? TextStore().Get(words[2]) : nullptr; }
 
 EventQueue::~EventQueue() { Clear(); }
 

@@ -2,8 +2,8 @@
 // and cleared at its end.
 #pragma once
 
-#include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/portable/Viewport.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 
 #include <array>
 #include <cstdint>

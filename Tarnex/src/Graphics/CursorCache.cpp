@@ -53,10 +53,7 @@ void CursorCache::SetCursorCustom(int imageDataId, uint8_t hotX, uint8_t hotY)
     platform->SetCursor(cursor);
 }
 
-bool CursorCache::HasCustomCursor()
-{
-    return m_context.platform && m_context.platform->HasCursor();
-}
+bool CursorCache::HasCustomCursor() { return m_context.platform && m_context.platform->HasCursor(); }
 
 void CursorCache::ShowCursor(bool show)
 {
@@ -64,8 +61,5 @@ void CursorCache::ShowCursor(bool show)
         m_context.window->SetFlag(kWindowCursorShown, show);
 }
 
-bool CursorCache::IsCursorShown()
-{
-    return m_context.window && m_context.window->GetFlag(kWindowCursorShown);
-}
+bool CursorCache::IsCursorShown() { return m_context.window && m_context.window->GetFlag(kWindowCursorShown); }
 } // namespace Tarnex

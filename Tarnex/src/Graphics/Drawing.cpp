@@ -21,10 +21,7 @@ namespace
 constexpr float kDegreesToRadians = 0.017453292f;
 const std::shared_ptr<ITexture> kNoTexture;
 
-RenderVertex Vertex(float x, float y, float u, float v, Color color)
-{
-    return RenderVertex(x, y, 0.0f, u, v, color);
-}
+RenderVertex Vertex(float x, float y, float u, float v, Color color) { return RenderVertex(x, y, 0.0f, u, v, color); }
 } // namespace
 
 void Drawing::SetColor(int r, int g, int b, int a)
@@ -33,15 +30,9 @@ void Drawing::SetColor(int r, int g, int b, int a)
     m_color = Color(component(r), component(g), component(b), component(a));
 }
 
-void Drawing::SetColorRGB(int r, int g, int b)
-{
-    SetColor(r, g, b, 255);
-}
+void Drawing::SetColorRGB(int r, int g, int b) { SetColor(r, g, b, 255); }
 
-void Drawing::SetColorPacked(uint32_t argb)
-{
-    m_color = Color::FromARGB(argb);
-}
+void Drawing::SetColorPacked(uint32_t argb) { m_color = Color::FromARGB(argb); }
 
 void Drawing::GetColor(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) const
 {
@@ -220,20 +211,14 @@ void Drawing::QueueTextured(int corners, const float* xs, const float* ys, int i
         m_context.queue.AddQuad(m_context.textureProgram, v[0], v[1], v[2], v[3], img->Texture());
 }
 
-void Drawing::DrawTriangle(const float* xs, const float* ys)
-{
-    QueueUntextured(3, xs, ys, nullptr);
-}
+void Drawing::DrawTriangle(const float* xs, const float* ys) { QueueUntextured(3, xs, ys, nullptr); }
 
 void Drawing::DrawTriangleTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
 {
     QueueTextured(3, xs, ys, image, us, vs, nullptr);
 }
 
-void Drawing::DrawQuad(const float* xs, const float* ys)
-{
-    QueueUntextured(4, xs, ys, nullptr);
-}
+void Drawing::DrawQuad(const float* xs, const float* ys) { QueueUntextured(4, xs, ys, nullptr); }
 
 void Drawing::DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs)
 {

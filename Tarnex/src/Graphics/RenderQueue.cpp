@@ -163,10 +163,7 @@ void RenderQueue::ClearClip()
     m_batches.emplace_back().kind = kBatchClearClip;
 }
 
-void RenderQueue::SetMaterial(std::shared_ptr<Material> material)
-{
-    m_material = std::move(material);
-}
+void RenderQueue::SetMaterial(std::shared_ptr<Material> material) { m_material = std::move(material); }
 
 void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer)
 {
@@ -184,10 +181,9 @@ void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVert
             scissor = batch.clip;
             scissorOn = true;
             break;
-        case kBatchClearClip:
-            scissorOn = false;
-            break;
-        default: {
+        case kBatchClearClip: scissorOn = false; break;
+        default:
+        {
             RenderState state;
             state.topology = batch.topology;
             state.srcBlend = batch.material ? batch.material->Source() : kBlendOne;

@@ -3,9 +3,9 @@
 // reaches the render system in one upload and one draw per batch.
 #pragma once
 
-#include "Tarnex/src/Graphics/RenderBatch.h"
 #include "Tarnex/portable/Color.h"
 #include "Tarnex/portable/RenderVertex.h"
+#include "Tarnex/src/Graphics/RenderBatch.h"
 
 #include <cstdint>
 #include <memory>

@@ -58,8 +58,8 @@ void VideoMode::UpdateRenderMatrix()
                                            : Matrix4::Identity();
     render->SetMatrix(kMatrixModel, model);
     render->SetMatrix(kMatrixView, Matrix4::LookAt({0.0f, 0.0f, -35.0f}, {0.0f, 0.0f, 0.0f}));
-    render->SetMatrix(kMatrixProjection, Matrix4::Ortho(0.0f, 0.0f, float(m_windowWidth), float(m_windowHeight), 0.0f,
-                                                        1000.0f, 0.0f));
+    render->SetMatrix(kMatrixProjection,
+                      Matrix4::Ortho(0.0f, 0.0f, float(m_windowWidth), float(m_windowHeight), 0.0f, 1000.0f, 0.0f));
 }
 
 void VideoMode::ApplyVideoMode(uint16_t windowWidth, uint16_t windowHeight, uint16_t logicWidth, uint16_t logicHeight,
@@ -142,10 +142,7 @@ void VideoMode::SetVideoMode(int logicWidth, int logicHeight, int windowWidth, i
     ApplyVideoMode(ClampToU16(width), ClampToU16(height), ClampToU16(logicWidth), ClampToU16(logicHeight), flags);
 }
 
-void VideoMode::SetVideoModeFlags(int width, int height, bool windowed)
-{
-    SetVideoMode(width, height, 0, 0, windowed);
-}
+void VideoMode::SetVideoModeFlags(int width, int height, bool windowed) { SetVideoMode(width, height, 0, 0, windowed); }
 
 void VideoMode::GetVideoMode(int* width, int* height, int* windowed) const
 {

@@ -8,8 +8,7 @@ StreamResult AbstractStream::Seek(int origin, int64_t offset)
     int64_t base = 0;
     switch (origin)
     {
-    case 0:
-        break;
+    case 0: break;
     case 1:
     {
         StreamResult t = Tell();
@@ -18,11 +17,8 @@ StreamResult AbstractStream::Seek(int origin, int64_t offset)
         base = static_cast<int64_t>(t.value);
         break;
     }
-    case 2:
-        base = Size();
-        break;
-    default:
-        return {};
+    case 2: base = Size(); break;
+    default: return {};
     }
     int64_t position = base + offset;
     // A position before the start can never be applied.

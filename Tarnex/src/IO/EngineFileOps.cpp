@@ -1,6 +1,7 @@
 // Files by handle, searches, packs and the language folder on top of the file system.
 #include "Tarnex/src/IO/EngineFileOps.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/Archive/FileArchive.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
@@ -9,7 +10,6 @@
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 
@@ -48,7 +48,9 @@ EngCalendar FromDosTime(uint32_t dos)
 
 EngineFileOps::EngineFileOps(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<AssetCache> assetCache,
                              std::shared_ptr<ResourceDB> resources, std::shared_ptr<ILogger> rootLogger)
-    : m_fileSystem(std::move(fileSystem)), m_assetCache(std::move(assetCache)), m_resources(std::move(resources)),
+    : m_fileSystem(std::move(fileSystem)),
+      m_assetCache(std::move(assetCache)),
+      m_resources(std::move(resources)),
       m_rootLogger(std::move(rootLogger))
 {
     m_ioLogger = std::make_shared<ProxyLogger>(u"[IO] ", m_rootLogger);
@@ -288,7 +290,8 @@ bool EngineFileOps::CloseFile(int handle)
     std::shared_ptr<File> file = FileOf(handle);
     const bool finished = !file || file->Stream()->Close();
     if (!finished)
-        LogOperation(m_ioLogger.get(), kLogError, "CloseFile", Quoted(u"Can't finish writing '", file->GetName(), u"'"));
+        LogOperation(m_ioLogger.get(), kLogError, "CloseFile",
+                     Quoted(u"Can't finish writing '", file->GetName(), u"'"));
     return m_resources->Release(handle) && finished;
 }
 
@@ -301,9 +304,7 @@ int EngineFileOps::SeekFile(int handle, int32_t offset, int origin)
     int64_t position = 0;
     switch (origin)
     {
-    case 0:
-        position = offset;
-        break;
+    case 0: position = offset; break;
     case 1:
     {
         StreamResult t = s.Tell();
@@ -312,11 +313,8 @@ int EngineFileOps::SeekFile(int handle, int32_t offset, int origin)
         position = static_cast<int64_t>(t.value) + offset;
         break;
     }
-    case 2:
-        position = s.Size() - offset;
-        break;
-    default:
-        return -1;
+    case 2: position = s.Size() - offset; break;
+    default: return -1;
     }
     if (position < 0 || !s.SetPosition(static_cast<uint64_t>(position)))
         return -1;
@@ -419,10 +417,10 @@ const char16_t* EngineFileOps::FindFileFirst(const char16_t* wcs, int kind)
     if (!m_find)
         m_find = std::make_shared<FindFiles>();
     m_find->Clear();
-    const int flags = kind == 0 ? FindFiles::kFiles
-                    : kind == 1 ? FindFiles::kDirectories
-                    : kind == 2 ? FindFiles::kFiles | FindFiles::kDirectories
-                                : 0;
+    const int flags = kind == 0   ? FindFiles::kFiles
+                      : kind == 1 ? FindFiles::kDirectories
+                      : kind == 2 ? FindFiles::kFiles | FindFiles::kDirectories
+                                  : 0;
     if (!m_fileSystem)
         return nullptr;
     Path pattern(wcs);
@@ -511,7 +509,8 @@ bool EngineFileOps::ReplaceFile(const char16_t* tempWcs, const char16_t* wcs, co
     // Two spellings of one name would make the replace remove the file it is to keep.
     if (temp == target || (!backup.IsEmpty() && (backup == temp || backup == target)))
     {
-        LogOperation(m_ioLogger.get(), kLogError, "ReplaceFile", Quoted(u"Refused to replace '", target.Text(), u"' by itself"));
+        LogOperation(m_ioLogger.get(), kLogError, "ReplaceFile",
+                     Quoted(u"Refused to replace '", target.Text(), u"' by itself"));
         return false;
     }
     return m_fileSystem->ReplaceFile(temp, target, backup);

@@ -2,11 +2,11 @@
 // folder. The engine object forwards its file operations here, one to one.
 #pragma once
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/IO/FindFiles.h"
 #include "Tarnex/src/IO/IFileSystem.h"
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <memory>
 #include <string>

@@ -99,10 +99,7 @@ bool FileSystem::MakeDirs(const Path& path)
     return AnyProvider([&](IFileProvider& p) { return MakeDirChain(p, path); });
 }
 
-bool FileSystem::MakeDir(const Path& path)
-{
-    return m_provider && m_provider->MakeDir(path);
-}
+bool FileSystem::MakeDir(const Path& path) { return m_provider && m_provider->MakeDir(path); }
 
 bool FileSystem::Delete(const Path& path)
 {

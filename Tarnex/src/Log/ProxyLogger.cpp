@@ -5,7 +5,10 @@
 
 namespace Tarnex
 {
-ProxyLogger::ProxyLogger(std::u16string tag, std::shared_ptr<ILogger> next) : m_tag(std::move(tag)), m_next(std::move(next)) {}
+ProxyLogger::ProxyLogger(std::u16string tag, std::shared_ptr<ILogger> next)
+    : m_tag(std::move(tag)), m_next(std::move(next))
+{
+}
 
 int ProxyLogger::Log(int level, std::u16string_view text)
 {

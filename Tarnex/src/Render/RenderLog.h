@@ -34,7 +34,8 @@ inline void RenderLogNull(const std::shared_ptr<ILogger>& logger, std::string_vi
 
 // The argument error whose text ends right after the argument's name.
 inline void RenderLogBadArgument(const std::shared_ptr<ILogger>& logger, std::string_view operation,
-                                 std::string_view argument, std::source_location where = std::source_location::current())
+                                 std::string_view argument,
+                                 std::source_location where = std::source_location::current())
 {
     RenderLogLine(logger, kLogError, operation, "Argument '" + std::string(argument), where);
 }

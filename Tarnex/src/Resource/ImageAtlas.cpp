@@ -1,8 +1,8 @@
 // Reading atlas files and looking pictures up in them.
 #include "Tarnex/src/Resource/ImageAtlas.h"
 
-#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Log/LogMessages.h"
 #include "core/XmlText.h"
 
 #include <tinyxml.h>

@@ -62,7 +62,10 @@ bool ResourceDB::RegisterBuiltin(int handle, std::shared_ptr<IEngineResource> re
     }
     if (m_entries.count(handle))
     {
-        BeginError(r, m_logger.get()).AppendWide(u"Resource with handle ").AppendInt(handle).AppendWide(u" already registered");
+        BeginError(r, m_logger.get())
+            .AppendWide(u"Resource with handle ")
+            .AppendInt(handle)
+            .AppendWide(u" already registered");
         r.Emit();
         return false;
     }

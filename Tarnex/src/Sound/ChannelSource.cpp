@@ -3,23 +3,11 @@
 
 namespace Tarnex
 {
-ChannelSource::~ChannelSource()
-{
-    m_channel->Stop();
-}
+ChannelSource::~ChannelSource() { m_channel->Stop(); }
 
-void ChannelSource::Stop()
-{
-    m_channel->Stop();
-}
+void ChannelSource::Stop() { m_channel->Stop(); }
 
-bool ChannelSource::IsPlaying() const
-{
-    return m_channel->IsPlaying();
-}
+bool ChannelSource::IsPlaying() const { return m_channel->IsPlaying(); }
 
-void ChannelSource::ApplyVolume(float volume)
-{
-    m_channel->SetVolume(volume);
-}
+void ChannelSource::ApplyVolume(float volume) { m_channel->SetVolume(volume); }
 } // namespace Tarnex

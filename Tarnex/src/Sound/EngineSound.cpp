@@ -22,20 +22,11 @@ EngineSound::~EngineSound()
     m_audioSystem.reset();
 }
 
-std::shared_ptr<SoundSample> EngineSound::SampleOf(int id) const
-{
-    return m_resources->GetAs<SoundSample>(id);
-}
+std::shared_ptr<SoundSample> EngineSound::SampleOf(int id) const { return m_resources->GetAs<SoundSample>(id); }
 
-std::shared_ptr<SoundChannel> EngineSound::ChannelOf(int id) const
-{
-    return m_resources->GetAs<SoundChannel>(id);
-}
+std::shared_ptr<SoundChannel> EngineSound::ChannelOf(int id) const { return m_resources->GetAs<SoundChannel>(id); }
 
-std::shared_ptr<Music> EngineSound::MusicOf(int id) const
-{
-    return m_resources->GetAs<Music>(id);
-}
+std::shared_ptr<Music> EngineSound::MusicOf(int id) const { return m_resources->GetAs<Music>(id); }
 
 void EngineSound::ReleaseAllOfType(int type)
 {
@@ -90,10 +81,7 @@ int EngineSound::LoadSound(const char16_t* fileName)
     return m_resources->Register(std::move(sample), path.Text());
 }
 
-void EngineSound::ReleaseAllSounds()
-{
-    ReleaseAllOfType(kResourceSoundSample);
-}
+void EngineSound::ReleaseAllSounds() { ReleaseAllOfType(kResourceSoundSample); }
 
 bool EngineSound::ReleaseSound(int sampleId)
 {
@@ -203,10 +191,7 @@ int EngineSound::LoadMusic(const char16_t* fileName)
     return m_resources->Register(std::make_shared<Music>(std::move(data), std::move(channel)), path.Text());
 }
 
-void EngineSound::ReleaseAllMusic()
-{
-    ReleaseAllOfType(kResourceMusic);
-}
+void EngineSound::ReleaseAllMusic() { ReleaseAllOfType(kResourceMusic); }
 
 bool EngineSound::ReleaseMusic(int musicId)
 {

@@ -8,10 +8,7 @@ namespace Tarnex
 {
 namespace
 {
-bool SameVolume(float a, float b)
-{
-    return std::fabs(a - b) < std::numeric_limits<float>::epsilon();
-}
+bool SameVolume(float a, float b) { return std::fabs(a - b) < std::numeric_limits<float>::epsilon(); }
 } // namespace
 
 void SoundSource::SetVolume(float volume)

@@ -14,13 +14,13 @@ namespace Tarnex
 namespace
 {
 // The ANSI colour index (red bit 0, green bit 1, blue bit 2) and brightness of an attribute.
-int AnsiIndex(int attribute) { return ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0); }
+int AnsiIndex(int attribute)
+{
+    return ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0);
+}
 } // namespace
 
-PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1, STDIN_FILENO)
-{
-    EnterKeyMode();
-}
+PosixConsole::PosixConsole() : PosixConsole(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1, STDIN_FILENO) { EnterKeyMode(); }
 
 PosixConsole::PosixConsole(int fd, bool ansi, int inputFd) : m_fd(fd), m_ansi(ansi), m_inputFd(inputFd)
 {

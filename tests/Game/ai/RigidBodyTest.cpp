@@ -143,7 +143,12 @@ TEST_F(RigidBodyTest, ParametersKeepTheirDefaultsUnlessGivenExactly)
         {"capital True", {{"dampingByWater", "True"}}, false, {0.7f, 0.7f}, 999.0f, {0.0f, 400.0f}},
         {"digit 1", {{"dampingByWater", "1"}}, false, {0.7f, 0.7f}, 999.0f, {0.0f, 400.0f}},
         {"one number sets both", {{"bounceRatio", "0.5"}}, true, {0.5f, 0.5f}, 999.0f, {0.0f, 400.0f}},
-        {"two numbers", {{"bounceRatio", "0.2,0.9"}, {"gravity", "10,-20"}}, true, {0.2f, 0.9f}, 999.0f, {10.0f, -20.0f}},
+        {"two numbers",
+         {{"bounceRatio", "0.2,0.9"}, {"gravity", "10,-20"}},
+         true,
+         {0.2f, 0.9f},
+         999.0f,
+         {10.0f, -20.0f}},
         {"zero cap keeps 999", {{"max_velocity", "0"}}, true, {0.7f, 0.7f}, 999.0f, {0.0f, 400.0f}},
         {"unreadable cap keeps 999", {{"max_velocity", "fast"}}, true, {0.7f, 0.7f}, 999.0f, {0.0f, 400.0f}},
         {"cap", {{"max_velocity", "250"}}, true, {0.7f, 0.7f}, 250.0f, {0.0f, 400.0f}},
@@ -261,7 +266,8 @@ TEST_F(RigidBodyTest, ARandomBounceIsAddedOnlyToAComponentLeftAtZero)
     Random::Seed(7);
     vec2f at = Centre(1, 0);
     at.y += 16.0f;
-    const std::vector<std::pair<const char*, const char*>> params = {{"randomBounce", "1,0"}, {"bounceVelocityClamp", "0"}};
+    const std::vector<std::pair<const char*, const char*>> params = {{"randomBounce", "1,0"},
+                                                                     {"bounceVelocityClamp", "0"}};
     RigidBodySimplyfied* straight = Body(at, params);
     straight->m_velocity = vec2f(0.0f, 300.0f);
     straight->FixedUpdate(kStep);

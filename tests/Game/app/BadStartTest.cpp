@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // The data pack that the build makes next to the game program, one folder up from the tests.
-fs::path BuiltPack()
-{
-    return fs::absolute(fs::path("..") / "main.pak");
-}
+fs::path BuiltPack() { return fs::absolute(fs::path("..") / "main.pak"); }
 
 std::string ReadText(const fs::path& path)
 {
@@ -42,10 +39,7 @@ void WriteText(const fs::path& path, const std::string& bytes)
 }
 
 // The start of a zip entry and nothing of the directory at a zip's end: a pack cut short.
-std::string CutShortZip()
-{
-    return std::string("PK\x03\x04", 4) + std::string(200, 'x');
-}
+std::string CutShortZip() { return std::string("PK\x03\x04", 4) + std::string(200, 'x'); }
 
 // How the child runs the program.
 struct Start
@@ -58,8 +52,8 @@ struct Start
 };
 
 // The variables the cases change, put back after each.
-const char* const kVariables[] = {"XDG_DATA_HOME", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "AUDIODEV", "DISPLAY",
-                                  "WAYLAND_DISPLAY"};
+const char* const kVariables[] = {"XDG_DATA_HOME", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                                  "AUDIODEV",      "DISPLAY",         "WAYLAND_DISPLAY"};
 
 class BadStart : public ::testing::Test
 {
@@ -149,11 +143,12 @@ TEST_F(BadStart, NoGameDataAnywhereIsToldAndEndsWithAFailure)
     EXPECT_EXIT(RunProgramInChild({}), testing::ExitedWithCode(1), "");
     const std::string programFolder = fs::current_path().string() + "/";
     ExpectInOrder(Terminal(), {"Quarrymoot: No game data: main.pak is neither in the working folder nor next to the "
-                               "program (" + programFolder + ")\n",
+                               "program (" +
+                                   programFolder + ")\n",
                                "Quarrymoot: The application cannot start\n",
                                "Quarrymoot could not start; see " + LogFile().string() + "\n"});
-    ExpectInOrder(ReadText(LogFile()), {"c No game data: main.pak is neither in the working folder",
-                                        "c The application cannot start"});
+    ExpectInOrder(ReadText(LogFile()),
+                  {"c No game data: main.pak is neither in the working folder", "c The application cannot start"});
     EXPECT_EQ(ReadText(LogFile()).find("Window created"), std::string::npos) << "no window opens";
 }
 
@@ -163,8 +158,9 @@ TEST_F(BadStart, AMainPackCutShortGivesTheReaderReason)
     WriteText(Work() / "main.pak", CutShortZip());
     EXPECT_EXIT(RunProgramInChild({}), testing::ExitedWithCode(1), "");
     const std::vector<std::string> told = {
-        "[IO] [main.pak] ", "OpenZip - Bad zip file:-103 the zip has no central directory at its end: the file is "
-                            "cut short or damaged\n",
+        "[IO] [main.pak] ",
+        "OpenZip - Bad zip file:-103 the zip has no central directory at its end: the file is "
+        "cut short or damaged\n",
         "[IO] ", "Failed to load 'main.pak' as pack\n", "No game data: main.pak cannot be read\n"};
     ExpectInOrder(Terminal(), told);
     ExpectInOrder(ReadText(LogFile()), told);
@@ -179,7 +175,8 @@ TEST_F(BadStart, PacksOfTheCommandLineThatAreMissingOrDamagedAreNamed)
     const std::string terminal = Terminal();
     ExpectInOrder(terminal, {"Quarrymoot: Pack 'missing.pak' of the command line (-pak) was not found\n"});
     ExpectInOrder(terminal, {"Quarrymoot: Pack 'broken.pak' of the command line (-pak) could not be mounted\n"});
-    ExpectInOrder(terminal, {"[IO] [broken.pak] ", "OpenZip - Bad zip file:-103", "Failed to load 'broken.pak' as pack"});
+    ExpectInOrder(terminal,
+                  {"[IO] [broken.pak] ", "OpenZip - Bad zip file:-103", "Failed to load 'broken.pak' as pack"});
     ExpectInOrder(ReadText(LogFile()), {"e Pack 'missing.pak' of the command line (-pak) was not found",
                                         "e Pack 'broken.pak' of the command line (-pak) could not be mounted"});
     // The game ran on its own data all the same.

@@ -84,12 +84,9 @@ TEST_F(ConsoleTest, ConnectChecksItsServerNumber)
         const char* line;
         const char* error;
     } cases[] = {
-        {"con", "   error: syntax: con <server num>\n"},
-        {"CON", "   error: syntax: con <server num>\n"},
-        {"con 0", "   error: invalid server num\n"},
-        {"con first", "   error: invalid server num\n"},
-        {"con 3", "   error: invalid server num\n"},
-        {"con 99", "   error: invalid server num\n"},
+        {"con", "   error: syntax: con <server num>\n"}, {"CON", "   error: syntax: con <server num>\n"},
+        {"con 0", "   error: invalid server num\n"},     {"con first", "   error: invalid server num\n"},
+        {"con 3", "   error: invalid server num\n"},     {"con 99", "   error: invalid server num\n"},
     };
     HLK_Client* client = HLK_Client::CreateInstance();
     client->GetServerBrowser().GetEntries() = {{101}, {202}};
@@ -137,7 +134,8 @@ TEST_F(ConsoleTest, LobbySearchesCreatesOrIgnores)
         const char* line;
         int searches;
         int creations;
-    } cases[] = {{"lobby", 1, 0}, {"lobby new", 1, 1}, {"lobby NEW", 1, 2}, {"lobby ne", 1, 3}, {"lobby newer", 1, 3}, {"lobby old", 1, 3}};
+    } cases[] = {{"lobby", 1, 0},    {"lobby new", 1, 1},   {"lobby NEW", 1, 2},
+                 {"lobby ne", 1, 3}, {"lobby newer", 1, 3}, {"lobby old", 1, 3}};
     for (const Case& c : cases)
     {
         Run(c.line);
@@ -151,7 +149,10 @@ TEST_F(ConsoleTest, ConsolePrintWritesTheConsoleAndTheLog)
 {
     struct Listener : engLog::Listener
     {
-        void OnLogMessage(const std::u16string& text, int32_t level) override { lines.emplace_back(std::string(text.begin(), text.end()), level); }
+        void OnLogMessage(const std::u16string& text, int32_t level) override
+        {
+            lines.emplace_back(std::string(text.begin(), text.end()), level);
+        }
         std::vector<std::pair<std::string, int32_t>> lines;
     } listener;
     // The log passes messages on while an application exists.

@@ -119,8 +119,8 @@ void ExpectReportName(const fs::path& report)
     const std::string name = report.filename().string();
     CrashTime time;
     int number = -1;
-    ASSERT_EQ(std::sscanf(name.c_str(), "crashdump-%4d-%2d-%2d-%2d-%2d-%2d_N%d.dmz", &time.year, &time.month,
-                          &time.day, &time.hour, &time.minute, &time.second, &number),
+    ASSERT_EQ(std::sscanf(name.c_str(), "crashdump-%4d-%2d-%2d-%2d-%2d-%2d_N%d.dmz", &time.year, &time.month, &time.day,
+                          &time.hour, &time.minute, &time.second, &number),
               7)
         << name;
     EXPECT_EQ(number, time.hour * 60 + time.minute) << name;
@@ -181,10 +181,7 @@ protected:
     std::unique_ptr<QuarrymootApp> app;
 };
 
-__attribute__((noinline)) void SomeCodeOfThisProgram()
-{
-    asm volatile("");
-}
+__attribute__((noinline)) void SomeCodeOfThisProgram() { asm volatile(""); }
 } // namespace
 
 TEST(GameVersion, IsOnePointEightBuildThree)
@@ -228,8 +225,8 @@ TEST(CrashReport, DumpNumberAndFileNameOfATime)
 // The handler cannot call localtime: its own calendar must agree with the C library's.
 TEST(CrashReport, CalendarTimeOfSecondsAndOffset)
 {
-    const int64_t seconds[] = {0, 951782400 /* 2000-02-29 */, 946684799, 1961877552 /* 2032-03-04 */,
-                               4107542400 /* 2100-03-01 */, -86401};
+    const int64_t seconds[] = {
+        0, 951782400 /* 2000-02-29 */, 946684799, 1961877552 /* 2032-03-04 */, 4107542400 /* 2100-03-01 */, -86401};
     const int64_t offsets[] = {0, 3600, -5 * 3600, 19800};
     for (int64_t s : seconds)
         for (int64_t offset : offsets)
@@ -412,7 +409,7 @@ TEST_F(CrashReportApp, WritesTheReportAndCopiesItOnlyInsideTheUserFolder)
     struct Case
     {
         std::string debugPath;
-        fs::path crashFolder;  // made before the report, when not empty
+        fs::path crashFolder; // made before the report, when not empty
         bool copied;
     } cases[] = {
         {"dbg", UserFolder() / "dbg" / "crash", true},
@@ -439,9 +436,9 @@ TEST_F(CrashReportApp, WritesTheReportAndCopiesItOnlyInsideTheUserFolder)
         ASSERT_EQ(reports.size(), 1u);
         ExpectReportName(reports[0]);
         const std::vector<std::string> lines = Lines(ReadUtf16File(reports[0]));
-        std::vector<size_t> at = ExpectInOrder(
-            lines, {SystemLine(), "Process:  ", "Game version: 1.8.003", "Memory usage: ", "Call Stack:",
-                    "[" + programName + "], ", "Last log messages:", "before the report"});
+        std::vector<size_t> at = ExpectInOrder(lines, {SystemLine(), "Process:  ", "Game version: 1.8.003",
+                                                       "Memory usage: ", "Call Stack:", "[" + programName + "], ",
+                                                       "Last log messages:", "before the report"});
         ASSERT_FALSE(at.empty());
         EXPECT_FALSE(HasLineStarting(lines, "Exception Code:")) << "no fault was given";
         // The first frame is this test, with its source line.
@@ -468,15 +465,9 @@ namespace
 {
 // A folder for one crashing child, the same in this process and in the child that re-runs the
 // test: the child's reports appear in its user folder below it.
-fs::path ChildHome(const char* name)
-{
-    return fs::current_path() / (std::string("crash-home-") + name);
-}
+fs::path ChildHome(const char* name) { return fs::current_path() / (std::string("crash-home-") + name); }
 
-fs::path ChildUserFolder(const fs::path& home)
-{
-    return home / "tolvarin" / "quarrymoot";
-}
+fs::path ChildUserFolder(const fs::path& home) { return home / "tolvarin" / "quarrymoot"; }
 
 __attribute__((noinline)) void WriteToUnmappedMemory()
 {
@@ -600,9 +591,9 @@ TEST_F(CrashingChild, AbortBeforeTheEngineLeavesAReportAndItsCopy)
 
     const std::vector<std::string> lines = OnlyReport(ChildUserFolder(m_home));
     ASSERT_FALSE(lines.empty());
-    ASSERT_FALSE(ExpectInOrder(lines, {SystemLine(), "Process:  ", "Game version: 1.8.003", "Module:  ",
-                                       "Exception Code:  00000006", "Memory usage: ", "Call Stack:",
-                                       "Last log messages:"})
+    ASSERT_FALSE(ExpectInOrder(lines, {SystemLine(), "Process:  ", "Game version: 1.8.003",
+                                       "Module:  ", "Exception Code:  00000006",
+                                       "Memory usage: ", "Call Stack:", "Last log messages:"})
                      .empty());
     EXPECT_FALSE(HasLineStarting(lines, "Write Address:") || HasLineStarting(lines, "Read Address:"));
     const std::vector<fs::path> copies = Reports(ChildUserFolder(m_home) / "dbg" / "crash");

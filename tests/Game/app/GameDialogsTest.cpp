@@ -3,9 +3,9 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <filesystem>
 

@@ -146,7 +146,8 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     dir.Write("user/saves/slot1/info", "header");
     Game* game = Game::Instance();
     LoadGame(game);
-    EXPECT_EQ(LoadingLines(), Concat(kDataSteps, {"Loading gamesave..", "Error loading game save, file corrupt..", "Post loading.."}));
+    EXPECT_EQ(LoadingLines(),
+              Concat(kDataSteps, {"Loading gamesave..", "Error loading game save, file corrupt..", "Post loading.."}));
     EXPECT_TRUE(game->HasFailedSlot());
     EXPECT_EQ(game->GetWorldStartedCount(), 0);
     game->Update(kFrame);
@@ -249,8 +250,8 @@ TEST_F(PlayTest, GameSpeedTwoDoublesTheWorldClockButNotTheAutosaveCountdown)
         const bool realTime = e.name == "LuaGameScript" || e.name == "PrizeManager" || e.name == "EventsManager" ||
                               e.name == "QuestsManager" || e.name == "MiniMap" || e.name == "Messager" ||
                               e.name == "NotifyManager" || e.name == "Sounds" || e.name == "FastPanelDialog" ||
-                              e.name == "SpineLayoutManager" || e.name == "GameChat" || e.name == "SpineScreenMessage" ||
-                              e.name == "Helper" || e.name == "Mana";
+                              e.name == "SpineLayoutManager" || e.name == "GameChat" ||
+                              e.name == "SpineScreenMessage" || e.name == "Helper" || e.name == "Mana";
         if (e.name == "EventsManager.FirstUpdate" || e.name == "GameplayMusic")
             continue;
         EXPECT_FLOAT_EQ(e.dt, realTime ? 0.05f : 0.1f) << e.name;
@@ -340,7 +341,7 @@ TEST_F(PlayTest, TheKeysScrollOnlyInFreePlayWithoutCtrl)
     input->keys['A'] = 1;
     game->Update(kFrame);
     EXPECT_EQ(world->GetCameraOffset(), vec2f(-340.0f, -500.0f)); // 1600 px/s x 0.1 s
-    input->keys[0x27] = 1; // right arrow too: no move
+    input->keys[0x27] = 1;                                        // right arrow too: no move
     game->Update(kFrame);
     EXPECT_EQ(world->GetCameraOffset(), vec2f(-340.0f, -500.0f));
     input->keys['A'] = input->keys[0x27] = 0;
@@ -405,7 +406,7 @@ TEST_F(PlayTest, ThePlayTimeRunsInFreePlayAndSomeScreens)
     {
         int32_t state;
         bool runs;
-    } cases[] = {{Game::kScreenPlay, true}, {Game::kScreenDiary, true}, {Game::kScreenCharacter, true},
+    } cases[] = {{Game::kScreenPlay, true},      {Game::kScreenDiary, true}, {Game::kScreenCharacter, true},
                  {Game::kScreenInventory, true}, {Game::kScreenShop, false}, {Game::kScreenTechTree, false}};
     for (const Case& c : cases)
     {

@@ -130,7 +130,8 @@ TEST_F(KeysTest, TheWindowKeysAskForTheirWindows)
     EXPECT_TRUE(m_game->GetDialog(Game::kSlotGameMenu)->IsShown());
     m_game->SetScreenState(Game::kScreenPlay);
     Press('E');
-    EXPECT_EQ(m_game->GetWindowRequests(), (std::vector<std::string>{"technology tree", "diary", "inventory", "character"}));
+    EXPECT_EQ(m_game->GetWindowRequests(),
+              (std::vector<std::string>{"technology tree", "diary", "inventory", "character"}));
     // E and I work in the character and inventory screens too; C does not.
     m_game->SetScreenState(Game::kScreenInventory);
     Press('E');

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 using gametest::Build;
 using gametest::Moment;
 using gametest::WorldFile;

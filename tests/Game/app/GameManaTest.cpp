@@ -101,7 +101,8 @@ TEST_F(GameManaTest, TheCostGrowsWithTheDistanceFromHomeOrTheNearestWell)
         float expected;
     };
     // floor(2^((0.09 dx + 0.035 dy) x 0.13) x cost)
-    const Case cases[] = {{{0, 0}, 10.7f, 10.0f}, {{9, 0}, 10.0f, 10.0f}, {{9, 1}, 100.0f, 107.0f}, {{9, 0}, 0.4f, 0.0f}};
+    const Case cases[] = {
+        {{0, 0}, 10.7f, 10.0f}, {{9, 0}, 10.0f, 10.0f}, {{9, 1}, 100.0f, 107.0f}, {{9, 0}, 0.4f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(game->ManaCostByDistance(c.cell, c.cost), c.expected) << c.cell.x << "," << c.cell.y;
     // A mana well nearer than home is the reference: (5, 0) is 4 columns and 1 row from it.

@@ -66,6 +66,7 @@ void SetUpRoles(Game* game, const RoleCase& c)
 
 TEST_F(GameTest, TheRoleTestsForEveryNetworkRole)
 {
+    // clang-format off
     const RoleCase cases[] = {
         {"single play", 0, LobbySetup::None, ClientSetup::None, false, false, {false, false, false, false, false}},
         {"older layer, joined peer", 1, LobbySetup::Running, ClientSetup::None, false, false, {true, true, false, true, false}},
@@ -76,13 +77,15 @@ TEST_F(GameTest, TheRoleTestsForEveryNetworkRole)
         {"second layer, host", 2, LobbySetup::None, ClientSetup::WithLobby, true, false, {true, false, true, false, true}},
         {"second layer, all given up", 2, LobbySetup::None, ClientSetup::Dismissed, true, true, {true, false, false, false, false}},
     };
+    // clang-format on
     for (const RoleCase& c : cases)
     {
         gametest::ReleaseGameSingletons();
         Game* game = Game::Instance();
         SetUpRoles(game, c);
-        const std::array<bool, 5> actual{game->IsNetworkGame(), game->IsNetworkPeerWithoutLobby(), game->IsNetworkPeerWithLobby(),
-                                         game->HasOlderLobby(), game->HasNetworkServer()};
+        const std::array<bool, 5> actual{game->IsNetworkGame(), game->IsNetworkPeerWithoutLobby(),
+                                         game->IsNetworkPeerWithLobby(), game->HasOlderLobby(),
+                                         game->HasNetworkServer()};
         EXPECT_EQ(actual, c.expected) << c.what;
         EXPECT_FALSE(game->IsBiome()) << c.what;
         EXPECT_FALSE(game->IsTouchDevice()) << c.what;
@@ -324,7 +327,8 @@ TEST_F(TouchTest, AStartedScrollHoldsUpToTheWiderAngle)
     Touch(0, 1, 500, 500);
     Touch(0, 2, 700, 500);
     Touch(1, 1, 400, 500);
-    Touch(1, 2, 700 - static_cast<int32_t>(std::lround(100.0 * std::cos(0.6))), 500 - static_cast<int32_t>(std::lround(100.0 * std::sin(0.6))));
+    Touch(1, 2, 700 - static_cast<int32_t>(std::lround(100.0 * std::cos(0.6))),
+          500 - static_cast<int32_t>(std::lround(100.0 * std::sin(0.6))));
     EXPECT_EQ(m_listener->GetScrollMode(), 0);
 }
 
@@ -419,9 +423,11 @@ TEST_F(GameTest, TheTickersSendTheirGlobalEvents)
         void Fifteen() { events.push_back("fifteen"); }
         void Minute() { events.push_back("minute"); }
     } counter;
-    for (auto [name, method] : {std::pair{"FiveSecondsTicker", &Counter::Five}, std::pair{"FifteenSecondsTicker", &Counter::Fifteen},
-                                std::pair{"MinuteTicker", &Counter::Minute}})
-        AddGlobalEventListener(HashString(name), GlobalEventListener{new Container<Counter, void()>(&counter, method), &counter});
+    for (auto [name, method] :
+         {std::pair{"FiveSecondsTicker", &Counter::Five}, std::pair{"FifteenSecondsTicker", &Counter::Fifteen},
+          std::pair{"MinuteTicker", &Counter::Minute}})
+        AddGlobalEventListener(HashString(name),
+                               GlobalEventListener{new Container<Counter, void()>(&counter, method), &counter});
     Game* game = Game::Instance();
     game->OnFiveSecondsTick();
     game->OnFifteenSecondsTick();
@@ -481,8 +487,9 @@ TEST(Seasons, HalloweenDates)
     {
         int month, day, weekday;
         bool expected;
-    } cases[] = {{10, 28, 2, false}, {10, 29, 3, true}, {10, 31, 5, true}, {11, 4, 2, true}, {11, 5, 3, false},
-                 {3, 13, 5, true},   {3, 13, 4, false}, {6, 12, 5, false}};
+    } cases[] = {{10, 28, 2, false}, {10, 29, 3, true}, {10, 31, 5, true}, {11, 4, 2, true},
+                 {11, 5, 3, false},  {3, 13, 5, true},  {3, 13, 4, false}, {6, 12, 5, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(IsHalloweenDate(c.month, c.day, c.weekday), c.expected) << c.month << "/" << c.day << " " << c.weekday;
+        EXPECT_EQ(IsHalloweenDate(c.month, c.day, c.weekday), c.expected)
+            << c.month << "/" << c.day << " " << c.weekday;
 }

@@ -2,9 +2,9 @@
 // and network roles that save nothing, the safe replacement of the files and the profile.
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Tarnex/portable/Portable.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <filesystem>
 #include <string>

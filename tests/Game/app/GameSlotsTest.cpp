@@ -11,7 +11,6 @@
 
 #include <filesystem>
 
-
 namespace
 {
 class SlotsTest : public gametest::FolderGameTest
@@ -25,7 +24,8 @@ protected:
         header.gameKind = 2;
         testsupport::MemoryByteStream bytes;
         header.Write(bytes, mods);
-        dir.Write("user/saves/slot" + std::to_string(slot) + "/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
+        dir.Write("user/saves/slot" + std::to_string(slot) + "/info",
+                  std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
     }
     void EnableMods(const std::vector<std::string>& names)
     {

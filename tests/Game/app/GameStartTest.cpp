@@ -2,19 +2,18 @@
 // the starting stock and the stock top-up.
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
-#include "Source/Game/render/Scale.h"
 #include "core/Random.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/support/TempDir.h"
 
 #include <cmath>
 #include <filesystem>
-
 
 namespace
 {
@@ -58,11 +57,16 @@ protected:
 TEST(ChooseLevelFileTest, EachLevelNumberHasItsFile)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {1, "levels/1.xml"},  {2, "levels/2.xml"},
-        {4, "levels/4.xml"},  {5, "levels/temple.xml"},
-        {6, "levels/lonely_mountain.xml"}, {7, "levels/3.xml"},
-        {9, "levels/1.xml"},  {0, "levels/default.xml"},
-        {-3, "levels/1.xml"}, {-1, "levels/default.xml"},
+        {1, "levels/1.xml"},
+        {2, "levels/2.xml"},
+        {4, "levels/4.xml"},
+        {5, "levels/temple.xml"},
+        {6, "levels/lonely_mountain.xml"},
+        {7, "levels/3.xml"},
+        {9, "levels/1.xml"},
+        {0, "levels/default.xml"},
+        {-3, "levels/1.xml"},
+        {-1, "levels/default.xml"},
     };
     for (const auto& [level, file] : cases)
         EXPECT_EQ(std::string(Game::ChooseLevelFile(level)), std::string(file)) << level;

@@ -93,7 +93,9 @@ TEST_F(GameTest, ConstructionStartsTheTickersAndDestructionRemovesThem)
     EXPECT_FLOAT_EQ(timers->Find(HashString(Game::kFiveSecondsTicker).Hash())->GetRemaining(), 5.0f);
 
     MinuteCounter counter;
-    AddGlobalEventListener(HashString("MinuteTicker"), GlobalEventListener{new Container<MinuteCounter, void()>(&counter, &MinuteCounter::OnMinute), &counter});
+    AddGlobalEventListener(
+        HashString("MinuteTicker"),
+        GlobalEventListener{new Container<MinuteCounter, void()>(&counter, &MinuteCounter::OnMinute), &counter});
     s_minuteEvents = 0;
     timers->Update(30.0f);
     timers->Update(30.5f);

@@ -50,11 +50,13 @@ protected:
     };
 };
 
+// clang-format off
 const std::vector<std::string> kManagerOrder = {
     "Mana",          "LuaGameScript",  "PrizeManager", "GameObjectManager", "Animator",      "SpineAnimator",
     "World",         "AIManager",      "MonstersManager", "Weather",        "Water",         "TaskManager",
     "Effecter",      "BlocksManager",  "EventsManager", "QuestsManager",    "EventsManager.FirstUpdate",
     "Backgrounds",   "FarmManager",    "MiniMap",      "FireManager",       "ActionMenu",    "GameplayMusic"};
+// clang-format on
 } // namespace
 
 TEST_F(WorldUpdateTest, EveryManagerRunsOnceInItsFixedOrder)
@@ -156,7 +158,8 @@ TEST_F(WorldUpdateTest, TimedSpawnsRunOnRealTimeAndLeaveWhenDue)
 {
     Game* game = Play();
     game->SetRequestedSpeed(2.0f);
-    game->GetRecruitRecords().push_back(Game::RecruitRecord{0.1f, 3, vec2i(60, 60), vec2i(120, 60), String("no_such_kind")});
+    game->GetRecruitRecords().push_back(
+        Game::RecruitRecord{0.1f, 3, vec2i(60, 60), vec2i(120, 60), String("no_such_kind")});
     game->Update(0.06f);
     ASSERT_EQ(game->GetRecruitRecords().size(), 1u);
     EXPECT_FLOAT_EQ(game->GetRecruitRecords()[0].delay, 0.04f);
@@ -180,7 +183,8 @@ TEST_F(WorldUpdateTest, AFlyingPickupWithoutATrailBouncesItsTargetOnArrival)
     game->GetFlyingPickups().push_back(pickup);
     auto flySounds = []() {
         const auto& live = Sounds::Instance()->GetLive();
-        return std::count_if(live.begin(), live.end(), [](const Ref<SoundInstance>& s) { return s->GetName() == "item_fly"; });
+        return std::count_if(live.begin(), live.end(),
+                             [](const Ref<SoundInstance>& s) { return s->GetName() == "item_fly"; });
     };
     game->Update(0.03f); // waiting
     EXPECT_EQ(flySounds(), 0);

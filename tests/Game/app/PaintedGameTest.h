@@ -5,10 +5,10 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
-#include "Source/Game/world/PlanetTypes.h"
-#include "core/XmlLoader.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldCell.h"
+#include "core/XmlLoader.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -31,8 +31,9 @@ protected:
         ModSystem::ClearModList();
         GameXmlDataSource::Install();
         dir.Write(World::kResourceBindFile, "<binds/>");
-        dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" application="block"/>)"
-                                              R"(<resource name="fireball" properties="magic,magic_item=magic_fireball"/></resources>)");
+        dir.Write("data/voduv_resources.xml",
+                  R"(<resources><resource name="stone" application="block"/>)"
+                  R"(<resource name="fireball" properties="magic,magic_item=magic_fireball"/></resources>)");
         dir.Write("data/blocks.xml", R"(<blocks><block name="rock"/><block name="wall" draw_layer="back"/></blocks>)");
         dir.Write("data/items.xml", R"(<items><item name="fireball_spell" properties="magic_fireball,use_mana=4"/>)"
                                     R"(<item name="well" properties="reset_mana_drain"/>)"
@@ -96,7 +97,8 @@ protected:
     std::vector<std::string> Orders()
     {
         World* world = Game::Instance()->GetWorld();
-        std::vector<std::string> rows(static_cast<size_t>(world->GetHeight()), std::string(static_cast<size_t>(world->GetWidth()), '.'));
+        std::vector<std::string> rows(static_cast<size_t>(world->GetHeight()),
+                                      std::string(static_cast<size_t>(world->GetWidth()), '.'));
         for (const Ref<CharTask>& task : AIManager::Instance()->GetTasks())
         {
             char& c = rows[static_cast<size_t>(task->GetCell().y)][static_cast<size_t>(task->GetCell().x)];

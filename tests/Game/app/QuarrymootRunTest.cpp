@@ -82,7 +82,8 @@ TEST_F(QuarrymootRun, WithoutTheGameDataItSaysWhereItLookedAndDoesNotStart)
     } cases[] = {
         {"no pack anywhere", u"",
          "c No game data: main.pak is neither in the working folder nor next to the program (/opt/qm/)"},
-        {"a pack next to the program that cannot be read", u"/opt/qm/main.pak", "c No game data: main.pak cannot be read"},
+        {"a pack next to the program that cannot be read", u"/opt/qm/main.pak",
+         "c No game data: main.pak cannot be read"},
         {"a pack in the working folder that cannot be read", u"main.pak", "c No game data: main.pak cannot be read"},
     };
     for (const Case& c : cases)

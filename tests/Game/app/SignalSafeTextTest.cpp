@@ -16,9 +16,11 @@ TEST(SignalSafeText, DecodesUtf8AndReplacesWhatIsNotUtf8)
         {"/home/p/Spiele", u"/home/p/Spiele"},
         {"Zwerge \xC3\xBC \xE2\x82\xAC", u"Zwerge \u00FC \u20AC"},
         {"\xF0\x9F\x98\x80!", u"\U0001F600!"},
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xC3", u"\uFFFD"},               // cut sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},     // overlong
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC3", u"\uFFFD"},                     // cut sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // a surrogate written as UTF-8
     };
     auto text = std::make_unique<SignalSafeText>();
@@ -50,8 +52,7 @@ TEST(SignalSafeText, Numbers)
     text->AppendDecimal(0);
     text->Append(" ");
     text->AppendDecimal(18446744073709551615ull);
-    EXPECT_EQ(std::u16string(text->View()),
-              u"C0000005 0000000000000010 FFFFFFFFFFFFFFFF 07 0 18446744073709551615");
+    EXPECT_EQ(std::u16string(text->View()), u"C0000005 0000000000000010 FFFFFFFFFFFFFFFF 07 0 18446744073709551615");
 }
 
 TEST(SignalSafeText, CutsAtItsCapacityWithoutSplittingAPair)

@@ -1,8 +1,8 @@
 // The wound on random bones of a creature: the bones chosen, the effects and lights that follow
 // them, the damage once a second and the removal after the duration.
+#include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/combat/Battle.h"
-#include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/render/DLightPos.h"
@@ -89,7 +89,8 @@ protected:
     }
     // A creature drawn with the figure skeleton through the skeleton adapter (or, without it,
     // through a look-alike animation); attributes go to the skeleton's resource.
-    Creature* MakeCreature(bool adapter = true, const std::string& attributes = "", const std::string& json = "troll.json")
+    Creature* MakeCreature(bool adapter = true, const std::string& attributes = "",
+                           const std::string& json = "troll.json")
     {
         auto* creature = new Creature();
         Ref<SpineAnimation> resource =
@@ -143,7 +144,11 @@ TEST_F(RandomBoneDamageTest, ParametersAndTheirDefaults)
         float light;
     } cases[] = {
         {"", 1.0f, 3.0f, {0, 0}, 0.0f},
-        {R"(<damage value="5"/><duration value="2.5"/><bone_count value="2,4"/><light value="0.7"/>)", 5.0f, 2.5f, {2, 4}, 0.7f},
+        {R"(<damage value="5"/><duration value="2.5"/><bone_count value="2,4"/><light value="0.7"/>)",
+         5.0f,
+         2.5f,
+         {2, 4},
+         0.7f},
         {R"(<damage value="x"/><duration value="0"/><bone_count value="3"/>)", 1.0f, 3.0f, {3, 3}, 0.0f},
         {R"(<duration value="-1"/><bone_count value="4,2"/><light value="-2"/>)", 1.0f, -1.0f, {4, 2}, -2.0f},
     };
@@ -197,7 +202,8 @@ TEST_F(RandomBoneDamageTest, DifferentRandomBonesWithinTheCount)
         for (int round = 0; round < 30; ++round)
         {
             Creature* creature = MakeCreature();
-            RandomBoneDamage* wound = Wound(*creature, std::string(R"(<bone_count value=")") + c.count + R"("/><light value="1"/>)");
+            RandomBoneDamage* wound =
+                Wound(*creature, std::string(R"(<bone_count value=")") + c.count + R"("/><light value="1"/>)");
             const std::vector<Skel::Bone*>& bones = wound->GetBones();
             seen.insert(bones.size());
             EXPECT_GE(bones.size(), c.low);
@@ -248,7 +254,8 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Creature* creature = MakeCreature(true, std::string(R"(scale="0.5" mirror=")") + (c.mirrored ? "true" : "false") + R"(")");
+        Creature* creature =
+            MakeCreature(true, std::string(R"(scale="0.5" mirror=")") + (c.mirrored ? "true" : "false") + R"(")");
         creature->GetTransform()->SetPosition(vec2f(500.0f, 300.0f));
         creature->SetFacing(c.facing);
         creature->SetScale(2.0f);

@@ -1,10 +1,10 @@
 // Creatures made from their definitions: the class the definition names, the refusals, and the
 // kind name and owner set on what is made.
+#include "Source/Game/creatures/MobFactory.h"
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/CreatureGameObject.h"
-#include "Source/Game/creatures/MobFactory.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"

@@ -34,7 +34,8 @@ protected:
         object = std::make_unique<GameObject>(true, false);
         const CellPos cell = At(1, 1);
         object->GetTransform()->SetCell(cell.x, cell.y);
-        auto* fish = static_cast<DestroyWaterEmptyBehaviour*>(GameBehaviourFactory::Instance()->Create("DestroyWaterEmptyBehaviour"));
+        auto* fish = static_cast<DestroyWaterEmptyBehaviour*>(
+            GameBehaviourFactory::Instance()->Create("DestroyWaterEmptyBehaviour"));
         if (config)
             fish->SetConfigText(config);
         object->AddComponent(fish);
@@ -75,7 +76,8 @@ TEST_F(DestroyWaterEmptyTest, DefaultsCheckEveryTwoSecondsForAFullCell)
 TEST_F(DestroyWaterEmptyTest, AFadeGoesFirstAndTheObjectFollowsAfterTheFadeTime)
 {
     SetWater(2);
-    DestroyWaterEmptyBehaviour* fish = Fish("<c><interval value=\"0.5\"/><min_water value=\"2\"/><fade value=\"1.5\"/></c>");
+    DestroyWaterEmptyBehaviour* fish =
+        Fish("<c><interval value=\"0.5\"/><min_water value=\"2\"/><fade value=\"1.5\"/></c>");
     EXPECT_EQ(SecondsUntilDestroyed(fish, 2.0f), -1.0f);
     SetWater(1);
     // The check at 2.5 s attaches a fader of 1.5 s towards alpha 0 ...

@@ -126,8 +126,8 @@ TEST(AreaOverlayCells, ColourParameter)
         const char* text;
         AreaOverlay::Colour colour;
     } cases[] = {
-        {"1|0|0", {1, 0, 0, 1}},     {"1|0|0|0.5", {1, 0, 0, 0.5f}}, {"1|0", {1, 1, 1, 1}},
-        {"", {1, 1, 1, 1}},          {"x|1|0.5", {0, 1, 0.5f, 1}},    {"0.2|0.4|0.6|0|9", {0.2f, 0.4f, 0.6f, 0}},
+        {"1|0|0", {1, 0, 0, 1}}, {"1|0|0|0.5", {1, 0, 0, 0.5f}}, {"1|0", {1, 1, 1, 1}},
+        {"", {1, 1, 1, 1}},      {"x|1|0.5", {0, 1, 0.5f, 1}},   {"0.2|0.4|0.6|0|9", {0.2f, 0.4f, 0.6f, 0}},
     };
     for (const auto& c : cases)
     {
@@ -145,7 +145,8 @@ TEST_F(AreaOverlayTest, RectangleParametersRoundToCellsAndGiveTheCellsBetween)
     EXPECT_EQ(rect->GetStart(), vec2i(-1, 0));
     EXPECT_EQ(rect->GetEnd(), vec2i(2, 1));
     Cells cells;
-    AreaOverlay::ForEachRectCell(vec2i(5, 5), rect->GetStart(), rect->GetEnd(), [&](const vec2i& c) { cells.push_back(c); });
+    AreaOverlay::ForEachRectCell(vec2i(5, 5), rect->GetStart(), rect->GetEnd(),
+                                 [&](const vec2i& c) { cells.push_back(c); });
     EXPECT_EQ(Text(cells), "(4,5)(5,5)(6,5)");
 
     const struct
@@ -163,8 +164,8 @@ TEST_F(AreaOverlayTest, RectangleParametersRoundToCellsAndGiveTheCellsBetween)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.start) + " to " + c.end);
-        auto* r = Attach<UIDrawRectBehaviour>(*ObjectAt(At(0, 0)),
-                                              std::string("<start value=\"") + c.start + "\"/><radius value=\"" + c.end + "\"/>");
+        auto* r = Attach<UIDrawRectBehaviour>(*ObjectAt(At(0, 0)), std::string("<start value=\"") + c.start +
+                                                                       "\"/><radius value=\"" + c.end + "\"/>");
         EXPECT_EQ(r->GetStart(), c.s);
         EXPECT_EQ(r->GetEnd(), c.e);
         size_t count = 0;
@@ -195,7 +196,8 @@ TEST_F(AreaOverlayTest, BewareColumnStopsAfterTheCellAboveABlockedStep)
         SCOPED_TRACE(c.what);
         Paint(c.rows);
         Cells cells;
-        UIDrawBewareBehaviour::ForEachColumnCell(world, vec2i(0, 4), c.n, [&](const vec2i& cell) { cells.push_back(cell); });
+        UIDrawBewareBehaviour::ForEachColumnCell(world, vec2i(0, 4), c.n,
+                                                 [&](const vec2i& cell) { cells.push_back(cell); });
         EXPECT_EQ(Text(cells), c.cells);
     }
 }
@@ -232,7 +234,8 @@ TEST_F(AreaOverlayTest, TheGateHidesOverlaysOnHiddenCellsAndAwayFromThePointer)
 TEST_F(AreaOverlayTest, RadiusDrawsOneSquarePerCellInItsColour)
 {
     Paint({".....", ".....", "....."});
-    auto* radius = Attach<UIDrawRadiusBehaviour>(*ObjectAt(At(2, 1)), R"(<radius value="1"/><filled value="true"/><color value="1|0|0|0.5"/>)");
+    auto* radius = Attach<UIDrawRadiusBehaviour>(
+        *ObjectAt(At(2, 1)), R"(<radius value="1"/><filled value="true"/><color value="1|0|0|0.5"/>)");
     EXPECT_TRUE(radius->IsFilled());
     radius->Render();
     // A 60 x 60 square centred on each cell's centre (cells of 60 here), in half-transparent red.
@@ -244,11 +247,13 @@ TEST_F(AreaOverlayTest, RadiusDrawsOneSquarePerCellInItsColour)
                       double(l + 60), double(t), double(l + 60), double(t + 60), double(l), double(t + 60));
         return std::string(text);
     };
-    EXPECT_EQ(DrawQueued(), (std::vector<std::string>{square(2, 0), square(1, 1), square(2, 1), square(3, 1), square(2, 2)}));
+    EXPECT_EQ(DrawQueued(),
+              (std::vector<std::string>{square(2, 0), square(1, 1), square(2, 1), square(3, 1), square(2, 2)}));
     EXPECT_EQ(lastColour, "SetColor 255 0 0 127");
 
     // Outlines: four lines a square.
-    auto* outline = Attach<UIDrawRadiusBehaviour>(*ObjectAt(At(2, 1)), R"(<radius value="1"/><draw_circle value="true"/>)");
+    auto* outline =
+        Attach<UIDrawRadiusBehaviour>(*ObjectAt(At(2, 1)), R"(<radius value="1"/><draw_circle value="true"/>)");
     outline->Render();
     const size_t lines = DrawQueued().size();
     EXPECT_GT(lines, 20u); // 20 square sides and the circle's segments

@@ -20,7 +20,8 @@ namespace
 // An icon skeleton with a skin for each action.
 std::string IconSkeleton()
 {
-    std::string skins = R"({"name": "default", "attachments": [{"slot": "icon", "name": "base", "width": 4, "height": 4}]})";
+    std::string skins =
+        R"({"name": "default", "attachments": [{"slot": "icon", "name": "base", "width": 4, "height": 4}]})";
     for (int32_t id = 0; id < UIDwarfActionBehaviour::kActionCount; ++id)
         skins += std::string(R"(, {"name": ")") + UIDwarfActionBehaviour::SkinOf(id) +
                  R"(", "attachments": [{"slot": "icon", "name": "base", "width": 4, "height": 4}]})";
@@ -38,7 +39,8 @@ protected:
         dir.Write("spine/icons/icons.json", IconSkeleton());
         Picture(u"spine/icons/base", 4, 4);
         dir.Write("data/voduv_resources.xml", "<resources/>");
-        dir.Write("data/SpineAnimations.xml", R"(<animations><icons path="spine/icons" json="icons.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><icons path="spine/icons" json="icons.json"/></animations>)");
         new GameObjectManager();
         dwarf = new GameObject(String("dwarf"), true, false);
         icon = MakeIcon(*dwarf, "icons");

@@ -149,7 +149,8 @@ TEST_F(SpineButtonTest, ListenersHearTheEndOnceAndEveryEvent)
     Heard heard;
     Ref<SpineButton> button = Button();
     button->SetName(HashString("siege"));
-    button->SetFinishedListener(new Container<Heard, void(const HashString&, const HashString&)>(&heard, &Heard::Finished));
+    button->SetFinishedListener(
+        new Container<Heard, void(const HashString&, const HashString&)>(&heard, &Heard::Finished));
     button->SetEventListener(new Container<Heard, void(const HashString&, const HashString&)>(&heard, &Heard::Event));
     button->Play(HashString("attack"), 0, 0.0f);
     // Frames 3, 7.5, 13.5 and 22.5 of the 18 the swing lasts.

@@ -31,7 +31,15 @@ TEST(BaseIdentifierItem, RecordWidthsFollowTheVersion)
     saved.SaveState(out);
     EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 1}));
 
-    struct Case { int version; std::vector<uint8_t> bytes; bool ok; uint64_t id; uint8_t flag; size_t read; };
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        uint64_t id;
+        uint8_t flag;
+        size_t read;
+    };
     const Case cases[] = {
         {532, out.Bytes(), true, 0x1122334455667788ull, 1, 9},
         {414, out.Bytes(), true, 0x1122334455667788ull, 1, 9},

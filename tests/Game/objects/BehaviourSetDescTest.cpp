@@ -1,8 +1,8 @@
 // Behaviour lists: reading the entries, the chance and network tests, behaviours on the object or
 // on new child objects, the "once" mode, tag-selected instantiation and the manager's scene-wide
 // list.
-#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/BehaviourSetDesc.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "core/Random.h"
 #include "framework/engXml.h"

@@ -137,11 +137,11 @@ TEST_F(EntityTest, RecordSurvivesSaveAndLoad)
 TEST_F(EntityTest, TheOldestLayoutHoldsPositionSizeAndFlags)
 {
     Bytes b;
-    b.U64(0x0A0B0C0D0E0F1011ull).U8(0);     // identity
-    b.U8(1);                                 // third flag
-    b.F32(250.0f).F32(-40.0f).U8(0);         // position, first flag
-    b.F32(120.0f).F32(60.0f).U8(0);          // size, second flag
-    b.I32(12345);                            // read and dropped
+    b.U64(0x0A0B0C0D0E0F1011ull).U8(0); // identity
+    b.U8(1);                            // third flag
+    b.F32(250.0f).F32(-40.0f).U8(0);    // position, first flag
+    b.F32(120.0f).F32(60.0f).U8(0);     // size, second flag
+    b.I32(12345);                       // read and dropped
     std::unique_ptr<Entity> entity(new Entity());
     FileUtils::LoadVersionScope scope(500);
     MemoryByteStream in(b.Get());
@@ -172,12 +172,12 @@ TEST_F(EntityTest, FromVersion501TheFlagsAreFollowedByTheObjectPart)
     // (they come at 505), no active bytes, layer mask or identity frame yet.
     Bytes b;
     b.U64(0x0A0B0C0D0E0F1011ull).U8(1); // identity
-    b.U8(1).U8(0).U8(1);                 // third, first and second flags
-    b.Str("lamp").U8(0).U8(1);           // name, updatable, saveable
+    b.U8(1).U8(0).U8(1);                // third, first and second flags
+    b.Str("lamp").U8(0).U8(1);          // name, updatable, saveable
     b.I32(1).Str("light");
-    b.F32(10).F32(20).F32(70).F32(50).F32(0.25f).F32(0.5f); // box: corners and pivot
-    b.F32(250.0f).F32(-40.0f).F32(0.0f).F32(1.0f).F32(1.0f);  // transform
-    b.I32(0);                                                 // no behaviours
+    b.F32(10).F32(20).F32(70).F32(50).F32(0.25f).F32(0.5f);  // box: corners and pivot
+    b.F32(250.0f).F32(-40.0f).F32(0.0f).F32(1.0f).F32(1.0f); // transform
+    b.I32(0);                                                // no behaviours
     std::unique_ptr<Entity> entity(new Entity());
     FileUtils::LoadVersionScope scope(501);
     MemoryByteStream in(b.Get());
@@ -235,9 +235,8 @@ TEST_F(EntityTest, VisibleWhenTheSizeRectangleMeetsTheScreen)
         bool visible;
     };
     const Case cases[] = {
-        {{1400.0f, 800.0f}, true}, {{970.0f, 800.0f}, true},  {{969.0f, 800.0f}, false},
-        {{1830.0f, 800.0f}, true}, {{1831.0f, 800.0f}, false}, {{1400.0f, 469.0f}, false},
-        {{1400.0f, 1130.0f}, true},
+        {{1400.0f, 800.0f}, true},  {{970.0f, 800.0f}, true},   {{969.0f, 800.0f}, false},  {{1830.0f, 800.0f}, true},
+        {{1831.0f, 800.0f}, false}, {{1400.0f, 469.0f}, false}, {{1400.0f, 1130.0f}, true},
     };
     for (const Case& c : cases)
     {

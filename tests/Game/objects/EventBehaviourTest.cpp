@@ -4,8 +4,8 @@
 #include "Source/Game/objects/EventRealtimeBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/TimeEvent.h"
-#include "tests/Game/objects/ObjectTestSupport.h"
 #include "framework/engBaseObject.h"
+#include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/framework/FakeAppEngine.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ std::vector<int> FiringFrames(EventBehaviour& behaviour, int frames)
 {
     std::vector<int> fired;
     int frame = 0;
-    behaviour.AddEvent(new TimeEvent(2.0f, [&] { fired.push_back(frame); }, false));
+    behaviour.AddEvent(new TimeEvent(
+        2.0f, [&] { fired.push_back(frame); }, false));
     for (frame = 1; frame <= frames; ++frame)
         behaviour.Update(0.25f);
     return fired;
@@ -74,7 +75,8 @@ TEST(EventBehaviourTest, ATimerFiresOnceItsTimeHasPassedAndRepeatsFromThatFrame)
     EventBehaviour repeating;
     std::vector<float> times;
     float now = 0.0f;
-    repeating.AddEvent(new TimeEvent(2.0f, [&] { times.push_back(now); }, true));
+    repeating.AddEvent(new TimeEvent(
+        2.0f, [&] { times.push_back(now); }, true));
     // Frames of 0.3 s: the first call at 2.1 s; the overrun of 0.1 s is dropped, so the next
     // call comes 2.1 s later again.
     for (int i = 0; i < 15; ++i)
@@ -119,9 +121,11 @@ TEST(EventBehaviourTest, RealTimeEventsFollowTheEnginesFrameNotTheGames)
     int gameCalls = 0;
     int realCalls = 0;
     EventBehaviour game;
-    game.AddEvent(new TimeEvent(2.0f, [&] { ++gameCalls; }, false));
+    game.AddEvent(new TimeEvent(
+        2.0f, [&] { ++gameCalls; }, false));
     RealtimeUser real;
-    real.AddEvent(new TimeEvent(2.0f, [&] { ++realCalls; }, false));
+    real.AddEvent(new TimeEvent(
+        2.0f, [&] { ++realCalls; }, false));
     // The game runs at a tenth of real time.
     for (int i = 0; i < 2; ++i)
     {

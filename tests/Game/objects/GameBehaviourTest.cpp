@@ -87,7 +87,14 @@ TEST(GameBehaviour, EnabledByteFollowsTheVersion)
     saved.SaveState(out);
     ASSERT_EQ(out.Bytes(), Bytes().U8(0).Get());
 
-    struct Case { int version; std::vector<uint8_t> bytes; bool ok; bool enabled; size_t read; };
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        bool enabled;
+        size_t read;
+    };
     const Case cases[] = {
         {532, {0}, true, false, 1},
         {516, {1}, true, true, 1},
@@ -136,7 +143,8 @@ TEST_F(GameBehaviourConfigTest, ConfigFileIsReadFromTheComponentsFolder)
 
 TEST_F(GameBehaviourConfigTest, ConfigNameLeavingTheFolderIsRefused)
 {
-    const char* const names[] = {"../secret.xml", "/etc/passwd", "a/../../secret.xml", "c:/secret.xml", "..\\secret.xml"};
+    const char* const names[] = {"../secret.xml", "/etc/passwd", "a/../../secret.xml", "c:/secret.xml",
+                                 "..\\secret.xml"};
     for (const char* name : names)
     {
         testsupport::CoreLogCapture log;
@@ -173,7 +181,8 @@ public:
 TEST(TaskBehaviour, SchedulerAdvancesInWholeMilliseconds)
 {
     Ticker ticker;
-    ticker.GetScheduler().Schedule([] { return std::chrono::milliseconds(100); }, [&ticker](tsc::TaskContext) { ++ticker.ticks; });
+    ticker.GetScheduler().Schedule([] { return std::chrono::milliseconds(100); },
+                                   [&ticker](tsc::TaskContext) { ++ticker.ticks; });
     // 0.0999 s is 99 ms: not yet; one more millisecond makes it due.
     ticker.Update(0.0999f);
     EXPECT_EQ(ticker.ticks, 0);

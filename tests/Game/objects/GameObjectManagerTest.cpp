@@ -1,7 +1,7 @@
 // The object manager: the order of a frame's passes, fixed-step counts, removal and deletion,
 // execution order of objects, finds, the quadtree, pointer events and the manager's lifetime.
-#include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/world/World.h"
 #include "core/IMouseHandler.h"
@@ -68,16 +68,21 @@ TEST_F(GameObjectManagerTest, FirstFrameRunsThePassesInOrder)
     auto* object = new RecordingObject("g");
     object->AddComponent(new RecordingBehaviour("b"));
     m_manager->Update(1.0f / 60.0f);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"g.Awake", "g.Instantiate", "b.Awake", "g.OnEnable", "b.OnEnable",
-                                                       "g.Start", "b.Start", "g.FixedUpdate", "b.FixedUpdate",
-                                                       "g.Update", "b.Update", "g.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"g.Awake", "g.Instantiate", "b.Awake", "g.OnEnable", "b.OnEnable", "g.Start",
+                                        "b.Start", "g.FixedUpdate", "b.FixedUpdate", "g.Update", "b.Update",
+                                        "g.LateUpdate", "b.LateUpdate"}));
     m_manager->Render();
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"b.Render"}));
 }
 
 TEST_F(GameObjectManagerTest, FixedStepsFollowTheTotalTime)
 {
-    struct Case { std::vector<float> frames; std::vector<int> steps; };
+    struct Case
+    {
+        std::vector<float> frames;
+        std::vector<int> steps;
+    };
     const Case cases[] = {
         {{0.05f}, {3}},
         {{0.5f}, {30}},
@@ -361,7 +366,12 @@ TEST_F(GameObjectManagerTest, ChangesInAQuietSceneReachTheNextFrame)
 {
     // A scene in which nothing was made, destroyed or activated for some frames still sees each of
     // these at the next frame.
-    struct Case { const char* what; void (*change)(RecordingObject*); const char* expected; };
+    struct Case
+    {
+        const char* what;
+        void (*change)(RecordingObject*);
+        const char* expected;
+    };
     const Case cases[] = {
         {"destroyed", [](RecordingObject* o) { GameObject::Destroy(o); }, "g.OnDestroy"},
         {"activated", [](RecordingObject* o) { o->SetActive(true); }, "g.Awake"},

@@ -1,9 +1,9 @@
 // Game objects: the behaviour order, exact-class lookups, the object's own update with its
 // awaking, dropping and deleting of behaviours, tags, activation and the skeleton lookups.
 #include "Source/Game/objects/GameObject.h"
-#include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/objects/ISpineEntityable.h"
+#include "Source/Game/objects/TransformToParent.h"
 #include "core/IMouseHandler.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 
@@ -153,7 +153,8 @@ TEST_F(GameObjectTest, ExactClassLookups)
     EXPECT_EQ(grandchild.GetComponentInParent<OtherBehaviour>(), other);
     EXPECT_EQ(grandchild.GetComponentInParent<RecordingBehaviour>(), grandBase);
     EXPECT_EQ(child.GetComponentInParent<TransformToParent>(), nullptr);
-    EXPECT_EQ(parent.GetComponents<RecordingBehaviour>(), (std::vector<RecordingBehaviour*>{childBase, second, grandBase}));
+    EXPECT_EQ(parent.GetComponents<RecordingBehaviour>(),
+              (std::vector<RecordingBehaviour*>{childBase, second, grandBase}));
 }
 
 TEST_F(GameObjectTest, TagsAndChildSearch)
@@ -227,7 +228,8 @@ TEST_F(GameObjectTest, BehaviourAddedBehindTheCurrentOneIsUpdatedInTheSamePass)
     object->Update(0.0f);
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"spawner.Update", "behind.Update"}));
     object->Update(0.0f);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"behind.Awake", "behind.Start", "spawner.Update", "behind.Update"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"behind.Awake", "behind.Start", "spawner.Update", "behind.Update"}));
 }
 
 TEST_F(GameObjectTest, BehaviourAddedInFrontOfTheCurrentOneShiftsTheList)
@@ -274,7 +276,12 @@ TEST_F(GameObjectTest, DestroyedBehaviourIsDroppedAndDeletedByTheNextUpdate)
 TEST_F(GameObjectTest, DroppedBehaviourIsDeletedUnlessItIsExternallyOwned)
 {
     // The owner's flag does not matter; only a behaviour that owns itself survives being dropped.
-    struct Case { bool objectExternal; bool behaviourExternal; bool deleted; };
+    struct Case
+    {
+        bool objectExternal;
+        bool behaviourExternal;
+        bool deleted;
+    };
     const Case cases[] = {{false, false, true}, {true, false, true}, {true, true, false}, {false, true, false}};
     for (const Case& c : cases)
     {
@@ -349,7 +356,8 @@ TEST_F(GameObjectTest, ConfigurationRenamesOnlyWhenTheObjectAwakesTheBehaviour)
     TakeJournal();
     later->SetConfigText("<c><speed value=\"5\"/></c>");
     m_manager->Update(0.0f);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"b.Awake", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"b.Awake", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
     EXPECT_EQ(later->GetParam("speed"), "5");
     EXPECT_EQ(later->GetParam("GameObjectName"), "hero");
 }

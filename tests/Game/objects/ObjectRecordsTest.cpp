@@ -169,14 +169,14 @@ TEST_F(ObjectRecordsTest, MinimalSectionHasTheseBytes)
     auto* object = new SaveableGameObject();
     object->SetIdentity(new BaseIdentifierItem(kRecordIdentity));
     Bytes expected;
-    expected.I32(1).I32(1);         // next id, one object
-    expected.I32(123);              // the record's end
+    expected.I32(1).I32(1); // next id, one object
+    expected.I32(123);      // the record's end
     expected.Str("SaveableGameObject");
-    expected.Str("").U8(1).U8(1);   // name, updatable, saveable
-    expected.I32(0);                // no tags
+    expected.Str("").U8(1).U8(1); // name, updatable, saveable
+    expected.I32(0);              // no tags
     expected.F32(-30).F32(-30).F32(30).F32(30).F32(0.5f).F32(0.5f);
     expected.I32(0).I32(-1).F32(0).F32(0).F32(0).F32(1).F32(1).U8(0);
-    expected.I32(0);                // no saveable behaviours
+    expected.I32(0); // no saveable behaviours
     expected.U8(1).U8(1).U8(0).I32(1);
     expected.I32(123).U64(kRecordIdentity).U8(0);
     ASSERT_EQ(expected.Size(), 123u);
@@ -301,7 +301,8 @@ TEST_F(ObjectRecordsTest, ASceneSurvivesSaveAndLoad)
     EXPECT_EQ(Only("orphan"), nullptr);
     EXPECT_EQ(Only("loose"), nullptr);
     EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
-    EXPECT_EQ(childAgain->GetTransform()->GetPosition(), parentAgain->GetTransform()->GetPosition() + vec2f(10.0f, 0.0f));
+    EXPECT_EQ(childAgain->GetTransform()->GetPosition(),
+              parentAgain->GetTransform()->GetPosition() + vec2f(10.0f, 0.0f));
     EXPECT_EQ(parentAgain->GetIdentity()->GetIdentifier(), parentIdentity);
     EXPECT_EQ(parentAgain->GetLayerMask(), 6);
     ASSERT_EQ(parentAgain->GetBehaviours().size(), 1u);
@@ -422,10 +423,13 @@ TEST_F(ObjectRecordsTest, CountsBeyondTheStreamAreRefused)
         const char* line;
     };
     const Case cases[] = {
-        {4, 0x7fffffff, false, "GameObjectManager::LoadState: the section claims 2147483647 objects, more than the stream holds"},
+        {4, 0x7fffffff, false,
+         "GameObjectManager::LoadState: the section claims 2147483647 objects, more than the stream holds"},
         {4, -1, false, "GameObjectManager::LoadState: the section claims -1 objects, more than the stream holds"},
-        {kCrateTagCount, 0x10000000, true, "GameObject::LoadState: 'crate' claims 268435456 tags, more than the stream holds"},
-        {kCrateBehaviourCount, 1000, true, "GameObject::LoadState: 'crate' claims 1000 behaviours, more than the stream holds"},
+        {kCrateTagCount, 0x10000000, true,
+         "GameObject::LoadState: 'crate' claims 268435456 tags, more than the stream holds"},
+        {kCrateBehaviourCount, 1000, true,
+         "GameObject::LoadState: 'crate' claims 1000 behaviours, more than the stream holds"},
     };
     for (const Case& c : cases)
     {

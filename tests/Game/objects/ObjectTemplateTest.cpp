@@ -1,8 +1,8 @@
 // Object templates: node identities, reading sizes and transforms, the chance and network tests,
 // and making a template onto an object or as new objects, twice without duplicates.
+#include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
-#include "Source/Game/objects/ObjectTemplate.h"
 #include "core/Random.h"
 #include "framework/engXml.h"
 #include "tests/Game/objects/ObjectTestSupport.h"

@@ -25,6 +25,8 @@
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/races/RaiderHostilityMarker.h"
+#include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
@@ -35,8 +37,6 @@
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
-#include "Source/Game/races/RaiderHostilityMarker.h"
-#include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
@@ -103,7 +103,8 @@ const Registration kGameObjects[] = {
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
     return text;
 }
 
@@ -224,11 +225,20 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
 {
     // Their timers, contacts, effects and lists start afresh after a load; the record is the
     // base's one byte.
-    const char* names[] = {"DestroyDurationBehaviour",  "DestroyOnCrashBehaviour", "DestroyOutFrustumBehaviour",
-                           "DestroyWaterEmptyBehaviour", "EarthQuakeBehaviour",     "EffectPlayBehaviour",
-                           "EventBehaviour",             "EventInstantiateBehaviour", "EventSoundBehaviour",
-                           "FaderBehaviour",             "FlipTransformScaleToAiWay", "RandomInstantiateBehaviour",
-                           "RandomStateBehaviour",       "RigidBodySimplyfied"};
+    const char* names[] = {"DestroyDurationBehaviour",
+                           "DestroyOnCrashBehaviour",
+                           "DestroyOutFrustumBehaviour",
+                           "DestroyWaterEmptyBehaviour",
+                           "EarthQuakeBehaviour",
+                           "EffectPlayBehaviour",
+                           "EventBehaviour",
+                           "EventInstantiateBehaviour",
+                           "EventSoundBehaviour",
+                           "FaderBehaviour",
+                           "FlipTransformScaleToAiWay",
+                           "RandomInstantiateBehaviour",
+                           "RandomStateBehaviour",
+                           "RigidBodySimplyfied"};
     for (const char* name : names)
     {
         SCOPED_TRACE(name);

@@ -16,13 +16,14 @@ using testsupport::MemoryByteStream;
 
 TEST(Transform, CellOfPositionTruncatesTowardZero)
 {
-    struct Case { float x, y; int cx, cy; };
+    struct Case
+    {
+        float x, y;
+        int cx, cy;
+    };
     const Case cases[] = {
-        {-30.0f, 59.0f, 0, 0},
-        {-61.0f, 120.0f, -1, 2},
-        {59.9f, -0.5f, 0, 0},
-        {60.0f, -60.0f, 1, -1},
-        {-119.9f, 179.99f, -1, 2},
+        {-30.0f, 59.0f, 0, 0},  {-61.0f, 120.0f, -1, 2},   {59.9f, -0.5f, 0, 0},
+        {60.0f, -60.0f, 1, -1}, {-119.9f, 179.99f, -1, 2},
     };
     for (const Case& c : cases)
     {
@@ -47,7 +48,8 @@ TEST(Transform, CellMatchesIntegerDivisionForEveryCellSize)
         for (int32_t v : edges)
         {
             const float f = static_cast<float>(v);
-            const int64_t truncated = std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(f)), INT32_MIN, INT32_MAX);
+            const int64_t truncated =
+                std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(f)), INT32_MIN, INT32_MAX);
             EXPECT_EQ(t.CellOfCoordinate(f), static_cast<int32_t>(truncated) / size) << v << " / " << size;
         }
     }
@@ -118,9 +120,13 @@ TEST(Transform, SettersReportOnlyChanges)
 
 TEST(Transform, RotationIsKeptWithinOneTurn)
 {
-    struct Case { float in, out; };
+    struct Case
+    {
+        float in, out;
+    };
     const Case cases[] = {
-        {-90.0f, 270.0f}, {720.0f, 0.0f}, {45.0f, 45.0f}, {-720.0f, 0.0f}, {359.5f, 359.5f}, {-1e-6f, 0.0f}, {400.0f, 40.0f},
+        {-90.0f, 270.0f}, {720.0f, 0.0f}, {45.0f, 45.0f},  {-720.0f, 0.0f},
+        {359.5f, 359.5f}, {-1e-6f, 0.0f}, {400.0f, 40.0f},
     };
     for (const Case& c : cases)
     {
@@ -287,7 +293,14 @@ TEST(Transform, RecordRoundTripsInTheCurrentLayout)
 
 TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
 {
-    struct Case { int version; std::vector<uint8_t> bytes; int id; int parentId; bool relative; };
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        int id;
+        int parentId;
+        bool relative;
+    };
     const Bytes core = Bytes().F32(90.0f).F32(30.0f).F32(0.0f).F32(1.0f).F32(1.0f);
     std::vector<uint8_t> v504 = core.Get();
     std::vector<uint8_t> v524 = Bytes().I32(3).I32(2).Get();
@@ -317,7 +330,8 @@ TEST(Transform, OlderLayoutsLackIdsAndTheRelativeFlag)
 
 TEST(Transform, ShortRecordFailsAndKeepsWhatWasRead)
 {
-    const std::vector<uint8_t> full = Bytes().I32(4).I32(-1).F32(15.0f).F32(25.0f).F32(0.0f).F32(1.0f).F32(1.0f).U8(0).Get();
+    const std::vector<uint8_t> full =
+        Bytes().I32(4).I32(-1).F32(15.0f).F32(25.0f).F32(0.0f).F32(1.0f).F32(1.0f).U8(0).Get();
     for (size_t length = 0; length < full.size(); ++length)
     {
         MemoryByteStream in(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));

@@ -1,7 +1,7 @@
 // The notification queue: delays, equal notifications replaced or merged, and the pooling of the
 // list-carrying notifications.
-#include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/Notify.h"
 
 #include <gtest/gtest.h>
 

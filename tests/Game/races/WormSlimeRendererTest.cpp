@@ -1,10 +1,10 @@
 // The worm's slime overlay: the resources a slimed cell hands out once, its saved state (size,
 // byte layout, a load into records of another size, damaged states), the picture each variant
 // shows, cells outside the grid, and a slime without pictures.
+#include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Render.h"
-#include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/world/World.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -224,10 +224,9 @@ TEST_F(WormSlimeTest, EachVariantShowsThePictureOfItsPlaceInTheList)
     ASSERT_TRUE(slime->LoadState(in));
     const std::vector<std::string> quads = DrawnQuads(slime);
     ASSERT_EQ(quads.size(), 4u);
-    const std::string expected[4] = {std::to_string(slime->GetImage(0)->GetHandle()),
-                                     std::to_string(slime->GetImage(1)->GetHandle()),
-                                     std::to_string(slime->GetImage(2)->GetHandle()),
-                                     std::to_string(slime->GetImage(0)->GetHandle())};
+    const std::string expected[4] = {
+        std::to_string(slime->GetImage(0)->GetHandle()), std::to_string(slime->GetImage(1)->GetHandle()),
+        std::to_string(slime->GetImage(2)->GetHandle()), std::to_string(slime->GetImage(0)->GetHandle())};
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(quads[i].rfind("DrawQuadTexturedColored " + expected[i] + " ", 0), 0u) << quads[i];

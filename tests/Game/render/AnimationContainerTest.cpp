@@ -35,7 +35,10 @@ private:
 class AnimationContainerTest : public ::testing::Test
 {
 protected:
-    ScaleTween* Tween(const std::string& name, float duration) { return new ScaleTween(name, journal, 0, 10, duration); }
+    ScaleTween* Tween(const std::string& name, float duration)
+    {
+        return new ScaleTween(name, journal, 0, 10, duration);
+    }
 
     std::vector<std::string> journal;
     AnimationContainer container;
@@ -93,7 +96,9 @@ TEST_F(AnimationContainerTest, TheValueStepIsClampedAtTheDurationAndAppliedToThe
         float dt, elapsed, progress, scale;
         size_t count;
     } steps[] = {
-        {0.25f, 0.25f, 0.25f, 2.5f, 1}, {0.5f, 0.75f, 0.75f, 7.5f, 1}, {0.5f, 1.0f, 1.0f, 10.0f, 0},
+        {0.25f, 0.25f, 0.25f, 2.5f, 1},
+        {0.5f, 0.75f, 0.75f, 7.5f, 1},
+        {0.5f, 1.0f, 1.0f, 10.0f, 0},
     };
     for (const auto& step : steps)
     {
@@ -123,9 +128,9 @@ TEST_F(AnimationContainerTest, AFinishedTweenIsReplacedByTheLastWhichStillGetsIt
     container.AddAnimation(Tween("5", 5.0f));
     journal.clear();
     container.UpdateAnimations(0.1f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"1 start", "1 update 100", "2 start", "2 update 100", "2 gone",
-                                                 "5 start", "5 update 100", "3 start", "3 update 100", "4 start",
-                                                 "4 update 100"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"1 start", "1 update 100", "2 start", "2 update 100", "2 gone", "5 start",
+                                        "5 update 100", "3 start", "3 update 100", "4 start", "4 update 100"}));
     std::vector<const AnimationBase*> order;
     for (const Ref<AnimationBase>& tween : container.GetAnimations())
         order.push_back(tween.Get());

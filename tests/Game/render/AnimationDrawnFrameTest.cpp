@@ -24,8 +24,8 @@ protected:
         const char* source = std::getenv("QM_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         const std::filesystem::path content = std::filesystem::path(source) / "content";
-        for (const char* file : {"data/animations.xml", "gfx/animations/torch_flame.png", "gfx/animations/torch_glow.png",
-                                 "gfx/animations/torch_sparks.png"})
+        for (const char* file : {"data/animations.xml", "gfx/animations/torch_flame.png",
+                                 "gfx/animations/torch_glow.png", "gfx/animations/torch_sparks.png"})
         {
             std::filesystem::create_directories(std::filesystem::path(file).parent_path());
             std::filesystem::copy_file(content / file, file);

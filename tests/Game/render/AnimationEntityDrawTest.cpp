@@ -65,7 +65,10 @@ protected:
         engine.calls.clear();
         return player;
     }
-    static int Texture(const AnimationEntity& player, size_t layer) { return player.GetLayers()[layer].sprite->GetTextureHandle(); }
+    static int Texture(const AnimationEntity& player, size_t layer)
+    {
+        return player.GetLayers()[layer].sprite->GetTextureHandle();
+    }
     static int MaskTexture(const AnimationEntity& player, size_t layer)
     {
         return static_cast<MaskSprite*>(player.GetLayers()[layer].sprite.Get())->GetMask()->GetTextureHandle();
@@ -116,9 +119,10 @@ TEST_F(AnimationEntityDrawTest, MirroringFlipsTheHorizontalOffsetAndTheLayersOwn
     };
     for (const auto& c : cases)
     {
-        Ref<AnimationEntity> player = Player(std::string(R"(<ani name="a" frames="1" framerate="1"><layers>
+        Ref<AnimationEntity> player =
+            Player(std::string(R"(<ani name="a" frames="1" framerate="1"><layers>
             <layer name="l" file="gfx/strip" frames="4" mirror=")") +
-                                             c.layerMirror + R"("><moves><move pos="16,5"/></moves></layer></layers></ani>)");
+                   c.layerMirror + R"("><moves><move pos="16,5"/></moves></layer></layers></ani>)");
         player->Draw(vec2f(0, 0), 1.0f, c.mirror, 0);
         const float uLeft = 0.0078125f, uRight = 0.2421875f;
         EXPECT_EQ(Quads(), std::vector<std::string>{Textured(Texture(*player, 0), c.left, -3, c.left + 16, 13,
@@ -180,15 +184,21 @@ TEST_F(AnimationEntityDrawTest, LayersThatAreNotDrawn)
         const char* what;
         const char* text;
     } cases[] = {
-        {"a hidden layer", R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" show="false"/></layers></ani>)"},
-        {"a preview layer", R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" preview="true"/></layers></ani>)"},
+        {"a hidden layer",
+         R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" show="false"/></layers></ani>)"},
+        {"a preview layer",
+         R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" preview="true"/></layers></ani>)"},
         {"a frame whose move hides the layer",
          R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip"><moves><move show="false"/></moves></layer></layers></ani>)"},
-        {"an order entry of 0", R"(<ani name="a" frames="2" order="x,1"><layers><layer name="l" file="gfx/strip" order="1,2"/></layers></ani>)"},
-        {"a frame after the layer's last move record", R"(<ani name="a" frames="1" order="9"><layers><layer name="l" file="gfx/strip"/></layers></ani>)"},
-        {"a strip of no cells", R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="0"/></layers></ani>)"},
+        {"an order entry of 0",
+         R"(<ani name="a" frames="2" order="x,1"><layers><layer name="l" file="gfx/strip" order="1,2"/></layers></ani>)"},
+        {"a frame after the layer's last move record",
+         R"(<ani name="a" frames="1" order="9"><layers><layer name="l" file="gfx/strip"/></layers></ani>)"},
+        {"a strip of no cells",
+         R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="0"/></layers></ani>)"},
         {"the single-layer form", R"(<ani name="a" frames="1" file="gfx/strip"/>)"},
-        {"a layer whose pictures are missing", R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/none"/></layers></ani>)"},
+        {"a layer whose pictures are missing",
+         R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/none"/></layers></ani>)"},
     };
     for (const auto& c : cases)
     {
@@ -223,7 +233,8 @@ TEST_F(AnimationEntityDrawTest, TheWantedHeightBecomesTheCopysScaleOnce)
 
 TEST_F(AnimationEntityDrawTest, AFadeOnTheAnimationAtGivenTimes)
 {
-    Ref<AnimationEntity> player = Player(R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="4"/></layers></ani>)");
+    Ref<AnimationEntity> player =
+        Player(R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="4"/></layers></ani>)");
     player->AddAnimation(new AniFade(255.0f, 0.0f, 1.0f));
     const struct
     {
@@ -249,7 +260,8 @@ TEST_F(AnimationEntityDrawTest, AFadeOnTheAnimationAtGivenTimes)
 
 TEST_F(AnimationEntityDrawTest, AShakeMovesTheWholeAnimationUntilItEnds)
 {
-    Ref<AnimationEntity> player = Player(R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="4"/></layers></ani>)");
+    Ref<AnimationEntity> player =
+        Player(R"(<ani name="a" frames="1"><layers><layer name="l" file="gfx/strip" frames="4"/></layers></ani>)");
     player->AddAnimation(new AniShake(10.0f, 5.0f, 0.5f, 0));
     for (int i = 0; i < 4; ++i)
     {
@@ -306,11 +318,12 @@ TEST_F(AnimationEntityDrawTest, TheEditorsDraws)
     </layers></ani>)");
     // To a height: 48 high at scale 1, so three times the 16-pixel cells; mask first; no move alpha.
     player->DrawToHeight(vec2f(0, 0), 48.0f, 1.0f, false, 0);
-    EXPECT_EQ(Quads(), (std::vector<std::string>{
-                           Textured(MaskTexture(*player, 0), -20, -24, 28, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
-                           Textured(Texture(*player, 0), -20, -24, 28, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
-                           Textured(Texture(*player, 1), -24, -24, 24, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
-                       }));
+    EXPECT_EQ(Quads(),
+              (std::vector<std::string>{
+                  Textured(MaskTexture(*player, 0), -20, -24, 28, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
+                  Textured(Texture(*player, 0), -20, -24, 28, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
+                  Textured(Texture(*player, 1), -24, -24, 24, 24, 0.0078125f, 0.2421875f, 0.03125f, 0.96875f),
+              }));
     EXPECT_EQ(Colours(), (std::vector<std::string>{"SetColor 255 255 255 255", "SetColor 255 255 255 255"}));
 
     // The editor's view: layer 0 selected, the preview layer faint, a small square for the layer
@@ -318,9 +331,15 @@ TEST_F(AnimationEntityDrawTest, TheEditorsDraws)
     engine.calls.clear();
     player->DrawForEditor(vec2f(0, 0), 1.0f, false, 0, {0}, false);
     EXPECT_EQ(Colours(), (std::vector<std::string>{
-                             "SetColor 255 100 100 127", "SetColor 255 100 100 127", "SetColor 255 255 255 255",
-                             "SetColor 255 255 255 120", "SetColor 255 255 255 255", "SetColor 255 255 255 255",
-                             "SetColor 255 255 255 255", "SetColor 100 100 100 255", "SetColor 255 255 255 255",
+                             "SetColor 255 100 100 127",
+                             "SetColor 255 100 100 127",
+                             "SetColor 255 255 255 255",
+                             "SetColor 255 255 255 120",
+                             "SetColor 255 255 255 255",
+                             "SetColor 255 255 255 255",
+                             "SetColor 255 255 255 255",
+                             "SetColor 100 100 100 255",
+                             "SetColor 255 255 255 255",
                          }));
     ASSERT_EQ(Quads().size(), 4u);
     EXPECT_EQ(Quads()[3], "DrawQuad -2.5 -2.5 2.5 -2.5 2.5 2.5 -2.5 2.5");

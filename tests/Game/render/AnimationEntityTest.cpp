@@ -45,11 +45,15 @@ TEST_F(AnimationEntityTest, FramesStepAtTheFrameRateAtMostOncePerUpdate)
         std::vector<int32_t> positions;
     } cases[] = {
         {"framerate 0 never steps", R"(<ani name="a" frames="3"/>)", 1.0f, {0, 0, 0}},
-        {"10 a second at 0.03 s: every fourth update, the rest dropped", R"(<ani name="a" frames="3" framerate="10"/>)",
-         0.03f, {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 0}},
+        {"10 a second at 0.03 s: every fourth update, the rest dropped",
+         R"(<ani name="a" frames="3" framerate="10"/>)",
+         0.03f,
+         {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 0}},
         {"one step however long the update", R"(<ani name="a" frames="3" framerate="10"/>)", 5.0f, {1, 2, 0, 1}},
         {"a play order that does not repeat stays at its end",
-         R"(<ani name="a" frames="3" framerate="1" continuously="false" order="31"/>)", 1.0f, {1, 1, 1}},
+         R"(<ani name="a" frames="3" framerate="1" continuously="false" order="31"/>)",
+         1.0f,
+         {1, 1, 1}},
     };
     for (const auto& c : cases)
     {
@@ -173,7 +177,8 @@ TEST_F(AnimationEntityTest, LayerCopiesAndLookUps)
 
 TEST_F(AnimationEntityTest, OrdersNamingFramesOutsideTheMoves)
 {
-    Ref<AnimationEntity> player = Player(R"(<ani name="a" frames="2" framerate="1" order="a,9"><layers><layer name="l"/></layers></ani>)");
+    Ref<AnimationEntity> player =
+        Player(R"(<ani name="a" frames="2" framerate="1" order="a,9"><layers><layer name="l"/></layers></ani>)");
     player->Play(true);
     EXPECT_EQ(player->GetLayerMove("l"), nullptr) << "frame 0";
     player->Update(1.0f);

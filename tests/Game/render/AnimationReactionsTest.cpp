@@ -97,7 +97,8 @@ TEST_F(AnimationReactionsTest, OnlyTheFirstAnimationCountsAndAMissingStateMeansN
     auto* object = new GameObject(true, false);
     AnimationBehaviour* first = Animation(object, "x");
     AnimationBehaviour* second = Animation(object, "a");
-    object->AddComponent(Make("RandomStateBehaviour", R"(<c><switches><s state="a" to="b" interval="0.5"/></switches></c>)"));
+    object->AddComponent(
+        Make("RandomStateBehaviour", R"(<c><switches><s state="a" to="b" interval="0.5"/></switches></c>)"));
     States(first, 4);
     EXPECT_EQ(std::string(first->GetCurrentState().Text().c_str()), "x");
     EXPECT_EQ(std::string(second->GetCurrentState().Text().c_str()), "a");

@@ -43,17 +43,10 @@ TEST(AnimationOrder, TextForms)
         int32_t count;
         Order order;
     } cases[] = {
-        {"5", 3, {5}},
-        {"12", 3, {1, 2}},
-        {"12,", 3, {1, 2, 10}},
-        {"12,3", 3, {12, 3}},
-        {"0", 3, {10}},
-        {"1234", 9, {1, 2, 3, 4}},
-        {"1x", 9, {1, 10}},
-        {"a,7,", 9, {0, 7}},
-        {",,", 2, {10, 10}},
-        {"", 3, {1, 2, 3}},
-        {"", 0, {}},
+        {"5", 3, {5}},        {"12", 3, {1, 2}},   {"12,", 3, {1, 2, 10}},
+        {"12,3", 3, {12, 3}}, {"0", 3, {10}},      {"1234", 9, {1, 2, 3, 4}},
+        {"1x", 9, {1, 10}},   {"a,7,", 9, {0, 7}}, {",,", 2, {10, 10}},
+        {"", 3, {1, 2, 3}},   {"", 0, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Animation::ParseOrder(c.text, c.count), c.order) << '"' << c.text << '"';
@@ -246,21 +239,23 @@ TEST_F(AnimationLoadTest, SavedInItsOwnForm)
     out.GetRoot().ToString(text);
     // The printer's line breaks and indents are not part of the form.
     text = WithoutLayout(text);
-    EXPECT_EQ(text,
-              R"(<ani name="run" frames="4" framerate="8" continuously="false" ani_scale="1.5" remove="true" isnew="false" order="1,2,3,4,12,">)"
-              R"(<layers>)"
-              R"(<layer name="body" file="gfx/body" mask="gfx/body_mask" scale="2" frames="2" show="true" height="30" mirror="true" order="21">)"
-              R"(<moves><move pos="1.25,-0.50" angle="10" /><move pos="3,4" show="false" alpha="0.24705882" frame="4" /></moves></layer>)"
-              R"(<layer name="tail" scale="1,2" frames="4" preview="true" show="false">)"
-              R"(<moves><move pos="0,0" /></moves></layer>)"
-              R"(</layers>)"
-              R"(<events><event name="step" frame="3" /></events></ani>)");
+    EXPECT_EQ(
+        text,
+        R"(<ani name="run" frames="4" framerate="8" continuously="false" ani_scale="1.5" remove="true" isnew="false" order="1,2,3,4,12,">)"
+        R"(<layers>)"
+        R"(<layer name="body" file="gfx/body" mask="gfx/body_mask" scale="2" frames="2" show="true" height="30" mirror="true" order="21">)"
+        R"(<moves><move pos="1.25,-0.50" angle="10" /><move pos="3,4" show="false" alpha="0.24705882" frame="4" /></moves></layer>)"
+        R"(<layer name="tail" scale="1,2" frames="4" preview="true" show="false">)"
+        R"(<moves><move pos="0,0" /></moves></layer>)"
+        R"(</layers>)"
+        R"(<events><event name="step" frame="3" /></events></ani>)");
 }
 
 TEST_F(AnimationLoadTest, ASavedAnimationReadsBackTheSame)
 {
     Picture(u"gfx/body", 64, 16);
-    const std::string source = R"(<ani name="jump" frames="6" framerate="12" file="gfx/body" scale="0.75" order="1,2,3,6,5,4">
+    const std::string source =
+        R"(<ani name="jump" frames="6" framerate="12" file="gfx/body" scale="0.75" order="1,2,3,6,5,4">
         <layers><layer name="arm" file="gfx/arm" mask="gfx/arm_mask" frames="3" order="312" scale="1,1.5"><moves>
             <move pos="1.25,2" angle="5" alpha="0.5"/><move pos="-3,4" frame="3" alpha="0.3"/><move frame="6" show="false"/>
         </moves></layer></layers>

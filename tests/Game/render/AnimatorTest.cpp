@@ -1,7 +1,7 @@
 // The frame-animation catalogue: loading "data/animations.xml", look-ups, players and their update
 // list, reloading one entry, and saving the catalogue.
-#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Animator.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "tests/Game/render/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,8 @@ TEST_F(AnimatorTest, ReloadReadsTheFirstEntryOfTheNameIntoTheSameAnimation)
 TEST_F(AnimatorTest, APlayerKeepsItsLayerCopiesWhenTheAnimationIsReadAgain)
 {
     Picture(u"gfx/a", 16, 16);
-    File(R"(<ani name="walk" frames="1"><layers><layer name="a" file="gfx/a"/><layer name="b" file="gfx/a"/></layers></ani>)");
+    File(
+        R"(<ani name="walk" frames="1"><layers><layer name="a" file="gfx/a"/><layer name="b" file="gfx/a"/></layers></ani>)");
     Animator* animator = Animator::Instance();
     Ref<AnimationEntity> player = animator->CreateEntityByName(HashString("walk"));
     File(R"(<ani name="walk" frames="1"><layers><layer name="a" file="gfx/a"/></layers></ani>)");
@@ -151,8 +152,16 @@ TEST_F(AnimatorTest, SavedAndLoadedAgainTheCatalogueHoldsTheSameEntries)
         std::vector<Entry> out;
         for (const Ref<Animation>& a : Animator::Instance()->GetAnimations())
         {
-            Entry e{a->name.Text().c_str(), a->frames, a->framerate, a->continuously, a->remove, a->aniScale,
-                    a->order, a->events, {}, {}};
+            Entry e{a->name.Text().c_str(),
+                    a->frames,
+                    a->framerate,
+                    a->continuously,
+                    a->remove,
+                    a->aniScale,
+                    a->order,
+                    a->events,
+                    {},
+                    {}};
             for (const AnimationLayer& layer : a->layers)
             {
                 e.moves.push_back(layer.moves);

@@ -238,8 +238,7 @@ TEST(ShippedAtlases, EveryKindHasTilesInsideItsPicture)
     for (int32_t e = 0; e < AtlasTool::kEntryCount; ++e)
     {
         EXPECT_TRUE(atlas->GetTileUV(e, 0, size, start, end)) << AtlasTool::kKindNames[size_t(e)];
-        EXPECT_TRUE(end.x <= 1 && end.y <= 1 && start.x < end.x && start.y < end.y)
-            << AtlasTool::kKindNames[size_t(e)];
+        EXPECT_TRUE(end.x <= 1 && end.y <= 1 && start.x < end.x && start.y < end.y) << AtlasTool::kKindNames[size_t(e)];
     }
     AtlasTool::ReleaseInstance();
 }

@@ -114,7 +114,8 @@ TEST_F(BackgroundsTest, ALayerWithOneImageShowsItAtFullOpacityWhateverTheTime)
 TEST_F(BackgroundsTest, AFullScreenLayerIsCutAtTheClipLineKeepingTheScreensScale)
 {
     Picture(u"gfx/sky", 8, 128);
-    Backgrounds& b = Loaded(R"(<layers><layer fullscreen="true"><day file="gfx/sky" /></layer></layers>)", vec2i(800, 600));
+    Backgrounds& b =
+        Loaded(R"(<layers><layer fullscreen="true"><day file="gfx/sky" /></layer></layers>)", vec2i(800, 600));
     TakeCalls();
     b.DrawLayers(byDay, vec2f(0.0f, 0.0f), vec2i(0, 150));
     const auto quads = Quads(TakeCalls());
@@ -138,8 +139,8 @@ TEST_F(BackgroundsTest, RepeatedTilesAreScaledToTheScreenHeightAndCoverItsWidth)
     };
     for (const auto& c : cases)
     {
-        Backgrounds& b = Loaded(R"(<layers><layer repeat="true" offset="0,10"><day file="gfx/hills" /></layer></layers>)",
-                                c.screen);
+        Backgrounds& b =
+            Loaded(R"(<layers><layer repeat="true" offset="0,10"><day file="gfx/hills" /></layer></layers>)", c.screen);
         TakeCalls();
         b.DrawLayers(byDay, vec2f(0.0f, 100.0f), vec2i(0, 0));
         const auto quads = Quads(TakeCalls());
@@ -158,8 +159,9 @@ TEST_F(BackgroundsTest, RepeatedTilesAreScaledToTheScreenHeightAndCoverItsWidth)
 TEST_F(BackgroundsTest, TheCameraShiftsTheStripByAPartialFirstTileAndTheClipCutsItsFoot)
 {
     Picture(u"gfx/hills", 256, 512);
-    Backgrounds& b = Loaded(R"(<layers><layer repeat="true" parallax_ratio="0.5,0"><day file="gfx/hills" /></layer></layers>)",
-                            vec2i(1920, 1080));
+    Backgrounds& b =
+        Loaded(R"(<layers><layer repeat="true" parallax_ratio="0.5,0"><day file="gfx/hills" /></layer></layers>)",
+               vec2i(1920, 1080));
     const struct
     {
         float cameraX;

@@ -140,7 +140,7 @@ TEST_F(BorderTest, TheOpenSidesTheLayerAndTheVariantChooseWhatIsDrawn)
         if (c.picture >= 0)
         {
             const int32_t handle = grass.GetLayers()[0].images[static_cast<size_t>(c.picture)]->GetHandle();
-            const int32_t first = !render.GetItems(8).empty() ? render.GetItems(8)[0].texture
+            const int32_t first = !render.GetItems(8).empty()   ? render.GetItems(8)[0].texture
                                   : !render.GetItems(9).empty() ? render.GetItems(9)[0].texture
                                                                 : render.GetItems(Border::kOnTopLayer)[0].texture;
             EXPECT_EQ(first, handle) << c.what;

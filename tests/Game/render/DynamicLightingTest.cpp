@@ -1,11 +1,11 @@
 // The point lights: their sum at a point, their reach, exploring lights, the registry's order,
 // the band view kept in step with moving lights, and the behaviour that gives objects a light.
+#include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/DLightCell.h"
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
-#include "Source/Game/render/DynamicLighting.h"
 #include "tests/Game/render/FakeLightWorld.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +124,8 @@ TEST_F(DynamicLightingTest, RemovingALightPutsTheLastInItsPlace)
     b.reset();
     EXPECT_EQ(DynamicLighting::Instance()->GetLights(), (std::vector<DLight*>{a.get(), d.get(), c.get()}));
     DynamicLighting::Instance()->Remove(b.get());
-    EXPECT_EQ(DynamicLighting::Instance()->GetLights().size(), 3u) << "removing a light that is not there changes nothing";
+    EXPECT_EQ(DynamicLighting::Instance()->GetLights().size(), 3u)
+        << "removing a light that is not there changes nothing";
 }
 
 TEST_F(DynamicLightingTest, AnExploringLightRevealsAroundItsCellWhenASampledCellIsHidden)

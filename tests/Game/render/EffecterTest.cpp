@@ -92,8 +92,8 @@ TEST_F(EffecterTest, AnEffectStopsAtItsLifeTimeAndIsFreedThreeSecondsLater)
         float age;
         bool stopping, alive;
     };
-    const std::vector<Step> steps = {{0.5f, false, true}, {1.5f, false, true}, {2.0f, true, true},
-                                     {4.5f, true, true},  {5.0f, false, false}};
+    const std::vector<Step> steps = {
+        {0.5f, false, true}, {1.5f, false, true}, {2.0f, true, true}, {4.5f, true, true}, {5.0f, false, false}};
     float age = 0.0f;
     for (const Step& step : steps)
     {

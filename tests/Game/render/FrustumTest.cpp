@@ -1,7 +1,7 @@
 // The visible area: points and cells with their margin, boxes touching the screen's edges, the
 // view rectangle without zoom, game objects and their children, and the players' views.
-#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Scale.h"
 #include "core/BBox.h"
 #include "tests/Game/render/RenderTestSupport.h"

@@ -138,8 +138,9 @@ TEST_F(SlotVisibilityTest, ChildrenFollowTheSlotsAttachmentAtEachCheck)
         GameObject child(String("light"), true, false);
         child.GetTransform()->SetParent(owner.GetTransform());
         // Without a skeleton: an instance of no resource, which never loads.
-        auto* holder = new SkeletonHolder(c.skeleton ? Instance(Resource(R"(<hand path="spine/hand" json="hand.json"/>)").Get())
-                                                     : Ref<SpineAnimationEntity>(new SpineAnimationEntity(nullptr)));
+        auto* holder =
+            new SkeletonHolder(c.skeleton ? Instance(Resource(R"(<hand path="spine/hand" json="hand.json"/>)").Get())
+                                          : Ref<SpineAnimationEntity>(new SpineAnimationEntity(nullptr)));
         if (c.skeleton)
         {
             ASSERT_TRUE(holder->entity->EnsureLoaded());

@@ -29,7 +29,8 @@ public:
     {
         ++cellReads;
         Cell cell;
-        const char c = y < static_cast<int32_t>(rows.size()) && x < static_cast<int32_t>(rows[y].size()) ? rows[y][x] : '.';
+        const char c =
+            y < static_cast<int32_t>(rows.size()) && x < static_cast<int32_t>(rows[y].size()) ? rows[y][x] : '.';
         cell.hidden = c == 'h';
         cell.solidFront = c == '#' || c == 'i';
         cell.iceFront = c == 'i';
@@ -132,12 +133,10 @@ TEST_F(MiniMapTest, TheStepKeepsWideWorldsNearSeventyColumns)
         int32_t width, height, step, columns, rows;
     };
     const Case cases[] = {
-        {400, 300, 5, 80, 60},
-        {500, 500, 7, 71, 71}, // the largest grid never reaches the step's upper limit
-        {60, 40, 1, 60, 40},   // 60 / 70 = 0, below 2
-        {139, 10, 1, 139, 10}, // 139 / 70 = 1, still below 2
-        {140, 10, 2, 70, 5},
-        {2000, 100, 10, 200, 10}, // a step above 10 is held at 10
+        {400, 300, 5, 80, 60}, {500, 500, 7, 71, 71},    // the largest grid never reaches the step's upper limit
+        {60, 40, 1, 60, 40},                             // 60 / 70 = 0, below 2
+        {139, 10, 1, 139, 10},                           // 139 / 70 = 1, still below 2
+        {140, 10, 2, 70, 5},   {2000, 100, 10, 200, 10}, // a step above 10 is held at 10
         {0, 0, 1, 0, 0},
     };
     for (const Case& c : cases)
@@ -158,17 +157,13 @@ TEST_F(MiniMapTest, EachEntryTakesTheKindOfItsSampledCell)
     world.height = 8;
     world.horizon = 2;
     world.rows = {
-        "h.#.i.b.",
-        "xxxxxxxx",
-        "..#.i.b.",
-        "xxxxxxxx",
-        "hb#bibbb",
+        "h.#.i.b.", "xxxxxxxx", "..#.i.b.", "xxxxxxxx", "hb#bibbb",
     };
     map->Rebuild(MiniMap::kTargetColumns);
     ASSERT_EQ(map->GetStep(), 2);
     const int32_t expected[3][4] = {
-        {MiniMap::kHidden, MiniMap::kBlock, MiniMap::kIce, MiniMap::kWall},            // above the horizon
-        {MiniMap::kOpenUnderground, MiniMap::kBlock, MiniMap::kIce, MiniMap::kWall},    // the horizon row
+        {MiniMap::kHidden, MiniMap::kBlock, MiniMap::kIce, MiniMap::kWall},          // above the horizon
+        {MiniMap::kOpenUnderground, MiniMap::kBlock, MiniMap::kIce, MiniMap::kWall}, // the horizon row
         {MiniMap::kHidden, MiniMap::kBlock, MiniMap::kIce, MiniMap::kWall},
     };
     for (int32_t row = 0; row < 3; ++row)
@@ -316,15 +311,15 @@ TEST_F(MiniMapTest, TheDrawFillsTheMapItsCellsHomeDwarvesAndView)
     map->Draw();
     // A cell is 10 pixels; quads go top-left, top-right, bottom-right, bottom-left.
     const std::vector<std::string> expected = {
-        "SetColor 33 143 174 255", "DrawQuad 0 0 40 0 40 20 0 20",     // the map
-        "SetColor 1 2 3 255",      "DrawQuad 0 0 10 0 10 10 0 10",     // hidden
-        "SetColor 176 84 15 255",  "DrawQuad 20 0 30 0 30 10 20 10",   // block
-        "SetColor 134 63 11 255",  "DrawQuad 30 0 40 0 40 10 30 10",   // wall
-        "SetColor 206 236 255 255", "DrawQuad 0 10 10 10 10 20 0 20",  // ice
-        "SetColor 59 28 5 255",    "DrawQuad 10 10 20 10 20 20 10 20", // open, below the horizon
-        "SetColor 59 28 5 255",    "DrawQuad 20 10 30 10 30 20 20 20",
-        "SetColor 59 28 5 255",    "DrawQuad 30 10 40 10 40 20 30 20",
-        "SetColor 0 80 0 255",     "DrawQuad 10 10 17 10 17 15 10 15", // home
+        "SetColor 33 143 174 255",  "DrawQuad 0 0 40 0 40 20 0 20",     // the map
+        "SetColor 1 2 3 255",       "DrawQuad 0 0 10 0 10 10 0 10",     // hidden
+        "SetColor 176 84 15 255",   "DrawQuad 20 0 30 0 30 10 20 10",   // block
+        "SetColor 134 63 11 255",   "DrawQuad 30 0 40 0 40 10 30 10",   // wall
+        "SetColor 206 236 255 255", "DrawQuad 0 10 10 10 10 20 0 20",   // ice
+        "SetColor 59 28 5 255",     "DrawQuad 10 10 20 10 20 20 10 20", // open, below the horizon
+        "SetColor 59 28 5 255",     "DrawQuad 20 10 30 10 30 20 20 20",
+        "SetColor 59 28 5 255",     "DrawQuad 30 10 40 10 40 20 30 20",
+        "SetColor 0 80 0 255",      "DrawQuad 10 10 17 10 17 15 10 15", // home
         "SetColor 0 255 0 255",                                         // one dwarf: activity 22 is not shown
     };
     ASSERT_GE(engine.calls.size(), expected.size() + 1);

@@ -62,7 +62,7 @@ TEST_F(ParallaxTest, SetsApplyByTheirShareOfTheWidthAndOfTheDepthBelowTheHorizon
         float across, depth;
         bool everywhere, deep, west;
     } cases[] = {
-        {10, 10, true, false, true}, {50, 49, true, false, false}, {50, 51, true, true, false},
+        {10, 10, true, false, true},  {50, 49, true, false, false},  {50, 51, true, true, false},
         {30, 100, true, true, false}, {50, -5, false, false, false},
     };
     for (const auto& c : cases)

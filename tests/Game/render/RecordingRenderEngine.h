@@ -28,7 +28,10 @@ public:
         ++sizeQueries;
         return FakeImageEngine::GetImageSize(id, width, height);
     }
-    void DrawQuad(const float* xs, const float* ys) override { Line("DrawQuad", -1, xs, ys, nullptr, nullptr, nullptr); }
+    void DrawQuad(const float* xs, const float* ys) override
+    {
+        Line("DrawQuad", -1, xs, ys, nullptr, nullptr, nullptr);
+    }
     void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) override
     {
         Line("DrawQuadTextured", image, xs, ys, us, vs, nullptr);

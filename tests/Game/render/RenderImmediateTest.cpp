@@ -31,6 +31,7 @@ TEST_F(RenderTest, ImmediateOperationsSendTheirCornersInOrderTopLeftTopRightBott
     const uint32_t colours[4] = {0xFF000001u, 0x80000002u, 0x40000003u, 0x00000004u};
     const float us[4] = {0.25f, 0.75f, 0.75f, 0.25f};
     const float vs[4] = {0, 0, 0.5f, 0.5f};
+    // clang-format off
     const std::vector<Case> cases = {
         {"top-left quad, zoomed", 2, [](int) { Render::DrawQuadNow(10, 20, 30, 40, false, -1, true, 0); },
          {"DrawQuad 20 40 80 40 80 120 20 120"}},
@@ -74,6 +75,7 @@ TEST_F(RenderTest, ImmediateOperationsSendTheirCornersInOrderTopLeftTopRightBott
         {"a square frame, zoomed", 2, [](int) { Render::DrawSquareFrameNow(1, 2, 3); },
          {"DrawLine 2 4 8 4", "DrawLine 8 4 8 10", "DrawLine 8 10 2 10", "DrawLine 2 10 2 4"}},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SetZoom(c.zoom);

@@ -27,9 +27,9 @@ std::string Describe(const DrawItem& i)
                   "scale %g region %g %g %g %g colours %08X %08X %08X %08X",
                   double(i.x), double(i.y), double(i.width), double(i.height), int(i.mirror), int(i.texture),
                   int(i.zoom), double(i.rotation), int(i.emitter != nullptr), int(i.drawer != nullptr), int(i.clip[0]),
-                  int(i.clip[1]), int(i.clip[2]), int(i.clip[3]), int(i.lit), double(i.scale),
-                  double(i.regionStart.x), double(i.regionStart.y), double(i.regionEnd.x), double(i.regionEnd.y),
-                  unsigned(i.colors[0]), unsigned(i.colors[1]), unsigned(i.colors[2]), unsigned(i.colors[3]));
+                  int(i.clip[1]), int(i.clip[2]), int(i.clip[3]), int(i.lit), double(i.scale), double(i.regionStart.x),
+                  double(i.regionStart.y), double(i.regionEnd.x), double(i.regionEnd.y), unsigned(i.colors[0]),
+                  unsigned(i.colors[1]), unsigned(i.colors[2]), unsigned(i.colors[3]));
     return text;
 }
 
@@ -239,8 +239,8 @@ TEST_F(RenderTest, QuadItemsShowTheWholeTextureOrOnlyTheirRegion)
     // The whole texture, mirrored: u runs right to left, inset by half a texel.
     render.PushTexture(20, vec2f(10, 20), vec2f(30, 40), true, texture, true, 0, Color4i(255, 0, 0, 255));
     // A region: mirror and rotation are not applied.
-    DrawItem* region = render.PushTextureRect(20, vec2f(0, 0), vec2f(16, 16), texture, vec2f(0.5f, 0),
-                                              vec2f(1, 0.5f), Color3i(0, 255, 0), true);
+    DrawItem* region = render.PushTextureRect(20, vec2f(0, 0), vec2f(16, 16), texture, vec2f(0.5f, 0), vec2f(1, 0.5f),
+                                              Color3i(0, 255, 0), true);
     region->mirror = true;
     region->rotation = 90;
     // Screen pixels: the zoom is not applied.

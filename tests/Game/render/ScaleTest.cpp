@@ -46,8 +46,9 @@ TEST(Scale, ZoomThresholdsDecideTheDetailTests)
     };
     Scale* scale = Scale::Instance();
     scale->SetIndex(Scale::kLiveZoomIndex);
-    for (const Case& c : {Case{1.8f, true, true, false}, Case{0.6f, true, true, false}, Case{0.59f, false, true, false},
-                          Case{0.41f, false, true, false}, Case{0.4f, false, false, true}, Case{0.3f, false, false, true}})
+    for (const Case& c :
+         {Case{1.8f, true, true, false}, Case{0.6f, true, true, false}, Case{0.59f, false, true, false},
+          Case{0.41f, false, true, false}, Case{0.4f, false, false, true}, Case{0.3f, false, false, true}})
     {
         scale->SetZoomEntry(Scale::kLiveZoomIndex, c.zoom);
         EXPECT_EQ(scale->IsCloseZoom(), c.close) << c.zoom;

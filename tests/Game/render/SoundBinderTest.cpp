@@ -81,7 +81,8 @@ TEST_F(SoundBinderTest, TheFileFillsOneListPerEvent)
     ASSERT_EQ(binder->Records(SoundBinder::kHit).size(), 4u);
     const SoundBinder::BindRecord& first = binder->Records(SoundBinder::kHit)[0];
     EXPECT_EQ(first.sound.Get(), Sounds::Instance()->Find(String("clink")));
-    EXPECT_EQ(first.blocks, (std::vector<int32_t>{static_cast<int32_t>(HashName("stone")), static_cast<int32_t>(HashName(" granite"))}));
+    EXPECT_EQ(first.blocks, (std::vector<int32_t>{static_cast<int32_t>(HashName("stone")),
+                                                  static_cast<int32_t>(HashName(" granite"))}));
     EXPECT_EQ(binder->Records(SoundBinder::kHit)[1].properties, (std::vector<int32_t>{0}));
     EXPECT_EQ(binder->Records(SoundBinder::kHit)[2].sound.Get(), nullptr);
     EXPECT_EQ(binder->Records(SoundBinder::kBreak)[0].properties, (std::vector<int32_t>{Prop_wooden}));
@@ -104,7 +105,8 @@ TEST_F(SoundBinderTest, BlockTypesGetTheFirstMatchingBindingOfEachEvent)
     auto door = Block("door_left", "door=door_left,wooden");
     auto gate = Block("gate", "", door.get());
     auto odd = Block("odd", "unknown_word");
-    std::vector<FakeBlock*> blocks{stone.get(), marble.get(), dirt.get(), mud.get(), door.get(), gate.get(), odd.get(), nullptr};
+    std::vector<FakeBlock*> blocks{stone.get(), marble.get(), dirt.get(), mud.get(),
+                                   door.get(),  gate.get(),   odd.get(),  nullptr};
     SoundBinder::Bind(blocks);
 
     // Slots: hit, open, close, build, break.

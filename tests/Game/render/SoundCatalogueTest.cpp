@@ -12,7 +12,8 @@ namespace
 {
 std::vector<std::string> Files(const Sound* sound)
 {
-    return sound ? std::vector<std::string>(sound->files.begin(), sound->files.end()) : std::vector<std::string>{"<no entry>"};
+    return sound ? std::vector<std::string>(sound->files.begin(), sound->files.end())
+                 : std::vector<std::string>{"<no entry>"};
 }
 } // namespace
 
@@ -101,7 +102,8 @@ class NumberedFilesTest : public SoundTest
 protected:
     std::filesystem::path DataFolder() const override
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qm_sound_variants_" + std::to_string(::getpid()));
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("qm_sound_variants_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "sounds");
         for (const char* name : {"a.ogg", "a1.ogg", "a2.ogg", "b.ogg", "b5.ogg", "c0.ogg", "c4.ogg", "d", "d0", "d1"})
             std::ofstream(folder / "sounds" / name) << "x";

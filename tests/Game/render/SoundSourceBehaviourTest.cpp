@@ -1,7 +1,7 @@
 // The sound that follows an object: its name, the play at start, following the object and the
 // fade when the object goes.
-#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/objects/GameObject.h"
 #include "tests/Game/render/SoundTestSupport.h"
 
 #include <gtest/gtest.h>

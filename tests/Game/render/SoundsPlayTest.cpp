@@ -134,10 +134,12 @@ TEST_F(SoundTest, VolumeAndPanFollowThePositionInTheView)
     {
         Ref<SoundInstance> instance = sounds->Play(String(c.name), c.position, c.reach);
         ASSERT_TRUE(instance) << c.name;
-        EXPECT_NEAR(instance->GetCurrentVolume(), c.volume, 1e-3f) << c.name << " " << c.position.x << "," << c.position.y;
+        EXPECT_NEAR(instance->GetCurrentVolume(), c.volume, 1e-3f)
+            << c.name << " " << c.position.x << "," << c.position.y;
         EXPECT_NEAR(instance->GetSamplePlayer()->GetVolume(), c.volume, 1e-3f) << c.name;
         EXPECT_NEAR(sounds->ComputePan(instance.Get()), c.pan, 1e-3f) << c.name << " " << c.position.x;
-        EXPECT_NEAR(engine->GetSoundChannelVolume(instance->GetSamplePlayer()->GetChannel()), c.volume, 1e-3f) << c.name;
+        EXPECT_NEAR(engine->GetSoundChannelVolume(instance->GetSamplePlayer()->GetChannel()), c.volume, 1e-3f)
+            << c.name;
         sounds->Clear();
     }
     // The camera offset moves the view over the world.
@@ -345,7 +347,9 @@ TEST_F(SoundTest, TheUpdateSetsTheMasterVolumeFromTheSoundSetting)
 
 TEST_F(SoundTest, PositionedSoundsOfANetworkedGameAreRecordedForThePeers)
 {
-    Sounds* sounds = UseCatalogue(kTestSounds + std::string(R"(<sound name="far_loop" file="sounds/menu_theme.ogg" properties="distance=1,loop" />)"));
+    Sounds* sounds = UseCatalogue(
+        kTestSounds +
+        std::string(R"(<sound name="far_loop" file="sounds/menu_theme.ogg" properties="distance=1,loop" />)"));
     sounds->Play(String("near"), vec2f(10.0f, 20.0f), vec2f());
     EXPECT_TRUE(sounds->GetPendingNetworkSounds().empty());
     NetworkHelper::SetGameNetworkMode(2);

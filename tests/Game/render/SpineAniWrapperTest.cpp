@@ -20,7 +20,8 @@ protected:
     Ref<SpineAnimationEntity> Registered()
     {
         dir.Write("data/voduv_resources.xml", "<resources/>");
-        dir.Write("data/SpineAnimations.xml", R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
         return SpineAnimator::Instance()->CreateEntity(HashString("figure"), 0);
     }
 };

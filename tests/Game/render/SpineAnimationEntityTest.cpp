@@ -1,7 +1,7 @@
 // The skeleton instance: loading, playing and queueing, the update that fires one event per
 // frame of 1/30 s, completion listeners, settings, bone positions, slots, children and clones.
-#include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/Animation.h"
+#include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/Bone.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
@@ -95,9 +95,14 @@ TEST_F(SpineAnimationEntityTest, EventMarksFromTheEntryAndTheTimelinesWithAttack
     for (const SpineAnimationEntity::EventMark& m : e->GetEventMarks())
         marks.push_back({m.name, m.animation ? m.animation->GetName() : "", m.never, m.frame});
     const std::vector<Mark> expected = {
-        {"shout", "", false, 3},       {"ghost", "", true, 3},       {"attack", "attack", false, 3},
-        {"step", "walk", false, 0},    {"step", "walk", false, 15},  {"attack", "attack", false, 12},
-        {"attack_begin", "attack", false, -3}, {"attack_begin", "attack", false, 6},
+        {"shout", "", false, 3},
+        {"ghost", "", true, 3},
+        {"attack", "attack", false, 3},
+        {"step", "walk", false, 0},
+        {"step", "walk", false, 15},
+        {"attack", "attack", false, 12},
+        {"attack_begin", "attack", false, -3},
+        {"attack_begin", "attack", false, 6},
     };
     EXPECT_EQ(marks, expected);
 
@@ -139,7 +144,8 @@ TEST_F(SpineAnimationEntityTest, CompletionListenersAreToldOnceOrAtEveryLoop)
 
 TEST_F(SpineAnimationEntityTest, PlayingCopiesTheSettingsAndTheirTimeScale)
 {
-    Ref<SpineAnimation> r = Figure(R"(<settings><attack time_scale="3" offset="1,2"/></settings>)", R"(time_scale="2")");
+    Ref<SpineAnimation> r =
+        Figure(R"(<settings><attack time_scale="3" offset="1,2"/></settings>)", R"(time_scale="2")");
     Ref<SpineAnimationEntity> e = Instance(r.Get());
     ASSERT_TRUE(e->SetAnimationByName(String("walk"), true));
     EXPECT_EQ(r->GetAllSettings().size(), 2u) << "a zero record for walk";

@@ -130,7 +130,8 @@ TEST_F(SpineAnimationTest, SettingsOfUnknownAnimationsAreAddedAndEventNamesAreLi
     r->GetSettings(HashName("swim"));
     EXPECT_EQ(r->GetAllSettings().size(), 2u);
     EXPECT_EQ(r->GetEventNames(), (Names{"step", "shout", "attack"}));
-    Ref<SpineAnimation> missing = Resource(R"(<m path="spine/none" json="none.json"><events><event name="a"/></events></m>)");
+    Ref<SpineAnimation> missing =
+        Resource(R"(<m path="spine/none" json="none.json"><events><event name="a"/></events></m>)");
     EXPECT_EQ(missing->GetEventNames(), Names{"a"});
 }
 

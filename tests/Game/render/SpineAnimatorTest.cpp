@@ -33,7 +33,8 @@ struct Releaser
 
 TEST_F(SpineAnimatorTest, EntriesLookUpsAndInstancesByNameOrPath)
 {
-    Catalogue(R"(<figure path="spine/figure" json="figure.json"/><old path="spine/figure" json="figure.json"><disabled/></old>
+    Catalogue(
+        R"(<figure path="spine/figure" json="figure.json"/><old path="spine/figure" json="figure.json"><disabled/></old>
         <Figure path="spine/figure" json="figure.json" scale="3"/><ghost path="spine/none" json="none.json"/>)");
     EXPECT_EQ(Names(), (std::vector<std::string>{"figure", "Figure", "ghost"}));
     SpineAnimator* catalogue = SpineAnimator::Instance();
@@ -71,7 +72,8 @@ TEST_F(SpineAnimatorTest, AMissingOrBrokenCatalogueIsEmpty)
 
 TEST_F(SpineAnimatorTest, EquipmentSkinsKeepTheFirstThirdAndSecondColumns)
 {
-    dir.Write(SpineAnimator::kEquipSkinsFile, "kind;male;female\r\nhelmet;helm_m;helm_f\r\nboots;;boots_f\nshort;x\nlast;a;b;extra");
+    dir.Write(SpineAnimator::kEquipSkinsFile,
+              "kind;male;female\r\nhelmet;helm_m;helm_f\r\nboots;;boots_f\nshort;x\nlast;a;b;extra");
     const std::vector<SpineAnimator::EquipSkins>& rows = SpineAnimator::Instance()->GetEquipSkins();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].key, "helmet");

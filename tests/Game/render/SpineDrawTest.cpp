@@ -114,9 +114,12 @@ TEST_F(SpineDrawTest, HiddenSlotsListenersAndAttachedChildren)
     e->AttachChild(HashString("shield"), shield.Get());
     std::vector<SpineAnimationEntity::SlotGeom> seen;
     int shieldCalls = 0;
-    e->AddSlotListener("arm", [&](SpineAnimationEntity::SlotGeom* g) { seen.push_back(*g); }, false);
-    e->AddSlotListener("arm", [&](SpineAnimationEntity::SlotGeom*) {}, true);
-    e->AddSlotListener("Shield", [&](SpineAnimationEntity::SlotGeom*) { ++shieldCalls; }, true);
+    e->AddSlotListener(
+        "arm", [&](SpineAnimationEntity::SlotGeom* g) { seen.push_back(*g); }, false);
+    e->AddSlotListener(
+        "arm", [&](SpineAnimationEntity::SlotGeom*) {}, true);
+    e->AddSlotListener(
+        "Shield", [&](SpineAnimationEntity::SlotGeom*) { ++shieldCalls; }, true);
     shield->Draw(vec2f(0.0f, 0.0f), false, 0.0f);
 
     std::vector<Shape> shapes = Drawn(*e);
@@ -198,7 +201,8 @@ TEST_F(SpineDrawTest, MeshesOverFiveHundredVerticesAreSkipped)
         dir.Write("spine/" + name + "/s.json",
                   R"({"bones": [{"name": "root"}], "slots": [{"name": "m", "bone": "root", "attachment": "m"}],
                       "skins": [{"name": "default", "attachments": [{"slot": "m", "name": "m", "path": "p", "type": "mesh",
-                      "vertices": [)" + xy + R"(], "uvs": [)" + uv + R"(], "triangles": [0, 1, 2]}]}]})");
+                      "vertices": [)" +
+                      xy + R"(], "uvs": [)" + uv + R"(], "triangles": [0, 1, 2]}]}]})");
         Picture(u"spine/" + Utf8ToWideString(name) + u"/p", 8, 8);
         return Resource("<m path=\"spine/" + name + "\" json=\"s.json\"/>");
     };

@@ -88,7 +88,8 @@ public:
     void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) override
     {
         RecordingRenderEngine::DrawQuadTextured(xs, ys, image, us, vs);
-        const uint32_t packed = (uint32_t(color[3]) << 24) | (uint32_t(color[0]) << 16) | (uint32_t(color[1]) << 8) | color[2];
+        const uint32_t packed =
+            (uint32_t(color[3]) << 24) | (uint32_t(color[0]) << 16) | (uint32_t(color[1]) << 8) | color[2];
         Shape shape{image, {}, {packed, packed, packed, packed}};
         for (int i = 0; i < 4; ++i)
             shape.corners.emplace_back(xs[i], ys[i]);
@@ -115,8 +116,8 @@ protected:
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
         dir.Write("spine/figure/figure.json", kFigureJson);
-        for (const char16_t* name : {u"spine/figure/body", u"spine/figure/arm", u"spine/figure/cloak", u"spine/figure/body_red",
-                                     u"gfx/equip/gold"})
+        for (const char16_t* name : {u"spine/figure/body", u"spine/figure/arm", u"spine/figure/cloak",
+                                     u"spine/figure/body_red", u"gfx/equip/gold"})
             Picture(name, 32, 16);
         // The log speaks only while an application exists.
         app = std::make_unique<RecordingApp>();

@@ -1,8 +1,8 @@
 // Game sprites and mask sprites: tweens on the sprite's own transform, drawing with the zoom and
 // the alpha test, the mask under the image, copies by image name and the scale helpers.
 #include "Source/Game/render/AniFade.h"
-#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/AnimationInterface.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "tests/Game/render/AnimationTestSupport.h"
 
 #include "framework/engImage.h"
@@ -109,7 +109,8 @@ TEST_F(SpriteTest, TheMaskIsDrawnFirstInTheMaskColourAtTheSpritesScaleAndPositio
     sprite->SetPosition(vec2f(8, 6));
     engine.calls.clear();
     sprite->Draw(false);
-    EXPECT_EQ(engine.Calls("Draw"), (std::vector<std::string>{"DrawImageEx 2 8 6 0 2 2 0 0 0", "DrawImageEx 1 8 6 45 2 2 0 0 0"}));
+    EXPECT_EQ(engine.Calls("Draw"),
+              (std::vector<std::string>{"DrawImageEx 2 8 6 0 2 2 0 0 0", "DrawImageEx 1 8 6 45 2 2 0 0 0"}));
     EXPECT_EQ(engine.Calls("SetColor"), (std::vector<std::string>{"SetColor 10 20 30 255", "SetColor 200 100 50 128"}));
 
     sprite->SetMask("gfx/body");

@@ -230,8 +230,9 @@ TEST_F(StaticLightsTreeTest, QueriesGiveWhatTheWalkOverTheNodesGives)
                     continue;
                 const float f = l.intensity * 200.0f;
                 const int32_t w = static_cast<int32_t>(f - f * d2 / reach2);
-                sum = Color3i(std::clamp(sum.r + l.red * w / 255, 0, 255), std::clamp(sum.g + l.green * w / 255, 0, 255),
-                              std::clamp(sum.b + l.blue * w / 255, 0, 255));
+                sum =
+                    Color3i(std::clamp(sum.r + l.red * w / 255, 0, 255), std::clamp(sum.g + l.green * w / 255, 0, 255),
+                            std::clamp(sum.b + l.blue * w / 255, 0, 255));
                 if (sum == Grey(255))
                     return sum;
             }

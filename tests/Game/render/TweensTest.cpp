@@ -22,9 +22,9 @@ TEST(SinDeg, TableSineOfDegrees)
         float degrees, sine;
     };
     // Whole tens come straight from the table; turns and signs fold onto 0..90.
-    for (const Case& c : {Case{0, 0}, Case{30, 0.5f}, Case{90, 1}, Case{150, 0.5f}, Case{180, 0}, Case{210, -0.5f},
-                          Case{270, -1}, Case{-30, -0.5f}, Case{-90, -1}, Case{360, 0}, Case{390, 0.5f},
-                          Case{-400, -0.64278764f}, Case{720, 0}})
+    for (const Case& c :
+         {Case{0, 0}, Case{30, 0.5f}, Case{90, 1}, Case{150, 0.5f}, Case{180, 0}, Case{210, -0.5f}, Case{270, -1},
+          Case{-30, -0.5f}, Case{-90, -1}, Case{360, 0}, Case{390, 0.5f}, Case{-400, -0.64278764f}, Case{720, 0}})
         EXPECT_FLOAT_EQ(SinDeg(c.degrees) + 1.0f, c.sine + 1.0f) << c.degrees;
     // Between tens: sin 10 x cos 5 + 5 x 0.017453292 x cos 10, a little off the true sine.
     EXPECT_NEAR(SinDeg(15), 0.258928f, 2e-6f);

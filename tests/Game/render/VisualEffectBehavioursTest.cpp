@@ -124,8 +124,8 @@ TEST_F(VisualEffectTest, UnknownLateOrLoopingEffects)
     GameObject* unknown = Holder();
     unknown->AddComponent(Make("EffectPlayBehaviour", "<c><effect value=\"nothing\"/></c>"));
     GameObject* looping = Holder();
-    auto* loop = static_cast<EffectPlayBehaviour*>(
-        Make("EffectPlayBehaviour", "<c><effect value=\"sparks\"/><loop value=\"true\"/><transpose value=\"true\"/></c>"));
+    auto* loop = static_cast<EffectPlayBehaviour*>(Make(
+        "EffectPlayBehaviour", "<c><effect value=\"sparks\"/><loop value=\"true\"/><transpose value=\"true\"/></c>"));
     looping->AddComponent(loop);
     GameObject* late = Holder();
     manager->Update(0.1f);
@@ -175,7 +175,8 @@ TEST_F(VisualEffectTest, FaderDurationAndTargetFromParameters)
     {
         SCOPED_TRACE(c.what);
         GameObject* object = Holder();
-        auto* fader = c.byFactory ? static_cast<FaderBehaviour*>(Make("FaderBehaviour", c.config)) : new FaderBehaviour(3.0f, 1.0f);
+        auto* fader = c.byFactory ? static_cast<FaderBehaviour*>(Make("FaderBehaviour", c.config))
+                                  : new FaderBehaviour(3.0f, 1.0f);
         if (!c.byFactory && c.config)
             fader->SetConfigText(c.config);
         object->AddComponent(fader);
@@ -225,7 +226,8 @@ TEST_F(VisualEffectTest, AQuakeShakesTheCameraOnlyInViewAndGoesEitherWay)
     g_testCamera = &camera;
     EarthQuakeBehaviour::SetCameraSource(&TestCamera);
     GameObject* seen = Holder(vec2f(600.0f, 300.0f));
-    GameBehaviour* near = Make("EarthQuakeBehaviour", "<c><duration value=\"0.5\"/><amp value=\"4\"/><freq value=\"10\"/></c>");
+    GameBehaviour* near =
+        Make("EarthQuakeBehaviour", "<c><duration value=\"0.5\"/><amp value=\"4\"/><freq value=\"10\"/></c>");
     seen->AddComponent(near);
     GameObject* unseen = Holder(vec2f(-900.0f, 300.0f));
     GameBehaviour* far = Make("EarthQuakeBehaviour", nullptr);

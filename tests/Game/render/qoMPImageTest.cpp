@@ -39,7 +39,9 @@ TEST_F(MipImageTest, TheZoomPicksTheLevel)
     } cases[] = {
         {"no levels", {}, 0, {64, 64, 64}},
         {"level 1 only: far zoom needs level 2", {{u"gfx/rock_mip1", 32}}, 1, {64, 32, 64}},
-        {"levels 1 to 3: the third is loaded, never shown", {{u"gfx/rock_mip1", 32}, {u"gfx/rock_mip2", 16}, {u"gfx/rock_mip3", 8}}, 3,
+        {"levels 1 to 3: the third is loaded, never shown",
+         {{u"gfx/rock_mip1", 32}, {u"gfx/rock_mip2", 16}, {u"gfx/rock_mip3", 8}},
+         3,
          {64, 32, 16}},
         {"level 2 without level 1 is not looked at", {{u"gfx/rock_mip2", 16}}, 0, {64, 64, 64}},
     };

@@ -74,6 +74,7 @@ struct Layout
 
 std::vector<Layout> Layouts()
 {
+    // clang-format off
     return {
         {129, Bytes().Front(129).S("earth").S("small").S("dry").data, 0.0f, u"", 0, 0, 0, {0, 0, 0, 0}},
         {130, Bytes().Front(130).F32(90.5f).S("earth").S("small").S("dry").data, 90.5f, u"", 0, 0, 0, {0, 0, 0, 0}},
@@ -92,6 +93,7 @@ std::vector<Layout> Layouts()
         {511, Bytes().Front(511).F32(1.0f).S("earth").S("small").S("dry").W("Ann", 4).I32(0).I32(0).B(1).B(1).B(0).B(1).data, 1.0f, u"Ann",
          0, 0, 0, {1, 1, 0, 1}},
     };
+    // clang-format on
 }
 } // namespace
 
@@ -139,7 +141,8 @@ TEST(GameSaveHeaderTest, RefusesOldShortAndOversizedFiles)
         {"version 99", Bytes().Front(99).S("earth").S("small").S("dry").data},
         {"empty", {}},
         {"cut in the fields", Bytes().I32(532).I32(2).I32(1).data},
-        {"mod count beyond the file", Bytes().Front(532).F32(1.0f).S("a").S("b").S("c").W("", 4).I32(0).I32(100000).data},
+        {"mod count beyond the file",
+         Bytes().Front(532).F32(1.0f).S("a").S("b").S("c").W("", 4).I32(0).I32(100000).data},
         {"negative mod count", Bytes().Front(532).F32(1.0f).S("a").S("b").S("c").W("", 4).I32(0).I32(-1).data},
         {"flags missing", Bytes().Front(532).F32(1.0f).S("a").S("b").S("c").W("", 4).I32(0).I32(0).B(1).data},
     };
@@ -157,7 +160,8 @@ TEST(GameSaveHeaderTest, TheOpenedLevelFollowsTheLevelExceptAtTheTemple)
 {
     for (auto [level, opened, expected] : {std::tuple{4, 0, 3}, {5, 0, 0}, {6, 1, 5}, {2, 4, 4}, {1, 0, 0}})
     {
-        MemoryByteStream stream(Bytes().I32(129).I32(2).I32(0).I32(2).I32(0).I32(level).I32(opened).S("").S("").S("").data);
+        MemoryByteStream stream(
+            Bytes().I32(129).I32(2).I32(0).I32(2).I32(0).I32(level).I32(opened).S("").S("").S("").data);
         GameSaveHeader header;
         ASSERT_TRUE(header.Read(stream));
         EXPECT_EQ(header.openedLevel, expected) << level << " " << opened;
@@ -183,9 +187,28 @@ TEST(GameSaveHeaderTest, WritesTheCurrentLayoutWithTheEnabledModsAndSetFlags)
     MemoryByteStream stream;
     header.Write(stream, {{5, String("ores")}, {6, String("pets")}});
     const std::vector<uint8_t> expected = Bytes()
-                                              .I32(532).I32(3).I32(1).I32(5).I32(1).I32(2).I32(1).F32(12.25f)
-                                              .S("ice").S("huge").S("wet").W("Keep", 4).I32(2)
-                                              .I32(2).U64(5).S("ores").U64(6).S("pets").B(1).B(1).B(1).B(1)
+                                              .I32(532)
+                                              .I32(3)
+                                              .I32(1)
+                                              .I32(5)
+                                              .I32(1)
+                                              .I32(2)
+                                              .I32(1)
+                                              .F32(12.25f)
+                                              .S("ice")
+                                              .S("huge")
+                                              .S("wet")
+                                              .W("Keep", 4)
+                                              .I32(2)
+                                              .I32(2)
+                                              .U64(5)
+                                              .S("ores")
+                                              .U64(6)
+                                              .S("pets")
+                                              .B(1)
+                                              .B(1)
+                                              .B(1)
+                                              .B(1)
                                               .data;
     EXPECT_EQ(stream.Bytes(), expected);
     MemoryByteStream back(stream.Bytes());

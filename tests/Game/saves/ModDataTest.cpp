@@ -77,8 +77,9 @@ TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
     engine.listDots = true;
     for (const char* name : {"alpha", "beta", "gamma", "delta"})
         dir.Write(std::string("mods/") + name + "/readme.txt", "x");
-    dir.Write("mods/mods.txt", "5;alpha;enabled\r\n1;beta;disabled\r\nx;gamma;Enabled\r\nbroken line\r\n3;nobody;enabled\r\n"
-                               "2;delta\r\n");
+    dir.Write("mods/mods.txt",
+              "5;alpha;enabled\r\n1;beta;disabled\r\nx;gamma;Enabled\r\nbroken line\r\n3;nobody;enabled\r\n"
+              "2;delta\r\n");
     std::vector<ModSystem::ModInfo>& mods = ModSystem::ScanMods();
     ASSERT_EQ(mods.size(), 4u);
     std::vector<std::pair<std::string, bool>> got;
@@ -114,7 +115,11 @@ TEST_F(ModDataTest, ModNamesFromAnywhereAreOnePlainFolderName)
     } cases[] = {
         {"alpha", true, "mods/alpha/"},
         {"My Mod 1.2", true, "mods/My Mod 1.2/"},
-        {"\xc3\xbc" "ber", true, "mods/\xc3\xbc" "ber/"},
+        {"\xc3\xbc"
+         "ber",
+         true,
+         "mods/\xc3\xbc"
+         "ber/"},
         {"default", true, ""}, // the game's own data
         {"", false, ""},       // the game's own data
         {"..", false, ""},
@@ -178,7 +183,8 @@ TEST_F(ModDataTest, LoadAllStampsAndOverlaysPackages)
 {
     dir.Write("data/voduv_resources.xml", "<resources name=\"base\"/>");
     dir.Write("data/voduv_resources_1.xml", "<resources name=\"extra\"/>");
-    dir.Write("data/items.xml", "<items id=\"d1\"><item name=\"axe\" w=\"1\"/><item name=\"rope\" pak=\"own\"/></items>");
+    dir.Write("data/items.xml",
+              "<items id=\"d1\"><item name=\"axe\" w=\"1\"/><item name=\"rope\" pak=\"own\"/></items>");
     dir.Write("data/items_1.xml", "<items><item name=\"axe\" w=\"2\"/><item name=\"saw\"/></items>");
     dir.Write("data/initial_equipment.xml", "<eq><item name=\"axe\"/></eq>");
     dir.Write("data/initial_equipment_1.xml", "<eq><item name=\"axe\"/></eq>");
@@ -188,8 +194,9 @@ TEST_F(ModDataTest, LoadAllStampsAndOverlaysPackages)
     game.LoadAll(items, 6);
     std::string text;
     items.GetRoot().ToString(text);
-    EXPECT_EQ(text, "<items id=\"d1\">\n    <item name=\"rope\" pak=\"own\" dlc=\"d1\" />\n"
-                    "    <item name=\"axe\" w=\"2\" pak=\"extra\" />\n    <item name=\"saw\" pak=\"extra\" />\n</items>\n");
+    EXPECT_EQ(text,
+              "<items id=\"d1\">\n    <item name=\"rope\" pak=\"own\" dlc=\"d1\" />\n"
+              "    <item name=\"axe\" w=\"2\" pak=\"extra\" />\n    <item name=\"saw\" pak=\"extra\" />\n</items>\n");
     engXml equipment;
     game.LoadAll(equipment, 11);
     std::vector<engXmlNode> all;
@@ -222,8 +229,9 @@ TEST_F(ModDataTest, GameAndModCreaturesMergeWithInheritance)
 
     // The mod's beast replaced the game's (and moved behind hound), so hound stands first in the
     // derived list and inherits the mod's beast; warhound then sees the resolved hound.
-    EXPECT_EQ(Creature("beast"), "<creature name=\"beast\" class=\"Animal\" pak=\"\" mod=\"first\"><params mod=\"first\">"
-                                 "<hp value=\"50\" mod=\"first\" /><speed value=\"1\" mod=\"first\" /></params></creature>");
+    EXPECT_EQ(Creature("beast"),
+              "<creature name=\"beast\" class=\"Animal\" pak=\"\" mod=\"first\"><params mod=\"first\">"
+              "<hp value=\"50\" mod=\"first\" /><speed value=\"1\" mod=\"first\" /></params></creature>");
     EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("hound")], "params/hp", -1), 50);
     EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("hound")], "params/speed", -1), 3);
     EXPECT_EQ(XmlParam::ReadInt(loader->creatureIndex[HashString("WarHound")], "params/speed", -1), 3);

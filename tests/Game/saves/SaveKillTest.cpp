@@ -99,8 +99,9 @@ public:
     TrialFolder()
     {
         std::error_code ec;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         std::string name = (base / "qmkill-XXXXXX").string();
         if (mkdtemp(name.data()))
             m_path = name;
@@ -300,12 +301,11 @@ TEST(XmlSaveKill, AnXmlDocumentKilledMidSaveLoadsTheOldOrTheNewDocument)
     engXml documents[2];
     for (int tag : {1, 2})
         FillDocument(documents[tag - 1], tag);
-    RunTrials(
-        "xml",
-        SaveKind{"settings.xml", [&](int tag) { documents[tag - 1].SaveFile(std::string("settings.xml")); },
-                 [](const std::string& path) {
-                     engXml xml;
-                     return xml.LoadFile(path) ? DocumentTag(xml) : 0;
-                 }},
-        kDocumentTrials, 7);
+    RunTrials("xml",
+              SaveKind{"settings.xml", [&](int tag) { documents[tag - 1].SaveFile(std::string("settings.xml")); },
+                       [](const std::string& path) {
+                           engXml xml;
+                           return xml.LoadFile(path) ? DocumentTag(xml) : 0;
+                       }},
+              kDocumentTrials, 7);
 }

@@ -1,10 +1,10 @@
 // The skeletal-animation viewer over a catalogue of its own: the starting skin, the file filter, the
 // wheel's zoom limits, dragging, the keys, and where the instance is drawn; and the game's content
 // opened in it.
+#include "Source/Game/tools/SpineAniView.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/tools/SpineAniView.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "framework/engDraw.h"
@@ -153,22 +153,22 @@ TEST_F(SpineAniViewTest, TheKeysStepThroughEntriesAnimationsSkinsAndSettings)
         int32_t instance, animation, skin, speed, scroll;
     };
     const Step steps[] = {
-        {SpineAniView::kKeyPageUp, 0, 0, 1, 50, 0},     // no entry before the first
-        {SpineAniView::kKeyEnd, 0, 1, 1, 50, 0},        // walk
-        {SpineAniView::kKeyEnd, 0, 2, 1, 50, 0},        // dig
-        {SpineAniView::kKeyEnd, 0, 2, 1, 50, 0},        // the last one stays
-        {'1', 0, 0, 1, 50, 0},                          // idle
-        {'4', 0, 0, 1, 50, 0},                          // there is no fourth animation
+        {SpineAniView::kKeyPageUp, 0, 0, 1, 50, 0}, // no entry before the first
+        {SpineAniView::kKeyEnd, 0, 1, 1, 50, 0},    // walk
+        {SpineAniView::kKeyEnd, 0, 2, 1, 50, 0},    // dig
+        {SpineAniView::kKeyEnd, 0, 2, 1, 50, 0},    // the last one stays
+        {'1', 0, 0, 1, 50, 0},                      // idle
+        {'4', 0, 0, 1, 50, 0},                      // there is no fourth animation
         {SpineAniView::kKeyCloseBracket, 0, 0, 2, 50, 0},
         {SpineAniView::kKeyCloseBracket, 0, 0, 2, 50, 0},
         {SpineAniView::kKeyOpenBracket, 0, 0, 1, 50, 0},
         {SpineAniView::kKeyLeft, 0, 0, 1, 49, 0},
         {SpineAniView::kKeyRight, 0, 0, 1, 50, 0},
-        {SpineAniView::kKeyUp, 0, 0, 1, 50, 0},          // not below 0
+        {SpineAniView::kKeyUp, 0, 0, 1, 50, 0}, // not below 0
         {SpineAniView::kKeyDown, 0, 0, 1, 50, 1},
         {SpineAniView::kKeyPageDown, 1, 0, 0, 50, 1},
         {SpineAniView::kKeyPageDown, 2, 0, 0, 50, 1},
-        {SpineAniView::kKeyPageDown, 2, 0, 0, 50, 1},    // no entry after the last
+        {SpineAniView::kKeyPageDown, 2, 0, 0, 50, 1}, // no entry after the last
     };
     for (const Step& s : steps)
     {
@@ -227,8 +227,8 @@ TEST_F(SpineAniViewTest, TheInstanceIsDrawnAtTheOriginAtSevenTimesTheZoom)
     const vec2f head = Instance(0)->GetBonePosition("head", 1, 3.5f);
     EXPECT_FLOAT_EQ(std::abs(head.y), 70.0f);
     char cross[96];
-    std::snprintf(cross, sizeof cross, "DrawLine %g %g %g %g", double(origin.x + head.x), double(origin.y + head.y - 10.0f),
-                  double(origin.x + head.x), double(origin.y + head.y + 10.0f));
+    std::snprintf(cross, sizeof cross, "DrawLine %g %g %g %g", double(origin.x + head.x),
+                  double(origin.y + head.y - 10.0f), double(origin.x + head.x), double(origin.y + head.y + 10.0f));
     EXPECT_NE(std::find(lines.begin(), lines.end(), cross), lines.end()) << cross;
 }
 
@@ -243,7 +243,7 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
     for (const SpineAniView::Entry& entry : view->GetEntries())
         paths.emplace_back(entry.path.c_str());
     EXPECT_EQ(paths, (std::vector<std::string>{"gfx/spine/bird/bird.json", "gfx/spine/bats/bats.json",
-                                                "gfx/spine/figure/figure.json", "gfx/spine/lantern/lantern.json"}));
+                                               "gfx/spine/figure/figure.json", "gfx/spine/lantern/lantern.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

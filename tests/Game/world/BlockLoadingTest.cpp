@@ -82,7 +82,8 @@ TEST_F(BlockLoadingTest, RowsAndWallsFillTheirSlotsAndTrunksAreNumbered)
         </wall><childs><block name="ignored"/></childs></block>)");
     LoadResourcesAndBlocks();
     BlockType& oak = Block("oak");
-    EXPECT_EQ(oak.trunkIds, (std::vector<int32_t>{Block("trunkoak_0").id, Block("trunkoak_1").id, Block("trunkoak_2").id}));
+    EXPECT_EQ(oak.trunkIds,
+              (std::vector<int32_t>{Block("trunkoak_0").id, Block("trunkoak_1").id, Block("trunkoak_2").id}));
     EXPECT_EQ(oak.top, Block("topoak").id);
 
     BlockType& fence = Block("fence");
@@ -122,9 +123,9 @@ TEST_F(BlockLoadingTest, ImportedChildrenComeFirstAndAreNamedAfterTheImporter)
         <block name="wood_gate"><childs import_from="iron_gate"><block name="left"/><block name="right"/></childs></block>)");
     LoadResourcesAndBlocks();
     // One level only: each imports the other's own children, never what those import.
-    EXPECT_EQ(TableNames(), (std::vector<std::string>{"iron_gate", "iron_gate_left", "iron_gate_right", "iron_gate_lock",
-                                                      "wood_gate", "wood_gate_lock", "wood_gate_left",
-                                                      "wood_gate_right"}));
+    EXPECT_EQ(TableNames(),
+              (std::vector<std::string>{"iron_gate", "iron_gate_left", "iron_gate_right", "iron_gate_lock", "wood_gate",
+                                        "wood_gate_lock", "wood_gate_left", "wood_gate_right"}));
     EXPECT_EQ(log.Count(CoreServices::kWarning), 0);
 }
 
@@ -194,10 +195,7 @@ TEST(BlockDrop, UnitsAreTheMinimumUnlessTheMaximumIsAbove)
     };
     const Case cases[] = {
         {3, 1, {3}}, // "coal-3" drops exactly three
-        {2, 2, {2}},
-        {5, 2, {5}},
-        {0, 0, {0}},
-        {2, 4, {2, 3, 4}},
+        {2, 2, {2}}, {5, 2, {5}}, {0, 0, {0}}, {2, 4, {2, 3, 4}},
     };
     Random::Seed(1234u);
     for (const Case& c : cases)

@@ -1,10 +1,10 @@
 // Reading one block element: flags, draw layers, build masks, pictures, inheritance from the base,
 // skeleton names, crash scripts, links; and the objects a block type carries.
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/items/Item.h"
-#include "Source/Game/world/BlockType.h"
 #include "framework/engImage.h"
 #include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -90,8 +90,8 @@ TEST_F(BlockTypeTest, DrawLayerCodes)
         const char* text;
         int32_t code;
     } cases[] = {
-        {"back", 0}, {"normal", 1}, {"front", 2}, {"top", 29}, {"front_a2", 5}, {"front_a", 3},
-        {"front_a12", 15}, {"Front", 1}, {"BACK", 1}, {"middle", 1}, {"xfront_a4", 3},
+        {"back", 0},       {"normal", 1}, {"front", 2}, {"top", 29},   {"front_a2", 5},  {"front_a", 3},
+        {"front_a12", 15}, {"Front", 1},  {"BACK", 1},  {"middle", 1}, {"xfront_a4", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadBlock(std::string("<block draw_layer=\"") + c.text + "\"/>")->drawLayer, c.code) << c.text;
@@ -103,7 +103,8 @@ TEST_F(BlockTypeTest, BuildMaskDigitsThenNamedBlocks)
     Resources("");
     Blocks(R"(<block name="stone"/><block name="dirt"/>)");
     LoadResourcesAndBlocks();
-    auto type = ReadBlock(R"(<block build_mask="0182x9" build_mask_ex="none,any,dirt,nothing,STONE" build_mask_size="3"/>)");
+    auto type =
+        ReadBlock(R"(<block build_mask="0182x9" build_mask_ex="none,any,dirt,nothing,STONE" build_mask_size="3"/>)");
     EXPECT_EQ(type->buildMask, (std::vector<int32_t>{-1, -2, -2, 2, -1, 9, -1, -2, 1, -1, 0}));
     EXPECT_EQ(type->buildMaskSize, 3);
 }
@@ -404,7 +405,8 @@ TEST_F(BlockObjectTest, TheTemplateMakesAnObjectAndAnEmptyObjectIsDestroyedAtOnc
     EXPECT_FALSE(altar->IsDestroyed());
     EXPECT_EQ(altar->GetTransform()->GetPosition(), CellCentre(altar, {2, 2}));
 
-    auto unnamed = ReadBlock(R"(<block name="shrine"><gameobject><BEHAVIOUR value="TestBlockHum"/></gameobject></block>)");
+    auto unnamed =
+        ReadBlock(R"(<block name="shrine"><gameobject><BEHAVIOUR value="TestBlockHum"/></gameobject></block>)");
     EXPECT_EQ(unnamed->CreateGameObject({0, 1}, nullptr)->GetName(), "shrine");
 
     for (const char* xml : {R"(<block name="e"><gameobject><behaviour value="NoSuchBehaviour"/></gameobject></block>)",

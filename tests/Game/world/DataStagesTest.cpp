@@ -38,7 +38,8 @@ protected:
 
 TEST_F(DataStagesTest, ResourcesAreReadInOrderWithTheirClassesAndLinks)
 {
-    Planets(R"(<planet id="1" name="green" default="true"/><planet id="4" name="ash"/><planet name="frost" default="true"/>)");
+    Planets(
+        R"(<planet id="1" name="green" default="true"/><planet id="4" name="ash"/><planet name="frost" default="true"/>)");
     Resources(R"(<resource name="water" application="Halfstuff" extractratio="-3"/>
         <resource name="bucket" class="PICK" extractratio="4" properties="container_for=water"/>
         <resource name="jug" properties="container_for=water,diver_helm"/>
@@ -300,9 +301,11 @@ TEST_F(DataStagesTest, TheStagesInOrder)
     Planets(R"(<planet id="1" name="green" default="true"/>)");
     Resources(R"(<resource name="dirt" application="block" build="dirt"/><resource name="torch" build="torch"/>
         <resource name="wood"/><resource name="coal"/>)");
-    dir.Write("data/recipes.xml", R"(<recipes><recipe name="torch" produce="torch" ingredients="wood-1,coal-4"/></recipes>)");
+    dir.Write("data/recipes.xml",
+              R"(<recipes><recipe name="torch" produce="torch" ingredients="wood-1,coal-4"/></recipes>)");
     dir.Write("data/items.xml", R"(<items><item name="sconce"/></items>)");
-    Blocks(R"(<block name="stone"/><block name="dirt" resource="dirt"/><block name="torch" item="sconce" resource="torch"/>
+    Blocks(
+        R"(<block name="stone"/><block name="dirt" resource="dirt"/><block name="torch" item="sconce" resource="torch"/>
         <block name="lava"/>)");
     dir.Write("data/masks.xml", "<masks/>");
     for (const char16_t* picture : {u"gfx/level_tiles/BG/sky_day", u"gfx/extra/lock_ban_up"})

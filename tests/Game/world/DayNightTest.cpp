@@ -74,7 +74,8 @@ protected:
     {
         FakeImageEngine::Picture picture{width, 1, {}, 1};
         for (int c = 0; c < width; ++c)
-            picture.pixels.push_back(0xFF000000u | static_cast<uint32_t>(c / 4) << 16 | static_cast<uint32_t>(255 - c / 4));
+            picture.pixels.push_back(0xFF000000u | static_cast<uint32_t>(c / 4) << 16 |
+                                     static_cast<uint32_t>(255 - c / 4));
         engine.pictures[u"gfx/templates/day_night"] = picture;
         dir.Write("data/masks.xml", "<masks/>");
         world.LoadMasks(String("data/masks.xml"));
@@ -173,7 +174,8 @@ TEST_F(DayNightTest, TheBloodMoonReddensTheNightAnimations)
         RunPhase();
         keys.push_back(std::string(Backgrounds::Instance()->GetAnimationKey()));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"day_night_red", "day_night_red", "night_red", "night_day_red", "night_day_red", "day"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"day_night_red", "day_night_red", "night_red", "night_day_red",
+                                              "night_day_red", "day"}));
     delete GameObjectManager::InstanceIfExists();
 }
 
@@ -211,7 +213,9 @@ TEST_F(DayNightTest, TheFlashCurve)
         float time;
         float brightness;
     };
-    const Case cases[] = {{0.0f, 0.0f}, {2.0f / 27.0f, 10.0f / 45.0f}, {4.0f / 27.0f, 1.0f}, {0.5f, 0.891667f}, {1.0f, 0.0f}, {3.0f, 0.0f}};
+    const Case cases[] = {{0.0f, 0.0f},         {2.0f / 27.0f, 10.0f / 45.0f},
+                          {4.0f / 27.0f, 1.0f}, {0.5f, 0.891667f},
+                          {1.0f, 0.0f},         {3.0f, 0.0f}};
     for (const Case& c : cases)
     {
         WeatherFlashTime = c.time;
@@ -231,7 +235,8 @@ TEST_F(DayNightTest, ALightningFlashBrightensTheNightInGrey)
         // Full brightness give or take 0.1, never above 1.
         EXPECT_GE(world.GetAmbientLight(), 229);
         EXPECT_LE(world.GetAmbientLight(), 255);
-        EXPECT_EQ(world.GetAmbientColour(), (Color3i{world.GetAmbientLight(), world.GetAmbientLight(), world.GetAmbientLight()}));
+        EXPECT_EQ(world.GetAmbientColour(),
+                  (Color3i{world.GetAmbientLight(), world.GetAmbientLight(), world.GetAmbientLight()}));
     }
     // A flash that has faded out is raised to the phase's level.
     WeatherFlashTime = 1.0f;
@@ -263,8 +268,8 @@ TEST_F(DayNightTest, TheBackgroundShowsThePhaseAtItsProgress)
         float fraction;
     };
     const Case cases[] = {
-        {0, "day", true, 0.0f},          {1, "day_night", false, 0.25f}, {2, "day_night", false, 0.75f},
-        {3, "night", true, 0.0f},        {4, "night_day", false, 0.25f}, {5, "night_day", false, 0.75f},
+        {0, "day", true, 0.0f},   {1, "day_night", false, 0.25f}, {2, "day_night", false, 0.75f},
+        {3, "night", true, 0.0f}, {4, "night_day", false, 0.25f}, {5, "night_day", false, 0.75f},
     };
     for (const Case& c : cases)
     {

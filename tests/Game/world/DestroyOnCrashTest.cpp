@@ -39,7 +39,8 @@ protected:
         object = std::make_unique<GameObject>(true, false);
         const CellPos cell = At(x, y);
         object->GetTransform()->SetCell(cell.x, cell.y);
-        auto* watch = static_cast<DestroyOnCrashBehaviour*>(GameBehaviourFactory::Instance()->Create("DestroyOnCrashBehaviour"));
+        auto* watch =
+            static_cast<DestroyOnCrashBehaviour*>(GameBehaviourFactory::Instance()->Create("DestroyOnCrashBehaviour"));
         if (config)
             watch->SetConfigText(config);
         object->AddComponent(watch);

@@ -1,7 +1,7 @@
 // The grid geometry helpers: neighbours, standable cells, discs and circles in their order, the
 // breadth-first finders, flood fill and line of sight, on small worlds written as text tables.
-#include "Source/Game/ai/IndexQueue.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/ai/IndexQueue.h"
 #include "core/PropertyEnum.h"
 #include "tests/Game/world/GridTable.h"
 
@@ -33,9 +33,11 @@ TEST_F(GridGeometryTest, FreeNeighboursInRowOrder)
     Paint({"...", "...", "..."});
     EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{1, 1}, std::vector<int32_t>{}, -1),
               (Cells{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
-    EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{0, 0}, std::vector<int32_t>{}, -1), (Cells{{1, 0}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{0, 0}, std::vector<int32_t>{}, -1),
+              (Cells{{1, 0}, {0, 1}, {1, 1}}));
     EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{0, 0}, std::vector<int32_t>{}, 1), (Cells{{0, 1}, {1, 1}}));
-    EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{1, 1}, std::vector<int32_t>{3, 7}, 0), (Cells{{2, 1}, {0, 2}, {2, 2}}));
+    EXPECT_EQ(CollectFreeNeighbours(&world, CellPos{1, 1}, std::vector<int32_t>{3, 7}, 0),
+              (Cells{{2, 1}, {0, 2}, {2, 2}}));
     std::vector<int32_t> indexes;
     CollectNeighbourIndexes(5, 4, {1}, indexes);
     EXPECT_EQ(indexes, (std::vector<int32_t>{0, 2, 4, 6, 8, 9, 10}));
@@ -73,7 +75,8 @@ TEST_F(GridGeometryTest, DiscCellsInTheirOrder)
     RasterizeCircle(CellPos{5, 5}, 2, out);
     EXPECT_EQ(Distinct(out).size(), 21u);
     // The centre column, then the first span of the top and bottom rows.
-    EXPECT_EQ(Cells(out.begin(), out.begin() + 9), (Cells{{5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {6, 7}, {4, 7}, {4, 3}, {6, 3}}));
+    EXPECT_EQ(Cells(out.begin(), out.begin() + 9),
+              (Cells{{5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {6, 7}, {4, 7}, {4, 3}, {6, 3}}));
     out.clear();
     RasterizeCircle(CellPos{5, 5}, 3, out);
     EXPECT_EQ(Distinct(out).size(), 37u);
@@ -96,7 +99,8 @@ TEST_F(GridGeometryTest, CircleOutlineInItsOrder)
     out.clear();
     RasterizeCircleOutline(CellPos{5, 5}, 2, out);
     ASSERT_EQ(out.size(), 16u);
-    EXPECT_EQ(Cells(out.begin(), out.begin() + 12), (Cells{{5, 7}, {5, 3}, {5, 7}, {5, 3}, {6, 7}, {6, 3}, {4, 7}, {4, 3}, {7, 6}, {7, 4}, {3, 6}, {3, 4}}));
+    EXPECT_EQ(Cells(out.begin(), out.begin() + 12),
+              (Cells{{5, 7}, {5, 3}, {5, 7}, {5, 3}, {6, 7}, {6, 3}, {4, 7}, {4, 3}, {7, 6}, {7, 4}, {3, 6}, {3, 4}}));
 }
 
 TEST_F(GridGeometryTest, NearestFreeCellInSearchOrder)

@@ -40,7 +40,7 @@ protected:
         Resources("");
         Blocks(kGridBlocks);
         LoadResourcesAndBlocks();
-        const std::pair<char, const char*> fronts[] = {{'#', "rock"}, {'l', "ladder"}, {'=', "plank"}, {'<', "doorl"},
+        const std::pair<char, const char*> fronts[] = {{'#', "rock"},  {'l', "ladder"}, {'=', "plank"}, {'<', "doorl"},
                                                        {'>', "doorr"}, {'h', "hatch"},  {'|', "fence"}, {'g', "gate"},
                                                        {'d', "dirt"},  {'x', "rock"}};
         for (auto [c, name] : fronts)
@@ -72,7 +72,9 @@ protected:
                     cell->front = it->second;
                 if (auto it = legendBack.find(c); it != legendBack.end())
                     cell->back = it->second;
-                const char f = y < static_cast<int32_t>(flags.size()) ? flags[static_cast<size_t>(y)][static_cast<size_t>(x)] : '.';
+                const char f = y < static_cast<int32_t>(flags.size())
+                                   ? flags[static_cast<size_t>(y)][static_cast<size_t>(x)]
+                                   : '.';
                 if (f == 'm' || f == 'b')
                     cell->flags |= CellFlags::kMirrored;
                 if (f == 'o' || f == 'b')

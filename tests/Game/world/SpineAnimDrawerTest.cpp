@@ -2,6 +2,7 @@
 // type's cache, with the skin of its tile variant, its animation replayed or stopped, columns out
 // of phase, the linked item's skeleton for a type without one, and the cache pruned of cells that
 // left the view.
+#include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
@@ -9,7 +10,6 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/SpineAnimDrawer.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "tests/Game/render/SpineTestSupport.h"
@@ -31,9 +31,11 @@ protected:
         // A catalogue left by an earlier test read another folder.
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
         Resources(R"(<resource name="rock" application="block"/>)");
-        Blocks(R"(<block name="banner" spine="figure" spine_ani="attack" properties="spine_skin_by_idx=default|red|,ani_time_offset=0.1"/>
+        Blocks(
+            R"(<block name="banner" spine="figure" spine_ani="attack" properties="spine_skin_by_idx=default|red|,ani_time_offset=0.1"/>
             <block name="plain" spine="figure\attack" spine_skin="red"/>
             <block name="lazy" spine="figure" spine_ani="attack" properties="ani_by_user"/>)");
         LoadResourcesAndBlocks();

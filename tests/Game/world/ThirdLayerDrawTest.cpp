@@ -78,7 +78,8 @@ protected:
         std::vector<scenerytest::Quad> out;
         const int32_t handle = picture == std::string("moss") ? Block("moss").GetImages().front()->GetHandle() : -2;
         for (const scenerytest::Quad& q : scenerytest::Quads(std::exchange(recording.calls, {})))
-            if ((handle >= 0 && q.image == handle) || (handle < 0 && q.image != Block("moss").GetImages().front()->GetHandle()))
+            if ((handle >= 0 && q.image == handle) ||
+                (handle < 0 && q.image != Block("moss").GetImages().front()->GetHandle()))
                 out.push_back(q);
         return out;
     }
@@ -89,11 +90,11 @@ protected:
 
 TEST_F(ThirdLayerDrawTest, OnlyUncoveredCellsAboveTheHorizonAreDrawnAtEveryZoom)
 {
-    Third(1, 0);                                               // above the horizon, open: drawn
-    Third(3, 1);                                               // above, behind a wall: not drawn
+    Third(1, 0); // above the horizon, open: drawn
+    Third(3, 1); // above, behind a wall: not drawn
     world.GetCell(3, 1)->back = static_cast<int16_t>(Block("wall").id);
-    Third(0, 4);                                               // below the horizon, open: not drawn
-    Third(2, 4);                                               // below, behind rock: not drawn
+    Third(0, 4); // below the horizon, open: not drawn
+    Third(2, 4); // below, behind rock: not drawn
     world.GetCell(2, 4)->front = static_cast<int16_t>(Block("rock").id);
     for (int32_t zoomIndex : {0, 3})
     {

@@ -94,9 +94,7 @@ TEST_F(WorldBackgroundsTest, ABackgroundTileIsChosenByTheSetItsNeighboursMatch)
 {
     OpenGround(16, 16);
     world.GetBackgroundSets() = {{{11}, 0, 0}, {{21, 22}, 2, 64}, {{31}, 2 | 8, 0}};
-    auto open = [&](int32_t bx, int32_t by) {
-        const_cast<BackgroundCell&>(Record(bx, by)) = BackgroundCell{-1, 0, 1};
-    };
+    auto open = [&](int32_t bx, int32_t by) { const_cast<BackgroundCell&>(Record(bx, by)) = BackgroundCell{-1, 0, 1}; };
     // A hole of open cells: (2..4, 2..3) in background cells.
     for (int32_t bx = 2; bx <= 4; ++bx)
         for (int32_t by = 2; by <= 3; ++by)
@@ -189,7 +187,8 @@ TEST_F(WorldBackgroundsTest, ACaveOpensOnlyTheWallsItMay)
         world.CarveBackgroundCave(CellPos{4, 4}, 1, 0.0f, c.roomCells, c.clearAll);
         // The disc around the 4 x 4 cells from (8, 8): (9, 7) on its top row, (7, 9) on its widest.
         for (const CellPos cell : {CellPos{9, 7}, CellPos{7, 9}, CellPos{10, 12}})
-            EXPECT_EQ(world.GetBackBlockIndex(cell.x, cell.y) == -1, c.opened) << c.what << " " << cell.x << "," << cell.y;
+            EXPECT_EQ(world.GetBackBlockIndex(cell.x, cell.y) == -1, c.opened)
+                << c.what << " " << cell.x << "," << cell.y;
         EXPECT_NE(world.GetBackBlockIndex(8, 7 - 1), -1) << c.what << ": above the disc";
         EXPECT_NE(world.GetBackBlockIndex(7, 8), -1) << c.what << ": outside the disc's corner";
     }
@@ -252,10 +251,10 @@ TEST_F(WorldBackgroundsTest, TheSkyPassClipsEachParallaxZoneInViewThenTheSkyAbov
         return "SetClipRect " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                std::to_string(h);
     };
-    const std::vector<std::string> expected = {
-        clip(cs, cs, 4 * cs, 3 * cs), "DrawQuadTexturedColored", clip(0, 0, 0, 0),
-        // The horizon row 0: the sky ends under the first row.
-        clip(0, 0, 400, cs), clip(0, 0, 0, 0)};
+    const std::vector<std::string> expected = {clip(cs, cs, 4 * cs, 3 * cs), "DrawQuadTexturedColored",
+                                               clip(0, 0, 0, 0),
+                                               // The horizon row 0: the sky ends under the first row.
+                                               clip(0, 0, 400, cs), clip(0, 0, 0, 0)};
     EXPECT_EQ(calls, expected) << "the zone far out of view is skipped";
     engSetEngine(&engine);
     Scale::ReleaseInstance();

@@ -108,9 +108,9 @@ TEST_F(WorldBuildCheckTest, StatusCodesOfPlainBlocks)
     EXPECT_FALSE(world.CheckBuild(1, 0, Index("rock"), -1)); // taken
     EXPECT_EQ(world.GetFloorCheckStatus(), World::kBuildRefused);
     EXPECT_EQ(world.GetFloorCheckCell(), (CellPos{1, 0}));
-    EXPECT_TRUE(world.CheckBuild(2, 0, Index("rock"), -1));   // in front of a wall
+    EXPECT_TRUE(world.CheckBuild(2, 0, Index("rock"), -1));             // in front of a wall
     EXPECT_FALSE(world.CheckBuild(2, 0, Index("rock"), Index("wall"))); // a second wall
-    EXPECT_TRUE(world.CheckBuild(3, 0, Index("rock"), -1));   // a door may be built over
+    EXPECT_TRUE(world.CheckBuild(3, 0, Index("rock"), -1));             // a door may be built over
     EXPECT_FALSE(world.CheckBuild(-1, 0, Index("rock"), -1));
     EXPECT_FALSE(world.CheckBuild(0, 0, 999, -1));
 }

@@ -30,7 +30,8 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/><resource name="wood"/><resource name="plank"/>)");
-        dir.Write("data/items.xml", R"(<items><item name="scaffold" properties="staging"/><item name="lantern" light="3"/></items>)");
+        dir.Write("data/items.xml",
+                  R"(<items><item name="scaffold" properties="staging"/><item name="lantern" light="3"/></items>)");
         Blocks(R"(
             <block name="rock" resource="stone"/>
             <block name="wall" draw_layer="back" resource="wood"/>
@@ -62,7 +63,10 @@ protected:
         WorldDataTest::TearDown();
     }
     int32_t Id(const char* name) { return Block(name).id; }
-    std::array<int32_t, 2> Layers(int32_t x, int32_t y) { return {world.GetFrontBlockIndex(x, y), world.GetBackBlockIndex(x, y)}; }
+    std::array<int32_t, 2> Layers(int32_t x, int32_t y)
+    {
+        return {world.GetFrontBlockIndex(x, y), world.GetBackBlockIndex(x, y)};
+    }
 };
 
 TEST_F(WorldBuildTest, TheLayerABuiltBlockGoesTo)
@@ -191,11 +195,11 @@ TEST_F(WorldBuildTest, APeersBlockChangeIsCheckedBeforeItIsApplied)
     } cases[] = {
         {message(1, 1, Id("rock"), 1), true},
         {message(2, 1, Id("wall"), 0), true},
-        {message(8, 1, Id("rock"), 1), false},   // outside the grid
+        {message(8, 1, Id("rock"), 1), false}, // outside the grid
         {message(1, -1, Id("rock"), 1), false},
-        {message(3, 3, 999, 1), false},          // not in the table
+        {message(3, 3, 999, 1), false}, // not in the table
         {message(3, 3, -2, 1), false},
-        {std::vector<uint8_t>(19, 23), false},   // short
+        {std::vector<uint8_t>(19, 23), false},                                                      // short
         {std::vector<uint8_t>{22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, false}, // another id
     };
     for (const Case& c : cases)

@@ -57,7 +57,8 @@ protected:
         WorldDataTest::SetUp();
         Resources(kCrashResources);
         Blocks(kCrashBlocks);
-        dir.Write("data/recipes.xml", R"(<recipes><recipe name="chair" produce="chair" ingredients="leg-1,seat-2"/></recipes>)");
+        dir.Write("data/recipes.xml",
+                  R"(<recipes><recipe name="chair" produce="chair" ingredients="leg-1,seat-2"/></recipes>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadRecipes(String("data/recipes.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -332,8 +333,8 @@ TEST_F(WorldCrashTest, AJoinedClientLeavesHostOnlyBlocksToTheHost)
     EXPECT_TRUE(world.GetDroppedEntities().empty());
     auto& sent = NetworkHelper::GetSentMessages();
     ASSERT_EQ(sent.size(), 1u);
-    const std::vector<uint8_t> expected{22, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 7, 6, 5, 4, 3, 2, 1,
-                                        0,  0, 0, 0, 0, 0, 0, 0, 1, 1, 1};
+    const std::vector<uint8_t> expected{22, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 8, 7, 6,
+                                        5,  4, 3, 2, 1, 0, 0, 0, 0, 0,    0,    0,    0,    1, 1, 1};
     EXPECT_EQ(sent[0].bytes, expected);
     // An ordinary block is sent with host-only 0 and goes locally, without a second message for
     // the layer change.

@@ -2,13 +2,13 @@
 // colour and texture region of every queued item), its layers by draw level, dark cells, corner
 // images and pieces, dig cracks, the two water passes, the overlay and the light of drawn things.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/WorldVisuals.h"
-#include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
 #include "framework/engImage.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <span>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,8 @@ protected:
             <block name="soil" file="gfx/rock" properties="dirt"/>)");
         for (const char16_t* name : {u"gfx/wall", u"gfx/glass", u"gfx/rock", u"gfx/crate", u"gfx/brick", u"gfx/ledge"})
             Picture(name, 40, 40);
-        for (const char16_t* name : {u"gfx/rockc", u"gfx/rockc1", u"gfx/brickc", u"gfx/brickc1", u"gfx/brickc2",
-                                     u"gfx/brickc3"})
+        for (const char16_t* name :
+             {u"gfx/rockc", u"gfx/rockc1", u"gfx/brickc", u"gfx/brickc1", u"gfx/brickc2", u"gfx/brickc3"})
             Picture(name, 50, 50);
         Picture(u"gfx/water", 32, 8);
         for (int t = 1; t <= 10; ++t)
@@ -55,7 +55,8 @@ protected:
             Picture(u"gfx/level_tiles/cracks/crack" + Utf8ToWideString(std::to_string(n)), 32, 32);
         Picture(u"gfx/edge0", 32, 32);
         Picture(u"gfx/edge6", 32, 32);
-        dir.Write("data/masks.xml", R"(<masks><mask name="edge0" file="gfx/edge0"/><mask name="edge6" file="gfx/edge6"/></masks>)");
+        dir.Write("data/masks.xml",
+                  R"(<masks><mask name="edge0" file="gfx/edge0"/><mask name="edge6" file="gfx/edge6"/></masks>)");
         LoadResourcesAndBlocks();
         world.LoadMasks(String("data/masks.xml"));
         world.InitServices();
@@ -138,8 +139,8 @@ protected:
                 std::string line = text;
                 if (item.HasRegion())
                 {
-                    std::snprintf(text, sizeof text, " [%g %g %g %g]", double(item.regionStart.x), double(item.regionStart.y),
-                                  double(item.regionEnd.x), double(item.regionEnd.y));
+                    std::snprintf(text, sizeof text, " [%g %g %g %g]", double(item.regionStart.x),
+                                  double(item.regionStart.y), double(item.regionEnd.x), double(item.regionEnd.y));
                     line += text;
                 }
                 const bool same = item.colors[0] == item.colors[1] && item.colors[0] == item.colors[2] &&
@@ -234,12 +235,12 @@ TEST_F(WorldDrawTest, FrontBlocksGoToTheLayerOfTheirDrawLevel)
         int32_t layer;
     };
     const Case cases[] = {
-        {R"(draw_layer="front")", 18},                      // level 2
-        {R"(draw_layer="front_a7")", 34},                   // level 10
-        {R"(draw_layer="top")", 88},                        // level 29
-        {R"(draw_layer="normal")", 76},                     // level 1
-        {R"(draw_layer="back")", 76},                       // level 0
-        {R"(draw_layer="front" properties="layer=5")", 5},  // the property wins
+        {R"(draw_layer="front")", 18},                     // level 2
+        {R"(draw_layer="front_a7")", 34},                  // level 10
+        {R"(draw_layer="top")", 88},                       // level 29
+        {R"(draw_layer="normal")", 76},                    // level 1
+        {R"(draw_layer="back")", 76},                      // level 0
+        {R"(draw_layer="front" properties="layer=5")", 5}, // the property wins
     };
     for (const Case& c : cases)
     {
@@ -298,7 +299,9 @@ TEST_F(WorldDrawTest, CloseZoomCornersTakeTheLightAtTheirOwnPoint)
         for (int32_t y = 0; y < 6; ++y, ++i)
         {
             const float s = 40.0f;
-            const vec2f corners[4] = {{x * s - 1, y * s - 1}, {x * s + s - 1, y * s - 1}, {x * s + s - 1, y * s + s - 1},
+            const vec2f corners[4] = {{x * s - 1, y * s - 1},
+                                      {x * s + s - 1, y * s - 1},
+                                      {x * s + s - 1, y * s + s - 1},
                                       {x * s - 1, y * s + s - 1}};
             for (int k = 0; k < 4; ++k)
             {
@@ -390,16 +393,11 @@ TEST_F(WorldDrawTest, BackWaterDeepensFromTheSurfaceDown)
     world.GetCell(2, 3)->water = 0x9F;
     world.DrawBackWater();
     const std::vector<std::string> expected = {
-        "7: 80 80 40 8 water#9 [0 0 1 0.2] FFFFFFFF lit",
-        "7: 80 88 40 8 water#9 [0 0.2 1 0.4] FFFFFFFF lit",
-        "7: 80 96 40 8 water#9 [0 0.4 1 0.6] FFFFFFFF lit",
-        "7: 80 104 40 8 water#9 [0 0.6 1 0.8] FFFFFFFF lit",
-        "7: 80 112 40 8 water#9 [0 0.8 1 1] FFFFFFFF lit",
-        "7: 80 120 40 8 water#10 [0 0 1 0.2] FFFFFFFF lit",
-        "7: 80 128 40 8 water#10 [0 0.2 1 0.4] FFFFFFFF lit",
-        "7: 80 136 40 8 water#10 [0 0.4 1 0.6] FFFFFFFF lit",
-        "7: 80 144 40 8 water#10 [0 0.6 1 0.8] FFFFFFFF lit",
-        "7: 80 152 40 8 water#10 [0 0.8 1 1] FFFFFFFF lit",
+        "7: 80 80 40 8 water#9 [0 0 1 0.2] FFFFFFFF lit",     "7: 80 88 40 8 water#9 [0 0.2 1 0.4] FFFFFFFF lit",
+        "7: 80 96 40 8 water#9 [0 0.4 1 0.6] FFFFFFFF lit",   "7: 80 104 40 8 water#9 [0 0.6 1 0.8] FFFFFFFF lit",
+        "7: 80 112 40 8 water#9 [0 0.8 1 1] FFFFFFFF lit",    "7: 80 120 40 8 water#10 [0 0 1 0.2] FFFFFFFF lit",
+        "7: 80 128 40 8 water#10 [0 0.2 1 0.4] FFFFFFFF lit", "7: 80 136 40 8 water#10 [0 0.4 1 0.6] FFFFFFFF lit",
+        "7: 80 144 40 8 water#10 [0 0.6 1 0.8] FFFFFFFF lit", "7: 80 152 40 8 water#10 [0 0.8 1 1] FFFFFFFF lit",
     };
     EXPECT_EQ(DrawList(), expected);
     // A cell with a back wall has no backdrop.

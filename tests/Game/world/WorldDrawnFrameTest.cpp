@@ -33,12 +33,7 @@ using pixeltest::PixelAt;
 
 // A cave under the horizon: dirt over stone, a stone wall behind its open part with a pool of
 // water, a torch, a copper vein, lava, sand and ice.
-const std::vector<std::string> kCave = {"........",
-                                        "........",
-                                        "dddwwddd",
-                                        "dswwwwsd",
-                                        "ss~~~tcs",
-                                        "sslsaiss"};
+const std::vector<std::string> kCave = {"........", "........", "dddwwddd", "dswwwwsd", "ss~~~tcs", "sslsaiss"};
 
 class WorldDrawnFrameTest : public HeadlessFrameFixture
 {

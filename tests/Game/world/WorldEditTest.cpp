@@ -33,7 +33,8 @@ protected:
         Game::Instance()->SetNetworkMode(2);
         NetworkHelper::SetLocalPlayerIndex(3);
     }
-    std::vector<uint8_t> Message(int32_t x, int32_t y, int32_t block, uint8_t front, uint8_t value, uint8_t unowned, int32_t player)
+    std::vector<uint8_t> Message(int32_t x, int32_t y, int32_t block, uint8_t front, uint8_t value, uint8_t unowned,
+                                 int32_t player)
     {
         std::vector<uint8_t> out{23};
         for (int32_t v : {x, y, block})
@@ -133,7 +134,8 @@ TEST_F(WorldEditTest, FrontVariantsAvoidTheLeftAndUpperNeighbours)
 
 TEST_F(WorldEditTest, MatchedWallTakesTheNearestSameWallsVariant)
 {
-    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="brick" draw_layer="back" properties="same_as_neighbors"/>)");
+    Blocks(std::string(worldtest::kGridBlocks) +
+           R"(<block name="brick" draw_layer="back" properties="same_as_neighbors"/>)");
     LoadResourcesAndBlocks();
     Paint({".....", ".....", ".....", "....."});
     const int32_t brick = Block("brick").id;
@@ -192,7 +194,8 @@ TEST_F(WorldEditTest, NeighbourMasksAndCellTimes)
 
 TEST_F(WorldEditTest, LevelReplacementsSubstitutePlacedBlocks)
 {
-    LevelConfig::Instance()->BlockReplacements()[HashString("dirt").Hash()] = LevelConfig::BlockReplacement{HashString("dirt"), HashString("clay")};
+    LevelConfig::Instance()->BlockReplacements()[HashString("dirt").Hash()] =
+        LevelConfig::BlockReplacement{HashString("dirt"), HashString("clay")};
     world.RebuildBlockRemap();
     Paint({"...."});
     SpawnBlockSwitch = false;
@@ -267,7 +270,8 @@ TEST_F(WorldEditTest, BlockQueries)
     EXPECT_EQ(world.GetBlockName(999), String());
     EXPECT_EQ(world.GetCellVariant(2, 1), 0x35);
     EXPECT_EQ(world.GetFrontIndicesAround(1, 1, 2), (std::vector<int32_t>{Index("rock"), -1, Index("rock"), -1}));
-    EXPECT_EQ(world.GetFrontIndicesAround(0, 0, 3), (std::vector<int32_t>{-1, -1, -1, -1, Index("rock"), -1, -1, Index("rock"), -1}));
+    EXPECT_EQ(world.GetFrontIndicesAround(0, 0, 3),
+              (std::vector<int32_t>{-1, -1, -1, -1, Index("rock"), -1, -1, Index("rock"), -1}));
     EXPECT_EQ(world.GetOpenBackNeighbourMask(1, 1), 8); // the wall above and the wall on the left
     EXPECT_EQ(world.GetOpenBackNeighbourMask(5, 1), 0);
     EXPECT_EQ(world.FindBlockTypesWithAll({}).size(), world.GetBlockTypes().size());
@@ -301,8 +305,8 @@ TEST_F(WorldEditTest, ColumnSpansAndEdges)
 
     const BlockType& roof = Block("roof");
     world.GetCell(3, 1)->front = Index("roof");
-    world.GetCell(3, 0)->front = Index("rock");  // level 1: low bit above
-    world.GetCell(4, 1)->front = middle; // level 2, below the roof's 5: high bit right
+    world.GetCell(3, 0)->front = Index("rock"); // level 1: low bit above
+    world.GetCell(4, 1)->front = middle;        // level 2, below the roof's 5: high bit right
     EXPECT_EQ(world.GetLevelEdgeMask(&Block("rock"), 3, 1), 15);
     EXPECT_EQ(world.GetLevelEdgeMask(&roof, 3, 1), 1 | 2 | 4 | 128);
     EXPECT_EQ(world.GetLevelEdgeMask(&roof, 4, 3), 1 | 4); // below and right lie outside
@@ -314,7 +318,8 @@ namespace
 {
 TEST_F(WorldEditTest, EntitySearchesAndEntitiesToStandOn)
 {
-    dir.Write("data/items.xml", R"(<items><item name="bench" properties="stayon"/><item name="lift" properties="elevator"/>
+    dir.Write("data/items.xml",
+              R"(<items><item name="bench" properties="stayon"/><item name="lift" properties="elevator"/>
         <item name="lamp"/></items>)");
     world.LoadItems(String("data/items.xml"));
     Paint({"....", "....", "...."});

@@ -112,7 +112,8 @@ protected:
         {
             Bytes key;
             key.Str(name);
-            const auto at = std::search(bytes.begin() + static_cast<long>(from), bytes.end(), key.v.begin(), key.v.end());
+            const auto at =
+                std::search(bytes.begin() + static_cast<long>(from), bytes.end(), key.v.begin(), key.v.end());
             starts.push_back(static_cast<size_t>(at - bytes.begin()));
             from = starts.back() + key.v.size();
         }
@@ -220,17 +221,24 @@ TEST_F(WorldEntitiesTest, DamagedItemRecordsArePassedOverByTheirEnds)
     };
     const std::vector<Case> cases = {
         {"a template this world does not have is skipped",
-         [&](std::vector<uint8_t>& b) { b[starts[0] + 4] = 'X'; }, {"sign", "crate"}, {{2, 2}, {3, 3}}, 0},
+         [&](std::vector<uint8_t>& b) { b[starts[0] + 4] = 'X'; },
+         {"sign", "crate"},
+         {{2, 2}, {3, 3}},
+         0},
         {"a state that fails is logged and its entity stays where it was made",
-         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); }, {"crate", "sign", "crate"},
-         {{0, 0}, {2, 2}, {3, 3}}, 1},
+         [&](std::vector<uint8_t>& b) { PutWord(b, endOfFirst + 4 + 5, 5000); },
+         {"crate", "sign", "crate"},
+         {{0, 0}, {2, 2}, {3, 3}},
+         1},
         {"a record longer than its state is logged and left at its end",
          [&](std::vector<uint8_t>& b) {
              const int32_t end = GetWord(b, ends[2]);
              b.insert(b.begin() + end, {7, 7, 7});
              PutWord(b, ends[2], end + 3);
          },
-         {"crate", "sign", "crate"}, {{1, 1}, {2, 2}, {3, 3}}, 1},
+         {"crate", "sign", "crate"},
+         {{1, 1}, {2, 2}, {3, 3}},
+         1},
     };
     for (const Case& c : cases)
     {
@@ -334,12 +342,12 @@ TEST_F(WorldEntitiesTest, RecordsWithoutEndOffsetsLoadOrEndTheLoad)
         b.I32(2).I32(1);
         for (int i = 0; i < 2; ++i) // cells without the third layer
             b.I16(-1).I16(-1).I16(0).U8(0).U8(0).U8(0).F32(0.0f).U8(0).I16(0).I16(0);
-        b.I32(0).I32(0);                             // no background records (2 x 1 / 4), areas, parallax
-        b.I32(1).I32(1);                             // horizon, one entity
+        b.I32(0).I32(0); // no background records (2 x 1 / 4), areas, parallax
+        b.I32(1).I32(1); // horizon, one entity
         b.Str(name).U8(1).F32(2.0f).I32(7).U8(1).I32(3).I32(0x7FFFFFFF);
-        b.U64(0x1234).U8(0).U8(0);                               // identity, third flag
+        b.U64(0x1234).U8(0).U8(0);                                         // identity, third flag
         b.F32(150.0f).F32(90.0f).U8(1).F32(60.0f).F32(60.0f).U8(1).I32(0); // position, size
-        b.I32(0).I32(0).I32(0);                                  // marks, stamps, pending
+        b.I32(0).I32(0).I32(0);                                            // marks, stamps, pending
         return b.v;
     };
     ASSERT_TRUE(Load(stream("crate"), 427));

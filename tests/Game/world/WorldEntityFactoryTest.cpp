@@ -35,8 +35,8 @@ TEST(WorldEntityFactory, TheFirstListedPropertyChoosesTheClass)
         const char* properties;
         const char* expected;
     } cases[] = {
-        {"chest,device", "ChestEntity"},            // the chest comes earlier in the order
-        {"device,chest", "ChestEntity"},            // the order of the list, not of the text
+        {"chest,device", "ChestEntity"}, // the chest comes earlier in the order
+        {"device,chest", "ChestEntity"}, // the order of the list, not of the text
         {"magic_portal_biome_green", "MPortalBiome"},
         {"magic_portal_biome", "MPortalBiome"},
         {"staging", "UserEntity"},
@@ -45,7 +45,7 @@ TEST(WorldEntityFactory, TheFirstListedPropertyChoosesTheClass)
         {"tornado,totem", "TotemEntity"},
         {"msg_controlled,msg_controlled_v2", "MsgStateEntity"},
         {"elevator,trolley", "ElevatorFunicularEntity"},
-        {"door,light", "ItemEntity"},              // none of the listed properties
+        {"door,light", "ItemEntity"}, // none of the listed properties
         {"", "ItemEntity"},
     };
     for (const Case& c : cases)

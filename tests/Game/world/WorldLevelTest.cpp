@@ -83,8 +83,10 @@ TEST_F(WorldLevelTest, OlderVariableNamesAndPlanetNumbers)
     FileUtils::WriteInt(named, 1);
     FileUtils::WriteString(named, "planet_2");
     FileUtils::WriteVariant(named, SimpleVariant(true));
-    const Case cases[] = {{424, hashed.Bytes(), "planet_desert"}, {500, named.Bytes(), "planet_desert"},
-                          {512, named.Bytes(), "planet_desert"}, {513, named.Bytes(), "planet_2"}};
+    const Case cases[] = {{424, hashed.Bytes(), "planet_desert"},
+                          {500, named.Bytes(), "planet_desert"},
+                          {512, named.Bytes(), "planet_desert"},
+                          {513, named.Bytes(), "planet_2"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
@@ -166,7 +168,8 @@ TEST_F(WorldLevelTest, LevelKeysTemplatesAndDifficulty)
     EXPECT_GE(level->GetAwards()[0].count, 2);
     EXPECT_LE(level->GetAwards()[0].count, 5);
 
-    for (auto [name, expected] : {std::pair{"nightmare", 5}, std::pair{"Nightmare", 2}, std::pair{"easy", 1}, std::pair{"", 2}})
+    for (auto [name, expected] :
+         {std::pair{"nightmare", 5}, std::pair{"Nightmare", 2}, std::pair{"easy", 1}, std::pair{"", 2}})
         EXPECT_EQ(DifficultyFromName(String(name)), expected) << name;
 }
 

@@ -26,6 +26,7 @@ struct BlockedCase
 
 TEST_F(WorldPassabilityTest, IsCellBlockedOnThreeByThreeTables)
 {
+    // clang-format off
     const BlockedCase cases[] = {
         {"empty cell", {"...", "...", "..."}, {}, 0, 0, false, false, false},
         {"rock, doors open", {"...", ".#.", "..."}, {}, 0, 0, true, false, true},
@@ -55,6 +56,7 @@ TEST_F(WorldPassabilityTest, IsCellBlockedOnThreeByThreeTables)
         {"leaving a fence through its open side", {"...", "|..", "..."}, {}, -1, 0, false, false, false},
         {"leaving an open door, doors not counted", {".<.", "...", "..."}, {".o.", "...", "..."}, 0, -1, false, false, false},
     };
+    // clang-format on
     for (const BlockedCase& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -83,7 +85,9 @@ TEST_F(WorldPassabilityTest, AColliderTakingTheCellBlocksIt)
     {
         CollisionHit QueryCell(const vec2i& cell) const override
         {
-            return cell == vec2i(2, 1) ? CollisionHit{CollisionHit::kCellTaken} : cell == vec2i(1, 1) ? CollisionHit{CollisionHit::kFloor} : CollisionHit{};
+            return cell == vec2i(2, 1)   ? CollisionHit{CollisionHit::kCellTaken}
+                   : cell == vec2i(1, 1) ? CollisionHit{CollisionHit::kFloor}
+                                         : CollisionHit{};
         }
     } barrier;
     Paint({"...", "...", "..."});
@@ -126,7 +130,9 @@ TEST_F(WorldPassabilityTest, CanMoveBetweenNeighbours)
     {
         SCOPED_TRACE(c.what);
         Paint(c.rows, c.flags);
-        EXPECT_EQ(world.CanMoveBetween(CellPos{c.fromX, c.fromY}, CellPos{c.toX, c.toY}, c.openTargetPasses, c.closedDoors), c.allowed);
+        EXPECT_EQ(
+            world.CanMoveBetween(CellPos{c.fromX, c.fromY}, CellPos{c.toX, c.toY}, c.openTargetPasses, c.closedDoors),
+            c.allowed);
     }
 }
 

@@ -55,7 +55,10 @@ protected:
         FireManager::ReleaseInstance();
         WorldDataTest::TearDown();
     }
-    void Front(int32_t x, int32_t y, const char* name) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id); }
+    void Front(int32_t x, int32_t y, const char* name)
+    {
+        world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id);
+    }
     // Water of that many fifths in the cell.
     void Fill(int32_t x, int32_t y, int32_t fifths) { Water::SetCellWater(world, CellPos{x, y}, fifths); }
     std::vector<int32_t> LightKinds()

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <tuple>
 
@@ -71,9 +71,9 @@ TEST_F(WorldSaveTest, TinyWorldStreamHasExactBytes)
         e.I16(i == 1 ? 1 : -1).I16(-1).I16(-1).I16(CellFlags::kHidden);
         e.U8(0).U8(0).U8(0).I32(0).U8(0).I16(0).I16(0);
     }
-    e.I16(-1).U8(1).I32(0);           // one background record
-    e.I32(0).I32(0).I32(1);           // areas, parallax regions, horizon row
-    e.I32(0).I32(0).I32(0).I32(0);    // entities, region marks, stamp points, cell marks
+    e.I16(-1).U8(1).I32(0);        // one background record
+    e.I32(0).I32(0).I32(1);        // areas, parallax regions, horizon row
+    e.I32(0).I32(0).I32(0).I32(0); // entities, region marks, stamp points, cell marks
     EXPECT_EQ(Save(world), e.v);
 }
 
@@ -211,7 +211,7 @@ std::vector<uint8_t> OldStream(int version, const std::function<void(Bytes&)>& n
             b.I16(0).I16(0);
     }
     if (version >= SaveVersion::kBackgroundCells)
-        b.I32(0).I32(0); // no background records (2 x 1 / 4 = 0), areas, parallax regions
+        b.I32(0).I32(0);    // no background records (2 x 1 / 4 = 0), areas, parallax regions
     b.I32(1).I32(0).I32(0); // horizon, entities, region marks
     if (version >= SaveVersion::kStampPoints)
         b.I32(0);
@@ -230,13 +230,16 @@ TEST_F(WorldSaveTest, OlderBlockNameTablesMapThroughTheirKeys)
     };
     const Case cases[] = {
         // Positions key the entries; name and hash; the hash decides.
-        {521, [](Bytes& b) { b.I32(2).Str("lava").I32(int32_t(HashName("lava"))).Str("x").I32(int32_t(HashName("stone"))); }, 2, 1},
+        {521,
+         [](Bytes& b) { b.I32(2).Str("lava").I32(int32_t(HashName("lava"))).Str("x").I32(int32_t(HashName("stone"))); },
+         2, 1},
         // Names hashed by the reader.
         {500, [](Bytes& b) { b.I32(2).Str("STONE").Str("gone"); }, 1, -1},
         // Sdbm hashes of the names; one no block has.
         {424, [](Bytes& b) { b.I32(2).I32(int32_t(HashNoCaseSdbm("dirt"))).I32(12345); }, 0, -1},
         {300, [](Bytes& b) { b.I32(1).I32(int32_t(HashNoCaseSdbm("lava"))); }, 2, -1},
-        {257, [](Bytes& b) { b.I32(2).I32(int32_t(HashNoCaseSdbm("lava"))).I32(int32_t(HashNoCaseSdbm("dirt"))); }, 2, 0},
+        {257, [](Bytes& b) { b.I32(2).I32(int32_t(HashNoCaseSdbm("lava"))).I32(int32_t(HashNoCaseSdbm("dirt"))); }, 2,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -322,8 +325,8 @@ std::vector<uint8_t> GateStream(int v)
 
 TEST_F(WorldSaveTest, EveryGateOfTheStreamReadsAtItsBoundary)
 {
-    const int versions[] = {74,  75,  139, 140, 197, 198, 229, 230, 250, 251, 252, 257, 258, 259, 260, 276, 277,
-                            291, 292, 300, 301, 424, 425, 499, 500, 501, 520, 521, 522, 523, 532};
+    const int versions[] = {74,  75,  139, 140, 197, 198, 229, 230, 250, 251, 252, 257, 258, 259, 260, 276,
+                            277, 291, 292, 300, 301, 424, 425, 499, 500, 501, 520, 521, 522, 523, 532};
     for (int v : versions)
     {
         SCOPED_TRACE(v);
@@ -385,7 +388,7 @@ TEST_F(WorldSaveTest, FilesBefore500TakeTheirStartCellFromTheBounds)
         Bytes b;
         for (int32_t v : c.bounds)
             b.I32(v);
-        b.I32(0).I32(0).I32(0).I32(0); // variables, names, 0 x 0
+        b.I32(0).I32(0).I32(0).I32(0);                      // variables, names, 0 x 0
         b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0); // bg lists, horizon, lists
         World loaded;
         ASSERT_TRUE(Load(loaded, b.v, 499));
@@ -394,8 +397,8 @@ TEST_F(WorldSaveTest, FilesBefore500TakeTheirStartCellFromTheBounds)
         Bytes file;
         file.I32(499);
         file.v.insert(file.v.end(), b.v.begin(), b.v.end());
-        std::ofstream("levels/old.map", std::ios::binary).write(reinterpret_cast<const char*>(file.v.data()),
-                                                                static_cast<std::streamsize>(file.v.size()));
+        std::ofstream("levels/old.map", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.v.data()), static_cast<std::streamsize>(file.v.size()));
         World header;
         ASSERT_TRUE(header.ReadAreaHeader("levels/old.map"));
         EXPECT_EQ(header.GetStartCell(), c.start);

@@ -97,10 +97,10 @@ TEST_F(WorldStockTest, AdditionsAreClampedToTheLimits)
         int32_t start, delta, expected;
         bool biome;
     } cases[] = {
-        {"stone", 990, 20, 999, false},  // the setting's limit
-        {"capped", 15, 10, 20, false},   // "max_count"
-        {"dirt", 0, 60, 50, true},       // a biome level holds 50 of a dirt resource
-        {"stone", 150, 100, 200, true},  // and 200 of every other
+        {"stone", 990, 20, 999, false},       // the setting's limit
+        {"capped", 15, 10, 20, false},        // "max_count"
+        {"dirt", 0, 60, 50, true},            // a biome level holds 50 of a dirt resource
+        {"stone", 150, 100, 200, true},       // and 200 of every other
         {"stone", 0, 2147483647, 999, false}, // no delta wraps the amount round
     };
     for (const Case& c : cases)

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,9 +95,15 @@ protected:
     }
 
     // The game's data files; the resources file also marks the data package.
-    void Resources(const std::string& inner) { dir.Write("data/voduv_resources.xml", "<resources>" + inner + "</resources>"); }
+    void Resources(const std::string& inner)
+    {
+        dir.Write("data/voduv_resources.xml", "<resources>" + inner + "</resources>");
+    }
     void Blocks(const std::string& inner) { dir.Write("data/blocks.xml", "<blocks>" + inner + "</blocks>"); }
-    void Templates(const std::string& inner) { dir.Write("data/templates.xml", "<templates>" + inner + "</templates>"); }
+    void Templates(const std::string& inner)
+    {
+        dir.Write("data/templates.xml", "<templates>" + inner + "</templates>");
+    }
     // An enabled mod with one data file.
     void Mod(const std::string& name, const std::string& file, const std::string& text)
     {

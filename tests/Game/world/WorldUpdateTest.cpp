@@ -2,11 +2,11 @@
 // blink markers, cell marks, and the scroll step of the view.
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldFrameState.h"
-#include "Source/Game/items/ItemEntity.h"
 #include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -80,7 +80,10 @@ protected:
             for (int32_t x = 0; x < width; ++x)
                 world.GetCell(x, y)->flags = 0;
     }
-    void Put(int32_t x, int32_t y, const char* name) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id); }
+    void Put(int32_t x, int32_t y, const char* name)
+    {
+        world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id);
+    }
     void RunSeconds(float seconds, float step)
     {
         for (float t = 0.0f; t < seconds; t += step)
@@ -98,7 +101,8 @@ TEST_F(WorldUpdateTest, LavaBurnsTheBlocksAboveItFasterTheLowerTheyLie)
         int32_t row;
         float seconds;
     };
-    const Case cases[] = {{"wood", 6, 10.0f}, {"wood", 5, 20.0f}, {"wood", 3, 80.0f}, {"granite", 6, 1.0f / 0.033f},
+    const Case cases[] = {{"wood", 6, 10.0f},          {"wood", 5, 20.0f},
+                          {"wood", 3, 80.0f},          {"granite", 6, 1.0f / 0.033f},
                           {"steel", 6, 1.0f / 0.016f}, {"clay", 6, 20.0f}};
     for (const Case& c : cases)
     {
@@ -221,7 +225,8 @@ TEST_F(WorldUpdateTest, ResourceMarkersAreClustersOfMoreThanTwoCellsThinnedByNea
         int32_t cells;
         uint8_t removed;
     };
-    const Expected expected[] = {{8, 1, "iron_ore", "iron", 3, 1}, {12, 1, "iron_ore", "iron", 4, 0}, {21, 2, "gold_ore", "gold", 3, 0}};
+    const Expected expected[] = {
+        {8, 1, "iron_ore", "iron", 3, 1}, {12, 1, "iron_ore", "iron", 4, 0}, {21, 2, "gold_ore", "gold", 3, 0}};
     const std::vector<WorldResourceMarker>& markers = world.GetFrameState().resourceMarkers;
     ASSERT_EQ(markers.size(), std::size(expected));
     for (size_t i = 0; i < markers.size(); ++i)

@@ -100,8 +100,5 @@ TEST_F(WorldViewTest, CoordinateConversions)
     EXPECT_EQ(world.GetPendingScroll(), vec2f(4.0f, 5.0f));
 }
 
-TEST_F(WorldViewTest, IndexToCellWithoutAGrid)
-{
-    EXPECT_EQ(world.IndexToCell(17), (CellPos{0, 0}));
-}
+TEST_F(WorldViewTest, IndexToCellWithoutAGrid) { EXPECT_EQ(world.IndexToCell(17), (CellPos{0, 0})); }
 } // namespace

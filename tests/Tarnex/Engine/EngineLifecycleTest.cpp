@@ -113,8 +113,8 @@ TEST_F(EngineLifecycleTest, InitCreatesTheWindowAndCallsInitOnce)
         for (std::u16string_view text : {u"Init started", u"Window created", u"Render created", u"Init finished"})
             if (line.text == u"[System] " + std::u16string(text))
                 lifecycle.emplace_back(text);
-    EXPECT_EQ(lifecycle, (std::vector<std::u16string>{u"Init started", u"Window created", u"Render created",
-                                                      u"Init finished"}));
+    EXPECT_EQ(lifecycle,
+              (std::vector<std::u16string>{u"Init started", u"Window created", u"Render created", u"Init finished"}));
     EXPECT_EQ(CountContaining(lines, u"[System] System language = "), 1);
 
     engine->Init();

@@ -15,10 +15,7 @@ namespace
 int s_renders = 0;
 uint8_t s_colorAtRender[4] = {};
 int s_materialAtRender = 0;
-void CountRender()
-{
-    ++s_renders;
-}
+void CountRender() { ++s_renders; }
 
 // The Linux engine as it is, with only the clock replaced.
 class RenderingEngine : public LinuxEngine

@@ -181,9 +181,13 @@ TEST(EngineServices, PlatformEventsReachTheUpdateCallback)
     std::vector<std::pair<uint32_t, uint32_t>> got;
     for (const EngineEvent& ev : s_seen.events)
         got.emplace_back(ev.Type(), ev.words[2]);
-    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {kEventKey, 83}, {kEventKey, 0}, {kEventPointer, kPointerLeftDown}, {kEventPointer, kPointerWheel},
-        {kEventTouch, kTouchDown}, {kEventGamepad, kGamepadButtonDown}, {kEventWindow, kWindowFocusLost}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kEventKey, 83},
+                                                                 {kEventKey, 0},
+                                                                 {kEventPointer, kPointerLeftDown},
+                                                                 {kEventPointer, kPointerWheel},
+                                                                 {kEventTouch, kTouchDown},
+                                                                 {kEventGamepad, kGamepadButtonDown},
+                                                                 {kEventWindow, kWindowFocusLost}};
     EXPECT_EQ(got, expected);
     ASSERT_FALSE(s_seen.events.empty());
     EXPECT_EQ(s_seen.events[0].words[4], uint32_t(kKeyDown | kKeyCtrl));
@@ -264,7 +268,8 @@ TEST(EngineServices, TextConversionsAndSystemQueries)
     EXPECT_EQ(engine.Utf8ToWide(nullptr, wide, 8), 0);
     char narrow[8];
     EXPECT_EQ(engine.WideToUtf8(u"\u00E7a", narrow, 8), 4);
-    EXPECT_EQ(std::string(narrow), "\xC3\xA7" "a");
+    EXPECT_EQ(std::string(narrow), "\xC3\xA7"
+                                   "a");
     EXPECT_EQ(engine.WideToUtf8(u"\u00E7a", narrow, 3), 0);
     EXPECT_EQ(std::string(engine.GetDeviceModel()), "iPhone3");
 

@@ -37,9 +37,7 @@ public:
     BaseEngine() { InitSystemLog(); }
 };
 
-void NoCallback()
-{
-}
+void NoCallback() {}
 } // namespace
 
 TEST_F(EngineStatesTest, InvalidIdsAreLoggedAndChangeNothing)
@@ -51,23 +49,37 @@ TEST_F(EngineStatesTest, InvalidIdsAreLoggedAndChangeNothing)
         const char16_t* message;
     };
     const Case cases[] = {
-        {"set bool 5", [](IEngine& e) { e.SetState(EngineBoolState(5), true); }, u"SetState - Argument 'state' is invalid (5)"},
-        {"set bool 1", [](IEngine& e) { e.SetState(ENG_NO_FOCUS, true); }, u"SetState - Argument 'state' is invalid (1)"},
-        {"set bool 8", [](IEngine& e) { e.SetState(ENG_DESKTOP_RESOLUTION, true); }, u"SetState - Argument 'state' is invalid (8)"},
+        {"set bool 5", [](IEngine& e) { e.SetState(EngineBoolState(5), true); },
+         u"SetState - Argument 'state' is invalid (5)"},
+        {"set bool 1", [](IEngine& e) { e.SetState(ENG_NO_FOCUS, true); },
+         u"SetState - Argument 'state' is invalid (1)"},
+        {"set bool 8", [](IEngine& e) { e.SetState(ENG_DESKTOP_RESOLUTION, true); },
+         u"SetState - Argument 'state' is invalid (8)"},
         {"get bool 4", [](IEngine& e) { e.GetState(ENG_HIGHRES); }, u"GetState - Argument 'state' is invalid (4)"},
-        {"get bool 18", [](IEngine& e) { e.GetState(EngineBoolState(18)); }, u"GetState - Argument 'state' is invalid (18)"},
-        {"set int 23", [](IEngine& e) { e.SetState(EngineIntState(23), 1); }, u"SetState - Argument 'state' is invalid (23)"},
+        {"get bool 18", [](IEngine& e) { e.GetState(EngineBoolState(18)); },
+         u"GetState - Argument 'state' is invalid (18)"},
+        {"set int 23", [](IEngine& e) { e.SetState(EngineIntState(23), 1); },
+         u"SetState - Argument 'state' is invalid (23)"},
         {"set int 25", [](IEngine& e) { e.SetState(ENG_APP_FLAG, 1); }, u"SetState - Argument 'state' is invalid (25)"},
-        {"get int -7", [](IEngine& e) { e.GetState(EngineIntState(-7)); }, u"GetState - Argument 'state' is invalid (-7)"},
-        {"set text 60", [](IEngine& e) { e.SetState(ENG_VERSION, u"9"); }, u"SetState - Argument 'state' is invalid (60)"},
-        {"set text 64", [](IEngine& e) { e.SetState(ENG_USER_FOLDER, u"/"); }, u"SetState - Argument 'state' is invalid (64)"},
-        {"get text 70", [](IEngine& e) { e.GetState(EngineTextState(70)); }, u"GetState - Argument 'state' is invalid (70)"},
-        {"set value 99", [](IEngine& e) { e.SetState(EngineValueState(99), 1); }, u"SetState - Argument 'state' is invalid (99)"},
-        {"get value 101", [](IEngine& e) { e.GetState(EngineValueState(101)); }, u"GetState - Argument 'state' is invalid (101)"},
-        {"set callback 45", [](IEngine& e) { e.SetState(EngineCallbackState(45), &NoCallback); }, u"SetState - Argument 'state' is invalid (45)"},
+        {"get int -7", [](IEngine& e) { e.GetState(EngineIntState(-7)); },
+         u"GetState - Argument 'state' is invalid (-7)"},
+        {"set text 60", [](IEngine& e) { e.SetState(ENG_VERSION, u"9"); },
+         u"SetState - Argument 'state' is invalid (60)"},
+        {"set text 64", [](IEngine& e) { e.SetState(ENG_USER_FOLDER, u"/"); },
+         u"SetState - Argument 'state' is invalid (64)"},
+        {"get text 70", [](IEngine& e) { e.GetState(EngineTextState(70)); },
+         u"GetState - Argument 'state' is invalid (70)"},
+        {"set value 99", [](IEngine& e) { e.SetState(EngineValueState(99), 1); },
+         u"SetState - Argument 'state' is invalid (99)"},
+        {"get value 101", [](IEngine& e) { e.GetState(EngineValueState(101)); },
+         u"GetState - Argument 'state' is invalid (101)"},
+        {"set callback 45", [](IEngine& e) { e.SetState(EngineCallbackState(45), &NoCallback); },
+         u"SetState - Argument 'state' is invalid (45)"},
         {"set text null", [](IEngine& e) { e.SetState(ENG_TITLE, nullptr); }, u"SetState - Argument 'value' is null"},
-        {"highres", [](IEngine& e) { e.SetState(ENG_HIGHRES, true); }, u"SetState - Unimplemented enum value 'ENG_HIGHRES'"},
-        {"antialias", [](IEngine& e) { e.SetState(ENG_ANTIALIAS, true); }, u"SetState - Unimplemented enum value 'ENG_ANTIALIAS'"},
+        {"highres", [](IEngine& e) { e.SetState(ENG_HIGHRES, true); },
+         u"SetState - Unimplemented enum value 'ENG_HIGHRES'"},
+        {"antialias", [](IEngine& e) { e.SetState(ENG_ANTIALIAS, true); },
+         u"SetState - Unimplemented enum value 'ENG_ANTIALIAS'"},
         {"resolution lock", [](IEngine& e) { e.SetState(ENG_DISABLE_RESOLUTIONLOCK, false); },
          u"SetState - Unimplemented enum value 'ENG_DISABLE_RESOLUTIONLOCK'"},
     };

@@ -56,7 +56,10 @@ class FakePlatform : public AbstractPlatform
 {
 public:
     DisplaySize GetPrimaryDisplay() override { return desktop; }
-    void GetDisplayModes(std::vector<DisplayMode>& modes) override { modes.insert(modes.end(), offered.begin(), offered.end()); }
+    void GetDisplayModes(std::vector<DisplayMode>& modes) override
+    {
+        modes.insert(modes.end(), offered.begin(), offered.end());
+    }
     std::optional<PowerInfo> GetPowerInfo() override { return power; }
     std::shared_ptr<IWindow> NewWindow(const std::u32string& title, WindowSize size, uint32_t flags) override
     {

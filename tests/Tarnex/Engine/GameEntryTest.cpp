@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // Tests run in the build's test folder; the program is one folder up.
-fs::path GameProgram()
-{
-    return fs::absolute(fs::path("..") / "quarrymoot");
-}
+fs::path GameProgram() { return fs::absolute(fs::path("..") / "quarrymoot"); }
 
 std::optional<fs::path> FindLog(const fs::path& folder)
 {
@@ -157,15 +154,9 @@ void RunUntilSignal(int signal)
 }
 } // namespace
 
-TEST(GameEntry, EndsCleanlyOnTerminate)
-{
-    RunUntilSignal(SIGTERM);
-}
+TEST(GameEntry, EndsCleanlyOnTerminate) { RunUntilSignal(SIGTERM); }
 
-TEST(GameEntry, EndsCleanlyOnInterrupt)
-{
-    RunUntilSignal(SIGINT);
-}
+TEST(GameEntry, EndsCleanlyOnInterrupt) { RunUntilSignal(SIGINT); }
 
 TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
 {

@@ -75,4 +75,3 @@ TEST(UserFolder, ProgramPathAndName)
     EXPECT_EQ(path.front(), u'/');
     EXPECT_EQ(std::u16string(engine.GetState(ENG_PROGRAM_NAME)), u"test_tarnex_engine");
 }
-

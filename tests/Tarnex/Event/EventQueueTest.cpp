@@ -1,7 +1,7 @@
 // The engine's event queue: record layouts, capacity, order, coordinates and log texts.
 #include "Tarnex/src/Event/EventQueue.h"
-#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Log/ILogger.h"
 
 #include <gtest/gtest.h>
 

@@ -79,8 +79,10 @@ TEST_F(DrawnFrameTest, MaterialsBlend)
 TEST_F(DrawnFrameTest, IndexedFanWithPerVertexColours)
 {
     ASSERT_TRUE(graphics->BeginFrame());
-    const BatchVertex v[4] = {
-        {20, 20, 0, 0, 0xFF00FF00u}, {100, 20, 0, 0, 0xFF00FF00u}, {100, 100, 0, 0, 0xFF00FF00u}, {20, 100, 0, 0, 0xFF00FF00u}};
+    const BatchVertex v[4] = {{20, 20, 0, 0, 0xFF00FF00u},
+                              {100, 20, 0, 0, 0xFF00FF00u},
+                              {100, 100, 0, 0, 0xFF00FF00u},
+                              {20, 100, 0, 0, 0xFF00FF00u}};
     const uint16_t fan[4] = {0, 1, 2, 3};
     graphics->Draw().DrawBatchIndexed(-1, 5, v, 4, fan, 2);
     auto frame = FinishFrame();

@@ -3,6 +3,7 @@
 // renderer whose frames can be read back.
 #pragma once
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/Event/EventQueue.h"
 #include "Tarnex/src/IEngine.h"
@@ -11,7 +12,6 @@
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/AbstractTexture.h"
 #include "Tarnex/src/Render/AbstractTextureData.h"
 #include "Tarnex/src/Render/AbstractVertexBuffer.h"
@@ -24,8 +24,8 @@
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/support/RecordingLogger.h"
 
-#include <SDL2/SDL.h>
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
+#include <SDL2/SDL.h>
 
 #include <gtest/gtest.h>
 

@@ -87,9 +87,17 @@ TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
         int srcX, srcY, dstX, dstY, w, h;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 8, 8},     {2, 3, 1, 1, 4, 4},       {-3, 0, 0, 0, 6, 6},  {0, -2, 2, 2, 8, 8},
-        {0, 0, -4, -4, 8, 8},   {4, 4, 6, 6, 100, 100},   {0, 0, 0, 0, -5, 3},  {10, 10, 0, 0, 4, 4},
-        {0, 0, 9, 0, 4, 4},     {-100, -100, 0, 0, 4, 4}, {3, 3, 3, 3, 0x7FFFFFFF, 0x7FFFFFFF},
+        {0, 0, 0, 0, 8, 8},
+        {2, 3, 1, 1, 4, 4},
+        {-3, 0, 0, 0, 6, 6},
+        {0, -2, 2, 2, 8, 8},
+        {0, 0, -4, -4, 8, 8},
+        {4, 4, 6, 6, 100, 100},
+        {0, 0, 0, 0, -5, 3},
+        {10, 10, 0, 0, 4, 4},
+        {0, 0, 9, 0, 4, 4},
+        {-100, -100, 0, 0, 4, 4},
+        {3, 3, 3, 3, 0x7FFFFFFF, 0x7FFFFFFF},
         {-0x7FFFFFFF, 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, 2},
     };
     const int srcW = 10, srcH = 7, dstW = 8, dstH = 8;
@@ -108,9 +116,8 @@ TEST_F(ImageDataTest, RectangleCopiesStayInsideBothPictures)
                                     int64_t(y) < int64_t(c.dstY) + c.h;
                 const bool inSource = sx >= 0 && sy >= 0 && sx < srcW && sy < srcH;
                 const uint32_t expected = inRect && inSource ? Pattern(int(sx), int(sy)) : 0x11111111u;
-                ASSERT_EQ(p[y * dstW + x], expected)
-                    << "case " << c.srcX << "," << c.srcY << " -> " << c.dstX << "," << c.dstY << " " << c.w << "x"
-                    << c.h << " at " << x << "," << y;
+                ASSERT_EQ(p[y * dstW + x], expected) << "case " << c.srcX << "," << c.srcY << " -> " << c.dstX << ","
+                                                     << c.dstY << " " << c.w << "x" << c.h << " at " << x << "," << y;
             }
         }
         graphics->Pictures().ReleaseImageData(dst);

@@ -103,16 +103,21 @@ TEST_F(RenderQueueTest, ScissorRecordsCollapse)
     };
     const ClipRect a{1, 2, 3, 4}, b{5, 6, 7, 8};
     const Case cases[] = {
-        {"set, set, draw", [&](RenderQueueTest& t) { t.queue.SetClip(a), t.queue.SetClip(b), t.Image(t.texture); },
+        {"set, set, draw",
+         [&](RenderQueueTest& t) { t.queue.SetClip(a), t.queue.SetClip(b), t.Image(t.texture); },
          {kBatchSetClip, kBatchDraw}},
         {"set, clear", [&](RenderQueueTest& t) { t.queue.SetClip(a), t.queue.ClearClip(); }, {kBatchClearClip}},
-        {"draw, clear, clear", [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.ClearClip(), t.queue.ClearClip(); },
+        {"draw, clear, clear",
+         [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.ClearClip(), t.queue.ClearClip(); },
          {kBatchDraw, kBatchClearClip}},
-        {"draw, set, clear", [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.SetClip(a), t.queue.ClearClip(); },
+        {"draw, set, clear",
+         [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.SetClip(a), t.queue.ClearClip(); },
          {kBatchDraw, kBatchClearClip}},
-        {"draw, clear, set", [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.ClearClip(), t.queue.SetClip(b); },
+        {"draw, clear, set",
+         [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.ClearClip(), t.queue.SetClip(b); },
          {kBatchDraw, kBatchSetClip}},
-        {"draw, set, draw", [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.SetClip(a), t.Image(t.texture); },
+        {"draw, set, draw",
+         [&](RenderQueueTest& t) { t.Image(t.texture), t.queue.SetClip(a), t.Image(t.texture); },
          {kBatchDraw, kBatchSetClip, kBatchDraw}},
     };
     for (const Case& c : cases)

@@ -1,12 +1,12 @@
 // The disk provider's kept folder listings: repeated lookups ask the disk nothing, the lookup
 // rules stay those of the uncached provider, changes made through the file layer are seen at
 // once, and changes made by other programs once the system's reports are taken.
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/LogSearch.h"
@@ -105,8 +105,10 @@ TEST_F(DiskListingCacheTest, LookupRulesMatchTheUncachedProvider)
     m_work.Dir().Write("lang/english/only_localised.txt", "x");
     std::filesystem::create_symlink("nowhere", m_work.Dir() / "Broken");
     std::filesystem::create_symlink("Dup", m_work.Dir() / "Linked");
-    Mount("main.pak", {{"data/blocks.xml", "main", 0, {}}, {"data/both.xml", "main", 0, {}},
-                       {"data/local.xml", "plain", 0, {}}, {"lang/english/data/local.xml", "english", 0, {}}});
+    Mount("main.pak", {{"data/blocks.xml", "main", 0, {}},
+                       {"data/both.xml", "main", 0, {}},
+                       {"data/local.xml", "plain", 0, {}},
+                       {"lang/english/data/local.xml", "english", 0, {}}});
     Mount("lang.pak", {{"data/both.xml", "lang", 8, {}}});
     m_fs->SetRoot(Path(u"lang/english"));
 
@@ -119,18 +121,12 @@ TEST_F(DiskListingCacheTest, LookupRulesMatchTheUncachedProvider)
             const char16_t* name;
             const char* read;
         } cases[] = {
-            {u"data/blocks.xml", "disk"},
-            {u"data/both.xml", "lang"},
-            {u"data/local.xml", "english"},
-            {u"home/user/game/data/\x043A\x0430\x0440\x0442\x0430.txt", "map"},
-            {u"dup/data.txt", "lower"},
-            {u"two/data.txt", "upper"},
-            {u"linked/data.txt", "lower"},
-            {u"only_localised.txt", "x"},
-            {u"folder", "<missing>"},
-            {u"broken", "<missing>"},
-            {u"folder/x/y", "<missing>"},
-            {u"data/none.xml", "<missing>"},
+            {u"data/blocks.xml", "disk"},   {u"data/both.xml", "lang"},
+            {u"data/local.xml", "english"}, {u"home/user/game/data/\x043A\x0430\x0440\x0442\x0430.txt", "map"},
+            {u"dup/data.txt", "lower"},     {u"two/data.txt", "upper"},
+            {u"linked/data.txt", "lower"},  {u"only_localised.txt", "x"},
+            {u"folder", "<missing>"},       {u"broken", "<missing>"},
+            {u"folder/x/y", "<missing>"},   {u"data/none.xml", "<missing>"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Read(c.name), c.read) << WideToUtf8String(c.name);
@@ -233,10 +229,7 @@ TEST_F(DiskListingCacheTest, ChangesBehindTheProgramsBackWaitForAnInvalidation)
 namespace
 {
 // Runs a shell command in the working folder: another program changing the disk.
-void AnotherProgram(const char* command)
-{
-    ASSERT_EQ(std::system(command), 0) << command;
-}
+void AnotherProgram(const char* command) { ASSERT_EQ(std::system(command), 0) << command; }
 } // namespace
 
 TEST_F(DiskListingCacheTest, ChangesByAnotherProgramAreSeenOnceTheChangesAreTaken)

@@ -121,7 +121,8 @@ TEST(DurableReplace, RefusalsAndFailedRenamesChangeNothing)
     // A rename into a folder that is not there leaves the temporary file where it was.
     testsupport::TempDir dir;
     dir.Write("a.sav.tmp", "new");
-    const DurableReplaceResult done = DurableReplace(dir / "a.sav.tmp", dir / "missing/a.sav", dir / "missing/a.sav.bak");
+    const DurableReplaceResult done =
+        DurableReplace(dir / "a.sav.tmp", dir / "missing/a.sav", dir / "missing/a.sav.bak");
     EXPECT_FALSE(done.replaced);
     EXPECT_STREQ(done.step, "rename");
     EXPECT_EQ(done.error, ENOENT);

@@ -1,13 +1,13 @@
 // The engine's file operations over the disk and mounted packs: handles, searches, copies,
 // packs and the language folder.
+#include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoader.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
-#include "Tarnex/src/IO/EngineFileOps.h"
-#include "Tarnex/src/IO/FixedMemoryStream.h"
-#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/IO/FileSystem.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
+#include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Resource/AssetCache.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
 #include "tests/Tarnex/IO/LogSearch.h"
@@ -166,8 +166,8 @@ TEST_F(EngineFileOpsTest, SeekCountsBackFromTheEnd)
         int origin;
         int expected;
     };
-    const Case cases[] = {{0, 2, 10}, {4, 2, 6}, {-1, 0, -1}, {3, 0, 3}, {2, 1, 5}, {-5, 1, 0}, {-1, 1, -1},
-                          {11, 2, -1}, {1, 9, -1}};
+    const Case cases[] = {{0, 2, 10}, {4, 2, 6},   {-1, 0, -1}, {3, 0, 3}, {2, 1, 5},
+                          {-5, 1, 0}, {-1, 1, -1}, {11, 2, -1}, {1, 9, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(m_ops.SeekFile(h, c.offset, c.origin), c.expected) << c.offset << " " << c.origin;
     EXPECT_EQ(m_ops.GetFileSize(h), 10u);
@@ -235,8 +235,8 @@ TEST_F(EngineFileOpsTest, LoadersThatAnswerWronglyAreReported)
 
     // One archive object handed out twice is mounted once.
     const std::string zip = iotest::BuildZip({{"a.txt", "a", 0, {}}});
-    auto stream = std::make_shared<FixedMemoryStream>(
-        std::make_shared<VectorData>(std::vector<uint8_t>(zip.begin(), zip.end())));
+    auto stream =
+        std::make_shared<FixedMemoryStream>(std::make_shared<VectorData>(std::vector<uint8_t>(zip.begin(), zip.end())));
     auto pack = ZipFileArchiveLoader().Load(FileArchiveLoaderValues(Path(), ""), stream, m_log);
     ASSERT_TRUE(pack);
     auto cache = std::make_shared<AssetCache>(m_fs, m_log);
@@ -257,8 +257,10 @@ TEST_F(EngineFileOpsTest, APackWithoutExtensionIsTried)
 
 TEST_F(EngineFileOpsTest, SearchListsLocalisedThenLooseThenPackedNamesOnce)
 {
-    WritePack("main.pak", {{"data/blocks.xml", "p", 0, {}}, {"data/items.xml", "p", 0, {}},
-                           {"data/notes.txt", "p", 0, {}}, {"data/sub/", "", 0, {}},
+    WritePack("main.pak", {{"data/blocks.xml", "p", 0, {}},
+                           {"data/items.xml", "p", 0, {}},
+                           {"data/notes.txt", "p", 0, {}},
+                           {"data/sub/", "", 0, {}},
                            {"lang/english/data/local.xml", "l", 0, {}}});
     ASSERT_TRUE(m_ops.AddPack(u"main.pak"));
     m_work.Dir().Write("Data/Blocks.xml", "d");
@@ -366,7 +368,10 @@ TEST_F(EngineFileOpsTest, LanguageFileSelectsTheRoot)
         {"Russian\r\n", u"lang/russian"},
         {"Russian\n", u"lang/russian"},
         {"  Deutsch \t\r\nignored", u"lang/deutsch"},
-        {"\xEF\xBB\xBF" "Fran\xC3\xA7" "ais", u"lang/fran\u00E7ais"},
+        {"\xEF\xBB\xBF"
+         "Fran\xC3\xA7"
+         "ais",
+         u"lang/fran\u00E7ais"},
         {"\xD0\xA0\xD1\x83\xD1\x81", u"lang/\u0440\u0443\u0441"},
         {"English", u"lang/english"},
     };
@@ -451,7 +456,8 @@ TEST_F(EngineFileOpsTest, SevenZipMainPakServesDataLikeAZip)
     // 7z loader mounts it.
     m_work.Dir().Write("src/data/world.xml", "<world/>");
     m_work.Dir().Write("src/Data/Blocks.xml", "<blocks/>");
-    const std::string cmd = "cd '" + (m_work.Dir() / "src") + "' && 7zz a -bd -bso0 -bsp0 -t7z -ms=on ../main.7z . >/dev/null 2>&1";
+    const std::string cmd =
+        "cd '" + (m_work.Dir() / "src") + "' && 7zz a -bd -bso0 -bsp0 -t7z -ms=on ../main.7z . >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::filesystem::rename(m_work.Dir() / "main.7z", m_work.Dir() / "main.pak");
     std::filesystem::remove_all(m_work.Dir() / "src");
@@ -470,7 +476,9 @@ TEST_F(EngineFileOpsTest, PasswordPackMountsOnlyWithItsPassword)
     if (std::system("command -v zip >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "'zip' is not installed: this case needs it to make its fixture";
     m_work.Dir().Write("src/data/secret.xml", "<secret/>");
-    ASSERT_EQ(std::system(("cd '" + (m_work.Dir() / "src") + "' && zip -q -r -P opensesame -X ../locked.pak data").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd '" + (m_work.Dir() / "src") + "' && zip -q -r -P opensesame -X ../locked.pak data").c_str()),
+        0);
 
     // Without the password, or with a wrong one, nothing can be read: the pack is not mounted.
     for (const char* password : {static_cast<const char*>(nullptr), "wrong"})

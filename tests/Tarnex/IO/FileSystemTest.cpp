@@ -1,10 +1,10 @@
 // The file system's lookup order: disk over packs, later packs over earlier ones, and the
 // language folder over the plain name for reads.
+#include "Tarnex/src/IO/FileSystem.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
-#include "Tarnex/src/IO/FileSystem.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
-#include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
@@ -46,8 +46,8 @@ protected:
 
 TEST_F(FileSystemTest, LooseFilesWinOverPacksAndLaterPacksOverEarlierOnes)
 {
-    Mount("main.pak", {{"data/blocks.xml", "main", 0, {}}, {"data/only_main.xml", "m", 0, {}},
-                       {"data/both.xml", "main", 0, {}}});
+    Mount("main.pak",
+          {{"data/blocks.xml", "main", 0, {}}, {"data/only_main.xml", "m", 0, {}}, {"data/both.xml", "main", 0, {}}});
     Mount("lang.pak", {{"data/both.xml", "lang", 8, {}}});
     m_work.Dir().Write("Data/Blocks.XML", "disk");
     EXPECT_EQ(Read(u"data/blocks.xml"), "disk");

@@ -1,12 +1,12 @@
 // 7z packs made at test time: solid and non-solid, LZMA and LZMA2, every file read back identical,
 // the block cache, and damaged or foreign files refused without a crash.
-#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/SzFileArchive.h"
+#include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/SzFileArchiveLoader.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
-#include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/ToolFixtures.h"
@@ -44,7 +44,9 @@ const std::map<std::string, std::string>& Files()
         {"data/items.xml", Sample(1234, 2)},
         {"gfx/readme.txt", "hello"},
         {"empty.txt", ""},
-        {"lang/R\xC3\xBC" "ck.txt", Sample(300, 3)},
+        {"lang/R\xC3\xBC"
+         "ck.txt",
+         Sample(300, 3)},
     };
     return files;
 }
@@ -55,7 +57,8 @@ std::string Make7z(const testsupport::TempDir& dir, const std::string& name, con
     const std::string src = dir / ("src-" + name);
     for (const auto& [path, bytes] : Files())
         dir.Write("src-" + name + "/" + path, bytes);
-    const std::string cmd = "cd '" + src + "' && 7zz a -bd -bso0 -bsp0 " + switches + " '" + (dir / name) + "' . >/dev/null 2>&1";
+    const std::string cmd =
+        "cd '" + src + "' && 7zz a -bd -bso0 -bsp0 " + switches + " '" + (dir / name) + "' . >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0)
         return {};
     return dir.Read(name);
@@ -298,7 +301,8 @@ std::string SevenZipAround(const std::string& packed, const std::string& table, 
     auto crc = [](const std::string& s) {
         return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
     };
-    const std::string start = le(offset.value_or(packed.size()), 8) + le(size.value_or(table.size()), 8) + le(crc(table), 4);
+    const std::string start =
+        le(offset.value_or(packed.size()), 8) + le(size.value_or(table.size()), 8) + le(crc(table), 4);
     return std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + le(crc(start), 4) + start + packed + table;
 }
 
@@ -314,12 +318,12 @@ std::string Bytes(std::initializer_list<int> values)
 TEST_F(SzTest, TablesDeclaringMoreThanThePackHoldsAreRefused)
 {
     // A packed table: one LZMA stream of 5 bytes claiming 2^40 bytes once unpacked.
-    const std::string encoded = Bytes({0x17, 0x06, 0x00, 0x01, 0x09, 0x05, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x01, 0x23,
-                                       0x03, 0x01, 0x01, 0x05, 0x5D, 0x00, 0x00, 0x01, 0x00, 0x0C, 0xFF, 0x00, 0x00,
-                                       0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00});
+    const std::string encoded =
+        Bytes({0x17, 0x06, 0x00, 0x01, 0x09, 0x05, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x01, 0x23, 0x03, 0x01, 0x01, 0x05,
+               0x5D, 0x00, 0x00, 0x01, 0x00, 0x0C, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00});
     // A plain table whose main streams declare 2^28 folders in a few bytes.
-    const std::string folders = Bytes({0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x01, 0x00, 0x07, 0x0B, 0xFF, 0x00, 0x00,
-                                       0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00});
+    const std::string folders = Bytes({0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x01, 0x00, 0x07, 0x0B, 0xFF, 0x00,
+                                       0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00});
     std::string badStart = SevenZipAround("", Bytes({0x01, 0x00}));
     badStart[20] ^= 1;
     struct Case

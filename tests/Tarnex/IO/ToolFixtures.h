@@ -21,9 +21,9 @@ inline bool RunIn(const std::string& folder, const std::string& command)
 }
 } // namespace iotest
 
-#define QM_REQUIRE_TOOL(tool)                                                                                  \
-    do                                                                                                         \
-    {                                                                                                          \
-        if (!iotest::HasTool(tool))                                                                            \
-            GTEST_SKIP() << "'" << (tool) << "' is not installed: this case needs it to make its fixture";     \
+#define QM_REQUIRE_TOOL(tool) \
+    do \
+    { \
+        if (!iotest::HasTool(tool)) \
+            GTEST_SKIP() << "'" << (tool) << "' is not installed: this case needs it to make its fixture"; \
     } while (0)

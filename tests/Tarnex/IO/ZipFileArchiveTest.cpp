@@ -1,12 +1,12 @@
 // Zip packs: every entry method read back byte for byte, names in UTF-8 and the DOS Cyrillic
 // code page, and damaged packs refused without a crash.
-#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchive.h"
+#include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IO/Archive/FileArchiveLoaderValues.h"
 #include "Tarnex/src/IO/Archive/ZipFileArchiveLoader.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 #include "Tarnex/src/IO/VectorData.h"
-#include "Tarnex/portable/Portable.h"
 #include "tests/Tarnex/IO/LogSearch.h"
 #include "tests/Tarnex/IO/StreamTestSupport.h"
 #include "tests/Tarnex/IO/ToolFixtures.h"
@@ -110,7 +110,7 @@ TEST_F(ZipTest, NamesInUtf8AndDosCyrillic)
 {
     auto pack = Load(iotest::BuildZip({
         {"\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.xml", "utf8", 0, {}}, // "Карта" in UTF-8
-        {"\x80\x9F\xF0.txt", "cp866", 0, {}},                             // "АЯЁ" in code page 866
+        {"\x80\x9F\xF0.txt", "cp866", 0, {}},                            // "АЯЁ" in code page 866
         {"bad\xB3name.txt", "skipped", 0, {}},
         {"after.txt", "kept", 0, {}},
     }));
@@ -309,7 +309,8 @@ class ZipToolTest : public ZipTest
 protected:
     std::shared_ptr<ZipFileArchive> LoadFile(const std::string& name, const std::string& password = "")
     {
-        auto asset = m_loader.Load(FileArchiveLoaderValues(Path(u"test.zip"), password), MemoryOf(m_dir.Read(name)), m_log);
+        auto asset =
+            m_loader.Load(FileArchiveLoaderValues(Path(u"test.zip"), password), MemoryOf(m_dir.Read(name)), m_log);
         return std::dynamic_pointer_cast<ZipFileArchive>(asset);
     }
 
@@ -379,8 +380,9 @@ TEST_F(ZipToolTest, PasswordPacksOpenOnlyWithTheirPassword)
             ADD_FAILURE() << c.command << ": " << Narrow(line.text);
 
         // A wrong or missing password reads nothing: the pack is refused, each entry saying why.
-        for (const auto& [password, why] : {std::pair<std::string, std::u16string>{"wrong", u"the password does not open it"},
-                                            {"", u"mounted without a password"}})
+        for (const auto& [password, why] :
+             {std::pair<std::string, std::u16string>{"wrong", u"the password does not open it"},
+              {"", u"mounted without a password"}})
         {
             m_log->lines.clear();
             EXPECT_FALSE(LoadFile("locked.zip", password)) << c.command << " / '" << password << "'";
@@ -420,7 +422,8 @@ TEST_F(ZipToolTest, EntriesOfMethodsThisReaderLacksAreRefusedByName)
         {"7zz", "7zz a -bd -tzip -mm=BZip2 m.zip big.txt", u""},
         {"python3", "python3 -c \"import zipfile; zipfile.ZipFile('m.zip', 'w', zipfile.ZIP_LZMA).write('big.txt')\"",
          u"compression method 14 (LZMA) is not supported"},
-        {"python3", "python3 -c \"import zipfile; zipfile.ZipFile('m.zip', 'w', zipfile.ZIP_BZIP2).write('big.txt')\"", u""},
+        {"python3", "python3 -c \"import zipfile; zipfile.ZipFile('m.zip', 'w', zipfile.ZIP_BZIP2).write('big.txt')\"",
+         u""},
     };
     for (const Case& c : cases)
     {
@@ -567,7 +570,8 @@ TEST_F(ZipTest, EveryEntryOfAPackOfSmallFilesCostsAtMostTwoStreamCalls)
 {
     std::vector<ZipEntryPlan> plan;
     for (int i = 0; i < 1000; ++i)
-        plan.push_back({"data/f" + std::to_string(i) + ".xml", Sample(500 + size_t(i % 7) * 300, unsigned(i)), i % 2 ? 8 : 0, {}});
+        plan.push_back(
+            {"data/f" + std::to_string(i) + ".xml", Sample(500 + size_t(i % 7) * 300, unsigned(i)), i % 2 ? 8 : 0, {}});
     auto stream = std::make_shared<CountingStream>(iotest::BuildZip(plan));
     auto pack = std::dynamic_pointer_cast<FileArchive>(
         m_loader.Load(FileArchiveLoaderValues(Path(u"test.pak"), ""), stream, m_log));

@@ -1,11 +1,11 @@
 // Logger chains, the line builder and the engine's standard log lines.
+#include "Tarnex/portable/EngineVersion.h"
 #include "Tarnex/src/Event/EventQueue.h"
 #include "Tarnex/src/Log/ConsoleLogger.h"
 #include "Tarnex/src/Log/EventLogger.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
-#include "Tarnex/portable/EngineVersion.h"
 #include "Tarnex/src/System/IConsole.h"
 #include "tests/support/RecordingLogger.h"
 
@@ -143,8 +143,8 @@ TEST(EventLogger, ProxyChainArrivesAsOneEvent)
 
 TEST(ConsoleLogger, ColourByLevelThenLine)
 {
-    const std::vector<std::pair<int, int>> cases = {
-        {0, kConsoleWhite}, {1, kConsoleGrey}, {2, kConsoleYellow}, {3, kConsoleLightRed}, {7, kConsoleWhite}, {-2, kConsoleWhite}};
+    const std::vector<std::pair<int, int>> cases = {{0, kConsoleWhite},    {1, kConsoleGrey},  {2, kConsoleYellow},
+                                                    {3, kConsoleLightRed}, {7, kConsoleWhite}, {-2, kConsoleWhite}};
     for (auto [level, colour] : cases)
     {
         auto console = std::make_shared<RecordingConsole>();
@@ -197,7 +197,8 @@ TEST(LogRecord, TypedPieces)
     EXPECT_EQ(r.Emit(), 1);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, kLogDebug);
-    EXPECT_EQ(log.lines[0].text, u"n=-42 u=65535 b=255 v=2.1 1.2.0.3 min=-9223372036854775808 gr\u00fc\u00df raw=a\u00ff");
+    EXPECT_EQ(log.lines[0].text,
+              u"n=-42 u=65535 b=255 v=2.1 1.2.0.3 min=-9223372036854775808 gr\u00fc\u00df raw=a\u00ff");
     EXPECT_TRUE(r.Text().empty()) << "the text is released after emitting";
 }
 

@@ -16,10 +16,7 @@ using namespace Tarnex::Test;
 namespace
 {
 uint32_t s_fakeTicks = 0;
-uint32_t FakeTicks()
-{
-    return s_fakeTicks;
-}
+uint32_t FakeTicks() { return s_fakeTicks; }
 
 using Words = std::array<uint32_t, 8>;
 
@@ -140,10 +137,10 @@ TEST_F(LooperTest, UnmappedKeyIsTakenAndIgnored)
 
 TEST_F(LooperTest, TypedTextArrivesOneUnitAtATime)
 {
-    Push(TextEvent("\xC3\xA9"));        // U+00E9
+    Push(TextEvent("\xC3\xA9"));          // U+00E9
     Push(TextEvent("a\xF0\x9F\x98\x80")); // "a" and U+1F600 as a surrogate pair
     Push(TextEvent(""));
-    Push(TextEvent("\xC3"));             // malformed: consumed, nothing posted
+    Push(TextEvent("\xC3")); // malformed: consumed, nothing posted
     auto events = Pump();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0][2], 0u);

@@ -13,8 +13,8 @@ TEST(VideoDriver, HeadlessDriversByName)
     {
         const char* name;
         bool headless;
-    } cases[] = {{"dummy", true}, {"offscreen", true}, {"x11", false}, {"wayland", false},
-                 {"KMSDRM", false}, {"", false}, {nullptr, false}, {"Dummy", false}};
+    } cases[] = {{"dummy", true},   {"offscreen", true}, {"x11", false},   {"wayland", false},
+                 {"KMSDRM", false}, {"", false},         {nullptr, false}, {"Dummy", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsHeadlessVideoDriver(c.name), c.headless) << (c.name ? c.name : "null");
 }

@@ -29,15 +29,18 @@ Pixels AllPixels(const ITextureData& data)
     for (size_t i = 0; i < actual.size(); ++i)
         for (int c = 0; c < 4; ++c)
             if (std::abs(actual[i][c] - expected[i][c]) > tolerance)
-                return ::testing::AssertionFailure()
-                       << "pixel " << i << " channel " << c << " is " << actual[i][c] << ", expected " << expected[i][c];
+                return ::testing::AssertionFailure() << "pixel " << i << " channel " << c << " is " << actual[i][c]
+                                                     << ", expected " << expected[i][c];
     return ::testing::AssertionSuccess();
 }
 
 class PictureCodecTest : public rendertest::HeadlessRender
 {
 protected:
-    std::shared_ptr<ITextureData> Load(const Bytes& file) { return render->LoadData(rendertest::ReadStream(file), false); }
+    std::shared_ptr<ITextureData> Load(const Bytes& file)
+    {
+        return render->LoadData(rendertest::ReadStream(file), false);
+    }
 };
 
 // The JPEG with its first Huffman table replaced by one of 300 codes: a table holds at most 256,
@@ -103,9 +106,11 @@ TEST_F(PictureCodecTest, PngLayoutsBecomeEightBitsPerChannel)
         {"16-bit colour keeps the high bytes",
          picturetest::Png(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
          {{0x12, 0xAB, 0xFF, 255}}},
-        {"16-bit grey and alpha", picturetest::Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x80, 0x01, 0x40, 0x02}),
+        {"16-bit grey and alpha",
+         picturetest::Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x80, 0x01, 0x40, 0x02}),
          {{0x80, 0x80, 0x80, 0x40}}},
-        {"2-bit grey is widened", picturetest::Png(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}),
+        {"2-bit grey is widened",
+         picturetest::Png(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}),
          {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
         {"grey with a transparent value", keyedGrey, {{7, 7, 7, 0}, {9, 9, 9, 255}}},
         {"interlaced", interlaced, interlacedPixels},
@@ -185,19 +190,19 @@ TEST_F(PictureCodecTest, TgaLayoutsOrientationsAndRuns)
     const picturetest::TgaSpec mapped =
         picturetest::MappedTga(2, 2, join({white24, blue24, green24, red24}), {3, 2, 1, 0});
     const Case cases[] = {
-        {"24-bit, rows from the bottom", Tga(2, 2, 2, 24, 0x00, join({blue24, white24, red24, green24})),
-         picture},
+        {"24-bit, rows from the bottom", Tga(2, 2, 2, 24, 0x00, join({blue24, white24, red24, green24})), picture},
         {"32-bit from the top, with alpha",
          Tga(2, 2, 2, 32, 0x28, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 64, 255, 255, 255, 0}),
          {kPixelRed, {0, 255, 0, 128}, {0, 0, 255, 64}, {255, 255, 255, 0}}},
         {"16-bit", Tga(2, 2, 2, 16, 0x20, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}), picture},
-        {"columns from the right", Tga(2, 2, 2, 24, 0x30, join({green24, red24, white24, blue24})),
-         picture},
-        {"grey", Tga(3, 2, 2, 8, 0x20, {10, 20, 30, 40}),
+        {"columns from the right", Tga(2, 2, 2, 24, 0x30, join({green24, red24, white24, blue24})), picture},
+        {"grey",
+         Tga(3, 2, 2, 8, 0x20, {10, 20, 30, 40}),
          {{10, 10, 10, 255}, {20, 20, 20, 255}, {30, 30, 30, 255}, {40, 40, 40, 255}}},
         {"colour-mapped", mapped, picture},
         // A run of three crosses from the first row into the second.
-        {"runs", Tga(10, 2, 2, 24, 0x20, join({{0x82}, red24, {0x00}, white24})),
+        {"runs",
+         Tga(10, 2, 2, 24, 0x20, join({{0x82}, red24, {0x00}, white24})),
          {kPixelRed, kPixelRed, kPixelRed, kPixelWhite}},
         {"grey runs", Tga(11, 2, 2, 8, 0x20, {0x83, 77}), Pixels(4, {77, 77, 77, 255})},
     };

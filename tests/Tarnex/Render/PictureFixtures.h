@@ -26,7 +26,7 @@ struct PngSpec
     Bytes rows;
     bool interlaced = false;
     std::vector<png_color> palette;
-    Bytes transparency; // tRNS of a palette: one alpha per entry
+    Bytes transparency;       // tRNS of a palette: one alpha per entry
     int transparentGrey = -1; // tRNS of a grey picture
 };
 

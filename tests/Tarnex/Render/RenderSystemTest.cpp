@@ -32,10 +32,7 @@ RenderState Blend(int src, int dst)
     return s;
 }
 
-uint32_t Word(int low, int high)
-{
-    return uint32_t(low) | uint32_t(high) << 16;
-}
+uint32_t Word(int low, int high) { return uint32_t(low) | uint32_t(high) << 16; }
 
 class RenderSystemTest : public rendertest::HeadlessRender
 {
@@ -84,7 +81,8 @@ TEST(RenderSystemCreate, LinesCarryTheRenderTag)
     SDL_Window* window = SDL_CreateWindow("tagged", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr);
     auto root = std::make_shared<RecordingLogger>();
-    auto render = SDLRenderSystem::Create(0, 0, {}, {}, window, nullptr, std::make_shared<ProxyLogger>(u"[Render] ", root));
+    auto render =
+        SDLRenderSystem::Create(0, 0, {}, {}, window, nullptr, std::make_shared<ProxyLogger>(u"[Render] ", root));
     ASSERT_NE(render, nullptr);
     ASSERT_FALSE(root->lines.empty());
     EXPECT_EQ(root->TextAt(0).rfind("[Render] SDLRenderSystem.cpp:", 0), 0u) << root->TextAt(0);
@@ -513,7 +511,8 @@ TEST_F(RenderSystemTest, BadBindingsAreLoggedAndBindNothing)
          "SetVertexBuffer - Wrong vertex buffer type"},
         {[&] { render->SetIndexBuffer(static_cast<const uint16_t*>(nullptr), 3); },
          "SetIndexBuffer - Argument 'data' is null"},
-        {[&] { render->SetIndexBuffer(std::shared_ptr<IIndexBuffer>()); }, "SetIndexBuffer - Argument 'vbuffer' is null"},
+        {[&] { render->SetIndexBuffer(std::shared_ptr<IIndexBuffer>()); },
+         "SetIndexBuffer - Argument 'vbuffer' is null"},
         {[&] { render->SetIndexBuffer(std::make_shared<ForeignIndexBuffer>()); },
          "SetIndexBuffer - Wrong index buffer type"},
         {[&] { render->SetTexture(std::make_shared<ForeignTexture>()); }, "SetTexture - Wrong texture type"},
@@ -521,7 +520,9 @@ TEST_F(RenderSystemTest, BadBindingsAreLoggedAndBindNothing)
         {[&] { render->Submit(nullptr); }, "Submit - Argument 'shader' is null"},
         {[&] { render->Submit(std::make_shared<ForeignShader>()); }, "Submit - Wrong shader type"},
         {[&] { EXPECT_EQ(render->CreateShader(2), nullptr); }, "CreateShader - Can't create shader for type 2"},
-        {[&] { EXPECT_EQ(render->CreateVertexBuffer({0, -1}), nullptr); },
+        {[&] {
+             EXPECT_EQ(render->CreateVertexBuffer({0, -1}), nullptr);
+         },
          "CreateVertexBuffer - Can't create vertex buffer"},
     };
     for (const Case& c : cases)
@@ -685,7 +686,6 @@ TEST_F(RenderSystemTest, AFrameWritesAsPng)
     EXPECT_TRUE(Near(PixelAt(*back, 8, 8), kRed));
     EXPECT_TRUE(Near(PixelAt(*back, 40, 8), kBlack));
 }
-
 
 TEST_F(RenderSystemTest, ASecondRenderSystemKeepsItsOwnTexturesAndLog)
 {

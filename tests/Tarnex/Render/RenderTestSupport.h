@@ -2,14 +2,14 @@
 // headless render system.
 #pragma once
 
-#include "Tarnex/src/IO/AbstractStream.h"
-#include "Tarnex/src/IO/FixedMemoryStream.h"
-#include "Tarnex/src/IO/VectorData.h"
-#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/portable/Color.h"
 #include "Tarnex/portable/Matrix4.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/portable/Profiler.h"
+#include "Tarnex/src/IO/AbstractStream.h"
+#include "Tarnex/src/IO/FixedMemoryStream.h"
+#include "Tarnex/src/IO/VectorData.h"
+#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Render/ITextureData.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 

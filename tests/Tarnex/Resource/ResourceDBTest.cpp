@@ -1,6 +1,6 @@
 // The resource registry: handle numbering, counts, parents, builtin entries, indexes, messages.
-#include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Resource/ResourceDB.h"
+#include "Tarnex/src/Log/ProxyLogger.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <gtest/gtest.h>

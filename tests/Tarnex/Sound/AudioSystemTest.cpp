@@ -324,8 +324,8 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
         // Vorbis codebooks of 65535 and of no dimensions in a file that is otherwise whole.
         {"huge codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-65535-dimensions.ogg")),
          0, "LoadData - Error 19:Unsupported file or audio format."},
-        {"flat codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-no-dimensions.ogg")),
-         1, "LoadData - Error 19:Unsupported file or audio format."},
+        {"flat codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-no-dimensions.ogg")), 1,
+         "LoadData - Error 19:Unsupported file or audio format."},
     };
     for (const Case& c : cases)
     {

@@ -166,11 +166,18 @@ TEST_F(Service, NamesAreProbedWithEachExtensionInOrder)
         bool loads;
     };
     const Case cases[] = {
-        {"only wav, asked as mp3", {u"sfx/hit.wav"}, u"sfx/hit.mp3", {u"sfx/hit", u"sfx/hit.ogg", u"sfx/hit.wav"}, true},
+        {"only wav, asked as mp3",
+         {u"sfx/hit.wav"},
+         u"sfx/hit.mp3",
+         {u"sfx/hit", u"sfx/hit.ogg", u"sfx/hit.wav"},
+         true},
         {"ogg wins over wav", {u"sfx/hit.wav", u"sfx/hit.ogg"}, u"sfx/hit.wav", {u"sfx/hit", u"sfx/hit.ogg"}, true},
         {"bare name", {u"sfx/hit"}, u"SFX/Hit", {u"sfx/hit"}, true},
-        {"only the first extension is removed", {u"sfx/hit.wav.ogg"}, u"sfx/hit.wav.ogg",
-         {u"sfx/hit.wav", u"sfx/hit.wav.ogg"}, true},
+        {"only the first extension is removed",
+         {u"sfx/hit.wav.ogg"},
+         u"sfx/hit.wav.ogg",
+         {u"sfx/hit.wav", u"sfx/hit.wav.ogg"},
+         true},
         {"nothing there", {}, u"sfx/hit", {u"sfx/hit", u"sfx/hit.ogg", u"sfx/hit.wav", u"sfx/hit.mp3"}, false},
         {"name climbing out of the data", {u"hit.ogg"}, u"../hit.ogg", {}, false},
     };
@@ -450,7 +457,8 @@ TEST(EngineSoundMixing, PlaysASoundToItsEndAndReleasesIt)
     auto logger = std::make_shared<RecordingLogger>();
     auto system = SDLAudioSystem::CreateWithoutDevice(logger, 48000);
     auto fileSystem = std::make_shared<MemoryFileSystem>();
-    fileSystem->files = {{u"sfx/beep.wav", MakeLevelWav(48000, 4800)}, {u"music/theme.ogg", ReadFixture("tone440.ogg")}};
+    fileSystem->files = {{u"sfx/beep.wav", MakeLevelWav(48000, 4800)},
+                         {u"music/theme.ogg", ReadFixture("tone440.ogg")}};
     EngineSound sound(logger, std::make_shared<ResourceDB>(logger), fileSystem);
     sound.SetAudioSystem(system);
     const int sampleId = sound.LoadSound(u"sfx/beep.mp3");

@@ -1,10 +1,10 @@
 // Helpers of the sound tests: in-memory sound files, generated wave files, a recording logger.
 #pragma once
 
-#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/portable/Portable.h"
-#include "tests/support/RecordingLogger.h"
 #include "Tarnex/src/IO/AbstractStream.h"
+#include "Tarnex/src/Log/ILogger.h"
+#include "tests/support/RecordingLogger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +103,8 @@ inline Bytes MakeLevelWav(int rate, int frames, double level = 0.5)
 
 inline Bytes MakeSineWav(int rate, int frames, double frequency, double amplitude = 0.5)
 {
-    return MakeWav(rate, 1, frames, [=](int f, int) {
-        return amplitude * std::sin(2.0 * M_PI * frequency * f / rate);
-    });
+    return MakeWav(rate, 1, frames,
+                   [=](int f, int) { return amplitude * std::sin(2.0 * M_PI * frequency * f / rate); });
 }
 
 // A file of the repository, by its path from the repository's root.
@@ -117,15 +116,9 @@ inline Bytes ReadRepositoryFile(const std::string& path)
 }
 
 // A committed sound file made by hand for these tests (a 440 Hz sine of one second).
-inline Bytes ReadFixture(const std::string& name)
-{
-    return ReadRepositoryFile("tests/Tarnex/Sound/data/" + name);
-}
+inline Bytes ReadFixture(const std::string& name) { return ReadRepositoryFile("tests/Tarnex/Sound/data/" + name); }
 
-inline std::shared_ptr<MemorySource> Source(Bytes bytes)
-{
-    return std::make_shared<MemorySource>(std::move(bytes));
-}
+inline std::shared_ptr<MemorySource> Source(Bytes bytes) { return std::make_shared<MemorySource>(std::move(bytes)); }
 
 // The shared recording logger with the lines as UTF-8 for comparisons.
 class RecordingLogger : public testsupport::RecordingLogger

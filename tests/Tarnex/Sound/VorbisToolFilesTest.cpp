@@ -37,8 +37,8 @@ protected:
         const std::string wav = m_dir / (name + ".wav");
         const std::string ogg = m_dir / (name + ".ogg");
         const std::string command = "sox " + format + " -n " + format + " '" + wav + "' synth " + synth +
-                                    " 2>/dev/null && oggenc -Q -q 5 --serial " + serial + " -o '" + ogg + "' '" +
-                                    wav + "'";
+                                    " 2>/dev/null && oggenc -Q -q 5 --serial " + serial + " -o '" + ogg + "' '" + wav +
+                                    "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         const std::string bytes = m_dir.Read(name + ".ogg");
         return Bytes(bytes.begin(), bytes.end());
@@ -75,8 +75,8 @@ protected:
 };
 
 // Amplitude of one frequency in one channel of interleaved frames [first, first + count).
-double Amplitude(const std::vector<float>& frames, int channels, int channel, int rate, double frequency,
-                 size_t first, size_t count)
+double Amplitude(const std::vector<float>& frames, int channels, int channel, int rate, double frequency, size_t first,
+                 size_t count)
 {
     std::complex<double> sum;
     for (size_t i = 0; i < count; ++i)
@@ -104,8 +104,7 @@ TEST_F(VorbisToolFiles, EveryChannelIsMixedDownToStereo)
         {4, {{0.5858, 0}, {0, 0.5858}, {0.4142, 0}, {0, 0.4142}}},
         {5, {{0.4142, 0}, {0, 0.4142}, {0.2929, 0.2929}, {0.2929, 0}, {0, 0.2929}}},
         {6, {{0.3204, 0}, {0, 0.3204}, {0.2265, 0.2265}, {0.2265, 0.2265}, {0.2265, 0}, {0, 0.2265}}},
-        {7,
-         {{0.2761, 0}, {0, 0.2761}, {0.1953, 0.1953}, {0.1953, 0.1953}, {0.1381, 0.1381}, {0.1953, 0}, {0, 0.1953}}},
+        {7, {{0.2761, 0}, {0, 0.2761}, {0.1953, 0.1953}, {0.1953, 0.1953}, {0.1381, 0.1381}, {0.1953, 0}, {0, 0.1953}}},
         {8,
          {{0.2612, 0},
           {0, 0.2612},
@@ -125,8 +124,8 @@ TEST_F(VorbisToolFiles, EveryChannelIsMixedDownToStereo)
         for (int i = 0; i < c.channels; ++i)
             synth += " sine " + std::to_string(int(frequencies[i]));
         const std::string format = "-r 48000 -c " + std::to_string(c.channels) + " -b 16";
-        auto data = m_system->LoadData(Source(Ogg("multi" + std::to_string(c.channels), format, synth + " gain -6", "7")),
-                                       kAudioDataSample);
+        auto data = m_system->LoadData(
+            Source(Ogg("multi" + std::to_string(c.channels), format, synth + " gain -6", "7")), kAudioDataSample);
         ASSERT_TRUE(data);
         EXPECT_NEAR(data->GetLength() / 1e6, 1000.0, 1.0);
         auto channel = m_system->GetChannel(data);
@@ -135,8 +134,10 @@ TEST_F(VorbisToolFiles, EveryChannelIsMixedDownToStereo)
         for (int i = 0; i < c.channels; ++i)
         {
             SCOPED_TRACE("channel " + std::to_string(i));
-            const double left = Amplitude(out, 2, 0, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
-            const double right = Amplitude(out, 2, 1, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
+            const double left =
+                Amplitude(out, 2, 0, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
+            const double right =
+                Amplitude(out, 2, 1, kToolFileRate, frequencies[i], kToolFileRate / 4, kToolFileRate / 2);
             // The encoder codes a low-frequency channel coarsely (its level moves by up to 20 %).
             const double tolerance = c.channels >= 6 && i == 3 ? 0.03 : 0.01;
             EXPECT_NEAR(left, 0.5 * c.weights[size_t(i)].first, tolerance);
@@ -213,7 +214,8 @@ TEST_F(VorbisToolFiles, ChainedFilePlaysEveryPartAtOneRate)
     auto music = m_system->GetChannel(data);
     music->Play();
     const auto out = Mix(*m_system, kToolFileRate * 11 / 10);
-    EXPECT_NEAR(Amplitude(out, 2, 1, kToolFileRate, 900, size_t(kToolFileRate * 0.8), kToolFileRate / 10), 0.5 * 2.4142 / 3.1213, 0.03);
+    EXPECT_NEAR(Amplitude(out, 2, 1, kToolFileRate, 900, size_t(kToolFileRate * 0.8), kToolFileRate / 10),
+                0.5 * 2.4142 / 3.1213, 0.03);
     EXPECT_FALSE(music->IsPlaying());
 }
 
@@ -223,8 +225,8 @@ TEST_F(VorbisToolFiles, LengthIsTheFramesThatPlay)
     for (int frames : {1, 1000, 12345, 44100})
     {
         SCOPED_TRACE(frames);
-        const Bytes file =
-            Ogg("cut" + std::to_string(frames), "-r 44100 -c 2 -b 16", std::to_string(frames) + "s sine 500 gain -6", "5");
+        const Bytes file = Ogg("cut" + std::to_string(frames), "-r 44100 -c 2 -b 16",
+                               std::to_string(frames) + "s sine 500 gain -6", "5");
         auto decoder = Decoder(file);
         ASSERT_TRUE(decoder);
         EXPECT_EQ(decoder->LengthFrames(), frames);

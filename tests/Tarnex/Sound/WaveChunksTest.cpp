@@ -15,7 +15,7 @@ namespace
 {
 constexpr int kWaveRate = 48000;
 constexpr int kFrames = kWaveRate / 10; // 100 ms
-constexpr size_t kFmtEnd = 36; // RIFF header and a 16-byte fmt chunk
+constexpr size_t kFmtEnd = 36;          // RIFF header and a 16-byte fmt chunk
 constexpr size_t kDataLengthAt = kFmtEnd + 4;
 
 // The most memory this process has held, in MB.

@@ -56,8 +56,17 @@ TEST(PosixLocale, LanguageOfLocaleNames)
         const char* code;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", "en"}, {"de_DE", "de"}, {"pt_BR.utf8@euro", "pt"}, {"FR", "fr"}, {"fil_PH", "fil"},
-        {"ru", "ru"}, {"C", ""}, {"POSIX", ""}, {"C.UTF-8", ""}, {"", ""}, {"e1_XX", ""},
+        {"en_US.UTF-8", "en"},
+        {"de_DE", "de"},
+        {"pt_BR.utf8@euro", "pt"},
+        {"FR", "fr"},
+        {"fil_PH", "fil"},
+        {"ru", "ru"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+        {"", ""},
+        {"e1_XX", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PosixLocale::LanguageOfLocaleName(c.name), c.code) << c.name;
@@ -96,7 +105,11 @@ TEST(PosixLocale, Utf8ToWide)
     EXPECT_EQ(std::u16string(out), u"ab\u00e9");
     EXPECT_EQ(locale.Utf8ToWide("abc", out, 4), 4) << "exact fit with the terminator";
     EXPECT_EQ(locale.Utf8ToWide("abcd", out, 4), 0) << "no room for the terminator";
-    EXPECT_EQ(locale.Utf8ToWide("a\xff" "b", out, 8), 0) << "invalid byte";
+    EXPECT_EQ(locale.Utf8ToWide("a\xff"
+                                "b",
+                                out, 8),
+              0)
+        << "invalid byte";
     EXPECT_EQ(locale.Utf8ToWide("\xc3", out, 8), 0) << "cut sequence";
     EXPECT_EQ(locale.Utf8ToWide("\xf0\x9f\x98\x80", out, 8), 3) << "a pair of surrogates and the terminator";
     EXPECT_EQ(out[0], 0xD83D);
@@ -145,9 +158,12 @@ TEST(PosixConsole, AnsiColours)
         const char* seq;
     };
     const Case cases[] = {
-        {kConsoleWhite, kConsoleBlack, "\x1b[97;40m"},     {kConsoleGrey, kConsoleBlack, "\x1b[37;40m"},
-        {kConsoleYellow, kConsoleBlack, "\x1b[93;40m"},    {kConsoleLightRed, kConsoleBlack, "\x1b[91;40m"},
-        {kConsoleBlue, kConsoleWhite, "\x1b[34;107m"},     {kConsoleDarkYellow, kConsoleCyan, "\x1b[33;46m"},
+        {kConsoleWhite, kConsoleBlack, "\x1b[97;40m"},
+        {kConsoleGrey, kConsoleBlack, "\x1b[37;40m"},
+        {kConsoleYellow, kConsoleBlack, "\x1b[93;40m"},
+        {kConsoleLightRed, kConsoleBlack, "\x1b[91;40m"},
+        {kConsoleBlue, kConsoleWhite, "\x1b[34;107m"},
+        {kConsoleDarkYellow, kConsoleCyan, "\x1b[33;46m"},
         {99, -3, "\x1b[30;40m"},
     };
     for (const Case& c : cases)

@@ -110,8 +110,7 @@ TEST(Portable, WideFormattingTakesWideTextForPercentS)
     EXPECT_EQ(Wide(64, u"%ls", u"\u00e9t\u00e9"), u"\u00e9t\u00e9|3");
     EXPECT_EQ(Wide(64, u"%hs+%S", "narrow", "also"), u"narrow+also|11");
     EXPECT_EQ(Wide(64, u"%hs", "\xc3\xa9"), u"\u00e9|1") << "narrow text is UTF-8";
-    EXPECT_EQ(Wide(64, u"[%6s][%-4s][%.2s][%*.*s]", u"ab", u"c", u"xyz", 3, 1, u"uv"),
-              u"[    ab][c   ][xy][  u]|23");
+    EXPECT_EQ(Wide(64, u"[%6s][%-4s][%.2s][%*.*s]", u"ab", u"c", u"xyz", 3, 1, u"uv"), u"[    ab][c   ][xy][  u]|23");
     EXPECT_EQ(Wide(64, u"%c%c%hc%C", u'\u0416', 'w', 'n', 'N'), u"\u0416wnN|4");
     EXPECT_EQ(Wide(64, u"%s %hs", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)),
               u"(null) (null)|13");
@@ -150,13 +149,13 @@ TEST(Portable, Utf8Strictness)
         bool valid;
     } cases[] = {
         {"plain", true},
-        {"\xC3\xA9", true},             // é
-        {"\xF0\x9F\x98\x80", true},     // U+1F600
-        {"\x80", false},                // stray continuation
-        {"a\xC3", false},               // truncated
-        {"\xC0\xAF", false},            // overlong
-        {"\xED\xA0\x80", false},        // encoded surrogate
-        {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+        {"\xC3\xA9", true},          // é
+        {"\xF0\x9F\x98\x80", true},  // U+1F600
+        {"\x80", false},             // stray continuation
+        {"a\xC3", false},            // truncated
+        {"\xC0\xAF", false},         // overlong
+        {"\xED\xA0\x80", false},     // encoded surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"\xFF", false},
     };
     for (const Case& c : cases)

@@ -70,10 +70,10 @@ TEST(AnimationTest, BezierCurvesGiveTheHandWorkedPositions)
     struct Sample
     {
         float time;
-        float rootX;   // curve of the root at parameter t: x(t) = time, y(t) = progress
-        float angle;   // 90 * (3p^2 - 2p^3), p = time / 2
-        float handX;   // rootX + 10 + 10 cos(angle)
-        float handY;   // 10 sin(angle)
+        float rootX; // curve of the root at parameter t: x(t) = time, y(t) = progress
+        float angle; // 90 * (3p^2 - 2p^3), p = time / 2
+        float handX; // rootX + 10 + 10 cos(angle)
+        float handY; // 10 sin(angle)
     };
     const Sample samples[] = {
         {0, 0, 0, 20, 0},
@@ -173,7 +173,8 @@ TEST(AnimationTest, EventKeysFireOnceEachTimeTheyArePassed)
 
 TEST(AnimationTest, HalfwayMixBlendsTheTwoPoses)
 {
-    Posed posed(R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 10}, {"name": "hand", "parent": "arm", "x": 10}],
+    Posed posed(
+        R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 10}, {"name": "hand", "parent": "arm", "x": 10}],
         "slots": [{"name": "s", "bone": "hand"}],
         "animations": [
           {"name": "low", "bones": [{"bone": "root", "translate": [{"time": 0, "x": 10}]},

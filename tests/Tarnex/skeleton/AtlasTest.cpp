@@ -171,7 +171,8 @@ TEST(AtlasTest, RefusesBadAtlases)
         {"region before a page", "region a\nbounds 0 0 1 1\n", "line 1: region before the first page"},
         {"climbing page path", "page ../../secret.png\n", "relative path"},
         {"absolute page path", "page /tmp/x.png\n", "relative path"},
-        {"region without bounds", "page p.png\nregion a\nregion b\nbounds 0 0 1 1\n", "line 2: region 'a' has no bounds"},
+        {"region without bounds", "page p.png\nregion a\nregion b\nbounds 0 0 1 1\n",
+         "line 2: region 'a' has no bounds"},
         {"three numbers", "page p.png\nregion a\nbounds 0 0 1\n", "line 3: bad values for 'bounds'"},
         {"negative number", "page p.png\nregion a\nbounds -1 0 1 1\n", "bad values"},
         {"huge number", "page p.png\nregion a\nbounds 0 0 99999999999999999999 1\n", "bad values"},
@@ -200,9 +201,9 @@ TEST(AtlasTest, SafeRelativePaths)
         const char* path;
         bool safe;
     } cases[] = {
-        {"head.png", true},     {"parts/arm/left", true}, {"a..b/c", true},  {"..", false},
-        {"a/../../b", false},   {"a\\..\\b", false},      {"/abs", false},   {"\\share", false},
-        {"C:stuff", false},     {"", false},              {"tab\there", false},
+        {"head.png", true},   {"parts/arm/left", true}, {"a..b/c", true},   {"..", false},      {"a/../../b", false},
+        {"a\\..\\b", false},  {"/abs", false},          {"\\share", false}, {"C:stuff", false}, {"", false},
+        {"tab\there", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;

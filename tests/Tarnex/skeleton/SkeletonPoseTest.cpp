@@ -109,11 +109,8 @@ TEST(SkeletonPoseTest, YDownFlipsAndPositionMirrorTheWholeSkeleton)
     };
     // The hand lies at (15, 20) from the origin; the skeleton is placed at (100, 50).
     const Case cases[] = {
-        {false, false, false, 115, 70},
-        {true, false, false, 115, 30},
-        {false, true, false, 85, 70},
-        {false, false, true, 115, 30},
-        {true, false, true, 115, 70}, // y-down and a vertical flip cancel out
+        {false, false, false, 115, 70}, {true, false, false, 115, 30}, {false, true, false, 85, 70},
+        {false, false, true, 115, 30},  {true, false, true, 115, 70}, // y-down and a vertical flip cancel out
     };
     for (const Case& c : cases)
     {

@@ -37,8 +37,9 @@ protected:
                 continue;
             bool expected = false;
             for (const char* type : engLayoutFactoryManager::kStandardTypes)
-                expected = expected || (!engLayoutFactoryManager::Instance()->Find(type) &&
-                                        line.find(u"Unknown class '" + Utf8ToWideString(type) + u"'") != std::u16string::npos);
+                expected =
+                    expected || (!engLayoutFactoryManager::Instance()->Find(type) &&
+                                 line.find(u"Unknown class '" + Utf8ToWideString(type) + u"'") != std::u16string::npos);
             n += expected ? 0 : 1;
         }
         return n;

@@ -23,7 +23,8 @@ Tarnex::Color CentreOf(const char* path)
         if (out.path == path)
         {
             const uint8_t* p = &out.picture.rgba[(size_t(out.picture.height / 2) * size_t(out.picture.width) +
-                                                  size_t(out.picture.width / 2)) * 4];
+                                                  size_t(out.picture.width / 2)) *
+                                                 4];
             return Tarnex::Color(p[0], p[1], p[2]);
         }
     ADD_FAILURE() << path;
@@ -81,7 +82,8 @@ TEST_F(LayoutFrameTest, AHalfFilledBarShowsTheFillUpToItsMiddle)
 {
     {
         engFile file("Layouts/half_bar.xml", engFile::kWrite);
-        const std::string xml = R"(<root size="1280|720"><obj class="bar" name="bar" var="bar" center="640|360" size="400|40"
+        const std::string xml =
+            R"(<root size="1280|720"><obj class="bar" name="bar" var="bar" center="640|360" size="400|40"
             image0="gfx/ui/button.png" image1="gfx/ui/button_hover.png"/></root>)";
         ASSERT_TRUE(file.Write(xml.data(), static_cast<int32_t>(xml.size())));
     }

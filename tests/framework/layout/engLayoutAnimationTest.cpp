@@ -1,9 +1,9 @@
 // Layout animations: the easing formulas, each track kind driving its property, events that fire
 // once, reverse play and stopping, setters on a playing track, and the animation files with the
 // registry that keeps them.
+#include "framework/layout/engLayoutAnimation.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutAnimation.h"
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutEasing.h"
 #include "tests/framework/layout/LayoutTestSupport.h"

@@ -1,9 +1,9 @@
 // Arrangers, scrolling pictures and layout sounds: row and column arrangements with spacing,
 // borders, alignment and limits, resizing the parent, the tiling quads at an offset, scrolling,
 // and sounds and music played and stopped through the engine's handles.
+#include "framework/layout/engLayoutArrange.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutArrange.h"
 #include "framework/layout/engLayoutImageScroll.h"
 #include "framework/layout/engLayoutSound.h"
 #include "tests/framework/FakeAudioEngine.h"
@@ -155,7 +155,9 @@ TEST_F(ArrangeTest, AnArrangerCanSizeAndMoveItsParent)
     EXPECT_EQ(panel->GetPosition(), vec2f(10, 20)) << "the parent moves instead";
 
     // Inside another arranger it is refused.
-    WriteLayout("nested", R"(<root><obj class="arrange" name="outer"><obj class="arrange" name="inner" respar="1"/></obj></root>)");
+    WriteLayout(
+        "nested",
+        R"(<root><obj class="arrange" name="outer"><obj class="arrange" name="inner" respar="1"/></obj></root>)");
     engLayout nested("nested");
     auto* inner = dynamic_cast<engLayoutArrange*>(nested.FindByName("inner"));
     ASSERT_NE(inner, nullptr);

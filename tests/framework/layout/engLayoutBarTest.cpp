@@ -1,8 +1,8 @@
 // Bars and sliders: the cut of the bar's quads at one and two values and a dead zone, the fill-edge
 // animation, the slider's value, knob, dragging and dead zone, their requests and attributes.
+#include "framework/layout/engLayoutBar.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutBar.h"
 #include "framework/layout/engLayoutSlider.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
 
@@ -189,7 +189,8 @@ TEST_F(BarTest, TheFillEdgeAnimationRidesOnTheCutAndIsDrawnOnlyBetweenTheEnds)
     // (200 - 10) * 0.25 - 100 + 5: the edge's centre sits half a frame inside the fill.
     EXPECT_FLOAT_EQ(bar->GetAnim()->GetPosition().x, -47.5f);
     EXPECT_FLOAT_EQ(bar->GetAnim()->GetScale().y, 2.0f) << "stretched to the bar's height";
-    EXPECT_NEAR(ExtentOf(*bar, engLayoutBar::kImageFill).right, -47.5f, 0.01f) << "the fill ends under the edge's centre";
+    EXPECT_NEAR(ExtentOf(*bar, engLayoutBar::kImageFill).right, -47.5f, 0.01f)
+        << "the fill ends under the edge's centre";
 
     const int32_t edge = bar->GetAnim()->GetImage()->GetHandle();
     auto edgeDraws = [&] {

@@ -1,8 +1,8 @@
 // Buttons and checkboxes: the click state machine under pointer events, checkable buttons with
 // their reports and requests, the pictures drawn by state and device, and the attributes.
+#include "framework/layout/engLayoutButton.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutButton.h"
 #include "framework/layout/engLayoutCheckbox.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
 
@@ -265,7 +265,8 @@ TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
     // engine double gives every sound), and a slot without a sound plays nothing.
     std::vector<std::string> resources;
     Button("btn")->CollectResources(resources);
-    EXPECT_EQ(resources, (std::vector<std::string>{"b/n.png", "b/h.png", "b/p.png", "b/d.png", "s/hover.ogg", "s/click.ogg"}));
+    EXPECT_EQ(resources,
+              (std::vector<std::string>{"b/n.png", "b/h.png", "b/p.png", "b/d.png", "s/hover.ogg", "s/click.ogg"}));
     EXPECT_EQ(Button("btn")->GetSoundName(B::kSoundClick), "s/click.ogg");
     EXPECT_TRUE(Button("btn")->PlaySound(B::kSoundClick));
     EXPECT_FALSE(Button("chk")->PlaySound(B::kSoundClick));
@@ -275,8 +276,10 @@ TEST_F(ButtonTest, AttributesReadAndWriteBackAndACheckedButtonReportsAtInit)
     engXmlNode root = xml.AddDeclaration("obj");
     box->SaveXml(root);
     const std::string saved = xml.ToString();
-    EXPECT_NE(saved.find("effect=\"tail\" effbefore=\"1\" resize=\"0\" checkable=\"1\" checked=\"1\" value=\"v1\" pixelMask=\"1\""),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(
+            "effect=\"tail\" effbefore=\"1\" resize=\"0\" checkable=\"1\" checked=\"1\" value=\"v1\" pixelMask=\"1\""),
+        std::string::npos)
         << saved;
     EXPECT_NE(saved.find("image3=\"\" sound0=\"\" sound1=\"\""), std::string::npos) << saved;
 }

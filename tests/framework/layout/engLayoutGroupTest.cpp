@@ -1,11 +1,11 @@
 // Groups, targets and effects: grid positions, radio selection with pages, reporting groups, the
 // placement reports and anchors of targets, and the effect widget's flags, requests, attributes
 // and emitter (playing, ending, placement, colour, resources).
+#include "framework/layout/engLayoutGroup.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutCheckbox.h"
 #include "framework/layout/engLayoutEffect.h"
-#include "framework/layout/engLayoutGroup.h"
 #include "framework/layout/engLayoutTarget.h"
 #include "tests/framework/ParticleTestSupport.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
@@ -67,7 +67,10 @@ protected:
         layout->Update(0);
         return layout;
     }
-    engLayoutCheckbox* Box(engLayout& layout, const char* var) { return dynamic_cast<engLayoutCheckbox*>(layout.FindObject(var)); }
+    engLayoutCheckbox* Box(engLayout& layout, const char* var)
+    {
+        return dynamic_cast<engLayoutCheckbox*>(layout.FindObject(var));
+    }
 };
 
 TEST_F(GroupTest, GridGroupsSpreadTheirChildrenOverColumnsAndRows)
@@ -235,7 +238,9 @@ TEST_F(TargetTest, TargetAttributesAreWrittenAsTheyMatter)
 
 TEST_F(LayoutFixture, AnEffectWithoutEmitterStaysIdleAndAnswersRequests)
 {
-    WriteLayout("fx", R"(<root><obj class="effect" name="fx" var="fx" size="80|60" effect="sparks" mask="gfx/m.png" play="0" resizeable="1" transpose="1"/></root>)");
+    WriteLayout(
+        "fx",
+        R"(<root><obj class="effect" name="fx" var="fx" size="80|60" effect="sparks" mask="gfx/m.png" play="0" resizeable="1" transpose="1"/></root>)");
     engLayout layout("fx");
     layout.LoadAll();
     auto* effect = dynamic_cast<engLayoutEffect*>(layout.FindObject("fx"));
@@ -292,7 +297,8 @@ protected:
     }
     std::unique_ptr<engLayout> Load(const std::string& attributes)
     {
-        WriteLayout("fx", R"(<root><obj class="effect" name="fx" var="fx" center="100|50" effect="burst" )" + attributes + "/></root>");
+        WriteLayout("fx", R"(<root><obj class="effect" name="fx" var="fx" center="100|50" effect="burst" )" +
+                              attributes + "/></root>");
         auto layout = std::make_unique<engLayout>("fx");
         layout->LoadAll();
         effect = dynamic_cast<engLayoutEffect*>(layout->FindObject("fx"));

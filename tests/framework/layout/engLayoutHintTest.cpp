@@ -1,8 +1,8 @@
 // The hint controller: registration, delays and show modes, placement at the pointer and inside
 // the screen's width, arguments.
+#include "framework/layout/engLayoutHint.h"
 #include "framework/engInput.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutHint.h"
 #include "framework/layout/engLayoutText.h"
 #include "tests/framework/layout/TextWidgetTestSupport.h"
 

@@ -1,9 +1,9 @@
 // Picture widgets: nine-slice values from description files or computed, the quads and their
 // minimum size, borders, mirrors, the attributes read and written back, and the picture
 // widget's drawing, events, requests and effect.
+#include "framework/layout/engLayoutImage.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutImage.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,8 @@ TEST_F(ImageWidgetTest, ADescriptionFileGivesTheBordersUnlessItIsShortOrNegative
 TEST_F(ImageWidgetTest, TheQuadsCoverTheWidgetAndItKeepsAMinimumSize)
 {
     AddPicture("gfx/frame.png", 100, 40);
-    auto layout = Load("image0=\"gfx/frame.png\" resize=\"1\" resizetype=\"scale\" size=\"300|200\" center=\"400|300\"");
+    auto layout =
+        Load("image0=\"gfx/frame.png\" resize=\"1\" resizetype=\"scale\" size=\"300|200\" center=\"400|300\"");
     engLayoutImage* pic = Pic(*layout);
     EXPECT_EQ(pic->GetElementCount(), 9) << "corners, edges and centre, one quad each";
     EXPECT_EQ(pic->GetLocalQuads().front().corners[0].Position(), vec2f(-150, -100));

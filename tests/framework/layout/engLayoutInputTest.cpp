@@ -1,8 +1,8 @@
 // The input field: character classes, the maximum length, caret editing with its events, focus,
 // blinking, requests and surrogate pairs.
+#include "framework/layout/engLayoutInput.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutInput.h"
 #include "tests/framework/layout/TextWidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +61,7 @@ TEST_F(InputFieldTest, CharacterClassesFilterTypedCharacters)
         const char16_t* kept;
     };
     const Case cases[] = {
-        {0, u"a1 ?", u"a1 ?"},
-        {1, u"12a3", u"123"},
-        {2, u"a1 ?", u"a1 "},
-        {3, u"ab 1", u"ab "},
-        {7, u"ab 1", u""},
+        {0, u"a1 ?", u"a1 ?"}, {1, u"12a3", u"123"}, {2, u"a1 ?", u"a1 "}, {3, u"ab 1", u"ab "}, {7, u"ab 1", u""},
     };
     for (const Case& c : cases)
     {
@@ -215,7 +211,9 @@ TEST_F(InputFieldTest, AttributesLoadAndSave)
         const char* saved;
     };
     const Case cases[] = {
-        {R"(type="2" maxlen="12" caret="gfx/ui/caret" offset="1|-2")", "gfx/ui/caret", {1, -2},
+        {R"(type="2" maxlen="12" caret="gfx/ui/caret" offset="1|-2")",
+         "gfx/ui/caret",
+         {1, -2},
          R"(type="2" maxlen="12" caret="gfx/ui/caret" offset=")"},
         // Another number of parts leaves the offset; a caret outside the data folders is refused.
         {R"(offset="1|2|3" caret="../secret")", "", {0, 0}, ""},

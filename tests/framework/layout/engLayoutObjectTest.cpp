@@ -1,10 +1,10 @@
 // Layout objects: unique names, positions kept across re-parenting, requests by id, alpha through
 // the tree, world transforms, hover and press handling, drawing order, hit tests, events and
 // copies.
+#include "framework/layout/engLayoutObject.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutFactoryManager.h"
-#include "framework/layout/engLayoutObject.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -310,7 +310,7 @@ TEST_F(LayoutFixture, HoverAndPressesFollowThePointer)
     button->SetFlag(engLayoutObject::kFlagConsumesPresses, false);
     EXPECT_FALSE(button->HandleInput(engLayoutObject::kRightDown, vec2i(110, 90)));
     EXPECT_EQ(ProbeObject::Calls(), (std::vector<std::string>{"button:Hover in", "button:Button 0 down",
-                                                               "button:Button 0 up", "button:Button 1 down"}));
+                                                              "button:Button 0 up", "button:Button 1 down"}));
 
     ProbeObject::Calls().clear();
     button->SetVisible(false);
@@ -355,8 +355,7 @@ TEST_F(LayoutFixture, DrawingPutsBeforeChildrenUnderTheParentAndAsksTheListener)
     ProbeObject::Calls().clear();
 
     layout.Draw();
-    EXPECT_EQ(ProbeObject::Calls(),
-              (std::vector<std::string>{"under:OnDraw", "panel:OnDraw", "over:OnDraw"}));
+    EXPECT_EQ(ProbeObject::Calls(), (std::vector<std::string>{"under:OnDraw", "panel:OnDraw", "over:OnDraw"}));
 
     auto* veto = new Veto();
     layout.SetListener(veto);

@@ -1,11 +1,11 @@
 // The skeletal-animation widget: its attributes, playing once or in a loop with exactly one end
 // event, requests, the world transform and colour it passes on, and skeletons that cannot load.
+#include "framework/layout/engLayoutSpine.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "framework/engSpineInstance.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutFactoryManager.h"
-#include "framework/layout/engLayoutSpine.h"
 #include "tests/framework/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,10 @@ protected:
         return out;
     }
 
-    static float RootY(const engLayoutSpine& widget) { return widget.GetInstance()->GetSkeleton()->FindBone("root")->y; }
+    static float RootY(const engLayoutSpine& widget)
+    {
+        return widget.GetInstance()->GetSkeleton()->FindBone("root")->y;
+    }
     static float ArmRotation(const engLayoutSpine& widget)
     {
         return widget.GetInstance()->GetSkeleton()->FindBone("arm")->rotation;
@@ -228,7 +231,8 @@ TEST_F(LayoutSpineTest, ANewSkeletonOnALoadedWidgetPlaysAtOnce)
 
 TEST_F(LayoutSpineTest, TheInstanceFollowsTheWorldTransformAndTheDrawingColour)
 {
-    WriteFile("Layouts/spine.xml", R"(<root size="640|480"><obj class="object" name="g" center="10|20" scale="2|0.5" angle="30">
+    WriteFile("Layouts/spine.xml",
+              R"(<root size="640|480"><obj class="object" name="g" center="10|20" scale="2|0.5" angle="30">
         <obj class="spine" name="s" var="s" center="5|0" color="255|255|0|255" spine="hero/hero" flip="1|1"/></obj></root>)");
     layout = std::make_unique<engLayout>("spine");
     auto* widget = dynamic_cast<engLayoutSpine*>(layout->FindByVar("s"));

@@ -1,8 +1,8 @@
 // Layout documents: the file format read and written again, damaged files, the var index, the
 // event queue and its listener, focus, animations with their events, and what release, reload
 // and deletion leave behind.
-#include "framework/engFile.h"
 #include "framework/layout/engLayout.h"
+#include "framework/engFile.h"
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutFactoryManager.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
@@ -20,7 +20,6 @@ namespace
 {
 using P = engRequestParam;
 
-
 // Every queued event as "var-hash text", oldest first; the queue is emptied.
 std::vector<std::string> Drain(engLayout& layout)
 {
@@ -35,10 +34,7 @@ std::vector<std::string> Drain(engLayout& layout)
     return out;
 }
 
-std::string Event(const char* var, const char* text)
-{
-    return std::to_string(HashName(var)) + " " + text;
-}
+std::string Event(const char* var, const char* text) { return std::to_string(HashName(var)) + " " + text; }
 
 engLayoutAnimation Animation(std::vector<std::pair<float, float>> eventsAtDelayAndTime, float length)
 {
@@ -139,9 +135,9 @@ TEST_F(LayoutFixture, ADamagedFileIsLoggedAndLoadsWhatItCan)
 
     EXPECT_EQ(Heard(engLogWarning, "Unknown class 'frame' of object 'unknown' in layout 'damaged'"), 1);
     EXPECT_EQ(Heard(engLogWarning, "No class of object 'classless'"), 1);
-    for (const char* attribute : {"'size' value '-5|3'", "'center' value 'nan|1'", "'scale' value '0|1'",
-                                  "'angle' value 'inf'", "'color' value '300|0|-1'", "'color' value '10|20'",
-                                  "'size' value 'wide|600'"})
+    for (const char* attribute :
+         {"'size' value '-5|3'", "'center' value 'nan|1'", "'scale' value '0|1'", "'angle' value 'inf'",
+          "'color' value '300|0|-1'", "'color' value '10|20'", "'size' value 'wide|600'"})
         EXPECT_EQ(Heard(engLogWarning, attribute), 1) << attribute;
 }
 
@@ -312,9 +308,9 @@ TEST_F(LayoutFixture, AtMostOneAnimationEndsAFrame)
     EXPECT_FLOAT_EQ(layout.GetAnimation(0)->GetTime(), 0.0f) << "the second is not advanced in that frame";
     layout.Update(0.05f);
     EXPECT_FALSE(layout.HasAnimations());
-    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "animstart"),
-                                                       Event("a", "animevent"), Event("a", "animend"),
-                                                       Event("b", "animevent"), Event("b", "animend")}));
+    EXPECT_EQ(Drain(layout),
+              (std::vector<std::string>{Event("a", "animstart"), Event("b", "animstart"), Event("a", "animevent"),
+                                        Event("a", "animend"), Event("b", "animevent"), Event("b", "animend")}));
 }
 
 TEST_F(LayoutFixture, AnAnimationOfNoLengthSetsItsTracksAndEndsAtTheNextUpdate)
@@ -354,11 +350,10 @@ TEST_F(LayoutFixture, StoppingAnAnimationEndsItAtOnce)
     EXPECT_FALSE(layout.HasAnimations());
     // A reversed start sits at the end, so its event fires at once; stopping jumps to the end
     // (the start when reversed), and an event not yet fired on the way fires then.
-    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "animevent"),
-                                                       Event("b", "animstart"), Event("b", "animstart"),
-                                                       Event("a", "animevent"), Event("a", "animend"),
-                                                       Event("b", "animevent"), Event("b", "animend"),
-                                                       Event("b", "animend")}));
+    EXPECT_EQ(Drain(layout),
+              (std::vector<std::string>{Event("a", "animstart"), Event("b", "animevent"), Event("b", "animstart"),
+                                        Event("b", "animstart"), Event("a", "animevent"), Event("a", "animend"),
+                                        Event("b", "animevent"), Event("b", "animend"), Event("b", "animend")}));
 }
 
 TEST_F(LayoutFixture, AnimationsThatCannotStartAreLogged)

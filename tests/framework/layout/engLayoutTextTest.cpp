@@ -1,8 +1,8 @@
 // The text widget: placeholders, runs from colour tags, line breaks and wrapping, expansion,
 // effects, attributes and requests.
+#include "framework/layout/engLayoutText.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
-#include "framework/layout/engLayoutText.h"
 #include "tests/framework/layout/TextWidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +217,8 @@ TEST_F(TextWidgetTest, LongPiecesBreakIntoSeveralLinesOfTheirMeasuredWidth)
         engLayoutText::SetCharacterWrap(false);
         EXPECT_EQ(RunTexts(), c.lines);
         for (int i = 0; i < widget->GetRunCount(); ++i)
-            EXPECT_FLOAT_EQ(widget->GetRun(i).width, float(font->GetTextWidth(std::u16string_view(widget->GetRun(i).text))))
+            EXPECT_FLOAT_EQ(widget->GetRun(i).width,
+                            float(font->GetTextWidth(std::u16string_view(widget->GetRun(i).text))))
                 << i;
     }
 }
@@ -297,7 +298,8 @@ TEST_F(TextWidgetTest, AttributesLoadAndSave)
     }
 
     engXml xml;
-    ASSERT_TRUE(xml.Parse(R"(<obj class="text" name="t" expand="3" width="120" height="40" spacing="-2" align="2" />)"));
+    ASSERT_TRUE(
+        xml.Parse(R"(<obj class="text" name="t" expand="3" width="120" height="40" spacing="-2" align="2" />)"));
     std::unique_ptr<engLayoutText> text(Make<engLayoutText>("text"));
     text->LoadXml(xml.GetRoot());
     EXPECT_EQ(text->GetExpand(), 3);

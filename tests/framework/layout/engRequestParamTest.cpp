@@ -1,8 +1,8 @@
 // Request values: what each kind converts to, failures that leave the output alone, deep copies,
 // full pointers, and the request record's hashed name.
+#include "framework/layout/engRequestParam.h"
 #include "Tarnex/portable/Portable.h"
 #include "framework/layout/engRequest.h"
-#include "framework/layout/engRequestParam.h"
 
 #include <gtest/gtest.h>
 

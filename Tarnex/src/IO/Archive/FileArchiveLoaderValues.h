@@ -11,7 +11,9 @@ namespace Tarnex
 class FileArchiveLoaderValues : public AssetLoadValues
 {
 public:
-    FileArchiveLoaderValues(Path path, std::string password) : m_path(std::move(path)), m_password(std::move(password)) {}
+    FileArchiveLoaderValues(Path path, std::string password) : m_path(std::move(path)), m_password(std::move(password))
+    {
+    }
     const Path& GetPath() const { return m_path; }
     const std::string& Password() const { return m_password; }
 

@@ -1,11 +1,11 @@
 // 7z packs read with libarchive through the pack's engine stream.
 #include "Tarnex/src/IO/Archive/SzFileArchive.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -22,10 +22,7 @@ namespace
 constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kReadChunk = 16384;
 
-bool Contains(const char* text, const char* word)
-{
-    return text && std::strstr(text, word) != nullptr;
-}
+bool Contains(const char* text, const char* word) { return text && std::strstr(text, word) != nullptr; }
 
 // libarchive converts the archive's UTF-16 names through the thread's character set; the
 // program runs in the "C" locale, so its calls run under a UTF-8 character set for this thread only.
@@ -197,15 +194,10 @@ int SzFileArchive::OpenArchive()
     // whatever memory they claim.
     switch (SzHeaderReader().Read(*m_stream, m_layout, m_refusal))
     {
-    case SzHeaderReader::Verdict::kAccept:
-        m_refusal.clear();
-        break;
-    case SzHeaderReader::Verdict::kTruncated:
-        return kInputEof;
-    case SzHeaderReader::Verdict::kChecksum:
-        return kCrcError;
-    case SzHeaderReader::Verdict::kDamaged:
-        return kArchiveError;
+    case SzHeaderReader::Verdict::kAccept: m_refusal.clear(); break;
+    case SzHeaderReader::Verdict::kTruncated: return kInputEof;
+    case SzHeaderReader::Verdict::kChecksum: return kCrcError;
+    case SzHeaderReader::Verdict::kDamaged: return kArchiveError;
     }
 
     ScopedUtf8Names names;
@@ -414,8 +406,7 @@ std::shared_ptr<IStream> SzFileArchive::Open(const Path& path, int mode)
             // Name the block's methods and filters: an entry behind one the library lacks
             // fails like damaged data otherwise.
             const std::u16string needs = NeedsText(*index, code);
-            LogOperation(m_logger.get(), kLogError, "Open",
-                         ResultText(code) + u" for '" + path.Text() + u"'" + needs);
+            LogOperation(m_logger.get(), kLogError, "Open", ResultText(code) + u" for '" + path.Text() + u"'" + needs);
             return nullptr;
         }
     }

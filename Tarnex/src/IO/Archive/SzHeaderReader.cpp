@@ -512,11 +512,21 @@ bool SzHeaderReader::LibrarySupports(uint64_t id)
 {
     switch (id)
     {
-    case kCopy: case kDelta: case kLzma2: case kLzma: case kPpmd: case kBcj: case kBcj2: case kPpc:
-    case kIa64: case kArm: case kArmThumb: case kSparc: case kDeflate: case kBzip2:
-        return true;
-    default:
-        return false;
+    case kCopy:
+    case kDelta:
+    case kLzma2:
+    case kLzma:
+    case kPpmd:
+    case kBcj:
+    case kBcj2:
+    case kPpc:
+    case kIa64:
+    case kArm:
+    case kArmThumb:
+    case kSparc:
+    case kDeflate:
+    case kBzip2: return true;
+    default: return false;
     }
 }
 
@@ -632,8 +642,8 @@ SzHeaderReader::Verdict SzHeaderReader::Read(IStream& stream, Layout& layout, st
     return ReadTable(table, kSignatureHeaderSize + offset, stream, layout, why, 0);
 }
 
-SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& table, uint64_t dataEnd,
-                                                  IStream& stream, Layout& layout, std::u16string& why, int depth)
+SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& table, uint64_t dataEnd, IStream& stream,
+                                                  Layout& layout, std::u16string& why, int depth)
 {
     Cursor c(table.data(), table.size());
     auto damaged = [&](const char16_t* text) {
@@ -642,7 +652,9 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
     };
     // A count promising more than its bytes can hold is refused; anything else this reader
     // does not follow is left to the archive library, without a layout.
-    auto unread = [&]() { return c.overCount() ? damaged(u"the table declares more items than it holds") : Verdict::kAccept; };
+    auto unread = [&]() {
+        return c.overCount() ? damaged(u"the table declares more items than it holds") : Verdict::kAccept;
+    };
     auto beyondPack = [&](const Streams& s) {
         uint64_t end = 0;
         return !s.PackedEnd(end) || !AddTo(end, kSignatureHeaderSize) || end > dataEnd;
@@ -670,7 +682,8 @@ SzHeaderReader::Verdict SzHeaderReader::ReadTable(const std::vector<uint8_t>& ta
                 if (s > limit)
                 {
                     LogRecord text;
-                    text.AppendWide(u"the packed table declares ").AppendInt(static_cast<int64_t>(std::min<uint64_t>(s, INT64_MAX)));
+                    text.AppendWide(u"the packed table declares ")
+                        .AppendInt(static_cast<int64_t>(std::min<uint64_t>(s, INT64_MAX)));
                     why = text.AppendWide(u" bytes").Text();
                     return Verdict::kDamaged;
                 }

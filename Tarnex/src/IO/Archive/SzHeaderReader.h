@@ -32,17 +32,17 @@ public:
     // What the table says about the entries, in archive order.
     struct Layout
     {
-        bool known = false;                // false when the table could not be read here
+        bool known = false; // false when the table could not be read here
         std::vector<Folder> folders;
         std::vector<int32_t> entryFolder; // the folder of each entry; -1 for entries without data
     };
 
     enum class Verdict
     {
-        kAccept,   // nothing beyond the pack; the layout may be known
+        kAccept,    // nothing beyond the pack; the layout may be known
         kTruncated, // a size or offset points past the end of the pack
-        kChecksum, // a checksum of the signature header or of the table does not match
-        kDamaged,  // a count or a size does not hold
+        kChecksum,  // a checksum of the signature header or of the table does not match
+        kDamaged,   // a count or a size does not hold
     };
 
     // Reads the signature header and the table of the pack. `why` says what was refused.

@@ -2,11 +2,11 @@
 // entries encrypted with the traditional PKWARE scheme or AES when the pack has a password.
 #include "Tarnex/src/IO/Archive/ZipFileArchive.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/LogRecord.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,10 +51,11 @@ bool DecodeCp866(std::string_view raw, std::u16string& out)
 // the pack's stats carry the DOS date-and-time word itself, so it is packed back.
 int64_t DosTimeOf(time_t t)
 {
-    struct tm local{};
+    struct tm local = {};
     if (!localtime_r(&t, &local) || local.tm_year < 80)
         return 0;
-    const uint32_t date = static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const uint32_t date =
+        static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return static_cast<int64_t>((date << 16) | time);
 }
@@ -69,8 +70,7 @@ std::u16string Numbered(const char16_t* what, int number, const char16_t* name)
 }
 } // namespace
 
-ZipFileArchive::ZipFileArchive(std::shared_ptr<IStream> stream, std::shared_ptr<ILogger> logger,
-                               std::string password)
+ZipFileArchive::ZipFileArchive(std::shared_ptr<IStream> stream, std::shared_ptr<ILogger> logger, std::string password)
     : m_stream(std::move(stream)), m_logger(std::move(logger)), m_password(std::move(password))
 {
     zip_error_init(&m_sourceError);
@@ -89,9 +89,7 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
     BufferedStreamWindow& stream = me->m_window;
     switch (command)
     {
-    case ZIP_SOURCE_OPEN:
-        stream.SetPosition(0);
-        return 0;
+    case ZIP_SOURCE_OPEN: stream.SetPosition(0); return 0;
     case ZIP_SOURCE_READ:
     {
         StreamResult r = stream.Read(data, length);
@@ -103,8 +101,7 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
         return static_cast<zip_int64_t>(r.value);
     }
     case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
+    case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_STAT:
     {
         auto* st = static_cast<zip_stat_t*>(data);
@@ -118,12 +115,11 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&me->m_sourceError, data, length);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&me->m_sourceError, data, length);
     case ZIP_SOURCE_SEEK:
     {
-        zip_int64_t target = zip_source_seek_compute_offset(stream.Position(), stream.Size(), data, length,
-                                                            &me->m_sourceError);
+        zip_int64_t target =
+            zip_source_seek_compute_offset(stream.Position(), stream.Size(), data, length, &me->m_sourceError);
         if (target < 0)
             return -1;
         if (!stream.SetPosition(static_cast<uint64_t>(target)))
@@ -133,15 +129,12 @@ zip_int64_t ZipFileArchive::SourceCallback(void* self, void* data, zip_uint64_t 
         }
         return 0;
     }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(stream.Position());
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(stream.Position());
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&me->m_sourceError, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    default: zip_error_set(&me->m_sourceError, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -219,8 +212,8 @@ void ZipFileArchive::LogOpenRefusal(int libraryError)
         // while its first bytes still are the signature of a zip entry.
         char head[4] = {};
         const StreamResult got = m_window.SetPosition(0) ? m_window.Read(head, sizeof head) : StreamResult{};
-        const bool zipStart = got.ok && got.value == sizeof head && head[0] == 'P' && head[1] == 'K' &&
-                              head[2] == 3 && head[3] == 4;
+        const bool zipStart =
+            got.ok && got.value == sizeof head && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
         if (!zipStart)
             return;
         reason = u"the zip has no central directory at its end: the file is cut short or damaged";
@@ -285,7 +278,10 @@ std::u16string ZipFileArchive::MethodName(int method)
     {
     case 0: name = u"stored"; break;
     case 1: name = u"Shrink"; break;
-    case 2: case 3: case 4: case 5: name = u"Reduce"; break;
+    case 2:
+    case 3:
+    case 4:
+    case 5: name = u"Reduce"; break;
     case 6: name = u"Implode"; break;
     case 8: name = u"Deflate"; break;
     case 9: name = u"Deflate64"; break;

@@ -1,9 +1,9 @@
 // Case-insensitive name matching over folder listings.
 #include "Tarnex/src/IO/POSIX/DiskSpelling.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/Path.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <sys/stat.h>
 
@@ -50,7 +50,7 @@ std::string DiskSpelling(const std::string& native)
         if (component.empty())
             continue;
         std::string candidate = resolved + "/" + component;
-        struct stat status{};
+        struct stat status = {};
         if (!missing && lstat(candidate.c_str(), &status) != 0)
         {
             std::u16string wanted = Utf8ToWideString(component);

@@ -1,13 +1,13 @@
 // Disk access over stdio and POSIX calls, with case-insensitive name matching.
 #include "Tarnex/src/IO/POSIX/POSIXFileProvider.h"
 
-#include "Tarnex/src/Log/LogMessages.h"
-#include "Tarnex/src/Log/LogRecord.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IO/POSIX/DiskSpelling.h"
 #include "Tarnex/src/IO/POSIX/DurableReplace.h"
 #include "Tarnex/src/IO/POSIX/POSIXDirectory.h"
 #include "Tarnex/src/IO/POSIX/POSIXFileStream.h"
-#include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Log/LogMessages.h"
+#include "Tarnex/src/Log/LogRecord.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -95,8 +95,8 @@ void POSIXFileProvider::ForgetTree(const std::string& folder)
     }
     std::erase_if(m_listings, [&](const auto& entry) {
         const std::string& key = entry.first;
-        return key == folder || (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 &&
-                                 key[folder.size()] == '/');
+        return key == folder ||
+               (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 && key[folder.size()] == '/');
     });
 }
 

@@ -5,10 +5,7 @@
 
 namespace Tarnex
 {
-POSIXFileStream::~POSIXFileStream()
-{
-    Close();
-}
+POSIXFileStream::~POSIXFileStream() { Close(); }
 
 bool POSIXFileStream::Close()
 {

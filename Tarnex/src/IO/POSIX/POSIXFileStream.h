@@ -12,7 +12,9 @@ class POSIXFileStream : public AbstractStream
 {
 public:
     // Takes ownership of the open file.
-    POSIXFileStream(std::FILE* file, int mode, std::string name) : m_file(file), m_mode(mode), m_name(std::move(name)) {}
+    POSIXFileStream(std::FILE* file, int mode, std::string name) : m_file(file), m_mode(mode), m_name(std::move(name))
+    {
+    }
     ~POSIXFileStream() override;
     POSIXFileStream(const POSIXFileStream&) = delete;
     POSIXFileStream& operator=(const POSIXFileStream&) = delete;

@@ -78,7 +78,7 @@ void SignalSafeMakeFolders(const char* folder)
 
 bool SignalSafeIsFolder(const char* path)
 {
-    struct stat status{};
+    struct stat status = {};
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 } // namespace Tarnex

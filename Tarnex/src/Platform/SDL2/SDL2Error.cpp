@@ -1,8 +1,8 @@
 // Error lines of the SDL platform classes.
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
 
-#include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Log/LogMessages.h"
 
 #include <SDL.h>
 

@@ -7,10 +7,7 @@
 
 namespace Tarnex
 {
-SDL2GamepadDevice::~SDL2GamepadDevice()
-{
-    Close();
-}
+SDL2GamepadDevice::~SDL2GamepadDevice() { Close(); }
 
 bool SDL2GamepadDevice::OpenController(int joystickIndex)
 {
@@ -88,8 +85,7 @@ bool SDL2GamepadDevice::HandleEvent(const SDL_Event& event)
         m_queue->PostGamepad(kGamepadDisconnected, uint32_t(event.cdevice.which));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 } // namespace Tarnex

@@ -90,11 +90,10 @@ std::map<int32_t, int32_t> BuildKeyCodeMap()
 std::map<int32_t, std::string> BuildKeyNames()
 {
     std::map<int32_t, std::string> map = BuildMap<std::string>({
-        {8, "backspace"},   {9, "tab"},        {13, "enter"},    {18, "alt"},     {27, "escape"},
-        {32, "space"},      {33, "page down"}, {34, "page up"},  {35, "end"},     {36, "home"},
-        {37, "left"},       {38, "up"},        {39, "right"},    {40, "down"},    {45, "insert"},
-        {46, "delete"},     {58, "colon"},     {59, "semicolon"}, {106, "multiply"}, {107, "add"},
-        {109, "subtract"},  {110, "decimal"},  {111, "divide"},
+        {8, "backspace"},  {9, "tab"},      {13, "enter"},     {18, "alt"},      {27, "escape"},  {32, "space"},
+        {33, "page down"}, {34, "page up"}, {35, "end"},       {36, "home"},     {37, "left"},    {38, "up"},
+        {39, "right"},     {40, "down"},    {45, "insert"},    {46, "delete"},   {58, "colon"},   {59, "semicolon"},
+        {106, "multiply"}, {107, "add"},    {109, "subtract"}, {110, "decimal"}, {111, "divide"},
     });
     for (int i = 0; i < 10; ++i)
     {

@@ -1,8 +1,8 @@
 // Keyboard: mapped keys with the modifier state, and typed text one UTF-16 unit at a time.
 #include "Tarnex/src/Platform/SDL2/SDL2KeyboardDevice.h"
 
-#include "Tarnex/src/Platform/SDL2/SDL2KeyMaps.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Platform/SDL2/SDL2KeyMaps.h"
 
 #include <SDL.h>
 
@@ -42,8 +42,7 @@ bool SDL2KeyboardDevice::HandleEvent(const SDL_Event& event)
             m_queue->PostKey(0, unit, kKeyDown);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 } // namespace Tarnex

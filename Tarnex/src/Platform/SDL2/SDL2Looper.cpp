@@ -19,10 +19,7 @@ SDL2Looper::SDL2Looper(std::shared_ptr<ILogger> logger, std::shared_ptr<EventQue
     AddDevice(std::make_shared<SDL2GamepadDevice>(m_logger, m_queue));
 }
 
-SDL2Looper::~SDL2Looper()
-{
-    m_deviceList.clear();
-}
+SDL2Looper::~SDL2Looper() { m_deviceList.clear(); }
 
 void SDL2Looper::AddDevice(std::shared_ptr<IInputDevice> device)
 {
@@ -44,35 +41,20 @@ bool SDL2Looper::PumpEvent()
     }
     switch (event.type)
     {
-    case SDL_QUIT:
-        m_quit = true;
-        break;
-    case SDL_APP_TERMINATING:
-        m_queue->PostWindow(kWindowTerminating);
-        break;
-    case SDL_APP_LOWMEMORY:
-        m_queue->PostWindow(kWindowLowMemory);
-        break;
-    case SDL_APP_WILLENTERBACKGROUND:
-        m_queue->PostWindow(kWindowWillEnterBackground);
-        break;
-    case SDL_APP_DIDENTERBACKGROUND:
-        m_queue->PostWindow(kWindowDidEnterBackground);
-        break;
-    case SDL_APP_WILLENTERFOREGROUND:
-        m_queue->PostWindow(kWindowWillEnterForeground);
-        break;
-    case SDL_APP_DIDENTERFOREGROUND:
-        m_queue->PostWindow(kWindowDidEnterForeground);
-        break;
+    case SDL_QUIT: m_quit = true; break;
+    case SDL_APP_TERMINATING: m_queue->PostWindow(kWindowTerminating); break;
+    case SDL_APP_LOWMEMORY: m_queue->PostWindow(kWindowLowMemory); break;
+    case SDL_APP_WILLENTERBACKGROUND: m_queue->PostWindow(kWindowWillEnterBackground); break;
+    case SDL_APP_DIDENTERBACKGROUND: m_queue->PostWindow(kWindowDidEnterBackground); break;
+    case SDL_APP_WILLENTERFOREGROUND: m_queue->PostWindow(kWindowWillEnterForeground); break;
+    case SDL_APP_DIDENTERFOREGROUND: m_queue->PostWindow(kWindowDidEnterForeground); break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             m_queue->PostWindow(kWindowFocusGained);
         else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
             m_queue->PostWindow(kWindowFocusLost);
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

@@ -1,11 +1,11 @@
 // SDL start-up and the factory of the platform services.
 #include "Tarnex/src/Platform/SDL2/SDL2Module.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Looper.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Timer.h"
-#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
 
@@ -35,10 +35,7 @@ SDL2Module::SDL2Module(std::shared_ptr<ILogger> logger) : m_logger(std::move(log
     }
 }
 
-SDL2Module::~SDL2Module()
-{
-    SDL_Quit();
-}
+SDL2Module::~SDL2Module() { SDL_Quit(); }
 
 std::shared_ptr<ILooper> SDL2Module::CreateLooper(std::shared_ptr<EventQueue> queue)
 {
@@ -50,20 +47,11 @@ std::shared_ptr<ILooper> SDL2Module::CreateLooper(std::shared_ptr<EventQueue> qu
     return std::make_shared<SDL2Looper>(m_logger, std::move(queue));
 }
 
-std::shared_ptr<ITimer> SDL2Module::CreateTimer()
-{
-    return std::make_shared<SDL2Timer>();
-}
+std::shared_ptr<ITimer> SDL2Module::CreateTimer() { return std::make_shared<SDL2Timer>(); }
 
-std::shared_ptr<IPlatform> SDL2Module::CreatePlatform()
-{
-    return std::make_shared<SDL2Platform>(m_logger);
-}
+std::shared_ptr<IPlatform> SDL2Module::CreatePlatform() { return std::make_shared<SDL2Platform>(m_logger); }
 
-std::vector<std::string> SDL2Module::GetSupportedRenderers()
-{
-    return SDLRenderSystem::GetSupportedRenderers();
-}
+std::vector<std::string> SDL2Module::GetSupportedRenderers() { return SDLRenderSystem::GetSupportedRenderers(); }
 
 std::shared_ptr<IRenderSystem> SDL2Module::CreateRenderSystem(IWindow& window, uint8_t flags, int rendererId,
                                                               const RenderOptions& options,

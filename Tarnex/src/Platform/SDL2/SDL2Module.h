@@ -30,8 +30,7 @@ public:
     std::vector<std::string> GetSupportedRenderers() override;
     // The SDL render system over the window's SDL window.
     std::shared_ptr<IRenderSystem> CreateRenderSystem(IWindow& window, uint8_t flags, int rendererId,
-                                                      const RenderOptions& options,
-                                                      std::shared_ptr<IProfiler> profiler,
+                                                      const RenderOptions& options, std::shared_ptr<IProfiler> profiler,
                                                       std::shared_ptr<ILogger> logger) override;
     // The SDL audio system with the engine's own mixer.
     std::shared_ptr<IAudioSystem> CreateAudioSystem(std::shared_ptr<ILogger> logger) override;

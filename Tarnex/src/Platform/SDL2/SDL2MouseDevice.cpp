@@ -7,10 +7,7 @@ namespace Tarnex
 {
 namespace
 {
-uint32_t SdlTicks()
-{
-    return SDL_GetTicks();
-}
+uint32_t SdlTicks() { return SDL_GetTicks(); }
 } // namespace
 
 SDL2MouseDevice::SDL2MouseDevice(std::shared_ptr<ILogger> logger, std::shared_ptr<EventQueue> queue)
@@ -28,9 +25,7 @@ bool SDL2MouseDevice::HandleEvent(const SDL_Event& event)
         m_queue->PostMouse(held ? kPointerDrag : kPointerMove, float(event.motion.x), float(event.motion.y));
         return true;
     }
-    case SDL_MOUSEWHEEL:
-        m_queue->PostMouse(kPointerWheel, float(event.wheel.x), float(event.wheel.y));
-        return true;
+    case SDL_MOUSEWHEEL: m_queue->PostMouse(kPointerWheel, float(event.wheel.x), float(event.wheel.y)); return true;
     case SDL_MOUSEBUTTONUP:
     {
         int button = event.button.button;
@@ -72,8 +67,7 @@ bool SDL2MouseDevice::HandleEvent(const SDL_Event& event)
             m_queue->PostMouse(doubleClick, x, y);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 } // namespace Tarnex

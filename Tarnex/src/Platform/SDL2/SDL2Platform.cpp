@@ -1,13 +1,13 @@
 // The platform object over SDL: display modes, power state, windows and cursors.
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
 
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Cursor.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Error.h"
 #include "Tarnex/src/Platform/SDL2/SDL2VideoDriver.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Window.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <SDL.h>
 
@@ -77,15 +77,11 @@ std::optional<PowerInfo> SDL2Platform::GetPowerInfo()
     int percent = -1;
     switch (SDL_GetPowerInfo(nullptr, &percent))
     {
-    case SDL_POWERSTATE_ON_BATTERY:
-        return PowerInfo{kPowerOnBattery, percent};
+    case SDL_POWERSTATE_ON_BATTERY: return PowerInfo{kPowerOnBattery, percent};
     case SDL_POWERSTATE_NO_BATTERY:
-    case SDL_POWERSTATE_CHARGING:
-        return PowerInfo{kPowerOnMains, percent};
-    case SDL_POWERSTATE_CHARGED:
-        return PowerInfo{kPowerCharged, percent};
-    default:
-        return std::nullopt;
+    case SDL_POWERSTATE_CHARGING: return PowerInfo{kPowerOnMains, percent};
+    case SDL_POWERSTATE_CHARGED: return PowerInfo{kPowerCharged, percent};
+    default: return std::nullopt;
     }
 }
 
@@ -129,10 +125,7 @@ void SDL2Platform::SetCursor(const std::shared_ptr<ICursor>& cursor)
     m_cursor = cursor;
 }
 
-bool SDL2Platform::HasCursor()
-{
-    return m_cursor != nullptr;
-}
+bool SDL2Platform::HasCursor() { return m_cursor != nullptr; }
 
 std::shared_ptr<ICursor> SDL2Platform::CreateCursor(const CursorPixels& image, int hotX, int hotY)
 {

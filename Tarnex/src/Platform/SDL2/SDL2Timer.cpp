@@ -5,9 +5,7 @@
 
 namespace Tarnex
 {
-SDL2Timer::SDL2Timer() : m_start(SDL_GetTicks())
-{
-}
+SDL2Timer::SDL2Timer() : m_start(SDL_GetTicks()) {}
 
 int64_t SDL2Timer::GetTime()
 {

@@ -26,17 +26,10 @@ bool SDL2TouchDevice::HandleEvent(const SDL_Event& event)
     uint32_t phase = 0;
     switch (event.type)
     {
-    case SDL_FINGERDOWN:
-        phase = kTouchDown;
-        break;
-    case SDL_FINGERMOTION:
-        phase = kTouchMoved;
-        break;
-    case SDL_FINGERUP:
-        phase = kTouchUp;
-        break;
-    default:
-        return false;
+    case SDL_FINGERDOWN: phase = kTouchDown; break;
+    case SDL_FINGERMOTION: phase = kTouchMoved; break;
+    case SDL_FINGERUP: phase = kTouchUp; break;
+    default: return false;
     }
     // Finger positions are fractions of the display.
     SDL_DisplayMode mode{};

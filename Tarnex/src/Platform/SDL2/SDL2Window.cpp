@@ -35,10 +35,7 @@ SDL2Window* SDL2Window::FromHandle(SDL_Window* handle)
     return handle ? static_cast<SDL2Window*>(SDL_GetWindowData(handle, kWindowDataName)) : nullptr;
 }
 
-void* SDL2Window::GetHandle()
-{
-    return m_handle;
-}
+void* SDL2Window::GetHandle() { return m_handle; }
 
 uint16_t SDL2Window::GetWidth()
 {
@@ -54,10 +51,7 @@ uint16_t SDL2Window::GetHeight()
     return uint16_t(h);
 }
 
-void SDL2Window::SetSize(uint16_t width, uint16_t height)
-{
-    SDL_SetWindowSize(m_handle, width, height);
-}
+void SDL2Window::SetSize(uint16_t width, uint16_t height) { SDL_SetWindowSize(m_handle, width, height); }
 
 void SDL2Window::SetTitle(const std::u32string& title)
 {
@@ -90,12 +84,8 @@ void SDL2Window::SetFlag(uint32_t flag, bool on)
         else
             SDL_HideWindow(m_handle);
         break;
-    case kWindowResizable:
-        SDL_SetWindowResizable(m_handle, on ? SDL_TRUE : SDL_FALSE);
-        break;
-    case kWindowCursorShown:
-        SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
-        break;
+    case kWindowResizable: SDL_SetWindowResizable(m_handle, on ? SDL_TRUE : SDL_FALSE); break;
+    case kWindowCursorShown: SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE); break;
     case kWindowInputFocus:
         if (on)
             SDL_SetWindowInputFocus(m_handle);
@@ -108,8 +98,7 @@ void SDL2Window::SetFlag(uint32_t flag, bool on)
         SDL_SetWindowBordered(m_handle, SDL_TRUE);
         SDL_SetWindowPosition(m_handle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -118,20 +107,13 @@ bool SDL2Window::GetFlag(uint32_t flag)
     Uint32 sdl = SDL_GetWindowFlags(m_handle);
     switch (flag)
     {
-    case kWindowVisible:
-        return (sdl & SDL_WINDOW_SHOWN) != 0;
-    case kWindowResizable:
-        return (sdl & SDL_WINDOW_RESIZABLE) != 0;
-    case kWindowCursorShown:
-        return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
-    case kWindowInputFocus:
-        return (sdl & SDL_WINDOW_INPUT_FOCUS) != 0;
-    case kWindowFullscreen:
-        return (sdl & SDL_WINDOW_FULLSCREEN) != 0;
-    case kWindowMinimized:
-        return (sdl & SDL_WINDOW_MINIMIZED) != 0;
-    default:
-        return false;
+    case kWindowVisible: return (sdl & SDL_WINDOW_SHOWN) != 0;
+    case kWindowResizable: return (sdl & SDL_WINDOW_RESIZABLE) != 0;
+    case kWindowCursorShown: return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+    case kWindowInputFocus: return (sdl & SDL_WINDOW_INPUT_FOCUS) != 0;
+    case kWindowFullscreen: return (sdl & SDL_WINDOW_FULLSCREEN) != 0;
+    case kWindowMinimized: return (sdl & SDL_WINDOW_MINIMIZED) != 0;
+    default: return false;
     }
 }
 

@@ -25,8 +25,7 @@ bool CheckSize(int64_t width, int64_t height, int maxSide, std::string& error)
     return true;
 }
 
-bool StartImage(int64_t width, int64_t height, TextureFormat format, int maxSide, DecodedImage& out,
-                std::string& error)
+bool StartImage(int64_t width, int64_t height, TextureFormat format, int maxSide, DecodedImage& out, std::string& error)
 {
     if (!CheckSize(width, height, maxSide, error))
         return false;

@@ -65,9 +65,7 @@ void PngWrite(png_structp png, png_bytep data, size_t count)
         png_error(png, "Out of memory while writing a PNG");
 }
 
-void PngFlush(png_structp)
-{
-}
+void PngFlush(png_structp) {}
 
 TextureFormat FormatOfChannels(int channels)
 {

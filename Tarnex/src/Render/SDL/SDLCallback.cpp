@@ -1,8 +1,8 @@
 // The renderer's callback: SDL log output into the render log, profiler hooks, shader cache.
 #include "Tarnex/src/Render/SDL/SDLCallback.h"
 
-#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/Log/LogRecord.h"
 #include "Tarnex/src/Render/RenderLog.h"
 
 #include <SDL2/SDL.h>
@@ -256,7 +256,8 @@ bool SDLCallback::CacheRead(uint64_t id, void* data, uint32_t size)
 void SDLCallback::CacheWrite(uint64_t id, const void* data, uint32_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    m_cache[id] = std::make_shared<VectorData>(bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
+    m_cache[id] =
+        std::make_shared<VectorData>(bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
 }
 
 void SDLCallback::ScreenShot(const char*, uint32_t, uint32_t, uint32_t, const void*, uint32_t, bool)
@@ -269,10 +270,7 @@ void SDLCallback::CaptureBegin(uint32_t, uint32_t, uint32_t, int, bool)
     RenderLogLine(m_logger, kLogError, "captureBegin", "Unimplemented");
 }
 
-void SDLCallback::CaptureEnd()
-{
-    RenderLogLine(m_logger, kLogError, "captureEnd", "Unimplemented");
-}
+void SDLCallback::CaptureEnd() { RenderLogLine(m_logger, kLogError, "captureEnd", "Unimplemented"); }
 
 void SDLCallback::CaptureFrame(const void*, uint32_t)
 {

@@ -2,9 +2,9 @@
 // also keeps the profiler hooks and an in-memory shader cache.
 #pragma once
 
+#include "Tarnex/portable/Profiler.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Log/ILogger.h"
-#include "Tarnex/portable/Profiler.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The render system over SDL2's 2D renderer.
 #include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 
-#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/portable/Color.h"
+#include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/Render/RenderLog.h"
-#include "Tarnex/src/Render/SDL/SDLCallback.h"
 #include "Tarnex/src/Render/SDL/PictureCodec.h"
+#include "Tarnex/src/Render/SDL/SDLCallback.h"
 #include "Tarnex/src/Render/SDL/SDLIndexBuffer.h"
 #include "Tarnex/src/Render/SDL/SDLRenderDevice.h"
 #include "Tarnex/src/Render/SDL/SDLShader.h"
@@ -62,10 +62,7 @@ bool IsHeadless()
     return driver && std::strcmp(driver, "dummy") == 0;
 }
 
-uint16_t ToU16(int v)
-{
-    return uint16_t(std::clamp(v, 0, 0xFFFF));
-}
+uint16_t ToU16(int v) { return uint16_t(std::clamp(v, 0, 0xFFFF)); }
 
 // The SDL factor of a blend-factor id; false for source alpha saturate, which SDL lacks.
 bool ToSdlFactor(int id, SDL_BlendFactor& out)
@@ -86,10 +83,7 @@ bool ToSdlFactor(int id, SDL_BlendFactor& out)
     }
 }
 
-int NormaliseFactor(int id)
-{
-    return id >= kBlendZero && id <= kBlendSrcAlphaSaturate ? id : kBlendZero;
-}
+int NormaliseFactor(int id) { return id >= kBlendZero && id <= kBlendSrcAlphaSaturate ? id : kBlendZero; }
 
 // The standard SDL mode closest to a factor pair; exact when the colour it gives is the same.
 SDL_BlendMode NearestStandardMode(int src, int dst, bool& exact)
@@ -158,9 +152,8 @@ std::vector<std::string> SDLRenderSystem::GetSupportedRenderers()
     return names;
 }
 
-std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiId, RenderAdapter,
-                                                         const RenderOptions&, SDL_Window* window,
-                                                         std::shared_ptr<IProfiler> profiler,
+std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiId, RenderAdapter, const RenderOptions&,
+                                                         SDL_Window* window, std::shared_ptr<IProfiler> profiler,
                                                          std::shared_ptr<ILogger> logger)
 {
     if (!window)
@@ -208,8 +201,13 @@ std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiI
 SDLRenderSystem::SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_ptr<SDLCallback> callback,
                                  const RenderResolution& resolution, SDL_Window* window,
                                  std::shared_ptr<SDLRenderDevice> device, std::string driverName, int maxTextureSize)
-    : m_logger(std::move(logger)), m_callback(std::move(callback)), m_resolution(resolution), m_window(window),
-      m_device(std::move(device)), m_driverName(std::move(driverName)), m_maxTextureSize(maxTextureSize)
+    : m_logger(std::move(logger)),
+      m_callback(std::move(callback)),
+      m_resolution(resolution),
+      m_window(window),
+      m_device(std::move(device)),
+      m_driverName(std::move(driverName)),
+      m_maxTextureSize(maxTextureSize)
 {
     static_assert(sizeof(ScreenVertex) == sizeof(SDL_Vertex));
     static_assert(offsetof(ScreenVertex, r) == offsetof(SDL_Vertex, color));
@@ -225,10 +223,7 @@ SDLRenderSystem::~SDLRenderSystem()
     m_logger.reset();
 }
 
-int SDLRenderSystem::GetRendererType() const
-{
-    return ApiForDriverName(m_driverName);
-}
+int SDLRenderSystem::GetRendererType() const { return ApiForDriverName(m_driverName); }
 
 void SDLRenderSystem::Reset(const RenderResolution& resolution)
 {
@@ -526,8 +521,8 @@ int SDLRenderSystem::ResolveBlendMode(int srcBlend, int dstBlend)
     SDL_BlendFactor srcFactor, dstFactor;
     if (ToSdlFactor(src, srcFactor) && ToSdlFactor(dst, dstFactor))
     {
-        const SDL_BlendMode custom = SDL_ComposeCustomBlendMode(srcFactor, dstFactor, SDL_BLENDOPERATION_ADD,
-                                                                srcFactor, dstFactor, SDL_BLENDOPERATION_ADD);
+        const SDL_BlendMode custom = SDL_ComposeCustomBlendMode(srcFactor, dstFactor, SDL_BLENDOPERATION_ADD, srcFactor,
+                                                                dstFactor, SDL_BLENDOPERATION_ADD);
         if (SDL_SetRenderDrawBlendMode(renderer, custom) == 0)
             mode = custom;
     }
@@ -564,8 +559,8 @@ float EdgeDistance(const float* v, int edge, const float bounds[4])
 SDLRenderSystem::ScreenVertex SDLRenderSystem::Lerp(const ScreenVertex& a, const ScreenVertex& b, float t)
 {
     auto mix = [t](uint8_t p, uint8_t q) { return uint8_t(std::lround(p + (float(q) - float(p)) * t)); };
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a),
-            a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, mix(a.r, b.r),         mix(a.g, b.g),
+            mix(a.b, b.b),         mix(a.a, b.a),         a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
 }
 
 void SDLRenderSystem::ClipTriangles(float x0, float y0, float x1, float y1)
@@ -653,8 +648,8 @@ void SDLRenderSystem::Draw(bool textured)
         mvp.Transform(in, out);
         const float w = out[3] != 0.0f ? out[3] : 1.0f;
         const Color c = Color::FromStored(v.color);
-        m_screenVertices[size_t(i)] = {(out[0] / w + 1.0f) * halfW, (1.0f - out[1] / w) * halfH, c.r, c.g, c.b, c.a,
-                                       v.u, v.v};
+        m_screenVertices[size_t(i)] = {
+            (out[0] / w + 1.0f) * halfW, (1.0f - out[1] / w) * halfH, c.r, c.g, c.b, c.a, v.u, v.v};
     }
 
     // The primitive list as vertex numbers; numbers past the vertices, and vertices that the
@@ -763,7 +758,8 @@ SDL_Texture* SDLRenderSystem::WhiteTexture()
     if (!m_whiteTexture)
     {
         // Owned by the renderer, which destroys it with itself.
-        m_whiteTexture = SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        m_whiteTexture =
+            SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
         const uint32_t white = 0xFFFFFFFFu;
         if (m_whiteTexture)
             SDL_UpdateTexture(m_whiteTexture, nullptr, &white, 4);
@@ -884,9 +880,9 @@ std::shared_ptr<ITexture> SDLRenderSystem::CreateTexture(const std::shared_ptr<I
         return nullptr;
     }
     const bool isStatic = (params.flags & TextureParams::kStatic) != 0;
-    SDL_Texture* handle = SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888,
-                                            isStatic ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING,
-                                            width, height);
+    SDL_Texture* handle =
+        SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888,
+                          isStatic ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!handle)
     {
         RenderLogLine(m_logger, kLogError, "CreateTexture", "Can't create texture");

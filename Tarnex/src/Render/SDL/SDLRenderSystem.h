@@ -3,8 +3,8 @@
 // software renderer into the window's off-screen surface, which ReadFrame reads back.
 #pragma once
 
-#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/portable/Profiler.h"
+#include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Render/AbstractRenderSystem.h"
 
 #include <map>
@@ -117,7 +117,8 @@ private:
     void ClearBindings();
     void Draw(bool textured);
     // The vertices and indices of the pending draw; false when there is nothing to draw.
-    bool GatherGeometry(const RenderVertex*& vertices, int& vertexCount, const uint16_t*& indices, int& indexCount) const;
+    bool GatherGeometry(const RenderVertex*& vertices, int& vertexCount, const uint16_t*& indices,
+                        int& indexCount) const;
     bool ClipRect(int& x, int& y, int& w, int& h) const;
     int ResolveBlendMode(int srcBlend, int dstBlend);
     SDL_Texture* WhiteTexture();

@@ -27,10 +27,7 @@ SDLTexture::~SDLTexture()
     }
 }
 
-SDL_Texture* SDLTexture::Handle() const
-{
-    return m_device.expired() ? nullptr : m_texture;
-}
+SDL_Texture* SDLTexture::Handle() const { return m_device.expired() ? nullptr : m_texture; }
 
 bool SDLTexture::Update(const std::shared_ptr<ITextureData>& data)
 {

@@ -36,10 +36,7 @@ struct TgaHeader
     bool topToBottom = false;
 };
 
-int U16(const uint8_t* p)
-{
-    return p[0] | p[1] << 8;
-}
+int U16(const uint8_t* p) { return p[0] | p[1] << 8; }
 
 TgaHeader ReadHeader(const uint8_t* p)
 {
@@ -59,10 +56,7 @@ TgaHeader ReadHeader(const uint8_t* p)
     return h;
 }
 
-bool ValidColourBits(int bits)
-{
-    return bits == 15 || bits == 16 || bits == 24 || bits == 32;
-}
+bool ValidColourBits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
 // The stored layout of one pixel value (or colour-map entry) and the format it becomes.
 TextureFormat FormatOf(int bits, bool grey)

@@ -22,10 +22,7 @@ int AudioFileOpen(IStream* name, int64_t* fileSize, IStream** handle)
     return kAudioOk;
 }
 
-int AudioFileClose(IStream*)
-{
-    return kAudioOk;
-}
+int AudioFileClose(IStream*) { return kAudioOk; }
 
 int AudioFileRead(IStream* handle, void* buffer, uint32_t size, uint32_t* bytesRead)
 {

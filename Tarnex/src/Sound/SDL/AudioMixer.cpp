@@ -18,8 +18,8 @@ constexpr float kFractionScale = 1.0f / 4294967296.0f;
 // full or the next frame would be needed past the usable ones; with holdLast the last usable
 // frame is played out against itself (the sound ends there). Returns the frames written.
 template <int C>
-int MixRun(const float* src, int64_t usable, bool holdLast, uint64_t& pos, uint64_t step, float* out,
-           int count, float gainLeft, float gainRight)
+int MixRun(const float* src, int64_t usable, bool holdLast, uint64_t& pos, uint64_t step, float* out, int count,
+           float gainLeft, float gainRight)
 {
     int written = 0;
     if (usable >= 2)
@@ -76,9 +76,7 @@ int MixRunChannels(int channels, const float* src, int64_t usable, bool holdLast
 }
 } // namespace
 
-AudioMixer::AudioMixer(int outputRate) : m_outputRate(outputRate > 0 ? outputRate : 48000), m_voices(kMaxVoices)
-{
-}
+AudioMixer::AudioMixer(int outputRate) : m_outputRate(outputRate > 0 ? outputRate : 48000), m_voices(kMaxVoices) {}
 
 AudioMixer::Voice* AudioMixer::Find(uint32_t handle)
 {
@@ -88,10 +86,7 @@ AudioMixer::Voice* AudioMixer::Find(uint32_t handle)
     return voice.handle == handle && !voice.ended ? &voice : nullptr;
 }
 
-const AudioMixer::Voice* AudioMixer::Find(uint32_t handle) const
-{
-    return const_cast<AudioMixer*>(this)->Find(handle);
-}
+const AudioMixer::Voice* AudioMixer::Find(uint32_t handle) const { return const_cast<AudioMixer*>(this)->Find(handle); }
 
 void AudioMixer::ReleaseVoice(Voice& voice, std::vector<Voice>& released)
 {
@@ -123,8 +118,8 @@ AudioMixer::Voice* AudioMixer::StartVoice(int sampleRate, float volume, float pa
         voice.position = 0;
         voice.sampleRate = sampleRate;
         // Rounded up, so that whole-millisecond positions do not fall one behind.
-        voice.step = ((static_cast<uint64_t>(sampleRate) << 32) + static_cast<uint64_t>(m_outputRate) - 1)
-                   / static_cast<uint64_t>(m_outputRate);
+        voice.step = ((static_cast<uint64_t>(sampleRate) << 32) + static_cast<uint64_t>(m_outputRate) - 1) /
+                     static_cast<uint64_t>(m_outputRate);
         voice.volume = volume;
         voice.pan = pan;
         voice.loops = loopCount;
@@ -193,10 +188,7 @@ bool AudioMixer::IsPlaying(uint32_t handle, bool& playing) const
     return playing;
 }
 
-bool AudioMixer::SetPaused(uint32_t handle, bool paused)
-{
-    return SetVoiceField(handle, &Voice::paused, paused);
-}
+bool AudioMixer::SetPaused(uint32_t handle, bool paused) { return SetVoiceField(handle, &Voice::paused, paused); }
 
 bool AudioMixer::GetPaused(uint32_t handle, bool& paused) const
 {
@@ -206,15 +198,9 @@ bool AudioMixer::GetPaused(uint32_t handle, bool& paused) const
     return voice != nullptr;
 }
 
-bool AudioMixer::SetVolume(uint32_t handle, float volume)
-{
-    return SetVoiceField(handle, &Voice::volume, volume);
-}
+bool AudioMixer::SetVolume(uint32_t handle, float volume) { return SetVoiceField(handle, &Voice::volume, volume); }
 
-bool AudioMixer::SetPan(uint32_t handle, float pan)
-{
-    return SetVoiceField(handle, &Voice::pan, pan);
-}
+bool AudioMixer::SetPan(uint32_t handle, float pan) { return SetVoiceField(handle, &Voice::pan, pan); }
 
 bool AudioMixer::SetLoopCount(uint32_t handle, int loopCount)
 {
@@ -266,8 +252,8 @@ float AudioMixer::GetMasterVolume() const
 int AudioMixer::PlayingVoiceCount() const
 {
     std::lock_guard lock(m_lock);
-    return static_cast<int>(std::count_if(m_voices.begin(), m_voices.end(),
-                                          [](const Voice& v) { return v.handle != 0 && !v.ended; }));
+    return static_cast<int>(
+        std::count_if(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.handle != 0 && !v.ended; }));
 }
 
 void AudioMixer::Update()
@@ -335,8 +321,8 @@ void AudioMixer::MixVoice(Voice& voice, float* out, int frameCount, float master
             return;
         }
         uint64_t relative = voice.position - (static_cast<uint64_t>(frame) << 32);
-        const int n = MixRunChannels(stream.Channels(), data, available, atEnd, relative, voice.step,
-                                     out + 2 * written, frameCount - written, gainLeft, gainRight);
+        const int n = MixRunChannels(stream.Channels(), data, available, atEnd, relative, voice.step, out + 2 * written,
+                                     frameCount - written, gainLeft, gainRight);
         voice.position = (static_cast<uint64_t>(frame) << 32) + relative;
         written += n;
         if (n > 0)

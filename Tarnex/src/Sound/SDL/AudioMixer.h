@@ -61,7 +61,7 @@ private:
         std::shared_ptr<const AudioPcm> pcm;
         std::shared_ptr<AudioStreamBuffer> stream;
         uint64_t position = 0; // source frames, 32.32 fixed point
-        uint64_t step = 0; // source frames per output frame, 32.32
+        uint64_t step = 0;     // source frames per output frame, 32.32
         int sampleRate = 0;
         float volume = 1.0f;
         float pan = 0.0f;

@@ -7,7 +7,9 @@
 namespace Tarnex
 {
 AudioStreamBuffer::AudioStreamBuffer(std::unique_ptr<AudioDecoder> decoder)
-    : m_decoder(std::move(decoder)), m_channels(m_decoder->Channels()), m_sampleRate(m_decoder->SampleRate()),
+    : m_decoder(std::move(decoder)),
+      m_channels(m_decoder->Channels()),
+      m_sampleRate(m_decoder->SampleRate()),
       m_buffer(static_cast<size_t>(kWindowFrames * m_channels))
 {
 }

@@ -37,8 +37,8 @@ private:
     int m_channels;
     int m_sampleRate;
     std::vector<float> m_buffer;
-    int64_t m_start = 0; // stream frame of m_buffer's first frame
-    int64_t m_count = 0; // decoded frames held
+    int64_t m_start = 0;  // stream frame of m_buffer's first frame
+    int64_t m_count = 0;  // decoded frames held
     bool m_ended = false; // the decoder has nothing after the held frames
 };
 } // namespace Tarnex

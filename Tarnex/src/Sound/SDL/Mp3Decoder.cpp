@@ -62,8 +62,8 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(AudioBytes bytes, int& result)
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    if (mpg123_replace_reader_handle(h, &Mp3Decoder::ReadBytes, &Mp3Decoder::SeekBytes, nullptr) != MPG123_OK
-        || mpg123_open_handle(h, decoder.get()) != MPG123_OK)
+    if (mpg123_replace_reader_handle(h, &Mp3Decoder::ReadBytes, &Mp3Decoder::SeekBytes, nullptr) != MPG123_OK ||
+        mpg123_open_handle(h, decoder.get()) != MPG123_OK)
         return nullptr;
     // A full scan gives the exact length and a seek index.
     if (mpg123_scan(h) != MPG123_OK)
@@ -71,8 +71,8 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::Open(AudioBytes bytes, int& result)
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0
-        || (channels != 1 && channels != 2) || encoding != MPG123_ENC_FLOAT_32)
+    if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        (channels != 1 && channels != 2) || encoding != MPG123_ENC_FLOAT_32)
         return nullptr;
     mpg123_format_none(h);
     mpg123_format(h, rate, channels, MPG123_ENC_FLOAT_32);

@@ -29,8 +29,8 @@ void SDLCALL MixCallback(void* userdata, Uint8* stream, int length)
 
 std::u16string VersionText(uint32_t version)
 {
-    return Utf8ToWideString(std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xFF) + "."
-                            + std::to_string(version & 0xFF));
+    return Utf8ToWideString(std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xFF) + "." +
+                            std::to_string(version & 0xFF));
 }
 
 uint32_t PackVersion(const SDL_version& v)
@@ -141,15 +141,9 @@ std::shared_ptr<SDLAudioSystem> SDLAudioSystem::CreateWithoutDevice(std::shared_
     return std::shared_ptr<SDLAudioSystem>(new SDLAudioSystem(std::move(logger), outputRate));
 }
 
-void SDLAudioSystem::SetMasterVolume(float volume)
-{
-    m_mixer->SetMasterVolume(volume);
-}
+void SDLAudioSystem::SetMasterVolume(float volume) { m_mixer->SetMasterVolume(volume); }
 
-float SDLAudioSystem::GetMasterVolume() const
-{
-    return m_mixer->GetMasterVolume();
-}
+float SDLAudioSystem::GetMasterVolume() const { return m_mixer->GetMasterVolume(); }
 
 std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> stream, int type)
 {
@@ -203,8 +197,5 @@ std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudio
     return std::make_shared<SDLChannel>(std::move(sound));
 }
 
-void SDLAudioSystem::Update(float)
-{
-    m_mixer->Update();
-}
+void SDLAudioSystem::Update(float) { m_mixer->Update(); }
 } // namespace Tarnex

@@ -4,24 +4,13 @@
 
 namespace Tarnex
 {
-SDLChannel::SDLChannel(std::shared_ptr<SDLSound> sound) : m_sound(std::move(sound))
-{
-}
+SDLChannel::SDLChannel(std::shared_ptr<SDLSound> sound) : m_sound(std::move(sound)) {}
 
-SDLChannel::~SDLChannel()
-{
-    Stop();
-}
+SDLChannel::~SDLChannel() { Stop(); }
 
-void SDLChannel::Play()
-{
-    m_voice = m_sound->PlayVoice(m_volume, m_pan, m_loop ? -1 : 0);
-}
+void SDLChannel::Play() { m_voice = m_sound->PlayVoice(m_volume, m_pan, m_loop ? -1 : 0); }
 
-void SDLChannel::Stop()
-{
-    m_sound->Mixer().Stop(m_voice);
-}
+void SDLChannel::Stop() { m_sound->Mixer().Stop(m_voice); }
 
 bool SDLChannel::IsPlaying() const
 {
@@ -29,15 +18,9 @@ bool SDLChannel::IsPlaying() const
     return m_sound->Mixer().IsPlaying(m_voice, playing) && playing;
 }
 
-void SDLChannel::Pause()
-{
-    m_sound->Mixer().SetPaused(m_voice, true);
-}
+void SDLChannel::Pause() { m_sound->Mixer().SetPaused(m_voice, true); }
 
-void SDLChannel::Resume()
-{
-    m_sound->Mixer().SetPaused(m_voice, false);
-}
+void SDLChannel::Resume() { m_sound->Mixer().SetPaused(m_voice, false); }
 
 bool SDLChannel::IsPaused() const
 {

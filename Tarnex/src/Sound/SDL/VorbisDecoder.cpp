@@ -35,10 +35,7 @@ int SeekCallback(void* source, ogg_int64_t offset, int whence)
     return static_cast<AudioFileReader*>(source)->Seek(offset, whence) ? 0 : -1;
 }
 
-long TellCallback(void* source)
-{
-    return static_cast<long>(static_cast<AudioFileReader*>(source)->Tell());
-}
+long TellCallback(void* source) { return static_cast<long>(static_cast<AudioFileReader*>(source)->Tell()); }
 
 // Where a channel goes in the stereo downmix.
 enum Place
@@ -131,7 +128,7 @@ struct VorbisDecoder::State
     OggVorbis_File vorbis{};
     bool open = false;
     std::vector<Link> links;
-    size_t link = 0; // the part being played; links.size() at the end
+    size_t link = 0;     // the part being played; links.size() at the end
     int64_t linkOut = 0; // the part's next output frame
     float left[kMaxChannels] = {};
     float right[kMaxChannels] = {};
@@ -172,8 +169,8 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::Open(AudioBytes bytes, int& result
     {
         const vorbis_info* info = ov_info(&s.vorbis, static_cast<int>(i));
         const int64_t frames = ov_pcm_total(&s.vorbis, static_cast<int>(i));
-        if (!info || info->channels <= 0 || info->channels > kMaxChannels || info->rate <= 0 ||
-            info->rate > kMaxRate || frames < 0 || frames > kMaxFrames)
+        if (!info || info->channels <= 0 || info->channels > kMaxChannels || info->rate <= 0 || info->rate > kMaxRate ||
+            frames < 0 || frames > kMaxFrames)
             return nullptr;
         // The first part that holds any sound sets the rate of the whole file.
         if (outRate == 0 && frames > 0)

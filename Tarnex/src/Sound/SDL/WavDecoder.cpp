@@ -78,8 +78,8 @@ std::unique_ptr<WavDecoder> WavDecoder::Open(const AudioBytes& bytes, int& resul
     std::unique_ptr<WavDecoder> decoder(new WavDecoder());
     const int channels = wave.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    bool ok = pcmBytes > 0 && wave.freq > 0 && wave.channels > 0
-        && SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_F32SYS, channels, wave.freq) >= 0;
+    bool ok = pcmBytes > 0 && wave.freq > 0 && wave.channels > 0 &&
+              SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_F32SYS, channels, wave.freq) >= 0;
     if (ok)
     {
         // The conversion works in place in a buffer big enough for its widest step.
