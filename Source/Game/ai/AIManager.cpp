@@ -90,6 +90,21 @@ bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
     return true;
 }
 
+int32_t AIManager::FindEnemiesAtCell(const CellPos& cell) const
+{
+    for (const auto& [at, count] : m_enemyCells)
+        if (at == cell)
+            return count;
+    return 0;
+}
+
+void AIManager::SetEnemiesAtCell(const CellPos& cell, int32_t count)
+{
+    std::erase_if(m_enemyCells, [&](const std::pair<CellPos, int32_t>& entry) { return entry.first == cell; });
+    if (count > 0)
+        m_enemyCells.emplace_back(cell, count);
+}
+
 CharTask* AIManager::FindTask(const CellPos& cell, uint32_t mask) const
 {
     for (const Ref<CharTask>& task : m_tasks)

@@ -10,6 +10,7 @@
 #include "core/Singleton.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class IByteStream;
@@ -42,6 +43,11 @@ public:
     CharTask* AddExtinguishTask(const CellPos& cell);
     // Removes every job at the cell whose type matches the mask; true when one went.
     bool CancelTasksAt(const CellPos& cell, uint32_t mask);
+    // The number of attackable objects at the cell. Stand-in: no creature registers its cell
+    // yet; the cells given to SetEnemiesAtCell answer their count until the creature registry
+    // keeps them.
+    int32_t FindEnemiesAtCell(const CellPos& cell) const;
+    void SetEnemiesAtCell(const CellPos& cell, int32_t count);
     // The first job at the cell whose type matches the mask, or null.
     CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
     // Ends a drag: no job keeps its created-by-this-gesture mark.
@@ -56,4 +62,5 @@ private:
 
     std::vector<Worker*> m_workers;
     std::vector<Ref<CharTask>> m_tasks;
+    std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
 };

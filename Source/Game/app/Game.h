@@ -539,6 +539,10 @@ public:
     void SetFullLight(bool on) { m_fullLight = on; }
     bool IsPointerLightOff() const { return m_pointerLightOff; }
     void SetPointerLightOff(bool off) { m_pointerLightOff = off; }
+    // The crasher-mode cheat: using a cell destroys its block. Off by default; the cheat keys
+    // that toggle it come with the debug keys.
+    bool IsCrasherMode() const { return m_crasherMode; }
+    void SetCrasherMode(bool on) { m_crasherMode = on; }
 
 private:
     friend class InputListener;
@@ -614,6 +618,7 @@ private:
     float m_playTime = 0.0f;
     int32_t m_networkMode = kNetworkAlone;
     bool m_fullLight = false;
+    bool m_crasherMode = false;
     bool m_pointerLightOff = false;
     Ref<World> m_world;
     Ref<FastPanelDialog> m_hud;

@@ -13,6 +13,12 @@ StaticPortalEntity::StaticPortalEntity(int32_t x, int32_t y, int32_t width, int3
 
 StaticPortalEntity::~StaticPortalEntity() { std::erase(s_all, this); }
 
+void StaticPortalEntity::OnUse(int32_t player)
+{
+    m_usingPlayer = player;
+    m_state = m_state == 0 ? 1 : 0;
+}
+
 bool StaticPortalEntity::IsCellInside(const CellPos& cell) const
 {
     ++s_areaTests;

@@ -21,6 +21,11 @@ public:
     // The area test: true when the cell lies inside the portal's area.
     virtual bool IsCellInside(const CellPos& cell) const;
 
+    // The use request: records the using player and switches between the portal's two states.
+    virtual void OnUse(int32_t player);
+    int32_t GetUsingPlayer() const { return m_usingPlayer; }
+    int32_t GetState() const { return m_state; }
+
     // Every static portal that exists, in the order they were made.
     static const std::vector<StaticPortalEntity*>& GetAll() { return s_all; }
     // How many area tests were asked so far (for the tests of the searches).
@@ -28,6 +33,8 @@ public:
 
 private:
     int32_t m_x, m_y, m_width, m_height;
+    int32_t m_usingPlayer = -1;
+    int32_t m_state = 0;
     static inline std::vector<StaticPortalEntity*> s_all;
     static inline int s_areaTests = 0;
 };

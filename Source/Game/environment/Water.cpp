@@ -2,6 +2,7 @@
 #include "Source/Game/environment/Water.h"
 
 #include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
 #include "core/UpdateTrace.h"
 
 #include <bit>
@@ -15,6 +16,12 @@ int32_t GetWaterLevel(const World& world, const CellPos& cell)
 }
 
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
+
+bool IsLavaCell(const World& world, const CellPos& cell)
+{
+    const int32_t front = world.GetFrontBlockIndex(cell.x, cell.y);
+    return front >= 0 && (front == world.GetLavaIndex() || world.FrontBlockHasProperty(cell.x, cell.y, Prop_lava));
+}
 
 namespace
 {

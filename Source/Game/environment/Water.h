@@ -12,6 +12,9 @@ struct CellPos;
 
 namespace Water
 {
+// True for a lava cell. Stand-in: a cell whose front block is the world's lava block (or has
+// "lava"); lava as a liquid of its own comes with the flowing simulation.
+bool IsLavaCell(const World& world, const CellPos& cell);
 // The water of the cell in fifths, 0 to 5; 0 outside the grid.
 int32_t GetWaterLevel(const World& world, const CellPos& cell);
 // True when the cell holds at least that many fifths of water.

@@ -7,6 +7,7 @@
 #include "Source/Game/objects/Entity.h"
 #include "core/Vec2.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
     // 0 free, 1 lying on furniture.
     int32_t GetRestState() const { return m_restState; }
     void SetRestState(int32_t state) { m_restState = state; }
+    // The two table flags: the entity lies on a table, laid there from the stock.
+    bool IsOnTable() const { return m_tableFlags[0] != 0; }
+    void SetTableFlags(bool on) { m_tableFlags = {static_cast<uint8_t>(on), static_cast<uint8_t>(on)}; }
+    // The state value (76: lying in a pile).
+    int32_t GetStateValue() const { return m_stateValue; }
+    void SetStateValue(int32_t value) { m_stateValue = value; }
     // The look index the entity was dropped with; -1 the plain look.
     int32_t GetVariant() const { return m_variant; }
     void SetVariant(int32_t variant) { m_variant = variant; }
@@ -53,6 +60,9 @@ public:
     // The landed mark: settled after its throw.
     bool IsLanded() const { return m_landed != 0; }
     void SetLanded(bool landed) { m_landed = landed ? 1 : 0; }
+    // The second rest flag: a landed entity wakes when a cell next to it changes.
+    bool WakesOnChange() const { return m_wakeOnChange != 0; }
+    void SetWakesOnChange(bool wakes) { m_wakeOnChange = wakes ? 1 : 0; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
@@ -110,4 +120,6 @@ private:
     int32_t m_restState = 0;
     int32_t m_variant = -1;
     uint8_t m_fallenFromTree = 0;
+    std::array<uint8_t, 2> m_tableFlags{};
+    int32_t m_stateValue = 0;
 };

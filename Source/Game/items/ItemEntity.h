@@ -57,6 +57,13 @@ public:
     // Called by the world's frame update once a second, with the frame time; nothing here.
     virtual void UpdateOnceASecond(float dt) { (void)dt; }
 
+    // Set while the entity itself falls; a falling entity does not hold up a block above it.
+    bool IsFalling() const { return m_falling != 0; }
+    void SetFalling(bool falling) { m_falling = falling ? 1 : 0; }
+    // Whether the entity's box covers the cell. Stand-in: its own cell, until the entity's box
+    // comes with the items subsystem.
+    virtual bool ContainsCell(const vec2i& cell) const { return GetCellPos() == cell; }
+
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
     // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,

@@ -7,6 +7,9 @@
 
 #include "core/Singleton.h"
 
+#include <cstdint>
+#include <vector>
+
 class IByteStream;
 
 class QuestsManager : public IInstance<QuestsManager>
@@ -15,6 +18,15 @@ public:
     void Update(float dt);
     void RefreshQuestList() { ++m_refreshes; }
     int GetRefreshCount() const { return m_refreshes; }
+    // A game event with its integer parameters for the active quest tasks. Stand-in: the events
+    // are only recorded, in the order raised, until quest tasks react to them.
+    void OnEvent(int32_t event, const std::vector<int32_t>& parameters) { m_events.push_back({event, parameters}); }
+    struct RaisedEvent
+    {
+        int32_t event = 0;
+        std::vector<int32_t> parameters;
+    };
+    const std::vector<RaisedEvent>& GetRaisedEvents() const { return m_events; }
     // The saved record: the tasks, the names of the active tasks and of the reserved list, each
     // behind its int32 count. No quests are loaded yet, so all three counts are 0. False when a
     // write failed.
@@ -22,4 +34,5 @@ public:
 
 private:
     int m_refreshes = 0;
+    std::vector<RaisedEvent> m_events;
 };

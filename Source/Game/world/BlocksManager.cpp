@@ -33,6 +33,18 @@ bool BlocksManager::OnBlockRemoved(const CellPos& cell, bool fromNetwork)
     return true;
 }
 
+void BlocksManager::MoveInstance(const CellPos& from, const CellPos& to)
+{
+    const auto it = m_instances.find({from.x, from.y});
+    if (it == m_instances.end() || from == to)
+        return;
+    Record moved = it->second;
+    m_instances.erase(it);
+    moved.x = to.x;
+    moved.y = to.y;
+    m_instances[{to.x, to.y}] = moved;
+}
+
 BlocksManager::Record* BlocksManager::Find(const CellPos& cell)
 {
     const auto it = m_instances.find({cell.x, cell.y});

@@ -39,6 +39,9 @@ public:
     bool OnBlockRemoved(const CellPos& cell, bool fromNetwork);
     // The instance at the cell, or null.
     Record* Find(const CellPos& cell);
+    // Moves the instance of one cell to another (a block that fell), replacing one there; nothing
+    // when the first cell has none.
+    void MoveInstance(const CellPos& from, const CellPos& to);
     // Every instance in creation order (the instances that act on their surroundings, such as
     // coin devices, are looked up in this order).
     std::vector<const Record*> GetAllInCreationOrder() const;

@@ -95,12 +95,6 @@ void World::Create(int32_t width, int32_t height)
     LoadItems(String("data/items.xml"));
 }
 
-void World::Resize(int32_t width, int32_t height)
-{
-    MakeGrid(width, height);
-    m_level.horizonRow = m_grid.height / 2;
-}
-
 void World::ClearContents()
 {
     m_grid.cells.clear();
@@ -129,6 +123,8 @@ void World::ClearContents()
     m_level.startObjectId = 0;
     m_edits.cellTimes.clear();
     m_edits.cellEffects.clear();
+    m_edits.fallingBlocks.clear();
+    m_edits.movingBlocks.clear();
     m_edits.ready = 0;
     m_edits.streamVersion = SaveVersion::kCurrent;
     // The colony's stock and the per-game counters of the resources start afresh.

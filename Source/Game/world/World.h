@@ -117,8 +117,31 @@ public:
     // the horizon row is height / 2. Sizes are clamped to 0..kMaxSize. The item templates are
     // read again from the data ("data/items.xml" and its overlays).
     void Create(int32_t width, int32_t height);
-    // Replaces the grid by a new empty one of that size (the contents stay).
+    // Empties the world's contents (ClearContents), then makes a new grid: every cell without
+    // blocks, hidden, with a random front and back tile variant; every background record new. The
+    // horizon row is height / 2, the start cell the middle, and the next view refresh takes the
+    // camera offset as its previous one (WorldResize.cpp).
     void Resize(int32_t width, int32_t height);
+    // A new grid of the size that keeps each old cell's blocks, flags, water, extra flags,
+    // neighbour mask and tile variants where the cell still exists; new cells are empty with
+    // variant byte 0. The background is made anew, the horizon row is height / 2. Nothing when
+    // the size is unchanged.
+    void ResizeKeep(int32_t width, int32_t height);
+    // Empties the front layer of every placed entity's cell.
+    void ClearBlocksUnderEntities();
+    // Copies the template world's used rectangle into this world so that the template's anchor
+    // (its start cell with useStartCell, else the middle of its used bounds) lands on (x, y):
+    // water, blocks (land types adapted to this world's land at the cell; "dirt" over "dirt" and
+    // "no_break" blocks kept), the third layer (thirdIndex), flags (hidden and room cell set,
+    // locks cleared), alignment, and the template's placed entities where none of the same
+    // template stands yet. The template's block indices speak this world's table.
+    void StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex);
+    // Stretches this template world by its region marks: each mark gets a random repeat count
+    // from its range, one mark of each group is chosen, the grid is widened and the chosen marks'
+    // columns are repeated (the others' taken out), entities and later marks moving along.
+    void StretchByRegionMarks();
+    // The working copy of the region marks that the stretch uses.
+    std::vector<RegionMark>& GetStretchMarks() { return m_level.stretchMarks; }
     // Empties the grid and the world's contents (variables, areas, marks, lists); the data
     // definitions stay.
     void ClearContents();
@@ -322,7 +345,7 @@ public:
     std::vector<BBox>& GetParallaxRegions() { return m_level.parallaxRegions; }
     std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }
     std::vector<CellPos>& GetStampPoints() { return m_level.stampPoints; }
-    std::map<int32_t, CellMark>& GetCellMarks() { return m_level.cellMarks; }
+    CellMarks& GetCellMarks() { return m_level.cellMarks; }
     std::vector<StaticLight>& GetStaticLights();
     int32_t GetAmbientLight() const { return m_level.ambientLight; }
     void SetAmbientLight(int32_t level) { m_level.ambientLight = level; }
@@ -429,7 +452,32 @@ public:
     // one was already queued, else 0 (WorldCrash.cpp).
     int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
     std::vector<WorldCellEffect>& GetCellEffects() { return m_edits.cellEffects; }
-    // Lets the sound anchored at the cell go (it fades out in the next frame update).
+
+    // ---- Falling and sliding blocks (WorldFalling.cpp) ----
+    // The falling work of one frame, run by Update while no reset is pending: the falling blocks
+    // move and land (alone and on the host by the world's rules; a joined peer only moves the
+    // falls the host announced), the moving blocks advance, then the fall checks queued so far
+    // may start new falls. Steady frames with nothing falling allocate nothing.
+    void UpdateFallingBlocks(float dt);
+    // Whether a block at (x, y) may drop into the cell below: the block below is itself leaving,
+    // or that cell holds no front block (lava does not count) and no placed entity that stays (a
+    // falling entity or a magic portal does not count). A cell below the grid is never free.
+    bool IsFreeForFall(int32_t x, int32_t y) const;
+    std::vector<WorldFallingBlock>& GetFallingBlocks() { return m_edits.fallingBlocks; }
+    std::vector<WorldMovingBlock>& GetMovingBlocks() { return m_edits.movingBlocks; }
+    // The falling record that leaves the cell; null when none does.
+    const WorldFallingBlock* FindFallingBlockFrom(const CellPos& source) const;
+    // Takes the falling records that leave the cell away, their warning effects fading.
+    void RemoveFallingBlocksFrom(const CellPos& source);
+    // Applies the host's 25-byte falling-block message (48: source, target, timer, block index)
+    // on a peer: the fall is added to the falling list. False, and nothing added, for a message of
+    // another size or id, a cell outside the grid, a target that is not below the source or a
+    // neighbour of the cell below, or a block index outside the table.
+    bool ApplyFallingBlock(const uint8_t* data, size_t size);
+    // While on, the next fall checks leave the dropped resources at rest.
+    void SetWakeSuppress(bool on) { m_edits.wakeSuppress = on ? 1 : 0; }
+    // Lets the first sound anchored at the cell go (it fades out in the next frame update); nothing
+    // when no sound is anchored there.
     void ReleaseSoundAnchor(int32_t x, int32_t y);
     // Wakes the water of the eight neighbours of the cell.
     void WakeWaterAround(int32_t x, int32_t y);
@@ -439,6 +487,38 @@ public:
     static int32_t GetPyramidBlockCount();
     static int32_t GetBuiltDeviceCount();
     static void SetBuiltDeviceCount(int32_t count);
+
+    // ---- Shaped blocks (WorldShapes.cpp) ----
+    // Places the block type by its shape kind: a column re-chooses the pieces of its run, a row or
+    // a wall is placed and the pieces around it re-chosen, any other type goes into the front
+    // layer (choosing a variant unless it has "rune"). Nothing outside the grid or for an index
+    // without a type.
+    void PlaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant);
+    // With place, puts the type itself into the cell; then re-chooses the row pieces of the 3 x 3
+    // cells around it by their neighbours.
+    void PlaceRowBlock(int32_t x, int32_t y, int32_t blockIndex, bool place);
+    // The same for walls; a cell with flag 0x80 met in the 3 x 3 order stops the re-choosing.
+    void PlaceWallBlock(int32_t x, int32_t y, int32_t blockIndex, bool place);
+    // Whether the cell holds a piece of a shape of the kind (colony-built cells only, outside the
+    // world editor); with a type index (not negative) the piece must share that type's base.
+    bool IsShapePart(int32_t x, int32_t y, int32_t kind, int32_t typeIndex) const;
+
+    // ---- Tables, and using a cell (WorldTables.cpp) ----
+    // Lays one unit of the resource from the colony's stock on the table at the cell, when the
+    // table has room ("table" 1: 5 items, 3 or none: 12, any other: 9), and arranges the pile.
+    // True when a unit was laid.
+    bool PlaceOnTable(const CellPos& cell, int32_t resourceIndex);
+    // Arranges the dropped entities lying at the cell (rest state 1) into a pile.
+    void ArrangePile(const CellPos& cell);
+    // The dropped entities at the cell whose rest state is the one given, appended to out.
+    std::vector<DynamicEntity*>& FindDroppedAt(const CellPos& cell, int32_t restState,
+                                               std::vector<DynamicEntity*>& out) const;
+    // The player uses the cell: a door opens or shuts, else the animal trap and the static portal
+    // there are used; in the running game's crasher mode the cell's block is destroyed (a door
+    // only toggles). In a networked game only the side that may act on the cell uses it.
+    void UseCell(int32_t x, int32_t y);
+    // The cells that crasher mode took a job mark from: column, row and 0.
+    std::vector<std::array<int32_t, 3>>& GetCrasherCells() { return m_edits.crasherCells; }
 
     // ---- Building and cell marks (WorldBuild.cpp) ----
     // Builds a block of the type at the cell: an entity for a type that names an item template,
@@ -463,6 +543,12 @@ public:
     void MarkCellForStrike(const CellPos& cell, float strength);
     // The mark's worker is released.
     void ReleaseCellMark(const CellPos& cell);
+    // One dig strike of the strength on the cell's mark: the strike delay starts again, the
+    // strength falls (not below 0), a strike of less than half the initial strength is marked
+    // weak, and the strike after which one more of the same strength finishes the block sets the
+    // break effect. True when no strength is left. False, and nothing changed (not even the cell's
+    // flags), outside the grid or for a cell without a mark.
+    bool StrikeBlock(const CellPos& cell, float strength);
     // Applies a peer's 20-byte block change (message 23: cell, block index, front flag, value,
     // unowned flag, player) without sending it back. False, and nothing changed, for a message of
     // another size or id, a cell outside the grid or a block index that is neither -1 nor in the
@@ -922,6 +1008,14 @@ private:
     void UpdateSoundAnchors();
     void UpdateCellMarks(float dt);
     void UpdateTimedRemovals();
+    // Parts of UpdateFallingBlocks; a step answers true when the record is done with.
+    bool StepFallingBlock(WorldFallingBlock& block, float dt);
+    bool StepFallingBlockOnPeer(WorldFallingBlock& block, float dt);
+    bool StartFallingBlock(WorldFallingBlock& block);
+    void LandFallingBlock(WorldFallingBlock& block, bool peer);
+    void UpdateMovingBlocks(float dt);
+    void RunFallChecks();
+    void CheckFall(const WorldCellEffect& request, bool& straight);
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
     // Lights of the ready pass (WorldReady.cpp): a static light at the cell's centre; a window's

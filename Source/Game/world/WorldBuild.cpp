@@ -26,6 +26,8 @@ constexpr int32_t kManufacturerDevices = 9;
 constexpr int32_t kQuenchingFifths = 3;
 constexpr uint8_t kBlockChangeMessage = 23;
 constexpr size_t kBlockChangeSize = 20;
+// Seconds after a strike during which the shown strength of a dug block does not fall.
+constexpr float kStrikeDelay = 0.5f;
 
 bool s_blockBuilt = false;
 
@@ -206,11 +208,10 @@ void World::MarkCell(const CellPos& cell, int32_t owner)
     if (!IsInside(cell))
         return;
     const int32_t index = CellToIndex(cell.x, cell.y);
-    auto it = m_level.cellMarks.find(index);
-    if (it != m_level.cellMarks.end() && it->second.duration == 0)
+    if (CellMark* existing = m_level.cellMarks.Find(index); existing && existing->duration == 0)
     {
-        it->second.startTime = WorldClock;
-        it->second.duration = owner;
+        existing->startTime = WorldClock;
+        existing->duration = owner;
         return;
     }
     CellMark mark;
@@ -226,8 +227,7 @@ void World::MarkCellForStrike(const CellPos& cell, float strength)
     if (!IsInside(cell))
         return;
     const int32_t index = CellToIndex(cell.x, cell.y);
-    auto it = m_level.cellMarks.find(index);
-    if (it == m_level.cellMarks.end() || it->second.done)
+    if (const CellMark* existing = m_level.cellMarks.Find(index); !existing || existing->done)
     {
         CellMark mark;
         mark.index = index;
@@ -243,8 +243,28 @@ void World::ReleaseCellMark(const CellPos& cell)
 {
     if (!IsInside(cell))
         return;
-    if (auto it = m_level.cellMarks.find(CellToIndex(cell.x, cell.y)); it != m_level.cellMarks.end())
-        it->second.worker = 0;
+    if (CellMark* mark = m_level.cellMarks.Find(CellToIndex(cell.x, cell.y)))
+        mark->worker = 0;
+}
+
+bool World::StrikeBlock(const CellPos& cell, float strength)
+{
+    if (!IsInside(cell))
+        return false;
+    CellMark* mark = m_level.cellMarks.Find(CellToIndex(cell.x, cell.y));
+    if (!mark)
+        return false;
+    if (strength > 0.0f && mark->initialStrength / strength > 2.0f)
+        mark->weakStrike = 1;
+    SetCellFlags(cell.x, cell.y, CellFlags::kMarked);
+    mark->strikeDelay = kStrikeDelay;
+    mark->strength -= strength;
+    mark->sinceStrike = 0.0f;
+    if (mark->strength < 0.0f)
+        mark->strength = 0.0f;
+    if (mark->strength - strength <= 0.0f)
+        mark->breakEffect = 1;
+    return !(mark->strength > 0.0f);
 }
 
 bool World::ApplyBlockChange(const uint8_t* data, size_t size)

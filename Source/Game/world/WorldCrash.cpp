@@ -113,7 +113,10 @@ void World::ReleaseSoundAnchor(int32_t x, int32_t y)
 {
     for (WorldSoundAnchor& anchor : m_frame->soundAnchors)
         if (anchor.x == x && anchor.y == y)
+        {
             anchor.release = 1;
+            return;
+        }
 }
 
 void World::WakeWaterAround(int32_t x, int32_t y)
@@ -319,7 +322,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         if (WorldCell* c = GetCell(x, y))
             c->extraFlags = static_cast<uint8_t>(c->extraFlags & ~kGrowthStageMask);
     }
-    // Re-choosing the row pieces around the cell comes with shaped placement.
+    if (shape->shapeKind == BlockType::kShapeRow && type->HasPropertyOrBase(Prop_reconstruct_row_on_crash))
+        PlaceRowBlock(x, y, shape->id, false);
 
     if (byColony)
     {
@@ -373,7 +377,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         const int32_t resource = FindResourceIndex(HashString(type->properties.GetString(Prop_replace_with)));
         if (BlockType* replacement = GetBlockTypeOfResource(resource))
         {
-            SetFrontBlock(x, y, replacement->id, true);
+            PlaceBlock(x, y, replacement->id, true);
             if (replacement->HasProperty(Prop_light))
             {
                 AddBlockLight(cell, *replacement);
@@ -402,8 +406,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if ((front && front->HasProperty(Prop_resource)) || (back && back->HasProperty(Prop_resource)))
         if (!AnyResourceBlockLeft())
             StoreAchievements::SetAchievement("ACH_MINER_MASTER");
-    // Recipe discovery, the falling blocks' warnings, the quest event and the crash-visit history
-    // come with the recipe book, the falling blocks, the quests and the buildings.
+    // Recipe discovery, the quest event and the crash-visit history come with the recipe book,
+    // the quests and the buildings.
+    RemoveFallingBlocksFrom(cell);
 }
 
 void World::ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out)

@@ -2,9 +2,11 @@
 // the flag changes queued for the network peers and the outcome of the last build check.
 #pragma once
 
+#include "Source/Game/world/WorldFallingBlocks.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/SaveVersion.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -40,12 +42,23 @@ struct WorldEditState
     // Set by every accepted stock change; the heads-up display clears it once it has redrawn.
     uint8_t stockChanged = 0;
     std::vector<WorldCellEffect> cellEffects;
+    // Blocks falling or sliding out of their cells, and blocks shown moving between two cells.
+    std::vector<WorldFallingBlock> fallingBlocks;
+    std::vector<WorldMovingBlock> movingBlocks;
+    // While set, the fall checks leave the dropped resources around their cells at rest; the
+    // fall checks clear it.
+    uint8_t wakeSuppress = 0;
+    // Set while the falling step walks its list: a destruction then marks records instead of
+    // taking them out.
+    uint8_t fallingStep = 0;
     // Blocks destroyed by the colony since the world object was made.
     int32_t dugBlocks = 0;
     // Cells of dropped and of moving entities for the peers of the older network layer, each
     // pair once.
     std::vector<CellPos> dropCells;
     std::vector<CellPos> dynamicCells;
+    // Cells whose job mark crasher mode took: column, row and 0.
+    std::vector<std::array<int32_t, 3>> crasherCells;
     // Set by the ready pass.
     uint8_t ready = 0;
     uint8_t creatureTemplates = 1;

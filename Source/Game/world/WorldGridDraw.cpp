@@ -392,13 +392,13 @@ void World::DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, c
 
 void World::DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position)
 {
-    const auto found = m_level.cellMarks.find(CellToIndex(x, y));
-    if (found == m_level.cellMarks.end() || m_visuals->crackImages.empty())
+    const CellMark* found = m_level.cellMarks.Find(CellToIndex(x, y));
+    if (!found || m_visuals->crackImages.empty())
         return;
     const BlockType* shown = GetBlockType(cell.front >= 0 ? cell.front : cell.back);
     if (!shown || !shown->crack)
         return;
-    const CellMark& mark = found->second;
+    const CellMark& mark = *found;
     float progress = 0.0f;
     if (mark.duration > 0)
         progress = (WorldClock - mark.startTime) / static_cast<float>(mark.duration);

@@ -3,6 +3,7 @@
 // its state block.
 #pragma once
 
+#include "Source/Game/world/CellMarks.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldVariables.h"
 #include "core/BBox.h"
@@ -37,27 +38,6 @@ struct RegionMark
     // Not saved.
     uint8_t selected = 0;
     int32_t repeatCount = 0;
-};
-
-// A mark on a cell under a pending job.
-struct CellMark
-{
-    int32_t index = 0;
-    float startTime = 0.0f;
-    int32_t duration = 0;
-    float strength = 0.0f;
-    float initialStrength = 0.0f;
-    uint8_t done = 0;
-    // The break effect of the finished job (not saved).
-    uint8_t breakEffect = 0;
-    // What the player is shown while digging goes on (not saved): the strength shown falls towards
-    // the remaining strength once the strike delay has run out; a mark not struck for over 3 s
-    // is done.
-    float shownStrength = 0.0f;
-    float strikeDelay = 0.0f;
-    float sinceStrike = 0.0f;
-    // The dwarf working the mark (not saved); 0 once released.
-    int32_t worker = 0;
 };
 
 // The world's own running state of the state block, in one place for the writer and the reader.
@@ -138,7 +118,9 @@ struct WorldLevelState
     std::vector<WorldArea> areas;
     std::vector<BBox> parallaxRegions;
     std::vector<RegionMark> regionMarks;
+    // The working copy of the region marks while a template is stretched.
+    std::vector<RegionMark> stretchMarks;
     std::vector<CellPos> stampPoints;
-    std::map<int32_t, CellMark> cellMarks;
+    CellMarks cellMarks;
     WorldRunningState running;
 };

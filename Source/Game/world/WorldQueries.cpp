@@ -255,11 +255,11 @@ void World::CompleteCellMark(const CellPos& c, uint8_t breakEffect)
     ClearCellFlags(c.x, c.y, CellFlags::kMarked);
     if (!IsInside(c))
         return;
-    const auto it = m_level.cellMarks.find(CellToIndex(c.x, c.y));
-    if (it == m_level.cellMarks.end() || it->second.index == -1)
+    CellMark* mark = m_level.cellMarks.Find(CellToIndex(c.x, c.y));
+    if (!mark || mark->index == -1)
         return;
-    it->second.done = 1;
-    it->second.breakEffect = breakEffect;
+    mark->done = 1;
+    mark->breakEffect = breakEffect;
 }
 
 // ---- Coordinates ----

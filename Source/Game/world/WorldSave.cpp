@@ -579,9 +579,11 @@ void World::SaveWorld(IByteStream& stream)
         FileUtils::WriteInt(stream, c.y);
     }
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.cellMarks.size()));
-    for (const auto& [index, mark] : m_level.cellMarks)
+    const std::vector<int32_t>& markIndices = m_level.cellMarks.GetGridIndices();
+    for (size_t i = 0; i < markIndices.size(); ++i)
     {
-        FileUtils::WriteInt(stream, index);
+        const CellMark& mark = m_level.cellMarks.GetMarks()[i];
+        FileUtils::WriteInt(stream, markIndices[i]);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.startTime));
         FileUtils::WriteInt(stream, mark.duration);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.strength));

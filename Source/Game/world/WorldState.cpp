@@ -59,8 +59,21 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, m_level.running.daySkyAlpha);
     FileUtils::WriteInt(stream, m_level.running.nightSkyAlpha);
     FileUtils::WriteInt(stream, m_level.running.sunsetSkyAlpha);
-    // Falling blocks are not kept by this world yet.
-    FileUtils::WriteInt(stream, 0);
+    // The falling blocks, 48 bytes each; a loaded game does not restore them (the blocks stay in
+    // their cells, and the next change beside them starts their falls again).
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.fallingBlocks.size()));
+    for (const WorldFallingBlock& f : m_edits.fallingBlocks)
+    {
+        WstPutFloat(stream, f.x);
+        WstPutFloat(stream, f.y);
+        for (int32_t v : {f.source.x, f.source.y, f.target.x, f.target.y, f.chainRow})
+            FileUtils::WriteInt(stream, v);
+        WstPutFloat(stream, f.timer);
+        FileUtils::WriteInt(stream, f.effect);
+        FileUtils::WriteInt(stream, f.blockIndex);
+        FileUtils::WriteInt(stream, 0);
+        FileUtils::WriteInt(stream, 0);
+    }
     // Dropped entities in the middle of an animation (a throw, a fade) are not kept.
     const auto resting = [](const Ref<DynamicEntity>& e) { return !e->IsAnyAnimationPlaying(); };
     FileUtils::WriteInt(stream, static_cast<int32_t>(std::count_if(m_entities->droppedEntities.begin(),
@@ -68,8 +81,10 @@ void World::SaveState(IByteStream& stream)
     for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
         if (resting(entity))
             entity->SaveState(stream);
-    // Fall-check requests are not kept by this world yet.
-    FileUtils::WriteInt(stream, 0);
+    // The grid indices of the pending fall checks; not restored either.
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.cellEffects.size()));
+    for (const WorldCellEffect& request : m_edits.cellEffects)
+        FileUtils::WriteInt(stream, request.index);
 
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->resources.size()));
     for (const VoduvResource& r : m_data->resources)

@@ -113,8 +113,11 @@ void World::Update(float dt)
     UpdateSoundAnchors();
     UpdateCellMarks(dt);
     UpdateTimedRemovals();
-    // Falling and moving blocks and the fall checks come with the falling blocks.
+    if (!IsResetPending())
+        UpdateFallingBlocks(dt);
     UpdateDroppedEntities(dt);
+    // The fall checks of this frame were examined above.
+    m_edits.cellEffects.clear();
     UpdatePlacedEntities(dt);
     if (frame.oneSecondTimer <= 0.0f)
         frame.oneSecondTimer = kOneSecond;
@@ -221,16 +224,17 @@ void World::UpdateSoundAnchors()
 
 void World::UpdateCellMarks(float dt)
 {
-    std::map<int32_t, CellMark>& marks = m_level.cellMarks;
+    CellMarks& marks = m_level.cellMarks;
     const int32_t size = m_grid.cellSize;
-    for (auto it = marks.begin(); it != marks.end();)
+    for (size_t i = 0; i < marks.size();)
     {
-        CellMark& mark = it->second;
-        const CellPos cell = m_grid.cells.empty() ? CellPos{0, 0} : IndexToCell(it->first);
+        CellMark& mark = marks.GetMarks()[i];
+        const int32_t gridIndex = marks.GetGridIndices()[i];
+        const CellPos cell = m_grid.cells.empty() ? CellPos{0, 0} : IndexToCell(gridIndex);
         if (mark.done)
         {
             ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
-            it = marks.erase(it);
+            marks.Remove(gridIndex);
             continue;
         }
         if (mark.breakEffect)
@@ -254,7 +258,7 @@ void World::UpdateCellMarks(float dt)
             if (mark.sinceStrike > kDigMarkIdleSeconds)
                 mark.done = 1;
         }
-        ++it;
+        ++i;
     }
 }
 

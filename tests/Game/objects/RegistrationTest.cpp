@@ -37,8 +37,10 @@
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
+#include "Source/Game/world/AnimatedItemEntity.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
+#include "Source/Game/world/HellPortalEntity.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -97,7 +99,9 @@ const Registration kBehaviours[] = {
 };
 
 const Registration kGameObjects[] = {
+    {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"GameObject", typeid(GameObject)},
+    {"HellPortalEntity", typeid(HellPortalEntity)},
     {"SaveableGameObject", typeid(SaveableGameObject)},
 };
 

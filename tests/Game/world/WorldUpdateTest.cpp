@@ -295,7 +295,7 @@ TEST_F(WorldUpdateTest, BlinkMarkersBlinkTheirCountThenGo)
 TEST_F(WorldUpdateTest, CellMarksEndWhenDoneTimedOutOrLeftUnstruck)
 {
     Make(4, 4);
-    std::map<int32_t, CellMark>& marks = world.GetCellMarks();
+    CellMarks& marks = world.GetCellMarks();
     CellMark done;
     done.done = 1;
     CellMark timed;

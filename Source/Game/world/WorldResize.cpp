@@ -1,0 +1,331 @@
+// Making and resizing the grid, stamping a room template into the world, and stretching a template
+// by its repeatable regions: the steps level generation builds a world with.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+constexpr uint16_t kStampSet = CellFlags::kHidden | CellFlags::kAreaCell;
+constexpr uint16_t kLocks = CellFlags::kBackLocked | CellFlags::kFrontLocked;
+
+int32_t ShapeKindOf(const BlockType& type)
+{
+    if (type.shapeKind != BlockType::kShapeNone)
+        return type.shapeKind;
+    return type.GetBase() ? type.GetBase()->shapeKind : BlockType::kShapeNone;
+}
+
+bool InRect(const vec2i& cell, const RegionMark& mark)
+{
+    return mark.x <= cell.x && cell.x <= mark.x + mark.width && mark.y <= cell.y && cell.y <= mark.y + mark.height;
+}
+} // namespace
+
+void World::Resize(int32_t width, int32_t height)
+{
+    ClearContents();
+    SetGridSize(width, height);
+    m_grid.cells.assign(static_cast<size_t>(m_grid.width) * static_cast<size_t>(m_grid.height), WorldCell{});
+    for (WorldCell& cell : m_grid.cells)
+    {
+        cell.flags = CellFlags::kHidden;
+        const int front = Random::Int(16);
+        const int back = Random::Int(16);
+        cell.variants = static_cast<uint8_t>((front << 4) | back);
+    }
+    m_level.horizonRow = m_grid.height / 2;
+    m_level.startCell = CellPos{m_grid.width / 2, m_grid.height / 2};
+    m_view.previousCameraOffset = vec2f(kUnsetOffset, kUnsetOffset);
+}
+
+void World::ResizeKeep(int32_t width, int32_t height)
+{
+    width = std::clamp(width, 0, kMaxSize);
+    height = std::clamp(height, 0, kMaxSize);
+    if (width == m_grid.width && height == m_grid.height)
+        return;
+    std::vector<WorldCell> cells(static_cast<size_t>(width) * static_cast<size_t>(height), WorldCell{});
+    for (WorldCell& cell : cells)
+        cell.variants = 0;
+    for (int32_t y = 0; y < std::min(height, m_grid.height); ++y)
+        for (int32_t x = 0; x < std::min(width, m_grid.width); ++x)
+            CopyCellContents(m_grid.cells[static_cast<size_t>(x + y * m_grid.width)],
+                             cells[static_cast<size_t>(x + y * width)]);
+    m_grid.cells.swap(cells);
+    SetGridSize(width, height);
+    m_level.horizonRow = m_grid.height / 2;
+}
+
+void World::ClearBlocksUnderEntities()
+{
+    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
+    {
+        const vec2i cell = entity->GetCellPos();
+        SetFrontBlock(cell.x, cell.y, -1, true);
+    }
+}
+
+void World::StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex)
+{
+    const std::array<int32_t, 4> bounds = stamp.GetUsedBounds();
+    const CellPos anchor = useStartCell ? stamp.GetStartCell()
+                                        : CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2,
+                                                  bounds[1] + (bounds[3] - bounds[1]) / 2};
+    std::vector<int32_t> lands = FindBlockTypesWithProperty(Prop_land);
+    if (lands.size() > 1)
+        if (const LevelConfig* level = LevelConfig::InstanceIfExists(); level && level->IsSessionMode1())
+            lands.erase(lands.begin());
+
+    // The land type this world uses at the cell in place of a template's land type or child.
+    const auto adaptLand = [this, &lands](const BlockType* type, const CellPos& at) -> const BlockType* {
+        if (!type)
+            return nullptr;
+        if (type->HasProperty(Prop_land))
+            return GetBlockType(PickDepthLayer(at, lands));
+        const BlockType* base = type->GetBase();
+        if (!base || !base->HasProperty(Prop_land))
+            return type;
+        const auto position = std::find(base->children.begin(), base->children.end(), type);
+        const BlockType* chosen = GetBlockType(PickDepthLayer(at, lands));
+        if (!chosen || position == base->children.end())
+            return type;
+        return GetBlockType(chosen->id + 1 + static_cast<int32_t>(position - base->children.begin()));
+    };
+
+    const auto target = [&](int32_t column, int32_t row) {
+        return CellPos{x + column - anchor.x, y + row - anchor.y};
+    };
+    for (int32_t row = bounds[1]; row <= bounds[3]; ++row)
+        for (int32_t column = bounds[0]; column <= bounds[2]; ++column)
+        {
+            const WorldCell* from = stamp.GetCell(column, row);
+            const CellPos t = target(column, row);
+            WorldCell* to = GetCell(t);
+            if (!from || !to)
+                continue;
+            to->water = static_cast<uint8_t>(from->water & 0x1F);
+            const BlockType* tf = GetBlockType(from->front);
+            const BlockType* tb = GetBlockType(from->back);
+            const BlockType* wf = GetFrontBlock(t.x, t.y);
+            const bool allDirt = tf && tb && wf && tf->HasProperty(Prop_dirt) && tb->HasProperty(Prop_dirt) &&
+                                 wf->HasProperty(Prop_dirt);
+            const bool keep = allDirt || (wf && wf->HasProperty(Prop_no_break));
+            if (!keep)
+            {
+                const BlockType* front = adaptLand(tf, t);
+                const BlockType* back = adaptLand(tb, t);
+                if (front || back)
+                {
+                    const BlockType* current = GetBlockAt(t.x, t.y);
+                    if ((current && current->HasPropertyOrBase(Prop_tree)) || (tf && ShapeKindOf(*tf) == 1))
+                        CrashBlock(t.x, t.y, -1, 0, 0, false, false);
+                    if (back)
+                    {
+                        SetFrontBlock(t.x, t.y, -1, false);
+                        SetBackBlock(t.x, t.y, back->id);
+                    }
+                    if (front)
+                        SetFrontBlock(t.x, t.y, front->id, true);
+                    const int32_t third = thirdIndex >= 0 ? RemapBlock(thirdIndex) : thirdIndex;
+                    to = GetCell(t);
+                    to->third = static_cast<int16_t>(third);
+                    if (GetBlockType(third))
+                        ExtendUsedBounds(t.x, t.y);
+                    if ((tf && tf->HasProperty(Prop_save_pattern)) || (tb && tb->HasProperty(Prop_save_pattern)))
+                        to->variants = from->variants;
+                }
+            }
+            AssignCellFlags(t.x, t.y, from->flags);
+            SetCellFlags(t.x, t.y, kStampSet);
+            ClearCellFlags(t.x, t.y, kLocks);
+        }
+
+    for (int32_t row = bounds[1]; row <= bounds[3]; ++row)
+        for (int32_t column = bounds[0]; column <= bounds[2]; ++column)
+        {
+            const CellPos t = target(column, row);
+            const BlockType* front = GetFrontBlock(t.x, t.y);
+            if (!front || !front->HasProperty(Prop_align) || TestCellFlags(t.x, t.y, CellFlags::kPlayerOrientation))
+                continue;
+            if (IsPassageMirrored(front, t))
+                SetCellFlags(t.x, t.y, CellFlags::kMirrored);
+            else
+                ClearCellFlags(t.x, t.y, CellFlags::kMirrored);
+        }
+
+    const std::vector<Ref<Item>>& stampItems = stamp.GetItems();
+    const std::vector<Ref<Item>>& items = GetItems();
+    const auto positionOf = [&stampItems](const auto& matches) -> int32_t {
+        const auto it = std::find_if(stampItems.begin(), stampItems.end(), matches);
+        return it == stampItems.end() ? -1 : static_cast<int32_t>(it - stampItems.begin());
+    };
+    for (const Ref<ItemEntity>& entity : stamp.GetItemEntities())
+    {
+        const Item* item = entity->GetItem();
+        int32_t k = positionOf([item](const Ref<Item>& i) { return i.Get() == item; });
+        if (k >= 0 && stampItems[static_cast<size_t>(k)]->name == HashString("home"))
+            k = positionOf([](const Ref<Item>& i) { return i->name == HashString("home_add"); });
+        if (k < 0 || static_cast<size_t>(k) >= items.size())
+            continue;
+        const vec2i cell = entity->GetCellPos();
+        const CellPos t = target(cell.x, cell.y);
+        Item* chosen = items[static_cast<size_t>(k)].Get();
+        const std::vector<ItemEntity*> standing = FindEntitiesAtCell(t);
+        if (std::any_of(standing.begin(), standing.end(), [chosen](ItemEntity* e) { return e->GetItem() == chosen; }))
+            continue;
+        CreateItemEntity(chosen, t, nullptr, -1);
+    }
+}
+
+void World::StretchByRegionMarks()
+{
+    std::vector<RegionMark>& marks = m_level.stretchMarks;
+    marks = m_level.regionMarks;
+    for (RegionMark& mark : marks)
+        mark.repeatCount = Random::Range(mark.repeatMin, mark.repeatMax);
+
+    // Groups in order of first appearance; each keeps the positions of its marks.
+    std::vector<std::pair<int32_t, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        if (marks[i].group < 0)
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == marks[i].group; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {marks[i].group, {}});
+        group->second.push_back(i);
+    }
+    for (const auto& [number, members] : groups)
+    {
+        if (members.size() < 2)
+            continue;
+        const size_t chosen = static_cast<size_t>(std::rand()) % members.size();
+        for (size_t p = 0; p < members.size(); ++p)
+            if (p != chosen)
+                marks[members[p]].repeatCount = 0;
+    }
+    int32_t widen = 0;
+    for (const RegionMark& mark : marks)
+        widen += mark.repeatCount * mark.width;
+    ResizeKeep(m_grid.width + widen, m_grid.height);
+
+    const int32_t width = m_grid.width;
+    const int32_t height = m_grid.height;
+    const auto cellAt = [this, width, height](int32_t cx, int32_t cy) -> WorldCell* {
+        return cx >= 0 && cy >= 0 && cx < width && cy < height ? &m_grid.cells[static_cast<size_t>(cx + cy * width)]
+                                                               : nullptr;
+    };
+    for (const auto& [number, members] : groups)
+    {
+        for (size_t p = 0; p < members.size(); ++p)
+        {
+            const RegionMark& first = marks[members[0]];
+            RegionMark& mark = marks[members[p]];
+            const int32_t w = mark.width;
+            int32_t count = mark.repeatCount;
+            int32_t x0 = mark.x;
+            int32_t y0 = mark.y;
+            int32_t f = -w;
+            if (count > 0)
+            {
+                x0 = first.x;
+                y0 = first.y;
+                if (p == 0)
+                {
+                    --count;
+                    x0 = first.x + w;
+                }
+                f = count * w;
+            }
+            if (f != 0)
+            {
+                for (int32_t row = 0; row < height; ++row)
+                {
+                    if (f > 0)
+                        for (int32_t t = width - 1; t >= x0 + f; --t)
+                        {
+                            WorldCell* to = cellAt(t, row);
+                            WorldCell* from = cellAt(t - f, row);
+                            if (!to || !from)
+                                continue;
+                            *to = *from;
+                            from->front = -1;
+                            from->back = -1;
+                        }
+                    else
+                        for (int32_t t = std::max(x0, 0); t <= width + f - 1; ++t)
+                            if (WorldCell* to = cellAt(t, row); to && cellAt(t - f, row))
+                                *to = *cellAt(t - f, row);
+                }
+                std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+                for (size_t i = 0; i < entities.size();)
+                {
+                    const vec2i cell = entities[i]->GetCellPos();
+                    if (cell.x > x0)
+                    {
+                        if (f < 0 && InRect(cell, mark))
+                        {
+                            entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(i));
+                            continue;
+                        }
+                        entities[i]->SetCellXY(cell.x + f, cell.y);
+                    }
+                    ++i;
+                }
+                for (size_t other = 0; other < marks.size(); ++other)
+                {
+                    if (p == 0 && other == members[p])
+                        continue;
+                    RegionMark& moved = marks[other];
+                    if (moved.x == x0 && f < 0)
+                    {
+                        moved.x = moved.y = moved.width = moved.height = 0;
+                        continue;
+                    }
+                    if (moved.x >= x0 && moved.y >= 0 && moved.y + moved.height <= height && moved.x - x0 <= width)
+                        moved.x += f;
+                }
+            }
+            if (count <= 0)
+                continue;
+            for (int32_t r = 0; r < count; ++r)
+                for (int32_t i = 0; i < mark.height; ++i)
+                    for (int32_t j = 0; j < w; ++j)
+                    {
+                        WorldCell* to = cellAt(x0 + r * w + j, y0 + i);
+                        const WorldCell* from = cellAt(mark.x + j, mark.y + i);
+                        if (to && from && to != from)
+                            *to = *from;
+                    }
+            if (p != 0)
+                for (int32_t i = 0; i < mark.height; ++i)
+                    for (int32_t j = 0; j < w; ++j)
+                        if (WorldCell* source = cellAt(mark.x + j, mark.y + i))
+                        {
+                            source->front = -1;
+                            source->back = -1;
+                            source->water = 0;
+                            source->extraFlags = 0;
+                            source->flags = 0;
+                        }
+            for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
+            {
+                const vec2i cell = entity->GetCellPos();
+                if (InRect(cell, mark))
+                    entity->SetCellXY(cell.x - mark.x + x0, cell.y - mark.y + y0);
+            }
+        }
+    }
+    ComputeUsedBounds();
+}

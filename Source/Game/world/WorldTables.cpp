@@ -1,0 +1,172 @@
+// Resources laid on tables in small piles, and the player using a cell: doors, the animal trap and
+// the static portal standing there, and the crasher-mode cheat.
+#include "Source/Game/world/World.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/buildings/StaticPortalEntity.h"
+#include "Source/Game/creatures/AnimalTrapEntity.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "core/PropertyEnum.h"
+
+namespace
+{
+// The state value of an entity lying in a pile.
+constexpr int32_t kPileState = 76;
+// The quest event of a resource laid on a table.
+constexpr int32_t kLaidOnTableEvent = 4;
+constexpr int32_t kFirstRowLength = 5;
+
+// How many items a table of the "table" value holds.
+int32_t TableCapacity(const BlockType& type)
+{
+    const int32_t value = static_cast<int32_t>(type.properties.GetFloat(Prop_table, 0.0f, 3.0f));
+    if (value == 1)
+        return 5;
+    return value == 3 ? 12 : 9;
+}
+
+// Lays the pile out from its last entity to its first: rows of 5, 4, 3 ... places, each row
+// 5 units further right and an eighth of a cell higher than the one before.
+void LayOutPile(const std::vector<DynamicEntity*>& pile, const CellPos& cell, int32_t size)
+{
+    int32_t row = 0;
+    int32_t place = 0;
+    int32_t rowLength = kFirstRowLength;
+    for (auto it = pile.rbegin(); it != pile.rend(); ++it)
+    {
+        DynamicEntity* entity = *it;
+        entity->SetStateValue(kPileState);
+        // The fitted picture's height lifts the item; the pictures of dropped entities come with
+        // the items subsystem, so an item counts as flat.
+        const int32_t h = 0;
+        const float x = static_cast<float>((size * place) / 5 + (row * 5 + 5) + size * cell.x);
+        const float y = static_cast<float>((size * row) / -8) + static_cast<float>(size) * 0.5f -
+                        static_cast<float>(h / 2) + static_cast<float>(size * cell.y);
+        entity->GetTransform()->SetPosition(x, y);
+        if (++place == rowLength)
+        {
+            place = 0;
+            ++row;
+            --rowLength;
+        }
+    }
+}
+} // namespace
+
+std::vector<DynamicEntity*>& World::FindDroppedAt(const CellPos& cell, int32_t restState,
+                                                  std::vector<DynamicEntity*>& out) const
+{
+    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+        if (entity->GetRestState() == restState && PointToCell(entity->GetTransform()->GetPosition()) == cell)
+            out.push_back(entity.Get());
+    return out;
+}
+
+bool World::PlaceOnTable(const CellPos& cell, int32_t resourceIndex)
+{
+    const VoduvResource* resource = GetResource(resourceIndex);
+    if (!resource || resource->GetStockCount() <= 0)
+        return false;
+    const BlockType* table = GetFrontBlock(cell.x, cell.y);
+    if (!table || !table->HasProperty(Prop_table))
+        return false;
+    std::vector<DynamicEntity*> pile;
+    FindDroppedAt(cell, 1, pile);
+    bool laid = false;
+    if (static_cast<int32_t>(pile.size()) < TableCapacity(*table))
+        if (DynamicEntity* entity = SpawnDroppedResource(resourceIndex, vec2f(0.0f, 0.0f), -1))
+        {
+            const float third = static_cast<float>(m_grid.cellSize / 3);
+            entity->SetTableFlags(true);
+            // It lies on the table from now on (the items' own physics would settle it there).
+            entity->SetRestState(1);
+            entity->SetStateValue(kPileState);
+            entity->GetSizeRect().SetSize(third, third);
+            ChangeResourceStock(resourceIndex, -1, true);
+            pile.push_back(entity);
+            if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+                quests->OnEvent(kLaidOnTableEvent, {});
+            laid = true;
+        }
+    LayOutPile(pile, cell, m_grid.cellSize);
+    return laid;
+}
+
+void World::ArrangePile(const CellPos& cell)
+{
+    std::vector<DynamicEntity*> pile;
+    FindDroppedAt(cell, 1, pile);
+    LayOutPile(pile, cell, m_grid.cellSize);
+}
+
+void World::UseCell(int32_t x, int32_t y)
+{
+    const CellPos cell{x, y};
+    const Game* game = Game::InstanceIfExists();
+    const bool mayAct = !game || game->CanActAtCell(cell) ||
+                        (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient());
+    if (mayAct)
+    {
+        const BlockType* type = GetBlockAt(x, y);
+        if (type && type->HasProperty(Prop_door))
+        {
+            const bool open = TestCellFlags(x, y, CellFlags::kAlternate);
+            if (open)
+            {
+                ClearCellFlags(x, y, CellFlags::kAlternate);
+                SetCellFlags(x, y, CellFlags::kPlayerOrientation);
+            }
+            else
+            {
+                SetCellFlags(x, y, CellFlags::kAlternate);
+                ClearCellFlags(x, y, CellFlags::kPlayerOrientation);
+            }
+            Sound* sound = type->sounds[open ? BlockType::kSoundClose : BlockType::kSoundOpen].Get();
+            if (sound)
+                if (Sounds* sounds = Sounds::InstanceIfExists())
+                {
+                    const float size = static_cast<float>(m_grid.cellSize);
+                    sounds->PlaySound(sound,
+                                      vec2f(static_cast<float>(x) * size + size * 0.5f,
+                                            static_cast<float>(y) * size + size * 0.5f),
+                                      vec2f(0.0f, 0.0f));
+                }
+            // Water flows through the changed door.
+            for (int32_t j = y - 1; j <= y + 1; ++j)
+                for (int32_t i = x - 1; i <= x + 1; ++i)
+                    Water::ActivateCell(*this, CellPos{i, j});
+            return;
+        }
+        if (IsInside(cell))
+        {
+            for (AnimalTrapEntity* trap : AnimalTrapEntity::GetAll())
+                if (trap->IsCellInside(cell))
+                {
+                    trap->OnUse();
+                    break;
+                }
+            for (StaticPortalEntity* portal : StaticPortalEntity::GetAll())
+                if (portal->IsCellInside(cell))
+                {
+                    portal->OnUse(NetworkHelper::GetLocalPlayerIndex());
+                    break;
+                }
+        }
+    }
+    if (!game || !game->IsCrasherMode())
+        return;
+    ClearCellFlags(x, y, CellFlags::kMarked);
+    if (TestCellFlags(x, y, CellFlags::kJob))
+    {
+        ClearCellFlags(x, y, CellFlags::kJob | CellFlags::kOrdered);
+        m_edits.crasherCells.push_back({x, y, 0});
+    }
+    CrashBlock(x, y, -1, 0, 0, false, true);
+}

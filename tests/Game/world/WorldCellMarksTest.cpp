@@ -1,0 +1,106 @@
+// Cell marks and dig strikes: the strength a strike takes, the weak strike and the break effect,
+// the container's order and removal, and releasing a cell's sound anchor.
+#include "Source/Game/world/WorldFrameState.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using worldtest::WorldDataTest;
+
+namespace
+{
+class WorldCellMarksTest : public WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        world.Create(6, 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                world.GetCell(x, y)->flags = 0;
+    }
+};
+
+TEST_F(WorldCellMarksTest, StrikesWeakenThenBreakTheBlock)
+{
+    // Without a mark (or outside the grid) a strike changes nothing, not even the flags.
+    EXPECT_FALSE(world.StrikeBlock(CellPos{2, 2}, 4.0f));
+    EXPECT_FALSE(world.StrikeBlock(CellPos{-1, 2}, 4.0f));
+    EXPECT_EQ(world.GetCellFlags(2, 2), 0);
+
+    world.MarkCellForStrike(CellPos{2, 2}, 10.0f);
+    world.ClearCellFlags(2, 2, CellFlags::kMarked);
+    CellMark& mark = world.GetCellMarks().at(world.CellToIndex(2, 2));
+    mark.sinceStrike = 2.0f;
+    struct Strike
+    {
+        float remaining;
+        bool broken;
+        uint8_t breakEffect;
+    };
+    // 10 struck with 4: weak (10 / 4 > 2); 6 left, then 2 (2 - 4 <= 0: one more finishes it), then 0.
+    const Strike strikes[] = {{6.0f, false, 0}, {2.0f, false, 1}, {0.0f, true, 1}};
+    for (const Strike& s : strikes)
+    {
+        mark.breakEffect = 0;
+        EXPECT_EQ(world.StrikeBlock(CellPos{2, 2}, 4.0f), s.broken);
+        EXPECT_FLOAT_EQ(mark.strength, s.remaining);
+        EXPECT_EQ(mark.breakEffect, s.breakEffect);
+        EXPECT_EQ(mark.weakStrike, 1);
+        EXPECT_FLOAT_EQ(mark.strikeDelay, 0.5f);
+        EXPECT_FLOAT_EQ(mark.sinceStrike, 0.0f);
+        EXPECT_TRUE(world.TestCellFlags(2, 2, CellFlags::kMarked));
+    }
+
+    // Half the initial strength is not weak (10 / 5 is not above 2).
+    world.MarkCellForStrike(CellPos{3, 3}, 10.0f);
+    world.StrikeBlock(CellPos{3, 3}, 5.0f);
+    EXPECT_EQ(world.GetCellMarks().at(world.CellToIndex(3, 3)).weakStrike, 0);
+}
+
+TEST_F(WorldCellMarksTest, RemovingAMarkKeepsTheOthersReachable)
+{
+    CellMarks& marks = world.GetCellMarks();
+    const int32_t a = world.CellToIndex(4, 1);
+    const int32_t b = world.CellToIndex(1, 1);
+    const int32_t c = world.CellToIndex(2, 5);
+    marks[a].strength = 1.0f;
+    marks[b].strength = 2.0f;
+    marks[c].strength = 3.0f;
+    // Creation order, not grid order.
+    EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{a, b, c}));
+    marks.Remove(a);
+    marks.Remove(world.CellToIndex(0, 0)); // no mark: nothing
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{b, c}));
+    EXPECT_FLOAT_EQ(marks.at(b).strength, 2.0f);
+    EXPECT_FLOAT_EQ(marks.at(c).strength, 3.0f);
+    EXPECT_EQ(marks.Find(a), nullptr);
+    EXPECT_THROW(marks.at(a), std::out_of_range);
+    // A mark added after the removal takes the next position.
+    marks[a].strength = 4.0f;
+    marks.Remove(b);
+    EXPECT_FLOAT_EQ(marks.at(c).strength, 3.0f);
+    EXPECT_FLOAT_EQ(marks.at(a).strength, 4.0f);
+    EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{c, a}));
+}
+
+TEST_F(WorldCellMarksTest, ReleasingASoundAnchorLetsOnlyTheFirstGo)
+{
+    std::vector<WorldSoundAnchor>& anchors = world.GetFrameState().soundAnchors;
+    anchors.resize(3);
+    anchors[0].x = 1, anchors[0].y = 1;
+    anchors[1].x = 2, anchors[1].y = 2;
+    anchors[2].x = 2, anchors[2].y = 2;
+    world.ReleaseSoundAnchor(2, 2);
+    EXPECT_EQ(anchors[0].release, 0);
+    EXPECT_EQ(anchors[1].release, 1);
+    EXPECT_EQ(anchors[2].release, 0);
+    world.ReleaseSoundAnchor(4, 4);
+    EXPECT_EQ(anchors[0].release, 0);
+}
+} // namespace
