@@ -171,7 +171,8 @@ void World::UpdateFallingBlocks(float dt)
     m_edits.fallingStep = 1;
     for (size_t i = 0; i < list.size();)
     {
-        const bool done = list[i].dropped || (peer ? StepFallingBlockOnPeer(list[i], dt) : StepFallingBlock(list[i], dt));
+        const bool done =
+            list[i].dropped || (peer ? StepFallingBlockOnPeer(list[i], dt) : StepFallingBlock(list[i], dt));
         if (done || list[i].dropped)
         {
             // The last record takes its place and is examined next.
@@ -489,10 +490,9 @@ void World::CheckFall(const WorldCellEffect& request, bool& straight)
     if (block.timer > 0.0f)
     {
         const int32_t effectX = right ? x * size + 6 * size / 5 : x * size - size / 5;
-        block.effect =
-            StartEffect(type->properties.GetString(Prop_fall_slips).c_str(),
-                        vec2f(static_cast<float>(effectX), static_cast<float>((y - 1) * size + 2 * size / 3)), 0.0f,
-                        kWarningLayer);
+        block.effect = StartEffect(
+            type->properties.GetString(Prop_fall_slips).c_str(),
+            vec2f(static_cast<float>(effectX), static_cast<float>((y - 1) * size + 2 * size / 3)), 0.0f, kWarningLayer);
     }
     m_edits.fallingBlocks.push_back(block);
 }

@@ -79,9 +79,9 @@ void World::ClearBlocksUnderEntities()
 void World::StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex)
 {
     const std::array<int32_t, 4> bounds = stamp.GetUsedBounds();
-    const CellPos anchor = useStartCell ? stamp.GetStartCell()
-                                        : CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2,
-                                                  bounds[1] + (bounds[3] - bounds[1]) / 2};
+    const CellPos anchor =
+        useStartCell ? stamp.GetStartCell()
+                     : CellPos{bounds[0] + (bounds[2] - bounds[0]) / 2, bounds[1] + (bounds[3] - bounds[1]) / 2};
     std::vector<int32_t> lands = FindBlockTypesWithProperty(Prop_land);
     if (lands.size() > 1)
         if (const LevelConfig* level = LevelConfig::InstanceIfExists(); level && level->IsSessionMode1())
@@ -103,9 +103,7 @@ void World::StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell,
         return GetBlockType(chosen->id + 1 + static_cast<int32_t>(position - base->children.begin()));
     };
 
-    const auto target = [&](int32_t column, int32_t row) {
-        return CellPos{x + column - anchor.x, y + row - anchor.y};
-    };
+    const auto target = [&](int32_t column, int32_t row) { return CellPos{x + column - anchor.x, y + row - anchor.y}; };
     for (int32_t row = bounds[1]; row <= bounds[3]; ++row)
         for (int32_t column = bounds[0]; column <= bounds[2]; ++column)
         {
@@ -201,7 +199,8 @@ void World::StretchByRegionMarks()
     {
         if (marks[i].group < 0)
             continue;
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == marks[i].group; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == marks[i].group; });
         if (group == groups.end())
             group = groups.insert(groups.end(), {marks[i].group, {}});
         group->second.push_back(i);

@@ -110,8 +110,8 @@ void World::UseCell(int32_t x, int32_t y)
 {
     const CellPos cell{x, y};
     const Game* game = Game::InstanceIfExists();
-    const bool mayAct = !game || game->CanActAtCell(cell) ||
-                        (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient());
+    const bool mayAct =
+        !game || game->CanActAtCell(cell) || (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient());
     if (mayAct)
     {
         const BlockType* type = GetBlockAt(x, y);
@@ -133,10 +133,10 @@ void World::UseCell(int32_t x, int32_t y)
                 if (Sounds* sounds = Sounds::InstanceIfExists())
                 {
                     const float size = static_cast<float>(m_grid.cellSize);
-                    sounds->PlaySound(sound,
-                                      vec2f(static_cast<float>(x) * size + size * 0.5f,
-                                            static_cast<float>(y) * size + size * 0.5f),
-                                      vec2f(0.0f, 0.0f));
+                    sounds->PlaySound(
+                        sound,
+                        vec2f(static_cast<float>(x) * size + size * 0.5f, static_cast<float>(y) * size + size * 0.5f),
+                        vec2f(0.0f, 0.0f));
                 }
             // Water flows through the changed door.
             for (int32_t j = y - 1; j <= y + 1; ++j)

@@ -335,7 +335,8 @@ TEST_F(WorldFallingTest, TheHostAnnouncesAFallAndAPeerAppliesOnlyValidMessages)
         {"source outside", Bytes().U8(48).I32(-1).I32(1).I32(-1).I32(2).F32(-1.0f).I32(sand), false},
         {"target not below", Bytes().U8(48).I32(1).I32(1).I32(5).I32(9).F32(-1.0f).I32(sand), false},
         {"unknown block", Bytes().U8(48).I32(1).I32(1).I32(1).I32(2).F32(-1.0f).I32(9999), false},
-        {"timer not a number", Bytes().U8(48).I32(1).I32(1).I32(1).I32(2).F32(std::bit_cast<float>(0x7fc00000)).I32(sand), false},
+        {"timer not a number",
+         Bytes().U8(48).I32(1).I32(1).I32(1).I32(2).F32(std::bit_cast<float>(0x7fc00000)).I32(sand), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(world.ApplyFallingBlock(c.bytes.v.data(), c.bytes.v.size()), c.applied) << c.name;

@@ -30,8 +30,7 @@ protected:
         WorldDataTest::SetUp();
         Resources("");
         Blocks(kResizeBlocks);
-        dir.Write("data/items.xml",
-                  R"(<items><item name="crate"/><item name="home"/><item name="home_add"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="crate"/><item name="home"/><item name="home_add"/></items>)");
         LoadResourcesAndBlocks();
         world.ClearContents();
         world.Create(12, 10);
@@ -201,8 +200,7 @@ TEST_F(WorldResizeTest, AMarkWithoutAGroupOnlyWidens)
     world.Create(10, 2);
     world.SetFrontBlock(3, 0, Id("rock"), false);
     RegionMark lone;
-    lone.x = 3, lone.y = 0, lone.width = 1, lone.height = 1, lone.group = -1, lone.repeatMin = 2,
-    lone.repeatMax = 2;
+    lone.x = 3, lone.y = 0, lone.width = 1, lone.height = 1, lone.group = -1, lone.repeatMin = 2, lone.repeatMax = 2;
     world.GetRegionMarks() = {lone};
     world.StretchByRegionMarks();
     EXPECT_EQ(world.GetWidth(), 12);
