@@ -3,7 +3,11 @@
 // come with the items.
 #pragma once
 
+#include "core/BaseString.h"
 #include "core/Singleton.h"
+
+#include <cstdint>
+#include <vector>
 
 class IByteStream;
 
@@ -14,4 +18,22 @@ public:
     // counters (int32 each), then the technology byte: 1 in a technology-tree game, followed by
     // the number of node records (0: the tree is not built yet). False when a write failed.
     bool SaveState(IByteStream& stream, bool technologyTree) const;
+
+    // A resource was found at a cell: the book shows the "new_recipe" notices of the recipes it
+    // unlocks. Stand-in: the finds are recorded in order until the book keeps its recipes' notices.
+    struct Find
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t resource = -1;
+        String text;
+    };
+    void OnResourceFound(int32_t x, int32_t y, int32_t resource, const String& text)
+    {
+        m_finds.push_back(Find{x, y, resource, text});
+    }
+    const std::vector<Find>& GetFinds() const { return m_finds; }
+
+private:
+    std::vector<Find> m_finds;
 };

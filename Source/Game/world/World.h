@@ -543,6 +543,10 @@ public:
     void MarkCellForStrike(const CellPos& cell, float strength);
     // The mark's worker is released.
     void ReleaseCellMark(const CellPos& cell);
+    // Tells the recipe book that the resource was found at the cell (its new-recipe notices);
+    // nothing for a change a peer sent in a networked game (the network-send switch off), nor for
+    // a resource that is neither -1 nor a mining resource.
+    void NotifyResourceFound(const CellPos& cell, int32_t resourceIndex, const String& argument);
     // One dig strike of the strength on the cell's mark: the strike delay starts again, the
     // strength falls (not below 0), a strike of less than half the initial strength is marked
     // weak, and the strike after which one more of the same strength finishes the block sets the

@@ -7,6 +7,8 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/StaticLight.h"
@@ -245,6 +247,21 @@ void World::ReleaseCellMark(const CellPos& cell)
         return;
     if (CellMark* mark = m_level.cellMarks.Find(CellToIndex(cell.x, cell.y)))
         mark->worker = 0;
+}
+
+void World::NotifyResourceFound(const CellPos& cell, int32_t resourceIndex, const String& argument)
+{
+    const Game* game = Game::InstanceIfExists();
+    if (game && game->IsNetworkGame() && !NetNotifyFlag)
+        return;
+    if (resourceIndex != -1)
+    {
+        const VoduvResource* resource = GetResource(resourceIndex);
+        if (!resource || resource->application != VoduvResource::kAppMining)
+            return;
+    }
+    if (Reciper* book = Reciper::InstanceIfExists())
+        book->OnResourceFound(cell.x, cell.y, resourceIndex, argument);
 }
 
 bool World::StrikeBlock(const CellPos& cell, float strength)

@@ -406,9 +406,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if ((front && front->HasProperty(Prop_resource)) || (back && back->HasProperty(Prop_resource)))
         if (!AnyResourceBlockLeft())
             StoreAchievements::SetAchievement("ACH_MINER_MASTER");
-    // Recipe discovery, the quest event and the crash-visit history come with the recipe book,
-    // the quests and the buildings.
+    if (byColony && !TestCellFlags(x, y, CellFlags::kBuilt))
+        NotifyResourceFound(cell, type->firstDropResourceIndex, String());
     RemoveFallingBlocksFrom(cell);
+    // The quest event and the crash-visit history come with the quests and the buildings.
 }
 
 void World::ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out)

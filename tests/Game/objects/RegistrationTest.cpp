@@ -51,6 +51,7 @@
 #include <memory>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -99,10 +100,15 @@ const Registration kBehaviours[] = {
 };
 
 const Registration kGameObjects[] = {
-    {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"GameObject", typeid(GameObject)},
-    {"HellPortalEntity", typeid(HellPortalEntity)},
     {"SaveableGameObject", typeid(SaveableGameObject)},
+};
+
+// Placed world entities: counted objects that the world's lists own and the world's stream saves,
+// so they take no part in the scene's save round trip.
+const Registration kWorldEntities[] = {
+    {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
+    {"HellPortalEntity", typeid(HellPortalEntity)},
 };
 
 std::string Lower(std::string text)
@@ -123,12 +129,20 @@ std::set<std::string> RegisteredNames(const Factory& factory)
     return names;
 }
 
-template <class Factory, size_t N>
-void CheckRegistrations(const Factory& factory, const Registration (&table)[N])
+template <class Factory, size_t N, size_t M = 1>
+void CheckRegistrations(const Factory& factory, const Registration (&table)[N],
+                        const Registration (&more)[M] = {{"", typeid(void)}})
 {
-    std::set<std::string> expected;
+    std::vector<const Registration*> rows;
     for (const Registration& r : table)
+        rows.push_back(&r);
+    for (const Registration& r : more)
+        if (*r.name)
+            rows.push_back(&r);
+    std::set<std::string> expected;
+    for (const Registration* row : rows)
     {
+        const Registration& r = *row;
         expected.insert(r.name);
         for (const std::string& asked : {std::string(r.name), Lower(r.name)})
         {
@@ -162,7 +176,7 @@ TEST(Registrations, EveryBehaviourNameCreatesItsClass)
 
 TEST(Registrations, EveryGameObjectNameCreatesItsClass)
 {
-    CheckRegistrations(*GameObjectFactory::Instance(), kGameObjects);
+    CheckRegistrations(*GameObjectFactory::Instance(), kGameObjects, kWorldEntities);
 }
 
 TEST(Registrations, PlainObjectsDifferOnlyInSaveability)

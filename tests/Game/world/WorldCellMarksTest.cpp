@@ -1,6 +1,9 @@
 // Cell marks and dig strikes: the strength a strike takes, the weak strike and the break effect,
 // the container's order and removal, and releasing a cell's sound anchor.
+#include "Source/Game/app/Game.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/world/WorldFrameState.h"
+#include "core/NetNotifyFlag.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +21,20 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
+        Resources(R"(<resource name="ore" application="mining"/><resource name="plank" application="block"/>)");
+        Blocks(R"(<block name="vein" resource="ore"/><block name="floor" resource="plank"/>)");
+        LoadResourcesAndBlocks();
+        world.ClearContents();
         world.Create(6, 6);
         for (int32_t y = 0; y < 6; ++y)
             for (int32_t x = 0; x < 6; ++x)
                 world.GetCell(x, y)->flags = 0;
+    }
+    void TearDown() override
+    {
+        Reciper::ReleaseInstance();
+        Game::ReleaseInstance();
+        WorldDataTest::TearDown();
     }
 };
 
@@ -87,6 +100,37 @@ TEST_F(WorldCellMarksTest, RemovingAMarkKeepsTheOthersReachable)
     EXPECT_FLOAT_EQ(marks.at(c).strength, 3.0f);
     EXPECT_FLOAT_EQ(marks.at(a).strength, 4.0f);
     EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{c, a}));
+}
+
+TEST_F(WorldCellMarksTest, FoundMiningResourcesReachTheRecipeBook)
+{
+    new Reciper();
+    const auto& finds = Reciper::Instance()->GetFinds();
+    const int32_t ore = ResourceIndex("ore");
+    world.NotifyResourceFound(CellPos{1, 2}, ore, String());
+    world.NotifyResourceFound(CellPos{1, 2}, -1, String("x"));
+    world.NotifyResourceFound(CellPos{1, 2}, ResourceIndex("plank"), String());
+    world.NotifyResourceFound(CellPos{1, 2}, 77, String());
+    ASSERT_EQ(finds.size(), 2u);
+    EXPECT_EQ(finds[0].resource, ore);
+    EXPECT_EQ(finds[1].resource, -1);
+    // A peer's change in a networked game is not the colony's find.
+    Game::Instance()->SetNetworkMode(2);
+    PushNetworkSendSwitch();
+    world.NotifyResourceFound(CellPos{1, 2}, ore, String());
+    PopNetworkSendSwitch();
+    EXPECT_EQ(finds.size(), 2u);
+    Game::Instance()->SetNetworkMode(0);
+
+    // A dig by the colony in a cell it did not build finds the block's resource.
+    world.SetFrontBlock(3, 3, Block("vein").id, false);
+    world.CrashBlock(3, 3, -1, 1, 0, false, false);
+    ASSERT_EQ(finds.size(), 3u);
+    EXPECT_EQ(finds[2].x, 3);
+    world.SetFrontBlock(4, 3, Block("vein").id, false);
+    world.SetCellFlags(4, 3, CellFlags::kBuilt);
+    world.CrashBlock(4, 3, -1, 1, 0, false, false);
+    EXPECT_EQ(finds.size(), 3u);
 }
 
 TEST_F(WorldCellMarksTest, ReleasingASoundAnchorLetsOnlyTheFirstGo)
