@@ -76,6 +76,6 @@ void DynamicEntity::Draw(float dx, float dy)
     }
     if (const VoduvResource* content = world->GetResource(MostFrequent(m_contents)))
         if (qoMPImage* icon = content->GetImage(0); icon && icon->Precache())
-            ::Render::DrawImageNowAt(centre + vec2f(kContentsShift, 0.0f), ScaledTo(*icon, side * kContentsScale), false,
-                                   0.0f, icon, true);
+            ::Render::DrawImageNowAt(centre + vec2f(kContentsShift, 0.0f), ScaledTo(*icon, side * kContentsScale),
+                                     false, 0.0f, icon, true);
 }

@@ -72,8 +72,8 @@ bool ItemEntity::Draw(const vec2f& offset)
         vec2f topLeft = position - size * 0.5f;
         if (item->alignDown)
             topLeft.y += half - size.y * 0.5f;
-        render->PushImage(i == 0 ? GetDrawLayer() : kExtraPicturesLayer, topLeft, size,
-                          item->HasProperty(Prop_mirrorx), image, true, m_angle, colour);
+        render->PushImage(i == 0 ? GetDrawLayer() : kExtraPicturesLayer, topLeft, size, item->HasProperty(Prop_mirrorx),
+                          image, true, m_angle, colour);
     }
     return true;
 }

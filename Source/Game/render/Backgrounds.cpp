@@ -302,10 +302,10 @@ void Backgrounds::PlayAnimation(const String& key, bool loop, float fraction)
     m_loop = loop;
     for (const std::unique_ptr<BackgroundLayer>& layer : m_layers)
     {
+        // The catalogue does not advance the instance: Update does.
         if (!layer->skeleton && !layer->skeletonPath.empty())
-            if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
-                // The catalogue does not advance the instance: Update does.
-                layer->skeleton = skeletons->CreateEntityByName(std::string(layer->skeletonPath.c_str()), 1);
+            layer->skeleton =
+                SpineAnimator::Instance()->CreateEntityByName(std::string(layer->skeletonPath.c_str()), 1);
         if (!layer->skeleton)
             continue;
         layer->skeleton->SetAnimationByName(layer->AnimationFor(key), loop);

@@ -73,9 +73,9 @@ void Parallax::LoadSets(const TiXmlElement* node)
             layer.animation = XmlParam::GetString(e, "ani", String());
             if (!layer.skeletonName.empty())
             {
-                SpineAnimator* skeletons = SpineAnimator::InstanceIfExists();
+                SpineAnimator* skeletons = SpineAnimator::Instance();
                 // The catalogue does not advance the instance: Update does.
-                if (skeletons && skeletons->FindResource(HashString(layer.skeletonName)))
+                if (skeletons->FindResource(HashString(layer.skeletonName)))
                     layer.skeleton = skeletons->CreateEntity(HashString(layer.skeletonName), 1);
                 if (layer.skeleton)
                     layer.skeleton->SetAnimationByName(layer.animation, true);

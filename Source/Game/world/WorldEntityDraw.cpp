@@ -7,8 +7,8 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/world/WorldEntityLists.h"
-#include "framework/engDraw.h"
 #include "core/Color4i.h"
+#include "framework/engDraw.h"
 
 void World::DrawItemEntities()
 {

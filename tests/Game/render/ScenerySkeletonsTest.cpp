@@ -27,8 +27,12 @@ protected:
     {
         SpineFixture::SetUp();
         SpineAnimator::ReleaseInstance();
+        // The resources file marks the data package the catalogue reads from.
+        dir.Write("data/voduv_resources.xml", "<resources/>");
         dir.Write("data/SpineAnimations.xml",
                   R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+        // The skeleton catalogue of the running game, read from that file.
+        SpineAnimator::Instance();
     }
     void TearDown() override
     {

@@ -105,8 +105,8 @@ protected:
             std::sscanf(call.c_str(), "DrawQuadTextured %g %g %g %g %g %g %g %g %g %g %g %g %g", &v[0], &v[1], &v[2],
                         &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]);
             char text[96];
-            std::snprintf(text, sizeof text, "%s %g %g %g %g", ImageName(int(v[0])).c_str(), double(v[1]),
-                          double(v[2]), double(v[9]), double(v[10]));
+            std::snprintf(text, sizeof text, "%s %g %g %g %g", ImageName(int(v[0])).c_str(), double(v[1]), double(v[2]),
+                          double(v[9]), double(v[10]));
             out.push_back(text);
         }
         return out;
