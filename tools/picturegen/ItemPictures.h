@@ -145,8 +145,7 @@ inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
         case 1: return x > 6 && x < 34 && y > 8 && y < 34;
         case 2: return std::abs((x - 20) + (y - 20)) < 6 && std::abs((x - 20) - (y - 20)) < 30;
         case 3: return std::hypot(x - 20, y - 24) < 11 || (y > 6 && y < 24 && std::abs(x - 20) < (y - 6) * 0.6);
-        case 4:
-            return (std::abs((x - 20) - (y - 20)) < 4 && x + y > 16) || (y > 6 && y < 14 && x > 8 && x < 32);
+        case 4: return (std::abs((x - 20) - (y - 20)) < 4 && x + y > 16) || (y > 6 && y < 14 && x > 8 && x < 32);
         default: return std::hypot((x - 20) / 1.15, y - 22) < 13;
         }
     };
@@ -190,7 +189,8 @@ inline std::vector<Output> ItemOutputs()
     // clang-format on
     int seed = 40;
     for (const Icon& icon : icons)
-        outputs.push_back({std::string("gfx/resources/") + icon.name + ".png", ResourceIcon(icon.colour, icon.kind, seed++), {}});
+        outputs.push_back(
+            {std::string("gfx/resources/") + icon.name + ".png", ResourceIcon(icon.colour, icon.kind, seed++), {}});
     return outputs;
 }
 } // namespace picturegen
