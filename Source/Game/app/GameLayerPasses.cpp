@@ -2,6 +2,13 @@
 #include "Source/Game/app/GameLayerPasses.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/render/Effecter.h"
+
+void GameLayerPasses::DrawEffects(int32_t layer, const vec2f& cameraOffset)
+{
+    if (Effecter* effects = Effecter::InstanceIfExists())
+        effects->Draw(cameraOffset, layer);
+}
 
 void GameLayerPasses::DrawJobMarks(int32_t layer)
 {

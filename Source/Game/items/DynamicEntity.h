@@ -1,7 +1,8 @@
 // A resource lying loose in the world (a dropped resource): what broken blocks, crashed entities
 // and felled trees throw out, until a dwarf collects it or it vanishes.
-// Stand-in: keeps the fields of its save record and reads and writes that record; the physics,
-// drawing, collecting, hatching and network records come with the items subsystem.
+// Stand-in: keeps the fields of its save record, reads and writes that record and draws its
+// resource's icon; the physics, the glow and owner-marker drawing, collecting, hatching and
+// network records come with the items subsystem.
 #pragma once
 
 #include "Source/Game/objects/Entity.h"
@@ -78,6 +79,14 @@ public:
     // one, until the animation container comes with the items subsystem.
     bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0; }
     void SetAnimationPlaying(bool playing) { m_animationPlaying = playing ? 1 : 0; }
+
+    // Draws the entity now, moved by (dx, dy), in the current drawing colour: its resource's icon
+    // centred on its position, scaled to the larger side of its size but never below the icon's
+    // own (a resource that gives light shows its second picture, untinted), then the most frequent
+    // resource of its contents as a small icon beside it. Nothing when it is not present, has no
+    // resource definition, or lies in a solid front block (one that is neither "through" nor a
+    // door).
+    void Draw(float dx, float dy);
 
     // The record: resource and recipe name hashes, motion, collect and drawing state, life time,
     // amount, the contents' name hashes, the marker and the Entity record.

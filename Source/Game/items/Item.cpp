@@ -1,6 +1,7 @@
 // Reading an item template element.
 #include "Source/Game/items/Item.h"
 
+#include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/XmlParam.h"
 #include "framework/engXmlNode.h"
@@ -55,10 +56,23 @@ void Item::LoadFromXml(engXmlNode element)
     XmlParam::GetString(element, "tags", String()).Split(',', pieces);
     for (const String& tag : pieces)
         tags.push_back(HashName(std::string_view(tag.c_str())));
+    images.clear();
+    AddImage(imagePath);
+    for (engXmlNode image = engXmlNode(element).FindByPath("images").GetChild("image"); image.IsValid();
+         image = image.GetNextNamed("image"))
+        AddImage(ModSystem::ExpandModPath(mod, XmlParam::GetString(image, "file", String())));
     for (engXmlNode param = engXmlNode(element).FindByPath("params").GetChild("param"); param.IsValid();
          param = param.GetNextNamed("param"))
         params[HashString(XmlParam::GetString(param, "name", String()))] =
             XmlParam::GetString(param, "value", String());
+}
+
+void Item::AddImage(const String& path)
+{
+    if (path.empty())
+        return;
+    if (qoMPImage* image = qoMPImage::Create(path))
+        images.emplace_back(image);
 }
 
 bool Item::HasProperty(int32_t property) const { return properties.Has(1, property); }

@@ -1,8 +1,8 @@
 // An item template: the shared data of every placed entity of one kind (building, device,
 // furniture, door, portal, totem, trap), read from one element of "data/items.xml".
-// Stand-in: reads the name, the entity class, the properties, the picture, the size, the light,
-// the spawned creature, the effect and animation names, tags and free parameters; images, states,
-// sounds, parts, layouts, precaching and the behaviour lists come with the items subsystem.
+// Stand-in: reads the name, the entity class, the properties, the pictures, the size, the light,
+// the spawned creature, the effect and animation names, tags and free parameters; states, sounds,
+// parts, layouts, precaching and the behaviour lists come with the items subsystem.
 #pragma once
 
 #include "core/BaseString.h"
@@ -16,6 +16,7 @@
 #include <vector>
 
 class engXmlNode;
+class qoMPImage;
 
 class Item : public ReferenceCount
 {
@@ -47,6 +48,12 @@ public:
     uint8_t drawToChunks = 0;
     std::vector<uint32_t> tags;
     NameIndexedArray<String> params;
+    // The pictures: "file" first, then each "image" of "images"; a picture that cannot be made is
+    // left out.
+    std::vector<Ref<qoMPImage>> images;
     // The block type whose "item" names this template; -1 none.
     int32_t blockIndex = -1;
+
+private:
+    void AddImage(const String& path);
 };

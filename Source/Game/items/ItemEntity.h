@@ -1,14 +1,16 @@
 // A placed world entity made from an item template: buildings, devices, doors, chests and the
 // rest of what stands in the world and is not a block.
 // Stand-in: keeps its template, the block type it stands for, its owner, the fields of its save
-// record and its remove mark, and moves to cells. The template's pictures, animations, effects,
-// layouts and behaviours, the per-property entity lists, the update, drawing and the crash come
-// with the items subsystem.
+// record and its remove mark, moves to cells and draws the template's pictures, frame animation or
+// skeleton. The template's effects, layouts and behaviours, the far-zoom map marker, the
+// per-property entity lists, the update and the crash come with the items subsystem.
 #pragma once
 
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/Entity.h"
 #include "Source/Game/objects/MsgExchange.h"
+#include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -69,6 +71,36 @@ public:
     // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
     // the rest is thrown out); nothing here.
     virtual void CollectIntoStock(bool drop) { (void)drop; }
+    // ---- Drawing ----
+    // Queues the entity's drawing for this frame, the view offset given (the camera offset).
+    // False, queueing nothing, when it is not visible or not present, or when it hides in hidden
+    // cells, the world is in play and its cell is hidden. Otherwise its colour (times the light of
+    // its cell when lit) tints either the template's pictures queued at once (a template that
+    // draws to chunks or draws all: the first in the entity's draw layer, the others in layer 88)
+    // or an ItemEntityDrawer in the entity's draw layer that calls DrawImage in its turn.
+    virtual bool Draw(const vec2f& offset);
+    // Draws the entity now, in the current drawing colour, at its position moved by (dx, dy): its
+    // frame animation there, else its skeleton standing on the bottom edge of its cell, else the
+    // template's picture of the index centred there (standing on its cell's bottom edge when the
+    // template aligns down, mirrored with "mirrorx"), each at the entity's angle. Nothing when it
+    // is not present or has no template; no picture when the template has no such picture or draws
+    // to chunks.
+    virtual void DrawImage(float dx, float dy, int32_t index);
+    // Makes the template's frame animation, else its skeleton, once, and starts it; later calls
+    // do nothing. False without a template.
+    bool PrecacheMedia();
+    AnimationEntity* GetFrameAnimation() const { return m_frameAnimation.Get(); }
+    SpineAniWrapper* GetSkeleton() const { return m_skeleton.Get(); }
+    // Drawn with the light of its cell; on at first.
+    bool IsLit() const { return m_lit != 0; }
+    void SetLit(bool lit) { m_lit = lit ? 1 : 0; }
+    // Not drawn while its cell is hidden (in a world in play); on at first.
+    bool IsHiddenInHiddenCells() const { return m_hideInHidden != 0; }
+    void SetHiddenInHiddenCells(bool hide) { m_hideInHidden = hide ? 1 : 0; }
+    // The drawing's turn in degrees.
+    float GetAngle() const { return m_angle; }
+    void SetAngle(float degrees) { m_angle = degrees; }
+
     // The world removes marked entities in its entity pass.
     void MarkRemoved() { m_removeMark = 1; }
     bool IsRemoveMarked() const { return m_removeMark != 0; }
@@ -90,4 +122,10 @@ private:
     uint8_t m_removalOrder = 0;
     uint8_t m_removeMark = 0;
     std::array<float, 4> m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t m_mediaMade = 0;
+    Ref<AnimationEntity> m_frameAnimation;
+    Ref<SpineAniWrapper> m_skeleton;
+    uint8_t m_lit = 1;
+    uint8_t m_hideInHidden = 1;
+    float m_angle = 0.0f;
 };

@@ -39,6 +39,7 @@ void VoduvResource::LoadFromXml(engXmlNode element, World* world)
     title.Trim(' ');
     linkedResource = -1;
     imagePath = ModSystem::ExpandModPath(mod, XmlParam::GetString(element, "file", String()));
+    m_image = nullptr;
     buildName = HashString(XmlParam::GetString(element, "build", String()));
     extractRatio = XmlParam::GetInt(element, "extractratio", 0);
     application = CodeOf(XmlParam::GetString(element, "application", String()), kApplicationNames, 1, kAppNone);
@@ -122,4 +123,13 @@ std::vector<VoduvResource*>& VoduvResource::DiverHelms()
 {
     static std::vector<VoduvResource*> s_list;
     return s_list;
+}
+
+qoMPImage* VoduvResource::GetImage(int32_t index) const
+{
+    if (index != 0 || imagePath.empty())
+        return nullptr;
+    if (!m_image)
+        m_image = qoMPImage::Create(imagePath);
+    return m_image.Get();
 }

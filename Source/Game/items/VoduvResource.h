@@ -1,14 +1,17 @@
 // A resource definition: one kind of thing the colony can hold in stock, dig out, build or craft,
 // read from "data/voduv_resources.xml"; its place in the world's resource table is its index.
 // Stand-in: reads and links the name, title, icon path, classes, properties, the block it builds,
-// the container link, the planet types and the recipe link, and keeps the stock count. Sprites,
+// the container link, the planet types and the recipe link, keeps the stock count and makes its
+// icon picture. Sprites,
 // sounds, descriptions, localisation, yields, colour variants, the drop script, skins, equipment
 // behaviours, shop prices and the network messages come with the items subsystem.
 #pragma once
 
+#include "Source/Game/render/qoMPImage.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
+#include "core/ReferenceCount.h"
 
 #include <cstdint>
 #include <vector>
@@ -61,6 +64,10 @@ public:
     BlockType* GetBlockType() const { return block; }
     Recipe* GetRecipe() const { return recipe; }
     bool HasProperty(int32_t property) const;
+    // The icon picture, made on first use; null without an icon path. Only one picture yet: index
+    // 0 is the icon, any other index null.
+    qoMPImage* GetImage(int32_t index) const;
+    int32_t GetImageCount() const { return imagePath.empty() ? 0 : 1; }
 
     // Look-ups over the current world's table; null when out of range or not found.
     static VoduvResource* Get(int32_t index);
@@ -102,4 +109,5 @@ public:
 
 private:
     int32_t m_stock = 0;
+    mutable Ref<qoMPImage> m_image;
 };

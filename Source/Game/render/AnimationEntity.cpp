@@ -5,6 +5,8 @@
 #include "Source/Game/render/MaskSprite.h"
 #include "Tarnex/portable/Portable.h"
 
+#include <algorithm>
+
 namespace
 {
 // The first layer whose name equals name, letter case ignored.
@@ -90,6 +92,12 @@ void AnimationEntity::Play(bool loop)
     FireFrameEvents();
     if (m_animation)
         m_animation->continuously = loop;
+}
+
+void AnimationEntity::SetOrderPosition(int32_t position)
+{
+    const int32_t count = GetOrderCount();
+    m_orderPosition = count > 0 ? std::clamp(position, 0, count - 1) : 0;
 }
 
 bool AnimationEntity::IsFinished() const { return m_playing && m_orderPosition >= GetOrderCount() - 1; }

@@ -83,6 +83,9 @@ public:
     Animation* GetAnimation() const { return m_animation.Get(); }
     // The position in the play order.
     int32_t GetOrderPosition() const { return m_orderPosition; }
+    // Moves to the position of the play order (kept within it), so that players of one animation
+    // need not run in step.
+    void SetOrderPosition(int32_t position);
     const std::vector<AnimationLayer>& GetLayers() const { return m_layers; }
     // Whether a finished run takes the player off the catalogue's update list.
     bool IsRemovedWhenFinished() const { return m_remove; }

@@ -1,8 +1,10 @@
-// The background layers: reading a set, drawing its images by time of day, and its clouds.
+// The background layers: reading a set, drawing its images by time of day, its clouds and its
+// skeletons.
 #include "Source/Game/render/Backgrounds.h"
 
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/CoreServices.h"
@@ -10,6 +12,7 @@
 #include "core/UpdateTrace.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,9 +125,6 @@ void Backgrounds::LoadLayers(const TiXmlElement* node)
                     layer->animationNames[String(key)] = String(value);
             for (; anim; anim = anim->NextSiblingElement())
                 layer->animationNames[String(anim->Value())] = XmlParam::GetString(anim, "anim", String());
-            CoreServices::Log(CoreServices::kWarning, "Backgrounds: the skeleton layer '" +
-                                                          std::string(layer->skeletonPath.c_str()) +
-                                                          "' is skipped: no skeletal animations to show it");
         }
         m_layers.push_back(std::move(layer));
     }
@@ -200,10 +200,10 @@ void Backgrounds::DrawRepeated(const BackgroundLayer& layer, qoMPImage& image, u
     }
 }
 
-void Backgrounds::DrawClouds(BackgroundLayer& layer, qoMPImage& image, uint32_t colour, const vec2f& camera)
+template <class DrawAt>
+void Backgrounds::ForEachCloud(BackgroundLayer& layer, const vec2i& size, const vec2f& camera, DrawAt drawAt)
 {
-    const vec2i size = image.GetSize();
-    const float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
+    const float w = static_cast<float>(size.x);
     const vec2f shift(camera.x / 7.0f * layer.parallaxRatio.x, camera.y / 7.0f * layer.parallaxRatio.y);
     if (layer.clouds.empty())
     {
@@ -225,15 +225,74 @@ void Backgrounds::DrawClouds(BackgroundLayer& layer, qoMPImage& image, uint32_t 
             cloud.x = screenW - shift.x;
         else if (drawnX > screenW)
             cloud.x = -w - shift.x;
-        DrawBackgroundRegion(shift.x + cloud.x, cloud.y + shift.y, w, h, image.GetHandle(), vec2f(0.0f, 0.0f),
-                             vec2f(1.0f, 1.0f), colour);
+        drawAt(vec2f(shift.x + cloud.x, cloud.y + shift.y));
     }
+}
+
+void Backgrounds::DrawClouds(BackgroundLayer& layer, qoMPImage& image, uint32_t colour, const vec2f& camera)
+{
+    const vec2i size = image.GetSize();
+    const float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
+    ForEachCloud(layer, size, camera, [&](const vec2f& at) {
+        DrawBackgroundRegion(at.x, at.y, w, h, image.GetHandle(), vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), colour);
+    });
 }
 
 void Backgrounds::DrawSkeletons(const vec2f& camera)
 {
-    // Skeleton layers have no instance to draw until the skeletal animations exist.
-    (void)camera;
+    engDraw* draw = engDraw::Instance();
+    const Color4i previous = draw->GetColor();
+    draw->SetColor(Color4i(255, 255, 255, 255));
+    const float screenW = static_cast<float>(m_screen.x), screenH = static_cast<float>(m_screen.y);
+    // A negative offset counts from the right or bottom edge of the screen.
+    const auto fromEdge = [](float offset, float screen) { return offset < 0.0f ? screen + offset : offset; };
+    for (const std::unique_ptr<BackgroundLayer>& layer : m_layers)
+    {
+        SpineAnimationEntity* skeleton = layer->skeleton.Get();
+        if (!skeleton)
+            continue;
+        const vec2f ratio = layer->parallaxRatio;
+        const float skW = static_cast<float>(layer->skeletonSize.x), skH = static_cast<float>(layer->skeletonSize.y);
+        if (layer->type == BackgroundLayer::kStatic)
+        {
+            skeleton->SetScale(1.0f);
+            skeleton->Draw(vec2f(fromEdge(layer->offset.x, screenW), fromEdge(layer->offset.y, screenH)));
+        }
+        else if (layer->repeat)
+        {
+            const float top = screenH - skH - layer->offset.y + ratio.y * camera.y;
+            // A strip of copies needs copies wider than a pixel, or the row would never end.
+            if (top > screenH || layer->skeletonSize.x <= 1)
+                continue;
+            skeleton->SetScale(1.0f);
+            float start = std::fmod(ratio.x * camera.x, skW);
+            if (start < 0.0f)
+                start += skW;
+            const float halfW = static_cast<float>(layer->skeletonSize.x / 2);
+            const float y = top + skH;
+            if (start != 0.0f)
+                skeleton->Draw(vec2f(start - halfW, y));
+            for (int32_t k = 1;; ++k)
+            {
+                const float x = start + static_cast<float>(k) * (skW - 1.0f);
+                skeleton->Draw(vec2f(x - halfW, y));
+                if (!(x < screenW))
+                    break;
+            }
+        }
+        else if (layer->type == BackgroundLayer::kPlain)
+        {
+            skeleton->SetScale(1.0f);
+            skeleton->Draw(vec2f(fromEdge(layer->offset.x, screenW) + ratio.x * camera.x / 7.0f,
+                                 fromEdge(layer->offset.y, screenH) + ratio.y * camera.y / 7.0f));
+        }
+        else
+        {
+            skeleton->SetScale(layer->scale);
+            ForEachCloud(*layer, layer->skeletonSize, camera, [&](const vec2f& at) { skeleton->Draw(at); });
+        }
+    }
+    draw->SetColor(previous);
 }
 
 void Backgrounds::PlayAnimation(const String& key, bool loop, float fraction)
@@ -241,12 +300,28 @@ void Backgrounds::PlayAnimation(const String& key, bool loop, float fraction)
     m_key = key;
     m_fraction = fraction;
     m_loop = loop;
+    for (const std::unique_ptr<BackgroundLayer>& layer : m_layers)
+    {
+        // The catalogue does not advance the instance: Update does.
+        if (!layer->skeleton && !layer->skeletonPath.empty())
+            layer->skeleton =
+                SpineAnimator::Instance()->CreateEntityByName(std::string(layer->skeletonPath.c_str()), 1);
+        if (!layer->skeleton)
+            continue;
+        layer->skeleton->SetAnimationByName(layer->AnimationFor(key), loop);
+        if (fraction > 0.0f)
+            layer->skeleton->AdvanceByFraction(fraction);
+    }
 }
 
 void Backgrounds::Update(float dt)
 {
     UpdateTrace::Record("Backgrounds", dt);
     for (const std::unique_ptr<BackgroundLayer>& layer : m_layers)
+    {
         for (BackgroundLayer::Cloud& cloud : layer->clouds)
             cloud.x += cloud.speedX * dt;
+        if (layer->skeleton)
+            layer->skeleton->Update(dt, true);
+    }
 }

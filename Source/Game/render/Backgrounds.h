@@ -1,10 +1,9 @@
 // The background layers behind the block world: the sky images blended by the time of day, drawn
 // full screen, as a repeated strip or as drifting clouds, and the animated scenery of skeleton
-// layers.
-// Skeleton layers are read (path, size, animation names) but not shown yet: the skeletal runtime
-// makes no instances, so such a layer is logged once when loaded and draws no skeleton.
+// layers, whose skeletons are made at the first animation request and advanced by Update.
 #pragma once
 
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/BaseString.h"
 #include "core/Color4i.h"
 #include "core/ReferenceCount.h"
@@ -51,6 +50,8 @@ struct BackgroundLayer
     // Day-phase key -> animation name.
     std::map<String, String> animationNames;
     vec2i skeletonSize{0, 0};
+    // Made by the first animation request that finds the skeleton; null until then.
+    Ref<SpineAnimationEntity> skeleton;
     Color4i colour{0, 0, 0, 255};
 
     // How many of the three images the layer has.
@@ -84,13 +85,16 @@ public:
     // pairs of {alpha 0..255, image index 0..2}, the camera offset (the sky pass passes its own
     // position) and clip {top, bottom} in screen pixels (the bottom is the line where the sky ends).
     void DrawLayers(const std::vector<ImagePair>& images, const vec2f& camera, const vec2i& clip);
-    // Draws every layer's skeleton. Skeleton layers show nothing yet (see the file's head).
+    // Draws every layer's skeleton at once, in white: a "static" layer at its offset, a repeated
+    // one as a strip of copies along the screen's bottom, a plain one shifted by the camera, a
+    // cloud layer at each cloud.
     void DrawSkeletons(const vec2f& camera);
     // Switches every layer's skeleton to the animation of the day-phase key ("day", "day_night",
-    // "night", "night_day" and their "_red" forms), looping or once, from the fraction on. The
-    // last request is kept for the layers' skeletons to come.
+    // "night", "night_day" and their "_red" forms), looping or once, from the fraction on; a layer
+    // without its skeleton yet makes it first (a path that does not load is tried again at the
+    // next request).
     void PlayAnimation(const String& key, bool loop, float fraction);
-    // Moves the clouds by their speed (horizontally) over dt seconds.
+    // Moves the clouds by their speed (horizontally) and advances the skeletons over dt seconds.
     void Update(float dt);
 
     // The screen in pixels that drawing fills; the world's sky pass hands over its own.
@@ -106,6 +110,10 @@ private:
     void DrawRepeated(const BackgroundLayer& layer, qoMPImage& image, uint32_t colour, const vec2f& camera,
                       const vec2i& clip);
     void DrawClouds(BackgroundLayer& layer, qoMPImage& image, uint32_t colour, const vec2f& camera);
+    // The layer's clouds, made at the first call for things of the size; wraps each cloud that
+    // left the screen round to the other side and calls draw with its top-left corner.
+    template <class DrawAt>
+    void ForEachCloud(BackgroundLayer& layer, const vec2i& size, const vec2f& camera, DrawAt drawAt);
 
     std::vector<std::unique_ptr<BackgroundLayer>> m_layers;
     vec2i m_screen{0, 0};

@@ -18,7 +18,9 @@ namespace
     (ObjectServices::SetRectVisible([](const BBox& box) { return Frustum::Instance()->IsRectVisible(box); }), true);
 } // namespace
 
-Frustum::Frustum() : m_world(IRenderWorld::Current()) {}
+Frustum::Frustum() : m_world(nullptr), m_followsCurrent(true) {}
+
+IRenderWorld* Frustum::GetWorld() const { return m_followsCurrent ? IRenderWorld::Current() : m_world; }
 
 bool Frustum::IsPointVisibleIn(const IRenderWorld& world, const vec2f& point)
 {
@@ -38,16 +40,25 @@ bool Frustum::IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell)
         world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
 }
 
-bool Frustum::IsPointVisible(const vec2f& point) const { return m_world && IsPointVisibleIn(*m_world, point); }
+bool Frustum::IsPointVisible(const vec2f& point) const
+{
+    const IRenderWorld* world = GetWorld();
+    return world && IsPointVisibleIn(*world, point);
+}
 
-bool Frustum::IsCellVisible(const vec2i& cell) const { return m_world && IsCellVisibleIn(*m_world, cell); }
+bool Frustum::IsCellVisible(const vec2i& cell) const
+{
+    const IRenderWorld* world = GetWorld();
+    return world && IsCellVisibleIn(*world, cell);
+}
 
 bool Frustum::IsRectVisible(const BBox& box) const
 {
-    if (!m_world)
+    const IRenderWorld* world = GetWorld();
+    if (!world)
         return false;
     const float zoom = Scale::GetZoom();
-    const IRenderWorld::View view = m_world->GetRenderView();
+    const IRenderWorld::View view = world->GetRenderView();
     const vec2f& camera = view.cameraOffset;
     return !((box.GetMax().x + camera.x) * zoom < 0.0f ||
              (box.GetMin().x + camera.x) * zoom > static_cast<float>(view.screenSize.x) ||
@@ -67,9 +78,10 @@ bool Frustum::IsObjectVisible(const GameObject* object) const
 
 bool Frustum::IsPointInView(const vec2f& point, int32_t margin) const
 {
-    if (!m_world)
+    const IRenderWorld* world = GetWorld();
+    if (!world)
         return false;
-    const IRenderWorld::View view = m_world->GetRenderView();
+    const IRenderWorld::View view = world->GetRenderView();
     const float m = static_cast<float>(margin);
     const float px = view.cameraOffset.x + point.x;
     const float py = view.cameraOffset.y + point.y;

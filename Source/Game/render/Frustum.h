@@ -29,12 +29,12 @@ public:
     using PlayerViewSource = const std::vector<PlayerView>* (*)();
     static void SetPlayerViewSource(PlayerViewSource source) { s_playerViews = source; }
 
-    // Tests against the world the game shows when it is made (the world makes a new Frustum
-    // whenever it allocates its grid), or against the given world. Every test reads the world's
-    // current camera offset, screen size and view size, and the current zoom. Without a world
-    // every test answers false.
+    // Tests against the world the game shows at the time of each test (so that a world that goes
+    // leaves nothing behind), or against the given world. Every test reads the world's current
+    // camera offset, screen size and view size, and the current zoom. Without a world every test
+    // answers false.
     Frustum();
-    explicit Frustum(IRenderWorld* world) : m_world(world) {}
+    explicit Frustum(IRenderWorld* world) : m_world(world), m_followsCurrent(false) {}
 
     // With s = (camera offset + point) x zoom: -m <= s <= screen size + m on both axes, m being
     // the cell size (a margin in world units, not zoomed).
@@ -61,9 +61,10 @@ public:
     static bool IsPointVisibleIn(const IRenderWorld& world, const vec2f& point);
     static bool IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell);
 
-    IRenderWorld* GetWorld() const { return m_world; }
+    IRenderWorld* GetWorld() const;
 
 private:
     IRenderWorld* m_world;
+    bool m_followsCurrent;
     static inline PlayerViewSource s_playerViews = nullptr;
 };

@@ -4,10 +4,12 @@
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "core/CoreServices.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,9 +72,18 @@ void Parallax::LoadSets(const TiXmlElement* node)
             layer.skeletonName = XmlParam::GetString(e, "spine", String());
             layer.animation = XmlParam::GetString(e, "ani", String());
             if (!layer.skeletonName.empty())
-                CoreServices::Log(CoreServices::kWarning, "Parallax: the skeleton '" +
-                                                              std::string(layer.skeletonName.c_str()) +
-                                                              "' is skipped: no skeletal animations to show it");
+            {
+                SpineAnimator* skeletons = SpineAnimator::Instance();
+                // The catalogue does not advance the instance: Update does.
+                if (skeletons->FindResource(HashString(layer.skeletonName)))
+                    layer.skeleton = skeletons->CreateEntity(HashString(layer.skeletonName), 1);
+                if (layer.skeleton)
+                    layer.skeleton->SetAnimationByName(layer.animation, true);
+                else
+                    CoreServices::Log(CoreServices::kWarning, "Parallax: no skeleton '" +
+                                                                  std::string(layer.skeletonName.c_str()) +
+                                                                  "' is known; the layer shows nothing");
+            }
             set.layers.push_back(std::move(layer));
         }
         m_sets.push_back(std::move(set));
@@ -120,15 +131,24 @@ void Parallax::Draw(int32_t index, const vec2f& position, IRenderWorld* world)
         const float s = layer.scale, f = layer.factor;
         const float ax = s * dx * f * z + sx;
         const float ay = s * dy * f * z + sy;
-        qoMPImage* image = layer.image.Get();
-        if (!image || image->GetHandle() < 0)
-            continue;
-        const vec2i size = image->GetSize();
-        const float w = s * static_cast<float>(size.x) * z, h = s * static_cast<float>(size.y) * z;
-        const uint32_t colour = Render::PackColor(layer.colour);
-        const uint32_t colours[4] = {colour, colour, colour, colour};
-        Render::DrawTextureRegionNow(ax + layer.offset.x * z * s - w / 2, ay + layer.offset.y * z * s - h / 2, w, h,
-                                     image->GetHandle(), vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), false, colours);
+        if (qoMPImage* image = layer.image.Get(); image && image->GetHandle() >= 0)
+        {
+            const vec2i size = image->GetSize();
+            const float w = s * static_cast<float>(size.x) * z, h = s * static_cast<float>(size.y) * z;
+            const uint32_t colour = Render::PackColor(layer.colour);
+            const uint32_t colours[4] = {colour, colour, colour, colour};
+            Render::DrawTextureRegionNow(ax + layer.offset.x * z * s - w / 2, ay + layer.offset.y * z * s - h / 2, w, h,
+                                         image->GetHandle(), vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), false, colours);
+        }
+        if (SpineAnimationEntity* skeleton = layer.skeleton.Get())
+        {
+            engDraw* draw = engDraw::Instance();
+            const Color4i previous = draw->GetColor();
+            draw->SetColor(layer.colour);
+            skeleton->SetScale(z);
+            skeleton->Draw(vec2f(ax + layer.offset.x * z * s, ay + layer.offset.y * z * s));
+            draw->SetColor(previous);
+        }
     }
 }
 
@@ -145,6 +165,8 @@ Color4f Parallax::GetColor(const vec2f& position, IRenderWorld* world) const
 
 void Parallax::Update(float dt)
 {
-    // The layers' skeletons are advanced here once the skeletal animations exist.
-    (void)dt;
+    for (ParallaxSet& set : m_sets)
+        for (ParallaxLayer& layer : set.layers)
+            if (layer.skeleton)
+                layer.skeleton->Update(dt, true);
 }

@@ -1,8 +1,9 @@
 // The parallax scenery: sets of pictures that move against the grid as the camera moves, drawn in
-// the world's parallax zones and chosen by where a zone lies in the world.
-// Skeleton layers of a set are read but not shown yet: the skeletal runtime makes no instances.
+// the world's parallax zones and chosen by where a zone lies in the world; a layer may show an
+// animated skeleton instead of a picture.
 #pragma once
 
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/BaseString.h"
 #include "core/Color4f.h"
 #include "core/Color4i.h"
@@ -27,9 +28,11 @@ struct ParallaxLayer
     float factor = 0.5f;
     Color4i colour{255, 255, 255, 255};
     vec2f offset{0.0f, 0.0f};
-    // The skeleton named by "spine" and its animation "ani" (not shown yet).
+    // The skeleton named by "spine" and its animation "ani"; the instance is made when the set
+    // is read, when the skeleton catalogue knows the name, and advanced by Parallax::Update.
     String skeletonName;
     String animation;
+    Ref<SpineAnimationEntity> skeleton;
 };
 
 // A stack of layers with the region of the world where it applies, in percent.
@@ -61,7 +64,7 @@ public:
     void Draw(int32_t index, const vec2f& position, IRenderWorld* world = nullptr);
     // The colour of the first set that applies at the world position; white when none does.
     Color4f GetColor(const vec2f& position, IRenderWorld* world = nullptr) const;
-    // Advances the layers' skeletons (none are shown yet).
+    // Advances the layers' skeletons.
     void Update(float dt);
 
     const std::vector<ParallaxSet>& GetSets() const { return m_sets; }

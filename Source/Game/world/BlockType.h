@@ -3,6 +3,7 @@
 // Cells of the world grid hold the index of their block type in the world's block table.
 #pragma once
 
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Sound.h"
 #include "Source/Game/render/SpineAniWrapperMulti.h"
 #include "core/BaseString.h"
@@ -232,6 +233,15 @@ public:
         Ref<SpineAniWrapperMulti> adapter;
     };
     mutable std::vector<SpineCell> spineCells;
+    // The frame-animation players of this type's cells that were drawn and are still in view, in
+    // creation order (kept by the block drawer).
+    struct AnimCell
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        Ref<AnimationEntity> player;
+    };
+    mutable std::vector<AnimCell> animCells;
     // The blocks defined under this one, in load order (owned by the block table).
     std::vector<BlockType*> children;
     int32_t buildMaskSize = 0;

@@ -117,6 +117,8 @@ void World::ClearContents()
     m_entities->droppedEntities.clear();
     m_lights->glowingEntities.clear();
     DynamicEntity::MarkGlowsChanged();
+    // Every resource glow's emitter goes with its record.
+    m_frame->resourceGlows.clear();
     m_level.running = RunningState{};
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;

@@ -732,6 +732,10 @@ public:
     vec2i GetRenderGridSize() const override { return vec2i(m_grid.width, m_grid.height); }
     int32_t GetRenderHorizonRow() const override { return m_level.horizonRow; }
     String GetRenderPlanetName() const override { return m_level.planetTypeName; }
+    // The dropped resources of the draw layer, at close zoom only: each whose position is in view
+    // and whose cell is not hidden under fog of war, in the light at its position
+    // (WorldEntityDraw.cpp).
+    void DrawDroppedEntities(int32_t layer) override;
     String GetPlanetBackgroundName(const String& planetName) const override;
 
     // ---- Coordinates ----
@@ -885,6 +889,10 @@ public:
     // ("day" and "night" loop; the transitions "day_night" and "night_day" at the share of the
     // rise-and-fall time passed); nothing for a phase outside 0..5.
     void UpdateDayNightBackground();
+    // The debug jumps of the cycle: to dusk (with the event "NightHasCome") or to sunrise, at
+    // the start of the phase. The cycle's next update sets the sky and the light of the phase.
+    void JumpToDusk();
+    void JumpToDawn();
     // Phases of the cycle.
     static constexpr int32_t kPhaseDay = 0;
     static constexpr int32_t kPhaseSunset = 1;
@@ -921,9 +929,20 @@ public:
     // ---- Drawing (the game's frame draw calls, in this order: DrawSky, DrawGrid, DrawBackWater,
     // DrawWater, then Render::DrawLayers and DrawOverlay). The passes queue draw items into the
     // draw layers, except DrawSky and DrawOverlay, which draw at once. ----
-    // The visible cells: background, back and front blocks, edge shading, corner pieces, corner
-    // images and dig cracks, each into its layer (WorldGridDraw.cpp).
+    // The placed entities first (DrawItemEntities), then the visible cells: background, back and
+    // front blocks, edge shading, corner pieces, corner images and dig cracks, each into its layer
+    // (WorldGridDraw.cpp).
     void DrawGrid();
+    // Every present placed entity queues its drawing with the camera offset (WorldEntityDraw.cpp).
+    void DrawItemEntities();
+    // Zoomed far out (below 0.37, or up to 0.45 in a biome level): each resource marker that is
+    // not removed and whose cell is in view queues on layer 98 its white background square, 1.3
+    // times the 40-pixel icon, and the icon of its resource, both centred on the cell
+    // (WorldResourceDraw.cpp).
+    void DrawResourceMarkers();
+    // At detail zoom: each glow requested this frame whose cell is in view queues its emitter on
+    // layer 81 at its cell; every other glow is stopped and removed (WorldResourceDraw.cpp).
+    void DrawResourceGlows();
     // Block water: the backdrop behind open cells near the surface on layer 7, and the water in
     // front of the blocks on layer 92, in strips of a fifth of a cell (WorldWaterDraw.cpp).
     void DrawBackWater();
@@ -932,6 +951,12 @@ public:
     void DrawSky();
     // On top of everything: the editor's cell grid and the debug views (WorldOverlayDraw.cpp).
     void DrawOverlay();
+    // Marks the resource glow of the cell nearest the point (in cells, each coordinate rounded to
+    // the nearest whole) as requested for this frame; without a glow there, makes one (a started
+    // "res_glow" emitter) unless the glow cooldown runs, which then runs 0.5 s
+    // (WorldResourceDraw.cpp). ShowResourceGlow is the same request.
+    void RequestResourceGlow(const vec2f& cellPoint);
+    void ShowResourceGlow(const vec2f& cellPoint) { RequestResourceGlow(cellPoint); }
     // Makes the cell blink red ("blinktime" seconds a blink, "blinkcount" blinks); the world's
     // update counts the blinks down.
     WorldBlink& BlinkCell(const CellPos& cell, uint8_t kind);

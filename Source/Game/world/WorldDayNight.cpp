@@ -76,6 +76,19 @@ void World::UpdateDayNightBackground()
     }
 }
 
+void World::JumpToDusk()
+{
+    m_level.dayPhase = kPhaseDusk;
+    m_level.running.phaseTimer = 0.0f;
+    SendGlobalEvent(HashString("NightHasCome"));
+}
+
+void World::JumpToDawn()
+{
+    m_level.dayPhase = kPhaseSunrise;
+    m_level.running.phaseTimer = 0.0f;
+}
+
 void World::UpdateDayNight(float dt)
 {
     if (!IsFogOfWar())

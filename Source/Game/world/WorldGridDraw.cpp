@@ -9,6 +9,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GrassDrawer.h"
 #include "Source/Game/world/ResourceImageRect.h"
@@ -174,8 +175,10 @@ void World::CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t
 
 void World::DrawGrid()
 {
+    DrawItemEntities();
     if (m_grid.cells.empty() || m_grid.cellSize <= 0)
         return;
+    DrawResourceMarkers();
     if (!m_draw.edgeMasksResolved)
         ResolveEdgeMasks();
     const Scale* scale = Scale::Instance();
@@ -244,6 +247,7 @@ void World::DrawGrid()
                 DrawCellMark(x, y, cell, q);
         }
     }
+    DrawResourceGlows();
 }
 
 void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const BlockType* front,
@@ -282,6 +286,8 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         if (sides)
             AtlasTool::Instance()->DrawBorders(atlas, position, s, sides, kBackLayer, half);
     }
+    if (back->shine)
+        RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
     const EdgeShade* shade = ShadeOf(cell.neighbourMask);
     if (shade && (!IsFogOfWar() || !(cell.flags & CellFlags::kHidden)))
         if (const int32_t mask = m_draw.edgeMasks[shade->tile]; mask >= 0)
@@ -321,6 +327,13 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
                 Color4i(255, 255, 255, 255));
         }
     }
+    else if (front.animation)
+    {
+        const bool animate = !front.HasProperty(Prop_ani_by_user) || (cell.flags & CellFlags::kAlternate);
+        render->PushDrawer(layer,
+                           render->NewDrawer<AnimDrawer>(*this, front, vec2i(x, y), m_view.cameraOffset, animate),
+                           Color4i(255, 255, 255, 255));
+    }
     else if (engImage* atlas = AtlasOf(front))
     {
         vec2f tileSize, start, end;
@@ -350,6 +363,8 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
                 render->PushImageQuadColors(layer, position + offset, size, mirrored, image, true, 0.0f, colours);
         }
     }
+    if (front.shine && Scale::Instance()->IsDetailVisible())
+        RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
     // Grass on the cell, drawn by its type's grass border when the grid shows details.
     if ((cell.flags & CellFlags::kGrass) && Scale::Instance()->IsDetailVisible() &&
         (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))

@@ -87,7 +87,7 @@ TEST_F(BackgroundsTest, LayersReadTheirAttributesWithTheirDefaults)
     const BackgroundLayer& moon = *b.GetLayers()[3];
     EXPECT_EQ(moon.AnimationFor(String("day")), String("moon_day"));
     EXPECT_EQ(moon.AnimationFor(String("night")), String()) << "named animations replace every default";
-    EXPECT_EQ(log.Count(CoreServices::kWarning), 2) << "each skeleton layer that cannot be shown is logged";
+    EXPECT_EQ(log.Count(CoreServices::kWarning), 0) << "skeletons are made at the first animation request";
 
     b.PlayAnimation(String("day_night"), false, 0.5f);
     EXPECT_EQ(b.GetAnimationKey(), String("day_night"));

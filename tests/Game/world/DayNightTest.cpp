@@ -285,3 +285,26 @@ TEST_F(DayNightTest, TheBackgroundShowsThePhaseAtItsProgress)
     world.UpdateDayNightBackground();
     EXPECT_EQ(std::string(Backgrounds::Instance()->GetAnimationKey()), "night_day");
 }
+
+TEST_F(DayNightTest, TheDebugJumpsStartDuskOrSunriseAfresh)
+{
+    RunPhase();
+    world.UpdateDayNight(3.0f);
+    events.clear();
+    world.JumpToDusk();
+    EXPECT_EQ(world.GetDayPhase(), World::kPhaseDusk);
+    EXPECT_EQ(State().phaseTimer, 0.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"NightHasCome"}));
+    // The dusk runs its whole half transition into the night: 10 s in frames of 0.5 s, the timer
+    // starting at 0 rather than one frame in as after a sunset.
+    EXPECT_EQ(RunPhase(), 21);
+    EXPECT_EQ(world.GetDayPhase(), World::kPhaseNight);
+
+    events.clear();
+    world.JumpToDawn();
+    EXPECT_EQ(world.GetDayPhase(), World::kPhaseSunrise);
+    EXPECT_EQ(State().phaseTimer, 0.0f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(RunPhase(), 21);
+    EXPECT_EQ(world.GetDayPhase(), World::kPhaseDay);
+}

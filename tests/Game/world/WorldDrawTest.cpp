@@ -5,9 +5,11 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/ResourceImageRect.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Config.h"
 #include "framework/engImage.h"
@@ -42,7 +44,8 @@ protected:
             <block name="brick" file="gfx/brick" corner="gfx/brickc" resource="rock" draw_layer="front_a2"/>
             <block name="water" file="gfx/water" through="true" draw_layer="front_a1"/>
             <block name="ledge" file="gfx/ledge" through="true" properties="collide=up,offset=15"/>
-            <block name="soil" file="gfx/rock" properties="dirt"/>)");
+            <block name="soil" file="gfx/rock" properties="dirt"/>
+            <block name="gem" file="gfx/rock" shine="true"/>)");
         for (const char16_t* name : {u"gfx/wall", u"gfx/glass", u"gfx/rock", u"gfx/crate", u"gfx/brick", u"gfx/ledge"})
             Picture(name, 40, 40);
         for (const char16_t* name :
@@ -84,6 +87,7 @@ protected:
         Render::ReleaseInstance();
         Scale::ReleaseInstance();
         AtlasTool::ReleaseInstance();
+        Frustum::ReleaseInstance();
         Game::ReleaseInstance();
         // The game read its tuning into a Config of its own.
         Config::ReleaseInstance();
@@ -528,4 +532,71 @@ TEST_F(WorldDrawTest, GrassGrowsBackFiveSecondsAfterTheCellWasStamped)
     EXPECT_FALSE(world.TestCellFlags(4, 3, CellFlags::kGrass));
     WorldClock = 0.0f;
     Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+}
+
+TEST_F(WorldDrawTest, GlowingBlocksKeepASparkleWhileTheyAreDrawn)
+{
+    // Two glowing blocks drawn in one frame: the cooldown lets only the first make its glow.
+    Front(1, 1, "gem");
+    Front(3, 2, "gem");
+    Grid();
+    const auto& glows = world.GetFrameState().resourceGlows;
+    ASSERT_EQ(glows.size(), 1u);
+    EXPECT_EQ(vec2i(glows[0].x, glows[0].y), vec2i(1, 1));
+    // Half a second later the second gets its own; each frame asks again for both.
+    world.Update(0.5f);
+    Grid();
+    ASSERT_EQ(glows.size(), 2u);
+    world.Update(0.1f);
+    Grid();
+    EXPECT_EQ(glows.size(), 2u);
+
+    // A glow that no frame asks for any more goes, and so does one whose cell left the view.
+    world.GetCell(1, 1)->front = -1;
+    world.Update(0.1f);
+    Grid();
+    ASSERT_EQ(glows.size(), 1u);
+    EXPECT_EQ(vec2i(glows[0].x, glows[0].y), vec2i(3, 2));
+    world.SetCameraOffset(-400.0f, 0.0f);
+    world.UpdateView();
+    world.Update(0.1f);
+    world.RequestResourceGlow(vec2f(3.2f, 1.6f));
+    Grid();
+    EXPECT_TRUE(glows.empty());
+}
+
+TEST_F(WorldDrawTest, ResourceMarkersShowOnlyFromFarOut)
+{
+    WorldResourceMarker marker;
+    marker.x = 2;
+    marker.y = 3;
+    marker.resourceIndex = world.FindResourceIndex(HashString("rock"));
+    world.GetFrameState().resourceMarkers.push_back(marker);
+    marker.x = 4;
+    marker.removed = 1;
+    world.GetFrameState().resourceMarkers.push_back(marker);
+    struct Case
+    {
+        float zoom;
+        size_t items;
+    };
+    for (const Case& c : {Case{0.36f, 1u}, Case{0.40f, 0u}, Case{0.46f, 0u}})
+    {
+        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, c.zoom);
+        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+        world.UpdateView();
+        world.DrawGrid();
+        const auto items = Render::Instance()->GetItems(98);
+        ASSERT_EQ(items.size(), c.items) << c.zoom;
+        if (c.items)
+        {
+            // 1.3 x 40 pixels, centred on the cell's centre (100, 140).
+            const float side = 1.3f * 40.0f / c.zoom;
+            EXPECT_FLOAT_EQ(items[0].width, side);
+            EXPECT_FLOAT_EQ(items[0].x, 100.0f - side / 2);
+            EXPECT_FLOAT_EQ(items[0].y, 140.0f - side / 2);
+            EXPECT_EQ(items[0].texture, world.GetMarkerImages()[2]);
+        }
+        Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    }
 }

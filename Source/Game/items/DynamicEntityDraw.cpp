@@ -1,0 +1,81 @@
+// A dropped resource in the frame: its resource's icon where it lies, and the icon of what a pack
+// holds most of beside it.
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/Color4i.h"
+#include "framework/engDraw.h"
+
+#include <algorithm>
+
+namespace
+{
+// The contents' icon: this far right of the entity, its larger side this part of the entity's.
+constexpr float kContentsShift = 5.0f;
+constexpr float kContentsScale = 0.4f;
+
+// The image's size scaled so that its larger side is the given side.
+vec2f ScaledTo(const qoMPImage& image, float side)
+{
+    const vec2i own = image.GetSize();
+    const float larger = static_cast<float>(std::max(own.x, own.y));
+    if (larger <= 0.0f)
+        return vec2f(0.0f, 0.0f);
+    const float k = side / larger;
+    return vec2f(static_cast<float>(own.x) * k, static_cast<float>(own.y) * k);
+}
+
+// The resource that the list holds most often, the earliest on a tie; -1 for an empty list.
+int32_t MostFrequent(const std::vector<int32_t>& list)
+{
+    int32_t best = -1;
+    size_t bestCount = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const size_t count = static_cast<size_t>(std::count(list.begin(), list.end(), list[i]));
+        if (count > bestCount)
+            best = list[i], bestCount = count;
+    }
+    return best;
+}
+} // namespace
+
+void DynamicEntity::Draw(float dx, float dy)
+{
+    if (GetFirstFlag() == 0)
+        return;
+    World* world = GetWorld();
+    const VoduvResource* resource = world ? world->GetResource(m_resource) : nullptr;
+    if (!resource)
+        return;
+    if (const WorldCell* c = world->GetCell(world->PointToCell(GetTransform()->GetPosition())))
+        if (const BlockType* front = world->GetBlockType(c->front))
+            if (!front->through && !front->HasProperty(Prop_door))
+                return;
+
+    const vec2f centre = GetTransform()->GetPosition() + vec2f(dx, dy);
+    const float side = std::max(GetSizeRect().GetWidth(), GetSizeRect().GetHeight());
+    qoMPImage* image = resource->GetImage(0);
+    if (image && image->Precache())
+    {
+        const vec2i own = image->GetSize();
+        const vec2f size = ScaledTo(*image, std::max(side, static_cast<float>(std::max(own.x, own.y))));
+        engDraw* draw = engDraw::Instance();
+        const Color4i colour = draw->GetColor();
+        // A resource that gives light shines by itself.
+        const bool shines = resource->HasProperty(Prop_light);
+        if (shines)
+            draw->SetColor(Color4i(255, 255, 255, 255));
+        ::Render::DrawImageNowAt(centre, size, false, m_spin, image, true);
+        if (shines)
+            draw->SetColor(colour);
+    }
+    if (const VoduvResource* content = world->GetResource(MostFrequent(m_contents)))
+        if (qoMPImage* icon = content->GetImage(0); icon && icon->Precache())
+            ::Render::DrawImageNowAt(centre + vec2f(kContentsShift, 0.0f), ScaledTo(*icon, side * kContentsScale),
+                                     false, 0.0f, icon, true);
+}

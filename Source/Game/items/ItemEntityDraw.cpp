@@ -1,0 +1,149 @@
+// Placed entities in the frame: the visibility and hiding tests, the colour and the pictures.
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/ItemEntityDrawer.h"
+#include "Source/Game/render/Animator.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/Color4i.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace
+{
+// The layer of the pictures after the first of a template drawn whole.
+constexpr int32_t kExtraPicturesLayer = 88;
+
+int32_t Channel(float value)
+{
+    // NaN counts as 0.
+    const float scaled = value * 255.0f;
+    return scaled > 0.0f ? static_cast<int32_t>(std::min(scaled, 255.0f)) : 0;
+}
+
+float CellSizeOf(const World* world)
+{
+    const int32_t size = world ? world->GetCellSize() : 0;
+    return static_cast<float>(size > 0 ? size : 60);
+}
+} // namespace
+
+bool ItemEntity::Draw(const vec2f& offset)
+{
+    // The view test takes the size rectangle where the entity stands now.
+    SyncSizeToTransform();
+    if (GetFirstFlag() == 0 || !IsVisible())
+        return false;
+    World* world = GetWorld();
+    const vec2i& cell = GetCellPos();
+    if (world && world->IsGameWorld() && m_hideInHidden)
+        if (const WorldCell* c = world->GetCell(cell.x, cell.y); c && (c->flags & CellFlags::kHidden))
+            return false;
+    Color4i colour(Channel(m_colour[0]), Channel(m_colour[1]), Channel(m_colour[2]), Channel(m_colour[3]));
+    if (m_lit && world)
+    {
+        const Color3i light = world->GetLightAtCell(CellPos{cell.x, cell.y}, 0, -1);
+        colour = Color4i(colour.r * light.r / 255, colour.g * light.g / 255, colour.b * light.b / 255, colour.a);
+    }
+    ::Render* render = ::Render::Instance();
+    const Item* item = m_item.Get();
+    const bool whole = item && (item->HasProperty(Prop_draw_all) || (item->drawToChunks && !item->images.empty()));
+    if (!whole)
+    {
+        render->PushDrawer(GetDrawLayer(), render->NewDrawer<ItemEntityDrawer>(offset, 0, this), colour);
+        return true;
+    }
+    // The pictures go straight into the layers, each centred on the entity's position.
+    const float half = CellSizeOf(world) * 0.5f;
+    const vec2f position = GetTransform()->GetPosition() + offset;
+    const size_t count = item->HasProperty(Prop_draw_all) ? item->images.size() : 1;
+    for (size_t i = 0; i < count && i < item->images.size(); ++i)
+    {
+        qoMPImage* image = item->images[i].Get();
+        image->Precache();
+        const vec2f size(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
+        vec2f topLeft = position - size * 0.5f;
+        if (item->alignDown)
+            topLeft.y += half - size.y * 0.5f;
+        render->PushImage(i == 0 ? GetDrawLayer() : kExtraPicturesLayer, topLeft, size, item->HasProperty(Prop_mirrorx),
+                          image, true, m_angle, colour);
+    }
+    return true;
+}
+
+bool ItemEntity::PrecacheMedia()
+{
+    const Item* item = m_item.Get();
+    if (!item)
+        return false;
+    if (m_mediaMade)
+        return true;
+    m_mediaMade = 1;
+    if (!item->animation.empty())
+    {
+        if (Animator* animator = Animator::InstanceIfExists())
+            m_frameAnimation = animator->CreateEntityByName(HashString(item->animation));
+        if (m_frameAnimation)
+            m_frameAnimation->Play(true);
+        return true;
+    }
+    if (item->spine.empty())
+        return true;
+    SpineAnimator* skeletons = SpineAnimator::InstanceIfExists();
+    SpineAnimation* resource = skeletons ? skeletons->FindResource(HashString(item->spine)) : nullptr;
+    Ref<SpineAnimationEntity> instance;
+    if (resource)
+        instance = skeletons->CreateEntityFromResource(resource, 0);
+    if (!instance)
+        return true;
+    // The skin: the template's, else the "skin" of the block type the entity stands for.
+    String skin = item->spineSkin;
+    if (skin.empty())
+        if (const World* world = GetWorld())
+            if (const BlockType* type = world->GetBlockType(m_blockIndex >= 0 ? m_blockIndex : item->blockIndex))
+                skin = type->properties.GetString(Prop_skin);
+    if (!skin.empty())
+        instance->SetSkinByName(std::string_view(skin));
+    m_skeleton = new SpineAniWrapper(instance.Get(), item->spineAni);
+    m_skeleton->Play(true);
+    instance->Update(0.0f, true);
+    return true;
+}
+
+void ItemEntity::DrawImage(float dx, float dy, int32_t index)
+{
+    const Item* item = m_item.Get();
+    if (GetFirstFlag() == 0 || !PrecacheMedia())
+        return;
+    const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
+    const bool mirrored = item->HasProperty(Prop_mirrorx);
+    if (m_frameAnimation)
+    {
+        m_frameAnimation->Draw(position, 1.0f, mirrored, static_cast<int32_t>(m_angle));
+        return;
+    }
+    if (m_skeleton)
+    {
+        m_skeleton->Draw(position + vec2f(0.0f, CellSizeOf(GetWorld()) * 0.5f), 1.0f, mirrored,
+                         static_cast<int32_t>(m_angle));
+        return;
+    }
+    if (item->drawToChunks || index < 0 || static_cast<size_t>(index) >= item->images.size())
+        return;
+    qoMPImage* image = item->images[static_cast<size_t>(index)].Get();
+    if (!image->Precache())
+        return;
+    const vec2f size(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
+    SetSize(size.x, size.y);
+    vec2f centre = position;
+    if (item->alignDown)
+        centre.y += CellSizeOf(GetWorld()) * 0.5f - size.y * 0.5f;
+    ::Render::DrawImageNowAt(centre, size, mirrored, m_angle, image, true);
+}

@@ -1,0 +1,271 @@
+// The world's entity passes on a small world: placed entities queue their pictures before the
+// grid, in their layer and in the light of their cell, and dropped resources draw in their layers'
+// turns where they can be seen.
+#include "Source/Game/app/Game.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/qoMPImage.h"
+#include "core/Config.h"
+#include "core/PropertyEnum.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using worldtest::WorldDataTest;
+
+namespace
+{
+// A 6 x 10 world of 40-unit cells seen whole at zoom 1 on a 240 x 400 screen, every cell revealed
+// and in daylight tinted (200, 100, 50).
+class WorldEntityDrawTest : public WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="rock" file="gfx/rockicon" application="block"/>
+            <resource name="torch" file="gfx/torchicon" application="furniture" properties="light=6"/>)");
+        Blocks(R"(<block name="rock" file="gfx/rock" resource="rock"/>
+            <block name="door" file="gfx/door" properties="door"/>
+            <block name="vine" file="gfx/vine" through="true"/>)");
+        dir.Write("data/items.xml", R"(<items>
+            <item name="hut" file="gfx/hut" size="2" align="down"/>
+            <item name="sign" file="gfx/sign"/>
+            <item name="shrine" file="gfx/shrine" properties="draw_all">
+                <images><image file="gfx/halo"/></images>
+            </item>
+        </items>)");
+        for (const char16_t* name : {u"gfx/rock", u"gfx/door", u"gfx/vine", u"gfx/sign"})
+            Picture(name, 40, 40);
+        Picture(u"gfx/hut", 120, 80);
+        Picture(u"gfx/shrine", 40, 60);
+        Picture(u"gfx/halo", 20, 10);
+        Picture(u"gfx/rockicon", 20, 16);
+        Picture(u"gfx/torchicon", 10, 30);
+        LoadResourcesAndBlocks();
+        world.LoadItems(String("data/items.xml"));
+        world.InitServices();
+        world.Create(6, 10);
+        world.SetHorizonRow(20);
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                world.GetCell(x, y)->flags = 0;
+        new DynamicLighting();
+        Game* game = new Game();
+        game->SetPointerLightOff(true);
+        // The entities' cells count in the world's cell size.
+        Config::Instance()->blocksize = 40;
+        CurrentWorld = &world;
+        world.RebuildStaticLightsTree();
+        world.SetAmbientColour(Color3i(200, 100, 50));
+        world.SetScreenSize(240, 400);
+        world.SetCameraOffset(0.0f, 0.0f);
+        world.UpdateView();
+        Scale::Instance()->SetIndex(0);
+    }
+    void TearDown() override
+    {
+        Render::ReleaseInstance();
+        Scale::ReleaseInstance();
+        Frustum::ReleaseInstance();
+        Game::ReleaseInstance();
+        Config::ReleaseInstance();
+        DynamicLighting::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+
+    void Picture(const std::u16string& name, int width, int height)
+    {
+        engine.AddPicture(name, width, height);
+        Exists(name);
+    }
+    ItemEntity* Place(const char* name, int32_t x, int32_t y)
+    {
+        return world.CreateItemEntity(world.FindItem(HashString(name)), CellPos{x, y}, nullptr, -1);
+    }
+    // The engine's textured quads of the frame, as "image x0 y0 x2 y2" (top-left and bottom-right
+    // corners).
+    std::vector<std::string> Quads()
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : engine.Calls("DrawQuadTextured"))
+        {
+            float v[13] = {};
+            std::sscanf(call.c_str(), "DrawQuadTextured %g %g %g %g %g %g %g %g %g %g %g %g %g", &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]);
+            char text[96];
+            std::snprintf(text, sizeof text, "%s %g %g %g %g", ImageName(int(v[0])).c_str(), double(v[1]), double(v[2]),
+                          double(v[9]), double(v[10]));
+            out.push_back(text);
+        }
+        return out;
+    }
+    // The picture of a template or resource of the fixture with the engine handle.
+    std::string ImageName(int32_t handle)
+    {
+        for (const char* name : {"hut", "sign", "shrine"})
+            for (const Ref<qoMPImage>& image : world.FindItem(HashString(name))->images)
+                if (image->GetHandle() == handle)
+                    return image->GetName().c_str();
+        for (const char* name : {"rock", "torch"})
+            if (qoMPImage* image = world.GetResource(world.FindResourceIndex(HashString(name)))->GetImage(0);
+                image && image->GetHandle() == handle)
+                return image->GetName().c_str();
+        return std::to_string(handle);
+    }
+    // The frame: the grid pass (with the placed entities), then every layer.
+    void Frame()
+    {
+        engine.calls.clear();
+        world.DrawGrid();
+        Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    }
+};
+} // namespace
+
+TEST_F(WorldEntityDrawTest, APlacedEntityQueuesItsPictureInItsLayerInTheLightOfItsCell)
+{
+    ItemEntity* hut = Place("hut", 2, 3);
+    ASSERT_NE(hut, nullptr);
+    world.DrawGrid();
+    const auto items = Render::Instance()->GetItems(hut->GetDrawLayer());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NE(items[0].drawer, nullptr);
+    // White times the cell's light (200, 100, 50).
+    EXPECT_EQ(items[0].colors[0], 0xFFC86432u);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+
+    // Centred on the cell's column, standing on the bottom edge of the cell: 120 x 80 from
+    // (100 - 60, 160 - 80).
+    Frame();
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/hut 40 80 160 160"}));
+    // An entity that is not lit keeps its own colour.
+    hut->SetLit(false);
+    world.DrawGrid();
+    EXPECT_EQ(Render::Instance()->GetItems(hut->GetDrawLayer())[0].colors[0], 0xFFFFFFFFu);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    // A template that does not align down is centred on its cell.
+    hut->MarkRemoved();
+    Place("sign", 4, 5);
+    hut->SetFirstFlag(0);
+    Frame();
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/sign 160 200 200 240"}));
+}
+
+TEST_F(WorldEntityDrawTest, EntitiesThatCannotBeSeenQueueNothing)
+{
+    struct Case
+    {
+        const char* what;
+        bool present;
+        bool hidden;
+        bool gameWorld;
+        vec2f camera;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in view", true, false, true, {0, 0}, true},
+        {"not present", false, false, true, {0, 0}, false},
+        {"hidden cell in play", true, true, true, {0, 0}, false},
+        {"hidden cell in the editor", true, true, false, {0, 0}, true},
+        // The camera of a world in play stays over its grid; the editor's goes anywhere.
+        {"out of view", true, false, false, {-2000, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ItemEntity* sign = Place("sign", 1, 1);
+        sign->SetFirstFlag(c.present ? 1 : 0);
+        world.GetCell(1, 1)->flags = c.hidden ? CellFlags::kHidden : 0;
+        world.SetGameWorld(c.gameWorld);
+        world.SetCameraOffset(c.camera.x, c.camera.y);
+        world.UpdateView();
+        world.DrawGrid();
+        EXPECT_EQ(Render::Instance()->GetItems(sign->GetDrawLayer()).size(), c.drawn ? 1u : 0u) << c.what;
+        Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+        sign->SetFirstFlag(0);
+    }
+}
+
+TEST_F(WorldEntityDrawTest, ATemplateDrawnWholeQueuesEveryPictureAtOnce)
+{
+    ItemEntity* shrine = Place("shrine", 3, 2);
+    world.DrawGrid();
+    // The first picture in the entity's layer, the others in layer 88, each centred on the cell.
+    const auto first = Render::Instance()->GetItems(shrine->GetDrawLayer());
+    const auto others = Render::Instance()->GetItems(88);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(first[0].drawer, nullptr);
+    EXPECT_EQ(vec2f(first[0].x, first[0].y), vec2f(120.0f, 70.0f));
+    EXPECT_EQ(vec2f(first[0].width, first[0].height), vec2f(40.0f, 60.0f));
+    EXPECT_EQ(vec2f(others[0].x, others[0].y), vec2f(130.0f, 95.0f));
+    EXPECT_EQ(others[0].colors[0], 0xFFC86432u);
+}
+
+TEST_F(WorldEntityDrawTest, DroppedResourcesDrawWhereTheyCanBeSeen)
+{
+    const int32_t rock = world.FindResourceIndex(HashString("rock"));
+    DynamicEntity* drop = world.SpawnDroppedResource(rock, vec2f(100.0f, 60.0f), -1);
+    ASSERT_NE(drop, nullptr);
+    drop->SetSize(10.0f, 10.0f);
+    ASSERT_EQ(drop->GetDrawLayer(), 79);
+    struct Case
+    {
+        const char* what;
+        int32_t zoomIndex;
+        bool fog;
+        bool hidden;
+        const char* front;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in the open", 0, false, false, nullptr, true},
+        {"far zoom", 3, false, false, nullptr, false},
+        {"hidden under fog of war", 0, true, true, nullptr, false},
+        {"hidden without fog of war", 0, false, true, nullptr, true},
+        {"inside a solid block", 0, false, false, "rock", false},
+        {"in a doorway", 0, false, false, "door", true},
+        {"among vines", 0, false, false, "vine", true},
+    };
+    for (const Case& c : cases)
+    {
+        Scale::Instance()->SetIndex(c.zoomIndex);
+        world.SetFogOfWar(c.fog);
+        WorldCell* cell = world.GetCell(2, 1);
+        cell->flags = c.hidden ? CellFlags::kHidden : 0;
+        cell->front = c.front ? static_cast<int16_t>(Block(c.front).id) : -1;
+        world.UpdateView();
+        Frame();
+        // Its icon at its own size, centred on its position.
+        EXPECT_EQ(Quads(),
+                  c.drawn ? std::vector<std::string>({"gfx/rockicon 90 52 110 68"}) : std::vector<std::string>())
+            << c.what;
+    }
+}
+
+TEST_F(WorldEntityDrawTest, ADroppedResourceInTheLightOfItsPlace)
+{
+    // Scaled to the larger side of its size, but never below the icon's own.
+    world.SpawnDroppedResource(world.FindResourceIndex(HashString("rock")), vec2f(100.0f, 60.0f), -1)
+        ->SetSize(30.0f, 20.0f);
+    world.SpawnDroppedResource(world.FindResourceIndex(HashString("torch")), vec2f(180.0f, 60.0f), -1)
+        ->SetSize(20.0f, 20.0f);
+    Frame();
+    // The rock in the day's light; the torch, which gives light, in white.
+    const std::vector<std::string> colours = engine.Calls("SetColor");
+    const auto rockAt = std::find(colours.begin(), colours.end(), "SetColor 200 100 50 255");
+    ASSERT_NE(rockAt, colours.end());
+    EXPECT_NE(std::find(rockAt, colours.end(), "SetColor 255 255 255 255"), colours.end());
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 85 48 115 72", "gfx/torchicon 175 45 185 75"}));
+}

@@ -1,0 +1,196 @@
+// The pictures of the placed things (the home, the workbench, the chest, the brazier) and the
+// icons of the resources, which dropped resources show while they lie in the world.
+#pragma once
+
+#include "tools/picturegen/AtlasPictures.h"
+#include "tools/picturegen/Pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace picturegen
+{
+// Fills the rectangle with the colour, shaded a little by noise so that it reads as a material.
+inline void Fill(Picture& p, int x0, int y0, int w, int h, const uint8_t c[3], int seed, double grain = 0.1)
+{
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + w, p.width); ++x)
+        {
+            const double shade = 1.0 - grain + grain * Noise(x / 2, y / 2, seed);
+            p.Set(x, y, uint8_t(c[0] * shade), uint8_t(c[1] * shade), uint8_t(c[2] * shade));
+        }
+}
+
+// A one-pixel frame around the rectangle.
+inline void Frame(Picture& p, int x0, int y0, int w, int h, const uint8_t c[3])
+{
+    for (int x = x0; x < x0 + w; ++x)
+        for (int y : {y0, y0 + h - 1})
+            if (x >= 0 && x < p.width && y >= 0 && y < p.height)
+                p.Set(x, y, c[0], c[1], c[2]);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x : {x0, x0 + w - 1})
+            if (x >= 0 && x < p.width && y >= 0 && y < p.height)
+                p.Set(x, y, c[0], c[1], c[2]);
+}
+
+inline const uint8_t kTimber[3] = {150, 100, 55};
+inline const uint8_t kDarkTimber[3] = {90, 58, 30};
+inline const uint8_t kRoofRed[3] = {170, 60, 45};
+inline const uint8_t kStoneGrey[3] = {135, 135, 140};
+inline const uint8_t kGlassLit[3] = {255, 215, 120};
+
+// 180 × 120: the colony's home, a timber hall on a stone footing under a red roof, with a door
+// and two lit windows; it stands on the bottom edge of the picture.
+inline Picture Home()
+{
+    Picture p(180, 120);
+    // The roof: a triangle from the eaves (row 50) up to the ridge (row 4).
+    for (int y = 4; y < 52; ++y)
+    {
+        const double half = 12 + (y - 4) * 80.0 / 48.0;
+        for (int x = 0; x < 180; ++x)
+            if (std::abs(x + 0.5 - 90) <= half)
+            {
+                const bool edge = std::abs(x + 0.5 - 90) > half - 2 || y < 6 || y > 49;
+                const bool tiles = (y % 6) == 0 || ((x + (y / 6) * 5) % 10) == 0;
+                const uint8_t* c = edge || tiles ? kDarkTimber : kRoofRed;
+                p.Set(x, y, c[0], c[1], c[2]);
+            }
+    }
+    Fill(p, 14, 52, 152, 52, kTimber, 3);
+    for (int y = 58; y < 104; y += 8)
+        for (int x = 14; x < 166; ++x)
+            p.Set(x, y, kDarkTimber[0], kDarkTimber[1], kDarkTimber[2]);
+    Fill(p, 8, 104, 164, 16, kStoneGrey, 5, 0.25);
+    Frame(p, 8, 104, 164, 16, kDarkTimber);
+    // The door in the middle, the windows either side.
+    Fill(p, 76, 66, 28, 38, kDarkTimber, 7);
+    Frame(p, 76, 66, 28, 38, kBlack);
+    p.Set(98, 86, 230, 200, 90);
+    for (int x0 : {30, 126})
+    {
+        Fill(p, x0, 64, 24, 20, kGlassLit, 9, 0.15);
+        Frame(p, x0, 64, 24, 20, kDarkTimber);
+        for (int y = 64; y < 84; ++y)
+            p.Set(x0 + 12, y, kDarkTimber[0], kDarkTimber[1], kDarkTimber[2]);
+    }
+    Frame(p, 14, 52, 152, 52, kDarkTimber);
+    return p;
+}
+
+// 120 × 60: a workbench, a thick top on two legs with a vice.
+inline Picture Workbench()
+{
+    Picture p(120, 60);
+    Fill(p, 4, 24, 112, 10, kTimber, 11);
+    Frame(p, 4, 24, 112, 10, kDarkTimber);
+    for (int x0 : {12, 96})
+    {
+        Fill(p, x0, 34, 12, 26, kDarkTimber, 12);
+        Frame(p, x0, 34, 12, 26, kBlack);
+    }
+    Fill(p, 16, 48, 88, 5, kDarkTimber, 13);
+    Fill(p, 84, 12, 20, 12, kStoneGrey, 14, 0.2);
+    Frame(p, 84, 12, 20, 12, kBlack);
+    return p;
+}
+
+// 60 × 60: a wooden chest with iron bands, standing on the bottom edge.
+inline Picture Chest()
+{
+    Picture p(60, 60);
+    Fill(p, 6, 22, 48, 38, kTimber, 15);
+    Fill(p, 6, 22, 48, 12, kDarkTimber, 16);
+    for (int x0 : {14, 42})
+        Fill(p, x0, 22, 4, 38, kStoneGrey, 17, 0.2);
+    Fill(p, 27, 32, 6, 8, kGlassLit, 18, 0.1);
+    Frame(p, 6, 22, 48, 38, kBlack);
+    return p;
+}
+
+// 60 × 120: a stone brazier on a post with a fire in its bowl.
+inline Picture Brazier()
+{
+    Picture p(60, 120);
+    Fill(p, 26, 50, 8, 62, kStoneGrey, 19, 0.2);
+    Fill(p, 16, 110, 28, 10, kStoneGrey, 20, 0.2);
+    Fill(p, 10, 38, 40, 12, kStoneGrey, 21, 0.2);
+    Frame(p, 10, 38, 40, 12, kBlack);
+    for (int y = 6; y < 38; ++y)
+        for (int x = 12; x < 48; ++x)
+        {
+            const double dx = (x - 30) / 18.0;
+            const double top = 38 - 32 * (1 - dx * dx) * (0.75 + 0.25 * Noise(x, 0, 22));
+            if (y >= top)
+            {
+                const double t = (y - top) / std::max(1.0, 38 - top);
+                p.Set(x, y, 255, uint8_t(120 + 120 * t), uint8_t(30 + 60 * t));
+            }
+        }
+    return p;
+}
+
+// 40 × 40: a resource icon, a rounded lump in the resource's colour with a dark outline and a
+// highlight; the kind gives its outline shape (0 lump, 1 block, 2 stick, 3 drop, 4 tool).
+inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
+{
+    Picture p(40, 40);
+    const uint8_t outline[3] = {uint8_t(colour[0] / 3), uint8_t(colour[1] / 3), uint8_t(colour[2] / 3)};
+    auto inside = [kind](double x, double y) {
+        switch (kind)
+        {
+        case 1: return x > 6 && x < 34 && y > 8 && y < 34;
+        case 2: return std::abs((x - 20) + (y - 20)) < 6 && std::abs((x - 20) - (y - 20)) < 30;
+        case 3: return std::hypot(x - 20, y - 24) < 11 || (y > 6 && y < 24 && std::abs(x - 20) < (y - 6) * 0.6);
+        case 4: return (std::abs((x - 20) - (y - 20)) < 4 && x + y > 16) || (y > 6 && y < 14 && x > 8 && x < 32);
+        default: return std::hypot((x - 20) / 1.15, y - 22) < 13;
+        }
+    };
+    Shape(p, 0, 0, 40, inside, colour, outline);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            uint8_t* px = &p.rgba[(size_t(y) * 40 + size_t(x)) * 4];
+            if (px[3] == 0 || (px[0] == outline[0] && px[1] == outline[1] && px[2] == outline[2]))
+                continue;
+            const double shade = 0.85 + 0.15 * Noise(x / 2, y / 2, seed) + (x + y < 34 ? 0.12 : 0.0);
+            for (int k = 0; k < 3; ++k)
+                px[k] = uint8_t(std::min(255.0, px[k] * shade));
+        }
+    return p;
+}
+
+inline std::vector<Output> ItemOutputs()
+{
+    std::vector<Output> outputs = {
+        {"gfx/items/home.png", Home(), {}},
+        {"gfx/items/workbench.png", Workbench(), {}},
+        {"gfx/items/chest.png", Chest(), {}},
+        {"gfx/items/brazier.png", Brazier(), {}},
+    };
+    struct Icon
+    {
+        const char* name;
+        uint8_t colour[3];
+        int kind;
+    };
+    // clang-format off
+    const Icon icons[] = {
+        {"dirt", {130, 90, 55}, 0},          {"stone", {140, 140, 145}, 0},     {"sand", {220, 200, 130}, 0},
+        {"ice", {180, 225, 245}, 1},         {"stone_wall", {120, 120, 128}, 1}, {"stone_column", {160, 155, 150}, 1},
+        {"torch", {240, 170, 60}, 2},        {"lamp", {250, 220, 110}, 3},      {"window", {170, 210, 235}, 1},
+        {"door", {150, 100, 55}, 1},         {"copper_ore", {200, 110, 60}, 0}, {"wood", {160, 110, 60}, 2},
+        {"coal", {55, 55, 60}, 0},           {"mushroom", {200, 80, 70}, 3},    {"mushroom_spore", {220, 200, 230}, 3},
+        {"water", {60, 120, 220}, 3},        {"bucket", {140, 140, 150}, 1},    {"copper_pick", {200, 120, 70}, 4},
+    };
+    // clang-format on
+    int seed = 40;
+    for (const Icon& icon : icons)
+        outputs.push_back(
+            {std::string("gfx/resources/") + icon.name + ".png", ResourceIcon(icon.colour, icon.kind, seed++), {}});
+    return outputs;
+}
+} // namespace picturegen
