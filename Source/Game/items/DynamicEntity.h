@@ -53,6 +53,9 @@ public:
     // The landed mark: settled after its throw.
     bool IsLanded() const { return m_landed != 0; }
     void SetLanded(bool landed) { m_landed = landed ? 1 : 0; }
+    // The marker flag of a dropped entity that should catch the player's eye (a recipe scroll).
+    bool IsMarked() const { return m_marked; }
+    void SetMarked(bool marked) { m_marked = marked; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
@@ -110,4 +113,5 @@ private:
     int32_t m_restState = 0;
     int32_t m_variant = -1;
     uint8_t m_fallenFromTree = 0;
+    bool m_marked = false;
 };
