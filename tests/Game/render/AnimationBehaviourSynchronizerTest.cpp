@@ -65,6 +65,7 @@ TEST(AnimationBehaviourSynchronizer, DeserializeSwitchesStateQuietlyAndKeepsACur
     AnimationBehaviourSynchronizer sync;
     sync.Attach(&animation);
     const int changes = animation.GetStateChangeCount();
+    animation.switchSeen.clear();
 
     // The state it is already in is not restarted.
     std::vector<uint8_t> same = StateSnapshot(9, HashName("idle"));
@@ -94,6 +95,7 @@ TEST(AnimationBehaviourSynchronizer, DeserializeSwitchesStateQuietlyAndKeepsACur
         EXPECT_TRUE(sync.GetEntries()[0].second.text.empty());
     }
     // Nothing applied from a peer is sent back; the switch is restored afterwards.
+    EXPECT_EQ(animation.switchSeen.size(), 5u) << "one call per state entry applied";
     for (bool seen : animation.switchSeen)
         EXPECT_FALSE(seen);
     EXPECT_TRUE(NetNotifyFlag);
