@@ -37,6 +37,14 @@ public:
     qoHashStringBase(const qoHashStringBase&) = default;
     qoHashStringBase& operator=(const qoHashStringBase&) = default;
 
+    // A name known only by its hash (a class named by a peer, for example); its text is empty.
+    static qoHashStringBase FromHash(uint32_t hash)
+    {
+        qoHashStringBase h;
+        h.m_hash = hash;
+        return h;
+    }
+
     void Rehash() { m_hash = HashName(std::string_view(m_text.c_str())); }
     String ToString() const { return m_text; }
     const String& Text() const { return m_text; }

@@ -20,6 +20,10 @@ public:
     // An updatable object that the manager does not save (creatures keep their own records).
     explicit AI(const String& kindName = String());
 
+    // The creature's death: marks it dead (creatures add their own dying).
+    virtual void Die() { m_dead = true; }
+    bool IsDead() const { return m_dead; }
+
     // Puts the creature on the cell with its position at the cell's centre, moving its Transform
     // too.
     virtual void SetCell(int32_t x, int32_t y);
@@ -56,4 +60,5 @@ private:
     vec2i m_positionCell;
     vec2f m_position;
     int8_t m_facing = 0;
+    bool m_dead = false;
 };

@@ -8,6 +8,7 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
@@ -321,6 +322,11 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     (void)fromPointer;
     if (m_screenState == kScreenPortalPassing || m_paused || !m_world)
         return false;
+    // Objects in the world that listen for clicks take one before it becomes an order.
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        if (auto* catcher = manager->FindObjectOfType<ClickCatcherBehaviour>();
+            catcher && catcher->OnClick(screenX, screenY))
+            return true;
     m_actionMenu = nullptr;
     m_pointerCell = m_world->ScreenToCellClamped(screenX, screenY);
     const CellPos cell = m_pointerCell;

@@ -1,9 +1,11 @@
 // Interface of everything that can be attacked.
-// Stand-in: the owning player index that creature creation sets, the order mark, and the damage
-// taken counted without effect; health, the damage rules and the type tests come with combat.
+// Stand-in: the owning player index that creature creation sets, the order mark, the damage
+// taken counted without effect, an alive mark and one type code set by the owner; health, the
+// damage rules and the full type tests come with combat.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class IEnemyBase
 {
@@ -37,10 +39,31 @@ public:
     float GetDamageTaken() const { return m_damageTaken; }
     int32_t GetHitCount() const { return m_hits; }
 
+    virtual bool IsAlive() const { return m_alive; }
+    // The current health.
+    virtual float GetHealth() const { return m_health; }
+    void SetCurrentHealth(float health) { m_health = health; }
+    void SetAlive(bool alive) { m_alive = alive; }
+    // The attackable kind (the codes of the target-kind names, "worker", "monster" …).
+    int32_t GetTypeCode() const { return m_typeCode; }
+    void SetTypeCode(int32_t code) { m_typeCode = code; }
+    virtual bool IsType(int32_t code) const { return code != 0 && code == m_typeCode; }
+    // True when any code of the list passes IsType, tested one by one.
+    bool IsAnyTypeInList(const std::vector<int32_t>& codes) const
+    {
+        for (int32_t code : codes)
+            if (IsType(code))
+                return true;
+        return false;
+    }
+
 private:
     int32_t m_ownerPlayerIndex = -1;
     bool m_marked = false;
     int32_t m_markKind = kMarkTarget;
     float m_damageTaken = 0.0f;
     int32_t m_hits = 0;
+    bool m_alive = true;
+    float m_health = 100.0f;
+    int32_t m_typeCode = 0;
 };

@@ -64,6 +64,9 @@ public:
     // The second rest flag: a landed entity wakes when a cell next to it changes.
     bool WakesOnChange() const { return m_wakeOnChange != 0; }
     void SetWakesOnChange(bool wakes) { m_wakeOnChange = wakes ? 1 : 0; }
+    // The marker flag of a dropped entity that should catch the player's eye (a recipe scroll).
+    bool IsMarked() const { return m_marked; }
+    void SetMarked(bool marked) { m_marked = marked; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
@@ -131,4 +134,5 @@ private:
     uint8_t m_fallenFromTree = 0;
     std::array<uint8_t, 2> m_tableFlags{};
     int32_t m_stateValue = 0;
+    bool m_marked = false;
 };

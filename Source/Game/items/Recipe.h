@@ -40,6 +40,9 @@ struct Recipe
     // Resource index of the product; -1 none.
     int32_t product = -1;
     int32_t produceCount = 1;
+    // Opened to the player (a recipe scroll found, for example). Stand-in: set by whoever opens
+    // it; what an open recipe allows comes with crafting.
+    bool open = false;
     // The state the world's state block keeps for the recipe, in the order it stores it; what
     // each field means belongs to the crafting code. levelAvailable 0 in a file keeps the value.
     struct SavedState

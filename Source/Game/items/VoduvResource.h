@@ -98,6 +98,9 @@ public:
     // The definition whose "container_for" names this one; -1 none.
     int32_t linkedResource = -1;
     uint8_t enabled = 1;
+    // Known to the player (a product whose recipe was opened). Stand-in: set by whoever makes it
+    // known; its use comes with crafting.
+    bool known = false;
     // Ids of the planet types on which the resource is offered.
     std::vector<int32_t> planets;
     // The state bytes and counters that the world's state block keeps; their meaning belongs to

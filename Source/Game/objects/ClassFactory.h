@@ -32,6 +32,13 @@ public:
         return it != m_creators.end() && it->second ? it->second() : nullptr;
     }
 
+    // True when a creator is registered under the hash.
+    bool IsRegistered(const HashString& name) const
+    {
+        auto it = m_creators.find(name);
+        return it != m_creators.end() && it->second;
+    }
+
     // Remembers the name a class is registered under.
     void BindClassName(const std::type_info& type, const char* name) { m_classNames[std::type_index(type)] = name; }
     // The name the exact class is registered under; empty for a class without registration.

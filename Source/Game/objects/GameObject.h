@@ -152,6 +152,24 @@ public:
     // The object of the Transform's parent, or null.
     GameObject* GetParentObject() const;
 
+    // The first T found on this object itself, then on each of its behaviours in order, then the
+    // same on the parent object, up to the root; null when there is none. T is any class an object
+    // or a behaviour may derive from (an interface, a mix-in such as the affecter container, the
+    // dwarf).
+    template <class T>
+    T* FindInParents()
+    {
+        for (GameObject* object = this; object; object = object->GetParentObject())
+        {
+            if (T* self = dynamic_cast<T*>(object))
+                return self;
+            for (GameBehaviour* behaviour : object->m_behaviours)
+                if (T* found = dynamic_cast<T*>(behaviour))
+                    return found;
+        }
+        return nullptr;
+    }
+
     // Called by a behaviour deleted while still attached: drops it from the behaviour and mouse
     // handler lists and from the manager's registry.
     void ForgetComponent(GameBehaviour* behaviour);

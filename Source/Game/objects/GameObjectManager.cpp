@@ -299,6 +299,13 @@ GameBehaviour* GameObjectManager::FindObjectOfType(const std::type_info& type) c
     return it != m_behavioursByType.end() && !it->second.empty() ? it->second.front() : nullptr;
 }
 
+const std::vector<GameBehaviour*>& GameObjectManager::FindObjectsOfType(const std::type_info& type) const
+{
+    static const std::vector<GameBehaviour*> s_none;
+    auto it = m_behavioursByType.find(std::type_index(type));
+    return it != m_behavioursByType.end() ? it->second : s_none;
+}
+
 GameObject* GameObjectManager::FindByIdentifier(uint64_t identifier) const
 {
     for (GameObject* object : m_objects)

@@ -83,6 +83,8 @@ public:
     {
         return static_cast<T*>(FindObjectOfType(typeid(T)));
     }
+    // Every registered behaviour of the exact class, in registration order; empty when none.
+    const std::vector<GameBehaviour*>& FindObjectsOfType(const std::type_info& type) const;
     // The first object in list order whose identity carries the identifier; objects without
     // identity are skipped.
     GameObject* FindByIdentifier(uint64_t identifier) const;

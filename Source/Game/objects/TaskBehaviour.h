@@ -17,6 +17,11 @@ public:
 
     tsc::TaskScheduler& GetScheduler() { return m_scheduler; }
 
+    // A delay of seconds cut to whole milliseconds toward zero; a negative or unreadable number
+    // gives no delay, and a delay beyond any game's length is held at about 30 years so that the
+    // scheduler's clock cannot overflow.
+    static tsc::Duration DelayOfSeconds(double seconds);
+
 private:
     tsc::TaskScheduler m_scheduler;
 };

@@ -7,6 +7,7 @@
 #include "core/Singleton.h"
 
 #include <cstdint>
+#include <set>
 
 class Profile : public IInstance<Profile>
 {
@@ -24,6 +25,10 @@ public:
     void SetSaveVersion(int32_t version) { m_saveVersion = version; }
     static constexpr int32_t kCurrentSaveVersion = 532;
     void SetStartMenuFlag(bool on) { m_startMenuFlag = on; }
+    // The bestiary: the name hashes of the creature kinds the player has met. Stand-in: kept for
+    // the running program; the file keeps its empty count until the save slots write it.
+    bool HasBestiaryEntry(uint32_t nameHash) const { return m_bestiary.count(nameHash) != 0; }
+    void AddBestiaryEntry(uint32_t nameHash) { m_bestiary.insert(nameHash); }
     // Something the profile keeps changed since it was last written.
     void MarkChanged() { m_changed = true; }
     bool IsChanged() const { return m_changed; }
@@ -46,4 +51,5 @@ private:
     float m_totalPlayTime = 0.0f;
     bool m_startMenuFlag = false;
     int32_t m_saveVersion = 0;
+    std::set<uint32_t> m_bestiary;
 };

@@ -18,6 +18,8 @@ class NullSynchronizer : public IGameBehaviourSynchronizer
 {
 public:
     void Attach(GameBehaviour*) override {}
+    std::vector<uint8_t> Serialize() override { return {}; }
+    bool Deserialize(const uint8_t*, size_t) override { return true; }
 };
 IGameBehaviourSynchronizer* MakeNullSynchronizer() { return new NullSynchronizer(); }
 } // namespace

@@ -4,7 +4,11 @@
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/combat/AddEffectBehaviour.h"
+#include "Source/Game/combat/HealingRangeBehaviour.h"
+#include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
@@ -14,19 +18,27 @@
 #include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
+#include "Source/Game/items/DropRecipeOnDieBehaviour.h"
+#include "Source/Game/objects/BlockPositionTracker.h"
+#include "Source/Game/objects/ClickCatcherBehaviour.h"
+#include "Source/Game/objects/ClickListenerBehaviour.h"
 #include "Source/Game/objects/DestroyDurationBehaviour.h"
 #include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
+#include "Source/Game/objects/DisableDevicesBehaviour.h"
 #include "Source/Game/objects/EventBehaviour.h"
 #include "Source/Game/objects/ExecutionOrder.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameBehaviourNetworkTools.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/RandomInstantiateBehaviour.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
+#include "Source/Game/quests/AddBeastiaryBehaviour.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
+#include "Source/Game/render/BoneAttachBehaviour.h"
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
@@ -39,6 +51,7 @@
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/world/AnimatedItemEntity.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/world/BlockCrashBehaviour.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/world/HellPortalEntity.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
@@ -62,14 +75,23 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"AddBeastiaryBehaviour", typeid(AddBeastiaryBehaviour)},
+    {"AddEffectBehaviour", typeid(AddEffectBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
+    {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
+    {"BlockPositionTracker", typeid(BlockPositionTracker)},
+    {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
+    {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
+    {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
     {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
     {"DestroyWaterEmptyBehaviour", typeid(DestroyWaterEmptyBehaviour)},
     {"DisableDefaultBlockDrawBehaviour", typeid(DisableDefaultBlockDrawBehaviour)},
+    {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
+    {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
@@ -78,6 +100,10 @@ const Registration kBehaviours[] = {
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
+    {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
+    {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
+    {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
+    {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
@@ -256,7 +282,16 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "FlipTransformScaleToAiWay",
                            "RandomInstantiateBehaviour",
                            "RandomStateBehaviour",
-                           "RigidBodySimplyfied"};
+                           "RigidBodySimplyfied",
+                           "BlockPositionTracker",
+                           "BoneAttachBehaviour",
+                           "ClickCatcherBehaviour",
+                           "ClickListenerBehaviour",
+                           "DisableDevicesBehaviour",
+                           "GameBehaviourNetworkTools",
+                           "HealingRangeBehaviour",
+                           "InvulnerableBehaviour",
+                           "KillMobBehaviour"};
     for (const char* name : names)
     {
         SCOPED_TRACE(name);

@@ -1,0 +1,50 @@
+// Applying a timed affecter and its aura.
+#include "Source/Game/combat/AddEffectBehaviour.h"
+
+#include "Source/Game/combat/Affecter.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/Effecter.h"
+#include "Tarnex/portable/Portable.h"
+
+REGISTER_GAME_BEHAVIOUR(AddEffectBehaviour)
+
+namespace
+{
+float ReadEffectNumber(const String& text) { return text.empty() ? 0.0f : EngStrToFloat(text.c_str()); }
+} // namespace
+
+void AddEffectBehaviour::Start()
+{
+    float duration = ReadEffectNumber(GetParam(HashString("duration")));
+    if (duration == 0.0f)
+        duration = 1.0f;
+    GameObject* owner = GetOwner();
+    if (!owner)
+        return;
+    if (auto* container = owner->FindInParents<AffecterContainer>())
+        if (std::unique_ptr<AffecterInterface> affecter =
+                CreateAffecter(HashName(GetParam(HashString("name")).c_str())))
+        {
+            affecter->Set(duration);
+            if (auto* amount = dynamic_cast<AffecterValue<float>*>(affecter.get()))
+                amount->SetValue(ReadEffectNumber(GetParam(HashString("value"))));
+            container->AddAffecter(std::move(affecter));
+        }
+    if (Worker* dwarf = owner->FindInParents<Worker>(); dwarf && dwarf->GetTimedEffects().empty())
+    {
+        int32_t index = -1;
+        if (Effecter* effects = Effecter::Instance())
+        {
+            const vec2f position = GetTransform()->GetPosition();
+            index = effects->Play(GetParam(HashString("aura")).c_str(), &position, false, false, duration + 3.0f,
+                                  kAuraLayer, 0.0f, true, false, 0.0f, duration + 5.0f);
+        }
+        Worker::TimedEffectRecord record;
+        record.effectIndex = index;
+        record.remaining = duration;
+        dwarf->GetTimedEffects().push_back(record);
+    }
+    GameBehaviour::Destroy(this);
+}

@@ -1,0 +1,67 @@
+// Timed modifiers of a creature (healing, speed, frost, beer, damage, armour) and the container
+// that holds them.
+// Stand-in: the affecters keep their name, duration and amount, and a container absorbs a second
+// one of the same name; what they do to the creature each frame, and their ending, come with
+// combat.
+#pragma once
+
+#include "core/HashString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AffecterInterface
+{
+public:
+    explicit AffecterInterface(uint32_t nameHash) : m_nameHash(nameHash) {}
+    virtual ~AffecterInterface() = default;
+
+    // Sets the duration in seconds.
+    virtual void Set(float duration) { m_duration = duration; }
+    // Another affecter of this name arrives: this one takes over its duration.
+    virtual void Absorb(const AffecterInterface& other) { m_duration = other.m_duration; }
+
+    uint32_t GetNameHash() const { return m_nameHash; }
+    float GetDuration() const { return m_duration; }
+
+private:
+    uint32_t m_nameHash;
+    float m_duration = 0.0f;
+};
+
+// An affecter with an amount.
+template <class T>
+class AffecterValue : public AffecterInterface
+{
+public:
+    using AffecterInterface::AffecterInterface;
+    void SetValue(const T& value) { m_value = value; }
+    const T& GetValue() const { return m_value; }
+    void Absorb(const AffecterInterface& other) override
+    {
+        AffecterInterface::Absorb(other);
+        if (auto* same = dynamic_cast<const AffecterValue*>(&other))
+            m_value = same->m_value;
+    }
+
+private:
+    T m_value{};
+};
+
+// A new affecter for the name hash ("healt", "speed", "frost", "beer", "damage", "armor"); null for
+// another name.
+std::unique_ptr<AffecterInterface> CreateAffecter(uint32_t nameHash);
+
+// Mix-in of the objects and behaviours that carry affecters.
+class AffecterContainer
+{
+public:
+    virtual ~AffecterContainer() = default;
+    // Adds it, or lets an affecter of the same name already present absorb it.
+    void AddAffecter(std::unique_ptr<AffecterInterface> affecter);
+    const std::vector<std::unique_ptr<AffecterInterface>>& GetAffecters() const { return m_affecters; }
+
+private:
+    std::vector<std::unique_ptr<AffecterInterface>> m_affecters;
+};
