@@ -1,6 +1,7 @@
 // Interface of everything that can be attacked.
-// Stand-in: the owning player index that creature creation sets, the order mark, and the damage
-// taken counted without effect; health, the damage rules and the type tests come with combat.
+// Stand-in: the owning player index that creature creation sets, the order mark, the alive test
+// with its mark-dead, and the damage taken counted without effect; health, the damage rules, reach
+// and the type tests come with combat.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
         m_markKind = kind;
     }
 
+    // False once marked dead.
+    virtual bool IsAlive() const { return !m_dead; }
+    void MarkDead() { m_dead = true; }
+
     // Damage of the kind from the attacker (null: none). Stand-in: adds the amount to the total.
     virtual void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     {
@@ -43,4 +48,5 @@ private:
     int32_t m_markKind = kMarkTarget;
     float m_damageTaken = 0.0f;
     int32_t m_hits = 0;
+    bool m_dead = false;
 };

@@ -4,7 +4,14 @@
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/combat/SpellForbidBehaviour.h"
+#include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/TargetLogicBehaviour.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/StartupEquipBehaviour.h"
+#include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
@@ -39,6 +46,7 @@
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
+#include "Source/Game/world/SpawnBlockBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -70,18 +78,26 @@ const Registration kBehaviours[] = {
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
+    {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
+    {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"SpellForbidBehaviour", typeid(SpellForbidBehaviour)},
+    {"StartupEquipBehaviour", typeid(StartupEquipBehaviour)},
+    {"StunBehaviour", typeid(StunBehaviour)},
+    {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
+    {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
