@@ -78,8 +78,9 @@ void BM_FullScan(benchmark::State& state)
     }
     state.counters["updates"] = static_cast<double>(updates);
     state.counters["centres"] = static_cast<double>(centres);
-    state.counters["us_per_update"] =
-        benchmark::Counter(static_cast<double>(updates) * static_cast<double>(state.iterations()) * 1.0e-6,
+    // Inverted rate: seconds of processor time per update.
+    state.counters["time_per_update"] =
+        benchmark::Counter(static_cast<double>(updates) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * World::kMaxSize * World::kMaxSize);
 }
