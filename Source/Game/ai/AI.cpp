@@ -10,3 +10,10 @@ void AI::SetCell(int32_t x, int32_t y)
     m_position = vec2f(static_cast<float>(x) * size + size * 0.5f, static_cast<float>(y) * size + size * 0.5f);
     GetTransform()->SetPosition(m_position);
 }
+
+void AI::Stun()
+{
+    m_state = kStateStunned;
+    m_animationIndex = kStunAnimation;
+    m_held = true;
+}

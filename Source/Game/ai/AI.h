@@ -1,8 +1,8 @@
 // The base of every classic creature: a game object that lives on the block grid.
 // Stand-in: the grid cell, the exact position the creature moves by, the hashed kind name, its
-// animation list with the index of the current one, its facing and its scale; movement, physics,
-// paths, playing the animations, the other parameters and the saved record come with the
-// creatures.
+// animation list with the index of the current one, its facing and its scale, the movement state,
+// activity and idle time as values, and the stun; movement, physics, paths, playing the
+// animations, the other parameters and the saved record come with the creatures.
 #pragma once
 
 #include "Source/Game/objects/GameObject.h"
@@ -33,6 +33,23 @@ public:
     void SetExactPosition(const vec2f& position) { m_position = position; }
     const HashString& GetCreatureName() const { return m_creatureName; }
     void SetCreatureName(const HashString& name) { m_creatureName = name; }
+    // Movement states the other subsystems name: standing, stunned (held), dying (final).
+    static constexpr int32_t kStateStanding = 0;
+    static constexpr int32_t kStateStunned = 12;
+    static constexpr int32_t kStateDying = 22;
+    // The animation a stunned creature shows.
+    static constexpr int32_t kStunAnimation = 22;
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    int32_t GetActivity() const { return m_activity; }
+    void SetActivity(int32_t activity) { m_activity = activity; }
+    // Seconds the creature has stood still; reset while it moves or is busy.
+    float GetIdleTime() const { return m_idleTime; }
+    void SetIdleTime(float seconds) { m_idleTime = seconds; }
+    // Stunned state with the stun animation, held in place.
+    void Stun();
+    bool IsHeld() const { return m_held; }
+
     // -1 facing left, 1 right, 0 undecided.
     int8_t GetFacing() const { return m_facing; }
     void SetFacing(int8_t facing) { m_facing = facing; }
@@ -61,4 +78,8 @@ private:
     vec2f m_position;
     int8_t m_facing = 0;
     bool m_dead = false;
+    int32_t m_state = kStateStanding;
+    int32_t m_activity = 0;
+    float m_idleTime = 0.0f;
+    bool m_held = false;
 };

@@ -3,6 +3,7 @@
 
 #include "Source/Game/render/Sprite.h"
 
+#include <algorithm>
 #include <string>
 
 EnemyManager::EnemyManager() = default;
@@ -23,4 +24,20 @@ Sprite* EnemyManager::GetMarkSprite(int32_t kind)
             m_markFailed[static_cast<size_t>(kind)] = true;
     }
     return m_markFailed[static_cast<size_t>(kind)] ? nullptr : sprite.Get();
+}
+
+void EnemyManager::AddActive(IEnemyBase* object)
+{
+    if (object && !IsActive(object))
+        m_active.push_back(object);
+}
+
+void EnemyManager::RemoveActive(IEnemyBase* object)
+{
+    m_active.erase(std::remove(m_active.begin(), m_active.end(), object), m_active.end());
+}
+
+bool EnemyManager::IsActive(const IEnemyBase* object) const
+{
+    return object && std::find(m_active.begin(), m_active.end(), object) != m_active.end();
 }

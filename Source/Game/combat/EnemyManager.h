@@ -1,6 +1,7 @@
 // The registry of the world's attackable objects (creatures, dwarves, buildings that can be hurt).
-// Stand-in: nothing registers with it yet, so its queries find nothing; it holds the sprites of the
-// order marks. The registry, its spatial queries and the attack rules come with combat.
+// Stand-in: the list of active objects, which objects join and leave by hand (nothing registers
+// itself yet), so its box query finds nothing; it holds the sprites of the order marks. The
+// registry by network id, its spatial queries and the attack rules come with combat.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class BBox;
 class Sprite;
@@ -26,6 +28,14 @@ public:
         return nullptr;
     }
 
+    // Joins the active list (once); leaves it. Null is ignored.
+    void AddActive(IEnemyBase* object);
+    void RemoveActive(IEnemyBase* object);
+    // Whether the object is in the active list; the pointer is only compared, never followed, so
+    // an object that may be gone can be asked about.
+    bool IsActive(const IEnemyBase* object) const;
+    const std::vector<IEnemyBase*>& GetActive() const { return m_active; }
+
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.
     Sprite* GetMarkSprite(int32_t kind);
@@ -33,4 +43,5 @@ public:
 private:
     std::array<Ref<Sprite>, 4> m_markSprites;
     std::array<bool, 4> m_markFailed{};
+    std::vector<IEnemyBase*> m_active;
 };

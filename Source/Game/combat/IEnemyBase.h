@@ -1,7 +1,7 @@
 // Interface of everything that can be attacked.
 // Stand-in: the owning player index that creature creation sets, the order mark, the damage
-// taken counted without effect, an alive mark and one type code set by the owner; health, the
-// damage rules and the full type tests come with combat.
+// taken counted without effect, an alive mark (with its mark-dead) and one type code set by the
+// owner; health, the damage rules and the full type tests come with combat.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ public:
     virtual float GetHealth() const { return m_health; }
     void SetCurrentHealth(float health) { m_health = health; }
     void SetAlive(bool alive) { m_alive = alive; }
+    void MarkDead() { m_alive = false; }
     // The attackable kind (the codes of the target-kind names, "worker", "monster" …).
     int32_t GetTypeCode() const { return m_typeCode; }
     void SetTypeCode(int32_t code) { m_typeCode = code; }

@@ -2,7 +2,17 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/dwarves/IInvulnerable.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -21,6 +31,58 @@ bool CarriesInvulnerability(const GameObject* object)
 } // namespace
 
 Worker::Worker(const String& kindName) : AI(kindName) {}
+
+bool Worker::TakeDamage(float amount)
+{
+    auto* log = GetComponent<TimedDamageBehaviour>();
+    if (!log)
+    {
+        log = new TimedDamageBehaviour(kDamageKeepWindow);
+        AddComponent(log);
+    }
+    const float half = m_maxHealth * 0.5f;
+    const float hit = std::min(amount, half);
+    log->AddDamage(hit);
+    if (log->SumRecent(kDamageWindow) > half)
+        return false;
+    m_health -= hit;
+    return true;
+}
+
+bool Worker::Equip(int32_t resource, int32_t slot)
+{
+    VoduvResource* item = VoduvResource::Get(resource);
+    if (!item)
+        return false;
+    if (slot == -1)
+        slot = item->GetEquipSlot();
+    if (!ValidSlot(slot) || !item->ChangeStock(-1, true))
+        return false;
+    const int32_t replaced = m_slotItems[static_cast<size_t>(slot)];
+    if (VoduvResource* old = VoduvResource::Get(replaced))
+        old->ChangeStock(1, true);
+    m_slotItems[static_cast<size_t>(slot)] = resource;
+    return true;
+}
+
+void Worker::TakeResourceToTable(int32_t resource)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    BlocksManager* blocks = BlocksManager::InstanceIfExists();
+    if (!world || !blocks)
+        return;
+    std::vector<CellPos> tables;
+    for (const BlocksManager::Record* record : blocks->GetAllInCreationOrder())
+    {
+        const CellPos cell{record->x, record->y};
+        if (BlockTypeHasProperty(record->blockIndex, Prop_table) && !world->IsCellHidden(cell))
+            tables.push_back(cell);
+    }
+    if (tables.empty())
+        return;
+    m_job = Job{kJobTakeToTable, tables[static_cast<size_t>(Random::Int(static_cast<int>(tables.size())))], resource};
+    m_hasJob = true;
+}
 
 Worker::~Worker()
 {

@@ -1,8 +1,10 @@
 // The dwarf.
 // Stand-in: the values the running game's key commands and camera read (alive, health and its
-// maximum, state, activity, the sleep-need flag, control mode, facing and the two control
-// inputs) and the orders they give, which are recorded; needs, skills, jobs, movement, equipment,
-// drawing, direct control (IDwarfControlable) and the saved record come with the dwarves. Heals
+// maximum, the movement state and activity of the creature base, the sleep-need flag, control
+// mode, facing and the two control inputs) and the orders they give, which are recorded; the
+// equipment slots with Equip, the last job given, the damage cap over its damage log; needs,
+// skills, the job system, movement, drawing, direct control (IDwarfControlable) and the saved
+// record come with the dwarves. Heals
 // are recorded, not applied; damage is refused while the dwarf is invulnerable and otherwise
 // counted as its attackable side counts it.
 #pragma once
@@ -10,6 +12,9 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IHealable.h"
+#include "Source/Game/world/WorldTypes.h"
+
+#include <array>
 
 #include <cstdint>
 #include <string>
@@ -18,9 +23,6 @@
 class Worker : public AI, public IEnemyBase, public IHealable
 {
 public:
-    // The movement state of a dying creature (final).
-    static constexpr int32_t kStateDying = 22;
-
     explicit Worker(const String& kindName = String("worker"));
     // Leaves the job manager's list.
     ~Worker() override;
@@ -30,7 +32,7 @@ public:
     // Sends the dwarf to a training device; target null lets the dwarf choose.
     void GoTrain(bool force, GameObject* target);
 
-    bool IsAlive() const override { return m_alive && m_state != kStateDying; }
+    bool IsAlive() const override { return m_alive && GetState() != kStateDying; }
     void SetAlive(bool alive) { m_alive = alive; }
 
     // True while the dwarf's object, one of its behaviours, or any object below it carries the
@@ -57,10 +59,51 @@ public:
         m_health = health;
         m_maxHealth = maximum;
     }
-    int32_t GetState() const { return m_state; }
-    void SetState(int32_t state) { m_state = state; }
-    int32_t GetActivity() const { return m_activity; }
-    void SetActivity(int32_t activity) { m_activity = activity; }
+    // The window the damage log keeps and the window a hit is judged by, in seconds.
+    static constexpr float kDamageKeepWindow = 30.0f;
+    static constexpr float kDamageWindow = 5.0f;
+    // One hit: capped at half the maximum health and logged in the dwarf's damage log (made on
+    // the first hit); ignored, health unchanged and false, when the damage logged in the last 5
+    // seconds is then above half the maximum health. Otherwise the capped amount is taken off the
+    // health.
+    bool TakeDamage(float amount);
+
+    // Equipment: eight slots, each with its current item and the slot's default item (resource
+    // indices, -1 none).
+    static constexpr int32_t kSlotCount = 8;
+    int32_t GetSlotItem(int32_t slot) const { return ValidSlot(slot) ? m_slotItems[static_cast<size_t>(slot)] : -1; }
+    int32_t GetSlotDefault(int32_t slot) const
+    {
+        return ValidSlot(slot) ? m_slotDefaults[static_cast<size_t>(slot)] : -1;
+    }
+    void SetSlotItem(int32_t slot, int32_t resource)
+    {
+        if (ValidSlot(slot))
+            m_slotItems[static_cast<size_t>(slot)] = resource;
+    }
+    void SetSlotDefault(int32_t slot, int32_t resource)
+    {
+        if (ValidSlot(slot))
+            m_slotDefaults[static_cast<size_t>(slot)] = resource;
+    }
+    // Takes one unit of the item from the colony stock (false, nothing changed, when there is none
+    // or the item has no slot), returns the item it replaces to the stock and puts it into the
+    // slot; slot -1 is the item's own slot.
+    bool Equip(int32_t resource, int32_t slot);
+
+    // A job handed to the dwarf. Stand-in: the job system is not built; the dwarf keeps the last
+    // job it was given.
+    static constexpr int32_t kJobTakeToTable = 0x40000;
+    struct Job
+    {
+        int32_t type = 0;
+        CellPos cell;
+        int32_t resource = -1;
+    };
+    const Job* GetJob() const { return m_hasJob ? &m_job : nullptr; }
+    // Hands the dwarf a take-to-table job for the resource at a random visible table: the cells of
+    // the block instances whose block type has "table" that are not hidden. Nothing without one.
+    void TakeResourceToTable(int32_t resource);
     // The need of sleep marks the dwarf as tired.
     bool NeedsSleep() const { return m_needsSleep; }
     void SetNeedsSleep(bool needs) { m_needsSleep = needs; }
@@ -89,16 +132,19 @@ public:
 
 private:
     void Order(const char* name, bool force);
+    static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
 
     bool m_alive = true;
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
-    int32_t m_state = 0;
-    int32_t m_activity = 0;
     bool m_needsSleep = false;
     bool m_controlled = false;
     int32_t m_facing = 1;
     std::vector<std::string> m_orders;
     std::vector<TimedEffectRecord> m_timedEffects;
     std::vector<HealRecord> m_heals;
+    std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    Job m_job;
+    bool m_hasJob = false;
 };

@@ -93,6 +93,11 @@ VoduvResource* VoduvResource::Get(int32_t index)
     return &(*table)[static_cast<size_t>(index)];
 }
 
+bool VoduvResource::ChangeStock(int32_t delta, bool notify)
+{
+    return CurrentWorld && CurrentWorld->ChangeResourceStock(index, delta, notify);
+}
+
 VoduvResource* VoduvResource::FindByName(const HashString& name)
 {
     return name.Hash() == 0 && name.Text().empty() ? nullptr : FindByHash(name.Hash());

@@ -68,6 +68,12 @@ public:
     // 0 is the icon, any other index null.
     qoMPImage* GetImage(int32_t index) const;
     int32_t GetImageCount() const { return imagePath.empty() ? 0 : 1; }
+    // The dwarf's equipment slot the item goes into (0 to 7, its class); -1 for a resource that
+    // is worn in none.
+    int32_t GetEquipSlot() const { return itemClass >= 0 && itemClass < 8 ? itemClass : -1; }
+    // Changes this resource's stock through the current world (World::ChangeResourceStock); false
+    // when refused or without a world.
+    bool ChangeStock(int32_t delta, bool notify);
 
     // Look-ups over the current world's table; null when out of range or not found.
     static VoduvResource* Get(int32_t index);

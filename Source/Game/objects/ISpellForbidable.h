@@ -8,5 +8,5 @@ class ISpellForbidable
 public:
     virtual ~ISpellForbidable() = default;
     // True when spells are forbidden at the world point.
-    virtual bool IsSpellForbiddenAt(const vec2f& point) const = 0;
+    virtual bool IsForbidden(const vec2f& point) const = 0;
 };

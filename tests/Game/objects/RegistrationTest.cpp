@@ -5,10 +5,17 @@
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
+#include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/combat/SpellForbidBehaviour.h"
+#include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/StartupEquipBehaviour.h"
+#include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
@@ -54,6 +61,7 @@
 #include "Source/Game/world/BlockCrashBehaviour.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/world/HellPortalEntity.h"
+#include "Source/Game/world/SpawnBlockBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -95,6 +103,7 @@ const Registration kBehaviours[] = {
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
@@ -104,13 +113,20 @@ const Registration kBehaviours[] = {
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
+    {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
+    {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"SpellForbidBehaviour", typeid(SpellForbidBehaviour)},
+    {"StartupEquipBehaviour", typeid(StartupEquipBehaviour)},
+    {"StunBehaviour", typeid(StunBehaviour)},
+    {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
+    {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},

@@ -1,0 +1,289 @@
+// The behaviour-tree library: nodes built in code into a tree under a Root and ticked once a frame
+// by their owner. Composites walk their children from the first on every tick; a child is
+// prepared before each fresh run and finished when it stops running.
+// Stand-in: the node kinds that logic behaviours use so far (Root, Sequence, Parallel, Action,
+// Condition, CheckState, SetState, Wait, TimeOut, WaitDelta and AIGoto); the other kinds, the root's
+// variables and the debugger's trace lists come with the AI subsystem.
+#pragma once
+
+#include "Source/Game/ai/PathMaker.h"
+#include "core/ReferenceCount.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AI;
+class IStateMachine;
+
+namespace Behaviour
+{
+enum NodeStatus : int32_t
+{
+    kSuccess = 1,
+    kFailure = 2,
+    kRunning = 3,
+};
+
+// What every tick gets: the frame time in seconds and two words no node reads.
+struct TimeData
+{
+    float dt = 0.0f;
+    int32_t reserved0 = 0;
+    int32_t reserved1 = 0;
+};
+
+// The wall clock in milliseconds that the waits and time-outs read (a steady clock); a program may
+// set its own, for example to replay frames at a fixed pace. Null restores the steady clock.
+using WallClock = int64_t (*)();
+int64_t WallClockMs();
+void SetWallClock(WallClock clock);
+
+class Root;
+
+class Node
+{
+public:
+    explicit Node(std::string name) : m_name(std::move(name)) {}
+    virtual ~Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    virtual NodeStatus Tick(TimeData time)
+    {
+        (void)time;
+        return kSuccess;
+    }
+    // Clears prepared and notes the wall-clock time; nothing when not prepared.
+    virtual void Finish();
+    virtual void Prepare() { m_prepared = true; }
+    virtual void SetRoot(Root* root) { m_root = root; }
+    bool IsPrepared() const { return m_prepared; }
+
+    const std::string& GetName() const { return m_name; }
+    Node* GetParent() const { return m_parent; }
+    void SetParent(Node* parent) { m_parent = parent; }
+    Root* GetRoot() const { return m_root; }
+    bool IsActive() const { return m_active; }
+    void SetActive(bool active) { m_active = active; }
+    int64_t GetFinishTime() const { return m_finishTime; }
+    NodeStatus GetStatus() const { return m_status; }
+    void SetStatus(NodeStatus status) { m_status = status; }
+
+    // The protocol composites use on a child: prepare it unless prepared, tick it, keep its
+    // status and finish it unless it is running.
+    static NodeStatus TickChild(Node& child, TimeData time);
+
+private:
+    std::string m_name;
+    Node* m_parent = nullptr;
+    Root* m_root = nullptr;
+    bool m_prepared = false;
+    bool m_active = true;
+    int64_t m_finishTime = 0;
+    NodeStatus m_status = kSuccess;
+};
+
+using NodePtr = std::unique_ptr<Node>;
+
+// Owns its children, in order.
+class Composite : public Node
+{
+public:
+    Composite(std::string name, std::vector<NodePtr> children);
+    void Finish() override;
+    void SetRoot(Root* root) override;
+    const std::vector<NodePtr>& GetChildren() const { return m_children; }
+
+private:
+    std::vector<NodePtr> m_children;
+};
+
+// Owns one child (may be null), which it ticks directly and prepares and finishes with itself.
+class Decorator : public Node
+{
+public:
+    Decorator(std::string name, NodePtr child);
+    NodeStatus Tick(TimeData time) override;
+    void Finish() override;
+    void Prepare() override;
+    void SetRoot(Root* root) override;
+    Node* GetChild() const { return m_child.get(); }
+
+private:
+    NodePtr m_child;
+};
+
+// The top of a tree: every node's root, holding the owner's state machine (not owned; may be null).
+class Root : public Decorator
+{
+public:
+    Root(std::string name, IStateMachine* stateMachine, NodePtr child);
+    // Prepares itself (and so the tree) on the first tick, then ticks the child directly.
+    NodeStatus Tick(TimeData time) override;
+    IStateMachine* GetStateMachine() const { return m_stateMachine; }
+    int32_t GetLastResult() const { return m_lastResult; }
+
+private:
+    IStateMachine* m_stateMachine = nullptr;
+    int32_t m_lastResult = 0;
+};
+
+// Children in order: running or failure stops the walk with that status; all succeeded: success.
+class Sequence : public Composite
+{
+public:
+    using Composite::Composite;
+    NodeStatus Tick(TimeData time) override;
+};
+
+// Every child every tick: success when the successes reach the success count (above 0), else
+// failure when the failures reach the failure count (1 or more), else running.
+class Parallel : public Composite
+{
+public:
+    using Composite::Composite;
+    NodeStatus Tick(TimeData time) override;
+    void SetCounts(int32_t failureCount, int32_t successCount)
+    {
+        m_failureCount = failureCount;
+        m_successCount = successCount;
+    }
+
+private:
+    int32_t m_failureCount = 1;
+    int32_t m_successCount = 1;
+};
+
+// Runs its callable and succeeds.
+class Action : public Node
+{
+public:
+    Action(std::string name, std::function<void()> action) : Node(std::move(name)), m_action(std::move(action)) {}
+    NodeStatus Tick(TimeData time) override;
+
+private:
+    std::function<void()> m_action;
+};
+
+// Success or failure by its predicate.
+class Condition : public Node
+{
+public:
+    Condition(std::string name, std::function<bool()> predicate)
+        : Node(std::move(name)), m_predicate(std::move(predicate))
+    {
+    }
+    NodeStatus Tick(TimeData time) override;
+
+private:
+    std::function<bool()> m_predicate;
+};
+
+// Success when the root's state machine is in one of the states; failure otherwise or without one.
+class CheckState : public Node
+{
+public:
+    CheckState(std::string name, std::initializer_list<int32_t> states) : Node(std::move(name)), m_states(states) {}
+    NodeStatus Tick(TimeData time) override;
+
+private:
+    std::vector<int32_t> m_states;
+};
+
+// Sets the root's state machine to the state and succeeds; failure without one.
+class SetState : public Node
+{
+public:
+    SetState(std::string name, int32_t state) : Node(std::move(name)), m_state(state) {}
+    NodeStatus Tick(TimeData time) override;
+
+private:
+    int32_t m_state = 0;
+};
+
+// Running until the wall clock reaches an end time drawn at Prepare: now + (base - spread / 2 +
+// r x spread) seconds, r uniform in [0, 1); then success.
+class Wait : public Node
+{
+public:
+    Wait(std::string name, float base, float spread) : Node(std::move(name)), m_base(base), m_spread(spread) {}
+    NodeStatus Tick(TimeData time) override;
+    void Prepare() override;
+    int64_t GetEndTime() const { return m_endTime; }
+
+protected:
+    void DrawEndTime();
+
+private:
+    float m_base = 0.0f;
+    float m_spread = 0.0f;
+    int64_t m_endTime = 0;
+};
+
+// A wait over a child (owned; may be null): success once the time has passed, else the child's
+// status (running without a child). The spread is 5 % of the base.
+class TimeOut : public Wait
+{
+public:
+    TimeOut(std::string name, float base, NodePtr child);
+    NodeStatus Tick(TimeData time) override;
+    void Prepare() override;
+    void Finish() override;
+    void SetRoot(Root* root) override;
+
+private:
+    NodePtr m_child;
+};
+
+// Running until the frame times add up to base - spread / 2 + r x spread seconds (drawn at
+// Prepare), then success.
+class WaitDelta : public Node
+{
+public:
+    WaitDelta(std::string name, float base, float spread) : Node(std::move(name)), m_base(base), m_spread(spread) {}
+    NodeStatus Tick(TimeData time) override;
+    void Prepare() override;
+    float GetRemaining() const { return m_remaining; }
+
+private:
+    float m_remaining = 0.0f;
+    float m_base = 0.0f;
+    float m_spread = 0.0f;
+};
+
+// Walks a creature to a cell: Prepare asks the destination for the cell and requests a path;
+// success on arrival, failure when the path fails or the creature stopped elsewhere.
+class AIGoto : public Node
+{
+public:
+    // Movement states the node sets and reads.
+    static constexpr int32_t kStateWalking = 4;
+    static constexpr int32_t kStateClimbing = 9;
+    static constexpr int32_t kStatePathEnd = 11;
+    static constexpr int32_t kStatePathEndAlt = 13;
+    static constexpr int32_t kStatePlanning = 31;
+
+    AIGoto(std::string name, AI* creature, Ref<PathMaker> maker, uint32_t requestFlags,
+           std::function<vec2i()> destination);
+    ~AIGoto() override;
+    NodeStatus Tick(TimeData time) override;
+    void Prepare() override;
+
+    PathMaker* GetPathMaker() const { return m_maker.Get(); }
+
+private:
+    void OnPath(bool found, PathMaker& maker);
+
+    AI* m_creature = nullptr;
+    Ref<PathMaker> m_maker;
+    uint32_t m_requestFlags = 0;
+    std::function<vec2i()> m_destination;
+    int32_t m_savedState = 0;
+    bool m_pending = false;
+};
+} // namespace Behaviour

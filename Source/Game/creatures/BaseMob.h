@@ -1,0 +1,21 @@
+// The data-driven monster: its behaviour comes from its parameters and the behaviours on its
+// object.
+// Stand-in: a creature with its attackable side, its current attack target and its path
+// container; the monster and creature bases, the parameters, targets, climbing and the battle
+// step come with the creature framework.
+#pragma once
+
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/combat/Battle.h"
+
+class BaseMob : public AI, public Battle
+{
+public:
+    explicit BaseMob(const String& kindName = String()) : AI(kindName) {}
+
+    PathContainer& GetPathContainer() { return m_path; }
+
+private:
+    PathContainer m_path;
+};
