@@ -283,7 +283,7 @@ void CallHook(GameObject* object, float value)
 }
 
 // The calls ahead of the current one whose records are fetched early.
-constexpr size_t kFetchAhead = 8;
+constexpr size_t kFetchAhead = 16;
 } // namespace
 
 void GameObjectManager::BuildStepCalls()
@@ -335,9 +335,13 @@ void GameObjectManager::RunStepPass(float value)
     {
         if (k + kFetchAhead < count)
         {
+            // The behaviour, and the object's Transform, which most hooks move or read.
             const StepCall& ahead = calls[k + kFetchAhead];
-            __builtin_prefetch(ahead.behaviour ? static_cast<const void*>(ahead.behaviour)
-                                               : static_cast<const void*>(ahead.object));
+            if (ahead.behaviour)
+                __builtin_prefetch(ahead.behaviour);
+            __builtin_prefetch(&ahead.object->m_transform);
+            if (ahead.slot == kObjectTail)
+                __builtin_prefetch(&ahead.object->m_size);
         }
         // A copy: a hook may start a pass of its own, which makes the lists anew.
         const StepCall call = calls[k];

@@ -37,9 +37,23 @@ class WorldScanResultsTest : public GridTableTest
 // pair of door switches.
 TEST_F(WorldScanResultsTest, PassabilityOfEveryCellOfANoisyWorld)
 {
-    const int16_t fronts[] = {-1, -1, -1, legendFront['#'], legendFront['l'], legendFront['='], legendFront['<'],
-                              legendFront['>'], legendFront['h'], legendFront['|'], legendFront['g'], legendFront['d'],
-                              Index("wall"), Index("moss"), Index("clay"), 999, -7};
+    const int16_t fronts[] = {-1,
+                              -1,
+                              -1,
+                              legendFront['#'],
+                              legendFront['l'],
+                              legendFront['='],
+                              legendFront['<'],
+                              legendFront['>'],
+                              legendFront['h'],
+                              legendFront['|'],
+                              legendFront['g'],
+                              legendFront['d'],
+                              Index("wall"),
+                              Index("moss"),
+                              Index("clay"),
+                              999,
+                              -7};
     std::mt19937 rng(50);
     world.Create(48, 40);
     for (int32_t y = 0; y < world.GetHeight(); ++y)
