@@ -43,6 +43,15 @@ struct WorldResourceMarker
     uint8_t removed = 0;
 };
 
+// A cell of a grid row that the resource-marker scan counts: its column, the slot of its
+// resource and the block that yields it.
+struct WorldResourceCell
+{
+    int32_t x = 0;
+    int32_t slot = 0;
+    int32_t blockIndex = 0;
+};
+
 // A looping sound tied to a cell.
 struct WorldSoundAnchor
 {
@@ -76,6 +85,8 @@ struct WorldFrameState
     // else the slot count. The slots are the resources the block types yield, in order.
     std::vector<int32_t> blockResources;
     std::vector<int32_t> slotResources;
+    // The counted cells of one grid row.
+    std::vector<WorldResourceCell> rowResources;
     // The thinning's buckets of 5 x 5 cells: the first marker of each bucket and the next marker
     // of the same bucket (-1 ends a list), and the near markers of one marker.
     std::vector<int32_t> bucketHeads;

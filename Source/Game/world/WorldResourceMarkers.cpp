@@ -32,13 +32,31 @@ bool CountsAsResource(const BlockType* type)
     return type && type->HasProperty(Prop_resource) && type->firstDropResourceIndex != kNotResource;
 }
 
-// The slot of the resource the block yields, or none (also for no block or an index outside the
-// table).
-int32_t SlotOf(const std::vector<int32_t>& table, int32_t blockIndex, int32_t none)
+// The slot of the resource the block yields; the table's last entry (the slot count) for no
+// block, an index outside the table or a block that yields none. Without a branch: the scan asks
+// this of every cell, and a grid's ore lies where no predictor guesses it.
+int32_t SlotOf(const std::vector<int32_t>& table, int32_t blockIndex)
 {
-    return static_cast<size_t>(static_cast<uint32_t>(blockIndex)) < table.size()
-               ? table[static_cast<size_t>(blockIndex)]
-               : none;
+    const uint32_t last = static_cast<uint32_t>(table.size() - 1);
+    return table[std::min(static_cast<uint32_t>(blockIndex), last)];
+}
+
+// A counted cell joins its square's cluster: the cluster takes the cell's block, and its place
+// moves halfway to the cell (to the cell itself while the place is still the origin).
+void AddToCluster(WorldResourceMarker& cluster, int32_t x, int32_t y, int32_t blockIndex)
+{
+    cluster.blockIndex = blockIndex;
+    ++cluster.cells;
+    if (cluster.x == 0 && cluster.y == 0)
+    {
+        cluster.x = x;
+        cluster.y = y;
+    }
+    else
+    {
+        cluster.x = (cluster.x + x) / 2;
+        cluster.y = (cluster.y + y) / 2;
+    }
 }
 
 // Every pair of markers, earlier first, that are both kept, of one resource and near each other:
@@ -124,7 +142,7 @@ void World::RebuildResourceMarkers()
     resources.erase(std::unique(resources.begin(), resources.end()), resources.end());
     const auto none = static_cast<int32_t>(resources.size());
     std::vector<int32_t>& table = frame.blockResources;
-    table.assign(types.size(), none);
+    table.assign(types.size() + 1, none);
     for (size_t i = 0; i < types.size(); ++i)
         if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); CountsAsResource(type))
             table[i] = static_cast<int32_t>(
@@ -136,27 +154,15 @@ void World::RebuildResourceMarkers()
         if (cell.flags & CellFlags::kHidden)
             return;
         int32_t blockIndex = cell.front;
-        int32_t slot = SlotOf(table, blockIndex, none);
+        int32_t slot = SlotOf(table, blockIndex);
         if (slot == none)
         {
             blockIndex = cell.back;
-            slot = SlotOf(table, blockIndex, none);
+            slot = SlotOf(table, blockIndex);
             if (slot == none)
                 return;
         }
-        WorldResourceMarker& cluster = clusters[slot];
-        cluster.blockIndex = blockIndex;
-        ++cluster.cells;
-        if (cluster.x == 0 && cluster.y == 0)
-        {
-            cluster.x = x;
-            cluster.y = y;
-        }
-        else
-        {
-            cluster.x = (cluster.x + x) / 2;
-            cluster.y = (cluster.y + y) / 2;
-        }
+        AddToCluster(clusters[slot], x, y, blockIndex);
     };
     // The squares of a band of 10 rows are walked together, a grid row at a time, so that the
     // cells are read in memory order; each square still sees its cells row by row, 10 a row.
@@ -168,6 +174,10 @@ void World::RebuildResourceMarkers()
     if (band.size() != bandSize)
         band.assign(bandSize, WorldResourceMarker());
     auto clustersOf = [&](int32_t square) { return band.data() + static_cast<size_t>(square) * size_t(none); };
+    // Room for a whole row of counted cells; grows only with the grid's width.
+    std::vector<WorldResourceCell>& rowCells = frame.rowResources;
+    if (rowCells.size() < static_cast<size_t>(width))
+        rowCells.resize(static_cast<size_t>(width));
     const WorldCell* cells = m_grid.cells.data();
     for (int32_t top = std::max(m_level.horizonRow, 0); top < height; top += kSquare)
     {
@@ -175,12 +185,26 @@ void World::RebuildResourceMarkers()
         {
             const int32_t y = top + r;
             const int64_t rowStart = static_cast<int64_t>(y) * width;
-            for (int32_t s = 0; s < squares; ++s)
+            // The row's counted cells first, without a branch on the cells, then each added to the
+            // cluster of its square: a square still sees its cells of the row in order.
+            const WorldCell* row = cells + rowStart;
+            size_t found = 0;
+            for (int32_t x = 0; x < width; ++x)
             {
-                WorldResourceMarker* clusters = clustersOf(s);
-                const int32_t right = std::min(s * kSquare + kSquare, width);
-                for (int32_t x = s * kSquare; x < right; ++x)
-                    count(cells[rowStart + x], x, y, clusters);
+                // Both layers are looked up and chosen between by masks.
+                const WorldCell& cell = row[x];
+                const int32_t frontSlot = SlotOf(table, cell.front);
+                const int32_t backSlot = SlotOf(table, cell.back);
+                const int32_t front = -static_cast<int32_t>(frontSlot != none);
+                const int32_t shown = -static_cast<int32_t>((cell.flags & CellFlags::kHidden) == 0);
+                const int32_t slot = (((frontSlot & front) | (backSlot & ~front)) & shown) | (none & ~shown);
+                rowCells[found] = WorldResourceCell{x, slot, (cell.front & front) | (cell.back & ~front)};
+                found += slot != none ? 1 : 0;
+            }
+            for (size_t i = 0; i < found; ++i)
+            {
+                const WorldResourceCell& c = rowCells[i];
+                AddToCluster(clustersOf(c.x / kSquare)[c.slot], c.x, y, c.blockIndex);
             }
             // The last square sticks out past the right edge: it goes on in the next grid row,
             // up to the end of the grid.
