@@ -2,6 +2,7 @@
 #include "Source/Game/objects/GameBehaviour.h"
 
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/PathUtils.h"
@@ -9,6 +10,18 @@
 #include "framework/engXml.h"
 
 GameBehaviour::GameBehaviour() = default;
+
+// The step hooks are defined here, once, so that the object manager can tell by their address
+// which classes leave them as they are.
+void GameBehaviour::FixedUpdate(float) {}
+void GameBehaviour::Update(float) {}
+void GameBehaviour::LateUpdate(float) {}
+
+void GameBehaviour::NoteSceneChange()
+{
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        manager->NoteSceneChange();
+}
 
 GameBehaviour::~GameBehaviour()
 {
@@ -35,7 +48,7 @@ bool GameBehaviour::LoadState(IByteStream& stream)
 void GameBehaviour::Destroy(GameBehaviour* behaviour)
 {
     if (behaviour)
-        behaviour->m_destroyPending = true;
+        behaviour->SetDestroyPending(true);
 }
 
 std::u16string GameBehaviour::GetConfigPath() const
@@ -86,7 +99,7 @@ void GameBehaviour::LoadConfig()
 void GameBehaviour::SetConfigText(const String& text)
 {
     EditConfig().text = text;
-    m_awoken = false;
+    SetAwoken(false);
 }
 
 const String& GameBehaviour::GetParam(const HashString& name) const

@@ -32,13 +32,14 @@ public:
     GameBehaviour& operator=(const GameBehaviour&) = delete;
 
     // Lifecycle hooks, called by the owner and the object manager. The per-frame ones reach only
-    // enabled behaviours.
+    // enabled behaviours; the object manager does not call a step hook that a class leaves as it
+    // is here (it does nothing).
     virtual void Awake() {}
     virtual void Start() {}
     virtual void Render() {}
-    virtual void FixedUpdate(float step) { (void)step; }
-    virtual void Update(float dt) { (void)dt; }
-    virtual void LateUpdate(float dt) { (void)dt; }
+    virtual void FixedUpdate(float step);
+    virtual void Update(float dt);
+    virtual void LateUpdate(float dt);
     virtual void OnDestroy() {}
     // Not called by the running game; subclasses draw debug shapes.
     virtual void DrawDebug() {}
@@ -89,14 +90,30 @@ public:
     bool IsSaveable() const { return m_saveable; }
     void SetSaveable(bool saveable) { m_saveable = saveable; }
     bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    void SetEnabled(bool enabled)
+    {
+        // A behaviour that has yet to wake or start gives its owner's update that work when enabled.
+        if (enabled && !m_enabled && !(m_awoken && m_started))
+            NoteSceneChange();
+        m_enabled = enabled;
+    }
     // An identifier given by object templates and network requests; not interpreted here.
     int64_t GetValue() const { return m_value; }
     void SetValue(int64_t value) { m_value = value; }
     bool IsAwoken() const { return m_awoken; }
-    void SetAwoken(bool awoken) { m_awoken = awoken; }
+    void SetAwoken(bool awoken)
+    {
+        if (!awoken && m_awoken)
+            NoteSceneChange();
+        m_awoken = awoken;
+    }
     bool IsStarted() const { return m_started; }
-    void SetStarted(bool started) { m_started = started; }
+    void SetStarted(bool started)
+    {
+        if (!started && m_started)
+            NoteSceneChange();
+        m_started = started;
+    }
     // OnDestroy was called.
     bool IsDestroyed() const { return m_destroyed; }
     void SetDestroyed(bool destroyed) { m_destroyed = destroyed; }
@@ -110,7 +127,12 @@ public:
     void SetConfigName(const String& name);
     const String& GetConfigText() const;
     bool IsDestroyPending() const { return m_destroyPending; }
-    void SetDestroyPending(bool pending) { m_destroyPending = pending; }
+    void SetDestroyPending(bool pending)
+    {
+        if (pending && !m_destroyPending)
+            NoteSceneChange();
+        m_destroyPending = pending;
+    }
     // The last LoadConfig found a root element.
     bool IsConfigLoaded() const { return m_configLoaded; }
     // An externally owned behaviour is never deleted by its owner (reference-counted subclasses).
@@ -148,6 +170,9 @@ private:
     std::unique_ptr<ConfigData> m_config;
 
     ConfigData& EditConfig();
+    // Tells the object manager that its owner's update has work again (a behaviour to wake, start
+    // or drop), so that the manager's call lists of the passes are made anew.
+    static void NoteSceneChange();
     // The class the manager filed the behaviour under, so that it is found again while the
     // behaviour is being destroyed and its dynamic class is already the base's.
     const std::type_info* m_typeKey = nullptr;

@@ -187,6 +187,7 @@ void GameObject::DropComponents()
     }
     dropped.clear();
     m_dropped.swap(dropped);
+    NoteSceneChange();
 }
 
 void GameObject::LateUpdate(float dt)
@@ -216,6 +217,24 @@ void GameObject::NoteLifecycleChange()
 {
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
         manager->RequestLifecyclePasses();
+}
+
+void GameObject::NoteSceneChange()
+{
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        manager->NoteSceneChange();
+}
+
+void GameObject::SetRemoved(bool removed)
+{
+    m_removed = removed;
+    NoteSceneChange();
+}
+
+void GameObject::SetUpdatable(bool updatable)
+{
+    m_updatable = updatable;
+    NoteSceneChange();
 }
 
 void GameObject::SetAwoken(bool awoken)
@@ -273,7 +292,10 @@ void GameObject::AddComponent(GameBehaviour* behaviour, const String& configName
                                [](int32_t index, const GameBehaviour* b) { return index < b->GetExecutionIndex(); });
     m_behaviours.insert(at, behaviour);
     if (manager)
+    {
         manager->RegisterBehaviour(behaviour);
+        manager->NoteSceneChange();
+    }
 }
 
 GameBehaviour* GameObject::AddComponentOnce(GameBehaviour* behaviour, const String& configName)
@@ -297,7 +319,10 @@ void GameObject::ForgetComponent(GameBehaviour* behaviour)
     m_behaviours.erase(it);
     EraseFirst(m_mouseHandlers, behaviour->m_mouseHandler);
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+    {
         manager->UnregisterBehaviour(behaviour);
+        manager->NoteSceneChange();
+    }
 }
 
 void GameObject::DestroyComponent(GameBehaviour* behaviour) { GameBehaviour::Destroy(behaviour); }

@@ -204,13 +204,13 @@ public:
     bool IsStarted() const { return m_started; }
     void SetStarted(bool started);
     bool IsRemoved() const { return m_removed; }
-    void SetRemoved(bool removed) { m_removed = removed; }
+    void SetRemoved(bool removed);
     bool IsActiveSelf() const { return m_activeSelf; }
     bool IsActiveInHierarchy() const { return m_activeInHierarchy; }
     const std::vector<GameBehaviour*>& GetBehaviours() const { return m_behaviours; }
     std::vector<IMouseHandler*>& GetMouseHandlers() { return m_mouseHandlers; }
     bool IsUpdatable() const { return m_updatable; }
-    void SetUpdatable(bool updatable) { m_updatable = updatable; }
+    void SetUpdatable(bool updatable);
     bool IsSaveable() const { return m_saveable; }
     void SetSaveable(bool saveable) { m_saveable = saveable; }
     bool IsDestroyed() const { return m_destroyed; }
@@ -235,6 +235,8 @@ private:
     bool IsStepping() const { return !m_removed && (m_awoken || m_started); }
     // Tells the manager that its awake or start pass may have work again.
     static void NoteLifecycleChange();
+    // Tells the manager that the objects or behaviours its step passes call may have changed.
+    static void NoteSceneChange();
 
     // The flags every pass reads and the behaviour list come first, next to the object's table
     // pointer, so that a pass over many objects reads one or two cache lines of each.

@@ -26,6 +26,45 @@ bool Steps(const GameObject* object)
 {
     return object->IsAwoken() && object->IsStarted() && !object->IsDestroyed() && object->IsActiveInHierarchy();
 }
+
+// The step hooks a class gives its own body, one bit for each pass (fixed step, update, late
+// update). GCC hands out the function a virtual call would reach through a member pointer bound to
+// the object; a hook that is still the base class's is not the class's own. Elsewhere every hook
+// counts as the class's own, which only costs calls that do nothing.
+constexpr uint8_t kAllHooks = 7;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+uint8_t OwnHooks(GameBehaviour& behaviour)
+{
+    using Hook = void (*)(GameBehaviour*, float);
+    return ((Hook)(behaviour.*(&GameBehaviour::FixedUpdate)) != (Hook)(&GameBehaviour::FixedUpdate) ? 1 : 0) |
+           ((Hook)(behaviour.*(&GameBehaviour::Update)) != (Hook)(&GameBehaviour::Update) ? 2 : 0) |
+           ((Hook)(behaviour.*(&GameBehaviour::LateUpdate)) != (Hook)(&GameBehaviour::LateUpdate) ? 4 : 0);
+}
+uint8_t OwnHooks(GameObject& object)
+{
+    using Hook = void (*)(GameObject*, float);
+    return ((Hook)(object.*(&GameObject::FixedUpdate)) != (Hook)(&GameObject::FixedUpdate) ? 1 : 0) |
+           ((Hook)(object.*(&GameObject::Update)) != (Hook)(&GameObject::Update) ? 2 : 0) |
+           ((Hook)(object.*(&GameObject::LateUpdate)) != (Hook)(&GameObject::LateUpdate) ? 4 : 0);
+}
+#pragma GCC diagnostic pop
+#else
+uint8_t OwnHooks(GameBehaviour&) { return kAllHooks; }
+uint8_t OwnHooks(GameObject& object) { return typeid(object) == typeid(GameObject) ? 0 : kAllHooks; }
+#endif
+
+// An object whose update has no behaviour to wake, start or drop: its update only calls the
+// enabled behaviours' Update.
+bool Settled(const GameObject& object)
+{
+    for (const GameBehaviour* behaviour : object.GetBehaviours())
+        if (behaviour->IsDestroyPending() ||
+            (behaviour->IsEnabled() && (!behaviour->IsAwoken() || !behaviour->IsStarted())))
+            return false;
+    return true;
+}
 } // namespace
 
 GameObjectManager::GameObjectManager()
@@ -58,7 +97,7 @@ void GameObjectManager::AddObject(GameObject* object)
     m_pending.push_back(object);
     m_objects.push_back(object);
     m_resort = true;
-    m_lifecyclePending = true;
+    RequestLifecyclePasses();
 }
 
 void GameObjectManager::FlushPending()
@@ -93,6 +132,7 @@ void GameObjectManager::FlushPending()
     {
         m_resort = false;
         SortObjects();
+        NoteSceneChange();
     }
 }
 
@@ -201,6 +241,8 @@ void GameObjectManager::RunLifecyclePasses()
             }
         }
     }
+    // The passes set the objects' marks directly.
+    NoteSceneChange();
 }
 
 void GameObjectManager::RunSteps(float dt, float step)
@@ -209,23 +251,139 @@ void GameObjectManager::RunSteps(float dt, float step)
     while (m_totalTime > m_fixedClock)
     {
         m_fixedClock += step;
-        for (size_t i = 0; i < m_objects.size(); ++i)
-            if (Steps(m_objects[i]))
-                m_objects[i]->FixedUpdate(step);
+        RunStepPass<kFixedPass>(step);
         ++m_stepsThisSecond;
     }
+    RunStepPass<kUpdatePass>(dt);
+    RunStepPass<kLatePass>(dt);
+}
 
+namespace
+{
+template <uint8_t kPass>
+void CallHook(GameBehaviour* behaviour, float value)
+{
+    if constexpr (kPass == 0)
+        behaviour->FixedUpdate(value);
+    else if constexpr (kPass == 1)
+        behaviour->Update(value);
+    else
+        behaviour->LateUpdate(value);
+}
+
+template <uint8_t kPass>
+void CallHook(GameObject* object, float value)
+{
+    if constexpr (kPass == 0)
+        object->FixedUpdate(value);
+    else if constexpr (kPass == 1)
+        object->Update(value);
+    else
+        object->LateUpdate(value);
+}
+
+// The calls ahead of the current one whose records are fetched early.
+constexpr size_t kFetchAhead = 16;
+} // namespace
+
+void GameObjectManager::BuildStepCalls()
+{
+    for (std::vector<StepCall>& calls : m_stepCalls)
+        calls.clear();
     for (size_t i = 0; i < m_objects.size(); ++i)
     {
         GameObject* object = m_objects[i];
-        if (object->IsUpdatable() && Steps(object))
-            object->Update(dt);
+        if (!Steps(object))
+            continue;
+        const auto index = static_cast<uint32_t>(i);
+        const uint8_t objectHooks = OwnHooks(*object);
+        // The base hooks of a removed object return at once.
+        const bool stepping = !object->IsRemoved();
+        const bool settled = Settled(*object);
+        const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+        for (uint8_t pass = kFixedPass; pass < kStepPasses; ++pass)
+        {
+            if (pass != kFixedPass && !object->IsUpdatable())
+                continue;
+            std::vector<StepCall>& calls = m_stepCalls[pass];
+            if ((objectHooks & (1u << pass)) != 0 || (pass == kUpdatePass && !settled))
+            {
+                calls.push_back({nullptr, object, index, kObjectHook});
+                continue;
+            }
+            if (!stepping)
+                continue;
+            for (size_t b = 0; b < behaviours.size(); ++b)
+                if ((OwnHooks(*behaviours[b]) & (1u << pass)) != 0)
+                    calls.push_back({behaviours[b], object, index, static_cast<uint32_t>(b)});
+            if (pass == kLatePass)
+                calls.push_back({nullptr, object, index, kObjectTail});
+        }
     }
-    for (size_t i = 0; i < m_objects.size(); ++i)
+    m_stepCallsVersion = m_sceneVersion;
+}
+
+template <GameObjectManager::StepPass kPass>
+void GameObjectManager::RunStepPass(float value)
+{
+    if (m_stepCallsVersion != m_sceneVersion)
+        BuildStepCalls();
+    const uint64_t version = m_sceneVersion;
+    const std::vector<StepCall>& calls = m_stepCalls[kPass];
+    const size_t count = calls.size();
+    for (size_t k = 0; k < count; ++k)
+    {
+        if (k + kFetchAhead < count)
+        {
+            // The behaviour, and the object's Transform, which most hooks move or read.
+            const StepCall& ahead = calls[k + kFetchAhead];
+            if (ahead.behaviour)
+                __builtin_prefetch(ahead.behaviour);
+            __builtin_prefetch(&ahead.object->m_transform);
+            if (ahead.slot == kObjectTail)
+                __builtin_prefetch(&ahead.object->m_size);
+        }
+        // A copy: a hook may start a pass of its own, which makes the lists anew.
+        const StepCall call = calls[k];
+        if (call.slot == kObjectHook)
+            CallHook<kPass>(call.object, value);
+        else if (call.slot == kObjectTail)
+        {
+            call.object->SyncSizeToTransform();
+            call.object->m_transform.UpdateMatrix();
+        }
+        else if (call.behaviour->IsEnabled())
+            CallHook<kPass>(call.behaviour, value);
+        if (m_sceneVersion != version)
+        {
+            FinishStepPass<kPass>(value, call);
+            return;
+        }
+    }
+}
+
+template <GameObjectManager::StepPass kPass>
+void GameObjectManager::FinishStepPass(float value, const StepCall& call)
+{
+    if (call.slot != kObjectHook && call.slot != kObjectTail)
+    {
+        // The rest of the object's own hook, over its list as it is now.
+        GameObject* object = call.object;
+        const std::vector<GameBehaviour*>& behaviours = object->GetBehaviours();
+        for (size_t b = call.slot + 1; b < behaviours.size(); ++b)
+            if (behaviours[b]->IsEnabled())
+                CallHook<kPass>(behaviours[b], value);
+        if constexpr (kPass == kLatePass)
+        {
+            object->SyncSizeToTransform();
+            object->m_transform.UpdateMatrix();
+        }
+    }
+    for (size_t i = call.objectIndex + 1; i < m_objects.size(); ++i)
     {
         GameObject* object = m_objects[i];
-        if (object->IsUpdatable() && Steps(object))
-            object->LateUpdate(dt);
+        if ((kPass == kFixedPass || object->IsUpdatable()) && Steps(object))
+            CallHook<kPass>(object, value);
     }
 }
 
@@ -273,6 +431,7 @@ void GameObjectManager::RemoveObject(GameObject* object)
     }
     m_quadTree->Remove(transform);
     m_resort = true;
+    NoteSceneChange();
 }
 
 void GameObjectManager::RegisterBehaviour(GameBehaviour* behaviour)

@@ -72,7 +72,15 @@ public:
     // An object was made, destroyed, activated or had its awoken or started mark changed: the next
     // update runs the awake and start passes. Without such a change they would find nothing to do,
     // and a scene in steady state skips them.
-    void RequestLifecyclePasses() { m_lifecyclePending = true; }
+    void RequestLifecyclePasses()
+    {
+        m_lifecyclePending = true;
+        NoteSceneChange();
+    }
+    // Something the step passes read changed: an object or behaviour was added, removed or
+    // reordered, or a flag that decides whether it steps. The passes' call lists are made anew
+    // before the next pass, and a pass under way goes on through each object's own hooks.
+    void NoteSceneChange() { ++m_sceneVersion; }
     // The next Transform id.
     int32_t TakeNextId() { return m_nextId++; }
 
@@ -146,6 +154,37 @@ private:
     void RunLifecyclePasses();
     // The fixed steps, the update pass and the late-update pass.
     void RunSteps(float dt, float step);
+
+    // The step passes. Each keeps the calls it makes in a list of its own, in the order the
+    // objects' own hooks would make them, so that a pass reads neither the objects nor the
+    // behaviours it has nothing to call on.
+    enum StepPass : uint8_t
+    {
+        kFixedPass,
+        kUpdatePass,
+        kLatePass,
+        kStepPasses
+    };
+    // One call of a step pass: a behaviour's hook (slot is its place in its object's list), the
+    // object's own hook (kObjectHook: a class of its own, or an update with behaviours to wake,
+    // start or drop), or the end of a late update (kObjectTail: size and matrix follow the
+    // Transform).
+    struct StepCall
+    {
+        GameBehaviour* behaviour;
+        GameObject* object;
+        uint32_t objectIndex;
+        uint32_t slot;
+    };
+    static constexpr uint32_t kObjectHook = 0xFFFFFFFFu;
+    static constexpr uint32_t kObjectTail = 0xFFFFFFFEu;
+    void BuildStepCalls();
+    template <StepPass kPass>
+    void RunStepPass(float value);
+    // After a call that changed the scene: the rest of that object's hook, then every later
+    // object through its own hook, as the plain pass over the objects goes on.
+    template <StepPass kPass>
+    void FinishStepPass(float value, const StepCall& call);
     void SortObjects();
     // Saved by SaveState: see there.
     static bool IsSaved(const GameObject* object);
@@ -173,4 +212,8 @@ private:
     bool m_lifecyclePending = true;
     // Scratch list of the quadtree queries.
     QuadTrees::QuadTree::PointList m_queryScratch;
+    std::vector<StepCall> m_stepCalls[kStepPasses];
+    // The scene's changes so far, and the count the call lists were made at.
+    uint64_t m_sceneVersion = 1;
+    uint64_t m_stepCallsVersion = 0;
 };

@@ -165,6 +165,7 @@ void World::LoadBlocks(const String& path, const String& modName, int32_t proper
         r.block = nullptr;
     }
     m_data->blockTypes.clear();
+    m_data->passInfo.clear();
 
     engXml document;
     m_data->dataSources.LoadAll(document, kBlocksKind);

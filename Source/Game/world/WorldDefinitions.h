@@ -27,6 +27,9 @@ struct WorldDefinitions
     // Shared with the worlds copied from this one (the world editor's preview).
     std::vector<std::shared_ptr<BlockType>> blockTypes;
     std::vector<BlockType*> animatedBlockTypes;
+    // What movement reads of each block type, by block index (WorldPassability.cpp): made again
+    // whenever its size differs from the block table's, so replacing the table empties it.
+    std::vector<uint32_t> passInfo;
     int32_t dirtIndex = -1;
     int32_t sandIndex = -1;
     int32_t lavaIndex = -1;

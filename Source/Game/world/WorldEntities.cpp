@@ -199,6 +199,7 @@ void World::CopyFrom(const World& other)
     Resize(other.m_grid.width, other.m_grid.height);
     // The same block types, owned by both worlds together.
     m_data->blockTypes = other.m_data->blockTypes;
+    m_data->passInfo.clear();
     m_data->resources = other.m_data->resources;
     m_level.regionMarks = other.m_level.regionMarks;
     ReleaseMaskImages();

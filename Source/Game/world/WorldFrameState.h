@@ -43,6 +43,15 @@ struct WorldResourceMarker
     uint8_t removed = 0;
 };
 
+// A cell of a grid row that the resource-marker scan counts: its column, the slot of its
+// resource and the block that yields it.
+struct WorldResourceCell
+{
+    int32_t x = 0;
+    int32_t slot = 0;
+    int32_t blockIndex = 0;
+};
+
 // A looping sound tied to a cell.
 struct WorldSoundAnchor
 {
@@ -69,13 +78,15 @@ struct WorldFrameState
     std::vector<WorldSoundAnchor> soundAnchors;
     // Runs down each frame; the placed entities get their once-a-second call when it reaches 0.
     float oneSecondTimer = 0.0f;
-    // The clusters of each square of a band of the resource-marker scan (kept so that a scan
-    // allocates nothing once warm).
-    std::vector<std::vector<WorldResourceMarker>> bandClusters;
-    // Per block index of the scan: the resource it yields when it has "resource", else
-    // kNotResource.
-    static constexpr int32_t kNotResource = INT32_MIN;
+    // The clusters of a band of the resource-marker scan: a row for each square of the band, a
+    // slot in it for each resource (kept so that a scan allocates nothing once warm).
+    std::vector<WorldResourceMarker> bandClusters;
+    // Per block index of the scan: the slot of the resource it yields when it has "resource",
+    // else the slot count. The slots are the resources the block types yield, in order.
     std::vector<int32_t> blockResources;
+    std::vector<int32_t> slotResources;
+    // The counted cells of one grid row.
+    std::vector<WorldResourceCell> rowResources;
     // The thinning's buckets of 5 x 5 cells: the first marker of each bucket and the next marker
     // of the same bucket (-1 ends a list), and the near markers of one marker.
     std::vector<int32_t> bucketHeads;

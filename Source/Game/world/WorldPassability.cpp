@@ -32,26 +32,6 @@ int32_t SwapLeftRight(int32_t bits)
     return (bits & ~(PropertyValue::DirLeft | PropertyValue::DirRight)) | swapped;
 }
 
-// The closed sides that movement into or out of a cell meets: the "collide" value, else the
-// "door" value unless the door is open and doors are not counted closed. A mirrored cell turns
-// a one-sided value to the other side.
-int32_t MovementSides(const BlockType* type, uint16_t flags, bool doorsClosed)
-{
-    if (!type)
-        return 0;
-    int32_t bits = PropertySides(*type, Prop_collide);
-    if (bits == 0)
-        bits = (!doorsClosed && (flags & kOpenDoor)) ? 0 : PropertySides(*type, Prop_door);
-    if (flags & CellFlags::kMirrored)
-    {
-        if (bits == PropertyValue::DirLeft)
-            bits = PropertyValue::DirRight;
-        else if (bits == PropertyValue::DirRight)
-            bits = PropertyValue::DirLeft;
-    }
-    return bits;
-}
-
 // Whether a step from one cell to another crosses a closed side of either.
 bool CrossesClosedSide(const CellPos& from, const CellPos& to, int32_t fromBits, int32_t toBits)
 {
@@ -66,6 +46,42 @@ bool CrossesClosedSide(const CellPos& from, const CellPos& to, int32_t fromBits,
     return false;
 }
 
+// A block type's entry in the movement table: its "collide" and "door" sides, whether it is a
+// door and whether it stops movement; 0 for no block, as for a block that lets everything pass.
+constexpr uint32_t kPassSideMask = 0xFF;
+constexpr int kPassDoorSidesShift = 8;
+constexpr uint32_t kPassDoor = 1u << 16;
+constexpr uint32_t kPassSolid = 1u << 17;
+
+uint32_t PassInfo(const BlockType* type)
+{
+    if (!type)
+        return 0;
+    return static_cast<uint32_t>(PropertySides(*type, Prop_collide)) |
+           (static_cast<uint32_t>(PropertySides(*type, Prop_door)) << kPassDoorSidesShift) |
+           (type->properties.HasFlag(Prop_door) ? kPassDoor : 0) | (type->through ? 0 : kPassSolid);
+}
+
+// The closed sides that movement into or out of a cell meets: the "collide" value, else the
+// "door" value unless the door is open and doors are not counted closed. A mirrored cell turns
+// a one-sided value to the other side.
+int32_t MovementSides(uint32_t info, uint16_t flags, bool doorsClosed)
+{
+    int32_t bits = static_cast<int32_t>(info & kPassSideMask);
+    if (bits == 0)
+        bits = (!doorsClosed && (flags & kOpenDoor))
+                   ? 0
+                   : static_cast<int32_t>((info >> kPassDoorSidesShift) & kPassSideMask);
+    if (flags & CellFlags::kMirrored)
+    {
+        if (bits == PropertyValue::DirLeft)
+            bits = PropertyValue::DirRight;
+        else if (bits == PropertyValue::DirRight)
+            bits = PropertyValue::DirLeft;
+    }
+    return bits;
+}
+
 bool YieldsClass(const BlockType& type, int32_t application)
 {
     return type.firstDropResource && type.firstDropResource->application == application;
@@ -74,16 +90,22 @@ bool YieldsClass(const BlockType& type, int32_t application)
 
 bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
 {
-    // The hot path of every path search: the cells and the table are read directly.
-    const auto typeAt = [this](int32_t index) -> const BlockType* {
-        return (index >= 0 && static_cast<size_t>(index) < m_data->blockTypes.size())
-                   ? m_data->blockTypes[static_cast<size_t>(index)].get()
-                   : nullptr;
+    // The hot path of every path search: the cells and the movement table are read directly, so
+    // that a query reads no block type.
+    std::vector<uint32_t>& table = m_data->passInfo;
+    if (table.size() != m_data->blockTypes.size())
+    {
+        table.resize(m_data->blockTypes.size());
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = PassInfo(m_data->blockTypes[i].get());
+    }
+    const auto infoAt = [&table](int32_t index) -> uint32_t {
+        return static_cast<size_t>(static_cast<uint32_t>(index)) < table.size() ? table[static_cast<size_t>(index)] : 0;
     };
     const WorldCell* cell = IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(x + y * m_grid.width)] : nullptr;
-    const BlockType* target = cell ? typeAt(cell->front) : nullptr;
+    const uint32_t target = cell ? infoAt(cell->front) : 0;
     const bool hasFrom = !(from == InvalidCellPosition);
-    const bool door = target && target->properties.HasFlag(Prop_door);
+    const bool door = (target & kPassDoor) != 0;
     if (door)
     {
         if (doorsClosed && !hasFrom)
@@ -91,7 +113,7 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
         if (doorsOpen)
             return false;
     }
-    else if (target && !target->through)
+    else if (target & kPassSolid)
         return true;
     if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kCellTaken)
         return true;
@@ -99,15 +121,14 @@ bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed
     {
         const WorldCell* source =
             IsInside(from) ? &m_grid.cells[static_cast<size_t>(from.x + from.y * m_grid.width)] : nullptr;
-        const int32_t fromBits =
-            MovementSides(source ? typeAt(source->front) : nullptr, source ? source->flags : 0, doorsClosed);
-        const int32_t toBits = MovementSides(target, cell ? cell->flags : 0, doorsClosed);
+        const int32_t fromBits = source ? MovementSides(infoAt(source->front), source->flags, doorsClosed) : 0;
+        const int32_t toBits = cell ? MovementSides(target, cell->flags, doorsClosed) : 0;
         if (CrossesClosedSide(from, CellPos{x, y}, fromBits, toBits))
             return true;
         if (door)
             return false;
     }
-    if (!target || target->through)
+    if (!(target & kPassSolid))
         return false;
     return !(door && (cell->flags & kOpenDoor));
 }

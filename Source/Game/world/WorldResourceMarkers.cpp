@@ -7,6 +7,7 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,26 +23,40 @@ constexpr int32_t kNearSquared = 25;
 // buckets.
 constexpr int32_t kBucket = 5;
 
-// The resource the block yields, or kNotResource (also for no block or an index outside the table).
-int32_t ResourceOf(const std::vector<int32_t>& table, int32_t blockIndex)
+// A block type's resource index that stands for no resource.
+constexpr int32_t kNotResource = INT32_MIN;
+
+// Whether the scan counts the block type's cells: it has "resource" and yields a resource.
+bool CountsAsResource(const BlockType* type)
 {
-    return blockIndex >= 0 && static_cast<size_t>(blockIndex) < table.size() ? table[static_cast<size_t>(blockIndex)]
-                                                                             : WorldFrameState::kNotResource;
+    return type && type->HasProperty(Prop_resource) && type->firstDropResourceIndex != kNotResource;
 }
 
-// The cluster of the resource in the square's list (kept in resource order), made on first use.
-WorldResourceMarker& ClusterOf(std::vector<WorldResourceMarker>& clusters, int32_t resource)
+// The slot of the resource the block yields; the table's last entry (the slot count) for no
+// block, an index outside the table or a block that yields none. Without a branch: the scan asks
+// this of every cell, and a grid's ore lies where no predictor guesses it.
+int32_t SlotOf(const std::vector<int32_t>& table, int32_t blockIndex)
 {
-    // A square holds few resources: a walk beats a search.
-    size_t at = 0;
-    for (; at < clusters.size() && clusters[at].resourceIndex < resource; ++at)
+    const uint32_t last = static_cast<uint32_t>(table.size() - 1);
+    return table[std::min(static_cast<uint32_t>(blockIndex), last)];
+}
+
+// A counted cell joins its square's cluster: the cluster takes the cell's block, and its place
+// moves halfway to the cell (to the cell itself while the place is still the origin).
+void AddToCluster(WorldResourceMarker& cluster, int32_t x, int32_t y, int32_t blockIndex)
+{
+    cluster.blockIndex = blockIndex;
+    ++cluster.cells;
+    if (cluster.x == 0 && cluster.y == 0)
     {
+        cluster.x = x;
+        cluster.y = y;
     }
-    if (at < clusters.size() && clusters[at].resourceIndex == resource)
-        return clusters[at];
-    WorldResourceMarker made;
-    made.resourceIndex = resource;
-    return *clusters.insert(clusters.begin() + static_cast<std::ptrdiff_t>(at), made);
+    else
+    {
+        cluster.x = (cluster.x + x) / 2;
+        cluster.y = (cluster.y + y) / 2;
+    }
 }
 
 // Every pair of markers, earlier first, that are both kept, of one resource and near each other:
@@ -115,62 +130,81 @@ void World::RebuildResourceMarkers()
     if (width <= 0 || height <= 0 || m_grid.cells.empty())
         return;
     const int64_t total = static_cast<int64_t>(m_grid.cells.size());
-    // What each block type yields, looked up once for the whole scan.
-    std::vector<int32_t>& table = frame.blockResources;
+    // The resources the block types yield, in order, each a slot of a square's clusters; and the
+    // slot of each block type, looked up once for the whole scan.
     const std::vector<std::shared_ptr<BlockType>>& types = GetBlockTypes();
-    table.assign(types.size(), WorldFrameState::kNotResource);
+    std::vector<int32_t>& resources = frame.slotResources;
+    resources.clear();
     for (size_t i = 0; i < types.size(); ++i)
-        if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); type && type->HasProperty(Prop_resource))
-            table[i] = type->firstDropResourceIndex;
+        if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); CountsAsResource(type))
+            resources.push_back(type->firstDropResourceIndex);
+    std::sort(resources.begin(), resources.end());
+    resources.erase(std::unique(resources.begin(), resources.end()), resources.end());
+    const auto none = static_cast<int32_t>(resources.size());
+    std::vector<int32_t>& table = frame.blockResources;
+    table.assign(types.size() + 1, none);
+    for (size_t i = 0; i < types.size(); ++i)
+        if (const BlockType* type = GetBlockType(static_cast<int32_t>(i)); CountsAsResource(type))
+            table[i] = static_cast<int32_t>(
+                std::lower_bound(resources.begin(), resources.end(), type->firstDropResourceIndex) - resources.begin());
+    if (none == 0)
+        return;
     // One cell of a square: the front block, else the back block, when it has "resource".
-    auto count = [&](const WorldCell& cell, int32_t x, int32_t y, std::vector<WorldResourceMarker>& clusters) {
+    auto count = [&](const WorldCell& cell, int32_t x, int32_t y, WorldResourceMarker* clusters) {
         if (cell.flags & CellFlags::kHidden)
             return;
         int32_t blockIndex = cell.front;
-        int32_t resource = ResourceOf(table, blockIndex);
-        if (resource == WorldFrameState::kNotResource)
+        int32_t slot = SlotOf(table, blockIndex);
+        if (slot == none)
         {
             blockIndex = cell.back;
-            resource = ResourceOf(table, blockIndex);
-            if (resource == WorldFrameState::kNotResource)
+            slot = SlotOf(table, blockIndex);
+            if (slot == none)
                 return;
         }
-        WorldResourceMarker& cluster = ClusterOf(clusters, resource);
-        cluster.blockIndex = blockIndex;
-        ++cluster.cells;
-        if (cluster.x == 0 && cluster.y == 0)
-        {
-            cluster.x = x;
-            cluster.y = y;
-        }
-        else
-        {
-            cluster.x = (cluster.x + x) / 2;
-            cluster.y = (cluster.y + y) / 2;
-        }
+        AddToCluster(clusters[slot], x, y, blockIndex);
     };
     // The squares of a band of 10 rows are walked together, a grid row at a time, so that the
     // cells are read in memory order; each square still sees its cells row by row, 10 a row.
     const int32_t squares = (width + kSquare - 1) / kSquare;
     const int32_t lastLeft = (squares - 1) * kSquare;
-    std::vector<std::vector<WorldResourceMarker>>& band = frame.bandClusters;
-    if (band.size() < static_cast<size_t>(squares))
-        band.resize(static_cast<size_t>(squares));
+    std::vector<WorldResourceMarker>& band = frame.bandClusters;
+    const size_t bandSize = static_cast<size_t>(squares) * static_cast<size_t>(none);
+    // Every slot is left empty by the band that used it.
+    if (band.size() != bandSize)
+        band.assign(bandSize, WorldResourceMarker());
+    auto clustersOf = [&](int32_t square) { return band.data() + static_cast<size_t>(square) * size_t(none); };
+    // Room for a whole row of counted cells; grows only with the grid's width.
+    std::vector<WorldResourceCell>& rowCells = frame.rowResources;
+    if (rowCells.size() < static_cast<size_t>(width))
+        rowCells.resize(static_cast<size_t>(width));
     const WorldCell* cells = m_grid.cells.data();
     for (int32_t top = std::max(m_level.horizonRow, 0); top < height; top += kSquare)
     {
-        for (int32_t s = 0; s < squares; ++s)
-            band[static_cast<size_t>(s)].clear();
         for (int32_t r = 0; r < kSquare && top + r < height; ++r)
         {
             const int32_t y = top + r;
             const int64_t rowStart = static_cast<int64_t>(y) * width;
-            for (int32_t s = 0; s < squares; ++s)
+            // The row's counted cells first, without a branch on the cells, then each added to the
+            // cluster of its square: a square still sees its cells of the row in order.
+            const WorldCell* row = cells + rowStart;
+            size_t found = 0;
+            for (int32_t x = 0; x < width; ++x)
             {
-                std::vector<WorldResourceMarker>& clusters = band[static_cast<size_t>(s)];
-                const int32_t right = std::min(s * kSquare + kSquare, width);
-                for (int32_t x = s * kSquare; x < right; ++x)
-                    count(cells[rowStart + x], x, y, clusters);
+                // Both layers are looked up and chosen between by masks.
+                const WorldCell& cell = row[x];
+                const int32_t frontSlot = SlotOf(table, cell.front);
+                const int32_t backSlot = SlotOf(table, cell.back);
+                const int32_t front = -static_cast<int32_t>(frontSlot != none);
+                const int32_t shown = -static_cast<int32_t>((cell.flags & CellFlags::kHidden) == 0);
+                const int32_t slot = (((frontSlot & front) | (backSlot & ~front)) & shown) | (none & ~shown);
+                rowCells[found] = WorldResourceCell{x, slot, (cell.front & front) | (cell.back & ~front)};
+                found += slot != none ? 1 : 0;
+            }
+            for (size_t i = 0; i < found; ++i)
+            {
+                const WorldResourceCell& c = rowCells[i];
+                AddToCluster(clustersOf(c.x / kSquare)[c.slot], c.x, y, c.blockIndex);
             }
             // The last square sticks out past the right edge: it goes on in the next grid row,
             // up to the end of the grid.
@@ -184,13 +218,26 @@ void World::RebuildResourceMarkers()
                     x = 0;
                     ++spillY;
                 }
-                count(cells[index], x, spillY, band[static_cast<size_t>(squares - 1)]);
+                count(cells[index], x, spillY, clustersOf(squares - 1));
             }
         }
+        // Each square's clusters in resource order, and the slots emptied for the next band.
         for (int32_t s = 0; s < squares; ++s)
-            for (const WorldResourceMarker& cluster : band[static_cast<size_t>(s)])
+        {
+            WorldResourceMarker* clusters = clustersOf(s);
+            for (int32_t slot = 0; slot < none; ++slot)
+            {
+                WorldResourceMarker& cluster = clusters[slot];
+                if (cluster.cells == 0)
+                    continue;
                 if (cluster.cells > kMinClusterCells)
+                {
+                    cluster.resourceIndex = resources[static_cast<size_t>(slot)];
                     frame.resourceMarkers.push_back(cluster);
+                }
+                cluster = WorldResourceMarker();
+            }
+        }
     }
     ThinMarkers(frame, width, height);
 }
