@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$PWD"
+# A precompiled header counts for ccache by what it is made of, not by its bytes (cmake/QmTargets.cmake).
+export CCACHE_PCH_EXTSUM=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 BUILD=build/test
 JOBS=${JOBS:-$(nproc)}

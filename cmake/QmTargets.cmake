@@ -53,8 +53,39 @@ function(_qm_pch_owner name headers)
   endforeach()
   add_library(${name} OBJECT ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  set(listed ${headers})
   list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
   target_precompile_headers(${name} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+  # ccache keys every compilation that uses a precompiled header on that header's bytes, and GCC
+  # never makes the same bytes twice (they hold addresses of the compiler's memory). Whenever the
+  # header is compiled anew (in another clone after its cache entry was evicted, or when two builds
+  # compiled it at once and the later one replaced the entry), every batch that uses it would miss
+  # once. So ccache is told (CCACHE_PCH_EXTSUM=1, set by test.sh, run.sh and fuzz/run.sh beside
+  # CCACHE_BASEDIR) to hash a file NAME.gch.sum in its place: what the header is made of and how.
+  # That is enough, because ccache also hashes the compile line and the text of every header the
+  # compilation includes, the precompiled ones among them (its preprocessor reads them as text).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    get_target_property(options ${name} COMPILE_OPTIONS)
+    get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    foreach(lang CXX C)
+      if(lang STREQUAL "CXX")
+        set(gch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch)
+        set(made_of "${listed}")
+      else()
+        set(gch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.h.gch)
+        set(made_of "<stddef.h>")
+      endif()
+      file(CONFIGURE OUTPUT ${gch}.sum @ONLY CONTENT
+"precompiled header ${name} (${lang}) of ${made_of}
+compiler ${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION} ${CMAKE_${lang}_COMPILER}
+flags ${CMAKE_${lang}_FLAGS} ${CMAKE_${lang}_FLAGS_${config}} ${CMAKE_${lang}_STANDARD}
+options ${options}
+definitions ${definitions}
+libraries ${ARGN}
+")
+    endforeach()
+  endif()
 endfunction()
 _qm_pch_owner(qm_pch "${QM_PCH_HEADERS}" fmt::fmt)
 if(QM_BUILD_TESTS)

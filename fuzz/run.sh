@@ -15,6 +15,8 @@ BUILD=build/fuzz
 
 ./scripts/install-deps.sh
 export CCACHE_BASEDIR="$ROOT"
+# A precompiled header counts for ccache by what it is made of, not by its bytes (cmake/QmTargets.cmake).
+export CCACHE_PCH_EXTSUM=1
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/bin/llvm-symbolizer-16}
 
 if [ "$TARGET" = all ]; then
