@@ -3,7 +3,8 @@
 // Stand-in: keeps its template, the block type it stands for, its owner, the fields of its save
 // record and its remove mark, and moves to cells. The template's pictures, animations, effects,
 // layouts and behaviours, the per-property entity lists, the update, drawing and the crash come
-// with the items subsystem.
+// with the items subsystem; the own-drawing flag and the animation adapter are kept for the
+// components that draw the entity instead.
 #pragma once
 
 #include "Source/Game/items/Item.h"
@@ -14,6 +15,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class SpineAniWrapper;
 
 class ItemEntity : public Entity, public virtual MsgExchange
 {
@@ -21,8 +25,8 @@ public:
     // The word between the entity's own fields and its Entity record.
     static constexpr int32_t kRecordMarker = 0x7FFFFFFF;
 
-    ItemEntity() = default;
-    ~ItemEntity() override = default;
+    ItemEntity();
+    ~ItemEntity() override;
 
     // Keeps a reference to the template (once, right after construction) and takes its size.
     void SetItem(Item* item);
@@ -57,6 +61,13 @@ public:
     // Called by the world's frame update once a second, with the frame time; nothing here.
     virtual void UpdateOnceASecond(float dt) { (void)dt; }
 
+    // Off: the entity's own picture drawing does nothing (another component draws it).
+    bool IsOwnDrawing() const { return m_ownDrawing; }
+    void SetOwnDrawing(bool on) { m_ownDrawing = on; }
+    // The animation adapter of an entity drawn by a skeleton; null for the others.
+    SpineAniWrapper* GetAnimation() const { return m_animation.get(); }
+    void SetAnimation(std::unique_ptr<SpineAniWrapper> animation);
+
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
     // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
@@ -83,4 +94,6 @@ private:
     uint8_t m_removalOrder = 0;
     uint8_t m_removeMark = 0;
     std::array<float, 4> m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_ownDrawing = true;
+    std::unique_ptr<SpineAniWrapper> m_animation;
 };

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
+#include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/DestroyDurationBehaviour.h"
 #include "Source/Game/objects/DestroyOutFrustumBehaviour.h"
 #include "Source/Game/objects/DisableDefaultBlockDrawBehaviour.h"
@@ -27,6 +29,7 @@
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
+#include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
@@ -36,6 +39,11 @@
 #include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/render/SpineBehaviour.h"
+#include "Source/Game/render/SpineRenderBehaviour.h"
+#include "Source/Game/render/SpineSkinGroupsBehaviour.h"
+#include "Source/Game/render/SpineSlotsAttachmentsBehaviour.h"
+#include "Source/Game/render/SpineSlotsVisibilityBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
@@ -59,6 +67,7 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"AnimationBehaviour", typeid(AnimationBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
@@ -82,6 +91,13 @@ const Registration kBehaviours[] = {
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
+    {"SpineAttachesBehaviour", typeid(SpineAttachesBehaviour)},
+    {"SpineBehaviour", typeid(SpineBehaviour)},
+    {"SpineRenderBehaviour", typeid(SpineRenderBehaviour)},
+    {"SpineSkinGroupsBehaviour", typeid(SpineSkinGroupsBehaviour)},
+    {"SpineSlotsAttachmentsBehaviour", typeid(SpineSlotsAttachmentsBehaviour)},
+    {"SpineSlotsVisibilityBehaviour", typeid(SpineSlotsVisibilityBehaviour)},
+    {"SpineSpliter", typeid(SpineSpliter)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
@@ -238,7 +254,13 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "FlipTransformScaleToAiWay",
                            "RandomInstantiateBehaviour",
                            "RandomStateBehaviour",
-                           "RigidBodySimplyfied"};
+                           "RigidBodySimplyfied",
+                           "SpineAttachesBehaviour",
+                           "SpineBehaviour",
+                           "SpineRenderBehaviour",
+                           "SpineSlotsAttachmentsBehaviour",
+                           "SpineSlotsVisibilityBehaviour",
+                           "SpineSpliter"};
     for (const char* name : names)
     {
         SCOPED_TRACE(name);
