@@ -77,11 +77,12 @@ void SpineSpliter::Render()
     {
         // No split slot: a second part from slot -1 would address a slot before the first, so
         // the whole skeleton is drawn once, in the first layer.
-        layers->PushDrawer(m_firstLayer, layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, 0), white);
+        layers->PushDrawer(m_firstLayer, layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, 0),
+                           white);
         return;
     }
-    layers->PushDrawer(
-        m_firstLayer, layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, m_splitIndex - 1), white);
+    layers->PushDrawer(m_firstLayer,
+                       layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, m_splitIndex - 1), white);
     layers->PushDrawer(m_secondLayer,
                        layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, m_splitIndex, 0), white);
 }

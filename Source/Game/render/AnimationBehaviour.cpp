@@ -138,7 +138,8 @@ bool AnimationBehaviour::LoadState(IByteStream& stream)
 {
     uint32_t hash = 0;
     std::string name;
-    if (!GameBehaviour::LoadState(stream) || !FileUtils::ReadRaw32(stream, hash) || !FileUtils::ReadString(stream, name))
+    if (!GameBehaviour::LoadState(stream) || !FileUtils::ReadRaw32(stream, hash) ||
+        !FileUtils::ReadString(stream, name))
         return false;
     if (!name.empty())
     {

@@ -35,9 +35,8 @@ void SpineBehaviour::Awake()
         {
             const std::vector<String> skins = Tokenize(std::string(GetParam(HashString("skins")).c_str()), ',');
             if (!skins.empty())
-                m_entity->SetSkinByName(std::string_view(skins[static_cast<size_t>(Random::Int(
-                                                             static_cast<int>(skins.size())))]
-                                                             .c_str()));
+                m_entity->SetSkinByName(
+                    std::string_view(skins[static_cast<size_t>(Random::Int(static_cast<int>(skins.size())))].c_str()));
             const String& animation = GetParam(HashString("animation"));
             if (!animation.empty())
                 m_entity->SetAnimationByName(animation, true);

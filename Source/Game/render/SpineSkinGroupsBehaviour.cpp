@@ -30,7 +30,8 @@ void SpineSkinGroupsBehaviour::Awake()
         for (const String& name : XmlParam::GetStringList(node.Element(), "value", ','))
             group.candidates.emplace_back(name.c_str());
         if (!group.candidates.empty())
-            group.chosen = group.candidates[static_cast<size_t>(Random::Int(static_cast<int>(group.candidates.size())))];
+            group.chosen =
+                group.candidates[static_cast<size_t>(Random::Int(static_cast<int>(group.candidates.size())))];
         m_groups.push_back(std::move(group));
     }
 }

@@ -44,7 +44,8 @@ void SpineBlock::Update(float dt)
         m_firstUpdate = false;
         const BlockType* type = m_world ? m_world->GetBlockType(m_blockIndex) : nullptr;
         if (type)
-            m_skeleton = SpineAnimator::Instance()->CreateEntity(HashString(type->properties.GetString(Prop_param1)), 0);
+            m_skeleton =
+                SpineAnimator::Instance()->CreateEntity(HashString(type->properties.GetString(Prop_param1)), 0);
         if (m_skeleton)
         {
             m_skeleton->SetSpeed(1.2f - 0.4f * Random::Float());

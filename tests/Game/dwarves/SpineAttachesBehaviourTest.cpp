@@ -43,8 +43,10 @@ protected:
         // The pick is drawn in the dwarf's arm (the variant for this skeleton; one for another
         // skeleton is left alone), the helmet in the hat slot.
         dwarf->GetAttachSlots() = {
-            {kPick, "arm", {{"other_dwarf", "tool", "idle", "", false, false, nullptr},
-                            {"FIGURE", "tool", "idle", "swing", false, false, nullptr}}},
+            {kPick,
+             "arm",
+             {{"other_dwarf", "tool", "idle", "", false, false, nullptr},
+              {"FIGURE", "tool", "idle", "swing", false, false, nullptr}}},
             {kHelmet, "hat", {{"figure", "tool", "idle", "", false, false, nullptr}}},
             {-1, "body", {{"figure", "tool", "idle", "", false, false, nullptr}}},
         };

@@ -1,8 +1,8 @@
 // A placed entity's skeleton drawn in two layers split at a slot: the two draw ranges, the layers
 // from the parameters, the entity's own drawing turned off, and a split slot the skeleton lacks.
+#include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/buildings/SpineSimplyDrawer.h"
 #include "Source/Game/items/ItemEntity.h"
-#include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Frustum.h"
@@ -90,9 +90,19 @@ TEST_F(SpineSpliterTest, TheSlotsBeforeTheSplitSlotAndTheRestGoToTwoLayers)
     };
     const Case cases[] = {
         {R"(<split_slot value="arm"/>)", 76, 88, 2, {{0, 1}}, {{2, 0}}},
-        {R"(<split_slot value="HAT"/><first_layer value="0"/><second_layer value="90"/>)", 76, 90, 5, {{0, 4}}, {{5, 0}}},
+        {R"(<split_slot value="HAT"/><first_layer value="0"/><second_layer value="90"/>)",
+         76,
+         90,
+         5,
+         {{0, 4}},
+         {{5, 0}}},
         // Splitting at the first slot draws the whole skeleton in the first layer too.
-        {R"(<split_slot value="body"/><first_layer value="70"/><second_layer value="x"/>)", 70, 88, 0, {{0, -1}}, {{0, 0}}},
+        {R"(<split_slot value="body"/><first_layer value="70"/><second_layer value="x"/>)",
+         70,
+         88,
+         0,
+         {{0, -1}},
+         {{0, 0}}},
         // A slot the skeleton lacks: the whole skeleton, once, in the first layer.
         {R"(<split_slot value="tail"/>)", 76, 88, -1, {{0, 0}}, {}},
         {"", 76, 88, -1, {{0, 0}}, {}},

@@ -1,10 +1,10 @@
 // The animation state machine on the test figure's skeleton: state lists read from data, weighted
 // choices, allow and denied lists, timed states moving on, linking animations and blend times,
 // requests made before a skeleton exists, and the saved state.
+#include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/ISpineEntityable.h"
-#include "Source/Game/render/AnimationBehaviour.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -19,8 +19,8 @@
 
 namespace
 {
-using testsupport::MemoryByteStream;
 using spinetest::SpineFixture;
+using testsupport::MemoryByteStream;
 
 class AnimationBehaviourTest : public SpineFixture
 {
@@ -46,8 +46,7 @@ protected:
         animation->AddStateChangedListener([this](const HashString& previous, const HashString& current) {
             changes.push_back(std::string(previous.Text().c_str()) + ">" + current.Text().c_str());
         });
-        animation->AddStateEndedListener(
-            [this](const HashString& current) { ends.push_back(current.Text().c_str()); });
+        animation->AddStateEndedListener([this](const HashString& current) { ends.push_back(current.Text().c_str()); });
         return animation;
     }
     static std::string Current(const AnimationBehaviour& animation)
@@ -114,7 +113,8 @@ TEST_F(AnimationBehaviourTest, StateListsReadFromTheFirstStateOnAndKeepEarlierTr
 
 TEST_F(AnimationBehaviourTest, AnimationsAreDrawnByWeight)
 {
-    auto animation = Make(R"(<s><state name="fight" ani="walk|3,attack" loop="true"/><state name="never" ani="idle|0,walk"/></s>)");
+    auto animation =
+        Make(R"(<s><state name="fight" ani="walk|3,attack" loop="true"/><state name="never" ani="idle|0,walk"/></s>)");
     std::map<std::string, int> drawn;
     for (int i = 0; i < 4000; ++i)
     {
@@ -144,8 +144,8 @@ TEST_F(AnimationBehaviourTest, AllowAndDeniedListsDecideFromWhichStatesAStateIsE
     };
     // "guard" allows only a and b; "rest" denies a; "free" has neither list.
     const Case cases[] = {
-        {"c", "guard", false}, {"a", "guard", true},  {"b", "guard", true}, {"a", "rest", false},
-        {"c", "rest", true},   {"b", "free", true}, {"c", "missing", false},
+        {"c", "guard", false}, {"a", "guard", true}, {"b", "guard", true},    {"a", "rest", false},
+        {"c", "rest", true},   {"b", "free", true},  {"c", "missing", false},
     };
     for (const Case& c : cases)
     {
@@ -170,7 +170,8 @@ TEST_F(AnimationBehaviourTest, AllowAndDeniedListsDecideFromWhichStatesAStateIsE
 
 TEST_F(AnimationBehaviourTest, ReenteringNeedsForceAndTellsNoChangeListener)
 {
-    auto animation = Make(R"(<s><state name="walk" ani="walk" loop="true"/><state name="idle" ani="idle" loop="true"/></s>)");
+    auto animation =
+        Make(R"(<s><state name="walk" ani="walk" loop="true"/><state name="idle" ani="idle" loop="true"/></s>)");
     animation->SetState(HashString("walk"));
     skeleton->Update(0.4f, true);
     animation->SetState(HashString("WALK"));
@@ -184,8 +185,7 @@ TEST_F(AnimationBehaviourTest, ReenteringNeedsForceAndTellsNoChangeListener)
 
 TEST_F(AnimationBehaviourTest, TimedStatesEndAndMoveOnAndFinishedAnimationsEndToo)
 {
-    auto animation =
-        Make(R"(<s><state name="wait" ani="walk" loop="true" duration="2" next="strike"/>
+    auto animation = Make(R"(<s><state name="wait" ani="walk" loop="true" duration="2" next="strike"/>
                    <state name="strike" ani="attack" next="strike"/><state name="idle" ani="idle" loop="true"/></s>)");
     animation->SetState(HashString("wait"));
     for (int i = 0; i < 3; ++i)
@@ -254,8 +254,8 @@ TEST_F(AnimationBehaviourTest, TransitionsLinkGivenStatesAndMixesSetTheBlendTime
 
 TEST_F(AnimationBehaviourTest, RequestsWithoutASkeletonWaitAndRandomTimeStartsPartWay)
 {
-    auto animation = Make(R"(<s><state name="a" ani="walk" loop="true" random_time="true"/><state name="b" ani="idle"/></s>)",
-                          false);
+    auto animation = Make(
+        R"(<s><state name="a" ani="walk" loop="true" random_time="true"/><state name="b" ani="idle"/></s>)", false);
     animation->SetState(HashString("b"));
     animation->SetState(HashString("a"));
     EXPECT_EQ(animation->GetCurrentState().Hash(), 0u);
@@ -278,15 +278,17 @@ TEST_F(AnimationBehaviourTest, RequestsWithoutASkeletonWaitAndRandomTimeStartsPa
 
 TEST_F(AnimationBehaviourTest, TheSavedStateIsHashThenNameAndReturnsAtTheFirstUpdate)
 {
-    auto animation = Make(R"(<s><state name="idle" ani="idle" loop="true"/><state name="Walk" ani="walk" loop="true"/></s>)");
+    auto animation =
+        Make(R"(<s><state name="idle" ani="idle" loop="true"/><state name="Walk" ani="walk" loop="true"/></s>)");
     animation->SetState(HashString("Walk"));
     animation->SetEnabled(false);
     MemoryByteStream out;
     animation->SaveState(out);
     const uint32_t hash = HashString("Walk").Hash();
     // The base's enabled byte, the hash, the name with its length counting the NUL.
-    const std::vector<uint8_t> expected = {0, uint8_t(hash), uint8_t(hash >> 8), uint8_t(hash >> 16), uint8_t(hash >> 24),
-                                           5, 0, 0, 0, 'W', 'a', 'l', 'k', 0};
+    const std::vector<uint8_t> expected = {
+        0, uint8_t(hash), uint8_t(hash >> 8), uint8_t(hash >> 16), uint8_t(hash >> 24), 5, 0, 0, 0, 'W', 'a', 'l', 'k',
+        0};
     EXPECT_EQ(out.Bytes(), expected);
 
     struct Case
@@ -321,7 +323,8 @@ TEST_F(AnimationBehaviourTest, TheSavedStateIsHashThenNameAndReturnsAtTheFirstUp
     {
         SCOPED_TRACE(c.what);
         changes.clear();
-        auto loaded = Make(R"(<s><state name="idle" ani="idle" loop="true"/><state name="Walk" ani="walk" loop="true"/></s>)");
+        auto loaded =
+            Make(R"(<s><state name="idle" ani="idle" loop="true"/><state name="Walk" ani="walk" loop="true"/></s>)");
         MemoryByteStream in(c.bytes);
         {
             FileUtils::LoadVersionScope version(c.version);

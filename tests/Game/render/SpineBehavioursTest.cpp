@@ -7,8 +7,8 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/render/Frustum.h"
-#include "Source/Game/render/Render.h"
 #include "Source/Game/render/LightWorld.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/SpineBehaviour.h"
 #include "Source/Game/render/SpineRenderBehaviour.h"
 #include "Source/Game/render/SpineSkinGroupsBehaviour.h"
@@ -23,8 +23,8 @@
 #include "tests/support/MemoryByteStream.h"
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,7 +154,8 @@ TEST_F(SpineBehavioursTest, TheSkeletonComesFromTheCatalogueWithASkinAndALooping
     Ref<SpineAnimationEntity> given = Instance(Figure().Get());
     auto* holder = new GameObject(true, false);
     SpineBehaviour* made = Attach(holder, R"(<c><spine value="figure"/><skins value="red"/><animation value="walk"/>
-        <pause_instead_fake value="true"/></c>)", new SpineBehaviour(given));
+        <pause_instead_fake value="true"/></c>)",
+                                  new SpineBehaviour(given));
     manager->Update(0.0f);
     EXPECT_EQ(made->GetSpineEntity(), given.Get());
     EXPECT_EQ(SkinName(given.Get()), "");
@@ -278,9 +279,9 @@ TEST_F(SpineBehavioursTest, SkinGroupsCombineTheChosenSkinsAndComeBackFromTheSav
 
     MemoryByteStream out;
     groups->SaveState(out);
-    const std::vector<uint8_t> expected = {4, 0, 0, 0, 4, 0,   0,   0,   'r', 'e', 'd', 0, 1, 0,
-                                           0, 0, 0, 5, 0, 0,   0,   'w', 'i', 'n', 'g', 0, 8, 0,
-                                           0, 0, 'd', 'e', 'f', 'a', 'u', 'l', 't', 0};
+    const std::vector<uint8_t> expected = {4, 0, 0, 0, 4,   0,   0,   0,   'r', 'e', 'd', 0,   1,
+                                           0, 0, 0, 0, 5,   0,   0,   0,   'w', 'i', 'n', 'g', 0,
+                                           8, 0, 0, 0, 'd', 'e', 'f', 'a', 'u', 'l', 't', 0};
     EXPECT_EQ(out.Bytes(), expected);
 
     struct Case

@@ -1,5 +1,6 @@
 // Skeleton-drawn blocks: the skeleton made on the first update, the idle, hit, tornado and waves
 // states with their animations and fallbacks, time frozen out of view, and when they draw.
+#include "Source/Game/world/SpineBlock.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/environment/TornadoEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -8,7 +9,6 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
-#include "Source/Game/world/SpineBlock.h"
 #include "core/Random.h"
 #include "tests/Game/render/SpineTestSupport.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -207,8 +207,8 @@ TEST_F(SpineBlockTest, TimeStandsStillOutOfViewOrWithDetailsHiddenAndSoDoesDrawi
     // Each real drawing of the body slot tells where the skeleton stands.
     std::vector<vec2f> drawnAt;
     skeleton->AddSlotListener(
-        "body", [&drawnAt](SpineAnimationEntity::SlotGeom* geom) { drawnAt.emplace_back(geom->originX, geom->originY); },
-        true);
+        "body",
+        [&drawnAt](SpineAnimationEntity::SlotGeom* geom) { drawnAt.emplace_back(geom->originX, geom->originY); }, true);
     // The first draw of a new skeleton shows nothing.
     block->Draw(0.0f, 0.0f, false);
     block->Draw(10.0f, 20.0f, false);
