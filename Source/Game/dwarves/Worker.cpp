@@ -6,11 +6,14 @@
 #include "Source/Game/dwarves/IInvulnerable.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+#include "core/XmlParam.h"
+#include "framework/engXml.h"
 
 #include <algorithm>
 
@@ -107,4 +110,30 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     if (IsInvulnerable())
         return;
     IEnemyBase::ApplyDamage(attacker, amount, kind);
+}
+
+void Worker::LoadAttachSpines(const TiXmlElement* params)
+{
+    m_attachSlots.clear();
+    const engXmlNode list(XmlParam::FindByPath(params, "attach_spines"));
+    if (list.IsNull())
+        return;
+    for (engXmlNode node = list.GetChild("attach"); node.IsValid(); node = node.GetNextNamed("attach"))
+    {
+        AttachSlot record;
+        const VoduvResource* resource =
+            VoduvResource::FindByName(HashString(XmlParam::GetString(node.Element(), "resource", String())));
+        record.resource = resource ? resource->index : -1;
+        record.slot = XmlParam::GetString(node.Element(), "slot", String()).c_str();
+        for (engXmlNode spine = node.GetChild("spine"); spine.IsValid(); spine = spine.GetNextNamed("spine"))
+        {
+            AttachSpine entry;
+            entry.attach = XmlParam::GetString(spine.Element(), "attach", String()).c_str();
+            entry.value = XmlParam::GetString(spine.Element(), "value", String()).c_str();
+            entry.idle = XmlParam::GetString(spine.Element(), "idle", String()).c_str();
+            entry.move = XmlParam::GetString(spine.Element(), "move", String()).c_str();
+            record.spines.push_back(std::move(entry));
+        }
+        m_attachSlots.push_back(std::move(record));
+    }
 }

@@ -2,27 +2,59 @@
 // Stand-in: the values the running game's key commands and camera read (alive, health and its
 // maximum, the movement state and activity of the creature base, the sleep-need flag, control
 // mode, facing and the two control inputs) and the orders they give, which are recorded; the
-// equipment slots with Equip, the last job given, the damage cap over its damage log; needs,
-// skills, the job system, movement, drawing, direct control (IDwarfControlable) and the saved
-// record come with the dwarves. Heals
-// are recorded, not applied; damage is refused while the dwarf is invulnerable and otherwise
-// counted as its attackable side counts it.
+// equipment slots with Equip, the last job given, the damage cap over its damage log, the moving
+// flag, the drawing angle and the equipment skeletons attached at slots of its skeleton, which
+// are set from outside; needs, skills, the job system, movement, drawing, direct control
+// (IDwarfControlable) and the saved record come with the dwarves. Heals are recorded, not applied;
+// damage is refused while the dwarf is invulnerable and otherwise counted as its attackable side
+// counts it.
 #pragma once
 
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
 
 #include <array>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class SpineAnimationEntity;
+class TiXmlElement;
+
 class Worker : public AI, public IEnemyBase, public IHealable
 {
 public:
+    static constexpr size_t kEquipSlots = 8;
+
+    // One variant of an equipment skeleton, for one skeleton of the dwarf.
+    struct AttachSpine
+    {
+        // The dwarf skeleton resource the variant belongs to.
+        std::string attach;
+        // The equipment's skeletal animation, and its animations while standing and moving (no
+        // "move": "idle" throughout).
+        std::string value;
+        std::string idle;
+        std::string move;
+        // The dwarf's moving flag when the animation last changed.
+        bool moving = false;
+        // Drawn in this frame.
+        bool drawn = false;
+        // Made on the first draw.
+        Ref<SpineAnimationEntity> instance;
+    };
+    // Equipment drawn at a slot of the dwarf's skeleton while its resource is equipped.
+    struct AttachSlot
+    {
+        // -1: a resource the world does not know.
+        int32_t resource = -1;
+        std::string slot;
+        std::vector<AttachSpine> spines;
+    };
+
     explicit Worker(const String& kindName = String("worker"));
     // Leaves the job manager's list.
     ~Worker() override;
@@ -127,6 +159,24 @@ public:
     };
     std::vector<TimedEffectRecord>& GetTimedEffects() { return m_timedEffects; }
 
+    // The resource index in each equipment slot; -1 for an empty slot.
+    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
+    void SetEquipped(size_t slot, int32_t resource)
+    {
+        if (slot < kEquipSlots)
+            m_slotItems[slot] = resource;
+    }
+    bool IsMoving() const { return m_moving; }
+    void SetMoving(bool moving) { m_moving = moving; }
+    // The angle (degrees) the dwarf's skeleton is drawn at.
+    float GetDrawAngle() const { return m_drawAngle; }
+    void SetDrawAngle(float angle) { m_drawAngle = angle; }
+    std::vector<AttachSlot>& GetAttachSlots() { return m_attachSlots; }
+    // Reads the records of "attach_spines/attach" below the dwarf's parameters: "resource" (a
+    // resource name, looked up in the world's resources), "slot", and "spine" children with
+    // "attach", "value", "idle" and "move".
+    void LoadAttachSpines(const TiXmlElement* params);
+
     // The orders given so far, as "bed", "train!" (forced) and so on.
     const std::vector<std::string>& GetOrders() const { return m_orders; }
 
@@ -147,4 +197,8 @@ private:
     std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
     Job m_job;
     bool m_hasJob = false;
+    static_assert(kEquipSlots == kSlotCount);
+    bool m_moving = false;
+    float m_drawAngle = 0.0f;
+    std::vector<AttachSlot> m_attachSlots;
 };

@@ -21,19 +21,6 @@ namespace
 {
 constexpr const char* kSkins[UIDwarfActionBehaviour::kActionCount] = {
     "arrow", "attack", "build", "command", "cut", "dig", "eat", "pick_up", "sleep", "to_base", "to_chest", "train"};
-
-int32_t ToByte(float v)
-{
-    const float scaled = v * 255.0f;
-    if (!(scaled > 0.0f))
-        return 0;
-    return scaled >= 255.0f ? 255 : static_cast<int32_t>(scaled);
-}
-
-Color4i ToBytes(const SpineBehaviour::Colour& c)
-{
-    return Color4i(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]), ToByte(c[3]));
-}
 } // namespace
 
 const char* UIDwarfActionBehaviour::SkinOf(int32_t actionId)
@@ -60,9 +47,12 @@ void UIDwarfActionBehaviour::Awake()
 
 void UIDwarfActionBehaviour::Update(float dt)
 {
-    SpineBehaviour::Update(dt);
     if (!m_entity)
         return;
+    // The icon decides visibility itself, below: the flag of the last update says whether it
+    // advances, and off screen it stands still.
+    if (!m_entity->IsOffScreen())
+        m_entity->Update(dt, true);
     const GameObject* owner = GetOwner();
     m_entity->SetOffScreen(!owner || !Frustum::Instance()->IsRectVisible(owner->GetSizeRect()));
     if (m_dirty && m_visible)

@@ -2,6 +2,7 @@
 #include "Source/Game/items/ItemEntity.h"
 
 #include "Source/Game/items/Item.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
@@ -22,6 +23,11 @@ int32_t FirstBlockIndex(const World& world, Test test)
     return -1;
 }
 } // namespace
+
+ItemEntity::ItemEntity() = default;
+ItemEntity::~ItemEntity() = default;
+
+void ItemEntity::SetAnimation(std::unique_ptr<SpineAniWrapper> animation) { m_animation = std::move(animation); }
 
 void ItemEntity::SetItem(Item* item)
 {

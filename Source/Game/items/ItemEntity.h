@@ -2,7 +2,8 @@
 // rest of what stands in the world and is not a block.
 // Stand-in: keeps its template, the block type it stands for, its owner, the fields of its save
 // record and its remove mark, moves to cells and draws the template's pictures, frame animation or
-// skeleton. The template's effects, layouts and behaviours, the far-zoom map marker, the
+// skeleton; the own-drawing flag and the animation adapter are kept for the components that draw
+// the entity instead. The template's effects, layouts and behaviours, the far-zoom map marker, the
 // per-property entity lists, the update and the crash come with the items subsystem.
 #pragma once
 
@@ -16,6 +17,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class SpineAniWrapper;
 
 class ItemEntity : public Entity, public virtual MsgExchange
 {
@@ -23,8 +27,8 @@ public:
     // The word between the entity's own fields and its Entity record.
     static constexpr int32_t kRecordMarker = 0x7FFFFFFF;
 
-    ItemEntity() = default;
-    ~ItemEntity() override = default;
+    ItemEntity();
+    ~ItemEntity() override;
 
     // Keeps a reference to the template (once, right after construction) and takes its size.
     void SetItem(Item* item);
@@ -65,6 +69,12 @@ public:
     // Whether the entity's box covers the cell. Stand-in: its own cell, until the entity's box
     // comes with the items subsystem.
     virtual bool ContainsCell(const vec2i& cell) const { return GetCellPos() == cell; }
+    // Off: the entity's own picture drawing does nothing (another component draws it).
+    bool IsOwnDrawing() const { return m_ownDrawing; }
+    void SetOwnDrawing(bool on) { m_ownDrawing = on; }
+    // The animation adapter of an entity drawn by a skeleton; null for the others.
+    SpineAniWrapper* GetAnimation() const { return m_animation.get(); }
+    void SetAnimation(std::unique_ptr<SpineAniWrapper> animation);
 
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
@@ -128,4 +138,6 @@ private:
     uint8_t m_lit = 1;
     uint8_t m_hideInHidden = 1;
     float m_angle = 0.0f;
+    bool m_ownDrawing = true;
+    std::unique_ptr<SpineAniWrapper> m_animation;
 };

@@ -77,7 +77,7 @@ protected:
 TEST_F(DwarfActionIconTest, AwakeReadsTheOffsetAndTintsTheIconGreen)
 {
     EXPECT_EQ(icon->GetOffset(), vec2f(0.0f, -40.0f));
-    EXPECT_EQ(icon->GetColor(), (SpineBehaviour::Colour{0.45f, 0.85f, 0.3f, 1.0f}));
+    EXPECT_EQ(icon->GetColour(), (SpineBehaviour::Colour{0.45f, 0.85f, 0.3f, 1.0f}));
     auto* other = new UIDwarfActionBehaviour();
     other->SetConfigText(String(R"(<root><offset value="12"/></root>)"));
     dwarf->AddComponent(other);

@@ -14,6 +14,7 @@
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
@@ -26,6 +27,7 @@
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
+#include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/ClickListenerBehaviour.h"
@@ -45,6 +47,7 @@
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
+#include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
@@ -55,6 +58,11 @@
 #include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
+#include "Source/Game/render/SpineBehaviour.h"
+#include "Source/Game/render/SpineRenderBehaviour.h"
+#include "Source/Game/render/SpineSkinGroupsBehaviour.h"
+#include "Source/Game/render/SpineSlotsAttachmentsBehaviour.h"
+#include "Source/Game/render/SpineSlotsVisibilityBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/world/AnimatedItemEntity.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
@@ -85,6 +93,7 @@ struct Registration
 const Registration kBehaviours[] = {
     {"AddBeastiaryBehaviour", typeid(AddBeastiaryBehaviour)},
     {"AddEffectBehaviour", typeid(AddEffectBehaviour)},
+    {"AnimationBehaviour", typeid(AnimationBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
@@ -127,6 +136,13 @@ const Registration kBehaviours[] = {
     {"StunBehaviour", typeid(StunBehaviour)},
     {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
     {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
+    {"SpineAttachesBehaviour", typeid(SpineAttachesBehaviour)},
+    {"SpineBehaviour", typeid(SpineBehaviour)},
+    {"SpineRenderBehaviour", typeid(SpineRenderBehaviour)},
+    {"SpineSkinGroupsBehaviour", typeid(SpineSkinGroupsBehaviour)},
+    {"SpineSlotsAttachmentsBehaviour", typeid(SpineSlotsAttachmentsBehaviour)},
+    {"SpineSlotsVisibilityBehaviour", typeid(SpineSlotsVisibilityBehaviour)},
+    {"SpineSpliter", typeid(SpineSpliter)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
@@ -308,18 +324,21 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "HealingRangeBehaviour",
                            "InvulnerableBehaviour",
                            "KillMobBehaviour"};
-    for (const char* name : names)
-    {
-        SCOPED_TRACE(name);
-        std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
-        ASSERT_NE(behaviour, nullptr);
-        behaviour->SetEnabled(false);
-        testsupport::MemoryByteStream saved;
-        behaviour->SaveState(saved);
-        EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
-        testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
-        ASSERT_TRUE(behaviour->LoadState(loaded));
-        EXPECT_TRUE(behaviour->IsEnabled());
-        EXPECT_EQ(loaded.Tell(), 1);
-    }
+    "SpineAttachesBehaviour", "SpineBehaviour", "SpineRenderBehaviour", "SpineSlotsAttachmentsBehaviour",
+        "SpineSlotsVisibilityBehaviour", "SpineSpliter"
+};
+for (const char* name : names)
+{
+    SCOPED_TRACE(name);
+    std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetEnabled(false);
+    testsupport::MemoryByteStream saved;
+    behaviour->SaveState(saved);
+    EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
+    testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
+    ASSERT_TRUE(behaviour->LoadState(loaded));
+    EXPECT_TRUE(behaviour->IsEnabled());
+    EXPECT_EQ(loaded.Tell(), 1);
+}
 }

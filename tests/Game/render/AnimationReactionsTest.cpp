@@ -10,6 +10,7 @@
 #include "Source/Game/render/EventSoundBehaviour.h"
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/HashString.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,12 @@ class AnimationReactionsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { manager = new GameObjectManager(); }
-    void TearDown() override { delete GameObjectManager::InstanceIfExists(); }
+    void TearDown() override
+    {
+        delete GameObjectManager::InstanceIfExists();
+        // The skeletons looked their resource up in the catalogue, which would keep this folder.
+        SpineAnimator::ReleaseInstance();
+    }
 
     GameBehaviour* Make(const char* name, const char* config)
     {
@@ -50,11 +56,24 @@ protected:
             behaviour->SetConfigText(config);
         return behaviour;
     }
+    // The states the switches name, each playing a looping animation of its own name.
+    static void AddStates(AnimationBehaviour* animation)
+    {
+        for (const char* name : {"a", "b", "c", "x", "idle"})
+            animation->AddState(HashString(name), name, true, HashString());
+    }
+    // An animation behaviour on the object's skeleton (one is added when the object has none),
+    // waiting to enter the state; without a state it has no states yet.
     static AnimationBehaviour* Animation(GameObject* object, const char* state)
     {
+        if (!object->GetSpineEntity())
+            object->AddComponent(new TestSkeletonHolder());
         auto* animation = new AnimationBehaviour();
         if (state)
+        {
+            AddStates(animation);
             animation->SetState(HashString(state));
+        }
         object->AddComponent(animation);
         return animation;
     }
@@ -105,9 +124,13 @@ TEST_F(AnimationReactionsTest, OnlyTheFirstAnimationCountsAndAMissingStateMeansN
 
     // Without a "state" attribute the switch applies to an animation with no state yet.
     auto* fresh = new GameObject(true, false);
+    // Its states come after it started (as objects that load their own lists give them), so that
+    // none is entered at start.
     AnimationBehaviour* unset = Animation(fresh, nullptr);
     fresh->AddComponent(Make("RandomStateBehaviour", R"(<c><switches><s to="idle" interval="1"/></switches></c>)"));
-    EXPECT_EQ(States(unset, 2), (std::vector<std::string>{"", "idle"}));
+    EXPECT_EQ(States(unset, 1), (std::vector<std::string>{""}));
+    AddStates(unset);
+    EXPECT_EQ(States(unset, 1), (std::vector<std::string>{"idle"}));
 
     // Without a configuration nothing is scheduled.
     auto* bare = new GameObject(true, false);

@@ -3,6 +3,7 @@
 // current world, and the core log captured.
 #pragma once
 
+#include "Source/Game/render/Borderer.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/BlockType.h"
@@ -88,6 +89,9 @@ protected:
         CurrentWorld = nullptr;
         PlanetTypes::ReleaseInstance();
         XmlLoader::ReleaseInstance();
+        // Linking block types reads the border catalogue of this test's folder: the next test
+        // reads its own.
+        Borderer::ReleaseInstance();
         IXmlDataSource::Install(nullptr);
         ModSystem::ClearModList();
         std::filesystem::current_path(m_previous);
