@@ -2,9 +2,16 @@
 #include "Source/Game/app/GameLayerPasses.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/world/BlocksManager.h"
 
 void GameLayerPasses::DrawJobMarks(int32_t layer)
 {
     if (AIManager* jobs = AIManager::InstanceIfExists())
         jobs->DrawJobMarks(layer);
+}
+
+void GameLayerPasses::DrawBlockInstances(int32_t mode, const vec2f& cameraOffset)
+{
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->DrawInstances(cameraOffset.x, cameraOffset.y, mode);
 }

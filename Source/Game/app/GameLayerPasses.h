@@ -1,6 +1,6 @@
 // The built-in passes of the draw layers that the running game hands to the managers owning them.
-// Stand-in: only the job marks are drawn (by the job system); the creatures, characters, block
-// instances, effects and weather join with their subsystems.
+// Stand-in: only the job marks (by the job system) and the block instances are drawn; the
+// creatures, characters, effects and weather join with their subsystems.
 #pragma once
 
 #include "Source/Game/render/ILayerPasses.h"
@@ -9,4 +9,6 @@ class GameLayerPasses : public ILayerPasses
 {
 public:
     void DrawJobMarks(int32_t layer) override;
+    // The block instances of the pass (0, 1 or 2), offset by the camera.
+    void DrawBlockInstances(int32_t mode, const vec2f& cameraOffset) override;
 };
