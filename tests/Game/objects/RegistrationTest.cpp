@@ -37,7 +37,9 @@
 #include "Source/Game/render/RandomStateBehaviour.h"
 #include "Source/Game/render/SoundSourceBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
+#include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/world/BlocksPrefabBehaviuor.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
@@ -59,8 +61,10 @@ struct Registration
 };
 
 const Registration kBehaviours[] = {
+    {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
+    {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
     {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
