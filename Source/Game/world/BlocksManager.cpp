@@ -9,6 +9,7 @@
 #include "Source/Game/world/AffectBlock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/DropRain.h"
+#include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
@@ -93,7 +94,12 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
     // The first property of this order decides the kind. Kinds of other subsystems that are not
     // built yet are plain instances holding their cell and type.
     if (type->HasProperty(Prop_garland))
-        return plain();
+    {
+        const float size = m_world ? static_cast<float>(m_world->GetCellSize()) : 0.0f;
+        const vec2f centre(static_cast<float>(cell.x) * size + size / 2.0f,
+                           static_cast<float>(cell.y) * size + size / 2.0f);
+        return Ref<BlockInstance>(new Garland(cell, id, centre));
+    }
     if (type->HasProperty(Prop_ancient_spawner))
         return plain();
     if (type->HasProperty(Prop_spawn_resource))

@@ -48,10 +48,7 @@ protected:
         return scan;
     }
     // The room of the cases: 4 x 3 open cells inside rock.
-    void Room()
-    {
-        Paint({"######", "#....#", "#....#", "#....#", "######"}, {}, 1);
-    }
+    void Room() { Paint({"######", "#....#", "#....#", "#....#", "######"}, {}, 1); }
     std::vector<CellPos> RoomCells() const
     {
         std::vector<CellPos> cells;

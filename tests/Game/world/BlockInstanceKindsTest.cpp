@@ -1,10 +1,12 @@
 // The kinds of block instance that the block world defines: melting ice and snow, growing roots
 // and dripping ceilings.
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/DropRain.h"
+#include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "core/Random.h"
@@ -34,7 +36,8 @@ protected:
             <block name="roots" properties="roots_growth"/>
             <block name="trunk" properties="tree_down"/>
             <block name="down_roots1"/><block name="down_roots2"/><block name="down_roots3"/>
-            <block name="drip" properties="drop_rain"/>)");
+            <block name="drip" properties="drop_rain"/>
+            <block name="garland" properties="garland"/>)");
         LoadResourcesAndBlocks();
         world.ClearContents();
         world.Create(12, 12);
@@ -48,6 +51,7 @@ protected:
     void TearDown() override
     {
         BlocksManager::ReleaseInstance();
+        DynamicLighting::ReleaseInstance();
         Effecter::ReleaseInstance();
         Scale::ReleaseInstance();
         catalogue.reset();
@@ -172,5 +176,25 @@ TEST_F(BlockInstanceKindsTest, DrippingStopsOverWaterAndStartsAgainLater)
     Front(5, 3, "rock");
     drip->Tick(1.0f);
     EXPECT_EQ(drip->GetEffectIndex(), -1);
+}
+TEST_F(BlockInstanceKindsTest, AGarlandIsAReplaceableLightWithFourLampsOff)
+{
+    auto* garland = dynamic_cast<Garland*>(Placed(3, 3, "garland"));
+    ASSERT_NE(garland, nullptr);
+    EXPECT_TRUE(garland->IsReplaceable());
+    EXPECT_FALSE(garland->IsActive());
+    EXPECT_EQ(garland->GetPosition(world.GetCellSize()),
+              vec2f(3.0f * world.GetCellSize() + world.GetCellSize() / 2.0f,
+                    3.0f * world.GetCellSize() + world.GetCellSize() / 2.0f));
+    EXPECT_EQ(garland->GetLamp(0), nullptr);
+    BlocksManager::Instance()->Update(0.1f);
+    for (int32_t i = 0; i < Garland::kLamps; ++i)
+    {
+        ASSERT_NE(garland->GetLamp(i), nullptr);
+        EXPECT_FALSE(garland->GetLamp(i)->IsActive());
+    }
+    // A new front block ends it.
+    EXPECT_TRUE(BlocksManager::Instance()->TryReplaceInstance(CellPos{3, 3}, false));
+    EXPECT_FALSE(BlocksManager::Instance()->GetInstanceAt(CellPos{3, 3}));
 }
 } // namespace

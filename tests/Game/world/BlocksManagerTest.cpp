@@ -1,13 +1,14 @@
 // The blocks manager: which kind of instance a placed block gets, the once-a-second tick, dead
 // instances, refused removals and replacements, moves with the peers' move message, attacks,
 // and the regrowing resource block.
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/AffectBlock.h"
-#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/BlocksPrefabBehaviuor.h"
+#include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/SpawnResource.h"
 #include "core/NetNotifyFlag.h"
@@ -127,13 +128,9 @@ TEST_F(BlocksManagerTest, TheFirstMatchingPropertyChoosesTheKind)
         const char* kind;
         uint8_t kindByte;
     } cases[] = {
-        {"rock", false, "", 0},
-        {"desk", true, "plain", 0},
-        {"coiner", true, "affect", 0},
-        {"bunk", true, "plain", 1},
-        {"lights", true, "plain", 0}, // the garland comes before the regrowing resource
-        {"quartz", true, "spawn", 0},
-        {"icy", true, "ice", 0}, // below the frozen line
+        {"rock", false, "", 0},       {"desk", true, "plain", 0},     {"coiner", true, "affect", 0},
+        {"bunk", true, "plain", 1},   {"lights", true, "garland", 0}, // the garland comes before the regrowing resource
+        {"quartz", true, "spawn", 0}, {"icy", true, "ice", 0},        // below the frozen line
     };
     for (const Case& c : cases)
     {
@@ -144,13 +141,14 @@ TEST_F(BlocksManagerTest, TheFirstMatchingPropertyChoosesTheKind)
         const std::string kind = dynamic_cast<SpawnResource*>(made.Get()) ? "spawn"
                                  : dynamic_cast<AffectBlock*>(made.Get()) ? "affect"
                                  : dynamic_cast<IceSnow*>(made.Get())     ? "ice"
+                                 : dynamic_cast<Garland*>(made.Get())     ? "garland"
                                                                           : "plain";
         EXPECT_EQ(kind, c.kind) << c.block;
         EXPECT_EQ(made->GetKindByte(), c.kindByte) << c.block;
         EXPECT_EQ(made->GetBlockType(), Id(c.block)) << c.block;
         EXPECT_EQ(made->GetCell(), (CellPos{2, 6})) << c.block;
         EXPECT_FALSE(made->IsDead());
-        EXPECT_FALSE(made->IsReplaceable());
+        EXPECT_EQ(made->IsReplaceable(), std::string(c.kind) == "garland") << c.block;
     }
     EXPECT_FALSE(Manager().CreateInstance(nullptr, CellPos{1, 1}));
 }
@@ -360,9 +358,8 @@ TEST_F(BlocksManagerTest, APrefabClearsItsCellsAndKeepsThemInItsRecord)
     loaded.GetCells() = {CellPos{7, 7}};
     ASSERT_TRUE(loaded.LoadState(stream));
     EXPECT_EQ(loaded.GetCells(), prefab.GetCells());
-    for (const std::vector<uint8_t>& bad :
-         {Bytes().U8(1).I32(2).I32(1).I32(1).I32(2).v, Bytes().U8(1).I32(1000000).I32(1).I32(1).v,
-          Bytes().U8(1).I32(-1).v})
+    for (const std::vector<uint8_t>& bad : {Bytes().U8(1).I32(2).I32(1).I32(1).I32(2).v,
+                                            Bytes().U8(1).I32(1000000).I32(1).I32(1).v, Bytes().U8(1).I32(-1).v})
     {
         testsupport::MemoryByteStream cut(bad);
         EXPECT_FALSE(loaded.LoadState(cut));
