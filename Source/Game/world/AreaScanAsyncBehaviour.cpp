@@ -88,11 +88,12 @@ void AreaScanAsyncBehaviour::Start()
         m_firstScanStarted = 1;
     }
     const std::chrono::milliseconds period = ScanPeriod(m_period);
-    GetScheduler().Schedule([period]() -> tsc::Duration { return period; }, [this](tsc::TaskContext context) {
-        if (!m_scanInProgress)
-            RestartScan();
-        context.Repeat();
-    });
+    GetScheduler().Schedule([period]() -> tsc::Duration { return period; },
+                            [this](tsc::TaskContext context) {
+                                if (!m_scanInProgress)
+                                    RestartScan();
+                                context.Repeat();
+                            });
 }
 
 void AreaScanAsyncBehaviour::Update(float dt)

@@ -68,6 +68,6 @@ void DropRain::Tick(float elapsed)
     const float size = static_cast<float>(world->GetCellSize());
     const vec2f below(static_cast<float>(m_cell.x) * size + size / 2.0f,
                       static_cast<float>(m_cell.y) * size + size / 2.0f + size);
-    m_effect = Effecter::Instance()->Play(kDripEffect, &below, true, false, 0.0f, kDripLayer, 0.0f, true, false, 0.0f,
-                                          0.0f);
+    m_effect =
+        Effecter::Instance()->Play(kDripEffect, &below, true, false, 0.0f, kDripLayer, 0.0f, true, false, 0.0f, 0.0f);
 }

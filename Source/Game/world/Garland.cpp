@@ -38,7 +38,8 @@ void TintLamp(SpineAnimationEntity& skeleton, size_t lamp, const Color3i& colour
 } // namespace
 
 Garland::Garland(const CellPos& cell, int32_t blockType, const vec2f& centre)
-    : BlockInstance(cell, blockType), DLightPos(centre, kGarlandRange, kGarlandIntensity, kGarlandWhite, true),
+    : BlockInstance(cell, blockType),
+      DLightPos(centre, kGarlandRange, kGarlandIntensity, kGarlandWhite, true),
       m_centre(centre)
 {
     m_replaceable = 1;
