@@ -8,6 +8,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/layout/engLayout.h"
 
@@ -90,6 +91,8 @@ void Game::Draw()
     m_world->SetCameraOffset(camera + m_cameraAnimation.GetPosition());
     m_world->UpdateView();
     DrawWorldLayers();
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->DrawInstancesOnTop();
     m_world->SetCameraOffset(camera);
     m_world->UpdateView();
 

@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/world/BlocksManager.h"
 
 void GameLayerPasses::DrawEffects(int32_t layer, const vec2f& cameraOffset)
 {
@@ -14,4 +15,10 @@ void GameLayerPasses::DrawJobMarks(int32_t layer)
 {
     if (AIManager* jobs = AIManager::InstanceIfExists())
         jobs->DrawJobMarks(layer);
+}
+
+void GameLayerPasses::DrawBlockInstances(int32_t mode, const vec2f& cameraOffset)
+{
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->DrawInstances(cameraOffset.x, cameraOffset.y, mode);
 }

@@ -13,4 +13,7 @@ public:
     // The number of cooldowns (0: none are kept yet), then the end marker 0x7FFFFFFF. False when
     // a write failed.
     bool SaveState(IByteStream& stream) const;
+    // The slow update, about once a second with the seconds since the last one. Stand-in: the
+    // plants' spreading comes with the environment.
+    void Update(float elapsed) { (void)elapsed; }
 };

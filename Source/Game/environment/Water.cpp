@@ -15,6 +15,15 @@ int32_t GetWaterLevel(const World& world, const CellPos& cell)
     return c ? std::popcount(static_cast<unsigned>(c->water & 0x1F)) : 0;
 }
 
+int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit)
+{
+    const WorldCell* c = world.GetCell(cell);
+    if (!c)
+        return 0;
+    const int32_t filled = std::countr_one(static_cast<unsigned>(c->water & 0x1F));
+    return filled < limit ? filled : limit;
+}
+
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
 
 bool IsLavaCell(const World& world, const CellPos& cell)

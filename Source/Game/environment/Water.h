@@ -17,6 +17,8 @@ namespace Water
 bool IsLavaCell(const World& world, const CellPos& cell);
 // The water of the cell in fifths, 0 to 5; 0 outside the grid.
 int32_t GetWaterLevel(const World& world, const CellPos& cell);
+// The filled fifths of the cell counted up from its bottom without a gap, at most limit.
+int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit);
 // True when the cell holds at least that many fifths of water.
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths);
 // The water unit of a world point: its column, and its height in fifths of a cell counted from

@@ -10,6 +10,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/WorldDefinitions.h"
@@ -40,7 +41,8 @@ World::World()
       m_visuals(std::make_unique<WorldVisuals>()),
       m_entities(std::make_unique<WorldEntityLists>()),
       m_lights(std::make_unique<WorldLights>()),
-      m_frame(std::make_unique<WorldFrameState>())
+      m_frame(std::make_unique<WorldFrameState>()),
+      m_blockEffects(new BAEContainer(*this))
 {
 }
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+class BAEContainer;
 class BlockType;
 class Border;
 struct Color4i;
@@ -436,6 +437,9 @@ public:
     const vec2f& GetScrollTotal() const { return m_view.scrollTotal; }
     // The markers, glows, resource markers, sound anchors and timers of the frame update.
     WorldFrameState& GetFrameState() { return *m_frame; }
+    // The block animation effects of the cells (advanced by Update, read by the grid drawing).
+    BAEContainer& GetBlockEffects() { return *m_blockEffects; }
+    const BAEContainer& GetBlockEffects() const { return *m_blockEffects; }
     // Destroys a block of the cell, or the placed entity with the id entityId (not 0) instead
     // (WorldCrash.cpp). blockIndex -1 takes whatever stands there, front layer first; any other
     // index only a block whose id or base index equals it. A column block takes its whole run
@@ -1078,6 +1082,7 @@ private:
     std::unique_ptr<WorldLights> m_lights;
     std::unique_ptr<WorldFrameState> m_frame;
     WorldDrawState m_draw;
+    Ref<BAEContainer> m_blockEffects;
 };
 
 // Reveals one hidden cell: the "RemoveBlockOption" listeners hear of it (the cell and its old

@@ -19,6 +19,7 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/AffectBlock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -174,10 +175,11 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             Ref<ItemEntity> keep(entity);
             entity->CollectIntoStock(drop);
             GameObject::Destroy(entity);
+            // The instance that the entity's block got goes with the entity.
             if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
-                if (const BlocksManager::Record* instance = blocks->Find(cell);
-                    instance && instance->ownerId == entity->GetIdentifier())
-                    blocks->OnBlockRemoved(cell, false);
+                if (const Ref<BlockInstance>& instance = blocks->GetInstanceAt(cell);
+                    instance && instance->GetBlockType() == entity->GetBlockIndex())
+                    blocks->RemoveInstance(cell, true);
             // The warehouse list is rebuilt here once the world keeps one.
             return;
         }
@@ -483,18 +485,17 @@ void World::UpdateCoinReward(int32_t x, int32_t y, bool drop)
     // each further one by half the one before.
     float devices = 0.0f;
     float last = 0.0f;
-    if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
-        for (const BlocksManager::Record* instance : blocks->GetAllInCreationOrder())
-        {
-            const BlockType* device = GetBlockType(instance->blockIndex);
-            if (!device || !device->HasProperty(Prop_drop_money_chance))
-                continue;
-            const uint16_t flags = GetCellFlags(instance->x, instance->y);
-            if ((flags & CellFlags::kBuilt) == 0 || (flags & CellFlags::kHidden) != 0)
-                continue;
-            last = last == 0.0f ? device->properties.GetFloat(Prop_drop_money_chance, 1.0f, 5.0f) : last / 2.0f;
-            devices += last;
-        }
+    for (const AffectBlock* instance : AffectBlock::GetList())
+    {
+        const BlockType* device = GetBlockType(instance->GetBlockType());
+        if (!device || !device->HasProperty(Prop_drop_money_chance))
+            continue;
+        const uint16_t flags = GetCellFlags(instance->GetCell().x, instance->GetCell().y);
+        if ((flags & CellFlags::kBuilt) == 0 || (flags & CellFlags::kHidden) != 0)
+            continue;
+        last = last == 0.0f ? device->properties.GetFloat(Prop_drop_money_chance, 1.0f, 5.0f) : last / 2.0f;
+        devices += last;
+    }
     int32_t effective = threshold;
     // 1 / (D / T + 1 / T), computed as T / (D + 1) so that whole quotients stay whole.
     if (devices > 0.0f)

@@ -10,6 +10,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/AnimDrawer.h"
+#include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GrassDrawer.h"
 #include "Source/Game/world/ResourceImageRect.h"
@@ -235,14 +236,25 @@ void World::DrawGrid()
                 std::fill(half, half + 4, kBlinkRed);
             }
 
+            // A running block effect moves the back or the front block by its offset.
+            vec2f backQ = q;
+            vec2f frontQ = q;
+            if (detail && (front || back) && (cell.flags & CellFlags::kHidden) == 0)
+                for (const Ref<BlocksAniEffect>& effect : m_blockEffects->GetEffectsAt(CellPos{x, y}))
+                {
+                    if (effect->GetKind() & BlocksAniEffect::kMovesBack)
+                        backQ = backQ + effect->GetOffset();
+                    else if (effect->GetKind() & BlocksAniEffect::kMovesFront)
+                        frontQ = frontQ + effect->GetOffset();
+                }
             if (dark)
                 render->PushSquareTexture(kBackLayer, q, s, -1, Color4i(0, 0, 0, 255));
             else
-                DrawCellBack(x, y, cell, back, front, q, full, half);
+                DrawCellBack(x, y, cell, back, front, backQ, full, half);
             if (close && shade && shade->nibble)
-                DrawCornerPieces(kCornerPieceLayer, CellToIndex(x, y), q, shade->nibble, full);
+                DrawCornerPieces(kCornerPieceLayer, CellToIndex(x, y), frontQ, shade->nibble, full);
             if (front && !(detail && fog && front->HasProperty(Prop_tree) && front->HasProperty(Prop_param1)))
-                DrawCellFront(x, y, cell, *front, q, full);
+                DrawCellFront(x, y, cell, *front, frontQ, full);
             if (detail && (cell.flags & CellFlags::kMarked))
                 DrawCellMark(x, y, cell, q);
         }

@@ -10,6 +10,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
@@ -83,7 +84,7 @@ WorldFrameState::~WorldFrameState() = default;
 void World::Update(float dt)
 {
     UpdateTrace::Record("World", dt);
-    // Block animation effects: the world has no block animation container yet.
+    m_blockEffects->Update(dt);
     if (IsFogOfWar())
     {
         UpdateLavaHeat(dt);

@@ -65,8 +65,10 @@
 #include "Source/Game/render/SpineSlotsVisibilityBehaviour.h"
 #include "Source/Game/render/VisibleOnSpineAttach.h"
 #include "Source/Game/world/AnimatedItemEntity.h"
+#include "Source/Game/world/AreaScanAsyncBehaviour.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlockCrashBehaviour.h"
+#include "Source/Game/world/BlocksPrefabBehaviuor.h"
 #include "Source/Game/world/DestroyOnCrashBehaviour.h"
 #include "Source/Game/world/HellPortalEntity.h"
 #include "Source/Game/world/SpawnBlockBehaviour.h"
@@ -101,6 +103,10 @@ const Registration kBehaviours[] = {
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
+    {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
+    {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
+    {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
+    {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
     {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},

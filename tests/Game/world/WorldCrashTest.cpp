@@ -46,7 +46,7 @@ const char* const kCrashBlocks = R"(
     <block name="chairblock" resource="chair" properties="back_voduv_oncrash,lost=5"/>
     <block name="stoolblock" resource="chair" properties="back_voduv_oncrash"/>
     <block name="crystal" resource="stone" properties="spawn_resource"/>
-    <block name="coiner" properties="drop_money_chance=5"/>
+    <block name="coiner" properties="affect_block,drop_money_chance=5"/>
     <block name="desk" properties="table"/>)";
 
 class WorldCrashTest : public WorldDataTest
@@ -204,17 +204,19 @@ TEST_F(WorldCrashTest, PlantsYieldOnlyAtSomeStagesAndBlocksOnTopGoToo)
 
 TEST_F(WorldCrashTest, ARefusedRemovalKeepsTheBlockAndItsDrops)
 {
-    Front(2, 2, "rock");
-    BlocksManager::Instance()->OnBlockPlaced(CellPos{2, 2}, Id("rock"), false);
-    BlocksManager::Instance()->Find(CellPos{2, 2})->refusesRemoval = true;
+    // A regrowing resource block answers no to every removal: fewer breaks than its first stage
+    // holds leave it as it is.
+    Front(2, 2, "crystal");
+    BlocksManager::Instance()->OnBlockPlaced(CellPos{2, 2}, Id("crystal"), false);
+    ASSERT_TRUE(BlocksManager::Instance()->GetInstanceAt(CellPos{2, 2}));
     for (int i = 0; i < 3; ++i)
         Dig(2, 2);
-    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("rock"));
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("crystal"));
     EXPECT_TRUE(world.GetDroppedEntities().empty()) << "no drops for a block that stays";
-    BlocksManager::Instance()->Find(CellPos{2, 2})->refusesRemoval = false;
+    BlocksManager::Instance()->RemoveInstance(CellPos{2, 2}, true);
     Dig(2, 2);
     EXPECT_EQ(world.GetFrontBlockIndex(2, 2), -1);
-    EXPECT_EQ(BlocksManager::Instance()->Find(CellPos{2, 2}), nullptr);
+    EXPECT_FALSE(BlocksManager::Instance()->GetInstanceAt(CellPos{2, 2}));
     EXPECT_EQ(Dropped(), (std::map<std::string, int>{{"stone", 1}}));
 }
 

@@ -34,8 +34,8 @@ protected:
             <block name="lamp" properties="light=3"/>
             <block name="switchlamp" properties="light=3,switch"/>
             <block name="pane" properties="window=2"/>
-            <block name="cratebox" item="crate"/>
-            <block name="stair" properties="can_fall,intensity=1"/>)");
+            <block name="cratebox" item="crate" properties="table"/>
+            <block name="stair" properties="can_fall,intensity=1,cryst_mush_obj"/>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -90,9 +90,9 @@ TEST_F(WorldReadyTest, OpenCellsGrassAndEntitiesStandingForBlocks)
     EXPECT_EQ(crate->GetCellPos(), vec2i(5, 6));
     EXPECT_EQ(crate->GetBlockIndex(), Block("cratebox").id);
     EXPECT_EQ(world.GetFrontBlockIndex(5, 6), -1);
-    EXPECT_NE(BlocksManager::Instance()->Find(CellPos{5, 6}), nullptr);
+    EXPECT_NE(BlocksManager::Instance()->GetInstanceAt(CellPos{5, 6}), nullptr);
     // A block with keyed values gets its instance; a block that may fall is checked.
-    EXPECT_NE(BlocksManager::Instance()->Find(CellPos{6, 5}), nullptr);
+    EXPECT_NE(BlocksManager::Instance()->GetInstanceAt(CellPos{6, 5}), nullptr);
     ASSERT_EQ(world.GetCellEffects().size(), 1u);
     EXPECT_EQ(world.GetCellEffects()[0].index, world.CellToIndex(6, 6));
     EXPECT_EQ(world.GetCell(2, 3)->neighbourMask, world.GetSolidNeighbourCode(2, 3));
@@ -145,7 +145,7 @@ TEST_F(WorldReadyTest, TheEditorsWorldMakesNoSimulationState)
     world.OnWorldReady();
     EXPECT_FALSE(world.TestCellFlags(1, 3, CellFlags::kGrass));
     EXPECT_EQ(Water::GetWaterLevel(world, CellPos{1, 2}), 4);
-    EXPECT_EQ(BlocksManager::Instance()->Find(CellPos{6, 5}), nullptr);
+    EXPECT_EQ(BlocksManager::Instance()->GetInstanceAt(CellPos{6, 5}), nullptr);
     EXPECT_EQ(world.GetStaticLights().size(), 1u) << "lights are made";
     EXPECT_EQ(world.GetCell(1, 3)->neighbourMask, world.GetSolidNeighbourCode(1, 3));
 }

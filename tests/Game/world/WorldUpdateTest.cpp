@@ -6,6 +6,8 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -392,5 +394,14 @@ TEST_F(WorldUpdateTest, TheScreenCentreCell)
     world.SetCameraOffset(-600.0f, -300.0f);
     // ((-600 - 640) / -60 + 0.5) = 21.17, ((-300 - 360) / -60 + 0.5) = 11.5.
     EXPECT_EQ(world.GetScreenCenterCell(), (CellPos{21, 11}));
+}
+TEST_F(WorldUpdateTest, TheBlockShakesRunOutWithTheFrames)
+{
+    Make(6, 6);
+    world.GetBlockEffects().AddEffect(CellPos{2, 2}, Ref<BlocksAniEffect>(new BAEQuake(2)));
+    world.Update(0.3f);
+    EXPECT_EQ(world.GetBlockEffects().GetEffectsAt(CellPos{2, 2}).size(), 1u);
+    world.Update(0.3f);
+    EXPECT_TRUE(world.GetBlockEffects().GetEffectsAt(CellPos{2, 2}).empty());
 }
 } // namespace
