@@ -75,10 +75,10 @@ void Worker::TakeResourceToTable(int32_t resource)
     if (!world || !blocks)
         return;
     std::vector<CellPos> tables;
-    for (const BlocksManager::Record* record : blocks->GetAllInCreationOrder())
+    for (const Ref<BlockInstance>& instance : blocks->GetInstances())
     {
-        const CellPos cell{record->x, record->y};
-        if (BlockTypeHasProperty(record->blockIndex, Prop_table) && !world->IsCellHidden(cell))
+        const CellPos cell = instance->GetCell();
+        if (BlockTypeHasProperty(instance->GetBlockType(), Prop_table) && !world->IsCellHidden(cell))
             tables.push_back(cell);
     }
     if (tables.empty())

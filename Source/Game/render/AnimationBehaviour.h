@@ -85,7 +85,7 @@ public:
     // has that name, or when its allow or denied list refuses the current state. Without a
     // skeleton the name is only remembered for the next update. duration is used when the state
     // has none.
-    void SetState(const HashString& name, float duration = 0.0f, bool force = false);
+    virtual void SetState(const HashString& name, float duration = 0.0f, bool force = false);
     // Appends a state of one animation of weight 1.
     void AddState(const HashString& name, const std::string& animation, bool loop, const HashString& next);
     // The empty name (hash 0) while no state has started.

@@ -96,6 +96,7 @@ const Registration kBehaviours[] = {
     {"AddBeastiaryBehaviour", typeid(AddBeastiaryBehaviour)},
     {"AddEffectBehaviour", typeid(AddEffectBehaviour)},
     {"AnimationBehaviour", typeid(AnimationBehaviour)},
+    {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
@@ -103,9 +104,6 @@ const Registration kBehaviours[] = {
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
-    {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
-    {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
-    {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
@@ -329,22 +327,25 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "GameBehaviourNetworkTools",
                            "HealingRangeBehaviour",
                            "InvulnerableBehaviour",
-                           "KillMobBehaviour"};
-    "SpineAttachesBehaviour", "SpineBehaviour", "SpineRenderBehaviour", "SpineSlotsAttachmentsBehaviour",
-        "SpineSlotsVisibilityBehaviour", "SpineSpliter"
-};
-for (const char* name : names)
-{
-    SCOPED_TRACE(name);
-    std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
-    ASSERT_NE(behaviour, nullptr);
-    behaviour->SetEnabled(false);
-    testsupport::MemoryByteStream saved;
-    behaviour->SaveState(saved);
-    EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
-    testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
-    ASSERT_TRUE(behaviour->LoadState(loaded));
-    EXPECT_TRUE(behaviour->IsEnabled());
-    EXPECT_EQ(loaded.Tell(), 1);
-}
+                           "KillMobBehaviour",
+                           "SpineAttachesBehaviour",
+                           "SpineBehaviour",
+                           "SpineRenderBehaviour",
+                           "SpineSlotsAttachmentsBehaviour",
+                           "SpineSlotsVisibilityBehaviour",
+                           "SpineSpliter"};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        std::unique_ptr<GameBehaviour> behaviour(GameBehaviourFactory::Instance()->Create(name));
+        ASSERT_NE(behaviour, nullptr);
+        behaviour->SetEnabled(false);
+        testsupport::MemoryByteStream saved;
+        behaviour->SaveState(saved);
+        EXPECT_EQ(saved.Bytes(), std::vector<uint8_t>{0});
+        testsupport::MemoryByteStream loaded(std::vector<uint8_t>{1});
+        ASSERT_TRUE(behaviour->LoadState(loaded));
+        EXPECT_TRUE(behaviour->IsEnabled());
+        EXPECT_EQ(loaded.Tell(), 1);
+    }
 }

@@ -6,6 +6,8 @@
 #include "Source/Game/net/SynchronizersFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/NetNotifyFlag.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 
@@ -19,16 +21,32 @@ using objtest::Bytes;
 
 namespace
 {
-// Records the network send switch at each state change.
+// Records the network send switch at each state change. It has a skeleton and the states the
+// snapshots name (two of them known only by their hash), so that a state it is asked for is entered.
 class WatchedAnimation : public AnimationBehaviour
 {
 public:
+    WatchedAnimation()
+    {
+        for (const char* name : {"idle", "walk", "run"})
+            AddState(HashString(name), name, true, HashString());
+        for (uint32_t hash : {1234u, 77u})
+            AddState(HashString::FromHash(hash), "idle", true, HashString());
+        SetSkeleton(skeleton.Get());
+    }
+    ~WatchedAnimation() override
+    {
+        SetSkeleton(nullptr);
+        // The skeleton looked its resource up in the catalogue, which would keep this folder.
+        SpineAnimator::ReleaseInstance();
+    }
     void SetState(const HashString& name, float duration, bool force) override
     {
         switchSeen.push_back(NetNotifyFlag);
         AnimationBehaviour::SetState(name, duration, force);
     }
     std::vector<bool> switchSeen;
+    Ref<SpineAnimationEntity> skeleton{new SpineAnimationEntity(String("figure"))};
 };
 
 std::vector<uint8_t> StateSnapshot(uint8_t tag, uint32_t value)
@@ -83,7 +101,8 @@ TEST(AnimationBehaviourSynchronizer, DeserializeSwitchesStateQuietlyAndKeepsACur
         {"unsigned", 9, HashName("run"), HashName("run")},
         {"integer", 2, 1234, 1234},
         {"float converted", 3, std::bit_cast<uint32_t>(77.9f), 77},
-        {"text tag reads 0", 4, 55, 0},
+        // A text entry reads 0, which names no state: the current one stays.
+        {"text tag reads 0", 4, 55, 77},
     };
     for (const Case& c : cases)
     {

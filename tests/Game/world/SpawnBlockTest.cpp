@@ -131,7 +131,8 @@ TEST_F(SpawnBlockTest, SpawnOnceWithDestroyBehaviourPlacesTheBlockAndLeavesTheOb
         Spawner(1, 2, R"(<offset value="0,-1"/><spawn value="dirt"/><spawn_once value="true"/>
                          <destroy value="behaviour"/>)");
     EXPECT_EQ(Front(1, 1), Index("dirt"));
-    EXPECT_NE(BlocksManager::Instance()->Find(CellPos{1, 1}), nullptr) << "the block's instance is registered";
+    // The manager is told of the placement; plain dirt has no instance kind, so it makes none.
+    EXPECT_EQ(BlocksManager::Instance()->GetInstanceAt(CellPos{1, 1}).Get(), nullptr);
     EXPECT_TRUE(spawner->IsDestroyPending());
     EXPECT_FALSE(object->IsDestroyed());
     EXPECT_EQ(spawner->GetScheduler().PendingCount(), 0u) << "no check task";
