@@ -13,6 +13,7 @@
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
+#include "Source/Game/world/SpineBlock.h"
 #include "Source/Game/world/World.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -104,8 +105,10 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return plain();
     if (type->HasProperty(Prop_spawn_resource))
         return Ref<BlockInstance>(new SpawnResource(cell, id));
-    if (type->HasProperty(Prop_spawn_water) || type->HasProperty(Prop_spine_block))
+    if (type->HasProperty(Prop_spawn_water))
         return plain();
+    if (type->HasProperty(Prop_spine_block))
+        return Ref<BlockInstance>(new SpineBlock(m_world, vec2i(cell.x, cell.y), id));
     if (type->HasProperty(Prop_roots_growth))
         return Ref<BlockInstance>(new RootsGrowth(cell, id));
     if (type->HasProperty(Prop_farm))

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 SpineBlock::SpineBlock(World* world, const vec2i& cell, int32_t blockIndex)
-    : m_world(world), m_cell(cell), m_blockIndex(blockIndex)
+    : BlockInstance(CellPos{cell.x, cell.y}, blockIndex), m_world(world)
 {
 }
 
@@ -28,7 +28,7 @@ void SpineBlock::SetState(int32_t state)
     m_state = state;
     if (state < 0 || state > kWaves)
         return;
-    const BlockType* type = m_world ? m_world->GetBlockType(m_blockIndex) : nullptr;
+    const BlockType* type = m_world ? m_world->GetBlockType(m_blockType) : nullptr;
     if (!type)
         return;
     String animation = type->properties.GetString(static_cast<PropertyEnum>(Prop_param2 + state));
@@ -42,7 +42,7 @@ void SpineBlock::Update(float dt)
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
-        const BlockType* type = m_world ? m_world->GetBlockType(m_blockIndex) : nullptr;
+        const BlockType* type = m_world ? m_world->GetBlockType(m_blockType) : nullptr;
         if (type)
             m_skeleton =
                 SpineAnimator::Instance()->CreateEntity(HashString(type->properties.GetString(Prop_param1)), 0);
@@ -54,11 +54,11 @@ void SpineBlock::Update(float dt)
         }
         SetState(kIdle);
     }
-    if (m_skeleton && Scale::Instance()->IsDetailVisible() && Frustum::Instance()->IsCellVisible(m_cell))
+    if (m_skeleton && Scale::Instance()->IsDetailVisible() && Frustum::Instance()->IsCellVisible(At()))
         m_skeleton->Update(dt, true);
     if (m_state == kHit && (!m_skeleton || m_skeleton->IsAnimationFinished()))
         SetState(kIdle);
-    const TornadoEntity* tornado = FindNearestTornado(m_cell);
+    const TornadoEntity* tornado = FindNearestTornado(At());
     if (tornado && tornado->lifetime > 0.0f &&
         6.0f * tornado->size >= static_cast<float>(std::abs(tornado->GetCellPos().x - m_cell.x)))
     {
@@ -80,19 +80,19 @@ void SpineBlock::UpdateOnceASecond()
 
 void SpineBlock::OnAttack()
 {
-    if (Frustum::Instance()->IsCellVisible(m_cell))
+    if (Frustum::Instance()->IsCellVisible(At()))
         SetState(kHit);
 }
 
 void SpineBlock::Draw(float offsetX, float offsetY, bool skip)
 {
-    if (skip || m_state == -1 || !Frustum::Instance()->IsCellVisible(m_cell) || !m_skeleton ||
+    if (skip || m_state == -1 || !Frustum::Instance()->IsCellVisible(At()) || !m_skeleton ||
         !Scale::Instance()->IsDetailVisible() || !m_world)
         return;
     const float zoom = Scale::GetZoom();
     const float cellSize = static_cast<float>(m_world->GetRenderView().cellSize);
     const CellPos at{m_cell.x, m_cell.y};
-    const Color3i light = m_world->GetLightAtCell(at, m_world->GetCellFlagsAt(at), m_blockIndex);
+    const Color3i light = m_world->GetLightAtCell(at, m_world->GetCellFlagsAt(at), m_blockType);
     engDraw::Instance()->SetColorRGBA(light.r, light.g, light.b, 255);
     m_skeleton->SetScale(zoom);
     m_skeleton->Draw(vec2f(((static_cast<float>(m_cell.x) + 0.5f) * cellSize + offsetX) * zoom,

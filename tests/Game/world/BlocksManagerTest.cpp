@@ -11,6 +11,7 @@
 #include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/SpawnResource.h"
+#include "Source/Game/world/SpineBlock.h"
 #include "core/NetNotifyFlag.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -83,6 +84,7 @@ protected:
             <block name="bunk" properties="bed"/>
             <block name="lights" properties="garland,spawn_resource"/>
             <block name="icy" properties="ice"/>
+            <block name="fern" properties="spine_block"/>
             <block name="quartz1" resource="stone"/>
             <block name="quartz2" resource="stone"/>
             <block name="quartz3" resource="stone"/>
@@ -128,9 +130,10 @@ TEST_F(BlocksManagerTest, TheFirstMatchingPropertyChoosesTheKind)
         const char* kind;
         uint8_t kindByte;
     } cases[] = {
-        {"rock", false, "", 0},       {"desk", true, "plain", 0},     {"coiner", true, "affect", 0},
-        {"bunk", true, "plain", 1},   {"lights", true, "garland", 0}, // the garland comes before the regrowing resource
-        {"quartz", true, "spawn", 0}, {"icy", true, "ice", 0},        // below the frozen line
+        {"rock", false, "", 0},        {"desk", true, "plain", 0},     {"coiner", true, "affect", 0},
+        {"bunk", true, "plain", 1},    {"lights", true, "garland", 0}, // the garland comes before the regrowing resource
+        {"quartz", true, "spawn", 0},  {"icy", true, "ice", 0},        // below the frozen line
+        {"fern", true, "skeleton", 0},
     };
     for (const Case& c : cases)
     {
@@ -142,6 +145,7 @@ TEST_F(BlocksManagerTest, TheFirstMatchingPropertyChoosesTheKind)
                                  : dynamic_cast<AffectBlock*>(made.Get()) ? "affect"
                                  : dynamic_cast<IceSnow*>(made.Get())     ? "ice"
                                  : dynamic_cast<Garland*>(made.Get())     ? "garland"
+                                 : dynamic_cast<SpineBlock*>(made.Get())  ? "skeleton"
                                                                           : "plain";
         EXPECT_EQ(kind, c.kind) << c.block;
         EXPECT_EQ(made->GetKindByte(), c.kindByte) << c.block;
