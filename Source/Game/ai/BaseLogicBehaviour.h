@@ -1,7 +1,7 @@
 // A behaviour with a task scheduler and a behaviour tree that it ticks every frame; creature logic
 // derives from it and builds its state machine and tree in one of its start-up hooks.
 // Stand-in: the scheduler, the owned tree root and state object, and the update; the debugger
-// part (its trace lists and picking) comes with the debug tools.
+// side (its trace lists and picking) comes with the debug tools.
 #pragma once
 
 #include "Source/Game/ai/BehaviourTree.h"

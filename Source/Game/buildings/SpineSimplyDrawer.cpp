@@ -1,4 +1,4 @@
-// Part of a skeleton drawn in a layer's turn.
+// A range of a skeleton's slots drawn in a layer's turn.
 #include "Source/Game/buildings/SpineSimplyDrawer.h"
 
 #include "Source/Game/render/Scale.h"

@@ -1,4 +1,4 @@
-// A queued draw of part of a skeleton: a range of its draw order, at a screen point, scaled by
+// A queued draw of a slice of a skeleton: a range of its draw order, at a screen point, scaled by
 // the zoom of the moment it is drawn. A skeleton that goes before its layer is drawn is skipped.
 #pragma once
 

@@ -23,7 +23,7 @@ namespace
 {
 float ReadHealingNumber(const String& text) { return text.empty() ? 0.0f : EngStrToFloat(text.c_str()); }
 
-// The attackable part: the object itself, else its first behaviour that is one.
+// The attackable side: the object itself, else its first behaviour that is one.
 IEnemyBase* AttackablePart(GameObject* object)
 {
     if (auto* self = dynamic_cast<IEnemyBase*>(object))

@@ -23,7 +23,7 @@ inline constexpr float kSquareSide = 60.0f;
 // object only adds squares off the grid; the bound keeps absurd data from stalling a frame.
 inline constexpr int32_t kMaxReach = 1000;
 
-// "r|g|b" or "r|g|b|a": with at least three parts the colour takes them (a part that is no
+// "r|g|b" or "r|g|b|a": with at least three fields the colour takes them (a field that is no
 // number counts as 0); with fewer the colour is left as it is.
 void ReadColour(const String& text, Colour& colour);
 // The text "true" exactly.
@@ -59,7 +59,7 @@ void ForEachRectCell(const vec2i& centre, const vec2i& start, const vec2i& end, 
             fn(vec2i(centre.x + j, centre.y + i));
 }
 
-// Sets the drawing colour (each part x 255, held within 0..255).
+// Sets the drawing colour (each channel x 255, held within 0..255).
 void SetDrawColour(const Colour& colour);
 // The square of one cell, centred on the cell's centre.
 void DrawCellSquare(const vec2i& cell, int32_t cellSize, bool filled);

@@ -14,7 +14,7 @@
 
 namespace
 {
-// The contents' icon: this far right of the entity, its larger side this part of the entity's.
+// The contents' icon: this far right of the entity, its larger side this fraction of the entity's.
 constexpr float kContentsShift = 5.0f;
 constexpr float kContentsScale = 0.4f;
 

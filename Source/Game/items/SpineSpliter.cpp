@@ -75,7 +75,7 @@ void SpineSpliter::Render()
     ::Render* layers = ::Render::Instance();
     if (m_splitIndex < 0)
     {
-        // No split slot: a second part from slot -1 would address a slot before the first, so
+        // No split slot: a second range from slot -1 would address a slot before the first, so
         // the whole skeleton is drawn once, in the first layer.
         layers->PushDrawer(m_firstLayer, layers->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, 0),
                            white);

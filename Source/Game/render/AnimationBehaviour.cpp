@@ -16,7 +16,7 @@ REGISTER_GAME_BEHAVIOUR(AnimationBehaviour)
 
 namespace
 {
-// A list attribute as hashed names: split at ",", empty parts dropped.
+// A list attribute as hashed names: split at ",", empty entries dropped.
 std::vector<HashString> HashList(const engXmlNode& node, const char* name)
 {
     std::vector<HashString> out;

@@ -20,7 +20,7 @@ REGISTER_GAME_BEHAVIOUR(BackgroundBlocksRender)
 
 namespace
 {
-// The drawn size of a block of the type, for the atlas's 60 by 60 pieces.
+// The drawn size of a block of the type, for the atlas's 60 by 60 tiles.
 constexpr float kAtlasSourceSize = 60.0f;
 
 engImage* ThirdLayerAtlas(const BlockType& type)

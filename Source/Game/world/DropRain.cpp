@@ -12,7 +12,7 @@ namespace
 {
 constexpr const char* kDripEffect = "rain_drop";
 constexpr int32_t kDripLayer = 9;
-// The first wait is random below this; a stopped drip waits the pause plus such a random part.
+// The first wait is random below this; a stopped drip waits the pause plus such a random share.
 constexpr float kDripRandomWait = 4.0f;
 constexpr float kDripPause = 3.0f;
 // Water above this many fifths below the ceiling stops the drip.

@@ -11,7 +11,7 @@
 
 namespace
 {
-// A root grows this many seconds plus a random part after the timer starts.
+// A root grows this many seconds plus a random share after the timer starts.
 constexpr float kRootsBaseSeconds = 400.0f;
 constexpr int kRootsRandomSeconds = 200;
 constexpr std::array<const char*, 3> kHangingRoots = {"down_roots1", "down_roots2", "down_roots3"};

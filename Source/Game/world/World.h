@@ -493,18 +493,18 @@ public:
     static void SetBuiltDeviceCount(int32_t count);
 
     // ---- Shaped blocks (WorldShapes.cpp) ----
-    // Places the block type by its shape kind: a column re-chooses the pieces of its run, a row or
-    // a wall is placed and the pieces around it re-chosen, any other type goes into the front
+    // Places the block type by its shape kind: a column re-chooses the segments of its run, a row or
+    // a wall is placed and the segments around it re-chosen, any other type goes into the front
     // layer (choosing a variant unless it has "rune"). Nothing outside the grid or for an index
     // without a type.
     void PlaceBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant);
-    // With place, puts the type itself into the cell; then re-chooses the row pieces of the 3 x 3
+    // With place, puts the type itself into the cell; then re-chooses the row segments of the 3 x 3
     // cells around it by their neighbours.
     void PlaceRowBlock(int32_t x, int32_t y, int32_t blockIndex, bool place);
     // The same for walls; a cell with flag 0x80 met in the 3 x 3 order stops the re-choosing.
     void PlaceWallBlock(int32_t x, int32_t y, int32_t blockIndex, bool place);
-    // Whether the cell holds a piece of a shape of the kind (colony-built cells only, outside the
-    // world editor); with a type index (not negative) the piece must share that type's base.
+    // Whether the cell holds a segment of a shape of the kind (colony-built cells only, outside the
+    // world editor); with a type index (not negative) the segment must share that type's base.
     bool IsShapePart(int32_t x, int32_t y, int32_t kind, int32_t typeIndex) const;
 
     // ---- Tables, and using a cell (WorldTables.cpp) ----
@@ -1020,7 +1020,7 @@ private:
     void ReleaseMasks();
     void ReleaseMaskImages();
     void ReleaseImages();
-    // Stream parts.
+    // Sections of the world stream.
     // used: 65536 bytes, 1 for every block index (as its 16 bits) that a cell holds.
     void SaveBlockNames(IByteStream& stream, const std::vector<uint8_t>& used) const;
     bool LoadBlockNames(IByteStream& stream, const World* reference, std::map<int32_t, int32_t>& out) const;
@@ -1041,7 +1041,7 @@ private:
     void UpdateSoundAnchors();
     void UpdateCellMarks(float dt);
     void UpdateTimedRemovals();
-    // Parts of UpdateFallingBlocks; a step answers true when the record is done with.
+    // Steps of UpdateFallingBlocks; a step answers true when the record is done with.
     bool StepFallingBlock(WorldFallingBlock& block, float dt);
     bool StepFallingBlockOnPeer(WorldFallingBlock& block, float dt);
     bool StartFallingBlock(WorldFallingBlock& block);

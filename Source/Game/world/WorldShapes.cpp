@@ -1,4 +1,4 @@
-// Shaped blocks: columns, rows and walls that span several cells, each cell showing the piece
+// Shaped blocks: columns, rows and walls that span several cells, each cell showing the segment
 // that its neighbours of the same shape call for.
 #include "Source/Game/world/World.h"
 
@@ -19,7 +19,7 @@ int32_t ShapeKindOf(const BlockType& type)
     return type.GetBase() ? type.GetBase()->shapeKind : BlockType::kShapeNone;
 }
 
-// The numbered piece for the column x, or the base itself when it has none.
+// The numbered segment for the column x, or the base itself when it has none.
 int32_t VariantPiece(const BlockType& base, int32_t x)
 {
     const std::vector<int32_t>& variants = base.trunkIds;
@@ -165,8 +165,8 @@ void World::PlaceWallBlock(int32_t x, int32_t y, int32_t blockIndex, bool place)
                 return;
             if (!editor && !TestCellFlags(px, py, CellFlags::kBuilt))
                 continue;
-            // Only wall pieces take a new piece: a neighbour of another kind would lose its block
-            // to a part it does not have.
+            // Only wall segments take a new segment: a neighbour of another kind would lose its block
+            // to a segment it does not have.
             const BlockType* front = GetFrontBlock(px, py);
             if (!front || ShapeKindOf(*front) != BlockType::kShapeWall)
                 continue;

@@ -176,7 +176,7 @@ TEST_F(DwarfActionIconTest, TheIconIsDrawnAtItsScreenPointWhileVisible)
     icon->SetAction(1);
     icon->Render();
     ASSERT_EQ(Render::Instance()->GetItems(98).size(), 1u);
-    // Tinted with the icon's colour as bytes, each part truncated.
+    // Tinted with the icon's colour as bytes, each channel truncated.
     EXPECT_EQ(Render::Instance()->GetItems(98)[0].colors[0], 0xFF72D84Cu);
     Render::Instance()->DrawLayers(0, 98, nullptr);
     EXPECT_EQ(entity->GetDrawCount(), 0) << "invisible";

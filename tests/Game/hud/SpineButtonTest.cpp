@@ -98,7 +98,7 @@ TEST_F(SpineButtonTest, PlayingTheCurrentAnimationAgainChangesNothing)
     EXPECT_TRUE(skeleton->IsLooping());
 }
 
-TEST_F(SpineButtonTest, AChainPlaysItsPartsInTurnTheLastLooping)
+TEST_F(SpineButtonTest, AChainPlaysItsAnimationsInTurnTheLastLooping)
 {
     Ref<SpineButton> button = Button();
     button->Play(HashString("attack||walk|idle"), 0, 0.0f);

@@ -132,7 +132,7 @@ TEST_F(SpineSpliterTest, TheDrawersDrawTheirRangeAtTheEntityAndSkipAGoneSkeleton
     Frame();
     Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 0.5f);
     Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
-    // The first draw of a new skeleton shows nothing; the second one draws each part once.
+    // The first draw of a new skeleton shows nothing; the second one draws each slot range once.
     for (int frame = 0; frame < 2; ++frame)
     {
         engine.shapes.clear();
@@ -140,7 +140,7 @@ TEST_F(SpineSpliterTest, TheDrawersDrawTheirRangeAtTheEntityAndSkipAGoneSkeleton
         Render::Instance()->DrawLayers(0, 98, nullptr);
     }
     EXPECT_FLOAT_EQ(skeleton->GetScale(), 0.5f);
-    // Body and cloak (two triangles) before the split, the arm after it: no part twice.
+    // Body and cloak (two triangles) before the split, the arm after it: no slot twice.
     EXPECT_EQ(engine.shapes.size(), 4u);
 
     // The drawers hold the skeleton weakly: one that went is skipped.

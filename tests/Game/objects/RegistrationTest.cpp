@@ -167,7 +167,7 @@ const Registration kGameObjects[] = {
 };
 
 // Placed world entities: counted objects that the world's lists own and the world's stream saves,
-// so they take no part in the scene's save round trip.
+// so they are left out of the scene's save round trip.
 const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},

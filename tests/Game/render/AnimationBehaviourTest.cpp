@@ -83,7 +83,7 @@ TEST_F(AnimationBehaviourTest, StateListsReadFromTheFirstStateOnAndKeepEarlierTr
     EXPECT_TRUE(walk.loop);
     EXPECT_EQ(walk.next.Hash(), HashString("idle").Hash());
     EXPECT_FLOAT_EQ(walk.duration, 1.5f);
-    // Parts are not trimmed: " b" is its own name.
+    // Entries are not trimmed: " b" is its own name.
     ASSERT_EQ(walk.allow.size(), 2u);
     EXPECT_EQ(walk.allow[1].Hash(), HashString(" b").Hash());
     ASSERT_EQ(walk.denied.size(), 1u);
@@ -252,7 +252,7 @@ TEST_F(AnimationBehaviourTest, TransitionsLinkGivenStatesAndMixesSetTheBlendTime
     EXPECT_NE(skeleton->GetCurrentEntry()->mixDuration, 0.1f);
 }
 
-TEST_F(AnimationBehaviourTest, RequestsWithoutASkeletonWaitAndRandomTimeStartsPartWay)
+TEST_F(AnimationBehaviourTest, RequestsWithoutASkeletonWaitAndRandomTimeStartsMidway)
 {
     auto animation = Make(
         R"(<s><state name="a" ani="walk" loop="true" random_time="true"/><state name="b" ani="idle"/></s>)", false);

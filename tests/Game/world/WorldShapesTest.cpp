@@ -1,4 +1,4 @@
-// Shaped blocks: the pieces a column, a row and a wall choose by their neighbours, and where the
+// Shaped blocks: the segments a column, a row and a wall choose by their neighbours, and where the
 // re-choosing stops.
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -49,24 +49,24 @@ TEST_F(WorldShapesTest, ColumnsRunTopVariantsBottom)
 {
     const BlockType& column = Block("column");
     ASSERT_EQ(column.trunkIds.size(), 2u);
-    // Alone: the type itself, not its top piece.
+    // Alone: the type itself, not its top segment.
     world.PlaceBlock(2, 3, column.id, false);
     EXPECT_EQ(At(2, 3), column.id);
 
-    // Below a column of two: top, the first numbered piece, bottom (the old pieces replaced).
+    // Below a column of two: top, the first numbered segment, bottom (the old segments replaced).
     world.PlaceBlock(2, 4, column.id, false);
     EXPECT_EQ(At(2, 3), column.top);
     EXPECT_EQ(At(2, 4), column.bottom);
     world.PlaceBlock(2, 5, column.id, false);
     EXPECT_EQ((std::vector<int32_t>{At(2, 3), At(2, 4), At(2, 5)}),
               (std::vector<int32_t>{column.top, column.trunkIds[0], column.bottom}));
-    // Longer runs go round the numbered pieces.
+    // Longer runs go round the numbered segments.
     world.PlaceBlock(2, 6, column.id, false);
     world.PlaceBlock(2, 7, column.id, false);
     EXPECT_EQ((std::vector<int32_t>{At(2, 4), At(2, 5), At(2, 6), At(2, 7)}),
               (std::vector<int32_t>{column.trunkIds[0], column.trunkIds[1], column.trunkIds[0], column.bottom}));
 
-    // Without a bottom piece the last row is a middle row; without numbered pieces middle rows
+    // Without a bottom segment the last row is a middle row; without numbered segments middle rows
     // are left as they are.
     const BlockType& stub = Block("stub");
     world.PlaceBlock(5, 1, stub.id, false);
@@ -91,14 +91,14 @@ TEST_F(WorldShapesTest, RowsChooseTheirEndsAndMiddles)
     world.PlaceBlock(3, 3, shelf.id, true);
     world.PlaceBlock(4, 3, shelf.id, true);
     EXPECT_EQ(At(2, 3), shelf.top);
-    // The middle piece by the column of the call (4 modulo 2), the right end the bottom piece.
+    // The middle segment by the column of the call (4 modulo 2), the right end the bottom segment.
     EXPECT_EQ(At(3, 3), shelf.trunkIds[0]);
     EXPECT_EQ(At(4, 3), shelf.bottom);
-    // A piece with one of its row below it is the type itself.
+    // A segment with one of its row below it is the type itself.
     world.PlaceBlock(3, 4, shelf.id, true);
     EXPECT_EQ(At(3, 3), shelf.id);
 
-    // A row piece outside a colony-built cell is no part of the row: it only closes the way.
+    // A row segment outside a colony-built cell does not belong to the row: it only closes the way.
     world.GetCell(6, 6)->flags = 0;
     world.SetFrontBlock(6, 6, shelf.bottom, false);
     world.PlaceBlock(5, 6, shelf.id, true);
@@ -109,12 +109,12 @@ TEST_F(WorldShapesTest, RowsChooseTheirEndsAndMiddles)
 TEST_F(WorldShapesTest, ASoleRowLeavesOtherRowsAlone)
 {
     const BlockType& rail = Block("rail");
-    // The rail's right end beside each new piece.
+    // The rail's right end beside each new segment.
     world.SetFrontBlock(1, 2, rail.bottom, false);
     world.SetFrontBlock(1, 5, rail.bottom, false);
     world.PlaceBlock(2, 2, Id("bench"), true);
     EXPECT_EQ(At(1, 2), rail.bottom);
-    // A row type without "sole" re-chooses every row piece around it.
+    // A row type without "sole" re-chooses every row segment around it.
     world.PlaceBlock(2, 5, Id("rail"), true);
     EXPECT_EQ(At(1, 5), rail.top);
     EXPECT_EQ(At(2, 5), rail.bottom);
@@ -132,13 +132,13 @@ TEST_F(WorldShapesTest, WallsChooseByNeighboursAndStopAtAShutDoor)
     EXPECT_EQ(At(3, 2), fence.trunkIds[4 % 3]);
     EXPECT_EQ(At(4, 2), fence.bottom);
 
-    // Standing alone with a wall above: the piece by the back walls beside it.
+    // Standing alone with a wall above: the segment by the back walls beside it.
     world.SetBackBlock(6, 5, Id("rock"));
     world.PlaceBlock(5, 4, fence.id, true);
     world.PlaceBlock(5, 5, fence.id, true);
     EXPECT_EQ(At(5, 5), fence.middleLeft);
 
-    // A wall without numbered pieces takes itself where a middle piece is due.
+    // A wall without numbered segments takes itself where a middle segment is due.
     const BlockType& hedge = Block("hedge");
     world.PlaceBlock(1, 6, hedge.id, true);
     world.PlaceBlock(3, 6, hedge.id, true);
@@ -156,7 +156,7 @@ TEST_F(WorldShapesTest, WallsChooseByNeighboursAndStopAtAShutDoor)
     EXPECT_EQ(At(1, 1), fence.id);
     EXPECT_EQ(At(2, 1), fence.id);
 
-    // Only wall pieces are re-chosen: a built rock beside a wall keeps its block.
+    // Only wall segments are re-chosen: a built rock beside a wall keeps its block.
     world.SetFrontBlock(6, 1, Id("rock"), false);
     world.PlaceBlock(7, 1, fence.id, true);
     EXPECT_EQ(At(6, 1), Id("rock"));

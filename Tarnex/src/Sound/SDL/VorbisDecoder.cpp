@@ -128,7 +128,7 @@ struct VorbisDecoder::State
     OggVorbis_File vorbis{};
     bool open = false;
     std::vector<Link> links;
-    size_t link = 0;     // the part being played; links.size() at the end
+    size_t link = 0;     // the link being played; links.size() at the end
     int64_t linkOut = 0; // the part's next output frame
     float left[kMaxChannels] = {};
     float right[kMaxChannels] = {};
