@@ -429,7 +429,8 @@ public:
     // night cycle (in a game world), blink markers, the animated block types' and the world's
     // effects, resource glows, the resource-marker scan every 10 s, sound anchors, cell marks,
     // timed block removals (one a frame), dropped entities, placed entities with their
-    // once-a-second call, and last the trees and houses.
+    // once-a-second call and their removal once their life ran out, and last the parallax, trees
+    // and houses.
     void Update(float dt);
     // Applies the scroll asked for since the last step: the camera offset moves by it over the
     // zoom and, in a game world, stays over the grid.

@@ -1,5 +1,6 @@
 // The world's frame update: the lava-bottom heat, timed block removals, the resource-marker scan,
-// blink markers, cell marks, and the scroll step of the view.
+// blink markers, sound anchors, cell marks, the placed entities' updates and removal, and the
+// scroll step of the view.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
