@@ -98,6 +98,31 @@ bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
     return true;
 }
 
+CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
+{
+    if (!entity)
+        return nullptr;
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->GetEntity() == entity)
+            return task.Get();
+    return nullptr;
+}
+
+void AIManager::RemoveTask(CharTask* task)
+{
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
+    if (it == m_tasks.end())
+        return;
+    const CellPos cell = task->GetCell();
+    m_tasks.erase(it);
+    if (std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t->GetCell() == cell; }))
+        return;
+    World* world = CurrentWorld;
+    if (world && world->IsInside(cell))
+        world->ClearCellFlags(cell.x, cell.y, CellFlags::kJob | CellFlags::kOrdered);
+}
+
 int32_t AIManager::FindEnemiesAtCell(const CellPos& cell) const
 {
     for (const auto& [at, count] : m_enemyCells)

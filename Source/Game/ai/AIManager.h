@@ -50,6 +50,11 @@ public:
     // keeps them.
     int32_t FindEnemiesAtCell(const CellPos& cell) const;
     void SetEnemiesAtCell(const CellPos& cell, int32_t count);
+    // The first job whose target object is the entity, or null (null for null).
+    CharTask* FindEntityTask(const ItemEntity* entity) const;
+    // Removes the job; its cell loses its job marks when no other job is left there. A job not
+    // in the list (or null) changes nothing.
+    void RemoveTask(CharTask* task);
     // The first job at the cell whose type matches the mask, or null.
     CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
     // Ends a drag: no job keeps its created-by-this-gesture mark.

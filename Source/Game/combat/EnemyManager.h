@@ -28,6 +28,13 @@ public:
         return nullptr;
     }
 
+    // A live object inside the box whose type code is exactly the code; null when none.
+    IEnemyBase* FindLiveOfTypeInBox(const BBox& box, int32_t typeCode) const
+    {
+        (void)box, (void)typeCode;
+        return nullptr;
+    }
+
     // Joins the active list (once); leaves it. Null is ignored.
     void AddActive(IEnemyBase* object);
     void RemoveActive(IEnemyBase* object);

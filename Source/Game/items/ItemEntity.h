@@ -118,9 +118,19 @@ public:
     float GetAngle() const { return m_angle; }
     void SetAngle(float degrees) { m_angle = degrees; }
 
-    // The world removes marked entities in its entity pass.
+    // The entity's life is limited: the world's entity pass counts the removal delay down and
+    // removes the entity once it has run out (at once with the delay at 0).
     void MarkRemoved() { m_removeMark = 1; }
     bool IsRemoveMarked() const { return m_removeMark != 0; }
+    // Seconds of life left while the entity is marked removed; 0 at first.
+    float GetRemovalDelay() const { return m_removalDelay; }
+    void SetRemovalDelay(float seconds) { m_removalDelay = seconds; }
+    // The world does not announce the entity's removal to the other players.
+    bool IsLocalOnly() const { return m_localOnly != 0; }
+    void SetLocalOnly(bool local) { m_localOnly = local ? 1 : 0; }
+    // A mark of the current frame; the world's entity pass clears it after each update.
+    bool HasFrameMark() const { return m_frameMark != 0; }
+    void SetFrameMark(bool on) { m_frameMark = on ? 1 : 0; }
 
     // The record: falling, fall delay, the name of the block type at the block index, the
     // removal-order mark, the owner colour, the marker and the Entity record.
@@ -138,6 +148,9 @@ private:
     float m_fallDelay = -1.0f;
     uint8_t m_removalOrder = 0;
     uint8_t m_removeMark = 0;
+    float m_removalDelay = 0.0f;
+    uint8_t m_localOnly = 0;
+    uint8_t m_frameMark = 0;
     std::array<float, 4> m_colour{1.0f, 1.0f, 1.0f, 1.0f};
     uint8_t m_mediaMade = 0;
     Ref<AnimationEntity> m_frameAnimation;

@@ -115,6 +115,7 @@ void World::ClearContents()
     m_lights->staticLights.clear();
     m_lights->staticLightsTree.Build(&m_lights->staticLights, 0, 10);
     m_edits.flagsQueue.clear();
+    m_edits.entityChanges.clear();
     m_entities->itemEntities.clear();
     m_entities->droppedEntities.clear();
     m_lights->glowingEntities.clear();

@@ -294,6 +294,8 @@ public:
     // One entry per cell: a changed value replaces the queued one and clears its sent byte.
     void QueueCellFlagsChange(const CellPos& cell, uint16_t value);
     std::vector<CellFlagsChange>& GetCellFlagsQueue() { return m_edits.flagsQueue; }
+    // The placed-entity changes queued for the peers (the frame update queues removals).
+    std::vector<WorldEntityChange>& GetEntityChangeQueue() { return m_edits.entityChanges; }
     // Radius 1 clears the cell's hidden flag alone, without events or network sending; any other
     // radius reveals a disc through RevealCellsInRadius.
     void RevealCells(const CellPos& centre, int32_t radius);
@@ -427,7 +429,8 @@ public:
     // night cycle (in a game world), blink markers, the animated block types' and the world's
     // effects, resource glows, the resource-marker scan every 10 s, sound anchors, cell marks,
     // timed block removals (one a frame), dropped entities, placed entities with their
-    // once-a-second call, and last the trees and houses.
+    // once-a-second call and their removal once their life ran out, and last the parallax, trees
+    // and houses.
     void Update(float dt);
     // Applies the scroll asked for since the last step: the camera offset moves by it over the
     // zoom and, in a game world, stays over the grid.
@@ -1051,6 +1054,9 @@ private:
     void CheckFall(const WorldCellEffect& request, bool& straight);
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
+    // Takes the placed entity at the position out of the world once its life has run out; false
+    // while something it must stay for holds it.
+    bool RemoveExpiredEntity(size_t position);
     // Lights of the ready pass (WorldReady.cpp): a static light at the cell's centre; a window's
     // daylight; a placed entity's light.
     void AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, const Color3i& colour, float intensity);

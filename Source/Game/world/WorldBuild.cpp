@@ -134,12 +134,9 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     const float crashTime = type->properties.GetFloat(Prop_crash_time, 1.0f, 0.0f);
     if (crashTime > 0.0f)
     {
-        const int32_t index = CellToIndex(x, y);
-        std::vector<WorldTimedRemoval>& removals = m_level.running.timedRemovals;
-        removals.erase(std::remove_if(removals.begin(), removals.end(),
-                                      [&](const WorldTimedRemoval& r) { return r.index == index; }),
-                       removals.end());
-        removals.push_back(WorldTimedRemoval{blockIndex, index, 0, WorldClock + crashTime});
+        // A record already kept for the cell is replaced.
+        m_level.running.timedRemovals.Insert(
+            WorldTimedRemoval{blockIndex, CellToIndex(x, y), 0, WorldClock + crashTime});
     }
 }
 

@@ -29,6 +29,15 @@ struct WorldCellEffect
     int32_t row = 0;
 };
 
+// A change of a placed entity queued for the network peers: the entity's object id and the kind
+// of change.
+struct WorldEntityChange
+{
+    static constexpr int32_t kRemoved = 1;
+    uint64_t id = 0;
+    int32_t kind = 0;
+};
+
 struct WorldEditState
 {
     // Placed block index -> the index the grid receives.
@@ -36,6 +45,7 @@ struct WorldEditState
     // Cell index -> game time.
     std::map<int32_t, float> cellTimes;
     std::vector<CellFlagsChange> flagsQueue;
+    std::vector<WorldEntityChange> entityChanges;
     // What the last build check decided and the cell that decided it.
     int32_t floorCheckStatus = 0;
     CellPos floorCheckCell;

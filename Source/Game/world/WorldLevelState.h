@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/world/CellMarks.h"
+#include "Source/Game/world/TimedRemovals.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldVariables.h"
 #include "core/BBox.h"
@@ -46,13 +47,6 @@ struct WorldDigRecord
     int32_t index = 0;
     float time = 0.0f;
 };
-struct WorldTimedRemoval
-{
-    int32_t blockIndex = -1;
-    int32_t index = 0;
-    uint8_t started = 0;
-    float time = 0.0f;
-};
 struct WorldZombiePoint
 {
     CellPos cell;
@@ -72,7 +66,7 @@ struct WorldRunningState
     int32_t deepDigCount = 0;
     int32_t coinCounter = 0;
     int32_t coinThreshold = 0;
-    std::vector<WorldTimedRemoval> timedRemovals;
+    TimedRemovals timedRemovals;
     std::vector<WorldZombiePoint> zombiePoints;
 };
 

@@ -356,7 +356,7 @@ bool World::LoadState(IByteStream& stream)
             if (!FileUtils::ReadInt(stream, t.blockIndex) || !FileUtils::ReadInt(stream, t.index) ||
                 !FileUtils::ReadRaw8(stream, t.started) || !WstFloat(stream, t.time))
                 return fail();
-            m_level.running.timedRemovals.push_back(t);
+            m_level.running.timedRemovals.Insert(t);
         }
     }
     if (version >= SaveVersion::kZombiePoints)

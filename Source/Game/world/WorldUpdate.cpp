@@ -1,19 +1,24 @@
 // The world's own work of one frame and the scroll step of its view.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
+#include "Source/Game/world/WorldLights.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/BBox.h"
 #include "core/Config.h"
@@ -24,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace
 {
@@ -44,6 +50,8 @@ constexpr float kShownStrengthRate = 0.5f;
 constexpr float kGuardBoxWidth = 60.0f;
 constexpr float kGuardBoxHeight = 160.0f;
 constexpr float kGuardCell = 60.0f;
+// The attackable kind that keeps a "need_to_stay" entity in place.
+constexpr int32_t kGuardedType = 1;
 constexpr float kOneSecond = 1.0f;
 // A sound anchor's sound fades out over this many seconds when its anchor goes.
 constexpr float kAnchorFadeSeconds = 2.0f;
@@ -195,7 +203,7 @@ void World::UpdateSoundAnchors()
     {
         WorldSoundAnchor& anchor = anchors[i];
         SoundInstance* sound = anchor.sound.Get();
-        const bool fading = sound && sound->GetFadeTime() > 0.0f;
+        const bool fading = sound && sound->IsFading();
         if (Frustum::Instance()->IsCellVisible(vec2i(anchor.x, anchor.y)) && !anchor.release && !fading)
         {
             ++i;
@@ -265,7 +273,7 @@ void World::UpdateCellMarks(float dt)
 
 void World::UpdateTimedRemovals()
 {
-    std::vector<WorldTimedRemoval>& removals = m_level.running.timedRemovals;
+    TimedRemovals& removals = m_level.running.timedRemovals;
     for (size_t i = 0; i < removals.size(); ++i)
     {
         WorldTimedRemoval& removal = removals[i];
@@ -284,7 +292,7 @@ void World::UpdateTimedRemovals()
                 SetFrontBlock(cell.x, cell.y, -1, false);
             else if (GetBackBlockIndex(cell.x, cell.y) == removal.blockIndex)
                 SetBackBlock(cell.x, cell.y, -1);
-            removals.erase(removals.begin() + static_cast<std::ptrdiff_t>(i));
+            removals.RemoveAt(i);
             // At most one removal a frame.
             return;
         }
@@ -317,16 +325,58 @@ void World::UpdatePlacedEntities(float dt)
     const bool secondDue = frame.oneSecondTimer <= 0.0f;
     // Indexed: an entity's update may append entities.
     std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;
-    for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t i = 0; i < placed.size();)
     {
         ItemEntity* entity = placed[i].Get();
         if (!entity->IsActiveSelf())
+        {
+            ++i;
             continue;
+        }
         entity->Update(dt);
         entity->LateUpdate(dt);
         if (secondDue)
             entity->UpdateOnceASecond(dt);
+        entity->SetFrameMark(false);
+        if (entity->IsRemoveMarked())
+        {
+            entity->SetRemovalDelay(entity->GetRemovalDelay() - dt);
+            // The last entity takes the removed one's place and has its turn in this frame.
+            if (entity->GetRemovalDelay() <= 0.0f && RemoveExpiredEntity(i))
+                continue;
+        }
+        ++i;
     }
+}
+
+bool World::RemoveExpiredEntity(size_t position)
+{
+    std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;
+    const Ref<ItemEntity> entity = placed[position];
+    const CellPos cell{entity->GetCellPos().x, entity->GetCellPos().y};
+    // An entity that must stay waits while a dwarf stands in its way.
+    if (entity->HasProperty(Prop_need_to_stay) &&
+        EnemyManager::Instance()->FindLiveOfTypeInBox(GuardBox(cell), kGuardedType))
+        return false;
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->RemoveTask(jobs->FindEntityTask(entity.Get()));
+    if (const Item* item = entity->GetItem(); item && item->light > 0)
+    {
+        std::vector<StaticLight>& lights = m_lights->staticLights;
+        const auto light = std::find_if(lights.begin(), lights.end(),
+                                        [&](const StaticLight& l) { return l.x == cell.x && l.y == cell.y; });
+        if (light != lights.end())
+            lights.erase(light);
+        RebuildStaticLightsTree();
+    }
+    const Game* game = Game::InstanceIfExists();
+    if (game && game->IsNetworkGame() && !entity->IsLocalOnly())
+        m_edits.entityChanges.push_back(WorldEntityChange{entity->GetIdentifier(), WorldEntityChange::kRemoved});
+    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+        objects->RemoveObject(entity.Get());
+    std::swap(placed[position], placed.back());
+    placed.pop_back();
+    return true;
 }
 
 void World::ApplyPendingScroll()

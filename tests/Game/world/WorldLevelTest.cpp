@@ -250,7 +250,7 @@ TEST_F(WorldLevelTest, StateBlockRoundTripsAndChecksItsMarker)
     world.SetWorldObjectId(0x1122334455667788ull);
     world.GetRunningState().digHistory.push_back({5, 1.5f});
     world.GetRunningState().zombiePoints.push_back({CellPos{1, 2}, 7, -1, 1, 0});
-    world.GetRunningState().timedRemovals.push_back({3, 4, 1, 9.0f});
+    world.GetRunningState().timedRemovals.Insert({3, 4, 1, 9.0f});
     MemoryByteStream s;
     world.SaveState(s);
     World loaded;

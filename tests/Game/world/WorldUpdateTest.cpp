@@ -1,11 +1,19 @@
 // The world's frame update: the lava-bottom heat, timed block removals, the resource-marker scan,
-// blink markers, cell marks, and the scroll step of the view.
+// blink markers, sound anchors, cell marks, the placed entities' updates and removal, and the
+// scroll step of the view.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sound.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/StaticLight.h"
+#include "Source/Game/render/StaticLightsTree.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/WorldFrameState.h"
@@ -56,7 +64,8 @@ protected:
             <block name="seawater" properties="sea_water"/>
             <block name="iron_ore" properties="resource" resource="iron"/>
             <block name="gold_ore" properties="resource" resource="gold"/>)");
-        dir.Write("data/items.xml", R"(<items><item name="crate" size="1,1"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="crate" size="1,1"/>
+            <item name="lamp" size="1,1" light="3"/></items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -65,6 +74,9 @@ protected:
     void TearDown() override
     {
         WorldClock = 0.0f;
+        Game::ReleaseInstance();
+        AIManager::ReleaseInstance();
+        Sounds::ReleaseInstance();
         FireManager::ReleaseInstance();
         EnemyManager::ReleaseInstance();
         Effecter::ReleaseInstance();
@@ -85,6 +97,22 @@ protected:
     void Put(int32_t x, int32_t y, const char* name)
     {
         world.GetCell(x, y)->front = static_cast<int16_t>(Block(name).id);
+    }
+    // A counting entity of the template placed at the cell.
+    Ref<CountingEntity> Place(const char* item, int32_t x, int32_t y)
+    {
+        Ref<CountingEntity> entity(new CountingEntity());
+        Item* kind = world.FindItem(HashString(item));
+        entity->SetItem(kind);
+        EXPECT_EQ(world.CreateItemEntity(kind, CellPos{x, y}, entity.Get(), -1), entity.Get());
+        return entity;
+    }
+    bool IsPlaced(const ItemEntity* entity) const
+    {
+        for (const Ref<ItemEntity>& placed : world.GetItemEntities())
+            if (placed.Get() == entity)
+                return true;
+        return false;
     }
     void RunSeconds(float seconds, float step)
     {
@@ -169,11 +197,9 @@ TEST_F(WorldUpdateTest, TwoRemovalsDueInOneFrameRunInTwoFrames)
     Put(3, 1, "granite");
     world.GetCell(4, 1)->back = static_cast<int16_t>(Block("clay").id);
     const int32_t clay = Block("clay").id;
-    std::vector<World::TimedRemoval>& removals = world.GetRunningState().timedRemovals;
-    removals = {{clay, world.CellToIndex(1, 1), 0, 5.0f},
-                {clay, world.CellToIndex(2, 1), 0, 5.0f},
-                {clay, world.CellToIndex(3, 1), 0, 5.0f},
-                {clay, world.CellToIndex(4, 1), 0, 5.0f}};
+    TimedRemovals& removals = world.GetRunningState().timedRemovals;
+    for (int32_t x : {1, 2, 3, 4})
+        removals.Insert({clay, world.CellToIndex(x, 1), 0, 5.0f});
     WorldClock = 4.5f;
     world.Update(0.1f);
     EXPECT_EQ(removals.size(), 4u);
@@ -196,6 +222,144 @@ TEST_F(WorldUpdateTest, TwoRemovalsDueInOneFrameRunInTwoFrames)
     world.Update(0.1f);
     EXPECT_EQ(world.GetBackBlockIndex(4, 1), -1);
     EXPECT_TRUE(removals.empty());
+}
+
+TEST_F(WorldUpdateTest, TimedRemovalsKeepOneRecordACellAndFindEachByItsCell)
+{
+    TimedRemovals removals;
+    for (int32_t cell : {10, 20, 30, 40})
+        removals.Insert({1, cell, 0, static_cast<float>(cell)});
+    // A second record for a cell replaces the first in its place.
+    removals.Insert({2, 20, 0, 99.0f});
+    ASSERT_EQ(removals.size(), 4u);
+    EXPECT_EQ(removals[1].blockIndex, 2);
+    EXPECT_FLOAT_EQ(removals[1].time, 99.0f);
+    // Taking one out moves the map entries of the later records with them.
+    removals.RemoveAt(1);
+    removals.RemoveAt(7); // past the end: nothing
+    ASSERT_EQ(removals.size(), 3u);
+    EXPECT_EQ(removals.Find(20), nullptr);
+    struct Case
+    {
+        int32_t cell;
+        int32_t position;
+    };
+    for (const Case& c : {Case{10, 0}, Case{30, 1}, Case{40, 2}, Case{20, -1}})
+    {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(removals.PositionOf(c.cell), c.position);
+        const WorldTimedRemoval* found = removals.Find(c.cell);
+        EXPECT_EQ(found ? found->index : -1, c.position >= 0 ? c.cell : -1);
+    }
+    // A record appended after a removal is found at the new end.
+    removals.Insert({3, 50, 0, 1.0f});
+    EXPECT_EQ(removals.PositionOf(50), 3);
+    EXPECT_EQ(removals.Find(40)->time, 40.0f);
+}
+
+TEST_F(WorldUpdateTest, APlacedEntityLeavesTheWorldWhenItsLifeRunsOut)
+{
+    struct Case
+    {
+        const char* what;
+        bool marked;
+        float delay;
+        bool active;
+        // The frame of 0.25 s after which it is gone; 0 when it stays.
+        int goneAfter;
+    };
+    const Case cases[] = {{"unmarked", false, 0.0f, true, 0},
+                          {"marked without a delay", true, 0.0f, true, 1},
+                          {"marked with a second left", true, 1.0f, true, 4},
+                          {"marked but inactive", true, 0.0f, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Make(6, 6);
+        Ref<CountingEntity> entity = Place("crate", 2, 2);
+        if (c.marked)
+            entity->MarkRemoved();
+        entity->SetRemovalDelay(c.delay);
+        entity->SetActive(c.active);
+        for (int frame = 1; frame <= 6; ++frame)
+        {
+            world.Update(0.25f);
+            EXPECT_EQ(IsPlaced(entity.Get()), c.goneAfter == 0 || frame < c.goneAfter) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(WorldUpdateTest, ARemovedEntityTakesItsLightItsJobAndItsPlaceInTheListWithIt)
+{
+    Make(8, 8);
+    // The running game makes a world of its own current: this test's world stays the current one.
+    Game::Instance()->SetNetworkMode(2);
+    CurrentWorld = &world;
+    Ref<CountingEntity> lamp = Place("lamp", 2, 2);
+    Ref<CountingEntity> crate = Place("crate", 4, 2);
+    Ref<CountingEntity> other = Place("lamp", 6, 2);
+    Ref<CountingEntity> last = Place("crate", 5, 5);
+    ASSERT_EQ(world.GetStaticLights().size(), 2u);
+    CharTask* lampJob = AIManager::Instance()->AddDigEntityTask(CellPos{2, 2}, lamp.Get());
+    AIManager::Instance()->AddDigEntityTask(CellPos{4, 2}, crate.Get());
+    ASSERT_NE(lampJob, nullptr);
+    ASSERT_EQ(AIManager::Instance()->GetTasks().size(), 2u);
+    lamp->MarkRemoved();
+    crate->MarkRemoved();
+    crate->SetLocalOnly(true);
+    lamp->SetFrameMark(true);
+    world.Update(0.25f);
+
+    // The last entity took the lamp's place and still had its turn in this frame; the crate's
+    // place went to the other lamp.
+    const std::vector<Ref<ItemEntity>>& placed = world.GetItemEntities();
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].Get(), last.Get());
+    EXPECT_EQ(placed[1].Get(), other.Get());
+    EXPECT_EQ(last->updates, 1);
+    EXPECT_EQ(other->updates, 1);
+    EXPECT_FALSE(lamp->HasFrameMark());
+    // The lamp's light went and the tree was built again over the other one.
+    ASSERT_EQ(world.GetStaticLights().size(), 1u);
+    EXPECT_EQ(world.GetStaticLights()[0].x, 6);
+    EXPECT_EQ(world.GetStaticLightsTree().GetLightIndices(), std::vector<uint32_t>{0});
+    // Both jobs went with their entities, and with them the marks of their cells.
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_FALSE(world.TestCellFlags(2, 2, CellFlags::kOrdered));
+    // Only the lamp's removal is announced: the crate is the local player's alone.
+    const std::vector<WorldEntityChange>& changes = world.GetEntityChangeQueue();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].id, lamp->GetIdentifier());
+    EXPECT_EQ(changes[0].kind, WorldEntityChange::kRemoved);
+}
+
+TEST_F(WorldUpdateTest, SoundAnchorsGoWhenOutOfViewReleasedOrFadingAndAShareMovesTheAmbientSound)
+{
+    Make(60, 60);
+    world.SetScreenSize(1280, 720);
+    world.UpdateView();
+    world.SetCameraOffset(0.0f, 0.0f);
+    Ref<Sound> ambient(new Sound());
+    ambient->name = HashString("ambient");
+    Ref<Sound> drip(new Sound());
+    drip->name = HashString("drip");
+    Ref<SoundInstance> shared(new SoundInstance(ambient.Get()));
+    Ref<SoundInstance> released(new SoundInstance(drip.Get()));
+    Ref<SoundInstance> far(new SoundInstance(drip.Get()));
+    Ref<SoundInstance> kept(new SoundInstance(drip.Get()));
+    std::vector<WorldSoundAnchor>& anchors = world.GetFrameState().soundAnchors;
+    anchors.push_back({1, 1, shared, 1});   // released, but its ambient sound moves to (2, 2)
+    anchors.push_back({2, 2, shared, 0});   // stays
+    anchors.push_back({3, 3, released, 1}); // released
+    anchors.push_back({50, 50, far, 0});    // out of view
+    anchors.push_back({4, 4, kept, 0});     // stays
+    world.Update(0.1f);
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(anchors[0].sound.Get(), kept.Get());
+    EXPECT_EQ(anchors[1].sound.Get(), shared.Get());
+    EXPECT_EQ(shared->GetPosition(), vec2f(150.0f, 150.0f));
+    EXPECT_FALSE(kept->IsPositioned());
+    anchors.clear();
 }
 
 TEST_F(WorldUpdateTest, ResourceMarkersAreClustersOfMoreThanTwoCellsThinnedByNearness)
