@@ -1023,6 +1023,9 @@ private:
     // lit: the cell's light is not dark.
     void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                        const Color3i colours[4], bool lit);
+    // The looping sound of a block with "sound" at the cell, one anchor per cell; a sound of the
+    // deep ("sound_underground") is released while the horizon is in view.
+    void KeepBlockSound(int32_t x, int32_t y, const BlockType& front);
     // The block's particle effects at the front position: the one drawn with its picture (pictured:
     // the block was drawn from a picture or atlas tile), then, in a lit cell, its own effect or a
     // switched-on switch's second one.

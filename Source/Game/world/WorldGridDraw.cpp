@@ -10,6 +10,8 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
@@ -18,6 +20,7 @@
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
 #include "framework/engImage.h"
@@ -199,6 +202,7 @@ void World::DrawGrid()
     const int32_t y1 = std::clamp(static_cast<int32_t>(v.y / s + static_cast<float>(y0) + 3.0f), 0, m_grid.height - 1);
 
     WorldDrawState& d = m_draw;
+    d.firstVisibleRow = y0;
     const size_t rows = static_cast<size_t>(m_grid.height);
     if (d.currentColumn.size() != rows)
     {
@@ -494,6 +498,8 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
     DrawCellEmitters(cell, front, position, layer, mirrored, pictured, lit);
     if (front.shine && Scale::Instance()->IsDetailVisible())
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
+    if (front.HasProperty(Prop_sound) && Scale::Instance()->IsDetailVisible())
+        KeepBlockSound(x, y, front);
     // Grass on the cell, drawn by its type's grass border when the grid shows details.
     if ((cell.flags & CellFlags::kGrass) && Scale::Instance()->IsDetailVisible() &&
         (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
@@ -513,6 +519,27 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         if (border && border->GetAnimations().empty())
             border->Draw(position, s, cell.variants, GetLevelEdgeMask(&front, x, y), layer, false, colours, true);
     }
+}
+
+void World::KeepBlockSound(int32_t x, int32_t y, const BlockType& front)
+{
+    // A sound of the deep falls silent while the surface is in view.
+    if (front.HasProperty(Prop_sound_underground) && m_level.horizonRow >= m_draw.firstVisibleRow)
+    {
+        ReleaseSoundAnchor(x, y);
+        return;
+    }
+    for (const WorldSoundAnchor& anchor : m_frame->soundAnchors)
+        if (anchor.x == x && anchor.y == y)
+            return;
+    const float s = static_cast<float>(m_grid.cellSize);
+    WorldSoundAnchor anchor;
+    anchor.x = x;
+    anchor.y = y;
+    anchor.sound = Sounds::Instance()->Play(
+        front.properties.GetString(Prop_sound),
+        vec2f(static_cast<float>(x) * s + s / 2.0f, static_cast<float>(y) * s + s / 2.0f), vec2f(0.0f, 0.0f));
+    m_frame->soundAnchors.push_back(std::move(anchor));
 }
 
 void World::DrawCellEmitters(const WorldCell& cell, const BlockType& front, const vec2f& position, int32_t layer,

@@ -53,7 +53,9 @@ protected:
             <block name="gem" file="gfx/rock" shine="true"/>
             <block name="mossy" file="gfx/glass" draw_layer="back" under="rock"/>
             <block name="lever" file="gfx/crate" file_on="gfx/brick" properties="switch"/>
-            <block name="plate" file="gfx/crate" under="nowhere"/>)");
+            <block name="plate" file="gfx/crate" under="nowhere"/>
+            <block name="drip" file="gfx/crate" properties="sound=drip_loop"/>
+            <block name="hum" file="gfx/crate" properties="sound=deep_hum,sound_underground"/>)");
         // The rock behind dug tunnels below the horizon: one picture for 2 x 2 cells.
         Templates(R"(<underground_layers><layer file="gfx/under/rock" mask="1"/></underground_layers>)");
         Picture(u"gfx/under/rock", 80, 80);
@@ -802,4 +804,30 @@ TEST_F(WorldDrawTest, BlockEffectsGoWithTheirBlockOrTheirSwitch)
     EXPECT_EQ(effects(76), std::vector<std::string>());
     EXPECT_EQ(effects(81).size(), 1u);
     Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+}
+
+TEST_F(WorldDrawTest, SoundingBlocksKeepOneAnchorEachAndTheDeepOnesWaitForTheSurfaceToGo)
+{
+    const auto& anchors = world.GetFrameState().soundAnchors;
+    Front(1, 4, "drip");
+    Front(2, 4, "hum");
+    Grid();
+    Grid();
+    // The horizon (row 20) lies below the first visible row: only the drip sounds.
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(vec2i(anchors[0].x, anchors[0].y), vec2i(1, 4));
+    // Scrolled down past a horizon at row 0, the hum starts too, once.
+    world.SetHorizonRow(0);
+    world.SetCameraOffset(0.0f, -160.0f);
+    world.UpdateView();
+    Grid();
+    Grid();
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(vec2i(anchors[1].x, anchors[1].y), vec2i(2, 4));
+    EXPECT_EQ(anchors[1].release, 0);
+    // With the surface back in view the hum's anchor is released.
+    world.SetHorizonRow(3);
+    Grid();
+    EXPECT_EQ(anchors[1].release, 1);
+    EXPECT_EQ(anchors[0].release, 0);
 }
