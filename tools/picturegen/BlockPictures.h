@@ -76,6 +76,26 @@ inline Picture BlockFace(Face face, const double base[3], int seed)
     return p;
 }
 
+// The rock behind dug tunnels: one picture covers 2 x 2 cells, dim layered strata with cracks,
+// so that the far wall reads as deeper than any block in front of it.
+inline Picture CaveRock(int seed)
+{
+    constexpr int kSide = 2 * kTile;
+    static const double rock[3] = {95, 82, 70};
+    Picture p(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const double strata = 0.08 * std::sin((y + 3.0 * std::sin(x * 0.15 + seed)) * 0.5);
+            double light = 0.7 + 0.15 * Noise(x / 3, y / 3, seed) + strata;
+            // Thin dark cracks that wander down the picture.
+            if (std::fabs(x - (20 + 14 * seed % 24) - 6.0 * std::sin(y * 0.2 + seed)) < 0.8)
+                light = 0.4;
+            Shade(p, x, y, rock, light);
+        }
+    return p;
+}
+
 // A thing standing in a cell on a clear background, drawn by a test of the pixel centre.
 inline Picture Thing(int w, int h, const std::function<bool(double, double)>& inside, const uint8_t fill[3],
                      const uint8_t outline[3])
@@ -207,6 +227,8 @@ inline std::vector<Output> BlockOutputs()
         add(tiles + "sand" + n, BlockFace(Face::Grainy, sand, 30 + v));
     }
     add(tiles + "lava", BlockFace(Face::Glowing, lava, 40));
+    for (int v = 0; v < 3; ++v)
+        add(tiles + "underground/rock" + (v == 0 ? std::string() : std::to_string(v)), CaveRock(v + 1));
     add(tiles + "ice", BlockFace(Face::Glassy, ice, 50));
     add(tiles + "stone_wall", BlockFace(Face::Cobbled, wall, 60));
     add(tiles + "window", [] {
@@ -320,6 +342,10 @@ inline std::vector<Output> BlockOutputs()
     add(tiles + "map_obj/res_markers/res_bg",
         Thing(
             32, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, marker, kWhite));
+    const uint8_t marker2[3] = {35, 45, 90}, rim2[3] = {240, 200, 90};
+    add(tiles + "map_obj/res_markers/res_bg2",
+        Thing(
+            32, 32, [](double x, double y) { return std::hypot(x - 16, y - 16) < 15; }, marker2, rim2));
     return out;
 }
 } // namespace picturegen

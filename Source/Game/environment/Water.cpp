@@ -90,4 +90,8 @@ int32_t GetActivationCount() { return s_activations; }
 namespace Water
 {
 void Update(float dt) { UpdateTrace::Record("Water", dt); }
+int32_t GetUnitCounter(const World&, const vec2i&) { return 0; }
+
+int32_t GetWaterBodyAt(const World&, const CellPos&) { return 0; }
+
 } // namespace Water

@@ -36,6 +36,12 @@ void RaiseCellWater(World& world, const CellPos& cell);
 // wakes, until the flowing simulation keeps its active cells.
 void ActivateCell(World& world, const CellPos& cell);
 int32_t GetActivationCount();
+// The simulation's counter of the unit: positive while water gathers there, negative while it
+// drains. Stand-in: 0, until the flowing simulation keeps its units.
+int32_t GetUnitCounter(const World& world, const vec2i& unit);
+// The number of the body of water that the cell belongs to. Stand-in: 0, until the simulation
+// keeps its bodies of water.
+int32_t GetWaterBodyAt(const World& world, const CellPos& cell);
 // The per-frame water update. Stand-in: it only records that it ran for the running game's order
 // of updates.
 void Update(float dt);

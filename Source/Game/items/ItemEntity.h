@@ -103,6 +103,11 @@ public:
     // is not present or has no template; no picture when the template has no such picture or draws
     // to chunks.
     virtual void DrawImage(float dx, float dy, int32_t index);
+    // The far-zoom map marker (variant 0 or 1) on layer 98: the marker background, a square 1.3
+    // times 40 pixels wide, and on it the template's first picture with its larger side 40 pixels,
+    // both centred on the entity's position moved by the offset. Only below zoom 0.37 (up to 0.45
+    // in a biome game) and while its cell is not hidden; false when nothing was drawn.
+    bool DrawMiniIcon(const vec2f& offset, int32_t variant);
     // Makes the template's frame animation, else its skeleton, once, and starts it; later calls
     // do nothing. False without a template.
     bool PrecacheMedia();

@@ -1,9 +1,11 @@
 // Placed entities in the frame: the visibility and hiding tests, the colour and the pictures.
+#include "Source/Game/app/Game.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/render/qoMPImage.h"
@@ -20,6 +22,13 @@ namespace
 {
 // The layer of the pictures after the first of a template drawn whole.
 constexpr int32_t kExtraPicturesLayer = 88;
+// The far-zoom marker: its layer, its picture's size on screen and its background's, and the zooms
+// below which it shows (the second in a biome game).
+constexpr int32_t kMiniIconLayer = 98;
+constexpr float kMiniIconPixels = 40.0f;
+constexpr float kMiniIconBackground = 1.3f;
+constexpr float kMiniIconZoom = 0.37f;
+constexpr float kMiniIconZoomBiome = 0.45f;
 
 int32_t Channel(float value)
 {
@@ -41,6 +50,8 @@ bool ItemEntity::Draw(const vec2f& offset)
     SyncSizeToTransform();
     if (GetFirstFlag() == 0 || !IsVisible())
         return false;
+    if (m_item && m_item->HasProperty(Prop_draw_image_as_mini) && DrawMiniIcon(offset, 0))
+        return true;
     World* world = GetWorld();
     const vec2i& cell = GetCellPos();
     if (world && world->IsGameWorld() && m_hideInHidden)
@@ -146,4 +157,37 @@ void ItemEntity::DrawImage(float dx, float dy, int32_t index)
     if (item->alignDown)
         centre.y += CellSizeOf(GetWorld()) * 0.5f - size.y * 0.5f;
     ::Render::DrawImageNowAt(centre, size, mirrored, m_angle, image, true);
+}
+
+bool ItemEntity::DrawMiniIcon(const vec2f& offset, int32_t variant)
+{
+    if (variant != 0 && variant != 1)
+        return false;
+    World* world = GetWorld();
+    const vec2i& cell = GetCellPos();
+    if (world)
+        if (const WorldCell* c = world->GetCell(cell.x, cell.y); c && (c->flags & CellFlags::kHidden))
+            return false;
+    const float z = Scale::GetZoom();
+    const Game* game = Game::InstanceIfExists();
+    if (!(z > 0.0f) || !(z < kMiniIconZoom || (game && game->IsBiome() && z <= kMiniIconZoomBiome)))
+        return false;
+    const Item* item = m_item.Get();
+    qoMPImage* image = item && !item->images.empty() ? item->images.front().Get() : nullptr;
+    if (!image || !image->Precache())
+        return false;
+    const vec2i own = image->GetSize();
+    const float larger = static_cast<float>(std::max(own.x, own.y));
+    if (larger <= 0.0f)
+        return false;
+    const float icon = kMiniIconPixels / z;
+    const float side = kMiniIconBackground * icon;
+    const vec2f centre = GetTransform()->GetPosition() + offset;
+    ::Render* render = ::Render::Instance();
+    const Color4i white(255, 255, 255, 255);
+    render->PushSquareTexture(kMiniIconLayer, centre - vec2f(side, side) * 0.5f, side,
+                              world ? world->GetMiniMarkerImage(variant) : -1, white);
+    const vec2f size(static_cast<float>(own.x) * icon / larger, static_cast<float>(own.y) * icon / larger);
+    render->PushTexture(kMiniIconLayer, centre - size * 0.5f, size, false, image->GetHandle(), true, 0.0f, white);
+    return true;
 }

@@ -249,6 +249,8 @@ void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
     mapObject = BlockAttribute(node, "category") == "map_obj" ? 1 : 0;
     AddPictureVariants(ModSystem::ExpandModPath(mod, file), name, m_images);
     AddPictureVariants(BlockAttribute(node, "corner"), name, m_cornerImages);
+    AddPictureVariants(ModSystem::ExpandModPath(mod, BlockAttribute(node, "file_on")), name, m_alternativeImages);
+    underName = BlockAttribute(node, "under");
 
     if (engXmlNode layers = node.GetChild("layers"); layers.IsValid())
     {
@@ -426,6 +428,8 @@ void BlockType::LoadImages()
         image->Precache();
     for (const std::unique_ptr<engImage>& image : m_cornerImages)
         image->Precache();
+    for (const std::unique_ptr<engImage>& image : m_alternativeImages)
+        image->Precache();
 }
 
 void BlockType::UnloadImages()
@@ -437,6 +441,8 @@ void BlockType::UnloadImages()
     for (const std::unique_ptr<engImage>& image : m_images)
         image->Unload();
     for (const std::unique_ptr<engImage>& image : m_cornerImages)
+        image->Unload();
+    for (const std::unique_ptr<engImage>& image : m_alternativeImages)
         image->Unload();
 }
 

@@ -159,6 +159,9 @@ public:
 
     const std::vector<std::unique_ptr<engImage>>& GetImages() const { return m_images; }
     const std::vector<std::unique_ptr<engImage>>& GetCornerImages() const { return m_cornerImages; }
+    // The pictures a switched-on "switch" shows instead of its own ("file_on" and its numbered
+    // variants); empty when it has none.
+    const std::vector<std::unique_ptr<engImage>>& GetAlternativeImages() const { return m_alternativeImages; }
     const std::vector<Layer>& GetLayers() const { return m_layers; }
     engImage* GetAtlasImage() const { return m_atlasImage.get(); }
     // The behaviour list ("behaviours" child) and object template ("gameobject" child); null
@@ -211,6 +214,10 @@ public:
     uint8_t crack = 0;
     uint8_t shine = 0;
     int32_t drawLayer = kDrawNormal;
+    // The block drawn beneath this one ("under", a block name), resolved to its index once every
+    // block is read; -1 for none or a name that no block has.
+    String underName;
+    int32_t underIndex = -1;
     int32_t cornerType = kCornerRandom;
     // Class name for the game-object factory ("gameobject" attribute).
     String gameObjectClass;
@@ -264,6 +271,7 @@ private:
     World* m_world = nullptr;
     std::vector<std::unique_ptr<engImage>> m_images;
     std::vector<std::unique_ptr<engImage>> m_cornerImages;
+    std::vector<std::unique_ptr<engImage>> m_alternativeImages;
     std::vector<Layer> m_layers;
     std::unique_ptr<engImage> m_atlasImage;
     std::unique_ptr<BehaviourSetDesc> m_behaviours;

@@ -228,6 +228,9 @@ void World::ReleaseImages()
             engine->ReleaseImage(image);
         image = -1;
     }
+    if (engine && m_visuals->secondMarkerImage >= 0)
+        engine->ReleaseImage(m_visuals->secondMarkerImage);
+    m_visuals->secondMarkerImage = -1;
 }
 
 void World::ResetAreaProperties()
@@ -273,6 +276,12 @@ const std::vector<World::UndergroundLayer>& World::GetUndergroundLayers() const 
 int32_t World::GetDayNightGradient() const { return m_visuals->dayNightGradient; }
 const std::array<int32_t, 4>& World::GetSkyImages() const { return m_visuals->skyImages; }
 const std::array<int32_t, 3>& World::GetMarkerImages() const { return m_visuals->markerImages; }
+int32_t World::GetMiniMarkerImage(int32_t variant) const
+{
+    if (variant == 0)
+        return m_visuals->markerImages[2];
+    return variant == 1 ? m_visuals->secondMarkerImage : -1;
+}
 Border* World::GetSnowSurfaceBorder() const { return m_visuals->snowSurface.Get(); }
 std::vector<StaticLight>& World::GetStaticLights() { return m_lights->staticLights; }
 StaticLightsTree& World::GetStaticLightsTree() { return m_lights->staticLightsTree; }

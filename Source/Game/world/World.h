@@ -85,6 +85,7 @@ public:
         "gfx/level_tiles/BG/sky_night"};
     static constexpr std::array<const char*, 3> kMarkerImages = {"gfx/extra/activity_ban", "gfx/extra/lock_ban_up",
                                                                  "gfx/level_tiles/map_obj/res_markers/res_bg"};
+    static constexpr const char* kSecondMarkerImage = "gfx/level_tiles/map_obj/res_markers/res_bg2";
     // The world's particle effects, made by the images stage.
     static constexpr std::array<const char*, 6> kEmitterNames = {"tile_breaking",          "tile_highlight",
                                                                  "tile_highlight_fishing", "tile_highlight_harvest",
@@ -387,6 +388,8 @@ public:
     bool IsEditorWorld() const { return m_level.editorFlag != 0; }
     void SetEditorWorld(bool editor) { m_level.editorFlag = editor ? 1 : 0; }
     bool IsResetPending() const { return m_level.resetFlag != 0; }
+    // The world editor holds the flag while it rebuilds its world.
+    void SetResetPending(bool on) { m_level.resetFlag = on ? 1 : 0; }
     bool IsFogOfWar() const { return m_level.fogOfWar != 0; }
     void SetFogOfWar(bool on) { m_level.fogOfWar = on ? 1 : 0; }
 
@@ -661,6 +664,9 @@ public:
     int32_t GetDayNightGradient() const;
     const std::array<int32_t, 4>& GetSkyImages() const;
     const std::array<int32_t, 3>& GetMarkerImages() const;
+    // The background of a placed entity's far-zoom marker: variant 0 the resource markers' own,
+    // variant 1 the second kind; -1 for any other variant or when it is not loaded.
+    int32_t GetMiniMarkerImage(int32_t variant) const;
     Border* GetSnowSurfaceBorder() const;
     // The started effect of kEmitterNames[index]; null when it does not exist.
     engParticleEmitterRef* GetWorldEmitter(size_t index) const;
@@ -1003,6 +1009,10 @@ private:
         int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     };
     bool GetViewCellRange(CellRange& range) const;
+    // The texts of the block-coordinates view for a visible cell at view position q: the water's
+    // direction and body number, the open-background mark, the column and row numbers and the
+    // row's water units.
+    void DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q);
     // The block type whose eleven pictures are the water tiles; null when there is none.
     const BlockType* WaterTilesType() const;
     // The light at the bottom-right corner of a cell (of a cell outside the grid too).
@@ -1010,13 +1020,31 @@ private:
     // The four corner colours of a visible cell at close zoom, through the per-row cache.
     void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
     void ResolveEdgeMasks();
-    void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const BlockType* front,
-                      const vec2f& position, const Color3i full[4], const Color3i half[4]);
+    // The back part of a cell; back is null when the cell has none or its front block hides it.
+    void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
+                      const Color3i full[4], const Color3i half[4]);
+    // lit: the cell's light is not dark.
     void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
-                       const Color3i colours[4]);
+                       const Color3i colours[4], bool lit);
+    // The looping sound of a block with "sound" at the cell, one anchor per cell; a sound of the
+    // deep ("sound_underground") is released while the horizon is in view.
+    void KeepBlockSound(int32_t x, int32_t y, const BlockType& front);
+    // The block's particle effects at the front position: the one drawn with its picture (pictured:
+    // the block was drawn from a picture or atlas tile), then, in a lit cell, its own effect or a
+    // switched-on switch's second one.
+    void DrawCellEmitters(const WorldCell& cell, const BlockType& front, const vec2f& position, int32_t layer,
+                          bool mirrored, bool pictured, bool lit);
     void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
                                const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
     void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
+    // The picture of the background cell behind a cell below the horizon and inside the land, or
+    // null: the background id names one of the underground layer pictures.
+    engImage* BackgroundPictureAt(int32_t x, int32_t y);
+    void DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engImage* picture, const Color3i full[4]);
+    // The blocks shown moving between two cells, after the cells.
+    void DrawMovingBlocks();
+    // The falling record of a block that has left its cell (its timer no longer above 0), or null.
+    const WorldFallingBlock* StartedFallAt(int32_t x, int32_t y) const;
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();

@@ -218,6 +218,21 @@ void World::LoadBlocks(const String& path, const String& modName, int32_t proper
     ResourceLookup lookup(m_data->resources);
     for (size_t b = 0; b < m_data->blockTypes.size(); ++b)
         LinkBlockType(*m_data->blockTypes[b], static_cast<int32_t>(b), m_data->resources, lookup);
+    // The block drawn beneath a block is named, so it may be defined anywhere in the file.
+    for (const auto& type : m_data->blockTypes)
+    {
+        if (!type)
+            continue;
+        type->underIndex = -1;
+        if (type->underName.empty())
+            continue;
+        const HashString under(type->underName);
+        for (size_t b = 0; b < m_data->blockTypes.size() && type->underIndex < 0; ++b)
+            if (m_data->blockTypes[b] && m_data->blockTypes[b]->name == under)
+                type->underIndex = static_cast<int32_t>(b);
+        if (type->underIndex < 0)
+            LogBlockWarning(type->name, "names an under block that does not exist");
+    }
     SoundBinder::Bind(m_data->blockTypes);
 }
 

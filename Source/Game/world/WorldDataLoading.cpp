@@ -265,6 +265,20 @@ void World::LoadMasks(const String& path)
         layer.emptyMask = DigitMask(XmlParam::GetString(e, "empty_mask", String()));
         m_visuals->undergroundLayers.push_back(std::move(layer));
     }
+    // The underground layers are the background sets of the level: their pictures are the
+    // background ids, the mask the neighbours a tile needs and the empty mask those it must not
+    // have. The first supplies the rock behind the ground.
+    m_level.backgroundSets.clear();
+    for (const UndergroundLayer& layer : m_visuals->undergroundLayers)
+    {
+        BackgroundSet set;
+        for (int32_t image : layer.images)
+            if (image <= INT16_MAX)
+                set.ids.push_back(static_cast<int16_t>(image));
+        set.required = layer.mask;
+        set.excluded = layer.emptyMask;
+        m_level.backgroundSets.push_back(std::move(set));
+    }
 
     if (IEngine* engine = engGetEngine())
         m_visuals->dayNightGradient = engine->LoadImageData(Utf8ToWideString(kDayNightGradient).c_str());
@@ -300,6 +314,7 @@ void World::LoadImages()
         m_visuals->skyImages[i] = CreateEngineImage(kSkyImages[i]);
     for (size_t i = 0; i < kMarkerImages.size(); ++i)
         m_visuals->markerImages[i] = CreateEngineImage(kMarkerImages[i]);
+    m_visuals->secondMarkerImage = CreateEngineImage(kSecondMarkerImage);
     m_visuals->snowSurface = Borderer::Instance()->Find(HashString("snow_surface"));
     for (size_t i = 0; i < kEmitterNames.size(); ++i)
     {

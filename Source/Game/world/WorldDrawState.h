@@ -33,6 +33,8 @@ struct WorldDrawState
     std::vector<int32_t> previousStamp;
     std::vector<int32_t> currentStamp;
     int32_t columnStamp = 0;
+    // The first row of the grid pass's visible range in the last frame.
+    int32_t firstVisibleRow = 0;
     // The engine images of the edge-shading mask tiles 0 to 13 (masks "edge0" .. "edge13" of the
     // mask file), -1 where a tile is missing.
     static constexpr int32_t kEdgeTiles = 14;

@@ -6,16 +6,21 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
+#include "Source/Game/render/Border.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GrassDrawer.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/SpineAnimDrawer.h"
 #include "Source/Game/world/WorldDefinitions.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
 #include "framework/engImage.h"
@@ -60,6 +65,7 @@ constexpr EdgeShade kEdgeShades[46] = {
 const EdgeShade* ShadeOf(uint8_t code) { return code < 46 ? &kEdgeShades[code] : nullptr; }
 
 Color3i Half(const Color3i& c) { return Color3i(c.r / 2, c.g / 2, c.b / 2); }
+Color3i Third(const Color3i& c) { return Color3i(c.r / 3, c.g / 3, c.b / 3); }
 
 bool IsDark(const Color3i c[4])
 {
@@ -196,6 +202,7 @@ void World::DrawGrid()
     const int32_t y1 = std::clamp(static_cast<int32_t>(v.y / s + static_cast<float>(y0) + 3.0f), 0, m_grid.height - 1);
 
     WorldDrawState& d = m_draw;
+    d.firstVisibleRow = y0;
     const size_t rows = static_cast<size_t>(m_grid.height);
     if (d.currentColumn.size() != rows)
     {
@@ -220,7 +227,8 @@ void World::DrawGrid()
             const BlockType* back = Drawn(GetBlockType(cell.back), fog);
             const vec2f q(c.x + static_cast<float>(x) * s, c.y + static_cast<float>(y) * s);
             const EdgeShade* shade = ShadeOf(cell.neighbourMask);
-            if (!front && !back && !(shade && shade->nibble))
+            engImage* picture = BackgroundPictureAt(x, y);
+            if (!front && !back && !(shade && shade->nibble) && !picture)
                 continue;
 
             Color3i full[4];
@@ -239,31 +247,119 @@ void World::DrawGrid()
             // A running block effect moves the back or the front block by its offset.
             vec2f backQ = q;
             vec2f frontQ = q;
+            bool moved = false;
             if (detail && (front || back) && (cell.flags & CellFlags::kHidden) == 0)
                 for (const Ref<BlocksAniEffect>& effect : m_blockEffects->GetEffectsAt(CellPos{x, y}))
                 {
+                    moved = true;
                     if (effect->GetKind() & BlocksAniEffect::kMovesBack)
                         backQ = backQ + effect->GetOffset();
                     else if (effect->GetKind() & BlocksAniEffect::kMovesFront)
                         frontQ = frontQ + effect->GetOffset();
                 }
+            // A block that has left its cell is drawn where its fall has taken it, and what lies
+            // behind it shows.
+            const WorldFallingBlock* fall = m_edits.fallingBlocks.empty() ? nullptr : StartedFallAt(x, y);
+            if (fall)
+                frontQ.y = c.y + fall->y;
+            const bool showsBehind = !front || fall || moved || LetsBackShow(*front);
+            if (picture && ((!back && showsBehind) || moved))
+                DrawCellBackground(x, y, cell, picture, full);
             if (dark)
                 render->PushSquareTexture(kBackLayer, q, s, -1, Color4i(0, 0, 0, 255));
             else
-                DrawCellBack(x, y, cell, back, front, backQ, full, half);
+                DrawCellBack(x, y, cell, showsBehind ? back : nullptr, backQ, full, half);
             if (close && shade && shade->nibble)
                 DrawCornerPieces(kCornerPieceLayer, CellToIndex(x, y), frontQ, shade->nibble, full);
             if (front && !(detail && fog && front->HasProperty(Prop_tree) && front->HasProperty(Prop_param1)))
-                DrawCellFront(x, y, cell, *front, frontQ, full);
+                DrawCellFront(x, y, cell, *front, frontQ, full, !dark);
             if (detail && (cell.flags & CellFlags::kMarked))
                 DrawCellMark(x, y, cell, q);
         }
     }
     DrawResourceGlows();
+    if (!m_edits.movingBlocks.empty())
+        DrawMovingBlocks();
 }
 
-void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const BlockType* front,
-                         const vec2f& position, const Color3i full[4], const Color3i half[4])
+void World::DrawMovingBlocks()
+{
+    const float s = static_cast<float>(m_grid.cellSize);
+    const float z = Scale::GetZoom();
+    const vec2f& c = m_view.cameraOffset;
+    const Frustum* frustum = Frustum::Instance();
+    Render* render = Render::Instance();
+    for (const WorldMovingBlock& block : m_edits.movingBlocks)
+    {
+        BlockType* type = GetBlockType(block.blockIndex);
+        if (!type || !frustum->IsCellVisible(vec2i(block.from.x, block.from.y)))
+            continue;
+        if (!type->AreImagesLoaded())
+            type->LoadImages();
+        engImage* image = GetFrontVariantImage(block.to.x, block.to.y, type->id);
+        const Color3i light = GetLightAtCell(block.from, 0, -1);
+        const Color4i colour(light.r, light.g, light.b, 255);
+        const int32_t layer = GetFrontLayer(*type);
+        const vec2f cell(static_cast<float>(block.from.x) * s, static_cast<float>(block.from.y) * s);
+        if (block.from == block.to)
+        {
+            // A block appearing in its own cell grows in over its time.
+            const float grown = block.duration > 0.0f ? std::clamp(block.elapsed / block.duration, 0.0f, 1.0f) : 1.0f;
+            const vec2f camera(std::round(c.x), std::round(c.y));
+            render->PushImage(layer, camera + cell, vec2f(s * grown, s * grown), false, image, true, 0.0f, colour);
+            continue;
+        }
+        // On its way: its column, and the height its move has reached (its cell's until it starts).
+        const vec2f position(c.x + cell.x, c.y + (block.elapsed > 0.0f ? block.shownY : cell.y));
+        DrawItem* item = render->PushSquareImage(layer, position, s, image, colour);
+        if (block.clip)
+        {
+            item->clip[0] = static_cast<int32_t>(std::round((c.x + static_cast<float>(block.to.x) * s) * z));
+            item->clip[1] = static_cast<int32_t>(std::round((c.y + static_cast<float>(block.to.y) * s) * z));
+            item->clip[2] = static_cast<int32_t>(s * z);
+            item->clip[3] = static_cast<int32_t>(s * z);
+        }
+    }
+}
+
+engImage* World::BackgroundPictureAt(int32_t x, int32_t y)
+{
+    if (m_level.resetFlag || y <= m_level.horizonRow)
+        return nullptr;
+    const BackgroundCell* record = GetBackgroundCell(x, y);
+    if (!record || record->backgroundId < 0 ||
+        static_cast<size_t>(record->backgroundId) >= m_visuals->layerImages.size())
+        return nullptr;
+    if (const LevelPrism* land = LevelPrism::InstanceIfExists(); land && !land->Contains(CellPos{x, y}))
+        return nullptr;
+    return m_visuals->layerImages[static_cast<size_t>(record->backgroundId)].image.Get();
+}
+
+void World::DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engImage* picture, const Color3i full[4])
+{
+    // One picture spans the 2 x 2 cells of its background cell; each cell shows its quarter.
+    const float s = static_cast<float>(m_grid.cellSize);
+    const vec2f start((x & 1) ? 0.5f : 0.0f, (y & 1) ? 0.5f : 0.0f);
+    const vec2f end = start + vec2f(0.5f, 0.5f);
+    Color3i colours[4];
+    for (int k = 0; k < 4; ++k)
+        colours[k] = (cell.flags & CellFlags::kHidden) ? Color3i(0, 0, 0) : Third(full[k]);
+    picture->Precache();
+    Render::Instance()->PushTextureRectQuadColors(
+        kBackgroundLayer, m_view.cameraOffset + vec2f(static_cast<float>(x) * s, static_cast<float>(y) * s),
+        vec2f(s, s), picture->GetHandle(), start, end, colours, true);
+}
+
+const WorldFallingBlock* World::StartedFallAt(int32_t x, int32_t y) const
+{
+    for (const WorldFallingBlock& fall : m_edits.fallingBlocks)
+        if (fall.source.x == x && fall.source.y == y && fall.timer <= 0.0f && !fall.dropped)
+            return &fall;
+    return nullptr;
+}
+
+void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
+                         const Color3i full[4], const Color3i half[4])
 {
     Render* render = Render::Instance();
     const float s = static_cast<float>(m_grid.cellSize);
@@ -274,10 +370,18 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         if (stamped >= 0.0f && WorldClock - stamped > kGrassRegrowSeconds && IsGrassCell(x, y))
             SetCellFlags(x, y, CellFlags::kGrass);
     }
-    if (!back || (front && !LetsBackShow(*front)))
+    if (!back)
         return;
     const Color3i* colours = back->HasProperty(Prop_no_fade) ? full : half;
     const int32_t layer = LayerProperty(*back, kBackLayer);
+    if (back->underIndex >= 0)
+        if (BlockType* under = GetBlockType(back->underIndex))
+        {
+            if (!under->AreImagesLoaded())
+                under->LoadImages();
+            if (engImage* image = GetBackVariantImage(x, y, under->id))
+                render->PushSquareImageQuadColors(kBackLayer, position, s, image, half);
+        }
     if (engImage* atlas = AtlasOf(*back))
         AtlasTool::Instance()->DrawTile(AtlasEntryOf(*back), cell.variants >> 4, layer, position, vec2f(s, s), atlas,
                                         colours, true, true);
@@ -298,6 +402,12 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         if (sides)
             AtlasTool::Instance()->DrawBorders(atlas, position, s, sides, kBackLayer, half);
     }
+    const Border* border = back->border.Get();
+    if (!border && back->underIndex >= 0)
+        if (const BlockType* under = GetBlockType(back->underIndex))
+            border = under->border.Get();
+    if (border && border->GetAnimations().empty())
+        border->Draw(position, s, cell.variants, GetOpenBackNeighbourMask(x, y), kBackLayer, true, half, true);
     if (back->shine)
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
     const EdgeShade* shade = ShadeOf(cell.neighbourMask);
@@ -308,7 +418,7 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
 }
 
 void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
-                          const Color3i colours[4])
+                          const Color3i colours[4], bool lit)
 {
     Render* render = Render::Instance();
     const float s = static_cast<float>(m_grid.cellSize);
@@ -329,6 +439,7 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
     }
 
     vec2f offset, size;
+    bool pictured = false;
     if (front.spineSkeleton || (front.item && !front.item->spine.empty()))
     {
         if (Frustum::Instance()->IsCellVisible(vec2i(x, y)))
@@ -355,13 +466,21 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
                 std::swap(start.x, end.x);
             size = vec2f(s, s);
             render->PushTextureRectQuadColors(layer, position, size, atlas->GetHandle(), start, end, colours, true);
+            pictured = true;
         }
     }
     else
     {
-        engImage* image = front.HasProperty(Prop_switch) && !front.GetImages().empty()
-                              ? front.GetImages().front().get()
-                              : GetFrontVariantImage(x, y, front.id);
+        const bool switchedOn = front.HasProperty(Prop_switch) && (cell.flags & CellFlags::kAlternate);
+        engImage* image = nullptr;
+        if (switchedOn && !front.GetAlternativeImages().empty())
+            image = front.GetAlternativeImages().front().get();
+        else if (front.HasProperty(Prop_switch) && !front.GetImages().empty())
+            image = front.GetImages().front().get();
+        else if (front.underIndex >= 0)
+            image = GetVariantImage(x, y, front.id);
+        else
+            image = GetFrontVariantImage(x, y, front.id);
         if (image)
         {
             size = vec2f(s, s);
@@ -373,10 +492,14 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
             }
             else
                 render->PushImageQuadColors(layer, position + offset, size, mirrored, image, true, 0.0f, colours);
+            pictured = true;
         }
     }
+    DrawCellEmitters(cell, front, position, layer, mirrored, pictured, lit);
     if (front.shine && Scale::Instance()->IsDetailVisible())
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
+    if (front.HasProperty(Prop_sound) && Scale::Instance()->IsDetailVisible())
+        KeepBlockSound(x, y, front);
     // Grass on the cell, drawn by its type's grass border when the grid shows details.
     if ((cell.flags & CellFlags::kGrass) && Scale::Instance()->IsDetailVisible() &&
         (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
@@ -388,6 +511,61 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         if (engImage* atlas = AtlasOf(front))
             if (const int32_t edges = GetLevelEdgeMask(&front, x, y); edges != 0)
                 AtlasTool::Instance()->DrawBorders(atlas, position, s, edges, layer, colours);
+    if (Scale::Instance()->IsCloseZoom())
+    {
+        const Border* border = front.border.Get();
+        if (!border && front.GetBase())
+            border = front.GetBase()->border.Get();
+        if (border && border->GetAnimations().empty())
+            border->Draw(position, s, cell.variants, GetLevelEdgeMask(&front, x, y), layer, false, colours, true);
+    }
+}
+
+void World::KeepBlockSound(int32_t x, int32_t y, const BlockType& front)
+{
+    // A sound of the deep falls silent while the surface is in view.
+    if (front.HasProperty(Prop_sound_underground) && m_level.horizonRow >= m_draw.firstVisibleRow)
+    {
+        ReleaseSoundAnchor(x, y);
+        return;
+    }
+    for (const WorldSoundAnchor& anchor : m_frame->soundAnchors)
+        if (anchor.x == x && anchor.y == y)
+            return;
+    const float s = static_cast<float>(m_grid.cellSize);
+    WorldSoundAnchor anchor;
+    anchor.x = x;
+    anchor.y = y;
+    anchor.sound = Sounds::Instance()->Play(
+        front.properties.GetString(Prop_sound),
+        vec2f(static_cast<float>(x) * s + s / 2.0f, static_cast<float>(y) * s + s / 2.0f), vec2f(0.0f, 0.0f));
+    m_frame->soundAnchors.push_back(std::move(anchor));
+}
+
+void World::DrawCellEmitters(const WorldCell& cell, const BlockType& front, const vec2f& position, int32_t layer,
+                             bool mirrored, bool pictured, bool lit)
+{
+    if (!Scale::Instance()->IsDetailVisible())
+        return;
+    Render* render = Render::Instance();
+    const float s = static_cast<float>(m_grid.cellSize);
+    const Color4i white(255, 255, 255, 255);
+    const vec2f at = position + front.effectOffset * s;
+    engParticleEmitterRef* first = front.GetEffectEmitter();
+    const bool withBlock = front.HasProperty(Prop_draw_effect_with_block);
+    // An effect that belongs to the picture itself goes over the block's details.
+    if (pictured && first && withBlock)
+        render->PushParticleEmitter(kMarkLayer, at, s, first, white, false)->scale = front.effectScale;
+    if (!lit)
+        return;
+    // A switched-on switch shows its second effect instead of its first.
+    if (front.HasProperty(Prop_switch) && (cell.flags & CellFlags::kAlternate))
+    {
+        if (engParticleEmitterRef* second = front.GetEffect1Emitter())
+            render->PushParticleEmitter(layer, at, s, second, white, mirrored)->scale = front.effectScale;
+    }
+    else if (first && !withBlock)
+        render->PushParticleEmitter(layer, at, s, first, white, false)->scale = front.effectScale;
 }
 
 void World::DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,

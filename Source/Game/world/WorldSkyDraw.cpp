@@ -2,6 +2,7 @@
 // draw into their neighbours, and the overlay drawn on top of everything.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Render.h"
@@ -10,17 +11,33 @@
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
 #include "framework/engDraw.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
 #include "framework/engImage.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
 const Color4i kGridColour(200, 200, 200, 255);
 const Color4i kStartColour(0, 0, 200, 255);
 const Color4i kCoordinatesColour(255, 255, 255, 50);
+const Color4i kTextColour(255, 255, 255, 255);
+// Where the coordinates view writes the column numbers (screen row) and the row numbers (screen
+// column), in pixels.
+constexpr float kColumnNumbersY = 70.0f;
+constexpr float kRowNumbersX = 50.0f;
+
+// Debug text in screen pixels through the default font; nothing without fonts.
+void OverlayText(const vec2f& screen, const char* text)
+{
+    engFontManager* fonts = engFontManager::Instance();
+    if (engFont* font = fonts ? fonts->GetDefaultFont() : nullptr; font && font->Precache())
+        font->DrawText(screen, std::string_view(text), 0.0f, vec2f(1.0f, 1.0f));
+}
 } // namespace
 
 void World::DrawSky()
@@ -163,9 +180,49 @@ void World::DrawOverlay()
             }
             if (m_draw.showCoordinates)
             {
+                DrawCoordinatesView(x, y, range, q);
                 draw->SetColor(kCoordinatesColour);
                 DrawZoomedSquare(q.x, q.y, s);
             }
         }
     draw->SetColor(previous);
+}
+
+void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q)
+{
+    const float s = static_cast<float>(m_grid.cellSize);
+    const float z = Scale::GetZoom();
+    engDraw::Instance()->SetColor(kTextColour);
+    char text[48];
+    const CellPos cell{x, y};
+    if (Water::GetWaterLevel(*this, cell) > 0)
+    {
+        const vec2f centre(q.x + s / 2.0f, q.y + s / 2.0f);
+        const int32_t counter = Water::GetUnitCounter(*this, Water::PointToUnit(*this, centre - m_view.cameraOffset));
+        if (counter != 0)
+            OverlayText(centre * z, counter >= 1 ? "+" : "-");
+        std::snprintf(text, sizeof text, "%d", Water::GetWaterBodyAt(*this, cell));
+        OverlayText(q * z, text);
+    }
+    const WorldCell* grid = GetCell(cell);
+    if (const BackgroundCell* record = GetBackgroundCell(x, y); grid && grid->back < 0 && record && record->open)
+        OverlayText(q * z, "t");
+    if (y == range.y0 + 1)
+    {
+        std::snprintf(text, sizeof text, "x%d", x);
+        OverlayText(vec2f(q.x * z, kColumnNumbersY), text);
+    }
+    if (x == range.x0)
+    {
+        std::snprintf(text, sizeof text, "%d", y);
+        OverlayText(vec2f(kRowNumbersX, q.y * z), text);
+        // The water units of the row's five fifths, top to bottom, beside the row number.
+        for (int32_t k = 0; k < 5; ++k)
+        {
+            const float top = q.y + static_cast<float>(k) * s / 5.0f;
+            const vec2i unit = Water::PointToUnit(*this, vec2f(q.x, top + 1.0f) - m_view.cameraOffset);
+            std::snprintf(text, sizeof text, "%d", unit.y);
+            OverlayText(vec2f(kRowNumbersX + 30.0f, top * z), text);
+        }
+    }
 }

@@ -59,6 +59,8 @@ struct WorldVisuals
     int32_t dayNightGradient = -1;
     std::array<int32_t, 4> skyImages;
     std::array<int32_t, 3> markerImages;
+    // The background of the second kind of far-zoom marker of placed entities.
+    int32_t secondMarkerImage = -1;
     Ref<Border> snowSurface;
     std::array<std::unique_ptr<engParticleEmitterRef>, kWorldEmitterCount> emitters;
 };

@@ -2,6 +2,7 @@
 // colour and texture region of every queued item), its layers by draw level, dark cells, corner
 // images and pieces, dig cracks, the two water passes, the overlay and the light of drawn things.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/DynamicLighting.h"
@@ -12,12 +13,16 @@
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Config.h"
+#include "framework/engFontManager.h"
 #include "framework/engImage.h"
+#include "framework/engXml.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <span>
 #include <string>
@@ -45,7 +50,15 @@ protected:
             <block name="water" file="gfx/water" through="true" draw_layer="front_a1"/>
             <block name="ledge" file="gfx/ledge" through="true" properties="collide=up,offset=15"/>
             <block name="soil" file="gfx/rock" properties="dirt"/>
-            <block name="gem" file="gfx/rock" shine="true"/>)");
+            <block name="gem" file="gfx/rock" shine="true"/>
+            <block name="mossy" file="gfx/glass" draw_layer="back" under="rock"/>
+            <block name="lever" file="gfx/crate" file_on="gfx/brick" properties="switch"/>
+            <block name="plate" file="gfx/crate" under="nowhere"/>
+            <block name="drip" file="gfx/crate" properties="sound=drip_loop"/>
+            <block name="hum" file="gfx/crate" properties="sound=deep_hum,sound_underground"/>)");
+        // The rock behind dug tunnels below the horizon: one picture for 2 x 2 cells.
+        Templates(R"(<underground_layers><layer file="gfx/under/rock" mask="1"/></underground_layers>)");
+        Picture(u"gfx/under/rock", 80, 80);
         for (const char16_t* name : {u"gfx/wall", u"gfx/glass", u"gfx/rock", u"gfx/crate", u"gfx/brick", u"gfx/ledge"})
             Picture(name, 40, 40);
         for (const char16_t* name :
@@ -120,7 +133,13 @@ protected:
             for (size_t i = 0; i < type->GetCornerImages().size(); ++i)
                 if (type->GetCornerImages()[i]->GetHandle() == handle)
                     return "corner " + std::string(type->name.Text()) + "#" + std::to_string(i);
+            for (size_t i = 0; i < type->GetAlternativeImages().size(); ++i)
+                if (type->GetAlternativeImages()[i]->GetHandle() == handle)
+                    return "on " + std::string(type->name.Text()) + "#" + std::to_string(i);
         }
+        for (size_t i = 0; i < world.GetLayerImages().size(); ++i)
+            if (world.GetLayerImages()[i].image->GetHandle() == handle)
+                return "background#" + std::to_string(i);
         for (const World::Mask& mask : world.GetMasks())
             if (mask.image == handle)
                 return "mask " + std::string(mask.name);
@@ -599,4 +618,216 @@ TEST_F(WorldDrawTest, ResourceMarkersShowOnlyFromFarOut)
         }
         Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
     }
+}
+
+TEST_F(WorldDrawTest, TunnelsBelowTheHorizonShowTheBackgroundRock)
+{
+    // The horizon at row 1: the background cell of cells (0..1, 2..3) holds the rock picture,
+    // each cell showing its quarter in a third of its light (still daylight here: (66, 33, 16)).
+    world.SetHorizonRow(1);
+    ASSERT_EQ(world.GetBackgroundSets().size(), 1u) << "the underground layer is the level's background set";
+    EXPECT_EQ(world.GetBackgroundSets()[0].ids, (std::vector<int16_t>{0}));
+    EXPECT_EQ(world.GetBackgroundSets()[0].required, 1);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            world.GetBackgroundCell(x, y)->backgroundId = 0;
+    world.GetCell(0, 2)->flags = CellFlags::kHidden; // an unexplored tunnel shows its rock black
+    Back(1, 2, "wall");                              // a wall covers the rock
+    Front(0, 3, "crate");                            // a block hides what is behind it
+    Front(1, 3, "rock");                             // a block that lets the rock show
+    Back(0, 1, "wall");                              // above the horizon: no rock
+    const std::vector<std::string> expected = {
+        "5: 0 80 40 40 background#0 [0 0 0.5 0.5] FF000000",
+        "5: 40 120 40 40 background#0 [0.5 0.5 1 1] FF422110",
+        "8: 0 40 40 40 wall#0 FF643219",
+        "8: 40 80 40 40 wall#0 FF643219",
+        "18: 0 120 40 40 crate#0 FFC86432",
+        "76: 40 120 40 40 rock#0 FFC86432",
+    };
+    EXPECT_EQ(Grid(), expected);
+    // While the world is being reset nothing of the background shows.
+    world.SetResetPending(true);
+    EXPECT_EQ(Grid().front(), "8: 0 40 40 40 wall#0 FF643219");
+    world.SetResetPending(false);
+}
+
+TEST_F(WorldDrawTest, UnderBlocksSwitchesAndFallingBlocks)
+{
+    EXPECT_EQ(Block("mossy").underIndex, Id("rock"));
+    EXPECT_EQ(Block("plate").underIndex, -1) << "an under block that no block is";
+    // A wall with an under block draws that block's picture beneath it, in half the light.
+    Back(1, 1, "mossy");
+    // A switch shows its switched-on picture while the cell is switched on, its first otherwise.
+    Front(2, 1, "lever");
+    Front(3, 1, "lever");
+    world.GetCell(3, 1)->flags |= CellFlags::kAlternate;
+    // A rock that has started to fall from (4, 1) is drawn at its current height, 70 units
+    // down, and the wall behind it shows; one still waiting to fall (timer above 0) stays.
+    Front(4, 1, "rock");
+    Back(4, 1, "wall");
+    Front(5, 1, "rock");
+    Back(5, 1, "wall");
+    WorldFallingBlock falling;
+    falling.source = CellPos{4, 1};
+    falling.target = CellPos{4, 2};
+    falling.x = 160.0f;
+    falling.y = 70.0f;
+    falling.timer = WorldFallingBlock::kFalling;
+    WorldFallingBlock waiting = falling;
+    waiting.source = CellPos{5, 1};
+    waiting.y = 40.0f;
+    waiting.timer = 0.5f;
+    world.GetFallingBlocks() = {falling, waiting};
+    const std::vector<std::string> expected = {
+        "8: 40 40 40 40 rock#0 FF643219",   "8: 40 40 40 40 mossy#0 FF643219",  "8: 160 40 40 40 wall#0 FF643219",
+        "8: 200 40 40 40 wall#0 FF643219",  "76: 80 40 40 40 lever#0 FFC86432", "76: 120 40 40 40 on lever#0 FFC86432",
+        "76: 160 70 40 40 rock#0 FFC86432", "76: 200 40 40 40 rock#0 FFC86432",
+    };
+    EXPECT_EQ(Grid(), expected);
+    world.GetFallingBlocks().clear();
+}
+
+TEST_F(WorldDrawTest, TheCoordinatesViewWritesCellsRowsColumnsAndWater)
+{
+    // The shipped fonts in the working folder, their pictures known to the engine.
+    const std::filesystem::path content = std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content";
+    std::filesystem::copy(content / "fonts", "fonts", std::filesystem::copy_options::recursive);
+    for (const char* number : {"000", "001"})
+    {
+        engXml description;
+        ASSERT_TRUE(description.LoadFile(std::string("fonts/font_") + number + ".fnt"));
+        int32_t width = 0, height = 0;
+        description.GetRoot().GetAttributeInt("imgWidth", width);
+        description.GetRoot().GetAttributeInt("imgHeight", height);
+        engine.AddPicture(u"fonts/font_" + std::u16string(number, number + 3), width, height);
+    }
+    engFontManager::Instance()->LoadFonts();
+    ASSERT_NE(engFontManager::Instance()->GetDefaultFont(), nullptr);
+    auto glyphs = [&] {
+        size_t n = 0;
+        for (const std::string& call : engine.calls)
+            n += call.rfind("DrawImageRect", 0) == 0 ? 1 : 0;
+        engine.calls.clear();
+        return n;
+    };
+    // Only the background cell of (4..5, 4..5) is open, and (5, 5) has a wall: three "t" marks.
+    for (int32_t y = 0; y < 10; y += 2)
+        for (int32_t x = 0; x < 6; x += 2)
+            world.GetBackgroundCell(x, y)->open = 0;
+    world.GetBackgroundCell(4, 4)->open = 1;
+    Back(5, 5, "wall");
+    Water::SetCellWater(world, CellPos{2, 3}, 3);
+    engine.calls.clear();
+    world.DrawOverlay();
+    EXPECT_EQ(glyphs(), 0u) << "nothing while the view is off";
+
+    world.SetShowCoordinates(true);
+    world.DrawOverlay();
+    // Columns 0 to 5 and rows 0 to 7 are visited. "x0" to "x5" on the second row (12), the row
+    // numbers 0 to 7 (8) with the two-digit water units of their fifths (49 down to 10: 80), the
+    // water cell's body number (1; its counter is 0, so no sign) and the three marks.
+    EXPECT_EQ(glyphs(), 12u + 8u + 80u + 1u + 3u);
+    world.SetShowCoordinates(false);
+}
+
+TEST_F(WorldDrawTest, MovingBlocksGrowInOrSlideClippedToTheirTarget)
+{
+    // A rock appearing at (1, 5), a quarter of its time gone, and a rock on its way from (2, 4)
+    // to (2, 5), halfway, clipped to its target cell; both in the light of their cell.
+    WorldMovingBlock appearing;
+    appearing.from = appearing.to = CellPos{1, 5};
+    appearing.elapsed = 0.5f;
+    appearing.duration = 2.0f;
+    appearing.blockIndex = Id("rock");
+    WorldMovingBlock sliding;
+    sliding.from = CellPos{2, 4};
+    sliding.to = CellPos{2, 5};
+    sliding.elapsed = 0.5f;
+    sliding.duration = 1.0f;
+    sliding.shownY = 180.0f;
+    sliding.clip = 1;
+    sliding.blockIndex = Id("rock");
+    world.GetMovingBlocks() = {appearing, sliding};
+    world.DrawGrid();
+    const std::vector<std::string> expected = {"76: 40 200 10 10 rock#0 FFC86432", "76: 80 180 40 40 rock#0 FFC86432"};
+    EXPECT_EQ(DrawList(), expected);
+    const DrawItem& slide = Render::Instance()->GetItems(76)[1];
+    EXPECT_EQ(std::vector<int32_t>(slide.clip, slide.clip + 4), (std::vector<int32_t>{80, 200, 40, 40}));
+    EXPECT_FALSE(Render::Instance()->GetItems(76)[0].HasClip());
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    world.GetMovingBlocks().clear();
+}
+
+TEST_F(WorldDrawTest, BlockEffectsGoWithTheirBlockOrTheirSwitch)
+{
+    dir.Write("gfx/particles/sparks.xml", R"(<Effect Name="sparks" LifeTime="0"><Shape Type="point"/>
+        <ParticleSystem Name="dots" Texture="dot.png"><Life><Point x="0" y="10"/></Life>
+        <Number><Point x="0" y="5"/></Number></ParticleSystem></Effect>)");
+    Blocks(R"(<block name="forge" file="gfx/crate" effect="sparks" effect_offset="0.5,0" effect_scale="2"/>
+        <block name="anvil" file="gfx/crate" effect="sparks" properties="draw_effect_with_block"/>
+        <block name="lamp" file="gfx/crate" effect="sparks" effect1="sparks" properties="switch"/>)");
+    LoadResourcesAndBlocks();
+    Front(1, 4, "forge");
+    Front(2, 4, "anvil");
+    Front(3, 4, "lamp");
+    Front(4, 4, "lamp");
+    world.GetCell(4, 4)->flags |= CellFlags::kAlternate;
+    world.DrawGrid();
+    // The forge's effect half a cell right of its cell, twice its size, on the block's layer; the
+    // anvil's with its picture on layer 81; a lamp's own effect while off and its second while on.
+    const auto effects = [](int32_t layer) {
+        std::vector<std::string> out;
+        for (const DrawItem& item : Render::Instance()->GetItems(layer))
+            if (item.emitter)
+                out.push_back(std::to_string(int(item.x)) + " " + std::to_string(int(item.y)) + " x" +
+                              std::to_string(int(item.scale)));
+        return out;
+    };
+    EXPECT_EQ(effects(76), (std::vector<std::string>{"60 160 x2", "120 160 x1", "160 160 x1"}));
+    EXPECT_EQ(effects(81), (std::vector<std::string>{"80 160 x1"}));
+    const auto& layer76 = Render::Instance()->GetItems(76);
+    const BlockType& lamp = Block("lamp");
+    std::vector<const engParticleEmitterRef*> lampEffects;
+    for (const DrawItem& item : layer76)
+        if (item.emitter && item.x >= 120.0f)
+            lampEffects.push_back(item.emitter);
+    EXPECT_EQ(lampEffects,
+              (std::vector<const engParticleEmitterRef*>{lamp.GetEffectEmitter(), lamp.GetEffect1Emitter()}));
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+
+    // In the dark no effect of a block's own shows; the one drawn with the picture still does.
+    world.SetHorizonRow(0);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            world.GetCell(x, y)->flags |= CellFlags::kHidden;
+    world.DrawGrid();
+    EXPECT_EQ(effects(76), std::vector<std::string>());
+    EXPECT_EQ(effects(81).size(), 1u);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+}
+
+TEST_F(WorldDrawTest, SoundingBlocksKeepOneAnchorEachAndTheDeepOnesWaitForTheSurfaceToGo)
+{
+    const auto& anchors = world.GetFrameState().soundAnchors;
+    Front(1, 4, "drip");
+    Front(2, 4, "hum");
+    Grid();
+    Grid();
+    // The horizon (row 20) lies below the first visible row: only the drip sounds.
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(vec2i(anchors[0].x, anchors[0].y), vec2i(1, 4));
+    // Scrolled down past a horizon at row 0, the hum starts too, once.
+    world.SetHorizonRow(0);
+    world.SetCameraOffset(0.0f, -160.0f);
+    world.UpdateView();
+    Grid();
+    Grid();
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(vec2i(anchors[1].x, anchors[1].y), vec2i(2, 4));
+    EXPECT_EQ(anchors[1].release, 0);
+    // With the surface back in view the hum's anchor is released.
+    world.SetHorizonRow(3);
+    Grid();
+    EXPECT_EQ(anchors[1].release, 1);
+    EXPECT_EQ(anchors[0].release, 0);
 }

@@ -42,6 +42,7 @@ protected:
         dir.Write("data/items.xml", R"(<items>
             <item name="hut" file="gfx/hut" size="2" align="down"/>
             <item name="sign" file="gfx/sign"/>
+            <item name="beacon" file="gfx/beacon" properties="draw_image_as_mini"/>
             <item name="shrine" file="gfx/shrine" properties="draw_all">
                 <images><image file="gfx/halo"/></images>
             </item>
@@ -51,6 +52,7 @@ protected:
         Picture(u"gfx/hut", 120, 80);
         Picture(u"gfx/shrine", 40, 60);
         Picture(u"gfx/halo", 20, 10);
+        Picture(u"gfx/beacon", 20, 10);
         Picture(u"gfx/rockicon", 20, 16);
         Picture(u"gfx/torchicon", 10, 30);
         LoadResourcesAndBlocks();
@@ -268,4 +270,56 @@ TEST_F(WorldEntityDrawTest, ADroppedResourceInTheLightOfItsPlace)
     ASSERT_NE(rockAt, colours.end());
     EXPECT_NE(std::find(rockAt, colours.end(), "SetColor 255 255 255 255"), colours.end());
     EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 85 48 115 72", "gfx/torchicon 175 45 185 75"}));
+}
+
+TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)
+{
+    world.LoadImages();
+    world.SetGameWorld(true);
+    ItemEntity* beacon = Place("beacon", 2, 3);
+    ASSERT_NE(beacon, nullptr);
+    const vec2f centre = beacon->GetTransform()->GetPosition();
+    struct Case
+    {
+        float zoom;
+        bool hidden;
+        bool marker;
+    };
+    // Below zoom 0.37 the marker replaces the entity's drawing; nearer in, or on a hidden cell,
+    // the entity draws as usual (the hidden cell then hides it).
+    for (const Case& c : {Case{0.36f, false, true}, Case{0.40f, false, false}, Case{0.36f, true, false}})
+    {
+        SCOPED_TRACE(c.zoom);
+        world.GetCell(2, 3)->flags = c.hidden ? CellFlags::kHidden : 0;
+        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, c.zoom);
+        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+        world.UpdateView();
+        world.DrawGrid();
+        const auto marks = Render::Instance()->GetItems(98);
+        const auto own = Render::Instance()->GetItems(beacon->GetDrawLayer());
+        if (c.marker)
+        {
+            ASSERT_EQ(marks.size(), 2u);
+            EXPECT_TRUE(own.empty());
+            // The background, 1.3 x 40 pixels, then the picture with its larger side 40 pixels,
+            // both centred on the entity, untinted.
+            const float icon = 40.0f / c.zoom;
+            EXPECT_EQ(marks[0].texture, world.GetMiniMarkerImage(0));
+            EXPECT_FLOAT_EQ(marks[0].width, 1.3f * icon);
+            EXPECT_FLOAT_EQ(marks[0].x, centre.x - 0.65f * icon);
+            EXPECT_FLOAT_EQ(marks[1].width, icon);
+            EXPECT_FLOAT_EQ(marks[1].height, icon / 2);
+            EXPECT_FLOAT_EQ(marks[1].y, centre.y - icon / 4);
+            EXPECT_EQ(marks[1].colors[0], 0xFFFFFFFFu);
+        }
+        else
+        {
+            EXPECT_TRUE(marks.empty());
+            EXPECT_EQ(own.size(), c.hidden ? 0u : 1u);
+        }
+        Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
+    }
+    EXPECT_GE(world.GetMiniMarkerImage(1), -1);
+    EXPECT_EQ(world.GetMiniMarkerImage(2), -1);
+    EXPECT_FALSE(beacon->DrawMiniIcon(vec2f(), 2)) << "only two kinds of marker";
 }
