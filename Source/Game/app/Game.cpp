@@ -245,7 +245,13 @@ void Game::ResetInventorySelection()
 
 void Game::SelectWorker(Worker* worker)
 {
+    // The dwarf that is let go leaves control mode; the HUD keeps it selected. The pyramid zones'
+    // refusal of control comes with them.
+    if (Worker* previous = m_selectedWorker.Get(); previous && previous != worker)
+        previous->SetControlled(false);
     m_selectedWorker.Set(worker);
+    if (worker)
+        worker->SetControlled(true);
     if (m_hud)
         m_hud->UpdateCharacterPanel();
 }
@@ -274,11 +280,8 @@ vec2f Game::AveragePointerSample() const
     return vec2f(sum.x / n, sum.y / n);
 }
 
-// Stand-ins of the handlers that the running game fills later: the one-second mana and
-// clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
-// set-up do nothing yet.
-void Game::OnOneSecondTick() {}
-void Game::OnThirtySecondsTick() {}
+// Stand-ins of the handlers that the running game fills later: the joined client's welcome and
+// the world-ready set-up do nothing yet.
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
 
