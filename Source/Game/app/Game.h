@@ -434,10 +434,11 @@ public:
     static constexpr float kLongPlayingSeconds = 360000.0f;
     // ---- World start and game events (GameEvents.cpp) ----
     // The set-up of a started or loaded world: the world's view, the HUD's character panel, the
-    // controlled dwarf let go, the auto-save countdown, one pass of the block instances and the
+    // controlled dwarf let go, the auto-save countdown, the quests' start after
+    // "questactivatedelay" unless a quest task runs, one pass of the block instances and the
     // inventory's selection. Stand-in: the network server's settings, the rooms, signs and marks
-    // lists, the quests' start, the profile's re-read, the waves, achievements and the profile's
-    // pending dwarves come with their subsystems.
+    // lists, the profile's re-read, the waves, achievements and the profile's pending dwarves
+    // come with their subsystems.
     void OnWorldStarted();
     // The one-second ticker: the event "OneSecondTicker", then, when the whole mana changed since
     // it was last shown, the HUD's mana view and a floating "+N" / "-N" beside it.

@@ -9,6 +9,9 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/Notify.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
@@ -45,6 +48,11 @@ void Game::OnWorldStarted()
         controlled->SetControlled(false);
     m_selectedWorker.Set(nullptr);
     m_autosaveCountdown = Config::Instance()->autosavetime;
+    QuestsManager* quests = QuestsManager::Instance();
+    if (!quests->HasRunningTask())
+        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<QuestsManager>(quests, &QuestsManager::StartQuests,
+                                                                              Config::Instance()->questactivatedelay)),
+                                       false);
     // The block instances take their first look at the new world.
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->Update(0.0f);

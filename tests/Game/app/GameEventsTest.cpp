@@ -173,6 +173,20 @@ TEST_F(GameEventsTest, AStartedWorldLetsTheControlledDwarfGo)
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), Config::Instance()->autosavetime);
 }
 
+TEST_F(GameEventsTest, AStartedWorldStartsTheQuestsAfterTheirDelay)
+{
+    Game* game = Paint({"."});
+    Config::Instance()->questactivatedelay = 2.0f;
+    QuestsManager* quests = QuestsManager::Instance();
+    const int before = quests->GetStartCount();
+    game->OnWorldStarted();
+    game->OnWorldStarted(); // queued once
+    NotifyManager::Instance()->Update(1.5f);
+    EXPECT_EQ(quests->GetStartCount(), before);
+    NotifyManager::Instance()->Update(0.6f);
+    EXPECT_EQ(quests->GetStartCount(), before + 1);
+}
+
 TEST_F(GameEventsTest, ReloadingGameDataRestartsLoadingAndLetsTheDataHoldersGo)
 {
     Game* game = Paint({"."});
