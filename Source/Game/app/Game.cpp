@@ -15,8 +15,6 @@
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/FireworksEvent.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
@@ -247,7 +245,13 @@ void Game::ResetInventorySelection()
 
 void Game::SelectWorker(Worker* worker)
 {
+    // The dwarf that is let go leaves control mode; the HUD keeps it selected. The pyramid zones'
+    // refusal of control comes with them.
+    if (Worker* previous = m_selectedWorker.Get(); previous && previous != worker)
+        previous->SetControlled(false);
     m_selectedWorker.Set(worker);
+    if (worker)
+        worker->SetControlled(true);
     if (m_hud)
         m_hud->UpdateCharacterPanel();
 }
@@ -276,20 +280,8 @@ vec2f Game::AveragePointerSample() const
     return vec2f(sum.x / n, sum.y / n);
 }
 
-// Stand-ins of the handlers that the running game fills later: the one-second mana and
-// clock tick, the joined client's welcome, the world-ready set-up do nothing yet.
-void Game::OnOneSecondTick() {}
-
-// Offers a fireworks show in the event log while the world is played and holds an idle launcher.
-// Stand-in: the world's play state is the game's play screen until the world keeps its own; the
-// global tick event comes with the global events' listeners.
-void Game::OnThirtySecondsTick()
-{
-    if (!m_world || m_screenState != kScreenPlay || FireworksEvent::IdleLaunchers(*m_world.Get()).empty())
-        return;
-    if (EventsManager* events = EventsManager::InstanceIfExists())
-        events->AddEvent(new FireworksEvent());
-}
+// Stand-ins of the handlers that the running game fills later: the joined client's welcome and
+// the world-ready set-up do nothing yet.
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
 

@@ -43,6 +43,8 @@ class FastPanelDialog;
 class GameSaveHeader;
 class FlyAwayer;
 class IDwarfControlable;
+class ItemEntity;
+class ISpellForbidable;
 class LoadingDialog;
 class LogoDialog;
 class SoundInstance;
@@ -294,6 +296,12 @@ public:
     CharTask* ToggleCellOrder(const CellPos& cell, bool newMark);
     // The double click: wakes or selects the creature under the pointer, else activates the cell.
     void SelectAt(int32_t x, int32_t y);
+    // Places the world's sign item at the cell, without owner, for a peer of the older network
+    // layer; the entity, or null without a sign item or outside the grid. Stand-in: the text and
+    // the HUD's map marks come with the sign entity.
+    ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text);
+    // Selects the attackable creature of the network id in the HUD when it is a combat creature.
+    void SelectCreatureById(uint64_t id);
     // Adds the cell with the resource to the build selection, or takes it out when it is there.
     void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex);
     const std::vector<SelectedCell>& GetSelectedCells() const { return m_selectedCells; }
@@ -315,6 +323,9 @@ public:
     // Casts the spell (or point-and-click order) of the resource at the cell; true when cast.
     bool CastMagic(const CellPos& cell, const VoduvResource* resource);
     void SetSiegeMode(int32_t mode, bool quiet);
+    // Every game object, then each of its behaviours, that forbids spells in places, in the
+    // object manager's order.
+    std::vector<const ISpellForbidable*> CollectSpellForbidables() const;
     // One mana point each regeneration interval while below the maximum.
     void UpdateManaRegeneration(float dt);
     float GetManaRegenerationTimer() const { return m_manaTimer; }
@@ -421,15 +432,44 @@ public:
     bool SaveProfile();
     // Total play time after which achievement "ACH_LONG_PLAYING" unlocks: 100 hours.
     static constexpr float kLongPlayingSeconds = 360000.0f;
-    // The set-up of a started or loaded world. Stand-in: the auto-save interval and the
-    // inventory's selection; the rest comes with the world start.
+    // ---- World start and game events (GameEvents.cpp) ----
+    // The set-up of a started or loaded world: the world's view, the HUD's character panel, the
+    // controlled dwarf let go, the auto-save countdown, the quests' start after
+    // "questactivatedelay" unless a quest task runs, one pass of the block instances and the
+    // inventory's selection. Stand-in: the network server's settings, the rooms, signs and marks
+    // lists, the profile's re-read, the waves, achievements and the profile's pending dwarves
+    // come with their subsystems.
     void OnWorldStarted();
+    // The one-second ticker: the event "OneSecondTicker", then, when the whole mana changed since
+    // it was last shown, the HUD's mana view and a floating "+N" / "-N" beside it.
+    void OnManaTicker();
+    // The mana the HUD last showed: one value for the whole program.
+    static float& LastShownMana();
+    // The thirty-second ticker: the event "ThirtySecondsTicker". Stand-in: the check for idle
+    // fireworks comes with the fireworks entity.
+    void OnFireworksTicker();
+    // Restarts the loading sequence for new data: the default mod data read again and the holders
+    // of data read from files let go, to be rebuilt on their next use.
+    void ReloadGameData();
+    // Marks every active attackable object of the owner (the index of the player whose machine
+    // runs it; -1 for all) dead.
+    void MarkEnemiesDead(int32_t ownerKey);
+    // Sends the first living dwarf of the job list with the network id to training.
+    void SendWorkerToTraining(uint64_t id);
     int GetWorldStartedCount() const { return m_worldStartedCount; }
     // Opens the start menu (screen state 15) over the world.
     void ShowStartMenu();
-    // The waiting screen "fade_wait_screen" of the "ui_fade" layout: with 0 and 0 hidden at once;
-    // otherwise shown (its watch as asked) and faded out after the delay over the seconds.
-    void FadeWaitScreen(float delay, float seconds, bool showWatch);
+    // ---- Screen fades (GameDraw.cpp) ----
+    // The HUD's dimmer "fade_screen1": shown or hidden over the whole screen at alpha 0.7;
+    // nothing without the object.
+    void FadeScreen(bool on);
+    // The waiting screen "fade_wait_screen" of the "ui_fade" layout. Fade-out: with 0 and 0 hidden
+    // at once; otherwise shown opaque over the screen (its watch as asked) and faded to 0 after
+    // the delay over the duration (sine-out), with an event at the end that hides it.
+    void FadeOutWaitScreen(float delay, float duration, bool watch);
+    // Fade-in: shown from alpha 0 and faded to 1 after the delay over the duration (sine-in);
+    // with 0 and 0 fully opaque at once.
+    void FadeInWaitScreen(float delay, float duration, bool watch);
     // True while the last slot load of the loading sequence failed and no new game has replaced it.
     bool HasFailedSlot() const { return m_slotFailed; }
 
@@ -440,7 +480,8 @@ public:
     vec2f AveragePointerSample() const;
 
     // ---- Selection and dialog openers ----
-    // Sets or clears the selected dwarf and refreshes the HUD's character panel.
+    // Takes the dwarf under direct control (null: none): the previous one leaves control mode, the
+    // new one enters it; the HUD's character panel is refreshed.
     void SelectWorker(Worker* worker);
     Worker* GetSelectedWorker() const { return m_selectedWorker.Get(); }
     // Window openers. Stand-ins: the windows are not built yet, so each logs that the window is
@@ -577,7 +618,7 @@ private:
     void UpdateTail(float raw);
     void UpdateFlyingPickups(float raw);
     void StartNewGameInFreeSlot();
-    // The waiting screen's fade-out after its delay.
+    // Takes the fade layout's events: the end of a fade-out hides the waiting screen.
     void UpdateFade(float raw);
     void UpdateModifierKeys();
     // The directly controlled dwarf: the HUD's selected character's object, or its first
@@ -698,10 +739,7 @@ private:
     bool m_slotFailed = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
-    // The waiting screen's fade: seconds of delay left, seconds of fading and fading time done.
-    float m_fadeDelay = 0.0f;
-    float m_fadeSeconds = 0.0f;
-    float m_fadeElapsed = 0.0f;
+    // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;
     // The order gesture of world input: its drag kind, the cell it toggled last, and the left
     // button, order-drag, moved and tap marks.

@@ -10,7 +10,10 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Tarnex/src/IEngine.h"
+#include "framework/engDraw.h"
 #include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutAnimation.h"
+#include "framework/layout/engRequest.h"
 
 #include <algorithm>
 
@@ -20,6 +23,16 @@ float FrameSeconds()
 {
     IEngine* engine = engGetEngine();
     return engine ? engine->GetFrameTime() : 0.0f;
+}
+
+constexpr const char* kWaitScreen = "fade_wait_screen";
+
+// Covers the whole screen with the object, centred.
+void CoverScreen(engLayoutObject* object)
+{
+    const vec2i size = engGetScreenSize();
+    object->SetPosition(static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f);
+    object->SetSize(static_cast<float>(size.x), static_cast<float>(size.y));
 }
 
 // The screen states that show the HUD over the world; 27 leaves it as it is.
@@ -130,4 +143,96 @@ float Game::ManaPreviewScaleForPointer()
         return 0.0f;
     // The number's text comes with the HUD's fonts; its scale already pulses here.
     return ManaPreviewScale(base > 0.0f ? cost / base : 0.0f, FrameSeconds());
+}
+
+void Game::FadeScreen(bool on)
+{
+    engLayout* layout = m_hud ? m_hud->GetLayout() : nullptr;
+    engLayoutObject* dimmer = layout ? layout->FindObject("fade_screen1") : nullptr;
+    if (!dimmer)
+        return;
+    dimmer->SetVisible(on);
+    CoverScreen(dimmer);
+    dimmer->SetAlpha(0.7f);
+}
+
+void Game::FadeOutWaitScreen(float delay, float duration, bool watch)
+{
+    if (!m_fadeLayout)
+        return;
+    if (engLayoutObject* screen = m_fadeLayout->FindObject(kWaitScreen))
+    {
+        if (delay == 0.0f && duration == 0.0f)
+        {
+            screen->SetVisible(false);
+            m_fading = false;
+            return;
+        }
+        screen->ThrowRequest(engLayoutObject::kRequestVisible, "watch", engRequestParam(watch));
+        m_fadeLayout->StopAnimations(screen);
+        screen->SetVisible(true);
+        screen->SetAlpha(1.0f);
+        CoverScreen(screen);
+        engLayoutAnimation fade;
+        engLayoutAnimation::Value* alpha = fade.AddTrack(engLayoutAnimation::kFade, "SineOut");
+        alpha->SetBegin(1.0f);
+        alpha->SetEnd(0.0f);
+        alpha->SetDelay(delay);
+        alpha->SetTime(duration);
+        fade.AddTrack(engLayoutAnimation::kEvent)->SetDelay(delay + duration);
+        m_fadeLayout->AddAnimation(fade, false, screen);
+        m_fading = true;
+    }
+    m_fadeLayout->Update(0.0f);
+}
+
+void Game::FadeInWaitScreen(float delay, float duration, bool watch)
+{
+    if (!m_fadeLayout)
+        return;
+    if (engLayoutObject* screen = m_fadeLayout->FindObject(kWaitScreen))
+    {
+        m_fading = false;
+        screen->ThrowRequest(engLayoutObject::kRequestVisible, "watch", engRequestParam(watch));
+        m_fadeLayout->StopAnimations(screen);
+        screen->SetVisible(true);
+        screen->SetAlpha(0.0f);
+        CoverScreen(screen);
+        if (delay != 0.0f || duration != 0.0f)
+        {
+            engLayoutAnimation fade;
+            engLayoutAnimation::Value* alpha = fade.AddTrack(engLayoutAnimation::kFade, "SineIn");
+            alpha->SetBegin(0.0f);
+            alpha->SetEnd(1.0f);
+            alpha->SetDelay(delay);
+            alpha->SetTime(duration);
+            m_fadeLayout->AddAnimation(fade, false, screen);
+        }
+        else
+            screen->SetAlpha(1.0f);
+    }
+    m_fadeLayout->Update(0.0f);
+}
+
+void Game::UpdateFade(float raw)
+{
+    (void)raw;
+    if (!m_fadeLayout)
+        return;
+    // The layout's events are taken every frame so that its queue never grows; the event track
+    // of a fade-out marks its end.
+    const HashString waitScreen(kWaitScreen);
+    engRequest request;
+    while (m_fadeLayout->PopRequest(request))
+    {
+        if (!m_fading || request.id != engLayoutObject::kRequestEvent || request.name.Hash() != waitScreen.Hash())
+            continue;
+        std::string text;
+        request.value.ToString(text);
+        if (text != "animevent")
+            continue;
+        m_fading = false;
+        if (engLayoutObject* screen = m_fadeLayout->FindObject(kWaitScreen))
+            screen->SetVisible(false);
+    }
 }

@@ -3,12 +3,17 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
+#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
@@ -88,6 +93,14 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         return;
     if (kind == Tarnex::kPointerRightUp || (kind == Tarnex::kPointerLeftUp && m_leftHeld && m_orderDrag))
         jobs->ClearNewTaskMarks();
+    // The dialogs see the event before the world, unless the camera is being dragged. The tap
+    // zoom of mobile devices comes with their camera moves.
+    if (!m_dragging && DialogManager::Instance()->OnPointer(kind, x, y))
+    {
+        m_actionMenu = nullptr;
+        m_selectedCells.clear();
+        return;
+    }
     if (!m_world || m_screenState == kScreenStartDialog || m_screenState == kScreenSlots)
         return;
     m_world->SetPointerPosition(m_screenState == kScreenPlay ? x : 0, m_screenState == kScreenPlay ? y : 0);
@@ -282,6 +295,31 @@ void Game::SelectAt(int32_t x, int32_t y)
     // The creature search under the pointer and the cell's activation come with the job system
     // and the world's devices: a double click selects nothing yet.
     m_hud->SelectCharacter(nullptr);
+}
+
+ItemEntity* Game::PlaceSign(const CellPos& cell, const std::u16string& text)
+{
+    Item* sign = m_world ? m_world->FindItemWithProperty(Prop_sign) : nullptr;
+    if (!sign || !m_world->IsInside(cell))
+        return nullptr;
+    // The sign's text and the HUD's map marks are set here once the sign entity exists; until then
+    // the entity stands without text.
+    (void)text;
+    return m_world->CreateItemEntity(sign, cell, nullptr, -1);
+}
+
+void Game::SelectCreatureById(uint64_t id)
+{
+    EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    auto* creature = dynamic_cast<Battle*>(enemies ? enemies->FindByIdRef(id) : nullptr);
+    if (!creature || !m_hud)
+        return;
+    GameObject* object = dynamic_cast<GameObject*>(creature);
+    if (!object)
+        if (auto* behaviour = dynamic_cast<GameBehaviour*>(creature))
+            object = behaviour->GetOwner();
+    if (object)
+        m_hud->SelectCharacter(object);
 }
 
 void Game::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)

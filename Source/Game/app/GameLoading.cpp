@@ -2,8 +2,6 @@
 // data files, the user interface, the profile and the world of the last game), and the stand-ins
 // of the world start, slot loading, saving and the start menu that it calls.
 #include "Source/Game/app/Game.h"
-#include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/world/BackgroundBlocksRender.h"
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -160,7 +158,7 @@ void Game::RunLoadingStep()
             m_loadingDialog->SetShown(false);
             m_loadingDialog.Reset();
         }
-        FadeWaitScreen(0.0f, 2.0f, false);
+        FadeOutWaitScreen(0.0f, 2.0f, false);
         HLK_Listener::CreateInstance();
         ++m_loadingStep;
         break;
@@ -210,21 +208,6 @@ void Game::UpdateLoadingWindows(float raw)
     Messager::Instance()->Update(raw);
 }
 
-// ---- The set-up of a started or loaded world ----
-
-void Game::OnWorldStarted()
-{
-    ++m_worldStartedCount;
-    m_world->SetGameWorld(true);
-    m_world->SetScreenSize(m_screenWidth, m_screenHeight);
-    m_world->UpdateView();
-    m_world->CenterCameraOnStart();
-    // The third layer of blocks is drawn by a behaviour of its own, made once per scene.
-    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
-    m_autosaveCountdown = Config::Instance()->autosavetime;
-    ResetInventorySelection();
-}
-
 void Game::StartNewGameInFreeSlot()
 {
     const int32_t broken = Profile::Instance()->GetCurrentSlot();
@@ -261,51 +244,4 @@ void Game::ShowStartMenu()
     Render* render = Render::Instance();
     for (int32_t layer : kMenuHiddenLayers)
         render->SetLayerDisabled(layer, true);
-}
-
-void Game::FadeWaitScreen(float delay, float seconds, bool showWatch)
-{
-    engLayoutObject* screen = m_fadeLayout ? m_fadeLayout->FindObject("fade_wait_screen") : nullptr;
-    if (!screen)
-        return;
-    if (delay == 0.0f && seconds == 0.0f)
-    {
-        screen->SetVisible(false);
-        m_fading = false;
-        return;
-    }
-    screen->SetVisible(true);
-    screen->SetAlpha(1.0f);
-    if (engLayoutObject* watch = m_fadeLayout->FindObject("watch"))
-        watch->SetVisible(showWatch);
-    m_fadeDelay = delay;
-    m_fadeSeconds = seconds;
-    m_fadeElapsed = 0.0f;
-    m_fading = true;
-}
-
-void Game::UpdateFade(float raw)
-{
-    if (!m_fading)
-        return;
-    engLayoutObject* screen = m_fadeLayout ? m_fadeLayout->FindObject("fade_wait_screen") : nullptr;
-    if (!screen)
-    {
-        m_fading = false;
-        return;
-    }
-    if (m_fadeDelay > 0.0f)
-    {
-        m_fadeDelay -= raw;
-        return;
-    }
-    m_fadeElapsed += raw;
-    const float progress = m_fadeSeconds > 0.0f ? std::min(m_fadeElapsed / m_fadeSeconds, 1.0f) : 1.0f;
-    // Sine-out from 1 to 0.
-    screen->SetAlpha(1.0f - std::sin(progress * std::numbers::pi_v<float> / 2.0f));
-    if (progress >= 1.0f)
-    {
-        screen->SetVisible(false);
-        m_fading = false;
-    }
 }

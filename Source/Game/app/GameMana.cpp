@@ -13,6 +13,8 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/ISpellForbidable.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 
@@ -150,8 +152,16 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         cost = ManaCostByDistance(cell, cost);
 
     const float size = static_cast<float>(m_world->GetCellSize());
-    // Refusals that forbid magic in places (forbidding objects, the biome crystal, temples and
-    // pyramids) come with those objects.
+    // Places where magic is forbidden. The biome crystal's, the temples' and the pyramids' tests
+    // join here with those objects.
+    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
+                       static_cast<float>(cell.y) * size + size * 0.5f);
+    for (const ISpellForbidable* zone : CollectSpellForbidables())
+        if (zone->IsForbidden(centre))
+        {
+            Helper::Instance()->AddHint("Help", "NoMagic", centre, kHintSeconds);
+            return false;
+        }
     if (cost > m_mana.Get())
     {
         Helper::Instance()->AddHint("Help", "NoMana", vec2f(cell.x * size, cell.y * size), kHintSeconds);
@@ -250,4 +260,21 @@ float Game::ManaPreviewScale(float ratio, float frameTime)
         t = 1.0f - w + 0.1f * w + kPulseSeconds;
     }
     return scale;
+}
+
+std::vector<const ISpellForbidable*> Game::CollectSpellForbidables() const
+{
+    std::vector<const ISpellForbidable*> found;
+    GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    if (!objects)
+        return found;
+    for (const GameObject* object : objects->GetObjects())
+    {
+        if (const auto* zone = dynamic_cast<const ISpellForbidable*>(object))
+            found.push_back(zone);
+        for (const GameBehaviour* behaviour : object->GetBehaviours())
+            if (const auto* zone = dynamic_cast<const ISpellForbidable*>(behaviour))
+                found.push_back(zone);
+    }
+    return found;
 }

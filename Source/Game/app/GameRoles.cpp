@@ -193,7 +193,7 @@ void Game::LeaveNetworkGame()
     }
     if (m_screenState == kScreenNetworkEndStatistics)
         return;
-    FadeWaitScreen(0.0f, 3.0f, true);
+    FadeOutWaitScreen(0.0f, 3.0f, true);
     CloseDialogsAboveBottom();
     ShowStartDialog();
     if (m_hud)

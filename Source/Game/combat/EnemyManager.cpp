@@ -1,6 +1,8 @@
 // The registry of the world's attackable objects: the sprites of the order marks.
 #include "Source/Game/combat/EnemyManager.h"
 
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Sprite.h"
 
 #include <algorithm>
@@ -40,4 +42,21 @@ void EnemyManager::RemoveActive(IEnemyBase* object)
 bool EnemyManager::IsActive(const IEnemyBase* object) const
 {
     return object && std::find(m_active.begin(), m_active.end(), object) != m_active.end();
+}
+
+IEnemyBase* EnemyManager::FindByIdRef(uint64_t id) const
+{
+    for (IEnemyBase* object : m_active)
+    {
+        // The object is a game object itself or a behaviour of one; the game object's identity
+        // holds the network id.
+        const GameObject* owner = dynamic_cast<const GameObject*>(object);
+        if (!owner)
+            if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
+                owner = behaviour->GetOwner();
+        const BaseIdentifierItem* identity = owner ? owner->GetIdentity() : nullptr;
+        if (identity && identity->GetIdentifier() == id)
+            return object;
+    }
+    return nullptr;
 }

@@ -1,7 +1,7 @@
 // The registry of the world's attackable objects (creatures, dwarves, buildings that can be hurt).
 // Stand-in: the list of active objects, which objects join and leave by hand (nothing registers
 // itself yet), so its box query finds nothing; it holds the sprites of the order marks. The
-// registry by network id, its spatial queries and the attack rules come with combat.
+// registry's own index by network id, its spatial queries and the attack rules come with combat.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
@@ -42,6 +42,9 @@ public:
     // an object that may be gone can be asked about.
     bool IsActive(const IEnemyBase* object) const;
     const std::vector<IEnemyBase*>& GetActive() const { return m_active; }
+    // The first active object whose game object (the object itself, or the owner of the
+    // behaviour it is) has the network id; null when none.
+    IEnemyBase* FindByIdRef(uint64_t id) const;
 
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.

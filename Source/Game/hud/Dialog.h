@@ -38,6 +38,13 @@ public:
     }
     // Typed text while the dialog is shown.
     virtual void OnTextInput(int32_t character) { (void)character; }
+    // A pointer event (the engine's pointer kind, screen position) while the dialog is shown;
+    // true when the dialog took it. Stand-in: without a layout a dialog takes none.
+    virtual bool OnPointer(int32_t kind, int32_t x, int32_t y)
+    {
+        (void)kind, (void)x, (void)y;
+        return false;
+    }
     // The hash of the result name the dialog answers this frame ("ok", "cancel" ...); 0 for none.
     virtual uint32_t Update(float dt);
     virtual void Draw() {}

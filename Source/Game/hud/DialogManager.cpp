@@ -29,6 +29,15 @@ bool DialogManager::OnKey(int32_t key, bool pressed)
     return false;
 }
 
+bool DialogManager::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    const std::vector<Dialog*> dialogs = m_dialogs;
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->IsShown() && (*it)->OnPointer(kind, x, y))
+            return true;
+    return false;
+}
+
 void DialogManager::OnLayoutInput(int32_t character)
 {
     const std::vector<Dialog*> dialogs = m_dialogs;

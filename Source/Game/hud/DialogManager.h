@@ -1,7 +1,7 @@
 // The stack of registered dialogs, bottom first, which routes keys and typed text from the top
 // down.
-// Stand-in: registration, the list, key and text routing to shown dialogs and closing; drawing,
-// pointer routing, drag and drop, the layout cache and realignment come with the dialogs.
+// Stand-in: registration, the list, key, pointer and text routing to shown dialogs and closing;
+// drawing, drag and drop, the layout cache and realignment come with the dialogs.
 #pragma once
 
 #include "core/Singleton.h"
@@ -23,6 +23,8 @@ public:
 
     // Offers the key to the shown dialogs, top first; true when one took it.
     bool OnKey(int32_t key, bool pressed);
+    // Offers the pointer event to the shown dialogs, top first; true when one took it.
+    bool OnPointer(int32_t kind, int32_t x, int32_t y);
     // Hands typed text to every shown dialog, top first.
     void OnLayoutInput(int32_t character);
     // The topmost shown dialog, or null.

@@ -11,9 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 class GameObject;
+class engLayout;
 class Worker;
 
 class FastPanelDialog : public Dialog
@@ -95,9 +98,16 @@ public:
     }
     // The mana view is refreshed at the next update.
     void MarkManaRefresh() { m_manaRefresh = true; }
+    // The mana view's feedback for a gain.
+    void PlayManaGain() { Count("ManaGain"); }
     bool IsManaRefreshMarked() const { return m_manaRefresh; }
     int GetRefreshCount(const std::string& name) const;
     int32_t GetCharTimer() const { return m_charTimer; }
+    // The HUD's layout, whose objects the game reaches by var (the dimmer "fade_screen1", the
+    // mana view "mana_count"). Stand-in: none is loaded until the HUD's layout is built; one can
+    // be given.
+    engLayout* GetLayout() const { return m_layout.get(); }
+    void SetLayout(std::shared_ptr<engLayout> layout) { m_layout = std::move(layout); }
 
 private:
     void Count(const char* name) { ++m_refreshes[name]; }
@@ -112,4 +122,5 @@ private:
     int32_t m_manaTimer = -1;
     int32_t m_level = 0;
     std::map<std::string, int> m_refreshes;
+    std::shared_ptr<engLayout> m_layout;
 };

@@ -1,7 +1,7 @@
 // The quests of the running world: the dispatcher of integer-coded game events to the active
 // quest tasks.
 // Stand-in: the update does nothing yet (it records that it ran for the frame's order) and the
-// refresh of the quest list after a loaded slot is counted; quests, tasks, events and their saved
+// refresh of the quest list after a loaded slot and the start of the quests are counted; quests, tasks, events and their saved
 // record come with the quests.
 #pragma once
 
@@ -18,6 +18,11 @@ public:
     void Update(float dt);
     void RefreshQuestList() { ++m_refreshes; }
     int GetRefreshCount() const { return m_refreshes; }
+    // Whether a quest task runs. Stand-in: no task runs until quests are loaded.
+    bool HasRunningTask() const { return false; }
+    // Starts the quests of a started world. Stand-in: counted.
+    void StartQuests() { ++m_starts; }
+    int GetStartCount() const { return m_starts; }
     // A game event with its integer parameters for the active quest tasks. Stand-in: the events
     // are only recorded, in the order raised, until quest tasks react to them.
     void OnEvent(int32_t event, const std::vector<int32_t>& parameters) { m_events.push_back({event, parameters}); }
@@ -34,5 +39,6 @@ public:
 
 private:
     int m_refreshes = 0;
+    int m_starts = 0;
     std::vector<RaisedEvent> m_events;
 };

@@ -1,6 +1,13 @@
 // World input of the running game: orders toggled by drags and clicks, the drag kind fixed at the
 // press, the build selection, pointer samples, the camera's pan, and world clicks.
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
+#include "Source/Game/hud/ActionMenu.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/app/PaintedGameTest.h"
 
@@ -232,5 +239,93 @@ TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
     engSetEngine(&engine);
     // Four lines a frame, one frame an order.
     EXPECT_EQ(counter.lines, 8);
+}
+
+TEST_F(GameInputTest, ACreatureIsSelectedByItsNetworkIdOnlyWhenItFights)
+{
+    Game* game = Paint({"."});
+    Worker dwarf; // attackable, but not a combat creature
+    dwarf.SetIdentity(new BaseIdentifierItem(5));
+    BaseMob mob;
+    mob.SetIdentity(new BaseIdentifierItem(6));
+    BaseMob inactive;
+    inactive.SetIdentity(new BaseIdentifierItem(7));
+    EnemyManager::Instance()->AddActive(&dwarf);
+    EnemyManager::Instance()->AddActive(&mob);
+    struct Case
+    {
+        uint64_t id;
+        GameObject* selected;
+    };
+    for (const Case& c : {Case{5, nullptr}, Case{7, nullptr}, Case{6, &mob}, Case{99, &mob}})
+    {
+        game->SelectCreatureById(c.id);
+        EXPECT_EQ(game->GetHud()->GetSelectedCharacter(), c.selected) << c.id;
+    }
+    EnemyManager::Instance()->RemoveActive(&dwarf);
+    EnemyManager::Instance()->RemoveActive(&mob);
+}
+
+TEST_F(GameInputTest, ASignIsPlacedWhereTheWorldHasASignItem)
+{
+    Game* game = Paint({"..."});
+    EXPECT_EQ(game->PlaceSign(CellPos{1, 0}, u"hello"), nullptr) << "no sign item";
+    dir.Write("data/items.xml", R"(<items><item name="signpost" properties="sign"/></items>)");
+    game->GetWorld()->LoadItems(String("data/items.xml"));
+    const size_t before = game->GetWorld()->GetItemEntities().size();
+    EXPECT_EQ(game->PlaceSign(CellPos{5, 0}, u"outside"), nullptr);
+    ItemEntity* sign = game->PlaceSign(CellPos{1, 0}, u"hello");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_TRUE(sign->HasProperty(Prop_sign));
+    EXPECT_EQ(game->GetWorld()->FindItemEntityAt(CellPos{1, 0}, Prop_sign), sign);
+    EXPECT_EQ(game->GetWorld()->GetItemEntities().size(), before + 1);
+}
+
+TEST_F(GameInputTest, TakingADwarfUnderControlLetsThePreviousOneGo)
+{
+    Game* game = Paint({"."});
+    Worker first;
+    Worker second;
+    game->SelectWorker(&first);
+    EXPECT_TRUE(first.IsControlled());
+    game->SelectWorker(&second);
+    EXPECT_FALSE(first.IsControlled());
+    EXPECT_TRUE(second.IsControlled());
+    EXPECT_EQ(game->GetSelectedWorker(), &second);
+    game->SelectWorker(&second); // again: stays in control
+    EXPECT_TRUE(second.IsControlled());
+    game->SelectWorker(nullptr);
+    EXPECT_FALSE(second.IsControlled());
+    EXPECT_EQ(game->GetSelectedWorker(), nullptr);
+}
+
+TEST_F(GameInputTest, APressOnADialogNeverReachesTheWorld)
+{
+    // A shown dialog that takes every pointer event.
+    struct Modal : Dialog
+    {
+        Modal() : Dialog(String("modal")) {}
+        bool OnPointer(int32_t, int32_t, int32_t) override { return ++taken, true; }
+        int taken = 0;
+    };
+    Game* game = Paint({"##"});
+    game->SetSelectionMode(1);
+    game->ToggleSelectedCell(CellPos{1, 0}, 0);
+    ASSERT_EQ(game->GetSelectedCells().size(), 1u);
+    game->SetActionMenu(new ActionMenu());
+    Ref<Modal> modal(new Modal());
+    modal->SetShown(true);
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    EXPECT_EQ(modal->taken, 2);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".."}));
+    EXPECT_FALSE(game->HasActionMenu());
+    EXPECT_TRUE(game->GetSelectedCells().empty());
+    // Hidden, it lets the world have the events.
+    modal->SetShown(false);
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    Touch(Tarnex::kPointerRightUp, 0, 0);
+    EXPECT_EQ(modal->taken, 2);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"D."}));
 }
 } // namespace

@@ -3,8 +3,10 @@
 // its screen state.
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/ILayerPasses.h"
 #include "core/Config.h"
@@ -170,6 +172,39 @@ TEST_F(GameManaTest, ACastSpendsItsCostAndShowsIt)
     ASSERT_FALSE(Helper::Instance()->GetHints().empty());
     EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
     EXPECT_EQ(casts.size(), 1u);
+}
+
+TEST_F(GameManaTest, AForbiddingObjectRefusesSpellsOverItsCellsWithNoMagic)
+{
+    Game* game = Paint({"....."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    game->SetMana(10.0f);
+    // A forbidding zone without radius covers its object's rectangle: cells 2 and 3.
+    const float size = static_cast<float>(game->GetWorld()->GetCellSize());
+    GameObjectManager::Instance(); // the scene takes the object
+    auto* object = new GameObject(true, false);
+    object->GetTransform()->SetPosition(vec2f(2.0f * size, 0.0f));
+    object->GetSizeRect() = BBox::FromCornerSize(vec2f(2.0f * size, 0.0f), vec2f(2.0f * size, size));
+    auto* forbid = static_cast<SpellForbidBehaviour*>(GameBehaviourFactory::Instance()->Create("SpellForbidBehaviour"));
+    object->AddComponent(forbid);
+    forbid->Awake();
+    ASSERT_EQ(game->CollectSpellForbidables().size(), 1u);
+    for (int32_t x : {2, 3})
+    {
+        EXPECT_FALSE(game->CastMagic(CellPos{x, 0}, Fireball())) << x;
+        ASSERT_FALSE(Helper::Instance()->GetHints().empty());
+        EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
+    }
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
+    EXPECT_TRUE(casts.empty());
+    // The forbidding zone is checked before the mana: no mana still answers "NoMagic" there.
+    game->SetMana(0.0f);
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
+    game->SetMana(10.0f);
+    EXPECT_TRUE(game->CastMagic(CellPos{4, 0}, Fireball()));
+    EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{4, 0}}));
 }
 
 TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)

@@ -1,0 +1,149 @@
+// The running game's own events: the set-up of a started world, the mana ticker's display, the
+// fireworks ticker, the reload of game data, and the small operations other subsystems call on the
+// game (marking attackable objects dead, sending a dwarf to training).
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/FireworksEvent.h"
+#include "Source/Game/quests/Notify.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/PlanetTypes.h"
+#include "core/Config.h"
+#include "core/GlobalEvents.h"
+#include "core/XmlLoader.h"
+#include "framework/layout/engLayout.h"
+
+#include <string>
+
+namespace
+{
+// The floating text of a mana change starts beside the HUD's mana view, lower for a gain.
+constexpr float kManaTextRight = 20.0f;
+constexpr float kManaTextGainDrop = 60.0f;
+constexpr float kManaTextLifetime = 20.0f;
+} // namespace
+
+void Game::OnWorldStarted()
+{
+    ++m_worldStartedCount;
+    m_world->SetGameWorld(true);
+    m_world->SetScreenSize(m_screenWidth, m_screenHeight);
+    m_world->UpdateView();
+    m_world->CenterCameraOnStart();
+    // The third layer of blocks is drawn by a behaviour of its own, made once per scene.
+    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
+    if (m_hud)
+        m_hud->UpdateCharacterPanel();
+    // A dwarf under direct control in the previous world does not stay in control.
+    if (Worker* controlled = m_selectedWorker.Get())
+        controlled->SetControlled(false);
+    m_selectedWorker.Set(nullptr);
+    m_autosaveCountdown = Config::Instance()->autosavetime;
+    QuestsManager* quests = QuestsManager::Instance();
+    if (!quests->HasRunningTask())
+        NotifyManager::Instance()->Add(Ref<INotify>(new Notify<QuestsManager>(quests, &QuestsManager::StartQuests,
+                                                                              Config::Instance()->questactivatedelay)),
+                                       false);
+    // The block instances take their first look at the new world.
+    if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        blocks->Update(0.0f);
+    ResetInventorySelection();
+}
+
+float& Game::LastShownMana()
+{
+    static float shown = 0.0f;
+    return shown;
+}
+
+void Game::OnOneSecondTick() { OnManaTicker(); }
+
+void Game::OnManaTicker()
+{
+    SendGlobalEvent(HashString("OneSecondTicker"));
+    const float mana = m_mana.Get();
+    const int32_t diff = static_cast<int32_t>(mana - LastShownMana());
+    if (diff == 0)
+        return;
+    LastShownMana() = mana;
+    if (!m_hud)
+        return;
+    m_hud->MarkManaRefresh();
+    if (diff > 0)
+        m_hud->PlayManaGain();
+    engLayout* layout = m_hud->GetLayout();
+    engLayoutObject* view = layout ? layout->FindObject("mana_count") : nullptr;
+    if (!view)
+        return;
+    vec2f start = view->GetWorldPosition();
+    start.x += kManaTextRight;
+    if (diff > 0)
+        start.y += kManaTextGainDrop;
+    Ref<FlyAwayer> text(new FlyAwayer((diff > 0 ? "+" : "") + std::to_string(diff), kManaTextLifetime));
+    text->SetStart(start, String("gfx/ui/icons/mana_blue"), diff > 0);
+    m_flyAwayTexts.push_back(text);
+}
+
+void Game::OnThirtySecondsTick() { OnFireworksTicker(); }
+
+void Game::OnFireworksTicker()
+{
+    SendGlobalEvent(HashString("ThirtySecondsTicker"));
+    // Offers a fireworks show in the event log while the world is played and holds an idle
+    // launcher. Stand-in: the world's play state is the game's play screen until the world keeps
+    // its own.
+    if (!m_world || m_screenState != kScreenPlay || FireworksEvent::IdleLaunchers(*m_world.Get()).empty())
+        return;
+    if (EventsManager* events = EventsManager::InstanceIfExists())
+        events->AddEvent(new FireworksEvent());
+}
+
+void Game::ReloadGameData()
+{
+    m_loading = 1;
+    m_loadingStep = -3;
+    ModSystem::LoadDefaultData();
+    // The holders of data read from files are let go; the loading sequence and their first use
+    // build them again from the new data.
+    PlanetTypes::ReleaseInstance();
+    SpineAnimator::ReleaseInstance();
+    MonstersWaves::ReleaseInstance();
+    XmlLoader::ReleaseInstance();
+}
+
+void Game::MarkEnemiesDead(int32_t ownerKey)
+{
+    EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    if (!enemies)
+        return;
+    for (IEnemyBase* object : enemies->GetActive())
+        if (ownerKey == -1 || object->GetOwnerPlayerIndex() == ownerKey)
+            object->MarkDead();
+}
+
+void Game::SendWorkerToTraining(uint64_t id)
+{
+    AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return;
+    for (Worker* worker : manager->GetWorkers())
+    {
+        const BaseIdentifierItem* identity = worker ? worker->GetIdentity() : nullptr;
+        if (identity && identity->GetIdentifier() == id && worker->IsAlive())
+        {
+            worker->GoTrain(true, nullptr);
+            return;
+        }
+    }
+}
