@@ -275,12 +275,10 @@ vec2f Game::AveragePointerSample() const
 }
 
 // Stand-ins of the handlers that the running game fills later: the one-second mana and
-// clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
-// set-up do nothing yet.
+// clock tick, the thirty-second fireworks tick and the joined client's welcome do nothing yet.
 void Game::OnOneSecondTick() {}
 void Game::OnThirtySecondsTick() {}
 void Game::OnClientConnected() {}
-void Game::OnWorldReady() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
 {

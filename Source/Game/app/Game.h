@@ -32,6 +32,7 @@
 
 class Dialog;
 class IByteStream;
+class Properties;
 class engLayout;
 class engParticleEmitterRef;
 class engSprite;
@@ -338,6 +339,16 @@ public:
     // Reads one world file record by record, gated on its version; false on a missing, refused
     // (older than 153, or tech mode 0) or damaged file.
     bool LoadGame(const std::string& path);
+    // The per-world managers a loaded world file gets, each replacing the previous world's, in
+    // the order their readers need: enemies, events, jobs, timed tasks, effects, notices, block
+    // instances, hints, quests, recipes, weather; then the playing sounds stop. Stand-in: the
+    // event log's pause flag, the tutorials' done flags and the hints attached to objects come
+    // with their subsystems.
+    void CreateLoadedWorldManagers();
+    // Applies the graphics-quality setting after a load. Stand-in: counted until the settings
+    // keep a quality and the renderer reads it.
+    void ApplyGraphicsQuality();
+    int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
     bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
     // Mana gained while the game was not running, seconds after it was saved.
@@ -356,11 +367,13 @@ public:
     // for 6, "levels/default.xml" below level 1.
     static String ChooseLevelFile(int32_t level);
     // Starts a new single-player world: the campaign level's description (unless customWorld:
-    // the custom-game settings made it), a fresh job manager, full mana, a world from the
-    // generator (two attempts) and the starting stock. initialLoad: the loading sequence makes
-    // the first world (level 1; the world is made ready by the sequence). Stand-in: the other
-    // per-world managers, scripts, tutorials, quests and starting money come with their
-    // subsystems.
+    // the custom-game settings made it), the per-world managers in their order, full mana, the
+    // first zoom, a world from the generator (two attempts, a fresh job manager for the second),
+    // the HUD reset, the starting stock, the auto-save countdown, the tutorial decision and the
+    // quests; the world is made ready unless initialLoad (the loading sequence's first world,
+    // level 1). Stand-in: the character levels' and job values' resets, hints, scripts, the
+    // recipes' start marks, the starting money, the portal reset, the day phase and the HUD's
+    // panels come with their subsystems.
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.
@@ -370,6 +383,18 @@ public:
     // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
     // equipment list come with crafting.
     void GiveStartingStock(bool withEquipment);
+    // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
+    // only for a campaign level whose description asks for it ("params/startTutorial") and only
+    // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
+    // window is requested ("tutorial start") until the tutorials exist.
+    bool DecideTutorial(bool initialLoad);
+    // The reward of a reached achievement: its resource (same name) is made available and one is
+    // added, unless one is in stock or an item of it stands in the world (the local player's in
+    // a game of the second network layer). An achievement not reached makes its resource
+    // unavailable. Nothing without a resource of the name.
+    void ApplyAchievementItem(const char* name);
+    // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
+    void ApplyAchievementItemOf(const Properties& properties);
     // ---- Save-slot housekeeping (GameSlots.cpp) ----
     // The profile step of the loading sequence. Stand-in: the profile has no file and no
     // bestiary yet; the saves folder's backup runs.
@@ -530,6 +555,9 @@ public:
     void OnFifteenSecondsTick();
     void OnMinuteTick();
     void OnClientConnected();
+    // After a world was started or loaded: the wait screen fades out over 2 s, the rewards of
+    // reached achievements are granted, the sea objects are placed. Stand-in: the siege
+    // indicator, the seasonal recipes and the mods' scripts come with their subsystems.
     void OnWorldReady();
     void RefreshMaxMana();
 
@@ -692,6 +720,7 @@ private:
     bool m_slotFailed = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
+    int m_graphicsQualityApplied = 0;
     // The waiting screen's fade: seconds of delay left, seconds of fading and fading time done.
     float m_fadeDelay = 0.0f;
     float m_fadeSeconds = 0.0f;
