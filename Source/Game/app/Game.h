@@ -494,6 +494,8 @@ public:
     float GetRequestedSpeed() const { return m_requestedSpeed; }
     void SetRequestedSpeed(float speed) { m_requestedSpeed = speed; }
     int32_t GetCurrentLevel() const { return m_currentLevel; }
+    // The campaign level the next StartLevel starts (the level dialog's choice).
+    void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
     float GetMana() const { return m_mana.Get(); }
     float GetMaxMana() const { return m_maxMana.Get(); }
     int32_t GetSiegeMode() const { return m_siegeMode; }

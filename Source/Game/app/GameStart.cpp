@@ -31,7 +31,6 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
-#include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -130,13 +129,12 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     if (m_hud)
         m_hud->Reset();
     GiveStartingStock(true);
-    ResetInventorySelection();
-    m_autosaveCountdown = Config::Instance()->autosavetime;
+    // The world's set-up clears the inventory's selection and sets the auto-save countdown.
+    m_slotFailed = false;
+    OnWorldStarted();
     DecideTutorial(initialLoad);
     new QuestsManager();
     NotifyMoneyChanged();
-    m_slotFailed = false;
-    OnWorldStarted();
     if (!initialLoad)
         OnWorldReady();
 }
