@@ -395,9 +395,14 @@ public:
     void ApplyAchievementItem(const char* name);
     // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
     void ApplyAchievementItemOf(const Properties& properties);
+    // Hands the items selected in the inventory window to the level's exit portal; true when
+    // any was handed over. False without the inventory window. Stand-in: the inventory window
+    // has no selection and the level has no exit portal yet, so nothing is handed over.
+    bool SendSelectionToPortal();
     // ---- Save-slot housekeeping (GameSlots.cpp) ----
-    // The profile step of the loading sequence. Stand-in: the profile has no file and no
-    // bestiary yet; the saves folder's backup runs.
+    // The profile step of the loading sequence: the profile file is read, the bestiary gets the
+    // starting creatures ("chicken", "sheep" and "yak" when it is empty; the two pets always)
+    // and the saves folder is backed up when the profile's save version is older.
     void LoadProfile();
     // Once per save version: copies the saves folder into "saves_backup/532" (an existing copy is
     // kept) and saves the profile, which records the version.

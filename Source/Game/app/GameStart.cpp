@@ -161,6 +161,15 @@ void Game::OnWorldReady()
     LevelConfig::Instance()->CreateSeaObjects();
 }
 
+bool Game::SendSelectionToPortal()
+{
+    if (!HasInventoryDialog())
+        return false;
+    // The inventory window's selection and the exit portal that takes it come with the items
+    // and the buildings; until then there is nothing to hand over.
+    return false;
+}
+
 void Game::ApplyAchievementItemOf(const Properties& properties)
 {
     const String name = properties.GetString(PropertyEnum(kPropertyAchievement));
