@@ -1,11 +1,13 @@
 // Fuzz target: the readers of a save slot that take bytes from the disk: the slot header (first
-// byte 0), and the world file's sections of managers without a saved state of their own (first
-// byte 1 onwards picks one, read at the version of the next four bytes). A header that reads is
-// written in the newest layout, which reads back and writes again to the same bytes.
+// byte 0), the player profile (first byte 255), and the world file's sections of managers without
+// a saved state of their own (first byte 1 onwards picks one, read at the version of the next
+// four bytes). A header that reads is written in the newest layout, which reads back and writes
+// again to the same bytes.
 // fuzz-link: game
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/Profile.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "tests/support/MemoryByteStream.h"
@@ -43,6 +45,13 @@ void FuzzHeader(const uint8_t* data, size_t size)
     Check(second.Bytes() == first.Bytes());
 }
 
+void FuzzProfile(const uint8_t* data, size_t size)
+{
+    testsupport::MemoryByteStream in(std::vector<uint8_t>(data, data + size));
+    (new Profile())->Read(in);
+    Profile::ReleaseInstance();
+}
+
 void FuzzSection(uint8_t which, const uint8_t* data, size_t size)
 {
     if (size < 4)
@@ -68,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CoreServices::SetLog(&Quiet);
     if (data[0] == 0)
         FuzzHeader(data + 1, size - 1);
+    else if (data[0] == 0xFF)
+        FuzzProfile(data + 1, size - 1);
     else
         FuzzSection(static_cast<uint8_t>(data[0] - 1), data + 1, size - 1);
     CharLevels::ReleaseInstance();

@@ -280,10 +280,9 @@ vec2f Game::AveragePointerSample() const
     return vec2f(sum.x / n, sum.y / n);
 }
 
-// Stand-ins of the handlers that the running game fills later: the joined client's welcome and
-// the world-ready set-up do nothing yet.
+// Stand-in of a handler that the running game fills later: the joined client's welcome does
+// nothing yet.
 void Game::OnClientConnected() {}
-void Game::OnWorldReady() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)
 {

@@ -32,6 +32,7 @@
 
 class Dialog;
 class IByteStream;
+class Properties;
 class engLayout;
 class engParticleEmitterRef;
 class engSprite;
@@ -349,6 +350,16 @@ public:
     // Reads one world file record by record, gated on its version; false on a missing, refused
     // (older than 153, or tech mode 0) or damaged file.
     bool LoadGame(const std::string& path);
+    // The per-world managers a loaded world file gets, each replacing the previous world's, in
+    // the order their readers need: enemies, events, jobs, timed tasks, effects, notices, block
+    // instances, hints, quests, recipes, weather; then the playing sounds stop. Stand-in: the
+    // event log's pause flag, the tutorials' done flags and the hints attached to objects come
+    // with their subsystems.
+    void CreateLoadedWorldManagers();
+    // Applies the graphics-quality setting after a load. Stand-in: counted until the settings
+    // keep a quality and the renderer reads it.
+    void ApplyGraphicsQuality();
+    int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
     bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
     // Mana gained while the game was not running, seconds after it was saved.
@@ -367,11 +378,13 @@ public:
     // for 6, "levels/default.xml" below level 1.
     static String ChooseLevelFile(int32_t level);
     // Starts a new single-player world: the campaign level's description (unless customWorld:
-    // the custom-game settings made it), a fresh job manager, full mana, a world from the
-    // generator (two attempts) and the starting stock. initialLoad: the loading sequence makes
-    // the first world (level 1; the world is made ready by the sequence). Stand-in: the other
-    // per-world managers, scripts, tutorials, quests and starting money come with their
-    // subsystems.
+    // the custom-game settings made it), the per-world managers in their order, full mana, the
+    // first zoom, a world from the generator (two attempts, a fresh job manager for the second),
+    // the HUD reset, the starting stock, the auto-save countdown, the tutorial decision and the
+    // quests; the world is made ready unless initialLoad (the loading sequence's first world,
+    // level 1). Stand-in: the character levels' and job values' resets, hints, scripts, the
+    // recipes' start marks, the starting money, the portal reset, the day phase and the HUD's
+    // panels come with their subsystems.
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.
@@ -381,9 +394,26 @@ public:
     // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
     // equipment list come with crafting.
     void GiveStartingStock(bool withEquipment);
+    // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
+    // only for a campaign level whose description asks for it ("params/startTutorial") and only
+    // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
+    // window is requested ("tutorial start") until the tutorials exist.
+    bool DecideTutorial(bool initialLoad);
+    // The reward of a reached achievement: its resource (same name) is made available and one is
+    // added, unless one is in stock or an item of it stands in the world (the local player's in
+    // a game of the second network layer). An achievement not reached makes its resource
+    // unavailable. Nothing without a resource of the name.
+    void ApplyAchievementItem(const char* name);
+    // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
+    void ApplyAchievementItemOf(const Properties& properties);
+    // Hands the items selected in the inventory window to the level's exit portal; true when
+    // any was handed over. False without the inventory window. Stand-in: the inventory window
+    // has no selection and the level has no exit portal yet, so nothing is handed over.
+    bool SendSelectionToPortal();
     // ---- Save-slot housekeeping (GameSlots.cpp) ----
-    // The profile step of the loading sequence. Stand-in: the profile has no file and no
-    // bestiary yet; the saves folder's backup runs.
+    // The profile step of the loading sequence: the profile file is read, the bestiary gets the
+    // starting creatures ("chicken", "sheep" and "yak" when it is empty; the two pets always)
+    // and the saves folder is backed up when the profile's save version is older.
     void LoadProfile();
     // Once per save version: copies the saves folder into "saves_backup/532" (an existing copy is
     // kept) and saves the profile, which records the version.
@@ -516,6 +546,8 @@ public:
         m_requestedSpeed = speed;
     }
     int32_t GetCurrentLevel() const { return m_currentLevel; }
+    // The campaign level the next StartLevel starts (the level dialog's choice).
+    void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
     float GetMana() const { return m_mana.Get(); }
     float GetMaxMana() const { return m_maxMana.Get(); }
     int32_t GetSiegeMode() const { return m_siegeMode; }
@@ -577,6 +609,9 @@ public:
     void OnFifteenSecondsTick();
     void OnMinuteTick();
     void OnClientConnected();
+    // After a world was started or loaded: the wait screen fades out over 2 s, the rewards of
+    // reached achievements are granted, the sea objects are placed. Stand-in: the siege
+    // indicator, the seasonal recipes and the mods' scripts come with their subsystems.
     void OnWorldReady();
     void RefreshMaxMana();
 
@@ -739,6 +774,7 @@ private:
     bool m_slotFailed = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
+    int m_graphicsQualityApplied = 0;
     // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;
     // The order gesture of world input: its drag kind, the cell it toggled last, and the left

@@ -4,14 +4,25 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Tarnex/src/IEngine.h"
@@ -106,6 +117,27 @@ void Game::ApplyOfflineMana(int64_t seconds)
     m_manaTimer -= static_cast<float>(seconds % period);
 }
 
+void Game::CreateLoadedWorldManagers()
+{
+    // Each replaces the previous world's instance, in this order: later ones may read earlier
+    // ones when they are built.
+    new EnemyManager();
+    new EventsManager();
+    m_aiManager = new AIManager();
+    new TaskManager();
+    new Effecter();
+    new NotifyManager();
+    new BlocksManager();
+    new Helper();
+    new QuestsManager();
+    new Reciper();
+    new Weather();
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->StopAll();
+}
+
+void Game::ApplyGraphicsQuality() { ++m_graphicsQualityApplied; }
+
 bool Game::LoadGame(const std::string& path)
 {
     m_screenOverlays.clear();
@@ -126,7 +158,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     if (!LevelPrism::Instance()->Load(file))
         return false;
-    m_aiManager = new AIManager();
+    CreateLoadedWorldManagers();
     if (!m_world->LoadState(file))
     {
         LogLoadError("Game::LoadGame: world can`t be loaded.");
@@ -194,8 +226,13 @@ bool Game::LoadGame(const std::string& path)
                 return false;
         m_savedList = std::move(list);
     }
-    if (version >= kSiegeModeVersion && !FileUtils::ReadInt(file, m_siegeMode))
-        return false;
+    if (version >= kSiegeModeVersion)
+    {
+        int32_t siege = 0;
+        if (!FileUtils::ReadInt(file, siege))
+            return false;
+        SetSiegeMode(siege, true);
+    }
     if (version >= kWorldClockVersion)
     {
         float clockSeconds = 0.0f;
@@ -276,6 +313,8 @@ bool Game::LoadSlot(bool interactive, int32_t level)
             ShowSaveCorruptDialog();
         return false;
     }
+    if (interactive)
+        ApplyGraphicsQuality();
     if (level != -1)
         m_currentLevel = level;
     GameSaveHeader* loaded = LevelConfig::Instance()->GetHeader();

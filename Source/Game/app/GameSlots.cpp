@@ -38,7 +38,18 @@ bool SameNames(std::vector<String> a, std::vector<String> b)
 }
 } // namespace
 
-void Game::LoadProfile() { BackupSaves(); }
+void Game::LoadProfile()
+{
+    Profile* profile = Profile::Instance();
+    profile->Load();
+    // The creatures every colony knows from the start.
+    if (profile->GetBestiaryCount() == 0)
+        for (const char* name : {"chicken", "sheep", "yak"})
+            profile->AddBestiaryName(name);
+    profile->AddBestiaryName("basilisk_pet");
+    profile->AddBestiaryName("catowl_pet");
+    BackupSaves();
+}
 
 void Game::BackupSaves()
 {

@@ -3,15 +3,37 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/PrizeManager.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/CoreServices.h"
 #include "core/HashString.h"
+#include "core/Properties.h"
 #include "core/Random.h"
 
 #include <string>
@@ -25,6 +47,17 @@ constexpr int32_t kGenerationAttempts = 2;
 // Resource properties of the starting stock.
 constexpr int32_t kPropertyTotem = 39;
 constexpr int32_t kPropertyBeware = 101;
+constexpr int32_t kPropertyAchievement = 370;
+
+// Names compare with ASCII letters folded (achievement names are ASCII keys).
+bool EqualsNoCase(const char* a, const char* b)
+{
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (fold(*a) != fold(*b))
+            return false;
+    return *a == *b;
+}
 } // namespace
 
 String Game::ChooseLevelFile(int32_t level)
@@ -43,11 +76,11 @@ String Game::ChooseLevelFile(int32_t level)
 void Game::StartLevel(bool initialLoad, bool customWorld)
 {
     StopAmbientSounds();
+    CharLevels::Instance()->SetLevel(1);
     // The skeletons' pictures load again as the new world draws them.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
-    CharLevels::Instance()->SetLevel(1);
-    m_siegeMode = 0;
+    SetSiegeMode(0, true);
     SetNetworkMode(kNetworkAlone);
     if (initialLoad)
         m_currentLevel = 1;
@@ -66,10 +99,17 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         header->openedLevel = opened;
         header->name = name;
     }
+    // The per-world managers, each replacing the previous world's, in the order later ones
+    // read earlier ones.
     WorldClock = 0.0f;
+    new BlocksManager();
+    new CrashVisitHistory();
+    new EnemyManager();
     m_aiManager = new AIManager();
+    new Effecter();
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get());
+    Scale::Instance()->SetIndex(0);
     bool generated = false;
     for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
     {
@@ -78,11 +118,94 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
     }
     m_playTime = 0.0f;
+    new EventsManager();
+    new TaskManager();
+    new Reciper();
+    new NotifyManager();
+    new Helper();
+    new Weather();
+    new PrizeManager();
+    Sounds::Instance()->StopAll();
+    if (m_hud)
+        m_hud->Reset();
     GiveStartingStock(true);
+    // The world's set-up clears the inventory's selection and sets the auto-save countdown.
     m_slotFailed = false;
     OnWorldStarted();
+    DecideTutorial(initialLoad);
+    new QuestsManager();
+    NotifyMoneyChanged();
     if (!initialLoad)
         OnWorldReady();
+}
+
+bool Game::DecideTutorial(bool initialLoad)
+{
+    const LevelConfig* level = LevelConfig::Instance();
+    const GameSaveHeader* header = level->GetHeader();
+    const bool start = !initialLoad && header && header->customWorld == 0 && level->Has("params/startTutorial") &&
+                       ModSystem::GetEnabledModNames().empty();
+    // The profile's flag byte is the tutorial-skipped mark.
+    Profile::Instance()->SetFlagByte(start ? 0 : 1);
+    if (start)
+        RequestWindow("tutorial start");
+    return start;
+}
+
+void Game::OnWorldReady()
+{
+    FadeOutWaitScreen(0.0f, 2.0f, false);
+    for (const VoduvResource& resource : m_world->GetResources())
+        if (resource.HasProperty(kPropertyAchievement))
+            ApplyAchievementItemOf(resource.properties);
+    LevelConfig::Instance()->CreateSeaObjects();
+}
+
+bool Game::SendSelectionToPortal()
+{
+    if (!HasInventoryDialog())
+        return false;
+    // The inventory window's selection and the exit portal that takes it come with the items
+    // and the buildings; until then there is nothing to hand over.
+    return false;
+}
+
+void Game::ApplyAchievementItemOf(const Properties& properties)
+{
+    const String name = properties.GetString(PropertyEnum(kPropertyAchievement));
+    if (!name.empty())
+        ApplyAchievementItem(name.c_str());
+}
+
+void Game::ApplyAchievementItem(const char* name)
+{
+    const int32_t index = m_world->FindResourceIndex(HashString(String(name)));
+    VoduvResource* resource = m_world->GetResource(index);
+    if (!resource)
+        return;
+    if (!StoreAchievements::IsAchieved(name))
+    {
+        resource->enabled = 0;
+        return;
+    }
+    if (resource->GetStockCount() > 0)
+        return;
+    // An item of the achievement that stands in the world (the local player's, in a game of the
+    // second network layer) is the grant already.
+    const HLK_Client* client = HLK_Client::Instance();
+    const bool secondLayer = client && !client->IsDismissed();
+    for (const Ref<ItemEntity>& entity : m_world->GetItemEntities())
+    {
+        if (!entity || !entity->HasProperty(kPropertyAchievement))
+            continue;
+        if (secondLayer && !NetworkHelper::IsLocalPlayer(entity->GetOwner()))
+            continue;
+        const Item* item = entity->GetItem();
+        if (item && EqualsNoCase(item->properties.GetString(PropertyEnum(kPropertyAchievement)).c_str(), name))
+            return;
+    }
+    resource->enabled = 1;
+    AddStock(index, 1);
 }
 
 void Game::AddStock(int32_t index, int32_t count)

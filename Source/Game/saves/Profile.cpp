@@ -4,6 +4,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
+#include "core/HashString.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
@@ -11,11 +12,68 @@
 
 namespace
 {
-bool WriteSectionA(IByteStream& stream, float totalPlayTime)
+// The profile file's version gates.
+constexpr int32_t kBestiaryVersion = 181;
+constexpr int32_t kPlayTimeVersion = 183;
+constexpr int32_t kShopTotalVersion = 186;
+constexpr int32_t kFallenDwarvesVersion = 268;
+constexpr int32_t kModesVersion = 270;
+constexpr int32_t kChoicesVersion = 271;
+constexpr int32_t kModeEnabledVersion = 272;
+constexpr int32_t kTutorialsOffVersion = 273;
+constexpr int32_t kSetupSlotVersion = 299;
+constexpr int32_t kServerListVersion = 309;
+constexpr int32_t kRecentGamesVersion = 311;
+constexpr int32_t kSkippedGroupsVersion = 315;
+constexpr int32_t kShortIdsUntil = 413;
+constexpr int32_t kAreaListsVersion = 421;
+constexpr int32_t kBestiaryNamesVersion = 425;
+constexpr int32_t kAreaPairsVersion = 518;
+// The counts the file may hold.
+constexpr int32_t kMaxSmallList = 100;
+constexpr int32_t kMaxList = 1000;
+constexpr int kHeaderWords = 7;
+
+bool WriteSectionA(IByteStream& stream, const std::vector<std::string>& names, float totalPlayTime, int32_t shopTotal)
 {
-    bool ok = FileUtils::WriteInt(stream, 0); // bestiary entries
+    bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(names.size()));
+    for (const std::string& name : names)
+        ok = FileUtils::WriteString(stream, name) && ok;
     ok = FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(totalPlayTime)) && ok;
-    return FileUtils::WriteInt(stream, 0) && ok; // shop total
+    return FileUtils::WriteInt(stream, shopTotal) && ok;
+}
+
+// A count no larger than the limit that fits in what remains at minimum bytes per entry.
+bool ReadCount(IByteStream& stream, int32_t& count, int32_t limit, int entryBytes)
+{
+    return FileUtils::ReadInt(stream, count) && count >= 0 && count <= limit &&
+           FileUtils::CountFits(stream, count, entryBytes);
+}
+
+// Reads past a list of ids, 4 bytes each in files up to 413, else 8.
+bool SkipIds(IByteStream& stream, int32_t version, int32_t limit)
+{
+    int32_t count = 0;
+    const int size = version <= kShortIdsUntil ? 4 : 8;
+    if (!ReadCount(stream, count, limit, size))
+        return false;
+    const int target = stream.Tell() + count * size;
+    return stream.Seek(target, 0) == target;
+}
+
+bool SkipStrings(IByteStream& stream, int32_t count)
+{
+    std::string text;
+    for (int32_t i = 0; i < count; ++i)
+        if (!FileUtils::ReadString(stream, text))
+            return false;
+    return true;
+}
+
+bool SkipStringList(IByteStream& stream)
+{
+    int32_t count = 0;
+    return ReadCount(stream, count, kMaxList, 4) && SkipStrings(stream, count);
 }
 
 bool WriteSectionB(IByteStream& stream, int32_t slot)
@@ -47,7 +105,7 @@ bool Profile::Save()
         bool ok = FileUtils::WriteInt(file, SaveVersion::kCurrent);
         for (int i = 0; i < 6; ++i)
             ok = FileUtils::WriteInt(file, 0) && ok; // offsets and reserved words, patched below
-        ok = WriteSectionA(file, m_totalPlayTime) && ok;
+        ok = WriteSectionA(file, m_bestiaryNames, m_totalPlayTime, m_shopTotal) && ok;
         const int sectionB = file.Tell();
         ok = WriteSectionB(file, m_currentSlot) && ok;
         const int sectionC = file.Tell();
@@ -62,4 +120,126 @@ bool Profile::Save()
     if (result == engFileSys::SaveResult::kSaved)
         m_changed = false;
     return result == engFileSys::SaveResult::kSaved;
+}
+
+int32_t Profile::AddBestiaryName(const std::string& name)
+{
+    const uint32_t hash = HashString(String(name.c_str())).Hash();
+    if (m_bestiary.count(hash) != 0)
+        return -1;
+    m_bestiary.insert(hash);
+    m_bestiaryNames.push_back(name);
+    return static_cast<int32_t>(m_bestiaryNames.size()) - 1;
+}
+
+void Profile::Load()
+{
+    const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
+    engFile file(FileUtils::BuildPath(user, kFileName).c_str(), engFile::kReadAll);
+    if (file.IsOpen())
+        Read(file);
+}
+
+void Profile::Read(IByteStream& stream)
+{
+    // Step one: the header and section A.
+    int32_t header[kHeaderWords] = {};
+    for (int32_t& word : header)
+        if (!FileUtils::ReadInt(stream, word))
+            return;
+    const int32_t version = header[0];
+    m_saveVersion = version;
+    const int32_t sectionB = header[1];
+    const int32_t sectionC = header[5];
+    [&] {
+        if (version < kBestiaryVersion)
+            return;
+        int32_t count = 0;
+        const int entryBytes = 4;
+        if (!FileUtils::ReadInt(stream, count) || count < 0 || !FileUtils::CountFits(stream, count, entryBytes))
+            return;
+        m_bestiary.clear();
+        m_bestiaryNames.clear();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (version >= kBestiaryNamesVersion)
+            {
+                std::string name;
+                if (!FileUtils::ReadString(stream, name))
+                    return;
+                m_bestiary.insert(HashString(String(name.c_str())).Hash());
+                m_bestiaryNames.push_back(name);
+            }
+            else
+            {
+                // Older files keep the kinds by a hash of their names; without the creature
+                // definitions to match them against, they add nothing.
+                int32_t hash = 0;
+                if (!FileUtils::ReadInt(stream, hash))
+                    return;
+            }
+        }
+        if (version >= kPlayTimeVersion && !FileUtils::ReadFloat32(stream, m_totalPlayTime))
+            return;
+        if (version >= kShopTotalVersion)
+            FileUtils::ReadInt(stream, m_shopTotal);
+    }();
+
+    // Step two: sections B and C at their offsets.
+    if (sectionB < kHeaderWords * 4 || stream.Seek(sectionB, 0) != sectionB)
+        return;
+    const bool sectionBRead = [&] {
+        int32_t gameNumber = 0, reserved = 0, slot = 0;
+        if (!FileUtils::ReadMaskedInt(stream, gameNumber, kGuardMask) ||
+            !FileUtils::ReadMaskedInt(stream, reserved, kGuardMask) ||
+            !FileUtils::ReadMaskedInt(stream, slot, kGuardMask))
+            return false;
+        m_currentSlot = slot;
+        int32_t value = 0;
+        uint8_t byte = 0;
+        if (version >= kSetupSlotVersion && !FileUtils::ReadInt(stream, value))
+            return false;
+        if (version >= kFallenDwarvesVersion && !SkipIds(stream, version, kMaxSmallList))
+            return false;
+        if (version >= kModesVersion)
+        {
+            const int entryBytes = version >= kModeEnabledVersion ? 5 : 4;
+            int32_t count = 0;
+            if (!ReadCount(stream, count, kMaxSmallList, entryBytes))
+                return false;
+            const int target = stream.Tell() + count * entryBytes;
+            if (stream.Seek(target, 0) != target)
+                return false;
+        }
+        if (version >= kChoicesVersion && (!FileUtils::ReadRaw8(stream, byte) || !FileUtils::ReadRaw8(stream, byte)))
+            return false;
+        if (version >= kTutorialsOffVersion && !FileUtils::ReadRaw8(stream, byte))
+            return false;
+        if (version >= kServerListVersion &&
+            (!FileUtils::ReadInt(stream, value) || !FileUtils::ReadRaw8(stream, byte) ||
+             !SkipIds(stream, version, kMaxList)))
+            return false;
+        if (version >= kRecentGamesVersion && !SkipIds(stream, version, kMaxList))
+            return false;
+        return version < kSkippedGroupsVersion || SkipStringList(stream);
+    }();
+    if (!sectionBRead || sectionC < kHeaderWords * 4 || stream.Seek(sectionC, 0) != sectionC)
+        return;
+    // Section C: the area history, which is not kept yet; read past in the layout of the version.
+    int32_t count = 0;
+    if (version >= kAreaPairsVersion)
+    {
+        if (ReadCount(stream, count, kMaxList, 8))
+            SkipStrings(stream, 2 * count);
+    }
+    else if (version >= kAreaListsVersion)
+    {
+        if (SkipStringList(stream))
+            SkipStringList(stream);
+    }
+    else if (ReadCount(stream, count, kMaxList, 8))
+    {
+        const int target = stream.Tell() + count * 8;
+        stream.Seek(target, 0);
+    }
 }

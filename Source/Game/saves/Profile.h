@@ -1,13 +1,17 @@
 // The player's profile "saves/profile": the current slot and the values that outlive a game.
-// Stand-in: the values the running game reads and writes and the writing of the file; reading it,
-// the bestiary, the multiplayer preferences and the tutorial switches come with the save slots
-// (the file holds their empty or starting values).
+// Stand-in: the values the running game reads and writes, the bestiary, and the file read and
+// written in its layout; the multiplayer preferences, the fallen dwarves, the tutorial switches
+// and the area history are read past and written empty until their users keep them.
 #pragma once
 
 #include "core/Singleton.h"
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
+
+class IByteStream;
 
 class Profile : public IInstance<Profile>
 {
@@ -29,6 +33,12 @@ public:
     // the running program; the file keeps its empty count until the save slots write it.
     bool HasBestiaryEntry(uint32_t nameHash) const { return m_bestiary.count(nameHash) != 0; }
     void AddBestiaryEntry(uint32_t nameHash) { m_bestiary.insert(nameHash); }
+    // Adds the creature kind by name; the file keeps the names added this way. -1 when its hash
+    // is present already, else the number of named entries before it.
+    int32_t AddBestiaryName(const std::string& name);
+    size_t GetBestiaryCount() const { return m_bestiary.size(); }
+    int32_t GetShopTotal() const { return m_shopTotal; }
+    void SetShopTotal(int32_t total) { m_shopTotal = total; }
     // Something the profile keeps changed since it was last written.
     void MarkChanged() { m_changed = true; }
     bool IsChanged() const { return m_changed; }
@@ -43,6 +53,12 @@ public:
     // multiplayer and tutorial values and their lists; C: the area history. False when the file
     // could not be written or put in place. The profile then records the current save version.
     bool Save();
+    // Reads "saves/profile" in two steps (the header and section A, then sections B and C), each
+    // ending at its first failed read or refused count with what it read kept. A missing file
+    // leaves the profile as it is.
+    void Load();
+    // The two read steps over a stream that holds the file.
+    void Read(IByteStream& stream);
 
 private:
     int32_t m_currentSlot = 0;
@@ -52,4 +68,6 @@ private:
     bool m_startMenuFlag = false;
     int32_t m_saveVersion = 0;
     std::set<uint32_t> m_bestiary;
+    std::vector<std::string> m_bestiaryNames;
+    int32_t m_shopTotal = 0;
 };

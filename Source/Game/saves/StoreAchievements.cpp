@@ -23,6 +23,8 @@ bool StoreAchievements::SetAchievement(const std::string& name)
     return Store::SetAchievement(name);
 }
 
+bool StoreAchievements::IsAchieved(const std::string& name) { return s_started && Store::IsAchievementSet(name); }
+
 bool StoreAchievements::SaveState(IByteStream& stream)
 {
     bool ok = FileUtils::WriteInt(stream, kAchievementCount);

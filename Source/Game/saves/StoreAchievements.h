@@ -17,6 +17,8 @@ public:
     static void Shutdown();
     // Unlocks the achievement once; false when it was unlocked already or cannot be.
     static bool SetAchievement(const std::string& name);
+    // True when the achievement has been reached; false before Init.
+    static bool IsAchieved(const std::string& name);
     static bool IsStarted() { return s_started; }
     // The number of achievement rows of the world's progress record.
     static constexpr int32_t kAchievementCount = 81;

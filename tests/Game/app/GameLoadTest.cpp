@@ -2,7 +2,10 @@
 // a current world file read whole with its quick slots, pairs, siege mode and offline mana, and a
 // slot that falls back to its backups.
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
@@ -17,6 +20,7 @@
 #include <fstream>
 
 using gametest::Build;
+using gametest::BuildOlder;
 using gametest::Moment;
 using gametest::WorldFile;
 using testsupport::MemoryByteStream;
@@ -74,6 +78,10 @@ TEST_F(LoadTest, ACurrentWorldFileLoadsWithItsRecordsAndTheOfflineMana)
 {
     Game* game = Start();
     CharLevels::Instance()->SetLevel(20);
+    // What the previous world's managers held goes with them.
+    QuestsManager::Instance()->OnEvent(1, {});
+    EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
+    Reciper::Instance()->OnResourceFound(1, 2, 3, String("old"));
     WorldFile w;
     w.quickSlots = {"nothing_by_that_name", "", "x"};
     const std::string path = Put("w/game2.sav", Build(w));
@@ -90,6 +98,9 @@ TEST_F(LoadTest, ACurrentWorldFileLoadsWithItsRecordsAndTheOfflineMana)
     EXPECT_FLOAT_EQ(game->GetMana(), 40.0f);
     EXPECT_FLOAT_EQ(game->GetManaRegenTimer(), 7.0f);
     EXPECT_EQ(LevelConfig::Instance()->GetHeader()->gameKind, 2);
+    EXPECT_TRUE(QuestsManager::Instance()->GetRaisedEvents().empty());
+    EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty());
+    EXPECT_TRUE(Reciper::Instance()->GetFinds().empty());
 }
 
 TEST_F(LoadTest, OfflineManaStopsAtTwiceTheColonyLevelAndLowersTheTimer)
@@ -157,10 +168,67 @@ TEST_F(LoadTest, ASlotFallsBackToItsBackupsAndAFailureIsReported)
     ASSERT_TRUE(game->LoadSlot(false, -1));
     EXPECT_EQ(LevelConfig::Instance()->GetHeader()->name, u"Mine");
     EXPECT_FALSE(game->HasFailedSlot());
+    // The graphics quality is applied after an interactive load only.
+    EXPECT_EQ(game->GetGraphicsQualityApplied(), 0);
+    ASSERT_TRUE(game->LoadSlot(true, 1));
+    EXPECT_EQ(game->GetGraphicsQualityApplied(), 1);
 
     std::filesystem::remove(dir / (folder + "game1.sav.bak"));
     EXPECT_FALSE(game->LoadSlot(true, -1));
     EXPECT_EQ(game->GetWindowRequests().back(), "mess_save_corrupt");
     ASSERT_FALSE(Messager::GetLines().empty());
     EXPECT_EQ(Messager::GetLines().back().text, "ERROR: Save file is corrupted.");
+}
+
+TEST_F(LoadTest, OlderWorldFilesReadTheirRecordsByTheirVersionGates)
+{
+    Game* game = Start();
+    GameXmlDataSource::Install();
+    dir.Write("data/resource_bind.xml", "<binds/>");
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="wood"/><resource name="torch"/></resources>)");
+    game->GetWorld()->LoadVoduvResources(String("data/voduv_resources.xml"));
+    CharLevels::Instance()->SetLevel(1);
+    // 181 has neither the tutorial state nor the game objects, 182 and 502 the tutorial state
+    // only, 503 both; each boundary is read as its version wrote it.
+    for (int32_t version : {181, 182, 502, 503})
+    {
+        SCOPED_TRACE(version);
+        game->SetSiegeMode(0, true);
+        WorldClock = 0.0f;
+        const std::string path = Put("old/game" + std::to_string(version) + ".sav", BuildOlder(version));
+        ASSERT_TRUE(game->LoadGame(path));
+        EXPECT_EQ(game->GetCurrentLevel(), 2);
+        EXPECT_FLOAT_EQ(game->GetPlayTime(), 77.0f);
+        EXPECT_EQ(game->GetWorld()->GetWidth(), 2);
+        EXPECT_EQ(LevelConfig::Instance()->GetHeader()->name, u"Old");
+        EXPECT_EQ(LevelConfig::Instance()->GetHeader()->levelNumber, 2);
+        EXPECT_EQ(game->GetSavedList(), (std::vector<std::pair<int32_t, int32_t>>{{5, 6}}));
+        EXPECT_EQ(game->GetSiegeMode(), 1);
+        EXPECT_FLOAT_EQ(WorldClock, 12.5f);
+        // Saved now: no offline mana (mana 3 is above twice the colony level, 2, anyway).
+        EXPECT_FLOAT_EQ(game->GetMana(), 3.0f);
+        EXPECT_FLOAT_EQ(game->GetManaRegenTimer(), 4.0f);
+        EXPECT_EQ(game->GetHud()->GetSlot(0), game->GetWorld()->FindResourceIndex(HashString(String("torch"))));
+        EXPECT_EQ(FileUtils::GetLoadVersion(), SaveVersion::kCurrent);
+    }
+    IXmlDataSource::Install(nullptr);
+}
+
+TEST_F(LoadTest, ASavedWorldLoadsAndSavesAgainToTheSameBytes)
+{
+    Game* game = Start();
+    CharLevels::Instance()->SetLevel(20);
+    ASSERT_TRUE(game->LoadGame(Put("r/game2.sav", Build(WorldFile()))));
+    const std::string first = dir / "r/first.sav";
+    const std::string second = dir / "r/second.sav";
+    ASSERT_TRUE(game->SaveWorld(first, false, true));
+    ASSERT_TRUE(game->LoadGame(first));
+    ASSERT_TRUE(game->SaveWorld(second, false, true));
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::vector<char> a = bytes(first);
+    ASSERT_GT(a.size(), 100u);
+    EXPECT_EQ(a, bytes(second));
 }

@@ -1,5 +1,6 @@
 // Save-slot housekeeping: the saves folder's backup once per save version, the move of an old
-// world file into a free slot, and the mods check before a slot is continued.
+// world file into a free slot, the mods check before a slot is continued, and the profile read
+// back with its starting bestiary.
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -125,4 +126,93 @@ TEST_F(SlotsTest, ANoSlotCheckAnswersNothing)
     int answers = 0;
     game->LoadWithMods([&](bool) { ++answers; });
     EXPECT_EQ(answers, 0);
+}
+
+TEST_F(SlotsTest, TheProfileReadsBackWhatItWroteAndTheBestiaryGetsTheStartingCreatures)
+{
+    Game* game = PlayingGame();
+    // A first run: no file; the starting creatures, and the saves folder is backed up.
+    dir.Write("user/saves/slot0/info", "one");
+    game->LoadProfile();
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->GetBestiaryCount(), 5u);
+    for (const char* name : {"chicken", "sheep", "yak", "basilisk_pet", "catowl_pet"})
+        EXPECT_TRUE(profile->HasBestiaryEntry(HashString(name).Hash())) << name;
+    EXPECT_TRUE(Exists("user/saves_backup/532/slot0/info"));
+    EXPECT_EQ(profile->AddBestiaryName("yak"), -1);
+    EXPECT_EQ(profile->AddBestiaryName("troll"), 5);
+
+    profile->SetCurrentSlot(3);
+    profile->AddPlayTime(12.5f);
+    profile->SetShopTotal(250);
+    ASSERT_TRUE(profile->Save());
+    const std::string written = dir.Read("user/saves/profile");
+
+    // A new profile reads it back: a bestiary that is not empty gets only the two pets (which it
+    // has); the version is current, so nothing is copied again.
+    new Profile();
+    std::filesystem::remove_all(dir / "user/saves_backup");
+    game->LoadProfile();
+    profile = Profile::Instance();
+    EXPECT_EQ(profile->GetCurrentSlot(), 3);
+    EXPECT_FLOAT_EQ(profile->GetTotalPlayTime(), 12.5f);
+    EXPECT_EQ(profile->GetShopTotal(), 250);
+    EXPECT_EQ(profile->GetSaveVersion(), 532);
+    EXPECT_EQ(profile->GetBestiaryCount(), 6u);
+    EXPECT_TRUE(profile->HasBestiaryEntry(HashString("troll").Hash()));
+    EXPECT_FALSE(Exists("user/saves_backup/532"));
+    ASSERT_TRUE(profile->Save());
+    EXPECT_EQ(dir.Read("user/saves/profile"), written);
+}
+
+TEST_F(SlotsTest, AnOlderProfileIsReadInItsLayoutAndADamagedOneKeepsWhatWasRead)
+{
+    const uint32_t mask = Profile::kGuardMask;
+    // Version 300: the bestiary as name hashes, 4-byte ids, mode entries with their enabled
+    // byte, no server list, recent games or skipped groups; section C as counted pairs.
+    gametest::Bytes b;
+    b.I32(300).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
+    b.I32(1).I32(12345).F32(7.0f).I32(40);
+    const int32_t sectionB = static_cast<int32_t>(b.v.size());
+    b.I32(static_cast<int32_t>(1u ^ mask)).I32(static_cast<int32_t>(mask)).I32(static_cast<int32_t>(4u ^ mask));
+    b.I32(0).I32(1).I32(99).I32(1).I32(2).U8(1).U8(0).U8(0).U8(1);
+    const int32_t sectionC = static_cast<int32_t>(b.v.size());
+    b.I32(1).I32(5).I32(6);
+    for (int i = 0; i < 4; ++i)
+    {
+        b.v[4 + i] = static_cast<uint8_t>(sectionB >> (8 * i));
+        b.v[20 + i] = static_cast<uint8_t>(sectionC >> (8 * i));
+    }
+    {
+        new Profile();
+        testsupport::MemoryByteStream in(b.v);
+        Profile::Instance()->Read(in);
+        EXPECT_EQ(Profile::Instance()->GetSaveVersion(), 300);
+        EXPECT_EQ(Profile::Instance()->GetBestiaryCount(), 0u);
+        EXPECT_FLOAT_EQ(Profile::Instance()->GetTotalPlayTime(), 7.0f);
+        EXPECT_EQ(Profile::Instance()->GetShopTotal(), 40);
+        EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 4);
+    }
+    // Cut inside section A: the play time is read, the rest keeps its values.
+    {
+        new Profile();
+        Profile::Instance()->SetCurrentSlot(2);
+        std::vector<uint8_t> cut(b.v.begin(), b.v.begin() + 28 + 12);
+        testsupport::MemoryByteStream in(cut);
+        Profile::Instance()->Read(in);
+        EXPECT_FLOAT_EQ(Profile::Instance()->GetTotalPlayTime(), 7.0f);
+        EXPECT_EQ(Profile::Instance()->GetShopTotal(), 0);
+        EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 2);
+    }
+    // A bestiary count beyond what the file holds ends step one at once.
+    {
+        new Profile();
+        std::vector<uint8_t> huge = b.v;
+        huge[28] = 0xFF;
+        huge[29] = 0xFF;
+        testsupport::MemoryByteStream in(huge);
+        Profile::Instance()->Read(in);
+        EXPECT_FLOAT_EQ(Profile::Instance()->GetTotalPlayTime(), 0.0f);
+        EXPECT_EQ(Profile::Instance()->GetCurrentSlot(), 4);
+    }
 }

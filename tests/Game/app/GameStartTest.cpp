@@ -1,13 +1,19 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
-// the starting stock and the stock top-up.
+// the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
+// the achievement rewards of a ready world.
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/Config.h"
 #include "core/Random.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/support/TempDir.h"
@@ -192,4 +198,111 @@ TEST_F(StartTest, EnsureStockAtLeastAddsTheWholeCountWhenBelow)
     EXPECT_EQ(game->EnsureStockAtLeast("torch", 40), torch);
     EXPECT_EQ(Stock(game, "torch"), 50);
     EXPECT_EQ(game->EnsureStockAtLeast("no_such_thing", 5), -1);
+}
+
+TEST_F(StartTest, ANewWorldGetsFreshManagersTheFirstZoomAndTheAutosaveInterval)
+{
+    Game* game = Loaded();
+    Config::Instance()->autosavetime = 300.0f;
+    Scale::Instance()->SetIndex(3);
+    QuestsManager::Instance()->OnEvent(1, {});
+    EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
+    Reciper::Instance()->OnResourceFound(1, 2, 3, String("old"));
+    game->SetSiegeMode(1, true);
+    game->StartLevel(true, false);
+    EXPECT_EQ(Scale::Instance()->GetIndex(), 0);
+    EXPECT_TRUE(QuestsManager::Instance()->GetRaisedEvents().empty());
+    EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty());
+    EXPECT_TRUE(Reciper::Instance()->GetFinds().empty());
+    EXPECT_EQ(game->GetSiegeMode(), 0);
+    EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
+}
+
+TEST_F(StartTest, TheStartTutorialOpensOnlyForACampaignLevelThatAsksForItWithoutMods)
+{
+    dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
+        <startTutorial value="1"/></params></level>)");
+    dir.Write("levels/2.xml",
+              R"(<level name="Two" horizont="30"><params><sizeTemplate value="small"/></params></level>)");
+    Game* game = Loaded();
+    struct Case
+    {
+        const char* name;
+        bool initialLoad;
+        const char* levelFile; // null: a custom world made from the first file
+        const char* mod;       // enabled when not null
+        bool starts;
+    };
+    const Case cases[] = {
+        {"a campaign level that asks", false, "levels/1.xml", nullptr, true},
+        {"the loading sequence's world", true, "levels/1.xml", nullptr, false},
+        {"a level that does not ask", false, "levels/2.xml", nullptr, false},
+        {"a custom world", false, nullptr, nullptr, false},
+        {"a mod is enabled", false, "levels/1.xml", "extra", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "mods");
+        if (c.mod)
+            dir.Write(std::string("mods/") + c.mod + "/data/voduv_resources.xml", "<resources/>");
+        ModSystem::ClearModList();
+        Profile::Instance()->SetFlagByte(c.starts ? 1 : 0);
+        const size_t requests = game->GetWindowRequests().size();
+        if (c.levelFile)
+        {
+            game->SetCurrentLevel(std::string(c.levelFile) == "levels/1.xml" ? 1 : 2);
+            game->StartLevel(c.initialLoad, false);
+        }
+        else
+        {
+            new LevelConfig(String("levels/1.xml"));
+            LevelConfig::Instance()->GetHeader()->customWorld = 1;
+            game->StartLevel(c.initialLoad, true);
+            EXPECT_EQ(LevelConfig::Instance()->GetHeader()->customWorld, 1);
+        }
+        EXPECT_EQ(Profile::Instance()->GetFlagByte(), c.starts ? 0 : 1);
+        const bool requested =
+            game->GetWindowRequests().size() > requests && game->GetWindowRequests()[requests] == "tutorial start";
+        EXPECT_EQ(requested, c.starts);
+    }
+}
+
+TEST_F(StartTest, AReadyWorldGrantsTheItemsOfReachedAchievementsOnce)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="mportal"/>
+        <resource name="golden_pick" properties="achievement=golden_pick"/>
+        <resource name="silver_bell" properties="achievement=silver_bell"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="pick_on_a_stand" size="1,1"
+        properties="achievement=GOLDEN_PICK"/></items>)");
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    world->LoadItems(String("data/items.xml"));
+    Store::Init();
+    StoreAchievements::Init(nullptr);
+    Store::SetAchievement("golden_pick");
+    VoduvResource* pick = world->GetResource(world->FindResourceIndex(HashString(String("golden_pick"))));
+    VoduvResource* bell = world->GetResource(world->FindResourceIndex(HashString(String("silver_bell"))));
+    ASSERT_TRUE(pick && bell);
+
+    // Reached: available and one in stock; not reached: unavailable.
+    game->OnWorldReady();
+    EXPECT_EQ(pick->enabled, 1);
+    EXPECT_EQ(pick->GetStockCount(), 1);
+    EXPECT_EQ(bell->enabled, 0);
+    EXPECT_EQ(bell->GetStockCount(), 0);
+    // One in stock: nothing more.
+    game->OnWorldReady();
+    EXPECT_EQ(pick->GetStockCount(), 1);
+    // Placed in the world (its name in any case): not granted again.
+    pick->SetStockCount(0);
+    world->Create(8, 8);
+    ASSERT_TRUE(
+        world->CreateItemEntity(world->FindItem(HashString(String("pick_on_a_stand"))), CellPos{2, 2}, nullptr, -1));
+    game->OnWorldReady();
+    EXPECT_EQ(pick->GetStockCount(), 0);
+
+    Store::ClearAchievement("golden_pick");
+    StoreAchievements::Shutdown();
+    Store::Shutdown();
 }

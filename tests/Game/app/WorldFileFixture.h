@@ -96,4 +96,178 @@ inline std::vector<uint8_t> Build(const WorldFile& w)
     return s.Bytes();
 }
 
+// Little-endian bytes of a hand-built file.
+struct Bytes
+{
+    std::vector<uint8_t> v;
+    Bytes& I32(int32_t x)
+    {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
+        return *this;
+    }
+    Bytes& I16(int16_t x)
+    {
+        return U8(static_cast<uint8_t>(x)).U8(static_cast<uint8_t>(static_cast<uint16_t>(x) >> 8));
+    }
+    Bytes& F32(float x) { return I32(std::bit_cast<int32_t>(x)); }
+    Bytes& U8(uint8_t x)
+    {
+        v.push_back(x);
+        return *this;
+    }
+    // Narrow text: length with the NUL, the characters, the NUL.
+    Bytes& Str(const std::string& s)
+    {
+        I32(static_cast<int32_t>(s.size() + 1));
+        v.insert(v.end(), s.begin(), s.end());
+        v.push_back(0);
+        return *this;
+    }
+    // Wide text of unitBytes per unit: count with the NUL, the units, the NUL.
+    Bytes& Wide(const std::string& s, int unitBytes)
+    {
+        I32(static_cast<int32_t>(s.size() + 1));
+        for (size_t i = 0; i <= s.size(); ++i)
+            for (int b = 0; b < unitBytes; ++b)
+                v.push_back(b == 0 && i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+        return *this;
+    }
+    Bytes& Append(const std::vector<uint8_t>& bytes)
+    {
+        v.insert(v.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+};
+
+// A world file of level 2 as an older version wrote it, every record in the layout of that
+// version and every list empty: a 2 x 1 world of air, tech mode 2, the quick slot "torch", the
+// saved pairs (5, 6), siege mode 1, world clock 12.5, mana 3 of 30 (timer 4) saved on 15 December
+// 2026 at 03:00 (the test's now).
+inline std::vector<uint8_t> BuildOlder(int32_t v)
+{
+    Bytes b;
+    b.I32(v).I32(2).F32(77.0f);
+    // The level description's state: its id from 284, the mountains from 415, the sea and
+    // underground flags from 250, the technology tree from 429; the game header from 153.
+    if (v >= 284)
+        b.Str("levels/2.xml");
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0); // coastline, rain interval and duration
+    b.I32(0).I32(0).I32(0).F32(0).I32(0).F32(0); // rain kinds, new trees, water absorption and ratio
+    b.F32(1).F32(1).F32(1);                      // monsters' health and strength, plants
+    for (int i = 0; i < 7; ++i)                  // plants and monster waves
+        b.I32(0);
+    b.I32(0).I32(0).I32(0).I32(20).I32(0); // wave offset and count, temperature, frozen line
+    b.I32(0).I32(0).I32(0).I32(0);         // crystals and mushrooms
+    if (v >= 415)
+        for (int i = 0; i < 5; ++i)
+            b.I32(0).I32(0);
+    if (v >= 250)
+        b.U8(0).U8(0);
+    b.Str("usual").Str("").Str("small").Str("dry").Str("").Str("").Str("Old").Str("").Str("normal");
+    if (v >= 429)
+        b.Str("");
+    // The game header: tech mode 2, game mode 0, difficulty 2, campaign, level 2, opened level 2.
+    b.I32(v).I32(2).I32(0).I32(2).I32(0).I32(2).I32(2).F32(77.0f).Str("usual").Str("small").Str("dry");
+    b.Wide("Old", v >= 199 ? 4 : 2);
+    if (v >= 283)
+        b.I32(0);
+    if (v >= 423)
+        b.I32(0);
+    if ((v >= 430 && v < 500) || v >= 506)
+        b.U8(0).U8(0);
+    if (v >= 511)
+        b.U8(0).U8(0);
+    {
+        testsupport::MemoryByteStream prism;
+        LevelPrism::Instance()->Save(prism);
+        b.Append(prism.Bytes());
+    }
+    // The world's state: light, day phase, camera, phase timer, sky alphas; then the empty lists
+    // (records, dropped entities, records, resources, recipes, dug cells), the dig switch and
+    // counters, the planet type, the world's id (32 bits before 414), the timed removals (114)
+    // and the zombie points (286), the marker.
+    b.I32(0).I32(0).F32(0).F32(0).F32(0).I32(0).I32(0).I32(0);
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
+    b.U8(0).I32(0).I32(0).I32(0).Str("usual");
+    if (v >= 414)
+        b.I32(0).I32(0);
+    else
+        b.I32(0);
+    if (v >= 114)
+        b.I32(0);
+    if (v >= 286)
+        b.I32(0);
+    b.I32(0x7FFFFFFF);
+    // The area: offsets and size, the start cell from 500, no variables and no block names, two
+    // empty cells in the layout of the version, background records from 251, horizon, entities
+    // and region marks, stamp points (75) and pending marks (140).
+    b.I32(0).I32(0).I32(1).I32(0);
+    if (v >= 500)
+        b.I32(0).I32(0);
+    b.I32(0).I32(0).I32(2).I32(1);
+    for (int cell = 0; cell < 2; ++cell)
+    {
+        b.I16(-1).I16(-1);
+        if (v >= 523)
+            b.I16(-1);
+        b.I16(0).U8(0).U8(0).U8(0);
+        if (v >= 277)
+            b.I32(0);
+        if (v >= 292)
+            b.U8(0);
+        if (v >= 301)
+            b.I16(0).I16(0);
+    }
+    if (v >= 251)
+        b.I32(0).I32(0);
+    b.I32(1).I32(0).I32(0).I32(0).I32(0);
+    // The job manager, recipes, character levels, quests (118), creeping plants, crash visits,
+    // timed tasks and prizes in the forms their managers write.
+    testsupport::MemoryByteStream s;
+    for (int32_t x : {0, 0, 0, 0})
+        FileUtils::WriteInt(s, x);
+    FileUtils::WriteRaw8(s, 0);
+    for (int32_t x : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, FileUtils::kEndMarker, 0})
+        FileUtils::WriteInt(s, x);
+    for (int32_t x : {0, 0, 0, 0, 0})
+        FileUtils::WriteInt(s, x);
+    FileUtils::WriteRaw8(s, 0);
+    WorldFileSections::WriteCharLevels(s);
+    for (int32_t x : {0, 0, 0})
+        FileUtils::WriteInt(s, x);
+    WorldFileSections::WriteCreepPlants(s);
+    WorldFileSections::WriteCrashVisits(s);
+    FileUtils::WriteInt(s, 0);
+    WorldFileSections::WritePrizes(s);
+    if (v >= 503)
+        GameObjectManager::Instance()->SaveState(s);
+    ProtectedFloat(30.0f).Save(s);
+    ProtectedFloat(3.0f).Save(s);
+    b.Append(s.Bytes());
+    b.F32(4.0f);
+    b.I32(12 | (15 << 16)).I32(2026).U8(0).U8(0).U8(3);
+    b.I32(1).Str("torch");
+    b.I32(1).I32(5).I32(6);
+    b.I32(1).F32(12.5f);
+    if (v >= 182)
+        b.I32(0);
+    // The achievement statistics: from 183 the count and entries (a third byte from 259), from
+    // 319 two flag bytes.
+    if (v >= 183)
+    {
+        b.I32(81);
+        for (int i = 0; i < 81; ++i)
+        {
+            b.U8(0).I32(0);
+            if (v >= 259)
+                b.U8(0);
+        }
+        if (v >= 319)
+            b.U8(0).U8(0);
+    }
+    b.I32(0x7FFFFFFF);
+    return b.v;
+}
+
 } // namespace gametest
