@@ -592,7 +592,8 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
             Lobby::DestroyInstance();
         lobby = Lobby::CreateInstance();
     }
-    lobby->SetGameMode((settings.GetOption(0) ? kModeFirstOption : 0) + (settings.GetOption(1) ? kModeSecondOption : 0));
+    lobby->SetGameMode((settings.GetOption(0) ? kModeFirstOption : 0) +
+                       (settings.GetOption(1) ? kModeSecondOption : 0));
     // Stand-in: the game keeps no copy of the third switch until the multiplayer layer reads it.
     lobby->SetThirdOption(settings.GetOption(2));
     lobby->OpenGame();
