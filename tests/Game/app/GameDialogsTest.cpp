@@ -6,10 +6,12 @@
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/Config.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -415,4 +417,32 @@ TEST_F(GameDialogsTest, ThePortalPassingZoomsTowardFourAroundTheSameWorldPoint)
     Answer(Game::kSlotPortalPassing, "cancel");
     EXPECT_FLOAT_EQ(Scale::Instance()->GetCurrentZoom(), 1.0f);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelChoice);
+}
+
+TEST_F(GameDialogsTest, BehindTheMenusTheCameraDriftsAndTurnsAtTheWorldsEdges)
+{
+    World* world = game->GetWorld();
+    world->Create(200, 80);
+    world->SetScreenSize(800, 600);
+    world->SetGameWorld(true);
+    Config::Instance()->worldscrollspeed = 120;
+    Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
+    Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    world->UpdateView();
+    game->ShowSelectSlot();
+    const float right = -(static_cast<float>(world->GetWidth() * world->GetCellSize()) - world->GetViewSize().x);
+
+    // At the left edge the drift turns into the world, at the right edge back.
+    for (const float start : {0.0f, right})
+    {
+        world->SetCameraOffset(start, world->GetCameraOffset().y);
+        for (int frame = 0; frame < 30; ++frame)
+            game->Update(kFrame);
+        const float moved = world->GetCameraOffset().x - start;
+        EXPECT_NEAR(std::abs(moved), 60.0f, 2.0f) << start;
+        EXPECT_EQ(moved < 0.0f, start == 0.0f) << start;
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
+    }
+    EXPECT_EQ(world->GetAmbientLight(), 35) << "the brighter menu light is only for the menu's update";
+    Config::Instance()->worldscrollspeed = 0;
 }
