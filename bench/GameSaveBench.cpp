@@ -9,6 +9,7 @@
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/Random.h"
@@ -57,6 +58,8 @@ Game* BenchGame()
         Game* game = Game::Instance();
         game->SetLoading(false);
         game->SetScreenState(Game::kScreenPlay);
+        // A campaign world (game kind 2); a world file of game kind 0 is refused by the loader.
+        LevelConfig::Instance()->GetHeader()->gameKind = 2;
         World* world = game->GetWorld();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
