@@ -1,13 +1,15 @@
 // Saving the whole running game into its slot (header "info", world file, profile) for a 500 x 500
 // world with 10,000 saveable objects, each with a time stamp behaviour, through the engine's file
-// layer (each file written to NAME.tmp, flushed, closed and renamed over NAME). Measured against
-// writing and reading the same bytes to and from a file with one call each, in the same run.
+// layer (each file written to NAME.tmp, flushed, closed and renamed over NAME), and loading that
+// world file again. Measured against writing and reading the same bytes to and from a file with one
+// call each, in the same run.
 //   build/release/bench/bench_GameSaveBench
 #include "Source/Game/app/Game.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/saves/GameSaves.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/Random.h"
@@ -56,6 +58,8 @@ Game* BenchGame()
         Game* game = Game::Instance();
         game->SetLoading(false);
         game->SetScreenState(Game::kScreenPlay);
+        // A campaign world (game kind 2); a world file of game kind 0 is refused by the loader.
+        LevelConfig::Instance()->GetHeader()->gameKind = 2;
         World* world = game->GetWorld();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -72,6 +76,8 @@ Game* BenchGame()
                 c.variants = static_cast<uint8_t>(Random::Int(256));
             }
         world->ResetAreaProperties();
+        // Objects join the scene of the manager that exists when they are made.
+        GameObjectManager::Instance();
         for (int i = 0; i < kObjects; ++i)
         {
             auto* object = new SaveableGameObject();
@@ -103,9 +109,37 @@ void BM_GameSave(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(game->SaveGame());
     state.counters["world_file_bytes"] = static_cast<double>(size);
+    state.counters["objects"] = static_cast<double>(GameObjectManager::Instance()->GetObjects().size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_GameSave)->Unit(benchmark::kMillisecond);
+
+// Loading the saved world file into the running game. Each load replaces the objects of the last
+// one (they are destroyed outside the timing), so every pass reads into an empty scene.
+void BM_GameLoad(benchmark::State& state)
+{
+    Game* game = BenchGame();
+    const size_t size = SavedBytes().size();
+    const std::string path = WorldFile();
+    GameObjectManager* objects = GameObjectManager::Instance();
+    auto clearScene = [objects] {
+        for (GameObject* object : std::vector<GameObject*>(objects->GetObjects()))
+            GameObject::Destroy(object);
+        objects->Update(0.0f);
+    };
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        clearScene();
+        state.ResumeTiming();
+        if (!game->LoadGame(path))
+            state.SkipWithError("the world file was not loaded");
+        objects->Update(0.0f);
+    }
+    state.counters["objects"] = static_cast<double>(objects->GetObjects().size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_GameLoad)->Unit(benchmark::kMillisecond);
 
 // The reference: the world file's bytes written to a file with one call, then read back with one.
 void BM_WriteSameBytes(benchmark::State& state)

@@ -141,10 +141,8 @@ Game::~Game()
     m_screenOverlays.clear();
     m_effectsAnimation.StopAll();
     m_cameraAnimation.StopAll();
-    m_characterDialog.Reset();
     m_actionMenu.Reset();
     m_startDialog.Reset();
-    m_levelDialog.Reset();
     m_logoDialog.Reset();
     m_loadingDialog.Reset();
     m_hud.Reset();

@@ -4,7 +4,7 @@
 // Its frame runs the loading sequence one step a frame and then the played world: the game
 // speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
 // the ambient flyer and the screen's leftovers.
-// Not yet here: the handlers of the dialog states not in GameDialogs.cpp, drawing, world input,
+// Not yet here: drawing, world input,
 // mana and spells, starting worlds and loading saves beyond the stand-ins noted at each.
 #pragma once
 
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+class CustomGameDialog;
 class Dialog;
 class IByteStream;
 class Properties;
@@ -84,9 +85,11 @@ public:
         kScreenSlots = 25,
         kScreenYesNo = 27,
         kScreenMatchStatistics = 28,
+        kScreenBiomeEnter = 29,
         kScreenMultiplayerSettings = 30,
         kScreenRecruit = 31,
         kScreenChat = 32,
+        kScreenReturnHome = 33,
         kScreenNetworkSetup = 34,
         kScreenNetworkWait = 35,
         kScreenNetworkEndStatistics = 36,
@@ -116,6 +119,8 @@ public:
         kSlotRecruit,
         kSlotChat,
         kSlotNetworkEndStatistics,
+        kSlotLevelChoice,
+        kSlotCharacter,
         kDialogSlotCount,
     };
 
@@ -443,6 +448,52 @@ public:
     void ShowLeaveWorld();
     void ShowRestart();
     void ShowPortalExit();
+    // A window the caller made, as a message (state 27, no pause).
+    void ShowMessageDialog(Dialog* dialog);
+    // The network questions (paused): entering a biome (29) and returning home (33), only from
+    // free play; the multiplayer settings (30), only from free play; the host set-up (34) given
+    // its value; the end statistics of a multiplayer game (36), nothing while they are up.
+    void ShowBiomeEnter();
+    void ShowReturnHome();
+    void ShowMultiplayerSettings();
+    void ShowMultiplayerSetup(int32_t value);
+    void ShowMultiplayerEndStatistics();
+    // The window part of the end of a networked game: "end_net_game" (state 28); nothing while it
+    // is up.
+    void ShowNetworkGameEndWindow();
+    // The description windows (state 4, description slot): nothing while one is up.
+    void ShowRecipeDialog(const Recipe* recipe);
+    void ShowMagicDescription(const Recipe* recipe);
+    void ShowSkillDescription(int32_t skill);
+    // The shop (5) and the recruiting window (31; only while a live item entity with the property
+    // "goblin_horn" exists); nothing while they are up.
+    void ShowShop();
+    void ShowRecruit();
+    // The diary (8) on the first of the pages (which are then emptied), the inventory (11) and the
+    // character window (10): each closes the others first and hides the HUD. The inventory opened
+    // again refreshes (open false) or closes (open true); the character window opened again
+    // closes.
+    void ShowDiary(std::vector<String>* pages = nullptr);
+    void ShowInventory(bool open = true);
+    void ToggleCharacterInfo();
+    // The technology tree (23): the window only in game kinds 2 and 3 (reset: the recipe book's
+    // view first; show: shown at once); in every kind the pause, the hidden HUD and the state.
+    // Nothing without a level description or while it is up.
+    void ShowTechTree(bool reset = false, bool show = true);
+    // The level choice (17, no pause), given the pending choice; unlock: unlocks the next level
+    // below level 4. Nothing while it is up.
+    void ShowChooseLevel(bool unlock, int32_t value);
+    // The custom game (24) given the slot number, and the save-slot choice (25).
+    void ShowCustomGame(int32_t slotNumber);
+    void ShowSelectSlot();
+    // The passage to the next campaign level (22): clears the pause, hides the HUD and glides the
+    // camera to the level portal.
+    void ShowPortalPassing();
+    // The level-up window (7): only in free play and not in a biome world.
+    void ShowLevelUp();
+    // The tutorial window of the entry; an existing tutorial window is returned unchanged. No state
+    // change; the HUD hides in free play and in the inventory.
+    Dialog* ShowTutorial(const String& entry);
 
     // ---- Saving (GameSave.cpp) ----
     // Saves the profile's current slot: its header "info", then the world file "game<n>.sav"
@@ -514,12 +565,8 @@ public:
     // new one enters it; the HUD's character panel is refreshed.
     void SelectWorker(Worker* worker);
     Worker* GetSelectedWorker() const { return m_selectedWorker.Get(); }
-    // Window openers. Stand-ins: the windows are not built yet, so each logs that the window is
-    // not available and records the request; the screen state stays as it is.
-    void ShowCharacterDialog() { RequestWindow("character"); }
-    void ShowInventory() { RequestWindow("inventory"); }
-    void ShowTechTree() { RequestWindow("technology tree"); }
-    void ShowDiary() { RequestWindow("diary"); }
+    // The character window of the key E: opens or closes it.
+    void ShowCharacterDialog() { ToggleCharacterInfo(); }
     // The start dialog over the world: the start menu.
     void ShowStartDialog() { ShowStartMenu(); }
     const std::vector<std::string>& GetWindowRequests() const { return m_windowRequests; }
@@ -639,7 +686,7 @@ private:
     void UpdatePlay(float raw, float scaled);
     bool UpdateMenuState(float raw);
     bool UpdateInWorld(float raw, float scaled);
-    void PollDialogState(float raw);
+    bool PollDialogState(float raw);
     void UpdateScrollKeys();
     void UpdateCamera(float raw);
     void UpdateControlledDwarf(float raw);
@@ -668,9 +715,28 @@ private:
     void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause);
     void DismissDialog(DialogSlot slot);
     void CloseDialog(DialogSlot slot);
+    // The in-world windows' handlers in the frame's order; false when the host set-up asks to
+    // skip the rest of the in-world update this frame.
     bool UpdateDialogState(float raw);
     void UpdateGameMenu(float raw);
+    void UpdateLevelUpState(float raw);
+    // The menu and transition states' handlers; false when the frame ends (no tail).
     bool UpdateQuestionState(float raw);
+    bool UpdateCampaignState(float raw);
+    bool UpdateNetworkState(float raw);
+    // The custom world of the custom-game window's choices.
+    void StartCustomWorld(const CustomGameDialog& window);
+    // The multiplayer settings accepted.
+    void AcceptMultiplayerSettings(Dialog& window);
+    // The passage's zoom and camera while it lasts, and its end (the level choice).
+    void UpdatePortalPassing(float raw);
+    // The world living behind the start menu, the custom game and the slot choice.
+    void UpdateMenuBackground(float raw);
+    // The HUD back after the character window or the inventory.
+    void RestoreHud();
+    // Closes an open inventory, character window or diary before another window opens; the game
+    // takes back the stored state.
+    void CloseSideWindow(DialogSlot slot);
     // "ok" on the quit question: save, leave any network game and open the start menu.
     void QuitToStartMenu();
     // Saving: the slot header in the folder, the world file's items in order, the fast panel's
@@ -706,10 +772,8 @@ private:
     Ref<FastPanelDialog> m_hud;
     Ref<LoadingDialog> m_loadingDialog;
     Ref<LogoDialog> m_logoDialog;
-    Ref<Dialog> m_levelDialog;
     Ref<Dialog> m_startDialog;
     Ref<ActionMenu> m_actionMenu;
-    Ref<Dialog> m_characterDialog;
     ProtectedFloat m_maxMana{10.0f};
     ProtectedFloat m_mana{10.0f};
     std::array<int32_t, 2> m_updateValues{-1, 0};
@@ -774,6 +838,8 @@ private:
     bool m_slotFailed = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
+    // The start menu's camera drift: -1 or +1.
+    int32_t m_menuDrift = 1;
     int m_graphicsQualityApplied = 0;
     // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;

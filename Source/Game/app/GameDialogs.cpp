@@ -1,39 +1,44 @@
 // The game's modal windows: the openers (pause, keep the dialog in its slot, show it, store the
-// current state in it, switch to the window's state) and the result handlers of the game menu,
-// the quit and new-world questions, the message windows, the options and the campaign questions.
-// Closing a window gives back the state it was opened over, so windows stack on the game state.
+// current state in it, switch to the window's state). Closing a window gives back the state it
+// was opened over, so windows stack on the game state; the handlers of their results are in
+// GameDialogsStates.cpp.
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
-#include "Source/Game/net/HLK_Client.h"
-#include "Source/Game/net/Lobby.h"
-#include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/ShopDialog.h"
+#include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "core/HashString.h"
+#include "framework/engTimerManager.h"
 
 namespace
 {
-const uint32_t kOk = HashString("ok").Hash();
-const uint32_t kCancel = HashString("cancel").Hash();
-const uint32_t kYes = HashString("yes").Hash();
-const uint32_t kNo = HashString("no").Hash();
-const uint32_t kNew = HashString("new").Hash();
-const uint32_t kQuit = HashString("quit").Hash();
-const uint32_t kOptions = HashString("options").Hash();
+// Item properties the openers look for.
+constexpr int32_t kPropertyLevelPortal = 140;
+constexpr int32_t kPropertyGoblinHorn = 320;
+// Seconds of the camera's glide to the level portal.
+constexpr float kPortalGlideTime = 3.0f;
+// Levels below this one unlock the next from the level choice.
+constexpr int32_t kLastCampaignLevel = 4;
 
-bool IsCancel(uint32_t result) { return result == kNo || result == kCancel; }
-
-// The older lobby, while it exists and is not shut down: left and marked as shut down.
-void LeaveOlderLobby()
+// The first live item entity of the world with the property; null when none.
+ItemEntity* FindLiveEntity(const World* world, int32_t property)
 {
-    Lobby* lobby = Lobby::Instance();
-    if (lobby && !lobby->IsDismissed())
-    {
-        lobby->SetDismissed(true);
-        Lobby::RequestRelease();
-    }
+    if (!world)
+        return nullptr;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity && !entity->IsDestroyed() && !entity->IsRemoved() && entity->HasProperty(property))
+            return entity.Get();
+    return nullptr;
 }
 } // namespace
 
@@ -64,22 +69,21 @@ void Game::CloseDialog(DialogSlot slot)
         m_paused = 0;
 }
 
+void Game::CloseSideWindow(DialogSlot slot)
+{
+    DismissDialog(slot);
+    m_screenState = kScreenPlay;
+}
+
 // ---- Openers ----
 
 void Game::ShowGameMenu()
 {
     // The inventory or the character window goes first; the menu then returns to free play.
     if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
-    {
-        DismissDialog(kSlotInventory);
-        m_screenState = kScreenPlay;
-    }
-    else if (m_screenState == kScreenCharacter && m_characterDialog)
-    {
-        m_characterDialog->Close();
-        m_characterDialog.Reset();
-        m_screenState = kScreenPlay;
-    }
+        CloseSideWindow(kSlotInventory);
+    else if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
+        CloseSideWindow(kSlotCharacter);
     OpenDialog(kSlotGameMenu, new Dialog(String("menu_game")), kScreenGameMenu, true);
 }
 
@@ -90,7 +94,9 @@ void Game::ShowOptions()
     OpenDialog(kSlotOptions, new Dialog(String("options")), kScreenOptions, true);
 }
 
-void Game::ShowMessage(const String& name) { OpenDialog(kSlotQuestion, new Dialog(name), kScreenYesNo, false); }
+void Game::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
+
+void Game::ShowMessageDialog(Dialog* dialog) { OpenDialog(kSlotQuestion, dialog, kScreenYesNo, false); }
 
 void Game::ShowSaveCorrupt() { ShowMessage(String("mess_save_corrupt")); }
 
@@ -120,154 +126,228 @@ void Game::ShowPortalExit()
     OpenDialog(kSlotQuestion, new Dialog(String("mess_portal_exit")), kScreenPortalExit, true);
 }
 
-// ---- Result handlers ----
-
-bool Game::UpdateDialogState(float raw)
+void Game::ShowBiomeEnter()
 {
-    switch (m_screenState)
+    if (m_screenState != kScreenPlay)
+        return;
+    OpenDialog(kSlotQuestion, new Dialog(String("mess_biome_enter")), kScreenBiomeEnter, true);
+}
+
+void Game::ShowReturnHome()
+{
+    if (m_screenState != kScreenPlay)
+        return;
+    OpenDialog(kSlotQuestion, new Dialog(String("mess_return_home")), kScreenReturnHome, true);
+}
+
+void Game::ShowMultiplayerSettings()
+{
+    if (m_screenState != kScreenPlay)
+        return;
+    OpenDialog(kSlotMultiplayerSettings, new MultiplayerSettingsDialog(), kScreenMultiplayerSettings, true);
+}
+
+void Game::ShowMultiplayerSetup(int32_t value)
+{
+    // Stand-in: the set-up window does not use its value yet.
+    (void)value;
+    OpenDialog(kSlotNetworkSetup, new Dialog(String("hlk_setup")), kScreenNetworkSetup, true);
+}
+
+void Game::ShowMultiplayerEndStatistics()
+{
+    if (m_screenState == kScreenNetworkEndStatistics && m_dialogs[kSlotNetworkEndStatistics])
+        return;
+    OpenDialog(kSlotNetworkEndStatistics, new Dialog(String("hlk_end_statistic")), kScreenNetworkEndStatistics, true);
+}
+
+void Game::ShowNetworkGameEndWindow()
+{
+    if (m_screenState == kScreenMatchStatistics)
+        return;
+    OpenDialog(kSlotMatchStatistics, new Dialog(String("end_net_game")), kScreenMatchStatistics, true);
+}
+
+void Game::ShowRecipeDialog(const Recipe* recipe)
+{
+    // Stand-in: the description windows do not show their recipe or skill yet.
+    (void)recipe;
+    if (m_screenState == kScreenDescription)
+        return;
+    OpenDialog(kSlotDescription, new Dialog(String("mess_recipe_new")), kScreenDescription, true);
+}
+
+void Game::ShowMagicDescription(const Recipe* recipe)
+{
+    (void)recipe;
+    if (m_screenState == kScreenDescription)
+        return;
+    OpenDialog(kSlotDescription, new Dialog(String("magic_desc")), kScreenDescription, true);
+}
+
+void Game::ShowSkillDescription(int32_t skill)
+{
+    (void)skill;
+    if (m_screenState == kScreenDescription)
+        return;
+    OpenDialog(kSlotDescription, new Dialog(String("skill_desc")), kScreenDescription, true);
+}
+
+void Game::ShowShop()
+{
+    if (m_screenState == kScreenShop)
+        return;
+    // Stand-in: the window does not yet grow from the shop's place on the screen.
+    OpenDialog(kSlotShop, new ShopDialog(), kScreenShop, true);
+}
+
+void Game::ShowRecruit()
+{
+    if (m_screenState == kScreenRecruit || !FindLiveEntity(m_world.Get(), kPropertyGoblinHorn))
+        return;
+    OpenDialog(kSlotRecruit, new Dialog(String("recruit")), kScreenRecruit, true);
+}
+
+void Game::ShowDiary(std::vector<String>* pages)
+{
+    if (m_screenState == kScreenDiary)
+        return;
+    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
+        CloseSideWindow(kSlotInventory);
+    else if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
+        CloseSideWindow(kSlotCharacter);
+    // Stand-in: the diary does not open on the first page yet; the list is emptied as asked.
+    if (pages)
+        pages->clear();
+    OpenDialog(kSlotDiary, new Dialog(String("diary")), kScreenDiary, true);
+    if (m_hud)
     {
-    case kScreenGameMenu: UpdateGameMenu(raw); return true;
-    case kScreenYesNo:
-    {
-        Dialog* message = GetDialog(kSlotQuestion);
-        if (!message)
-        {
-            m_screenState = kScreenPlay;
-            return true;
-        }
-        const uint32_t result = message->Update(raw);
-        if (result == kOk || result == kYes || IsCancel(result))
-            CloseDialog(kSlotQuestion);
-        return true;
-    }
-    default: return false;
+        m_hud->SetShown(false);
+        m_hud->SetChosenSlot(-1);
+        m_hud->UpdateCharacterPanel();
     }
 }
 
-void Game::UpdateGameMenu(float raw)
+void Game::ShowInventory(bool open)
 {
-    Dialog* menu = GetDialog(kSlotGameMenu);
-    if (!menu)
+    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
     {
-        m_screenState = kScreenPlay;
+        if (open)
+        {
+            CloseDialog(kSlotInventory);
+            RestoreHud();
+        }
         return;
     }
-    const uint32_t result = menu->Update(raw);
-    if (result == kOk || result == kCancel)
-        CloseDialog(kSlotGameMenu);
-    else if (result == kNew && !IsBiome())
-        OpenDialog(kSlotQuestion, new Dialog(String("mess_restart")), kScreenRestartQuestion, true);
-    else if (result == kQuit)
-        OpenDialog(kSlotQuestion, new Dialog(String("mess_quit")), kScreenQuit, true);
-    else if (result == kOptions)
-        ShowOptions();
+    if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
+        CloseSideWindow(kSlotCharacter);
+    else if (m_screenState == kScreenDiary && m_dialogs[kSlotDiary])
+        CloseSideWindow(kSlotDiary);
+    OpenDialog(kSlotInventory, new InventoryDialog(), kScreenInventory, true);
+    if (m_hud)
+    {
+        m_hud->SetShown(false);
+        m_hud->SetChosenSlot(-1);
+        m_hud->UpdateCharacterPanel();
+        m_hud->SetPanelsVisible(false, true);
+    }
 }
 
-bool Game::UpdateQuestionState(float raw)
+void Game::ToggleCharacterInfo()
 {
-    Dialog* dialog = nullptr;
-    switch (m_screenState)
+    if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
     {
-    case kScreenQuit:
-    case kScreenRestartQuestion:
-    case kScreenLeaveWorld:
-    case kScreenRestart:
-    case kScreenPortalExit: dialog = GetDialog(kSlotQuestion); break;
-    case kScreenOptions: dialog = GetDialog(kSlotOptions); break;
-    default: return false;
+        CloseDialog(kSlotCharacter);
+        RestoreHud();
+        return;
     }
-    if (!dialog)
-        return true;
-    const uint32_t result = dialog->Update(raw);
-    if (result == 0)
-        return true;
-    switch (m_screenState)
+    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
     {
-    case kScreenQuit:
-        if (result == kOk)
-            QuitToStartMenu();
-        else if (IsCancel(result))
-            CloseDialog(kSlotQuestion);
-        break;
-    case kScreenRestartQuestion:
-        if (result == kOk || IsCancel(result))
-        {
-            m_screenState = kScreenPlay;
-            m_dialogs[kSlotQuestion].Reset();
-            m_dialogs[kSlotGameMenu].Reset();
-            m_paused = 0;
-        }
-        if (result == kOk)
-        {
-            LeaveOlderLobby();
-            const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
-            if (header && header->customWorld == 1)
-            {
-                // The custom-game window is opened over free play.
-                OpenDialog(kSlotCustomGame, new Dialog(String("custom_game")), kScreenCustomGame, true);
-                GetDialog(kSlotCustomGame)->SetStateTag(kScreenPlay);
-            }
-            else
-            {
-                StartLevel(false, false);
-            }
-        }
-        break;
-    case kScreenLeaveWorld:
-        // The level choice that resets a stored world comes with the campaign windows.
-        if (result == kOk || IsCancel(result))
-            DismissDialog(kSlotQuestion);
-        break;
-    case kScreenRestart:
-        if (result == kOk)
-        {
-            m_screenState = kScreenPlay;
-            m_paused = 0;
-            StartLevel(false, false);
-            m_dialogs[kSlotQuestion].Reset();
-            m_dialogs[kSlotSlots].Reset();
-            m_startDialog.Reset();
-            if (m_hud)
-                m_hud->SetShown(true);
-        }
-        else if (IsCancel(result))
-        {
-            DismissDialog(kSlotQuestion);
-        }
-        break;
-    case kScreenPortalExit:
-        if (result == kOk)
-        {
-            DismissDialog(kSlotQuestion);
-            SaveGame();
-            // Stand-in: the portal passing window comes with the campaign windows.
-            RequestWindow("portal passing");
-        }
-        else if (IsCancel(result))
-        {
-            CloseDialog(kSlotQuestion);
-        }
-        break;
-    case kScreenOptions:
-        if (result == kOk || result == kCancel)
-            DismissDialog(kSlotOptions);
-        if (result == kOk)
-            GameSettings::Write();
-        break;
-    default: break;
+        // Stand-in: no items are picked in the inventory yet, so none go to the exit portal and
+        // the character window takes the inventory's place.
+        CloseSideWindow(kSlotInventory);
     }
-    return true;
+    else if (m_screenState == kScreenDiary && m_dialogs[kSlotDiary])
+        CloseSideWindow(kSlotDiary);
+    OpenDialog(kSlotCharacter, new Dialog(String("char_inv")), kScreenCharacter, true);
+    if (m_hud)
+    {
+        m_hud->SetShown(false);
+        m_hud->SetChosenSlot(-1);
+        m_hud->SetPanelsVisible(true, false);
+        m_hud->SetPreviousCharacter(m_hud->GetSelectedCharacter());
+        m_hud->SelectCharacter(nullptr);
+    }
 }
 
-void Game::QuitToStartMenu()
+void Game::ShowTechTree(bool reset, bool show)
 {
-    SaveGame();
-    DismissDialog(kSlotQuestion);
-    m_dialogs[kSlotGameMenu].Reset();
-    CloseDialogsAboveBottom();
-    LeaveOlderLobby();
-    HLK_Client::RequestRelease();
-    m_networkMode = kNetworkAlone;
-    NetworkResultCode = kNetworkResultLeft;
-    ShowStartMenu();
+    LevelConfig* config = LevelConfig::InstanceIfExists();
+    if (!config || m_screenState == kScreenTechTree)
+        return;
+    if (config->IsSessionMode2or3())
+    {
+        // Stand-in: the recipe book's view is not reset yet; the window records the request.
+        Dialog* tree = new TechTreeDialog(reset);
+        m_dialogs[kSlotTechTree] = tree;
+        tree->SetShown(show);
+        tree->SetStateTag(m_screenState);
+    }
+    m_paused = 1;
+    if (m_hud)
+        m_hud->SetShown(false);
+    m_screenState = kScreenTechTree;
+}
+
+void Game::ShowChooseLevel(bool unlock, int32_t value)
+{
+    if (m_screenState == kScreenLevelChoice)
+        return;
+    auto* choice = new ChooseLevelDialog(value);
+    OpenDialog(kSlotLevelChoice, choice, kScreenLevelChoice, false);
+    const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    if (unlock && header && header->levelNumber < kLastCampaignLevel)
+        choice->UnlockNextLevel();
+}
+
+void Game::ShowCustomGame(int32_t slotNumber)
+{
+    OpenDialog(kSlotCustomGame, new CustomGameDialog(slotNumber), kScreenCustomGame, true);
+}
+
+void Game::ShowSelectSlot() { OpenDialog(kSlotSlots, new Dialog(String("select_slot")), kScreenSlots, true); }
+
+void Game::ShowPortalPassing()
+{
+    OpenDialog(kSlotPortalPassing, new PortalPassingDialog(), kScreenPortalPassing, false);
+    m_paused = 0;
+    if (m_hud)
+        m_hud->SetShown(false);
+    if (const ItemEntity* portal = FindLiveEntity(m_world.Get(), kPropertyLevelPortal))
+    {
+        m_world->UpdateView();
+        m_effectsAnimation.AddAnimation(new AniSineOutMove(m_world->GetScreenCenterWorld(),
+                                                           portal->GetTransform()->GetPosition(), kPortalGlideTime));
+    }
+}
+
+void Game::ShowLevelUp()
+{
+    if (m_screenState != kScreenPlay || LevelConfig::Instance()->Has("params/isBiome"))
+        return;
+    OpenDialog(kSlotLevelUp, new Dialog(String("level_up")), kScreenLevelUp, true);
+    engTimerManager::Instance()->Remove(HashString("levelUp_d"));
+}
+
+Dialog* Game::ShowTutorial(const String& entry)
+{
+    if (Dialog* existing = m_dialogs[kSlotTutorial].Get())
+        return existing;
+    // Stand-in: the tutorial window does not show its entry yet.
+    (void)entry;
+    m_dialogs[kSlotTutorial] = new TutorialDialog();
+    m_dialogs[kSlotTutorial]->SetShown(true);
+    if (m_hud && (m_screenState == kScreenPlay || m_screenState == kScreenInventory))
+        m_hud->SetShown(false);
+    return m_dialogs[kSlotTutorial].Get();
 }

@@ -240,6 +240,7 @@ void Game::ShowStartMenu()
     m_world->UpdateView();
     m_world->CenterCameraAt(vec2f(static_cast<float>(Random::Range(0, m_world->GetWidth())) * cell,
                                   static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
+    m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
     Profile::Instance()->SetStartMenuFlag(true);
     Render* render = Render::Instance();
     for (int32_t layer : kMenuHiddenLayers)

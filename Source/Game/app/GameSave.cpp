@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/app/GameSaveBuffer.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
@@ -148,8 +149,15 @@ bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()
                      : name;
-    const bool saved = Saved(
-        engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return WriteWorldFile(file); }), path);
+    // The records are put together in memory and the file is written in one go.
+    const auto write = [this](engFile& file) {
+        GameSaveBuffer buffer;
+        if (!WriteWorldFile(buffer))
+            return false;
+        const std::vector<uint8_t>& bytes = buffer.GetBytes();
+        return file.Write(bytes.data(), static_cast<int>(bytes.size()));
+    };
+    const bool saved = Saved(engFileSys::Instance()->SaveReplacing(path, write), path);
     SaveProfile();
     return saved;
 }

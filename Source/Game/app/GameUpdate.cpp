@@ -176,8 +176,7 @@ void Game::UpdatePlay(float raw, float scaled)
     {
         if (m_screenState == kScreenStartDialog)
         {
-            // Stand-in: the save-slot window that a join over the start menu opens is not built.
-            RequestWindow("save slots");
+            ShowSelectSlot();
             HLK_Listener::SetPendingLobby(0);
         }
         else if (m_screenState == kScreenPlay)
@@ -235,34 +234,19 @@ bool Game::UpdateMenuState(float raw)
             m_hud->SetShown(true);
         return false;
     }
-    // Stand-in: the menu background (the drifting camera and the reduced update behind the
-    // menu) comes with the menu states.
+    UpdateMenuBackground(raw);
     return true;
 }
 
-void Game::PollDialogState(float raw)
-{
-    // Stand-in: of the other dialogs' states only the chat's is handled yet.
-    if (UpdateDialogState(raw) || m_screenState != kScreenChat)
-        return;
-    Dialog* chat = m_dialogs[kSlotChat].Get();
-    if (!chat)
-        return;
-    const uint32_t result = chat->Update(raw);
-    if (result == kResultOk || result == kResultCancel)
-    {
-        chat->Close();
-        // A dialog that gives the world back clears the pause it set.
-        if (m_screenState == kScreenPlay)
-            m_paused = 0;
-    }
-}
+bool Game::PollDialogState(float raw) { return UpdateDialogState(raw); }
 
 bool Game::UpdateInWorld(float raw, float scaled)
 {
-    PollDialogState(raw);
+    if (!PollDialogState(raw))
+        return true;
     GameChat::Instance()->Update(raw);
     UpdateScrollKeys();
+    UpdateLevelUpState(raw);
     if (m_menuSound && m_screenState == kScreenPlay)
     {
         Sounds::Instance()->FadeOutInstance(m_menuSound.Get(), kMenuSoundFade);

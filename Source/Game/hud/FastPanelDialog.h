@@ -61,6 +61,24 @@ public:
     void UpdateSpeedIndicator() { Count("UpdateSpeedIndicator"); }
     void UpdateWorkerStatus() { Count("UpdateWorkerStatus"); }
     void UpdateCharacterPanel() { Count("UpdateCharacterPanel"); }
+    // The side panels (left and right) and the fast panel shown or hidden, a fresh layout, the
+    // element "ui" shown, the sign marks collected again; each request is counted.
+    void SetPanelsVisible(bool left, bool right)
+    {
+        m_panelsVisible = {left, right};
+        Count("SetPanelsVisible");
+    }
+    std::array<bool, 2> GetPanelsVisible() const { return m_panelsVisible; }
+    void ShowFastPanel(bool shown) { Count(shown ? "ShowFastPanel" : "HideFastPanel"); }
+    void Relayout() { Count("Relayout"); }
+    void ShowUiElement() { Count("ShowUiElement"); }
+    void UpdateMarksList() { Count("UpdateMarksList"); }
+    // Makes the panels rebuild at the next update.
+    void MarkRefresh() { m_refreshMark = true; }
+    bool IsRefreshMarked() const { return m_refreshMark; }
+    // The character selected before a window took the selection; null none.
+    GameObject* GetPreviousCharacter() const { return m_previous.Get(); }
+    void SetPreviousCharacter(GameObject* character) { m_previous.Set(character); }
     // -1: no timer.
     void UpdateCharTimer(int32_t value)
     {
@@ -123,4 +141,7 @@ private:
     int32_t m_level = 0;
     std::map<std::string, int> m_refreshes;
     std::shared_ptr<engLayout> m_layout;
+    std::array<bool, 2> m_panelsVisible{true, true};
+    bool m_refreshMark = false;
+    SafeRef<GameObject> m_previous;
 };

@@ -8,6 +8,7 @@
 #include "core/Singleton.h"
 
 #include <cstdint>
+#include <string>
 
 class Lobby : public IInstanceManual<Lobby>
 {
@@ -39,6 +40,19 @@ public:
     bool IsWaitingRoom() const { return m_waitingRoom; }
     void SetWaitingRoom(bool waiting) { m_waitingRoom = waiting; }
 
+    // The requests of the running game's windows: a named command ("start_game", "retry",
+    // "return_to_home"), the end of the match, and opening its game with the chosen settings.
+    void SendCommand(const char* name) { m_lastCommand = name; }
+    const std::string& GetLastCommand() const { return m_lastCommand; }
+    void EndMatch() { ++m_matchEnds; }
+    int GetMatchEnds() const { return m_matchEnds; }
+    void SetGameMode(int32_t mode) { m_gameMode = mode; }
+    int32_t GetGameMode() const { return m_gameMode; }
+    void SetThirdOption(bool on) { m_thirdOption = on; }
+    bool GetThirdOption() const { return m_thirdOption; }
+    void OpenGame() { ++m_gameOpenings; }
+    int GetGameOpenings() const { return m_gameOpenings; }
+
     int GetSearches() const { return m_searches; }
     int GetCreations() const { return m_creations; }
     uint64_t GetJoinedLobby() const { return m_joinedLobby; }
@@ -57,4 +71,9 @@ private:
     int m_creations = 0;
     uint64_t m_joinedLobby = 0;
     int m_updates = 0;
+    std::string m_lastCommand;
+    int m_matchEnds = 0;
+    int32_t m_gameMode = 0;
+    bool m_thirdOption = false;
+    int m_gameOpenings = 0;
 };

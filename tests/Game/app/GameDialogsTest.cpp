@@ -1,13 +1,19 @@
 // The game's modal windows: the openers store the state they open over, the frame hands each
 // window's result to its handler, and closing a window gives the stored state back.
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/Config.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 
 using gametest::GameTest;
 
@@ -178,5 +184,265 @@ TEST_F(GameDialogsTest, ThePortalExitSavesAndIsRefusedInACustomWorld)
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPortalExit);
     Answer(Game::kSlotQuestion, "ok");
     EXPECT_TRUE(std::filesystem::exists(dir / "saves/slot0/game2.sav"));
-    EXPECT_EQ(game->GetWindowRequests(), (std::vector<std::string>{"portal passing"}));
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPortalPassing);
+    EXPECT_FALSE(game->IsPaused());
+}
+
+TEST_F(GameDialogsTest, EveryWindowOpensInItsStateAndItsAnswerGivesTheStateBack)
+{
+    LevelConfig::Instance()->GetHeader()->gameKind = 2;
+    struct Transition
+    {
+        const char* name;
+        std::function<void(Game&)> open;
+        Game::DialogSlot slot;
+        int32_t state;
+        bool pauses;
+        const char* answer;
+        int32_t after;
+        bool pausedAfter;
+    };
+    // clang-format off
+    const Transition transitions[] = {
+        {"recipe", [](Game& g) { g.ShowRecipeDialog(nullptr); }, Game::kSlotDescription, Game::kScreenDescription, true, "ok", 0, false},
+        {"magic", [](Game& g) { g.ShowMagicDescription(nullptr); }, Game::kSlotDescription, Game::kScreenDescription, true, "cancel", 0, false},
+        {"skill", [](Game& g) { g.ShowSkillDescription(3); }, Game::kSlotDescription, Game::kScreenDescription, true, "ok", 0, false},
+        {"shop", [](Game& g) { g.ShowShop(); }, Game::kSlotShop, Game::kScreenShop, true, "cancel", 0, false},
+        {"level up", [](Game& g) { g.ShowLevelUp(); }, Game::kSlotLevelUp, Game::kScreenLevelUp, true, "ok", 0, false},
+        {"diary", [](Game& g) { g.ShowDiary(); }, Game::kSlotDiary, Game::kScreenDiary, true, "cancel", 0, false},
+        {"character", [](Game& g) { g.ToggleCharacterInfo(); }, Game::kSlotCharacter, Game::kScreenCharacter, true, "ok", 0, false},
+        {"inventory", [](Game& g) { g.ShowInventory(true); }, Game::kSlotInventory, Game::kScreenInventory, true, "ok", 0, false},
+        {"tech tree", [](Game& g) { g.ShowTechTree(false, true); }, Game::kSlotTechTree, Game::kScreenTechTree, true, "cancel", 0, false},
+        {"end of network game", [](Game& g) { g.ShowNetworkGameEndWindow(); }, Game::kSlotMatchStatistics, Game::kScreenMatchStatistics, true, "no", 0, false},
+        {"biome", [](Game& g) { g.ShowBiomeEnter(); }, Game::kSlotQuestion, Game::kScreenBiomeEnter, true, "cancel", 0, false},
+        {"return home", [](Game& g) { g.ShowReturnHome(); }, Game::kSlotQuestion, Game::kScreenReturnHome, true, "ok", 0, false},
+        {"multiplayer settings", [](Game& g) { g.ShowMultiplayerSettings(); }, Game::kSlotMultiplayerSettings, Game::kScreenMultiplayerSettings, true, "cancel", 0, false},
+        {"host set-up", [](Game& g) { g.ShowMultiplayerSetup(0); }, Game::kSlotNetworkSetup, Game::kScreenNetworkSetup, true, "no", 0, false},
+        {"end statistics", [](Game& g) { g.ShowMultiplayerEndStatistics(); }, Game::kSlotNetworkEndStatistics, Game::kScreenNetworkEndStatistics, true, "ok", 0, false},
+        {"level choice", [](Game& g) { g.ShowChooseLevel(false, -1); }, Game::kSlotLevelChoice, Game::kScreenLevelChoice, false, "cancel", 0, false},
+        {"custom game", [](Game& g) { g.ShowCustomGame(0); }, Game::kSlotCustomGame, Game::kScreenCustomGame, true, "ok", 0, false},
+        // The slot choice's "ok" dismisses it and leaves the pause to the state it returns to.
+        {"slot choice", [](Game& g) { g.ShowSelectSlot(); }, Game::kSlotSlots, Game::kScreenSlots, true, "ok", 0, true},
+        {"slot choice loaded", [](Game& g) { g.ShowSelectSlot(); }, Game::kSlotSlots, Game::kScreenSlots, true, "load", 0, false},
+        // Cancelling the passage through the portal opens the level choice.
+        {"portal passing", [](Game& g) { g.ShowPortalPassing(); }, Game::kSlotPortalPassing, Game::kScreenPortalPassing, false, "cancel", Game::kScreenLevelChoice, false},
+    };
+    // clang-format on
+    for (const Transition& t : transitions)
+    {
+        game->SetScreenState(Game::kScreenPlay);
+        game->SetPaused(false);
+        t.open(*game);
+        EXPECT_EQ(game->GetScreenState(), t.state) << t.name;
+        EXPECT_EQ(game->IsPaused(), t.pauses) << t.name;
+        ASSERT_NE(game->GetDialog(t.slot), nullptr) << t.name;
+        EXPECT_TRUE(game->GetDialog(t.slot)->IsShown()) << t.name;
+        EXPECT_EQ(game->GetDialog(t.slot)->GetStateTag(), Game::kScreenPlay) << t.name;
+        // A result the window's handler does not know leaves it up.
+        Answer(t.slot, "voduv_tree");
+        EXPECT_EQ(game->GetScreenState(), t.state) << t.name;
+        Answer(t.slot, t.answer);
+        EXPECT_EQ(game->GetScreenState(), t.after) << t.name;
+        EXPECT_EQ(game->GetDialog(t.slot), nullptr) << t.name << ": the answered window leaves its slot";
+        EXPECT_EQ(game->IsPaused(), t.pausedAfter) << t.name;
+        game->SetDialog(Game::kSlotLevelChoice, nullptr);
+    }
+}
+
+TEST_F(GameDialogsTest, OpenersRefuseWhileTheirStateOrAnotherWindowIsUp)
+{
+    game->ShowMagicDescription(nullptr);
+    Dialog* magic = game->GetDialog(Game::kSlotDescription);
+    game->ShowRecipeDialog(nullptr);
+    EXPECT_EQ(game->GetDialog(Game::kSlotDescription), magic) << "both descriptions use one state";
+
+    // The network questions and the multiplayer settings open only over free play; a level-up
+    // waits for free play too.
+    game->SetScreenState(Game::kScreenGameMenu);
+    game->ShowBiomeEnter();
+    game->ShowReturnHome();
+    game->ShowMultiplayerSettings();
+    game->ShowLevelUp();
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu);
+    EXPECT_EQ(game->GetDialog(Game::kSlotMultiplayerSettings), nullptr);
+    EXPECT_EQ(game->GetDialog(Game::kSlotLevelUp), nullptr);
+
+    // The recruiting window needs a horn in the world.
+    game->SetScreenState(Game::kScreenPlay);
+    game->ShowRecruit();
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotRecruit), nullptr);
+}
+
+TEST_F(GameDialogsTest, WindowsStackOnTheStateTheyWereOpenedOver)
+{
+    // The diary over the inventory takes its place: the diary returns to free play.
+    game->ShowInventory(true);
+    game->ShowDiary();
+    EXPECT_EQ(game->GetDialog(Game::kSlotInventory), nullptr);
+    EXPECT_EQ(game->GetDialog(Game::kSlotDiary)->GetStateTag(), Game::kScreenPlay);
+    // Opened again with open false the inventory only refreshes.
+    Answer(Game::kSlotDiary, "ok");
+    game->ShowInventory(true);
+    Dialog* inventory = game->GetDialog(Game::kSlotInventory);
+    game->ShowInventory(false);
+    EXPECT_EQ(game->GetDialog(Game::kSlotInventory), inventory);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenInventory);
+    EXPECT_EQ(game->GetHud()->GetPanelsVisible(), (std::array<bool, 2>{false, true}));
+    Answer(Game::kSlotInventory, "cancel");
+    EXPECT_EQ(game->GetHud()->GetPanelsVisible(), (std::array<bool, 2>{true, true}));
+    EXPECT_TRUE(game->GetHud()->IsShown());
+
+    // The options opened from the start menu return to it.
+    game->ShowSelectSlot();
+    game->ShowOptions();
+    Answer(Game::kSlotOptions, "cancel");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
+}
+
+TEST_F(GameDialogsTest, TheCharacterWindowGivesTheHudItsSelectionBack)
+{
+    GameObject dwarf(false, false);
+    FastPanelDialog* hud = game->GetHud();
+    hud->SelectCharacter(&dwarf);
+    game->ToggleCharacterInfo();
+    EXPECT_EQ(hud->GetSelectedCharacter(), nullptr);
+    EXPECT_EQ(hud->GetPanelsVisible(), (std::array<bool, 2>{true, false}));
+    Answer(Game::kSlotCharacter, "ok");
+    EXPECT_EQ(hud->GetSelectedCharacter(), &dwarf);
+    EXPECT_EQ(hud->GetPanelsVisible(), (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(hud->GetRefreshCount("ShowFastPanel"), 1);
+    hud->SelectCharacter(nullptr);
+}
+
+TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatReleaseIt)
+{
+    for (int32_t kind : {1, 2})
+    {
+        LevelConfig::Instance()->GetHeader()->gameKind = kind;
+        game->SetDialog(Game::kSlotTaskComplete, new Dialog(String("task_complete")));
+        game->GetDialog(Game::kSlotTaskComplete)->SetStateTag(Game::kScreenPlay);
+        game->SetScreenState(Game::kScreenTaskComplete);
+        game->SetPaused(true);
+        Answer(Game::kSlotTaskComplete, "voduv_tree");
+        if (kind == 1)
+        {
+            EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+            ASSERT_NE(game->GetDialog(Game::kSlotTaskComplete), nullptr);
+            EXPECT_FALSE(game->GetDialog(Game::kSlotTaskComplete)->IsShown());
+            EXPECT_TRUE(game->IsPaused());
+        }
+        else
+        {
+            EXPECT_EQ(game->GetDialog(Game::kSlotTaskComplete), nullptr);
+            EXPECT_EQ(game->GetScreenState(), Game::kScreenTechTree) << "voduv_tree opens the technology tree";
+        }
+    }
+}
+
+TEST_F(GameDialogsTest, ARestartFromTheLevelChoiceStartsTheChosenLevel)
+{
+    game->ShowChooseLevel(true, -1);
+    auto* choice = static_cast<ChooseLevelDialog*>(game->GetDialog(Game::kSlotLevelChoice));
+    EXPECT_EQ(choice->GetUnlocks(), LevelConfig::Instance()->GetHeader()->levelNumber < 4 ? 1 : 0);
+    choice->SetLevels({0, 1, 2});
+    choice->SetChosenEntry(2);
+    game->ShowLeaveWorld();
+    Answer(Game::kSlotQuestion, "ok");
+    EXPECT_EQ(choice->GetReloads(), 1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelChoice);
+    game->ShowRestart();
+    Answer(Game::kSlotQuestion, "ok");
+    EXPECT_EQ(game->GetCurrentLevel(), 3);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+}
+
+TEST_F(GameDialogsTest, TheNetworkQuestionsTalkToTheOlderLobby)
+{
+    Lobby* lobby = Lobby::CreateInstance();
+    struct Case
+    {
+        std::function<void(Game&)> open;
+        Game::DialogSlot slot;
+        const char* answer;
+        const char* command;
+    };
+    const Case cases[] = {
+        {[](Game& g) { g.ShowBiomeEnter(); }, Game::kSlotQuestion, "ok", "start_game"},
+        {[](Game& g) { g.ShowBiomeEnter(); }, Game::kSlotQuestion, "retry", "retry"},
+        {[](Game& g) { g.ShowReturnHome(); }, Game::kSlotQuestion, "ok", "return_to_home"},
+    };
+    for (const Case& c : cases)
+    {
+        c.open(*game);
+        Answer(c.slot, c.answer);
+        EXPECT_EQ(lobby->GetLastCommand(), c.command) << c.answer;
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    }
+    // Cancelling the biome leaves a lobby that is not waiting for its players.
+    game->ShowBiomeEnter();
+    Answer(Game::kSlotQuestion, "cancel");
+    EXPECT_TRUE(lobby->IsDismissed());
+
+    // Accepted settings make a new lobby and hand it the chosen mode.
+    game->ShowMultiplayerSettings();
+    auto* settings = static_cast<MultiplayerSettingsDialog*>(game->GetDialog(Game::kSlotMultiplayerSettings));
+    settings->SetOption(0, true);
+    settings->SetOption(1, true);
+    Answer(Game::kSlotMultiplayerSettings, "ok");
+    Lobby* created = Lobby::Instance();
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(created->IsDismissed());
+    EXPECT_EQ(created->GetGameMode(), 3);
+    EXPECT_EQ(created->GetGameOpenings(), 1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    Lobby::DestroyInstance();
+}
+
+TEST_F(GameDialogsTest, ThePortalPassingZoomsTowardFourAroundTheSameWorldPoint)
+{
+    World* world = game->GetWorld();
+    world->SetScreenSize(800, 600);
+    Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
+    Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    game->ShowPortalPassing();
+    game->GetEffectsAnimation().StopAll();
+    for (int frame = 0; frame < 360; ++frame)
+        game->Update(kFrame);
+    const float zoom = Scale::Instance()->GetCurrentZoom();
+    EXPECT_NEAR(zoom, 2.9f, 0.05f);
+    for (int frame = 0; frame < 30; ++frame)
+        game->Update(kFrame);
+    EXPECT_FLOAT_EQ(Scale::Instance()->GetCurrentZoom(), zoom) << "after 6 s the zoom stays";
+    Answer(Game::kSlotPortalPassing, "cancel");
+    EXPECT_FLOAT_EQ(Scale::Instance()->GetCurrentZoom(), 1.0f);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelChoice);
+}
+
+TEST_F(GameDialogsTest, BehindTheMenusTheCameraDriftsAndTurnsAtTheWorldsEdges)
+{
+    World* world = game->GetWorld();
+    world->Create(200, 80);
+    world->SetScreenSize(800, 600);
+    world->SetGameWorld(true);
+    Config::Instance()->worldscrollspeed = 120;
+    Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
+    Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+    world->UpdateView();
+    game->ShowSelectSlot();
+    const float right = -(static_cast<float>(world->GetWidth() * world->GetCellSize()) - world->GetViewSize().x);
+
+    // At the left edge the drift turns into the world, at the right edge back.
+    for (const float start : {0.0f, right})
+    {
+        world->SetCameraOffset(start, world->GetCameraOffset().y);
+        for (int frame = 0; frame < 30; ++frame)
+            game->Update(kFrame);
+        const float moved = world->GetCameraOffset().x - start;
+        EXPECT_NEAR(std::abs(moved), 60.0f, 2.0f) << start;
+        EXPECT_EQ(moved < 0.0f, start == 0.0f) << start;
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
+    }
+    EXPECT_EQ(world->GetAmbientLight(), 35) << "the brighter menu light is only for the menu's update";
+    Config::Instance()->worldscrollspeed = 0;
 }

@@ -1,5 +1,6 @@
 // The running game's frame: the loading sequence step by step with its log, the start menu that
 // leads into play, the game speed and clocks, the pause, the auto-save countdown and the tail.
+#include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/saves/GameSaves.h"
@@ -412,6 +413,9 @@ TEST_F(PlayTest, ThePlayTimeRunsInFreePlayAndSomeScreens)
     {
         gametest::ReleaseGameSingletons();
         Game* game = Play();
+        // The technology tree's state without its window goes back to free play.
+        if (c.state == Game::kScreenTechTree)
+            game->SetDialog(Game::kSlotTechTree, new Dialog(String("tech_tree")));
         game->SetScreenState(c.state);
         game->Update(0.5f);
         EXPECT_FLOAT_EQ(game->GetPlayTime(), c.runs ? 0.5f : 0.0f) << c.state;

@@ -119,25 +119,41 @@ TEST_F(KeysTest, AModalScreenLetsOnlyTheDialogsAndModifiersSeeKeys)
     EXPECT_EQ(m_game->ControlBytes(), (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 
-TEST_F(KeysTest, TheWindowKeysAskForTheirWindows)
+TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 {
-    Press('C');
-    Press('T');
-    Press('I');
-    Press(Game::kKeyEscape);
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenGameMenu);
+    LevelConfig::Instance()->GetHeader()->gameKind = 2;
+    // From free play each key opens its window.
+    const std::pair<int32_t, int32_t> fromPlay[] = {{'C', Game::kScreenTechTree},
+                                                    {'T', Game::kScreenDiary},
+                                                    {'I', Game::kScreenInventory},
+                                                    {'E', Game::kScreenCharacter},
+                                                    {Game::kKeyEscape, Game::kScreenGameMenu}};
+    for (const auto& [key, state] : fromPlay)
+    {
+        m_game->SetScreenState(Game::kScreenPlay);
+        Press(key);
+        EXPECT_EQ(m_game->GetScreenState(), state) << key;
+    }
     ASSERT_NE(m_game->GetDialog(Game::kSlotGameMenu), nullptr);
     EXPECT_TRUE(m_game->GetDialog(Game::kSlotGameMenu)->IsShown());
+
+    // E and I work in the character and inventory windows too, one taking the other's place and
+    // the same key closing its own window; C does not.
     m_game->SetScreenState(Game::kScreenPlay);
-    Press('E');
-    EXPECT_EQ(m_game->GetWindowRequests(),
-              (std::vector<std::string>{"technology tree", "diary", "inventory", "character"}));
-    // E and I work in the character and inventory screens too; C does not.
-    m_game->SetScreenState(Game::kScreenInventory);
-    Press('E');
-    Press('C');
-    EXPECT_EQ(m_game->GetWindowRequests().back(), "character");
-    EXPECT_EQ(m_game->GetWindowRequests().size(), 5u);
+    const std::pair<int32_t, int32_t> switching[] = {{'I', Game::kScreenInventory},
+                                                     {'E', Game::kScreenCharacter},
+                                                     {'I', Game::kScreenInventory},
+                                                     {'C', Game::kScreenInventory},
+                                                     {'I', Game::kScreenPlay}};
+    for (const auto& [key, state] : switching)
+    {
+        Press(key);
+        EXPECT_EQ(m_game->GetScreenState(), state) << char(key);
+    }
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_FALSE(m_game->IsPaused());
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
 }
 
 TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
@@ -207,9 +223,12 @@ TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
     engInput::Instance()->ctrl = 1;
     Press('F'); // Ctrl+F eats like F
     engInput::Instance()->ctrl = 0;
-    Press('E');
     Press('R');
-    EXPECT_EQ(dwarf.control->orders, (std::vector<std::string>{"eat!", "eat!", "eat!", "sleep!"}));
+    EXPECT_EQ(dwarf.control->orders, (std::vector<std::string>{"eat!", "eat!", "sleep!"}));
+    // E opens the character window first, which takes the key from the world.
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    EXPECT_EQ(dwarf.control->orders.size(), 3u);
 }
 
 TEST_F(KeysTest, CtrlOrdersGoToTheWholeColony)

@@ -1,11 +1,15 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Tarnex/portable/Portable.h"
+#include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,4 +239,65 @@ TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
     expected.I32(0);
     EXPECT_EQ(Read("saves/profile"), expected.v);
     EXPECT_FALSE(Exists("saves/profile.tmp"));
+}
+
+// Saving in a folder of its own, where the game's data files are found.
+class GameSaveRoundTripTest : public gametest::FolderGameTest
+{
+};
+
+TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="earth"/><block name="stone"/><block name="wall"/></blocks>)");
+    dir.Write("data/voduv_resources.xml", "<resources/>");
+    std::filesystem::create_directories(dir / "user");
+    Game* game = PlayingGame();
+    LevelConfig::Instance()->GetHeader()->gameKind = 2;
+    World* world = game->GetWorld();
+    world->LoadVoduvResources(String("data/voduv_resources.xml"));
+    world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+    world->Create(48, 40);
+    for (int32_t y = world->GetHorizonRow(); y < 40; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+        {
+            WorldCell& cell = *world->GetCell(x, y);
+            cell.front = static_cast<int16_t>((x * 7 + y * 3) % 4 - 1);
+            cell.back = 2;
+            cell.water = (x + y) % 9 == 0 ? 0x1F : 0;
+        }
+    // Objects join the scene of the manager that exists when they are made.
+    GameObjectManager* objects = GameObjectManager::Instance();
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto* object = new SaveableGameObject();
+        made.push_back(object);
+        object->GetTransform()->SetPosition(static_cast<float>(100 + 40 * i), 200.0f);
+        object->AddComponent(new TimeStampBehaviour());
+    }
+    objects->Update(0.0f);
+    // The maximum mana follows the colony, as at every world start.
+    game->RefreshMaxMana();
+    game->SetMana(game->GetMaxMana() - 1.0f);
+    WorldClock = 3.5f;
+    engine.SetClock(2026, 12, 15, 3, 40, 5);
+
+    ASSERT_TRUE(game->SaveWorld("first.sav", true, true));
+    const std::string first = dir.Read("user/first.sav");
+    // The world file is read into an empty scene.
+    for (GameObject* object : made)
+        GameObject::Destroy(object);
+    objects->Update(0.0f);
+    ASSERT_TRUE(objects->GetObjects().empty());
+    ASSERT_TRUE(game->LoadGame(dir / "user/first.sav"));
+    objects->Update(0.0f);
+    EXPECT_EQ(objects->GetObjects().size(), made.size());
+    ASSERT_TRUE(game->SaveWorld("second.sav", true, true));
+    WorldClock = 0.0f;
+    const std::string second = dir.Read("user/second.sav");
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second) << "the first differing byte is at "
+                                 << std::distance(
+                                        first.begin(),
+                                        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first);
 }

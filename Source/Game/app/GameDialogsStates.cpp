@@ -1,0 +1,730 @@
+// The handlers of the game's modal windows: each polls its window once a frame and acts on the
+// result name it answers. The in-world windows run inside the world's update; the menus, the
+// questions and the campaign and network windows run in its place, with the world living behind
+// the start menu, the custom game and the slot choice.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/environment/Weather.h"
+#include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/TechTreeDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/AniSineOutMove.h"
+#include "Source/Game/render/Animator.h"
+#include "Source/Game/render/Backgrounds.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const uint32_t kOk = HashString("ok").Hash();
+const uint32_t kCancel = HashString("cancel").Hash();
+const uint32_t kYes = HashString("yes").Hash();
+const uint32_t kNo = HashString("no").Hash();
+const uint32_t kNew = HashString("new").Hash();
+const uint32_t kQuit = HashString("quit").Hash();
+const uint32_t kOptions = HashString("options").Hash();
+const uint32_t kLoad = HashString("load").Hash();
+const uint32_t kStart = HashString("start").Hash();
+const uint32_t kRetry = HashString("retry").Hash();
+const uint32_t kVoduvTree = HashString("voduv_tree").Hash();
+const uint32_t kGoInventory = HashString("go_inventory").Hash();
+
+// The portal passing zooms toward this scale with this time constant (seconds), for this long.
+constexpr float kPassingZoom = 4.0f;
+constexpr float kPassingTimeConstant = 6.0f;
+constexpr float kPassingSeconds = 6.0f;
+// Behind the menus the world is lit brighter than its usual ambient level.
+constexpr int32_t kMenuAmbientLight = 70;
+constexpr int32_t kPlayAmbientLight = 35;
+// The menu camera looks for the surface from this many rows above the horizon and keeps at least
+// this many rows above it; it follows the surface with this many pixels a second per row.
+constexpr int32_t kSurfaceSearchRows = 10;
+constexpr int32_t kSurfaceRowsAboveHorizon = 4;
+constexpr float kSurfaceFollowSpeed = 10.0f;
+// Seconds of the camera's move home when the multiplayer settings are accepted.
+constexpr float kHomeGlideTime = 0.2f;
+// The multiplayer biome game's mode bits of the settings' first two switches.
+constexpr int32_t kModeFirstOption = 2;
+constexpr int32_t kModeSecondOption = 1;
+
+bool IsCancel(uint32_t result) { return result == kNo || result == kCancel; }
+
+// The older lobby, while it exists and is not shut down: left and marked as shut down.
+void LeaveOlderLobby()
+{
+    Lobby* lobby = Lobby::Instance();
+    if (lobby && !lobby->IsDismissed())
+    {
+        lobby->SetDismissed(true);
+        Lobby::RequestRelease();
+    }
+}
+
+// The older lobby while it exists and is not shut down; null otherwise.
+Lobby* OpenOlderLobby()
+{
+    Lobby* lobby = Lobby::Instance();
+    return lobby && !lobby->IsDismissed() ? lobby : nullptr;
+}
+} // namespace
+
+// ---- The in-world windows ----
+
+bool Game::UpdateDialogState(float raw)
+{
+    bool rest = true;
+    if (m_screenState == kScreenChat)
+    {
+        if (Dialog* chat = GetDialog(kSlotChat))
+        {
+            const uint32_t result = chat->Update(raw);
+            if (result == kOk || result == kCancel)
+                CloseDialog(kSlotChat);
+        }
+    }
+    if (m_screenState == kScreenNetworkSetup)
+    {
+        if (Dialog* setup = GetDialog(kSlotNetworkSetup))
+        {
+            const int32_t under = setup->GetStateTag();
+            rest = under == kScreenPlay || under == kScreenGameMenu;
+            const uint32_t result = setup->Update(raw);
+            if (result == kOk || IsCancel(result))
+            {
+                DismissDialog(kSlotNetworkSetup);
+                m_paused = 0;
+            }
+        }
+    }
+    if (m_screenState == kScreenDescription)
+    {
+        if (Dialog* description = GetDialog(kSlotDescription))
+        {
+            const uint32_t result = description->Update(raw);
+            if (result == kOk || result == kCancel)
+                CloseDialog(kSlotDescription);
+        }
+        else
+            m_screenState = kScreenPlay;
+        if (m_hud)
+            m_hud->MarkRefresh();
+    }
+    if (m_screenState == kScreenCharacter)
+    {
+        if (Dialog* character = GetDialog(kSlotCharacter))
+        {
+            const uint32_t result = character->Update(raw);
+            if (result == kOk || result == kCancel)
+            {
+                CloseDialog(kSlotCharacter);
+                RestoreHud();
+            }
+        }
+    }
+    if (m_screenState == kScreenInventory)
+    {
+        if (Dialog* inventory = GetDialog(kSlotInventory))
+        {
+            const uint32_t result = inventory->Update(raw);
+            if (result == kOk || result == kCancel)
+            {
+                // Stand-in: no items are picked in the inventory yet, so none go to the exit
+                // portal. Back in free play the world runs again.
+                CloseDialog(kSlotInventory);
+                if (m_screenState == kScreenPlay)
+                    RestoreHud();
+            }
+        }
+        else
+        {
+            m_screenState = kScreenPlay;
+            m_paused = 0;
+            RestoreHud();
+        }
+    }
+    if (m_screenState == kScreenGameMenu)
+        UpdateGameMenu(raw);
+    if (m_screenState == kScreenRecruit)
+    {
+        if (Dialog* recruit = GetDialog(kSlotRecruit))
+        {
+            // Stand-in: the window offers no recruit kinds yet, so "ok" pays for and queues
+            // nobody and sends no network event.
+            const uint32_t result = recruit->Update(raw);
+            if (result == kOk || result == kCancel)
+                CloseDialog(kSlotRecruit);
+        }
+    }
+    if (m_screenState == kScreenDiary)
+    {
+        if (Dialog* diary = GetDialog(kSlotDiary))
+        {
+            const uint32_t result = diary->Update(raw);
+            if (result == kOk || result == kCancel)
+            {
+                CloseDialog(kSlotDiary);
+                if (m_hud)
+                {
+                    m_hud->MarkRefresh();
+                    m_hud->Relayout();
+                    m_hud->ShowUiElement();
+                    m_hud->SetShown(true);
+                    m_hud->ShowFastPanel(true);
+                }
+            }
+        }
+    }
+    if (m_screenState == kScreenTechTree)
+    {
+        Dialog* tree = GetDialog(kSlotTechTree);
+        if (!tree)
+            m_screenState = kScreenPlay;
+        else
+        {
+            const uint32_t result = tree->Update(raw);
+            if (result == kOk || result == kCancel)
+            {
+                DismissDialog(kSlotTechTree);
+                m_paused = 0;
+                if (m_hud)
+                    m_hud->SetShown(true);
+            }
+            else if (result == kGoInventory)
+            {
+                const int32_t recipe = static_cast<TechTreeDialog*>(tree)->GetSelectedRecipe();
+                CloseDialog(kSlotTechTree);
+                if (m_world && IsValidRecipeIndex(m_world->GetRecipes(), recipe))
+                {
+                    ShowInventory(false);
+                    if (auto* inventory = static_cast<InventoryDialog*>(GetDialog(kSlotInventory)))
+                        inventory->SetRecipePage(recipe);
+                }
+            }
+        }
+    }
+    if (m_screenState == kScreenYesNo)
+    {
+        if (Dialog* message = GetDialog(kSlotQuestion))
+        {
+            const uint32_t result = message->Update(raw);
+            if (result == kOk || result == kYes || IsCancel(result))
+                CloseDialog(kSlotQuestion);
+        }
+        else
+            m_screenState = kScreenPlay;
+    }
+    if (m_screenState == kScreenShop)
+    {
+        if (Dialog* shop = GetDialog(kSlotShop))
+        {
+            // Stand-in: the shop sells nothing yet, so nothing bought is dropped at its cell.
+            const uint32_t result = shop->Update(raw);
+            if (result == kOk || result == kCancel)
+                CloseDialog(kSlotShop);
+        }
+    }
+    if (m_screenState == kScreenNetworkEndStatistics)
+    {
+        if (Dialog* statistics = GetDialog(kSlotNetworkEndStatistics))
+        {
+            const uint32_t result = statistics->Update(raw);
+            if (result == kOk || IsCancel(result))
+            {
+                DismissDialog(kSlotNetworkEndStatistics);
+                m_paused = 0;
+            }
+        }
+        else
+            m_screenState = kScreenPlay;
+    }
+    return rest;
+}
+
+void Game::UpdateGameMenu(float raw)
+{
+    Dialog* menu = GetDialog(kSlotGameMenu);
+    if (!menu)
+    {
+        m_screenState = kScreenPlay;
+        return;
+    }
+    const uint32_t result = menu->Update(raw);
+    if (result == kOk || result == kCancel)
+        CloseDialog(kSlotGameMenu);
+    else if (result == kNew && !IsBiome())
+        OpenDialog(kSlotQuestion, new Dialog(String("mess_restart")), kScreenRestartQuestion, true);
+    else if (result == kQuit)
+        OpenDialog(kSlotQuestion, new Dialog(String("mess_quit")), kScreenQuit, true);
+    else if (result == kOptions)
+        ShowOptions();
+}
+
+void Game::UpdateLevelUpState(float raw)
+{
+    Dialog* levelUp = m_screenState == kScreenLevelUp ? GetDialog(kSlotLevelUp) : nullptr;
+    if (!levelUp || levelUp->Update(raw) != kOk)
+        return;
+    CloseDialog(kSlotLevelUp);
+    if (m_hud)
+        m_hud->MarkRefresh();
+    // Stand-in: the colony's main warehouse and its biome portal do not exist yet, so the
+    // expedition tutorial does not start here.
+}
+
+void Game::RestoreHud()
+{
+    if (!m_hud)
+        return;
+    m_hud->SetPanelsVisible(true, true);
+    m_hud->Relayout();
+    GameObject* previous = m_hud->GetPreviousCharacter();
+    m_hud->SelectCharacter(previous);
+    if (previous)
+        m_hud->UpdateCharacterPanel();
+    m_hud->ShowUiElement();
+    m_hud->SetShown(true);
+    m_hud->ShowFastPanel(true);
+}
+
+// ---- The questions, menus and transitions ----
+
+bool Game::UpdateQuestionState(float raw)
+{
+    if (UpdateCampaignState(raw) || UpdateNetworkState(raw))
+        return true;
+    Dialog* dialog = nullptr;
+    switch (m_screenState)
+    {
+    case kScreenQuit:
+    case kScreenRestartQuestion:
+    case kScreenLeaveWorld:
+    case kScreenRestart:
+    case kScreenPortalExit: dialog = GetDialog(kSlotQuestion); break;
+    case kScreenOptions: dialog = GetDialog(kSlotOptions); break;
+    default: return false;
+    }
+    if (!dialog)
+        return true;
+    const uint32_t result = dialog->Update(raw);
+    if (result == 0)
+        return true;
+    switch (m_screenState)
+    {
+    case kScreenQuit:
+        if (result == kOk)
+            QuitToStartMenu();
+        else if (IsCancel(result))
+            CloseDialog(kSlotQuestion);
+        break;
+    case kScreenRestartQuestion:
+        if (result == kOk || IsCancel(result))
+        {
+            m_screenState = kScreenPlay;
+            m_dialogs[kSlotQuestion].Reset();
+            m_dialogs[kSlotGameMenu].Reset();
+            m_paused = 0;
+        }
+        if (result == kOk)
+        {
+            LeaveOlderLobby();
+            const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+            if (header && header->customWorld == 1)
+            {
+                // The custom-game window is opened over free play.
+                OpenDialog(kSlotCustomGame, new CustomGameDialog(Profile::Instance()->GetCurrentSlot()),
+                           kScreenCustomGame, true);
+                GetDialog(kSlotCustomGame)->SetStateTag(kScreenPlay);
+            }
+            else
+            {
+                StartLevel(false, false);
+            }
+        }
+        break;
+    case kScreenLeaveWorld:
+        if (result == kOk || IsCancel(result))
+            DismissDialog(kSlotQuestion);
+        // Stand-in: the profile keeps no stored worlds of the levels yet, so the chosen level's
+        // world is not reset; the level choice reads its list again.
+        if (result == kOk)
+            if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice)))
+                choice->Reload();
+        break;
+    case kScreenRestart:
+        if (result == kOk)
+        {
+            m_screenState = kScreenPlay;
+            m_paused = 0;
+            if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice));
+                choice && choice->HasValidChoice())
+                m_currentLevel = choice->GetChosenLevel() + 1;
+            StartLevel(false, false);
+            m_dialogs[kSlotQuestion].Reset();
+            m_dialogs[kSlotSlots].Reset();
+            m_startDialog.Reset();
+            if (m_hud)
+                m_hud->SetShown(true);
+        }
+        else if (IsCancel(result))
+        {
+            DismissDialog(kSlotQuestion);
+        }
+        break;
+    case kScreenPortalExit:
+        if (result == kOk)
+        {
+            DismissDialog(kSlotQuestion);
+            SaveGame();
+            ShowPortalPassing();
+        }
+        else if (IsCancel(result))
+        {
+            CloseDialog(kSlotQuestion);
+        }
+        break;
+    case kScreenOptions:
+        if (result == kOk || result == kCancel)
+            DismissDialog(kSlotOptions);
+        if (result == kOk)
+            GameSettings::Write();
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool Game::UpdateCampaignState(float raw)
+{
+    switch (m_screenState)
+    {
+    case kScreenTaskComplete:
+    {
+        Dialog* task = GetDialog(kSlotTaskComplete);
+        const uint32_t result = task ? task->Update(raw) : 0;
+        if (result != kOk && result != kCancel && result != kVoduvTree)
+            return true;
+        task->Close();
+        // In the other game kinds the window stays in its slot.
+        if (!LevelConfig::Instance()->IsSessionMode2or3())
+            return true;
+        m_dialogs[kSlotTaskComplete].Reset();
+        if (m_screenState == kScreenPlay)
+            m_paused = 0;
+        if (m_hud)
+            m_hud->MarkRefresh();
+        if (result == kVoduvTree)
+            ShowTechTree(false, true);
+        return true;
+    }
+    case kScreenLevelChoice:
+    {
+        Dialog* choice = GetDialog(kSlotLevelChoice);
+        const uint32_t result = choice ? choice->Update(raw) : 0;
+        if (result == kCancel)
+        {
+            DismissDialog(kSlotLevelChoice);
+            m_paused = 0;
+        }
+        else if (result == kOk)
+        {
+            m_dialogs[kSlotSlots].Reset();
+            m_startDialog.Reset();
+            m_screenState = kScreenPlay;
+            m_dialogs[kSlotLevelChoice].Reset();
+            if (m_hud)
+                m_hud->SetShown(true);
+            m_paused = 0;
+        }
+        return true;
+    }
+    case kScreenPortalPassing: UpdatePortalPassing(raw); return true;
+    case kScreenCustomGame:
+    {
+        if (Dialog* window = GetDialog(kSlotCustomGame))
+        {
+            const uint32_t result = window->Update(raw);
+            if (result == kOk || result == kStart)
+            {
+                // The window keeps itself until the world has started from its choices.
+                Ref<Dialog> keep(window);
+                window->Close();
+                m_paused = 0;
+                if (result == kStart)
+                {
+                    m_dialogs[kSlotSlots].Reset();
+                    m_startDialog.Reset();
+                    m_screenState = kScreenPlay;
+                    if (m_hud)
+                        m_hud->SetShown(true);
+                    StartCustomWorld(static_cast<const CustomGameDialog&>(*window));
+                }
+                m_dialogs[kSlotCustomGame].Reset();
+            }
+        }
+        UpdateMenuBackground(raw);
+        return true;
+    }
+    case kScreenSlots:
+    {
+        if (Dialog* slots = GetDialog(kSlotSlots))
+        {
+            const uint32_t result = slots->Update(raw);
+            if (result == kOk)
+                DismissDialog(kSlotSlots);
+            else if (result == kLoad)
+            {
+                m_paused = 0;
+                m_dialogs[kSlotSlots].Reset();
+                m_startDialog.Reset();
+                m_screenState = kScreenPlay;
+                if (m_hud)
+                    m_hud->SetShown(true);
+                Sounds::Instance()->StopAll();
+            }
+        }
+        UpdateMenuBackground(raw);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool Game::UpdateNetworkState(float raw)
+{
+    DialogSlot slot = kSlotQuestion;
+    switch (m_screenState)
+    {
+    case kScreenMatchStatistics: slot = kSlotMatchStatistics; break;
+    case kScreenMultiplayerSettings: slot = kSlotMultiplayerSettings; break;
+    case kScreenBiomeEnter:
+    case kScreenReturnHome: slot = kSlotQuestion; break;
+    default: return false;
+    }
+    Dialog* window = GetDialog(slot);
+    const uint32_t result = window ? window->Update(raw) : 0;
+    if (result == 0)
+        return true;
+    switch (m_screenState)
+    {
+    case kScreenMatchStatistics:
+        if (result == kOk || IsCancel(result))
+        {
+            CloseDialog(slot);
+            Lobby* lobby = Lobby::Instance();
+            const bool colonyGone = AIManager::Instance()->CountLivingWorkers() == 0;
+            if (lobby && (NetworkResultCode == 2 || (NetworkResultCode == 1 && colonyGone)))
+                lobby->EndMatch();
+        }
+        break;
+    case kScreenBiomeEnter:
+        if (result == kOk || result == kRetry || IsCancel(result))
+        {
+            CloseDialog(slot);
+            m_paused = 0;
+        }
+        if (Lobby* lobby = OpenOlderLobby())
+        {
+            if (result == kOk)
+                lobby->SendCommand("start_game");
+            else if (result == kRetry)
+                lobby->SendCommand("retry");
+            else if (IsCancel(result) && !lobby->IsWaitingRoom())
+                LeaveOlderLobby();
+        }
+        break;
+    case kScreenMultiplayerSettings:
+        if (result == kOk)
+            AcceptMultiplayerSettings(*window);
+        else if (result == kCancel)
+        {
+            // Stand-in: the multiplayer biome portal that gets the dismissed mark does not exist
+            // yet.
+            CloseDialog(slot);
+            LeaveOlderLobby();
+        }
+        break;
+    case kScreenReturnHome:
+        if (result == kOk || IsCancel(result))
+        {
+            CloseDialog(slot);
+            m_paused = 0;
+        }
+        if (result == kOk)
+            if (Lobby* lobby = OpenOlderLobby())
+                lobby->SendCommand("return_to_home");
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void Game::AcceptMultiplayerSettings(Dialog& window)
+{
+    Ref<Dialog> keep(&window);
+    const auto& settings = static_cast<const MultiplayerSettingsDialog&>(window);
+    CloseDialog(kSlotMultiplayerSettings);
+    Lobby* lobby = OpenOlderLobby();
+    if (!lobby)
+    {
+        if (Lobby::Instance())
+            Lobby::DestroyInstance();
+        lobby = Lobby::CreateInstance();
+    }
+    lobby->SetGameMode((settings.GetOption(0) ? kModeFirstOption : 0) +
+                       (settings.GetOption(1) ? kModeSecondOption : 0));
+    // Stand-in: the game keeps no copy of the third switch until the multiplayer layer reads it.
+    lobby->SetThirdOption(settings.GetOption(2));
+    lobby->OpenGame();
+    const CellPos home = m_world->GetStartCell();
+    const float cell = static_cast<float>(m_world->GetCellSize());
+    const vec2f homePoint((static_cast<float>(home.x) + 0.5f) * cell, (static_cast<float>(home.y) + 0.5f) * cell);
+    Sounds::Instance()->Play(String("spell_portal"), homePoint, vec2f(0.0f, 0.0f));
+    if (!Frustum::Instance()->IsCellVisible(vec2i(home.x, home.y)))
+    {
+        m_world->UpdateView();
+        const vec2f from = m_world->GetScreenCenterWorld();
+        m_effectsAnimation.AddAnimation(new AniSineOutMove(from, homePoint, kHomeGlideTime));
+        m_effectsAnimation.UpdateAnimations(0.0f);
+    }
+    // Stand-in: the multiplayer biome portal that gets the accepted mark does not exist yet.
+}
+
+void Game::StartCustomWorld(const CustomGameDialog& window)
+{
+    Profile::Instance()->SetCurrentSlot(window.GetSlotNumber());
+    const String file = window.GetPresetFile().empty() ? String("levels/default.xml") : window.GetPresetFile();
+    // The new description becomes the current one and brings a fresh slot header.
+    LevelConfig* config = new LevelConfig(file);
+    GameSaveHeader* header = config->GetHeader();
+    header->customWorld = 1;
+    header->gameKind = window.GetGameKind();
+    header->secondValue = window.GetSecondValue();
+    header->difficulty = window.GetDifficulty();
+    // Stand-in: the presets' planet and template names come with the custom-game window.
+    config->ApplyTemplates();
+    StartLevel(false, true);
+}
+
+void Game::UpdatePortalPassing(float raw)
+{
+    auto* passing = static_cast<PortalPassingDialog*>(GetDialog(kSlotPortalPassing));
+    if (!passing)
+        return;
+    const uint32_t result = passing->Update(raw);
+    Scale* scale = Scale::Instance();
+    if (result == kCancel)
+    {
+        DismissDialog(kSlotPortalPassing);
+        scale->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
+        scale->SetIndex(Scale::kLiveZoomIndex);
+        m_effectsAnimation.StopAll();
+        if (m_screenState != kScreenLevelChoice)
+            ShowChooseLevel(true, -1);
+        return;
+    }
+    if (passing->GetElapsed() > kPassingSeconds)
+        return;
+    const float s0 = scale->GetCurrentZoom();
+    const float s1 = s0 + (kPassingZoom - s0) * raw / kPassingTimeConstant;
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, s1);
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    // The screen centre stays on the same world point.
+    const vec2f half(static_cast<float>(m_world->GetScreenWidth()) / 2.0f,
+                     static_cast<float>(m_world->GetScreenHeight()) / 2.0f);
+    const vec2f offset = m_world->GetCameraOffset();
+    m_world->SetCameraOffset(offset.x - half.x / s0 + half.x / s1, offset.y - half.y / s0 + half.y / s1);
+    m_effectsAnimation.UpdateAnimations(raw);
+    if (m_effectsAnimation.IsAnyPlaying())
+    {
+        m_world->UpdateView();
+        m_world->CenterCameraAt(m_effectsAnimation.GetPosition());
+    }
+    m_world->Update(raw);
+    Effecter::Instance()->Update(raw);
+}
+
+void Game::UpdateMenuBackground(float raw)
+{
+    World& world = *m_world;
+    const float cell = static_cast<float>(world.GetCellSize());
+    const float offsetX = world.GetCameraOffset().x;
+    const float viewWidth = std::round(world.GetViewSize().x);
+    const float worldWidth = static_cast<float>(world.GetWidth()) * cell;
+    if ((offsetX >= 0.0f && m_menuDrift > 0) || (offsetX <= -(worldWidth - viewWidth) && m_menuDrift < 0))
+        m_menuDrift = -m_menuDrift;
+
+    const HashString lonelyMountain("lonely_mountain");
+    const int32_t startRow = LevelConfig::Instance()->GetPlanetType().Hash() == lonelyMountain.Hash()
+                                 ? 0
+                                 : world.GetHorizonRow() - kSurfaceSearchRows;
+    const CellPos centre = world.GetScreenCenterCell();
+    int32_t surface = world.GetHeight();
+    for (int32_t row = std::max(startRow, 0); row < world.GetHeight(); ++row)
+        if (world.GetFrontBlockIndex(centre.x, row) != -1)
+        {
+            surface = row;
+            break;
+        }
+    const int32_t target = std::min(surface, world.GetHorizonRow() - kSurfaceRowsAboveHorizon);
+    world.ScrollBy(static_cast<float>(m_menuDrift) * raw * static_cast<float>(Config::Instance()->worldscrollspeed),
+                   -static_cast<float>(target - centre.y) * kSurfaceFollowSpeed * raw);
+    world.ApplyPendingScroll();
+
+    // The reduced update: no jobs are handed out and no monster waves come behind the menus.
+    // Stand-in: the workers' and monsters' menu updates come with their managers.
+    GameObjectManager::Instance()->Update(raw);
+    world.SetAmbientLight(kMenuAmbientLight);
+    world.Update(raw);
+    world.SetAmbientLight(kPlayAmbientLight);
+    Animator::Instance()->Update(raw);
+    SpineAnimator::Instance()->Update(raw);
+    Weather::Instance()->Update(raw);
+    Water::Update(raw);
+    Effecter::Instance()->Update(raw);
+    BlocksManager::Instance()->Update(raw);
+    Backgrounds::Instance()->Update(m_gameSpeed * raw);
+}
+
+void Game::QuitToStartMenu()
+{
+    SaveGame();
+    DismissDialog(kSlotQuestion);
+    m_dialogs[kSlotGameMenu].Reset();
+    CloseDialogsAboveBottom();
+    if (IsBiome())
+    {
+        // Stand-in: the end-of-game window's shown mark and the match statistics come with the
+        // multiplayer layer; a running match of the older layer is ended.
+        if (Lobby* lobby = OpenOlderLobby(); lobby && (NetworkResultCode == 1 || NetworkResultCode == 2))
+            lobby->EndMatch();
+    }
+    LeaveOlderLobby();
+    HLK_Client::RequestRelease();
+    if (m_hud)
+        m_hud->UpdateExpBars();
+    m_networkMode = kNetworkAlone;
+    NetworkResultCode = kNetworkResultLeft;
+    ShowStartMenu();
+}
