@@ -82,6 +82,8 @@ function(_qm_pch_owner name headers)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     get_target_property(options ${name} COMPILE_OPTIONS)
     get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+    # The same in every clone: the options name the clone's folder only to take it out of __FILE__.
+    string(REPLACE "${CMAKE_SOURCE_DIR}" "<source>" options "${options}")
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
     foreach(lang CXX C)
       if(lang STREQUAL "CXX")
