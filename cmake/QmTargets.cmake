@@ -40,9 +40,21 @@ set(QM_PCH_HEADERS
   <map> <memory> <optional> <set> <string> <string_view> <unordered_map> <utility> <vector>)
 set(QM_TEST_PCH_HEADERS ${QM_PCH_HEADERS} <gtest/gtest.h>)
 
-# _qm_pch_owner(NAME HEADERS LINK...): an object library that only makes a precompiled header,
-# for C++ and for C (a C one of <stddef.h> alone), so that a library with C files can share it.
+# Test code. In the sanitizer test build the test programs' own sources compile at -O0 (the
+# libraries they test keep -O1): optimising the many test batches was most of the build's time
+# (one batch took 84 CPU-seconds at -O1, 35 at -O0), and the tests spend their time in the
+# libraries. The sanitizers and line tables stay. The test programs' precompiled header is made
+# with the same options, or GCC could not use it.
+set(QM_TEST_CODE_OPTIONS)
+if(QM_SANITIZE)
+  set(QM_TEST_CODE_OPTIONS -O0)
+endif()
+
+# _qm_pch_owner(NAME HEADERS [OPTIONS opts...] LINK libs...): an object library that only makes a
+# precompiled header, for C++ and for C (a C one of <stddef.h> alone), so that a library with C
+# files can share it. OPTIONS are compile options of the targets that use it.
 function(_qm_pch_owner name headers)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;LINK" ${ARGN})
   set(srcs)
   foreach(ext cpp c)
     set(src ${CMAKE_BINARY_DIR}/${name}.${ext})
@@ -52,7 +64,10 @@ function(_qm_pch_owner name headers)
     list(APPEND srcs ${src})
   endforeach()
   add_library(${name} OBJECT ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  if(ARG_OPTIONS)
+    target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
+  endif()
   set(listed ${headers})
   list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
   target_precompile_headers(${name} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
@@ -67,6 +82,8 @@ function(_qm_pch_owner name headers)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     get_target_property(options ${name} COMPILE_OPTIONS)
     get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+    # The same in every clone: the options name the clone's folder only to take it out of __FILE__.
+    string(REPLACE "${CMAKE_SOURCE_DIR}" "<source>" options "${options}")
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
     foreach(lang CXX C)
       if(lang STREQUAL "CXX")
@@ -82,14 +99,14 @@ compiler ${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION} ${CMAKE_
 flags ${CMAKE_${lang}_FLAGS} ${CMAKE_${lang}_FLAGS_${config}} ${CMAKE_${lang}_STANDARD}
 options ${options}
 definitions ${definitions}
-libraries ${ARGN}
+libraries ${ARG_LINK}
 ")
     endforeach()
   endif()
 endfunction()
-_qm_pch_owner(qm_pch "${QM_PCH_HEADERS}" fmt::fmt)
+_qm_pch_owner(qm_pch "${QM_PCH_HEADERS}" LINK fmt::fmt)
 if(QM_BUILD_TESTS)
-  _qm_pch_owner(qm_test_pch "${QM_TEST_PCH_HEADERS}" fmt::fmt GTest::gtest)
+  _qm_pch_owner(qm_test_pch "${QM_TEST_PCH_HEADERS}" OPTIONS ${QM_TEST_CODE_OPTIONS} LINK fmt::fmt GTest::gtest)
 endif()
 
 # Puts the sources of target (all below root) into unity batches.
@@ -169,6 +186,7 @@ endfunction()
 function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QM_TEST_CODE_OPTIONS})
   _qm_unity(${name} ${root} "${srcs}")
   target_precompile_headers(${name} REUSE_FROM qm_test_pch)
   qm_discover_test_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
