@@ -37,6 +37,17 @@ struct NameWeight
     float weight = 0.0f;
 };
 
+// Permutes the list uniformly at random with the shared generator (Fisher-Yates, from the back).
+template <class T>
+void ShuffleList(std::vector<T>& list)
+{
+    for (size_t i = list.size(); i > 1; --i)
+    {
+        const size_t j = static_cast<size_t>(Random::Int(static_cast<int>(i)));
+        std::swap(list[i - 1], list[j]);
+    }
+}
+
 // True when p is 1 or when p is at least one Random::Float() draw.
 bool RandomChance(float p);
 // A name drawn with probability proportional to its weight; defaultName for an empty list or one

@@ -4,6 +4,7 @@
 // (planet types and underground layers); the world reads them through its loading stages in the
 // running game's order, and the links between the definitions are checked.
 // fuzz-link: game
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
@@ -93,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const Recipe::Ingredient& ingredient : recipe.ingredients)
             Check(VoduvResource::Get(ingredient.resource) != nullptr);
     }
+    // A template names each of its states once.
+    for (const Ref<Item>& item : world.GetItems())
+        for (size_t i = 0; i < item->states.size(); ++i)
+            for (size_t j = i + 1; j < item->states.size(); ++j)
+                Check(item->states[i].name.Hash() != item->states[j].name.Hash());
     for (const World::UndergroundLayer& layer : world.GetUndergroundLayers())
         for (int32_t image : layer.images)
             Check(image >= 0 && static_cast<size_t>(image) < world.GetLayerImages().size());

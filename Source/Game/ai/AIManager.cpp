@@ -34,6 +34,14 @@ int32_t AIManager::CountLivingWorkers() const
         std::count_if(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsAlive(); }));
 }
 
+void AIManager::StartDance()
+{
+    // Indexed: a reaction may change the list.
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (m_workers[i]->IsAlive())
+            m_workers[i]->Dance();
+}
+
 void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }
 
 CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, bool backLayer)

@@ -23,6 +23,8 @@ public:
     void RemoveWorker(Worker* worker);
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
     int32_t CountLivingWorkers() const;
+    // Tells every living dwarf to react (Worker::Dance), in list order.
+    void StartDance();
     void Update(float dt);
     // The job list's record: saved int, jobs, dwarf counter, dwarves, the last dug cell, the
     // second saved int, revive count, crafting queue, respawn countdown, dwarf number and death

@@ -15,6 +15,8 @@
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/FireworksEvent.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
@@ -275,10 +277,19 @@ vec2f Game::AveragePointerSample() const
 }
 
 // Stand-ins of the handlers that the running game fills later: the one-second mana and
-// clock tick, the thirty-second fireworks tick, the joined client's welcome, the world-ready
-// set-up do nothing yet.
+// clock tick, the joined client's welcome, the world-ready set-up do nothing yet.
 void Game::OnOneSecondTick() {}
-void Game::OnThirtySecondsTick() {}
+
+// Offers a fireworks show in the event log while the world is played and holds an idle launcher.
+// Stand-in: the world's play state is the game's play screen until the world keeps its own; the
+// global tick event comes with the global events' listeners.
+void Game::OnThirtySecondsTick()
+{
+    if (!m_world || m_screenState != kScreenPlay || FireworksEvent::IdleLaunchers(*m_world.Get()).empty())
+        return;
+    if (EventsManager* events = EventsManager::InstanceIfExists())
+        events->AddEvent(new FireworksEvent());
+}
 void Game::OnClientConnected() {}
 void Game::OnWorldReady() {}
 

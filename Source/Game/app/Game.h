@@ -468,6 +468,12 @@ public:
     float GetGameSpeed() const { return m_gameSpeed; }
     float GetRequestedSpeed() const { return m_requestedSpeed; }
     void SetRequestedSpeed(float speed) { m_requestedSpeed = speed; }
+    // Sets the speed now and as the requested one, so the next frame keeps it.
+    void SetGameSpeed(float speed)
+    {
+        m_gameSpeed = speed;
+        m_requestedSpeed = speed;
+    }
     int32_t GetCurrentLevel() const { return m_currentLevel; }
     float GetMana() const { return m_mana.Get(); }
     float GetMaxMana() const { return m_maxMana.Get(); }

@@ -137,3 +137,10 @@ void Worker::LoadAttachSpines(const TiXmlElement* params)
         m_attachSlots.push_back(std::move(record));
     }
 }
+
+void Worker::Dance()
+{
+    if (GetState() == kStateWalking)
+        return;
+    m_reactionTimer = 3.0f + 5.0f * Random::Float();
+}

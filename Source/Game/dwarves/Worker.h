@@ -180,6 +180,15 @@ public:
     // The orders given so far, as "bed", "train!" (forced) and so on.
     const std::vector<std::string>& GetOrders() const { return m_orders; }
 
+    // The movement state of a walking dwarf.
+    static constexpr int32_t kStateWalking = 4;
+    // The dwarf's reaction to fireworks and to a growing colony: a dwarf that is not walking
+    // starts a reaction that comes 3 to 8 seconds later. Stand-in: the timer is kept; the dance it
+    // leads to and the test for standing in water come with the dwarves.
+    void Dance();
+    // Seconds until the reaction; -1 without one.
+    float GetReactionTimer() const { return m_reactionTimer; }
+
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -197,6 +206,7 @@ private:
     std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
     Job m_job;
     bool m_hasJob = false;
+    float m_reactionTimer = -1.0f;
     static_assert(kEquipSlots == kSlotCount);
     bool m_moving = false;
     float m_drawAngle = 0.0f;

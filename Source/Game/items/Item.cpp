@@ -6,6 +6,8 @@
 #include "core/XmlParam.h"
 #include "framework/engXmlNode.h"
 
+#include <algorithm>
+
 namespace
 {
 // Two numbers separated by ',' (one number gives both; no pieces give 0, 0; no attribute 1, 1),
@@ -65,6 +67,20 @@ void Item::LoadFromXml(engXmlNode element)
          param = param.GetNextNamed("param"))
         params[HashString(XmlParam::GetString(param, "name", String()))] =
             XmlParam::GetString(param, "value", String());
+    states.clear();
+    for (engXmlNode node = engXmlNode(element).FindByPath("states").GetChild("state"); node.IsValid();
+         node = node.GetNextNamed("state"))
+    {
+        const HashString stateName(XmlParam::GetString(node, "name", String()));
+        auto found = std::find_if(states.begin(), states.end(),
+                                  [&](const State& state) { return state.name.Hash() == stateName.Hash(); });
+        State& state = found != states.end() ? *found : states.emplace_back();
+        state.name = stateName;
+        state.loop = XmlParam::GetBool(node, "loop", false) ? 1 : 0;
+        state.next = HashString(XmlParam::GetString(node, "next_state", String()));
+        // The state's animation is the parameter of its name, replacing a parameter given before.
+        params[stateName] = XmlParam::GetString(node, "ani", String());
+    }
 }
 
 void Item::AddImage(const String& path)

@@ -1,8 +1,9 @@
 // An item template: the shared data of every placed entity of one kind (building, device,
 // furniture, door, portal, totem, trap), read from one element of "data/items.xml".
 // Stand-in: reads the name, the entity class, the properties, the pictures, the size, the light,
-// the spawned creature, the effect and animation names, tags and free parameters; states, sounds,
-// parts, layouts, precaching and the behaviour lists come with the items subsystem.
+// the spawned creature, the effect and animation names, tags, free parameters and the named
+// states; sounds, parts, layouts, precaching and the behaviour lists come with the items
+// subsystem.
 #pragma once
 
 #include "core/BaseString.h"
@@ -21,6 +22,16 @@ class qoMPImage;
 class Item : public ReferenceCount
 {
 public:
+    // A named state of the entities made from the template: whether its animation loops and the
+    // state that follows when a state that plays once ends (empty: none). The animation of a state
+    // is the free parameter named after the state.
+    struct State
+    {
+        HashString name;
+        uint8_t loop = 0;
+        HashString next;
+    };
+
     void LoadFromXml(engXmlNode element);
     bool HasProperty(int32_t property) const;
     // The free parameter of the name; empty when there is none.
@@ -53,6 +64,8 @@ public:
     std::vector<Ref<qoMPImage>> images;
     // The block type whose "item" names this template; -1 none.
     int32_t blockIndex = -1;
+    // In the order of their first appearance; a state named again is overwritten in place.
+    std::vector<State> states;
 
 private:
     void AddImage(const String& path);

@@ -36,6 +36,13 @@ void ItemEntity::SetItem(Item* item)
         SetSize(item->size.x, item->size.y);
 }
 
+void ItemEntity::Vanish()
+{
+    MarkRemoved();
+    m_finished = 1;
+    GameObject::Destroy(this);
+}
+
 bool ItemEntity::HasProperty(int32_t property) const { return m_item && m_item->HasProperty(property); }
 
 String ItemEntity::GetItemName() { return m_item ? String(m_item->name.Text()) : String(); }

@@ -31,7 +31,8 @@ public:
     ~ItemEntity() override;
 
     // Keeps a reference to the template (once, right after construction) and takes its size.
-    void SetItem(Item* item);
+    // Classes that read their template's settings once extend it.
+    virtual void SetItem(Item* item);
     Item* GetItem() const { return m_item.Get(); }
     // False without a template or for a number outside the property set.
     bool HasProperty(int32_t property) const;
@@ -78,6 +79,12 @@ public:
 
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
+    // Whether the player may remove the entity; yes here.
+    virtual bool IsRemovable() { return true; }
+    // Takes the entity out of play: it is marked removed and finished, and the world's lists
+    // leave it out. Stand-in: the fade of the template's particle effect comes with the effects
+    // of placed entities.
+    void Vanish();
     // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
     // the rest is thrown out); nothing here.
     virtual void CollectIntoStock(bool drop) { (void)drop; }

@@ -24,3 +24,17 @@ void EventsManager::AddEvent(InfoEvent* event)
         }
     m_events.push_back(keep);
 }
+
+bool EventsManager::OpenNewest(int32_t kind)
+{
+    for (size_t i = m_events.size(); i-- > 0;)
+        if (m_events[i]->GetKind() == kind)
+        {
+            // Kept alive while it acts: its activation may add events.
+            Ref<InfoEvent> event = m_events[i];
+            m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(i));
+            event->Activate();
+            return true;
+        }
+    return false;
+}

@@ -1,7 +1,8 @@
 // The in-game event log.
 // Stand-in: the list update does nothing yet and only records that it ran for the frame's order;
-// the first-update mark is kept; added events are listed. Their expiry, activation, the rule for
-// events of kind 1 and the log's window come with the quests.
+// the first-update mark is kept; added events are listed and the newest of a kind can be opened.
+// Their expiry, the camera's move to an opened event's cell, the rule for events of kind 1 and
+// the log's window come with the quests.
 #pragma once
 
 #include "Source/Game/quests/InfoEvent.h"
@@ -20,6 +21,9 @@ public:
     // Lists the event, replacing an event of the same kind at the same cell. Null is ignored.
     void AddEvent(InfoEvent* event);
     const std::vector<Ref<InfoEvent>>& GetEvents() const { return m_events; }
+    // The player opens the newest event of the kind: it leaves the list and its activation runs.
+    // False when the list holds none of the kind.
+    bool OpenNewest(int32_t kind);
 
 private:
     bool m_firstUpdateDone = false;

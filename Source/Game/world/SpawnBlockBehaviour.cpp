@@ -107,8 +107,8 @@ void SpawnBlockBehaviour::Spawn()
         return;
     }
     BlocksManager::Instance()->OnBlockPlaced(target, type->id, false);
-    // A single front block: the shapes that span several cells are not spawned by this behaviour.
-    world->SetFrontBlock(target.x, target.y, type->id, true);
+    // Placed by its shape: a column, row or wall takes the segment its neighbours give it.
+    world->PlaceBlock(target.x, target.y, type->id, true);
 }
 
 void SpawnBlockBehaviour::Update(float dt)

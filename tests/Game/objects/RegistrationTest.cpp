@@ -27,6 +27,7 @@
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
+#include "Source/Game/items/FireworksEntity.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
@@ -170,6 +171,7 @@ const Registration kGameObjects[] = {
 // so they are left out of the scene's save round trip.
 const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
+    {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
 };
 

@@ -245,4 +245,33 @@ TEST_F(SpawnBlockTest, AnEmptyOrUnknownSpawnListPlacesNothing)
         EXPECT_FALSE(object->IsDestroyed());
     }
 }
+
+// The grid tests' blocks and a shelf that forms rows.
+class ShapedSpawnTest : public SpawnBlockTest
+{
+protected:
+    void SetUp() override
+    {
+        SpawnBlockTest::SetUp();
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="shelf"><row>
+            <block name="top"/><block name="bottom"/><block name="trunk"/><block name="trunk"/></row></block>)");
+        LoadResourcesAndBlocks();
+        Paint({"...", "...", "###"});
+        // Only cells the colony built join a row.
+        for (int32_t x = 0; x < 3; ++x)
+            world.GetCell(x, 1)->flags = CellFlags::kBuilt;
+    }
+};
+
+TEST_F(ShapedSpawnTest, ASpawnedRowBlockJoinsTheRowBesideIt)
+{
+    const BlockType& shelf = Block("shelf");
+    world.PlaceBlock(0, 1, shelf.id, true);
+    ASSERT_EQ(Front(0, 1), shelf.id) << "a row of one";
+    Spawner(1, 2, R"(<offset value="0,-1"/><spawn value="shelf"/><spawn_once value="true"/>
+                     <destroy value="behaviour"/>)");
+    // The two cells now make a row: its left end and its right end.
+    EXPECT_EQ(Front(0, 1), shelf.top);
+    EXPECT_EQ(Front(1, 1), shelf.bottom);
+}
 } // namespace

@@ -1,0 +1,80 @@
+// Starting a fireworks show from the event log.
+#include "Source/Game/quests/FireworksEvent.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/FireworksEntity.h"
+#include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+#include "core/SimpleVariant.h"
+
+#include <limits>
+
+FireworksEvent::FireworksEvent() : InfoEvent(kKind, vec2i(0, 0)) {}
+
+std::vector<FireworksEntity*> FireworksEvent::IdleLaunchers(const World& world)
+{
+    std::vector<FireworksEntity*> launchers;
+    for (ItemEntity* entity : world.CollectItemEntities(Prop_fireworks))
+        if (auto* launcher = dynamic_cast<FireworksEntity*>(entity);
+            launcher && launcher->IsState(FireworksEntity::kIdle))
+            launchers.push_back(launcher);
+    return launchers;
+}
+
+FireworksEntity* FireworksEvent::CentreLauncher(const std::vector<FireworksEntity*>& launchers)
+{
+    FireworksEntity* centre = nullptr;
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (FireworksEntity* launcher : launchers)
+    {
+        const vec2i& cell = launcher->GetCellPos();
+        int64_t sum = 0;
+        for (const FireworksEntity* other : launchers)
+        {
+            const int64_t dx = static_cast<int64_t>(other->GetCellPos().x) - cell.x;
+            const int64_t dy = static_cast<int64_t>(other->GetCellPos().y) - cell.y;
+            sum += dx * dx + dy * dy;
+        }
+        if (sum < best)
+        {
+            best = sum;
+            centre = launcher;
+        }
+    }
+    return centre;
+}
+
+void FireworksEvent::Activate()
+{
+    World* world = CurrentWorld;
+    if (!world)
+        return;
+    std::vector<FireworksEntity*> launchers = IdleLaunchers(*world);
+    if (launchers.empty())
+        return;
+    Game* game = Game::InstanceIfExists();
+    if (game && !game->GetCameraAnimation().IsAnyPlaying())
+    {
+        const vec2i cell = CentreLauncher(launchers)->GetCellPos();
+        const float size = static_cast<float>(world->GetCellSize());
+        game->ScrollCameraTo(vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
+                                   static_cast<float>(cell.y - kCellsAboveCentre) * size + size * 0.5f),
+                             true);
+        game->SetGameSpeed(1.0f);
+        if (FastPanelDialog* hud = game->GetHud())
+            hud->UpdateSpeedIndicator();
+    }
+    ShuffleList(launchers);
+    ShuffleList(launchers);
+    float start = 0.0f;
+    for (FireworksEntity* launcher : launchers)
+    {
+        launcher->OnMessage(String("start"), SimpleVariant(start));
+        start += Random::Float() + 0.5f;
+    }
+    if (AIManager* dwarves = AIManager::InstanceIfExists())
+        dwarves->StartDance();
+}
