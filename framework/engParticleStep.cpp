@@ -268,6 +268,7 @@ public:
           // is 0 throughout) and by a kept alignment; otherwise nothing needs it worked out.
           m_readsDirection(m_alignKept || !ParticleZeroCurve(m_system.Motion().Base()) ||
                            !ParticleZeroCurve(m_system.Motion().Variation())),
+          m_spins(!ParticleZeroCurve(m_system.Spin().Base()) || !ParticleZeroCurve(m_system.Spin().Variation())),
           m_specifiedAngle(m_system.GetSpecifiedAngle()),
           m_colorOverLife(m_system.GetColorType() == engParticleSystem::kColorOverLife),
           m_alphaFromGradient(m_system.GetAlphaMode() == 0 || m_system.GetAlphaMode() == 1),
@@ -286,6 +287,9 @@ public:
     }
 
     bool IsSingle() const { return m_single; }
+    // Whether the step turns particles (random motion, spin or a kept alignment): then the
+    // batches pay; a system without any of them steps one particle at a time.
+    bool Turns() const { return m_readsDirection || m_spins; }
 
     // One step older; false when the particle has died and leaves its list. A single particle
     // that dies is born again, unless the effect is stopping.
@@ -349,6 +353,19 @@ public:
     {
         p.vx += cosine * m;
         p.vy += sine * m;
+    }
+
+    // Random motion, weight and velocity one particle at a time, for systems that do not turn
+    // their particles (so the direction of movement is not read).
+    void Move(engParticle& p, float f, uint32_t& random) const
+    {
+        float m = 0, angle = 0, dx, dy;
+        if (Motion(p, f, random, m, angle))
+        {
+            const ParticleSinCos a = ParticleSinCosDegrees(angle);
+            Push(p, m, a.s, a.c);
+        }
+        Drift(p, f, dx, dy);
     }
 
     // Weight and velocity move the particle; the step's way, unscaled, goes to dx and dy, from
@@ -498,7 +515,7 @@ private:
     const engParticleSystem& m_system;
     const StepFactors m_factors;
     const float m_fade;
-    const bool m_single, m_animated, m_alignKept, m_readsDirection;
+    const bool m_single, m_animated, m_alignKept, m_readsDirection, m_spins;
     const float m_specifiedAngle;
     const bool m_colorOverLife, m_alphaFromGradient;
     const int64_t m_frameDelay;
@@ -571,7 +588,7 @@ void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const Step
     // registers instead of being saved around a call for every particle. A single particle has no
     // random motion; its channels draw from the engine's state themselves.
     uint32_t random = EngRandomGetState();
-    if (!system.IsSingle())
+    if (!system.IsSingle() && system.Turns())
     {
         system.StepBatches(*this, state, quads, stopping, buildQuads, random);
         EngRandomSetState(random);
@@ -589,7 +606,10 @@ void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const Step
         }
         const float f = p->lifeFraction;
         system.Animate(*p);
-        system.Place(*p);
+        if (system.IsSingle())
+            system.Place(*p);
+        else
+            system.Move(*p, f, random);
         system.Shape(*p, f);
         system.Colour(*p, f);
         if (buildQuads)
@@ -597,6 +617,8 @@ void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const Step
         previous = p;
         p = next;
     }
+    if (!system.IsSingle())
+        EngRandomSetState(random);
 }
 
 void engParticleEmitterRef::EmitNew(const StepFactors& factors, float fade, bool buildQuads)
