@@ -215,7 +215,52 @@ void BM_ParticleDraw(benchmark::State& state)
     state.counters["allocations_per_frame"] = double(allocations) / double(frames);
     state.SetItemsProcessed(frames * scene.Live(true));
 }
+// FNV-1a over the bytes of every field of every live particle (quads included), so that a
+// change to the step can be checked to leave every result bit for bit as it was. Run alone in a
+// fresh process: the frames run from the engine's first random state.
+uint64_t HashParticles(Scene& scene, uint64_t h)
+{
+    const auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const bool busy : {true, false})
+        for (const auto& r : scene.Instances(busy))
+            for (int s = 0; s < r->GetSystemCount(); ++s)
+                for (const engParticle* p = r->GetSystemState(s).first; p; p = p->next)
+                {
+                    const engParticle& copy = *p;
+                    // Field by field, so that padding never counts.
+                    const auto field = [&](const auto& v) { mix(&v, sizeof v); };
+                    field(copy.life), field(copy.angle), field(copy.x), field(copy.y), field(copy.vx);
+                    field(copy.vy), field(copy.direction), field(copy.fall), field(copy.motionRand);
+                    field(copy.r), field(copy.g), field(copy.b), field(copy.alpha), field(copy.baseWidth);
+                    field(copy.baseHeight), field(copy.width), field(copy.height), field(copy.weight);
+                    field(copy.spin), field(copy.lifeFraction), field(copy.lifeStep), field(copy.frame);
+                    field(copy.frameTimer), field(copy.quad.corners), field(copy.quad.image);
+                    field(copy.quadAngle), field(copy.quadCos), field(copy.quadSin), field(copy.drawAlpha);
+                }
+    return h;
+}
+
+void BM_ParticleStateHash(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    uint64_t h = 14695981039346656037ull;
+    for (auto _ : state)
+        for (int i = 0; i < 300; ++i)
+        {
+            scene.Update(true);
+            scene.Update(false);
+            if (i % 50 == 49)
+                h = HashParticles(scene, h);
+        }
+    state.counters["state_hash_low"] = double(h & 0xffffffu);
+    state.counters["state_hash_high"] = double((h >> 24) & 0xffffffu);
+}
 } // namespace
 
+BENCHMARK(BM_ParticleStateHash)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleStepAndQuads)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMicrosecond);

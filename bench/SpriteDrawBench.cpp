@@ -142,6 +142,17 @@ void BM_SpriteQuadsThroughEngDraw(benchmark::State& state)
     });
 }
 
+// The same sprites through their direct path: each sprite's corners go straight to the engine's
+// textured-quad call, without a quad record in between.
+void BM_SpriteQuadsDirect(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    RunFrames(state, [&] {
+        for (engSprite& s : scene.sprites)
+            s.DrawQuad();
+    });
+}
+
 // The engine's rotated-image call for each sprite, the colour set first, with values known.
 void BM_EngineBareRotatedImages(benchmark::State& state)
 {
@@ -175,5 +186,6 @@ void BM_SpriteDrawThroughEngImage(benchmark::State& state)
 BENCHMARK(BM_EngineBareQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngDrawQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpriteQuadsThroughEngDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpriteQuadsDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineBareRotatedImages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpriteDrawThroughEngImage)->Unit(benchmark::kMicrosecond);

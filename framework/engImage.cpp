@@ -300,23 +300,39 @@ bool engImage::DrawTransform(const engTransform& transform, int32_t flip)
     return true;
 }
 
-void engImage::FillQuad(const engMatrix& matrix, const vec2f& centre, float w, float h, float uL, float vT, float uR,
-                        float vB, int32_t flip, int32_t handle, engQuad& quad)
+void engImage::FillCorners(const engMatrix& matrix, const vec2f& centre, const QuadSource& source, int32_t flip,
+                           float xs[4], float ys[4], float us[4], float vs[4])
 {
+    float uL = source.uL, vT = source.vT, uR = source.uR, vB = source.vB;
     if (flip & 1)
         std::swap(uL, uR);
     if (flip & 2)
         std::swap(vT, vB);
     // The mapped centre plus or minus the mapped half extents along x and y gives each corner.
-    const float hw = w / 2.0f, hh = h / 2.0f;
+    const float hw = source.w / 2.0f, hh = source.h / 2.0f;
     const float* m = matrix.m;
     const vec2f c = matrix.TransformPoint(centre);
     const vec2f ax(m[0] * hw, m[3] * hw), ay(m[1] * hh, m[4] * hh);
+    xs[0] = c.x - ax.x - ay.x, ys[0] = c.y - ax.y - ay.y, us[0] = uL, vs[0] = vT;
+    xs[1] = c.x + ax.x - ay.x, ys[1] = c.y + ax.y - ay.y, us[1] = uR, vs[1] = vT;
+    xs[2] = c.x + ax.x + ay.x, ys[2] = c.y + ax.y + ay.y, us[2] = uR, vs[2] = vB;
+    xs[3] = c.x - ax.x + ay.x, ys[3] = c.y - ax.y + ay.y, us[3] = uL, vs[3] = vB;
+}
+
+void engImage::FillQuad(const engMatrix& matrix, const vec2f& centre, float w, float h, float uL, float vT, float uR,
+                        float vB, int32_t flip, int32_t handle, engQuad& quad)
+{
+    float xs[4], ys[4], us[4], vs[4];
+    FillCorners(matrix, centre, QuadSource{w, h, uL, vT, uR, vB, handle}, flip, xs, ys, us, vs);
     quad.image = handle;
-    quad.corners[0] = engVertex(c.x - ax.x - ay.x, c.y - ax.y - ay.y, uL, vT);
-    quad.corners[1] = engVertex(c.x + ax.x - ay.x, c.y + ax.y - ay.y, uR, vT);
-    quad.corners[2] = engVertex(c.x + ax.x + ay.x, c.y + ax.y + ay.y, uR, vB);
-    quad.corners[3] = engVertex(c.x - ax.x + ay.x, c.y - ax.y + ay.y, uL, vB);
+    for (int i = 0; i < 4; ++i)
+        quad.corners[i] = engVertex(xs[i], ys[i], us[i], vs[i]);
+}
+
+bool engImage::GetQuadSource(QuadSource& source)
+{
+    source = QuadSource{static_cast<float>(m_width), static_cast<float>(m_height), 0, 0, 1, 1, m_handle};
+    return true;
 }
 
 void engImage::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip)

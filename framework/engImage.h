@@ -71,6 +71,20 @@ public:
     // current engine handle (-1 while not precached: this does not precache).
     virtual void BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip);
 
+    // What BuildQuad cuts its quad from: the size in pixels, the texture corners and the engine
+    // handle it writes.
+    struct QuadSource
+    {
+        float w = 0, h = 0, uL = 0, vT = 0, uR = 1, vB = 1;
+        int32_t handle = -1;
+    };
+    // The source of BuildQuad's quad; false where BuildQuad writes nothing. Does not precache.
+    virtual bool GetQuadSource(QuadSource& source);
+    // The corners BuildQuad gives a quad cut from source, as the engine's corner arrays (the
+    // corners in the quad's order), so that a caller can hand them to the engine without a quad.
+    static void FillCorners(const engMatrix& matrix, const vec2f& centre, const QuadSource& source, int32_t flip,
+                            float xs[4], float ys[4], float us[4], float vs[4]);
+
     vec2i GetSize() const { return {m_width, m_height}; }
     // Precaches, then the engine handle (-1 when creation failed). Images with smaller versions
     // of themselves answer the version that fits the view.

@@ -21,6 +21,13 @@ bool engImagePart::Precache()
         m_pictureWidth = m_pictureHeight = 0;
     m_width = m_rect.w;
     m_height = m_rect.h;
+    const int64_t right = int64_t(m_rect.x) + m_rect.w, bottom = int64_t(m_rect.y) + m_rect.h;
+    m_inside = m_rect.x >= 0 && m_rect.y >= 0 && m_rect.w >= 0 && m_rect.h >= 0 && right <= m_pictureWidth &&
+               bottom <= m_pictureHeight;
+    const float pw = static_cast<float>(m_pictureWidth), ph = static_cast<float>(m_pictureHeight);
+    const float x = static_cast<float>(m_rect.x), y = static_cast<float>(m_rect.y);
+    const float w = static_cast<float>(m_rect.w), h = static_cast<float>(m_rect.h);
+    m_source = QuadSource{w, h, x / pw, y / ph, (x + w) / pw, (y + h) / ph, m_handle};
     return true;
 }
 
@@ -28,16 +35,10 @@ void engImagePart::Unload()
 {
     engImage::Unload();
     m_pictureWidth = m_pictureHeight = 0;
+    m_inside = false;
 }
 
-bool engImagePart::RectInPicture()
-{
-    if (!Precache())
-        return false;
-    const int64_t right = int64_t(m_rect.x) + m_rect.w, bottom = int64_t(m_rect.y) + m_rect.h;
-    return m_rect.x >= 0 && m_rect.y >= 0 && m_rect.w >= 0 && m_rect.h >= 0 && right <= m_pictureWidth &&
-           bottom <= m_pictureHeight;
-}
+bool engImagePart::RectInPicture() { return Precache() && m_inside; }
 
 bool engImagePart::Draw(float x, float y, int32_t flip) { return RectInPicture() && DrawRect(x, y, m_rect, flip); }
 
@@ -63,10 +64,18 @@ bool engImagePart::DrawScaled(float x, float y, float angle, const vec2f& scale,
 
 void engImagePart::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip)
 {
-    if (!IsPrecached() || !RectInPicture())
-        return;
-    const float pw = static_cast<float>(m_pictureWidth), ph = static_cast<float>(m_pictureHeight);
-    const float x = static_cast<float>(m_rect.x), y = static_cast<float>(m_rect.y);
-    const float w = static_cast<float>(m_rect.w), h = static_cast<float>(m_rect.h);
-    FillQuad(matrix, centre, w, h, x / pw, y / ph, (x + w) / pw, (y + h) / ph, flip, m_handle, quad);
+    QuadSource source;
+    if (GetQuadSource(source))
+        FillQuad(matrix, centre, source.w, source.h, source.uL, source.vT, source.uR, source.vB, flip, source.handle,
+                 quad);
+}
+
+bool engImagePart::GetQuadSource(QuadSource& source)
+{
+    // A precached part needs no precaching again.
+    if (!IsPrecached() || !m_inside)
+        return false;
+    source = m_source;
+    source.handle = m_handle;
+    return true;
 }

@@ -21,6 +21,7 @@ public:
     // The rectangle's corners with texture coordinates inside the picture; nothing is written
     // while the picture is not created, its size is unknown or the rectangle leaves it.
     void BuildQuad(const engMatrix& matrix, const vec2f& centre, engQuad& quad, int32_t flip) override;
+    bool GetQuadSource(QuadSource& source) override;
 
     const engRecti& GetRect() const { return m_rect; }
 
@@ -36,4 +37,8 @@ private:
     engRecti m_rect;
     // The whole picture's size while precached, 0 otherwise.
     int32_t m_pictureWidth = 0, m_pictureHeight = 0;
+    // Worked out when the picture's size is read, so that a quad needs no division: whether the
+    // rectangle lies wholly in the picture, and the quad's source.
+    bool m_inside = false;
+    QuadSource m_source;
 };

@@ -15,8 +15,11 @@ class engParticleSystem;
 
 struct engParticle
 {
-    int32_t life = 0; // remaining steps
-    float angle = 0;  // degrees
+    // The list's link and the life beside it, in the record's first cache line: the step's walk
+    // of a long list reads them for every particle before it reads anything else.
+    engParticle* next = nullptr; // the next particle of the same list
+    int32_t life = 0;            // remaining steps
+    float angle = 0;             // degrees
     float x = 0, y = 0;
     float vx = 0, vy = 0; // velocity from the launch
     // Degrees: of the launch, then of the movement. After the launch it is kept up to date only in
@@ -36,8 +39,7 @@ struct engParticle
     // not spin is not turned anew every step (no number: not yet built).
     float quadAngle = std::numeric_limits<float>::quiet_NaN();
     float quadCos = 1, quadSin = 0;
-    int32_t drawAlpha = 0;       // 0 to 255
-    engParticle* next = nullptr; // the next particle of the same list
+    int32_t drawAlpha = 0; // 0 to 255
 };
 
 struct engParticleSystemState

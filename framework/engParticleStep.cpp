@@ -23,6 +23,7 @@ using particles_detail::ParticleFloorToInt;
 using particles_detail::ParticleQuads;
 using particles_detail::ParticleSinCos;
 using particles_detail::ParticleSinCosDegrees;
+using particles_detail::ParticleSinCosDegrees4;
 using particles_detail::ParticleTableIndex;
 using particles_detail::ParticleToInt;
 
@@ -39,6 +40,7 @@ bool ParticleZeroCurve(const engParticleSystem::Curve& curve)
     return true;
 }
 
+#if !defined(__SSE2__)
 // The arc cosine in degrees, from 0 to 180, to float precision: a polynomial in x times
 // sqrt(1 - x) (absolute error below 2e-8 radians), several times as fast as the library's.
 float ParticleAcosDegrees(float x)
@@ -58,6 +60,45 @@ float ParticleAcosDegrees(float x)
     const uint32_t sign = uint32_t(negative) << 31;
     const float base = std::bit_cast<float>(std::bit_cast<uint32_t>(3.14159265358979f) & (0u - uint32_t(negative)));
     return (base + std::bit_cast<float>(std::bit_cast<uint32_t>(radians) ^ sign)) * kParticleRadToDeg;
+}
+#endif
+
+// The directions of four steps' ways (dx, dy): ParticleAcosDegrees(dx / length) where the length
+// is above 0, bit for bit the same sums on four lanes; the direction kept where it is not.
+void ParticleDirections4(const float* dx, const float* dy, float* directions)
+{
+#if defined(__SSE2__)
+    const __m128 x0 = _mm_loadu_ps(dx), y0 = _mm_loadu_ps(dy);
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x0, x0), _mm_mul_ps(y0, y0)));
+    const __m128 moved = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 x = _mm_div_ps(x0, length);
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)));
+    const __m128 oneF = _mm_set1_ps(1.0f);
+    const __m128 magnitude = _mm_andnot_ps(signBit, x);
+    // Held to 1 above it, 0 for no number.
+    const __m128 a = _mm_or_ps(_mm_and_ps(_mm_cmple_ps(magnitude, oneF), magnitude),
+                               _mm_and_ps(_mm_cmpgt_ps(magnitude, oneF), oneF));
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    const __m128 a2 = _mm_mul_ps(a, a), a4 = _mm_mul_ps(a2, a2);
+    const __m128 low = _mm_add_ps(_mm_sub_ps(k(1.5707963050f), _mm_mul_ps(k(0.2145988016f), a)),
+                                  _mm_mul_ps(a2, _mm_sub_ps(k(0.0889789874f), _mm_mul_ps(k(0.0501743046f), a))));
+    const __m128 high = _mm_add_ps(_mm_sub_ps(k(0.0308918810f), _mm_mul_ps(k(0.0170881256f), a)),
+                                   _mm_mul_ps(a2, _mm_sub_ps(k(0.0066700901f), _mm_mul_ps(k(0.0012624911f), a))));
+    const __m128 radians = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(oneF, a)), _mm_add_ps(low, _mm_mul_ps(a4, high)));
+    const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+    const __m128 base = _mm_and_ps(negative, k(3.14159265358979f));
+    const __m128 turned =
+        _mm_mul_ps(_mm_add_ps(base, _mm_xor_ps(radians, _mm_and_ps(negative, signBit))), k(kParticleRadToDeg));
+    const __m128 kept = _mm_loadu_ps(directions);
+    _mm_storeu_ps(directions, _mm_or_ps(_mm_and_ps(moved, turned), _mm_andnot_ps(moved, kept)));
+#else
+    for (int i = 0; i < 4; ++i)
+    {
+        const float length = std::sqrt(dx[i] * dx[i] + dy[i] * dy[i]);
+        if (length > 0.0f)
+            directions[i] = ParticleAcosDegrees(dx[i] / length);
+    }
+#endif
 }
 
 // A channel's over-life curve as GetOverLife reads it, with a curve of two points (the usual
@@ -227,6 +268,7 @@ public:
           // is 0 throughout) and by a kept alignment; otherwise nothing needs it worked out.
           m_readsDirection(m_alignKept || !ParticleZeroCurve(m_system.Motion().Base()) ||
                            !ParticleZeroCurve(m_system.Motion().Variation())),
+          m_spins(!ParticleZeroCurve(m_system.Spin().Base()) || !ParticleZeroCurve(m_system.Spin().Variation())),
           m_specifiedAngle(m_system.GetSpecifiedAngle()),
           m_colorOverLife(m_system.GetColorType() == engParticleSystem::kColorOverLife),
           m_alphaFromGradient(m_system.GetAlphaMode() == 0 || m_system.GetAlphaMode() == 1),
@@ -245,6 +287,9 @@ public:
     }
 
     bool IsSingle() const { return m_single; }
+    // Whether the step turns particles (random motion, spin or a kept alignment): then the
+    // batches pay; a system without any of them steps one particle at a time.
+    bool Turns() const { return m_readsDirection || m_spins; }
 
     // One step older; false when the particle has died and leaves its list. A single particle
     // that dies is born again, unless the effect is stopping.
@@ -291,32 +336,49 @@ public:
         p.spin = m_system.Spin().GetValue(m_factors.step);
     }
 
-    // Random motion (drawn from random, a copy of the engine generator's state), weight and
-    // velocity; the direction of movement follows where the particle went.
+    // Random motion's strength at the step (m) and, where it is strong enough to move anything,
+    // the angle it pushes at, drawn from random (a copy of the engine generator's state); false
+    // where it moves nothing and nothing is drawn.
+    bool Motion(const engParticle& p, float f, uint32_t& random, float& m, float& angle) const
+    {
+        m = p.motionRand * m_factors.motion * m_motionOverLife(f) * m_factors.zoom;
+        if (!(std::fabs(m) > kLeastMotion))
+            return false;
+        angle = EngRandomFloatFrom(random) * kFullTurn + p.direction - kHalfTurn;
+        return true;
+    }
+
+    // The push of random motion of strength m at an angle of the given sine and cosine.
+    static void Push(engParticle& p, float m, float sine, float cosine)
+    {
+        p.vx += cosine * m;
+        p.vy += sine * m;
+    }
+
+    // Random motion, weight and velocity one particle at a time, for systems that do not turn
+    // their particles (so the direction of movement is not read).
     void Move(engParticle& p, float f, uint32_t& random) const
     {
-        const float zoom = m_factors.zoom;
-        const float m = p.motionRand * m_factors.motion * m_motionOverLife(f) * zoom;
-        if (std::fabs(m) > kLeastMotion)
+        float m = 0, angle = 0, dx, dy;
+        if (Motion(p, f, random, m, angle))
         {
-            const ParticleSinCos a =
-                ParticleSinCosDegrees(EngRandomFloatFrom(random) * kFullTurn + p.direction - kHalfTurn);
-            p.vx += a.c * m;
-            p.vy += a.s * m;
+            const ParticleSinCos a = ParticleSinCosDegrees(angle);
+            Push(p, m, a.s, a.c);
         }
+        Drift(p, f, dx, dy);
+    }
+
+    // Weight and velocity move the particle; the step's way, unscaled, goes to dx and dy, from
+    // which the direction of movement follows (ParticleDirections4).
+    void Drift(engParticle& p, float f, float& dx, float& dy) const
+    {
+        const float zoom = m_factors.zoom;
         p.fall += m_weightOverLife(f) * p.weight * m_factors.weight;
         const float ov = m_velocityOverLife(f);
-        const float dx = p.vx * ov * m_factors.velocity;
-        const float dy = p.vy * ov * m_factors.velocity;
+        dx = p.vx * ov * m_factors.velocity;
+        dy = p.vy * ov * m_factors.velocity;
         p.x += dx * m_scaleX * zoom;
         p.y += (dy + p.fall) * m_scaleY * zoom;
-        // Without movement the particle keeps its direction.
-        if (m_readsDirection)
-        {
-            const float length = std::sqrt(dx * dx + dy * dy);
-            if (length > 0.0f)
-                p.direction = ParticleAcosDegrees(dx / length);
-        }
     }
 
     // The size over life, and the angle: kept aligned with the movement, or spun.
@@ -351,11 +413,109 @@ public:
         }
     }
 
+    // Particles a batch of the step takes (a multiple of four).
+    static constexpr int kBatch = 64;
+
+    // The sines and cosines of count angles in degrees, four at a time (the lanes past count are
+    // filled and their results not used).
+    static void Turn(float* angles, int count, float* sines, float* cosines)
+    {
+        for (int i = count; i < kBatch && (i & 3); ++i)
+            angles[i] = 0.0f;
+        for (int i = 0; i < count; i += 4)
+            ParticleSinCosDegrees4(angles + i, sines + i, cosines + i);
+    }
+
+    // The step of a system of many particles, random motion drawn from random.
+    void StepBatches(engParticleEmitterRef& instance, engParticleSystemState& state, const ParticleQuads& quads,
+                     bool stopping, bool buildQuads, uint32_t& random) const
+    {
+        // The particles go through the step in batches, one short loop for each stage, so that the
+        // turns (sine and cosine) and the directions (root, division, arc cosine) are worked out
+        // for four particles at once. Each particle still sees its stages in the same order, the
+        // random draws keep the particles' order, and the four-lane sums are the single ones, so
+        // the results are those of a walk one particle at a time bit for bit.
+        engParticle* batch[kBatch];
+        int which[kBatch];
+        float dxs[kBatch], dys[kBatch], strengths[kBatch], angles[kBatch], sines[kBatch], cosines[kBatch];
+        engParticle* previous = nullptr;
+        for (engParticle* p = state.first; p;)
+        {
+            int n = 0;
+            for (; p && n < kBatch;)
+            {
+                engParticle* next = p->next;
+                if (Age(*p, stopping))
+                {
+                    batch[n++] = p;
+                    previous = p;
+                }
+                else
+                    instance.Unlink(state, previous, p);
+                p = next;
+            }
+            // Random motion: the draws in the particles' order, the turns four at a time.
+            int pushed = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                engParticle& q = *batch[i];
+                Animate(q);
+                if (Motion(q, q.lifeFraction, random, strengths[pushed], angles[pushed]))
+                    which[pushed++] = i;
+            }
+            Turn(angles, pushed, sines, cosines);
+            for (int j = 0; j < pushed; ++j)
+                Push(*batch[which[j]], strengths[j], sines[j], cosines[j]);
+            for (int i = 0; i < n; ++i)
+            {
+                engParticle& q = *batch[i];
+                Drift(q, q.lifeFraction, dxs[i], dys[i]);
+            }
+            if (m_readsDirection)
+            {
+                for (int i = 0; i < n; ++i)
+                    angles[i] = batch[i]->direction;
+                for (int i = n; i < kBatch && (i & 3); ++i)
+                    dxs[i] = dys[i] = angles[i] = 0.0f;
+                for (int i = 0; i < n; i += 4)
+                    ParticleDirections4(dxs + i, dys + i, angles + i);
+                for (int i = 0; i < n; ++i)
+                    batch[i]->direction = angles[i];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                engParticle& q = *batch[i];
+                Shape(q, q.lifeFraction);
+                Colour(q, q.lifeFraction);
+            }
+            if (!buildQuads)
+                continue;
+            // The turns of the particles whose angle changed, four at a time, before their quads.
+            int turned = 0;
+            for (int i = 0; i < n; ++i)
+                if (!(batch[i]->angle == batch[i]->quadAngle))
+                {
+                    angles[turned] = 360.0f - batch[i]->angle;
+                    which[turned++] = i;
+                }
+            Turn(angles, turned, sines, cosines);
+            for (int j = 0; j < turned; ++j)
+            {
+                engParticle& q = *batch[which[j]];
+                q.quadAngle = q.angle;
+                q.quadCos = cosines[j];
+                q.quadSin = sines[j];
+            }
+            for (int i = 0; i < n; ++i)
+                quads(*batch[i]);
+        }
+    }
+
 private:
     const engParticleSystem& m_system;
     const StepFactors m_factors;
     const float m_fade;
-    const bool m_single, m_animated, m_alignKept, m_readsDirection;
+    const bool m_single, m_animated, m_alignKept, m_readsDirection, m_spins;
     const float m_specifiedAngle;
     const bool m_colorOverLife, m_alphaFromGradient;
     const int64_t m_frameDelay;
@@ -428,6 +588,12 @@ void engParticleEmitterRef::StepSystem(engParticleSystemState& state, const Step
     // registers instead of being saved around a call for every particle. A single particle has no
     // random motion; its channels draw from the engine's state themselves.
     uint32_t random = EngRandomGetState();
+    if (!system.IsSingle() && system.Turns())
+    {
+        system.StepBatches(*this, state, quads, stopping, buildQuads, random);
+        EngRandomSetState(random);
+        return;
+    }
     engParticle* previous = nullptr;
     for (engParticle* p = state.first; p;)
     {

@@ -1,6 +1,7 @@
 // Sprites: one owned image drawn with a transform and a tint.
 #include "framework/engSprite.h"
 
+#include "Tarnex/src/IEngine.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engMatrix.h"
@@ -75,11 +76,8 @@ void engSprite::Draw()
     m_image->DrawEx(m_position, m_angle, m_scale, m_origin, flip);
 }
 
-void engSprite::BuildQuad(engQuad& quad)
+void engSprite::UpdateTrig()
 {
-    if (!IsPrecached() || !m_image)
-        return;
-    quad.image = m_image->GetHandle();
     if (m_angle != m_trigAngle)
     {
         const float a = m_angle * 0.017453292f;
@@ -87,7 +85,37 @@ void engSprite::BuildQuad(engQuad& quad)
         m_cosine = std::cos(a);
         m_sine = std::sin(a);
     }
+}
+
+void engSprite::BuildQuad(engQuad& quad)
+{
+    if (!IsPrecached() || !m_image)
+        return;
+    quad.image = m_image->GetHandle();
+    UpdateTrig();
     m_image->BuildQuad(engMatrix::FromTransform(m_position, m_cosine, m_sine, m_scale), m_origin, quad, flip);
+}
+
+void engSprite::DrawQuad()
+{
+    if (!IsPrecached() || !m_image)
+        return;
+    // Precaches the image as BuildQuad does.
+    m_image->GetHandle();
+    engImage::QuadSource source;
+    if (!m_image->GetQuadSource(source))
+        return;
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return;
+    UpdateTrig();
+    float xs[4], ys[4], us[4], vs[4];
+    engImage::FillCorners(engMatrix::FromTransform(m_position, m_cosine, m_sine, m_scale), m_origin, source, flip, xs,
+                          ys, us, vs);
+    if (source.handle < 0)
+        engine->DrawQuad(xs, ys);
+    else
+        engine->DrawQuadTextured(xs, ys, source.handle, us, vs);
 }
 
 vec2i engSprite::GetSize() const { return IsPrecached() && m_image ? m_image->GetSize() : vec2i(0, 0); }

@@ -40,6 +40,10 @@ public:
     // Fills the quad with the image's corners around the origin, placed by position, angle and
     // scale; the quad carries no colour. Nothing unless precached.
     virtual void BuildQuad(engQuad& quad);
+    // Queues the quad BuildQuad builds with the engine, in the current colour, as engDraw's
+    // DrawQuad would, without building the quad record first; nothing where BuildQuad would
+    // write no corners.
+    void DrawQuad();
     // The per-frame hook; a plain sprite does nothing.
     virtual void Update(float dt) { (void)dt; }
 
@@ -69,6 +73,9 @@ protected:
     engImage* m_image = nullptr;
 
 private:
+    // Takes the cosine and sine anew when the angle changed.
+    void UpdateTrig();
+
     // The cosine and sine of the angle they were taken for, so that a sprite that does not turn
     // builds its quad without them.
     float m_trigAngle = 0, m_cosine = 1, m_sine = 0;

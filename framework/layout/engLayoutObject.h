@@ -294,27 +294,29 @@ protected:
     // Releases and deletes every child, in order.
     void DestroyChildren();
 
-    std::string m_className;
+    // What every frame's walk of the tree reads of each object, together near the object's start,
+    // so that a large tree's walk touches few cache lines of each object.
     uint32_t m_flags = kDefaultFlags;
+    uint8_t m_before = 0;
+    uint8_t m_transformDirty = 1;
+    uint8_t m_alphaModulation = 0;
+    float m_alpha = 1.0f;
     engLayout* m_layout = nullptr;
     engLayoutObject* m_parent = nullptr;
+    std::vector<std::unique_ptr<engLayoutObject>> m_children;
+    std::string m_className;
     std::string m_var;
     int32_t m_hint = -1;
     uint8_t m_noFocus = 0;
-    uint8_t m_before = 0;
     vec2f m_size{50, 50};
     engTransform m_local;
     engTransform m_world;
     uint8_t m_hovered = 0;
     UserData m_userData;
-    uint8_t m_transformDirty = 1;
     engOBB m_bounds;
     uint8_t m_boundsDirty = 0;
-    float m_alpha = 1.0f;
-    uint8_t m_alphaModulation = 0;
     uint8_t m_saveCentre = 1;
     uint8_t m_saveSize = 1;
-    std::vector<std::unique_ptr<engLayoutObject>> m_children;
 
 private:
     friend class engLayout;

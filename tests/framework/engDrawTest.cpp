@@ -307,3 +307,95 @@ TEST_F(DrawTest, SpritesOwnTheirImage)
     empty.Draw();
     EXPECT_TRUE(engine.Calls("Draw").empty());
 }
+
+namespace
+{
+// An engine that keeps the exact corners of every quad it is given.
+class QuadKeepingEngine : public FakeImageEngine
+{
+public:
+    struct Drawn
+    {
+        int image = -1;
+        float xs[4] = {}, ys[4] = {}, us[4] = {}, vs[4] = {};
+        bool operator==(const Drawn&) const = default;
+    };
+    void DrawQuad(const float* xs, const float* ys) override
+    {
+        static const float none[4] = {};
+        DrawQuadTextured(xs, ys, -1, none, none);
+    }
+    void DrawQuadTextured(const float* xs, const float* ys, int image, const float* us, const float* vs) override
+    {
+        Drawn d;
+        d.image = image;
+        for (int i = 0; i < 4; ++i)
+            d.xs[i] = xs[i], d.ys[i] = ys[i], d.us[i] = us[i], d.vs[i] = vs[i];
+        quads.push_back(d);
+    }
+    std::vector<Drawn> quads;
+};
+} // namespace
+
+// A sprite's direct quad gives the engine the very corners that building the quad and drawing it
+// through engDraw gives, for whole pictures and parts, every flip, turned and scaled.
+TEST(SpriteDirectQuadTest, TheSameCornersAsTheBuiltQuad)
+{
+    QuadKeepingEngine engine;
+    engSetEngine(&engine);
+    engine.AddPicture(u"sheet", 64, 32);
+    engine.existing = {u"sheet.png"};
+    {
+        engImageManager manager;
+        struct Case
+        {
+            bool part;
+            engRecti rect;
+            int32_t flip;
+            float angle;
+            vec2f scale, origin;
+        };
+        // clang-format off
+        const Case cases[] = {
+            {false, {}, 0, 0, {1, 1}, {0, 0}},
+            {false, {}, 3, 33.5f, {2, 0.5f}, {3, -4}},
+            {true, {16, 8, 16, 8}, 0, 0, {1, 1}, {0, 0}},
+            {true, {16, 8, 16, 8}, 1, 90, {1, 1}, {1, 2}},
+            {true, {3, 5, 7, 11}, 2, 271.25f, {-1.5f, 3}, {0.5f, 0}},
+            {true, {0, 0, 64, 32}, 3, -45, {1, 1}, {0, 0}},
+        };
+        // clang-format on
+        for (const Case& c : cases)
+        {
+            engSprite sprite;
+            sprite.AttachImage(c.part ? manager.CreateImage(u"sheet", &c.rect) : manager.CreateImage(u"sheet"));
+            ASSERT_TRUE(sprite.IsPrecached());
+            sprite.SetPosition({123.25f, 45.5f});
+            sprite.SetAngle(c.angle);
+            sprite.SetScale(c.scale);
+            sprite.SetOrigin(c.origin.x, c.origin.y);
+            sprite.flip = c.flip;
+            engine.quads.clear();
+            sprite.DrawQuad();
+            engQuad quad;
+            sprite.BuildQuad(quad);
+            engDraw::Instance()->DrawQuad(quad);
+            ASSERT_EQ(engine.quads.size(), 2u) << c.angle;
+            EXPECT_EQ(engine.quads[0], engine.quads[1]) << "flip " << c.flip << " angle " << c.angle;
+            EXPECT_GE(engine.quads[0].image, 0);
+        }
+
+        // A part that leaves the picture, and a sprite that is not precached, draw nothing.
+        const engRecti outside(60, 0, 8, 8);
+        engSprite beyond;
+        beyond.AttachImage(manager.CreateImage(u"sheet", &outside));
+        engSprite unloaded;
+        unloaded.AttachImage(manager.CreateImage(u"sheet"));
+        unloaded.Unload();
+        engine.quads.clear();
+        beyond.DrawQuad();
+        unloaded.DrawQuad();
+        EXPECT_TRUE(engine.quads.empty());
+    }
+    engSetEngine(nullptr);
+}
