@@ -458,7 +458,7 @@ public:
     void ShowMultiplayerSettings();
     void ShowMultiplayerSetup(int32_t value);
     void ShowMultiplayerEndStatistics();
-    // The window part of the end of a networked game: "end_net_game" (state 28); nothing while it
+    // The window of the end of a networked game: "end_net_game" (state 28); nothing while it
     // is up.
     void ShowNetworkGameEndWindow();
     // The description windows (state 4, description slot): nothing while one is up.
