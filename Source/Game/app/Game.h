@@ -399,6 +399,23 @@ public:
     // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
     // equipment list come with crafting.
     void GiveStartingStock(bool withEquipment);
+    // A world for a match of the older lobby: network mode 1, a custom-world header (tech mode 2,
+    // difficulty 2) for the lobby's map, the per-world managers, a third of the mana, the first
+    // zoom; generate: this machine makes the world (with the starting stock), else the world is
+    // emptied for the host's. No money in stock; the world is made ready. Stand-in: the lobby
+    // publishes no map name yet (the current description's file is used), and its humidity key
+    // and header settings, the chat window and the recipes' technologies wait for the lobby
+    // and the items.
+    void StartLobbyGame(bool generate);
+    // A world for a game of the second network layer: its client, network mode 2, the current
+    // description kept, the per-world managers and the first zoom; generate (the host) makes the
+    // world with the starting stock, a joining client gets an emptied world. No money in stock;
+    // not made ready here. Stand-in: the game chat, the received-world marks and the recipes'
+    // technologies wait for the multiplayer layer and the items.
+    void StartNetworkWorld(bool generate);
+    // On the host of the second network layer: the server's saved world. Stand-in: the servers'
+    // save slots come with the multiplayer layer, so false with or without a server.
+    bool LoadMultiplayerWorld();
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
     // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
@@ -744,6 +761,11 @@ private:
     bool WriteSlotHeader(const std::string& folder);
     bool WriteWorldFile(IByteStream& stream);
     bool WriteFastPanel(IByteStream& stream) const;
+    // Starting worlds: the generator's two attempts (a fresh job manager before the second), the
+    // managers created after the world exists, and no money in stock.
+    void GenerateWorld();
+    void CreatePlayManagers();
+    void ClearMoneyStock();
     void AddStock(int32_t resource, int32_t count);
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();

@@ -14,6 +14,7 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NotifyManager.h"
@@ -247,6 +248,15 @@ bool Game::LoadGame(const std::string& path)
     int32_t end = 0;
     FileUtils::ReadInt(file, end);
     return true;
+}
+
+bool Game::LoadMultiplayerWorld()
+{
+    if (!HLK_Server::Instance())
+        return false;
+    // The server's world lives in its own save slot, which comes with the multiplayer layer.
+    CoreServices::Log(CoreServices::kInfo, "Loading the world of a multiplayer server is not available yet");
+    return false;
 }
 
 bool Game::ReadOldSaveHeader(const std::string& path, GameSaveHeader& header)

@@ -48,6 +48,7 @@ constexpr int32_t kGenerationAttempts = 2;
 constexpr int32_t kPropertyTotem = 39;
 constexpr int32_t kPropertyBeware = 101;
 constexpr int32_t kPropertyAchievement = 370;
+constexpr int32_t kPropertyMoney = 111;
 
 // Names compare with ASCII letters folded (achievement names are ASCII keys).
 bool EqualsNoCase(const char* a, const char* b)
@@ -80,6 +81,9 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     // The skeletons' pictures load again as the new world draws them.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
+    // A client of the second network layer goes with the world it belonged to.
+    if (HLK_Client::Instance())
+        HLK_Client::DestroyInstance();
     SetSiegeMode(0, true);
     SetNetworkMode(kNetworkAlone);
     if (initialLoad)
@@ -110,20 +114,9 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get());
     Scale::Instance()->SetIndex(0);
-    bool generated = false;
-    for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
-    {
-        if (attempt > 0)
-            m_aiManager = new AIManager();
-        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
-    }
+    GenerateWorld();
     m_playTime = 0.0f;
-    new EventsManager();
-    new TaskManager();
-    new Reciper();
-    new NotifyManager();
-    new Helper();
-    new Weather();
+    CreatePlayManagers();
     new PrizeManager();
     Sounds::Instance()->StopAll();
     if (m_hud)
@@ -137,6 +130,124 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     NotifyMoneyChanged();
     if (!initialLoad)
         OnWorldReady();
+}
+
+void Game::GenerateWorld()
+{
+    bool generated = false;
+    for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
+    {
+        if (attempt > 0)
+            m_aiManager = new AIManager();
+        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
+    }
+}
+
+void Game::CreatePlayManagers()
+{
+    new EventsManager();
+    new TaskManager();
+    new Reciper();
+    new NotifyManager();
+    new Helper();
+    new Weather();
+}
+
+void Game::ClearMoneyStock()
+{
+    const std::vector<int32_t> money = m_world->FindResourcesWithProperty(kPropertyMoney);
+    if (money.empty())
+        return;
+    // The resource's newly-found mark comes with crafting.
+    if (VoduvResource* resource = m_world->GetResource(money.front()))
+        resource->SetStockCount(0);
+    NotifyMoneyChanged();
+}
+
+void Game::StartLobbyGame(bool generate)
+{
+    StopAmbientSounds();
+    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
+        skeletons->UnloadImages();
+    SetSiegeMode(0, true);
+    SetNetworkMode(kNetworkOlderLobby);
+    // The lobby's map: the older lobby does not publish a map name yet, so the current
+    // description's file stands for it.
+    const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
+    const int32_t levelNumber = previous ? previous->levelNumber : 1;
+    const int32_t opened = previous ? previous->openedLevel : 0;
+    // A copy: the new description replaces (and releases) the current one while it is built.
+    const String map = LevelConfig::Instance()->GetLevelId();
+    LevelConfig* config = new LevelConfig(map);
+    GameSaveHeader* header = config->GetHeader();
+    header->gameKind = 2;
+    header->secondValue = 0;
+    header->difficulty = 2;
+    header->customWorld = 1;
+    header->levelNumber = levelNumber;
+    header->openedLevel = opened;
+    new BlocksManager();
+    new CrashVisitHistory();
+    new EnemyManager();
+    new Effecter();
+    Sounds::Instance()->StopAll();
+    m_aiManager = new AIManager();
+    RefreshMaxMana();
+    m_mana.Set(m_maxMana.Get() / 3.0f);
+    Scale::Instance()->SetIndex(0);
+    if (generate)
+        GenerateWorld();
+    else
+        m_world->ClearContents(); // filled by the host
+    m_playTime = 0.0f;
+    CreatePlayManagers();
+    new QuestsManager();
+    ResetInventorySelection();
+    m_slotFailed = false;
+    OnWorldStarted();
+    if (generate)
+    {
+        if (m_hud)
+            m_hud->Reset();
+        GiveStartingStock(true);
+    }
+    ClearMoneyStock();
+    OnWorldReady();
+}
+
+void Game::StartNetworkWorld(bool generate)
+{
+    HLK_Client::CreateInstance();
+    StopAmbientSounds();
+    CharLevels::Instance()->SetLevel(1);
+    SetSiegeMode(0, true);
+    SetNetworkMode(kNetworkSecondLayer);
+    // The network game's settings prepared the current description; it is kept.
+    WorldClock = 0.0f;
+    new BlocksManager();
+    new CrashVisitHistory();
+    new EnemyManager();
+    m_aiManager = new AIManager();
+    new Effecter();
+    Scale::Instance()->SetIndex(0);
+    if (generate)
+        GenerateWorld();
+    else
+        m_world->ClearContents(); // filled by the host
+    m_playTime = 0.0f;
+    CreatePlayManagers();
+    new QuestsManager();
+    Sounds::Instance()->StopAll();
+    ResetInventorySelection();
+    m_slotFailed = false;
+    OnWorldStarted();
+    if (generate)
+    {
+        if (m_hud)
+            m_hud->Reset();
+        GiveStartingStock(true);
+    }
+    ClearMoneyStock();
 }
 
 bool Game::DecideTutorial(bool initialLoad)

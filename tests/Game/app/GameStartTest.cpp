@@ -306,3 +306,53 @@ TEST_F(StartTest, AReadyWorldGrantsTheItemsOfReachedAchievementsOnce)
     StoreAchievements::Shutdown();
     Store::Shutdown();
 }
+
+TEST_F(StartTest, NetworkStartsMakeTheWorldOnlyWhenTheyGenerateIt)
+{
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources><resource name="mportal"/><resource name="coin" properties="money"/>
+        <resource name="trap" properties="beware"/></resources>)");
+    Game* game = Loaded();
+    new LevelConfig(String("levels/1.xml"));
+    const int32_t coin = game->GetWorld()->FindResourceIndex(HashString(String("coin")));
+    struct Case
+    {
+        const char* name;
+        bool lobby;
+        bool generate;
+    };
+    const Case cases[] = {
+        {"the older lobby's host", true, true},
+        {"a peer of the older lobby", true, false},
+        {"the second layer's host", false, true},
+        {"a client of the second layer", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        game->GetWorld()->GetResource(coin)->SetStockCount(7);
+        game->GetWorld()->GetResource(0)->SetStockCount(0);
+        game->SetMaxMana(30.0f);
+        if (c.lobby)
+            game->StartLobbyGame(c.generate);
+        else
+            game->StartNetworkWorld(c.generate);
+        EXPECT_EQ(game->GetNetworkMode(), c.lobby ? Game::kNetworkOlderLobby : Game::kNetworkSecondLayer);
+        EXPECT_EQ(game->GetWorld()->GetWidth(), c.generate ? 128 : 0);
+        // The starting stock only where the world is made; no money either way.
+        EXPECT_EQ(Stock(game, "mportal"), c.generate ? 1 : 0);
+        EXPECT_EQ(Stock(game, "coin"), 0);
+        if (c.lobby)
+        {
+            EXPECT_EQ(LevelConfig::Instance()->GetHeader()->customWorld, 1);
+            EXPECT_EQ(LevelConfig::Instance()->GetHeader()->difficulty, 2);
+            EXPECT_FLOAT_EQ(game->GetMana(), game->GetMaxMana() / 3.0f);
+        }
+        else
+        {
+            EXPECT_NE(HLK_Client::Instance(), nullptr);
+        }
+    }
+    HLK_Client::DestroyInstance();
+    EXPECT_FALSE(game->LoadMultiplayerWorld());
+}
