@@ -72,7 +72,7 @@ void engImagePart::BuildQuad(const engMatrix& matrix, const vec2f& centre, engQu
 
 bool engImagePart::GetQuadSource(QuadSource& source)
 {
-    // A precached part needs no precaching again.
+    // A precached image region needs no precaching again.
     if (!IsPrecached() || !m_inside)
         return false;
     source = m_source;

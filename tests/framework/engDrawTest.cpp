@@ -338,7 +338,7 @@ public:
 } // namespace
 
 // A sprite's direct quad gives the engine the very corners that building the quad and drawing it
-// through engDraw gives, for whole pictures and parts, every flip, turned and scaled.
+// through engDraw gives, for whole pictures and regions of a sheet, every flip, turned and scaled.
 TEST(SpriteDirectQuadTest, TheSameCornersAsTheBuiltQuad)
 {
     QuadKeepingEngine engine;
@@ -349,7 +349,7 @@ TEST(SpriteDirectQuadTest, TheSameCornersAsTheBuiltQuad)
         engImageManager manager;
         struct Case
         {
-            bool part;
+            bool region;
             engRecti rect;
             int32_t flip;
             float angle;
@@ -368,7 +368,7 @@ TEST(SpriteDirectQuadTest, TheSameCornersAsTheBuiltQuad)
         for (const Case& c : cases)
         {
             engSprite sprite;
-            sprite.AttachImage(c.part ? manager.CreateImage(u"sheet", &c.rect) : manager.CreateImage(u"sheet"));
+            sprite.AttachImage(c.region ? manager.CreateImage(u"sheet", &c.rect) : manager.CreateImage(u"sheet"));
             ASSERT_TRUE(sprite.IsPrecached());
             sprite.SetPosition({123.25f, 45.5f});
             sprite.SetAngle(c.angle);
@@ -385,7 +385,7 @@ TEST(SpriteDirectQuadTest, TheSameCornersAsTheBuiltQuad)
             EXPECT_GE(engine.quads[0].image, 0);
         }
 
-        // A part that leaves the picture, and a sprite that is not precached, draw nothing.
+        // A region that leaves the picture, and a sprite that is not precached, draw nothing.
         const engRecti outside(60, 0, 8, 8);
         engSprite beyond;
         beyond.AttachImage(manager.CreateImage(u"sheet", &outside));

@@ -28,7 +28,7 @@ const HashString FireworksEntity::kEnd("end");
 
 namespace
 {
-// The integer part of a world coordinate, held inside the integers for points far off any world.
+// A world coordinate truncated to an integer, held inside the integers for points far off any world.
 int32_t TruncateCoordinate(float value)
 {
     return value == value ? static_cast<int32_t>(std::clamp(value, -2.0e9f, 2.0e9f)) : 0;

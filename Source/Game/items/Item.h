@@ -2,7 +2,7 @@
 // furniture, door, portal, totem, trap), read from one element of "data/items.xml".
 // Stand-in: reads the name, the entity class, the properties, the pictures, the size, the light,
 // the spawned creature, the effect and animation names, tags, free parameters and the named
-// states; sounds, parts, layouts, precaching and the behaviour lists come with the items
+// states; sounds, item segments, layouts, precaching and the behaviour lists come with the items
 // subsystem.
 #pragma once
 

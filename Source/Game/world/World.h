@@ -1020,7 +1020,7 @@ private:
     // The four corner colours of a visible cell at close zoom, through the per-row cache.
     void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
     void ResolveEdgeMasks();
-    // The back part of a cell; back is null when the cell has none or its front block hides it.
+    // The back layer of a cell; back is null when the cell has none or its front block hides it.
     void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
                       const Color3i full[4], const Color3i half[4]);
     // lit: the cell's light is not dark.
