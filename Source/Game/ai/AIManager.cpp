@@ -5,6 +5,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/UpdateTrace.h"
@@ -15,8 +16,10 @@
 
 namespace
 {
-// The draw layer of the job marks under the blocks, and the marks' inset from the cell edge.
+// The draw layers of the job marks (under the ordinary blocks, and above them) and the marks'
+// inset from the cell edge.
 constexpr int32_t kJobMarkLayer = 14;
+constexpr int32_t kUpperJobMarkLayer = 82;
 constexpr float kMarkInset = 3.0f;
 } // namespace
 
@@ -155,13 +158,21 @@ void AIManager::ClearNewTaskMarks()
 void AIManager::DrawJobMarks(int32_t layer) const
 {
     World* world = CurrentWorld;
-    if (layer != kJobMarkLayer || !world || m_tasks.empty())
+    if ((layer != kJobMarkLayer && layer != kUpperJobMarkLayer) || !world || m_tasks.empty())
         return;
     engDraw* draw = engDraw::Instance();
     const float size = static_cast<float>(world->GetCellSize());
     const vec2f& camera = world->GetCameraOffset();
     for (const Ref<CharTask>& task : m_tasks)
     {
+        // A cell whose front block is drawn in the back level (or that holds only a back block)
+        // is marked in the lower layer; any other cell above its blocks, so the mark shows.
+        const CellPos& cell = task->GetCell();
+        const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
+        const bool lower =
+            front ? front->drawLayer == BlockType::kDrawBack : world->GetBackBlock(cell.x, cell.y) != nullptr;
+        if (lower != (layer == kJobMarkLayer))
+            continue;
         if (task->Matches(CharTask::kExtinguish))
             draw->SetColorRGBA(80, 160, 255, 255);
         else if (task->IsBackLayer())

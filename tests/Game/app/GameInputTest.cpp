@@ -236,9 +236,16 @@ TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
     } counter;
     engSetEngine(&counter);
     Render::Instance()->DrawLayers(0, Render::kLastLayer, game->GetWorld());
-    engSetEngine(&engine);
     // Four lines a frame, one frame an order.
     EXPECT_EQ(counter.lines, 8);
+    // An ordinary front block is framed above its blocks' layer, a cell with only a wall below.
+    for (const auto& [layer, lines] : {std::pair{14, 4}, std::pair{76, 0}, std::pair{82, 4}})
+    {
+        counter.lines = 0;
+        Render::Instance()->DrawLayers(layer, layer, game->GetWorld());
+        EXPECT_EQ(counter.lines, lines) << "layer " << layer;
+    }
+    engSetEngine(&engine);
 }
 
 TEST_F(GameInputTest, ACreatureIsSelectedByItsNetworkIdOnlyWhenItFights)
