@@ -159,6 +159,9 @@ bool Game::LoadGame(const std::string& path)
         return false;
     if (!LevelPrism::Instance()->Load(file))
         return false;
+    // The previous world's saved objects go with it: the file brings its own (none before the
+    // object section existed), and they would otherwise stand beside them twice.
+    GameObjectManager::Instance()->RemoveSavedObjects();
     CreateLoadedWorldManagers();
     if (!m_world->LoadState(file))
     {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -581,6 +582,19 @@ bool GameObjectManager::IsSaved(const GameObject* object)
         return false;
     const GameObject* parent = object->GetParentObject();
     return !parent || parent->IsSaveable();
+}
+
+void GameObjectManager::RemoveSavedObjects()
+{
+    FlushPending();
+    std::vector<GameObject*> saved;
+    std::copy_if(m_objects.begin(), m_objects.end(), std::back_inserter(saved), &IsSaved);
+    for (GameObject* object : saved)
+    {
+        RemoveObject(object);
+        if (!object->IsExternallyOwned())
+            delete object;
+    }
 }
 
 void GameObjectManager::SaveState(IByteStream& stream)

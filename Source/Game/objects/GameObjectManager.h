@@ -131,6 +131,11 @@ public:
     // objects read so far kept) when the section's head, a class name or a record's frame cannot
     // be read.
     bool LoadState(IByteStream& stream);
+    // Takes every object that SaveState would save out of the scene and deletes those the manager
+    // owns (externally owned ones are left to their owners). A world file read afterwards brings
+    // its own objects, so loading over a live world replaces the scene's saved objects instead of
+    // adding copies beside them. Objects that are never saved stay.
+    void RemoveSavedObjects();
 
     // Offers the event to the mouse handlers of each object that is active in hierarchy, in list
     // order; the first handler that takes it ends the search.

@@ -3,6 +3,10 @@
 // slot that falls back to its backups.
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
@@ -231,4 +235,45 @@ TEST_F(LoadTest, ASavedWorldLoadsAndSavesAgainToTheSameBytes)
     const std::vector<char> a = bytes(first);
     ASSERT_GT(a.size(), 100u);
     EXPECT_EQ(a, bytes(second));
+}
+
+TEST_F(LoadTest, LoadingOverALiveWorldGivesExactlyTheFilesObjects)
+{
+    Game* game = Start();
+    CharLevels::Instance()->SetLevel(20);
+    ASSERT_TRUE(game->LoadGame(Put("live/first.sav", Build(WorldFile()))));
+    GameObjectManager* scene = GameObjectManager::Instance();
+    const auto make = [](const char* className, const char* name) {
+        GameObject* object = GameObjectFactory::Instance()->Create(className);
+        object->SetName(String(name));
+        return object;
+    };
+    make("SaveableGameObject", "a");
+    GameObject* parent = make("SaveableGameObject", "b");
+    make("SaveableGameObject", "b child")->GetTransform()->SetParent(parent->GetTransform());
+    make("GameObject", "never saved");
+    const std::string path = dir / "live/game2.sav";
+    ASSERT_TRUE(game->SaveWorld(path, false, true));
+    // The live world moves on after the save: one object more, one gone.
+    make("SaveableGameObject", "made later");
+    delete scene->FindByName(String("a")).front();
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(game->LoadGame(path));
+        scene->Update(0.0f);
+        for (const char* name : {"a", "b", "b child", "never saved"})
+            EXPECT_EQ(scene->FindByName(String(name)).size(), 1u) << name;
+        EXPECT_TRUE(scene->FindByName(String("made later")).empty());
+        const std::vector<GameObject*> child = scene->FindByName(String("b child"));
+        ASSERT_EQ(child.size(), 1u);
+        EXPECT_EQ(child.front()->GetParentObject(), scene->FindByName(String("b")).front());
+    }
+    // A file from before the object section leaves no saved object of the previous world.
+    ASSERT_TRUE(game->LoadGame(Put("live/game181.sav", BuildOlder(181))));
+    scene->Update(0.0f);
+    EXPECT_TRUE(scene->FindByName(String("a")).empty());
+    EXPECT_TRUE(scene->FindByName(String("b child")).empty());
+    EXPECT_EQ(scene->FindByName(String("never saved")).size(), 1u);
 }
