@@ -14,6 +14,7 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
@@ -125,6 +126,8 @@ void Game::CreateLoadedWorldManagers()
     new EnemyManager();
     new EventsManager();
     m_aiManager = new AIManager();
+    // A log that was switched off takes the loaded world's events again.
+    EventsManager::Instance()->SetEnabled(true);
     new TaskManager();
     new Effecter();
     new NotifyManager();
@@ -133,6 +136,9 @@ void Game::CreateLoadedWorldManagers()
     new QuestsManager();
     new Reciper();
     new Weather();
+    TutorialDialog::ResetAll();
+    if (m_hud)
+        m_hud->RemoveObjectHints();
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->StopAll();
 }
@@ -169,6 +175,7 @@ bool Game::LoadGame(const std::string& path)
         m_world->ClearContents();
         return false;
     }
+    Reciper::Instance()->LinkProducts();
     if (!WorldFileSections::ReadJobManager(file))
     {
         LogLoadError("Game::LoadGame: ai manager can`t be loaded.");
@@ -236,6 +243,8 @@ bool Game::LoadGame(const std::string& path)
         if (!FileUtils::ReadInt(file, siege))
             return false;
         SetSiegeMode(siege, true);
+        if (m_hud)
+            m_hud->ShowModeIndicator(m_siegeMode == 1);
     }
     if (version >= kWorldClockVersion)
     {
@@ -250,6 +259,9 @@ bool Game::LoadGame(const std::string& path)
         return false;
     int32_t end = 0;
     FileUtils::ReadInt(file, end);
+    Reciper::Instance()->RebuildIndexes();
+    // The loaded objects carry the file's network ids.
+    EnemyManager::Instance()->SortRegistry();
     return true;
 }
 
@@ -283,6 +295,7 @@ bool Game::ReadOldSaveHeader(const std::string& path, GameSaveHeader& header)
 
 bool Game::LoadSlot(bool interactive, int32_t level)
 {
+    Helper::Instance()->HideAll();
     new LevelConfig();
     const int32_t slot = Profile::Instance()->GetCurrentSlot();
     if (!GameSaves::HasSlot(slot))
@@ -317,7 +330,7 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));
     if (!LoadGame(world) && !LoadGame(world + ".bak"))
     {
-        CharLevels::Instance()->SetLevel(1);
+        CharLevels::Instance()->Reset();
         // Nothing is saved into this slot (which would replace the slot and its backups) until a
         // world was started or loaded cleanly.
         m_slotFailed = true;

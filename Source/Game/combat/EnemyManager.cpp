@@ -1,6 +1,7 @@
 // The registry of the world's attackable objects: the sprites of the order marks.
 #include "Source/Game/combat/EnemyManager.h"
 
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Sprite.h"
@@ -44,19 +45,38 @@ bool EnemyManager::IsActive(const IEnemyBase* object) const
     return object && std::find(m_active.begin(), m_active.end(), object) != m_active.end();
 }
 
+namespace
+{
+// The object is a game object itself or a behaviour of one; the game object's identity holds the
+// network id. Null without an identity.
+const BaseIdentifierItem* IdentityOf(const IEnemyBase* object)
+{
+    const GameObject* owner = dynamic_cast<const GameObject*>(object);
+    if (!owner)
+        if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
+            owner = behaviour->GetOwner();
+    return owner ? owner->GetIdentity() : nullptr;
+}
+} // namespace
+
 IEnemyBase* EnemyManager::FindByIdRef(uint64_t id) const
 {
     for (IEnemyBase* object : m_active)
     {
-        // The object is a game object itself or a behaviour of one; the game object's identity
-        // holds the network id.
-        const GameObject* owner = dynamic_cast<const GameObject*>(object);
-        if (!owner)
-            if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
-                owner = behaviour->GetOwner();
-        const BaseIdentifierItem* identity = owner ? owner->GetIdentity() : nullptr;
+        const BaseIdentifierItem* identity = IdentityOf(object);
         if (identity && identity->GetIdentifier() == id)
             return object;
     }
     return nullptr;
+}
+
+void EnemyManager::SortRegistry()
+{
+    std::stable_sort(m_active.begin(), m_active.end(), [](const IEnemyBase* a, const IEnemyBase* b) {
+        const BaseIdentifierItem* left = IdentityOf(a);
+        const BaseIdentifierItem* right = IdentityOf(b);
+        if (!left || !right)
+            return left && !right;
+        return left->GetIdentifier() < right->GetIdentifier();
+    });
 }

@@ -45,6 +45,10 @@ public:
     // The first active object whose game object (the object itself, or the owner of the
     // behaviour it is) has the network id; null when none.
     IEnemyBase* FindByIdRef(uint64_t id) const;
+    // Orders the active list by network id, ascending (objects without an identity last, in
+    // their order). Loading gives objects the ids of the file, which differ from the ones they
+    // drew when they were made.
+    void SortRegistry();
 
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.

@@ -14,6 +14,13 @@ class CharLevels : public IInstance<CharLevels>
 public:
     int32_t GetLevel() const { return m_level; }
     void SetLevel(int32_t level) { m_level = level; }
+    // A new colony: level 1, no experience, and the HUD's level view refreshed.
+    void Reset()
+    {
+        m_level = 1;
+        m_experience = 0.0f;
+        RefreshHud();
+    }
     float GetExperience() const { return m_experience; }
     // Shows the level, the experience bar and the range to the next level on the HUD.
     void RefreshHud();

@@ -73,6 +73,30 @@ public:
     void Relayout() { Count("Relayout"); }
     void ShowUiElement() { Count("ShowUiElement"); }
     void UpdateMarksList() { Count("UpdateMarksList"); }
+    // The zombie score meter shown or hidden by the game's mode, the zombie meter and the item
+    // panels refreshed; each request is counted.
+    void UpdateZombieScoreVisibility() { Count("UpdateZombieScoreVisibility"); }
+    void UpdateZombieMeter() { Count("UpdateZombieMeter"); }
+    void UpdateItemPanels() { Count("UpdateItemPanels"); }
+    // The siege indicator (the skeletal layout animation "siege") in its siege or its normal
+    // state; counted as "ShowModeIndicator".
+    void ShowModeIndicator(bool siege)
+    {
+        m_siegeIndicator = siege;
+        Count("ShowModeIndicator");
+    }
+    bool IsSiegeIndicatorShown() const { return m_siegeIndicator; }
+    // The hint text key the hint controller shows for a HUD object ("siege_mode"); empty when
+    // none is bound.
+    void SetObjectHint(const std::string& object, const std::string& key) { m_objectHints[object] = key; }
+    std::string GetObjectHint(const std::string& object) const
+    {
+        auto it = m_objectHints.find(object);
+        return it == m_objectHints.end() ? std::string() : it->second;
+    }
+    // Takes away the hints the HUD keeps attached to game objects. Stand-in: no hint is attached
+    // to an object yet, so the request is only counted.
+    void RemoveObjectHints() { Count("RemoveObjectHints"); }
     // Makes the panels rebuild at the next update.
     void MarkRefresh() { m_refreshMark = true; }
     bool IsRefreshMarked() const { return m_refreshMark; }
@@ -144,4 +168,6 @@ private:
     std::array<bool, 2> m_panelsVisible{true, true};
     bool m_refreshMark = false;
     SafeRef<GameObject> m_previous;
+    bool m_siegeIndicator = false;
+    std::map<std::string, std::string> m_objectHints;
 };

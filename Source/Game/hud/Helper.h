@@ -65,6 +65,8 @@ public:
         return nullptr;
     }
     const std::vector<Hint>& GetHints() const { return m_hints; }
+    // Hides every hint: none is shown any longer.
+    void HideAll() { m_hints.clear(); }
 
 private:
     std::vector<Hint> m_hints;

@@ -1,9 +1,11 @@
 // The recipe book: the recipes' progress and the technology tree.
-// Stand-in: the saved record of a book without progress; the counters and the technology tree
-// come with the items.
+// Stand-in: the saved record of a book without progress, and the opening and closing of the
+// current world's recipe records; the counters, the indexes, the start marks and the technology
+// tree come with the items.
 #pragma once
 
 #include "core/BaseString.h"
+#include "core/HashString.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -34,6 +36,28 @@ public:
     }
     const std::vector<Find>& GetFinds() const { return m_finds; }
 
+    // ---- The current world's recipe records ----
+    // The recipe at the index of the world's recipe table may be crafted; an index out of range
+    // (-1 among them) is ignored.
+    void EnableRecipe(int32_t index);
+    // Opens or closes the recipe of the name (a recipe's own name, else the recipe that makes the
+    // resource of that name); an unknown name is ignored. clearNew: the recipe's "new" mark goes
+    // too (the mark comes with crafting).
+    void OpenRecipe(const HashString& name);
+    void CloseRecipe(const HashString& name, bool clearNew);
+    // Links every product resource to the recipe that makes it (the last of several), as the
+    // recipe table does when it is read.
+    void LinkProducts();
+    // The lookup indexes of the recipes. Stand-in: the book keeps no index yet; counted.
+    void RebuildIndexes() { ++m_indexRebuilds; }
+    int GetIndexRebuilds() const { return m_indexRebuilds; }
+    // The recipes open at the start of a level (the tree roots and the start recipe). Stand-in:
+    // the start recipes come with crafting; counted.
+    void InitStartRecipes() { ++m_startMarks; }
+    int GetStartMarks() const { return m_startMarks; }
+
 private:
     std::vector<Find> m_finds;
+    int m_indexRebuilds = 0;
+    int m_startMarks = 0;
 };

@@ -19,10 +19,15 @@ public:
         ++s_triggerChecks;
     }
     static int GetTriggerChecks() { return s_triggerChecks; }
+    // Clears every tutorial's done flag. Stand-in: no tutorial list is loaded yet, so the calls
+    // are only counted.
+    static void ResetAll() { ++s_resets; }
+    static int GetResetCount() { return s_resets; }
     // The tutorials' done flags: the number of tutorials, then per tutorial its name and its done
     // byte. The tutorial list is not loaded yet, so the count is 0. False when a write failed.
     static bool SaveState(IByteStream& stream) { return FileUtils::WriteInt(stream, 0); }
 
 private:
     static inline int s_triggerChecks = 0;
+    static inline int s_resets = 0;
 };

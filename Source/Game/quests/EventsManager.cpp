@@ -16,6 +16,8 @@ void EventsManager::AddEvent(InfoEvent* event)
     if (!event)
         return;
     Ref<InfoEvent> keep(event);
+    if (!m_enabled)
+        return;
     for (Ref<InfoEvent>& listed : m_events)
         if (listed->GetKind() == event->GetKind() && listed->GetCell() == event->GetCell())
         {

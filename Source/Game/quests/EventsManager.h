@@ -24,8 +24,12 @@ public:
     // The player opens the newest event of the kind: it leaves the list and its activation runs.
     // False when the list holds none of the kind.
     bool OpenNewest(int32_t kind);
+    // Switches the log on or off; a log that is off drops every event handed to it. On when made.
+    void SetEnabled(bool on) { m_enabled = on; }
+    bool IsEnabled() const { return m_enabled; }
 
 private:
     bool m_firstUpdateDone = false;
+    bool m_enabled = true;
     std::vector<Ref<InfoEvent>> m_events;
 };

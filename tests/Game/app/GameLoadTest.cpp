@@ -2,7 +2,9 @@
 // a current world file read whole with its quick slots, pairs, siege mode and offline mana, and a
 // slot that falls back to its backups.
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Reciper.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -276,4 +278,27 @@ TEST_F(LoadTest, LoadingOverALiveWorldGivesExactlyTheFilesObjects)
     EXPECT_TRUE(scene->FindByName(String("a")).empty());
     EXPECT_TRUE(scene->FindByName(String("b child")).empty());
     EXPECT_EQ(scene->FindByName(String("never saved")).size(), 1u);
+}
+
+TEST_F(LoadTest, ALoadRenewsTheEventLogTutorialsHintsIndicatorAndIndexes)
+{
+    Game* game = Start();
+    CharLevels::Instance()->SetLevel(20);
+    EventsManager::Instance()->SetEnabled(false);
+    EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
+    EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty()); // a log switched off drops them
+    const int tutorialResets = TutorialDialog::GetResetCount();
+    ASSERT_TRUE(game->LoadGame(Put("s/game2.sav", Build(WorldFile()))));
+    EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
+    EXPECT_EQ(EventsManager::Instance()->GetEvents().size(), 1u);
+    EXPECT_EQ(TutorialDialog::GetResetCount(), tutorialResets + 1);
+    EXPECT_EQ(game->GetHud()->GetRefreshCount("RemoveObjectHints"), 1);
+    // The file is in siege mode: the indicator shows it.
+    EXPECT_TRUE(game->GetHud()->IsSiegeIndicatorShown());
+    EXPECT_EQ(Reciper::Instance()->GetIndexRebuilds(), 1);
+
+    // A slot load hides the tutorial hints first.
+    Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);
+    game->LoadSlot(false, -1);
+    EXPECT_TRUE(Helper::Instance()->GetHints().empty());
 }

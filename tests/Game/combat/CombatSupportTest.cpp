@@ -7,6 +7,7 @@
 #include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -229,3 +230,18 @@ TEST_F(TimedDamageTest, ADwarfIgnoresHitsOnceTheLastFiveSecondsPassHalfItsHealth
     EXPECT_FLOAT_EQ(dwarf.GetHealth(), 20.0f);
 }
 } // namespace
+
+TEST_F(StunTest, TheRegistryIsSortedByNetworkIdOnceTheIdsChanged)
+{
+    BaseMob* a = Creature(0.0f, 0.0f);
+    BaseMob* b = Creature(0.0f, 0.0f);
+    BaseMob* c = Creature(0.0f, 0.0f);
+    // A loaded world gives its objects the ids of the file.
+    a->GetIdentity()->SetIdentifier(30);
+    b->GetIdentity()->SetIdentifier(10);
+    c->GetIdentity()->SetIdentifier(20);
+    EnemyManager* registry = EnemyManager::Instance();
+    registry->SortRegistry();
+    EXPECT_EQ(registry->GetActive(), (std::vector<IEnemyBase*>{b, c, a}));
+    EXPECT_EQ(registry->FindByIdRef(20), c);
+}
