@@ -23,6 +23,10 @@ public:
     void RemoveWorker(Worker* worker);
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
     int32_t CountLivingWorkers() const;
+    // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in:
+    // the dwarves keep no shelter or horn values yet; counted.
+    void ResetWorkerValues() { ++m_workerValueResets; }
+    int GetWorkerValueResets() const { return m_workerValueResets; }
     // Tells every living dwarf to react (Worker::Dance), in list order.
     void StartDance();
     void Update(float dt);
@@ -70,4 +74,5 @@ private:
     std::vector<Worker*> m_workers;
     std::vector<Ref<CharTask>> m_tasks;
     std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
+    int m_workerValueResets = 0;
 };

@@ -356,10 +356,9 @@ public:
     // (older than 153, or tech mode 0) or damaged file.
     bool LoadGame(const std::string& path);
     // The per-world managers a loaded world file gets, each replacing the previous world's, in
-    // the order their readers need: enemies, events, jobs, timed tasks, effects, notices, block
-    // instances, hints, quests, recipes, weather; then the playing sounds stop. Stand-in: the
-    // event log's pause flag, the tutorials' done flags and the hints attached to objects come
-    // with their subsystems.
+    // the order their readers need: enemies, events (the log switched on), jobs, timed tasks,
+    // effects, notices, block instances, hints, quests, recipes, weather; then the tutorials'
+    // done flags are cleared, the HUD's object hints go and the playing sounds stop.
     void CreateLoadedWorldManagers();
     // Applies the graphics-quality setting after a load. Stand-in: counted until the settings
     // keep a quality and the renderer reads it.
@@ -382,22 +381,28 @@ public:
     // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
     // for 6, "levels/default.xml" below level 1.
     static String ChooseLevelFile(int32_t level);
-    // Starts a new single-player world: the campaign level's description (unless customWorld:
-    // the custom-game settings made it), the per-world managers in their order, full mana, the
-    // first zoom, a world from the generator (two attempts, a fresh job manager for the second),
-    // the HUD reset, the starting stock, the auto-save countdown, the tutorial decision and the
-    // quests; the world is made ready unless initialLoad (the loading sequence's first world,
-    // level 1). Stand-in: the character levels' and job values' resets, hints, scripts, the
-    // recipes' start marks, the starting money, the portal reset, the day phase and the HUD's
-    // panels come with their subsystems.
+    // Starts a new single-player world: the colony level, hints, siege mode and its hint and the
+    // HUD's object hints reset, the campaign level's description (unless customWorld: the
+    // custom-game settings made it), the per-world managers in their order, the scripts loaded,
+    // full mana, the first zoom, a world from the generator (two attempts, a fresh job manager for
+    // the second), the HUD reset, the recipes linked, the starting stock, the auto-save countdown,
+    // the tutorial decision, the quests, the recipes' start marks, the starting money, the day
+    // phase and the scripts' "create" hook; the world is made ready unless initialLoad (the
+    // loading sequence's first world, level 1); then the technologies' opener joins the scene and
+    // the HUD's meters and panels are refreshed. Stand-in: the profile is not read again (see
+    // StartLevel) and the world keeps no portal state yet to reset.
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.
     int32_t EnsureStockAtLeast(const char* name, int32_t count);
-    // The colony's first stock: one portal spell always; with equipment, the network warehouse
-    // (second layer), the multiplayer table (level flag "params/multiplayer"), then a totem in
-    // permanent-death mode or three "beware" items otherwise. Stand-in: recipes and the initial
-    // equipment list come with crafting.
+    // With the profile's start-money flag: the first "money" resource's stock is raised to the
+    // starting money ("minmoneystart") when below it, and the profile saved unless initialLoad.
+    void GiveStartingMoney(bool initialLoad);
+    // The colony's first stock: one portal spell, its recipe enabled, always; with equipment, the
+    // initial equipment of level 1 (available resources only, with their recipes and quick
+    // slots), the network warehouse (second layer), the multiplayer table (level flag
+    // "params/multiplayer"), then a totem in permanent-death mode or three "beware" items
+    // otherwise.
     void GiveStartingStock(bool withEquipment);
     // A world for a match of the older lobby: network mode 1, a custom-world header (tech mode 2,
     // difficulty 2) for the lobby's map, the per-world managers, a third of the mana, the first
@@ -413,6 +418,10 @@ public:
     // not made ready here. Stand-in: the game chat, the received-world marks and the recipes'
     // technologies wait for the multiplayer layer and the items.
     void StartNetworkWorld(bool generate);
+    // The network starts' set-up of a world this machine made: the recipes linked and their start
+    // marks, the day phase, the HUD reset, the starting stock and the HUD's panels refreshed.
+    // Stand-in: the technologies wait for crafting.
+    void PrepareGeneratedNetworkWorld();
     // On the host of the second network layer: the server's saved world. Stand-in: the servers'
     // save slots come with the multiplayer layer, so false with or without a server.
     bool LoadMultiplayerWorld();
@@ -673,9 +682,10 @@ public:
     void OnFifteenSecondsTick();
     void OnMinuteTick();
     void OnClientConnected();
-    // After a world was started or loaded: the wait screen fades out over 2 s, the rewards of
-    // reached achievements are granted, the sea objects are placed. Stand-in: the siege
-    // indicator, the seasonal recipes and the mods' scripts come with their subsystems.
+    // After a world was started or loaded: the siege indicator shows the mode, the wait screen
+    // fades out over 2 s, the rewards of reached achievements are granted, the six seasonal
+    // recipes are opened from 24 December to 7 January and closed otherwise, the scripts are
+    // loaded again and started, and the sea objects are placed.
     void OnWorldReady();
     void RefreshMaxMana();
 

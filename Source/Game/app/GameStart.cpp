@@ -7,19 +7,25 @@
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/OpenTechnologiesOnStart.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/quests/Seasons.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
@@ -31,6 +37,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -77,7 +84,8 @@ String Game::ChooseLevelFile(int32_t level)
 void Game::StartLevel(bool initialLoad, bool customWorld)
 {
     StopAmbientSounds();
-    CharLevels::Instance()->SetLevel(1);
+    CharLevels::Instance()->Reset();
+    Helper::Instance()->HideAll();
     // The skeletons' pictures load again as the new world draws them.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
@@ -85,7 +93,13 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     if (HLK_Client::Instance())
         HLK_Client::DestroyInstance();
     SetSiegeMode(0, true);
+    if (m_hud)
+        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
+    if (m_aiManager)
+        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkAlone);
+    if (m_hud)
+        m_hud->RemoveObjectHints();
     if (initialLoad)
         m_currentLevel = 1;
     if (!customWorld)
@@ -111,6 +125,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     new EnemyManager();
     m_aiManager = new AIManager();
     new Effecter();
+    LuaGameScript::Instance()->Load();
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get());
     Scale::Instance()->SetIndex(0);
@@ -121,15 +136,46 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     Sounds::Instance()->StopAll();
     if (m_hud)
         m_hud->Reset();
+    Reciper::Instance()->LinkProducts();
     GiveStartingStock(true);
     // The world's set-up clears the inventory's selection and sets the auto-save countdown.
     m_slotFailed = false;
     OnWorldStarted();
     DecideTutorial(initialLoad);
     new QuestsManager();
+    // The profile file is not read again here: that would put the file's slot back over a slot
+    // chosen for this world and not written yet, and the world would be saved into the old one.
+    Reciper::Instance()->InitStartRecipes();
+    GiveStartingMoney(initialLoad);
     NotifyMoneyChanged();
+    m_world->UpdateDayNightBackground();
+    LuaGameScript::Instance()->Create();
     if (!initialLoad)
         OnWorldReady();
+    GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
+    if (m_hud)
+    {
+        m_hud->UpdateZombieScoreVisibility();
+        m_hud->UpdateZombieMeter();
+        m_hud->UpdateCharacterPanel();
+        m_hud->UpdateItemPanels();
+        m_hud->UpdateMarksList();
+    }
+}
+
+void Game::GiveStartingMoney(bool initialLoad)
+{
+    const int32_t amount = Config::Instance()->minmoneystart;
+    if (!Profile::Instance()->GetStartMoneyFlag())
+        return;
+    const std::vector<int32_t> money = m_world->FindResourcesWithProperty(kPropertyMoney);
+    VoduvResource* resource = money.empty() ? nullptr : m_world->GetResource(money.front());
+    if (!resource || resource->GetStockCount() >= amount)
+        return;
+    // The resource's newly-found mark comes with crafting.
+    resource->SetStockCount(amount);
+    if (!initialLoad)
+        SaveProfile();
 }
 
 void Game::GenerateWorld()
@@ -167,9 +213,14 @@ void Game::ClearMoneyStock()
 void Game::StartLobbyGame(bool generate)
 {
     StopAmbientSounds();
+    Helper::Instance()->HideAll();
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
     SetSiegeMode(0, true);
+    if (m_hud)
+        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
+    if (m_aiManager)
+        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkOlderLobby);
     // The lobby's map: the older lobby does not publish a map name yet, so the current
     // description's file stands for it.
@@ -192,6 +243,7 @@ void Game::StartLobbyGame(bool generate)
     new Effecter();
     Sounds::Instance()->StopAll();
     m_aiManager = new AIManager();
+    LuaGameScript::Instance()->Load();
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get() / 3.0f);
     Scale::Instance()->SetIndex(0);
@@ -202,16 +254,14 @@ void Game::StartLobbyGame(bool generate)
     m_playTime = 0.0f;
     CreatePlayManagers();
     new QuestsManager();
+    TutorialDialog::ResetAll();
     ResetInventorySelection();
     m_slotFailed = false;
     OnWorldStarted();
     if (generate)
-    {
-        if (m_hud)
-            m_hud->Reset();
-        GiveStartingStock(true);
-    }
+        PrepareGeneratedNetworkWorld();
     ClearMoneyStock();
+    LuaGameScript::Instance()->Create();
     OnWorldReady();
 }
 
@@ -219,8 +269,13 @@ void Game::StartNetworkWorld(bool generate)
 {
     HLK_Client::CreateInstance();
     StopAmbientSounds();
-    CharLevels::Instance()->SetLevel(1);
+    CharLevels::Instance()->Reset();
+    Helper::Instance()->HideAll();
     SetSiegeMode(0, true);
+    if (m_hud)
+        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
+    if (m_aiManager)
+        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkSecondLayer);
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;
@@ -229,6 +284,7 @@ void Game::StartNetworkWorld(bool generate)
     new EnemyManager();
     m_aiManager = new AIManager();
     new Effecter();
+    LuaGameScript::Instance()->Load();
     Scale::Instance()->SetIndex(0);
     if (generate)
         GenerateWorld();
@@ -237,17 +293,31 @@ void Game::StartNetworkWorld(bool generate)
     m_playTime = 0.0f;
     CreatePlayManagers();
     new QuestsManager();
+    TutorialDialog::ResetAll();
     Sounds::Instance()->StopAll();
     ResetInventorySelection();
     m_slotFailed = false;
     OnWorldStarted();
     if (generate)
-    {
-        if (m_hud)
-            m_hud->Reset();
-        GiveStartingStock(true);
-    }
+        PrepareGeneratedNetworkWorld();
     ClearMoneyStock();
+    LuaGameScript::Instance()->Create();
+}
+
+void Game::PrepareGeneratedNetworkWorld()
+{
+    Reciper::Instance()->LinkProducts();
+    Reciper::Instance()->InitStartRecipes();
+    m_world->UpdateDayNightBackground();
+    if (m_hud)
+        m_hud->Reset();
+    GiveStartingStock(true);
+    if (m_hud)
+    {
+        m_hud->UpdateCharacterPanel();
+        m_hud->UpdateItemPanels();
+        m_hud->UpdateMarksList();
+    }
 }
 
 bool Game::DecideTutorial(bool initialLoad)
@@ -259,16 +329,35 @@ bool Game::DecideTutorial(bool initialLoad)
     // The profile's flag byte is the tutorial-skipped mark.
     Profile::Instance()->SetFlagByte(start ? 0 : 1);
     if (start)
+    {
+        TutorialDialog::ResetAll();
         RequestWindow("tutorial start");
+    }
+    TutorialDialog::ResetAll();
     return start;
 }
 
 void Game::OnWorldReady()
 {
+    if (m_hud)
+        m_hud->ShowModeIndicator(m_siegeMode == 1);
     FadeOutWaitScreen(0.0f, 2.0f, false);
     for (const VoduvResource& resource : m_world->GetResources())
         if (resource.HasProperty(kPropertyAchievement))
             ApplyAchievementItemOf(resource.properties);
+    // The seasonal recipes are open only in the New Year season; closing keeps their "new" mark.
+    static const HashString kSeasonal[] = {
+        HashString(String("new_year_tree")), HashString(String("christmas_tree_toy")),
+        HashString(String("cabels")),        HashString(String("rudolf")),
+        HashString(String("garland")),       HashString(String("christmas_wreath"))};
+    const bool newYear = IsNewYearSeason();
+    for (const HashString& name : kSeasonal)
+        if (newYear)
+            Reciper::Instance()->OpenRecipe(name);
+        else
+            Reciper::Instance()->CloseRecipe(name, false);
+    LuaGameScript::Instance()->Load();
+    LuaGameScript::Instance()->Start();
     LevelConfig::Instance()->CreateSeaObjects();
 }
 
@@ -336,9 +425,24 @@ int32_t Game::EnsureStockAtLeast(const char* name, int32_t count)
 
 void Game::GiveStartingStock(bool withEquipment)
 {
-    AddStock(m_world->FindResourceIndex(HashString(String("mportal"))), 1);
+    const int32_t portal = m_world->FindResourceIndex(HashString(String("mportal")));
+    if (const VoduvResource* resource = m_world->GetResource(portal))
+        Reciper::Instance()->EnableRecipe(resource->recipeIndex);
+    AddStock(portal, 1);
     if (!withEquipment)
         return;
+    for (const InitialEquipmentEntry* entry : InitialEquipmentManager::Instance()->GetForLevel(1))
+    {
+        const int32_t index = m_world->FindResourceIndex(HashString(String(entry->name.c_str())));
+        const VoduvResource* resource = m_world->GetResource(index);
+        if (!resource || !resource->enabled)
+            continue;
+        if (entry->enableRecipe)
+            Reciper::Instance()->EnableRecipe(resource->recipeIndex);
+        AddStock(index, entry->count);
+        if (entry->slot >= 0 && entry->slot < FastPanelDialog::kSlotCount && m_hud)
+            m_hud->SetSlot(entry->slot, index);
+    }
     if (m_networkMode == kNetworkSecondLayer)
     {
         const int32_t warehouse = EnsureStockAtLeast("hearthlink_warehouse", 1);

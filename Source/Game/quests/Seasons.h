@@ -6,3 +6,6 @@
 bool IsHalloweenSeason();
 // The same rule for a given date: month 1-12, day of the month, day of the week (0 Sunday).
 bool IsHalloweenDate(int month, int day, int weekday);
+// From 24 December to 7 January, by the engine's date.
+bool IsNewYearSeason();
+bool IsNewYearDate(int month, int day);

@@ -37,6 +37,10 @@ public:
     // is present already, else the number of named entries before it.
     int32_t AddBestiaryName(const std::string& name);
     size_t GetBestiaryCount() const { return m_bestiary.size(); }
+    // The start-money flag: a new world begins with the starting money ("minmoneystart"). Stand-in:
+    // kept for the running program; where the file keeps it comes with the save slots.
+    bool GetStartMoneyFlag() const { return m_startMoney; }
+    void SetStartMoneyFlag(bool on) { m_startMoney = on; }
     int32_t GetShopTotal() const { return m_shopTotal; }
     void SetShopTotal(int32_t total) { m_shopTotal = total; }
     // Something the profile keeps changed since it was last written.
@@ -70,4 +74,5 @@ private:
     std::set<uint32_t> m_bestiary;
     std::vector<std::string> m_bestiaryNames;
     int32_t m_shopTotal = 0;
+    bool m_startMoney = false;
 };

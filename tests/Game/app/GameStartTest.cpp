@@ -1,9 +1,17 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
 // the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
 // the achievement rewards of a ready world.
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/InitialEquipmentManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
@@ -43,6 +51,7 @@ protected:
     }
     void TearDown() override
     {
+        InitialEquipmentManager::ReleaseInstance();
         IXmlDataSource::Install(nullptr);
         FolderGameTest::TearDown();
     }
@@ -355,4 +364,146 @@ TEST_F(StartTest, NetworkStartsMakeTheWorldOnlyWhenTheyGenerateIt)
     }
     HLK_Client::DestroyInstance();
     EXPECT_FALSE(game->LoadMultiplayerWorld());
+}
+
+TEST_F(StartTest, ANewLevelResetsTheColonyRunsTheScriptsAndRefreshesTheHud)
+{
+    Game* game = Loaded();
+    CharLevels::Instance()->SetLevel(20);
+    Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);
+    for (bool initialLoad : {true, false})
+    {
+        SCOPED_TRACE(initialLoad);
+        new LuaGameScript();
+        game->StartLevel(initialLoad, false);
+        EXPECT_EQ(CharLevels::Instance()->GetLevel(), 1);
+        EXPECT_TRUE(Helper::Instance()->GetHints().empty());
+        EXPECT_EQ(game->GetHud()->GetObjectHint("siege_mode"), "NormalModeEnabled");
+        EXPECT_EQ(Reciper::Instance()->GetStartMarks(), 1);
+        // The scripts are loaded and created; a world made ready loads them again and starts them.
+        const std::vector<std::string> calls = initialLoad
+                                                   ? std::vector<std::string>{"load", "create"}
+                                                   : std::vector<std::string>{"load", "create", "load", "start"};
+        EXPECT_EQ(LuaGameScript::Instance()->GetCalls(), calls);
+        EXPECT_EQ(GameObjectManager::Instance()->FindObjectsOfType(typeid(OpenTechnologiesOnStart)).size(), 1u);
+    }
+    FastPanelDialog* hud = game->GetHud();
+    for (const char* view : {"RemoveObjectHints", "UpdateZombieScoreVisibility", "UpdateZombieMeter",
+                             "UpdateItemPanels", "UpdateMarksList"})
+        EXPECT_EQ(hud->GetRefreshCount(view), 2) << view;
+    // Only the world made ready shows the siege indicator.
+    EXPECT_EQ(hud->GetRefreshCount("ShowModeIndicator"), 1);
+    EXPECT_FALSE(hud->IsSiegeIndicatorShown());
+}
+
+TEST_F(StartTest, TheInitialEquipmentOfLevelOneFillsTheStockRecipesAndQuickSlots)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="mportal"/><resource name="torch"/>
+        <resource name="pick"/><resource name="rope"/><resource name="lamp"/><resource name="gem"/>
+        <resource name="trap" properties="beware"/></resources>)");
+    dir.Write("data/recipes.xml", R"(<recipes><recipe name="mportal" produce="mportal"/>
+        <recipe name="torch" produce="torch"/><recipe name="pick" produce="pick"/></recipes>)");
+    dir.Write("data/initial_equipment.xml", R"(<equipment>
+        <equip name="torch" count="20" slot="4" enable_recipe="true"/>
+        <item name="pick" slot="18" enable_recipe="1"/>
+        <equip name="rope" count="2" levels="2,5"/>
+        <equip name="lamp" levels="01"/>
+        <equip name="gem" slot="2"/>
+        <equip name="no_such_thing" count="9" slot="3"/></equipment>)");
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    world->LoadRecipes(String("data/recipes.xml"));
+    // Not on this planet: skipped whole.
+    world->GetResource(world->FindResourceIndex(HashString(String("gem"))))->enabled = 0;
+    InitialEquipmentManager::Instance()->Load();
+    game->GetHud()->Reset();
+    game->GiveStartingStock(true);
+    EXPECT_EQ(Stock(game, "mportal"), 1);
+    EXPECT_EQ(Stock(game, "torch"), 20);
+    EXPECT_EQ(Stock(game, "pick"), 1);
+    EXPECT_EQ(Stock(game, "rope"), 0);
+    EXPECT_EQ(Stock(game, "lamp"), 0);
+    EXPECT_EQ(Stock(game, "gem"), 0);
+    EXPECT_EQ(Stock(game, "trap"), 3);
+    const auto recipeEnabled = [world](const char* name) {
+        return world->FindRecipe(HashString(String(name)))->enabled;
+    };
+    EXPECT_TRUE(recipeEnabled("mportal"));
+    EXPECT_TRUE(recipeEnabled("torch"));
+    EXPECT_TRUE(recipeEnabled("pick"));
+    FastPanelDialog* hud = game->GetHud();
+    EXPECT_EQ(hud->GetSlot(4), world->FindResourceIndex(HashString(String("torch"))));
+    for (int32_t slot : {2, 3})
+        EXPECT_EQ(hud->GetSlot(slot), -1) << slot;
+}
+
+TEST_F(StartTest, EquipmentEntriesApplyByLevelAndPlanetType)
+{
+    dir.Write("data/initial_equipment.xml", R"(<equipment>
+        <equip name="first_and_fifth" levels="1, 5"/>
+        <equip name="leading_zero" levels="01"/>
+        <equip name="all_but_moon" include="all" exclude="moon"/>
+        <equip name="only_exclude" exclude="moon"/>
+        <equip name="moon_but_all" include="moon" exclude="all"/></equipment>)");
+    Loaded();
+    InitialEquipmentManager* table = InitialEquipmentManager::Instance();
+    table->Load();
+    ASSERT_EQ(table->GetEntries().size(), 5u);
+    EXPECT_EQ(table->GetEntries()[0].count, 1);
+    EXPECT_EQ(table->GetEntries()[0].slot, -1);
+    const auto names = [table](int32_t level, const char* planet) {
+        std::string out;
+        for (const InitialEquipmentEntry* entry : table->GetForLevel(level, planet))
+            out += entry->name + " ";
+        return out;
+    };
+    EXPECT_EQ(names(1, "moon"), "first_and_fifth only_exclude ");
+    EXPECT_EQ(names(5, "mars"), "first_and_fifth all_but_moon only_exclude moon_but_all ");
+    EXPECT_EQ(names(2, "mars"), "all_but_moon only_exclude moon_but_all ");
+}
+
+TEST_F(StartTest, TheSeasonalRecipesAreOpenOnlyAroundNewYear)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="garland"/><resource name="rudolf"/>
+        </resources>)");
+    dir.Write("data/recipes.xml", R"(<recipes><recipe name="garland" produce="garland"/>
+        <recipe name="reindeer" produce="rudolf"/></recipes>)");
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    world->LoadRecipes(String("data/recipes.xml"));
+    const std::pair<std::pair<int, int>, bool> dates[] = {
+        {{24, 12}, true}, {{7, 1}, true}, {{23, 12}, false}, {{8, 1}, false}, {{15, 6}, false}};
+    for (const auto& [date, open] : dates)
+    {
+        engine.today.day = date.first;
+        engine.today.month = date.second;
+        game->OnWorldReady();
+        EXPECT_EQ(world->FindRecipe(HashString(String("garland")))->open, open) << date.first << "." << date.second;
+        // A seasonal item named by its product finds the recipe that makes it.
+        EXPECT_EQ(world->FindRecipe(HashString(String("reindeer")))->open, open);
+    }
+}
+
+TEST_F(StartTest, TheStartingMoneyTopsUpTheFirstMoneyResourceWhenTheProfileAsks)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="mportal"/>
+        <resource name="coin" properties="money"/><resource name="gold" properties="money"/></resources>)");
+    Game* game = Loaded();
+    Config::Instance()->minmoneystart = 50;
+    World* world = game->GetWorld();
+    VoduvResource* coin = world->GetResource(world->FindResourceIndex(HashString(String("coin"))));
+    struct Case
+    {
+        bool flag;
+        int32_t before;
+        int32_t after;
+    };
+    for (const Case& c : {Case{false, 10, 10}, Case{true, 10, 50}, Case{true, 70, 70}})
+    {
+        Profile::Instance()->SetStartMoneyFlag(c.flag);
+        coin->SetStockCount(c.before);
+        game->GiveStartingMoney(true);
+        EXPECT_EQ(coin->GetStockCount(), c.after) << c.flag << " " << c.before;
+    }
+    Profile::Instance()->SetStartMoneyFlag(false);
 }

@@ -28,6 +28,7 @@
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
 #include "Source/Game/items/FireworksEntity.h"
+#include "Source/Game/items/OpenTechnologiesOnStart.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
@@ -128,6 +129,7 @@ const Registration kBehaviours[] = {
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
+    {"OpenTechnologiesOnStart", typeid(OpenTechnologiesOnStart)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
