@@ -49,8 +49,10 @@ TEST_F(GameSignsTest, APlacedSignShowsItsTextShortenedAfterNineCharacters)
         std::u16string text;
         std::u16string shown;
     };
-    const Case cases[] = {
-        {u"", u""}, {u"123456789", u"123456789"}, {u"1234567890", u"123456789.."}, {u"a long sign text", u"a long si.."}};
+    const Case cases[] = {{u"", u""},
+                          {u"123456789", u"123456789"},
+                          {u"1234567890", u"123456789.."},
+                          {u"a long sign text", u"a long si.."}};
     for (const Case& c : cases)
     {
         sign->SetText(c.text);
@@ -182,7 +184,8 @@ TEST_F(GameSignsTest, TheSignsRecordHoldsItsTextAndCountersBeforeTheEntitysRecor
     // A record cut anywhere fails to load.
     for (size_t size : {size_t{2}, size_t{10}, head.size() - 1, bytes.size() - 1})
     {
-        testsupport::MemoryByteStream cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+        testsupport::MemoryByteStream cut(
+            std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
         EXPECT_FALSE(Place(game, 0, u" ")->LoadState(cut)) << size;
     }
 }
