@@ -31,6 +31,9 @@
 #include <vector>
 
 class CustomGameDialog;
+class DelegateYesNoDialog;
+class QuestTask;
+class SignEntity;
 class Dialog;
 class IByteStream;
 class Properties;
@@ -303,8 +306,8 @@ public:
     // The double click: wakes or selects the creature under the pointer, else activates the cell.
     void SelectAt(int32_t x, int32_t y);
     // Places the world's sign item at the cell, without owner, for a peer of the older network
-    // layer; the entity, or null without a sign item or outside the grid. Stand-in: the text and
-    // the HUD's map marks come with the sign entity.
+    // layer; the entity, or null without a sign item or outside the grid. A sign entity gets the
+    // text and the HUD rebuilds its map marks.
     ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text);
     // Selects the attackable creature of the network id in the HUD when it is a combat creature.
     void SelectCreatureById(uint64_t id);
@@ -476,6 +479,12 @@ public:
     void ShowPortalExit();
     // A window the caller made, as a message (state 27, no pause).
     void ShowMessageDialog(Dialog* dialog);
+    // As ShowMessageDialog; the callback is the window's result listener, called with the window
+    // and each result it answers. A window released unanswered (the game closed) never calls it.
+    void ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback);
+    // A question on the named layout (state 27, no pause) whose delegates and value the caller
+    // binds on the window returned.
+    DelegateYesNoDialog* ShowYesNo(const String& name);
     // The network questions (paused): entering a biome (29) and returning home (33), only from
     // free play; the multiplayer settings (30), only from free play; the host set-up (34) given
     // its value; the end statistics of a multiplayer game (36), nothing while they are up.
@@ -517,6 +526,16 @@ public:
     void ShowPortalPassing();
     // The level-up window (7): only in free play and not in a biome world.
     void ShowLevelUp();
+    // The text window of the sign (13, paused).
+    void ShowSignDialog(SignEntity* sign);
+    // Every live sign standing at the cell gets its new-text mark.
+    void MarkSignsAtCell(const CellPos& cell);
+    // The notification of completed quest tasks: the window of the first (9, paused), the others
+    // queued again one by one for a second later. While a task window is up the first waits a
+    // second too. Nothing for an empty list or a task the quests no longer announce.
+    void ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks);
+    // Queues the notification of the tasks after the delay in seconds.
+    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay);
     // The tutorial window of the entry; an existing tutorial window is returned unchanged. No state
     // change; the HUD hides in free play and in the inventory.
     Dialog* ShowTutorial(const String& entry);
@@ -747,6 +766,8 @@ private:
     bool UpdateDialogState(float raw);
     void UpdateGameMenu(float raw);
     void UpdateLevelUpState(float raw);
+    // The sign window's answer: the text on the sign, or the sign removed when it is left empty.
+    void UpdateSignState(float raw);
     // The menu and transition states' handlers; false when the frame ends (no tail).
     bool UpdateQuestionState(float raw);
     bool UpdateCampaignState(float raw);

@@ -4,21 +4,32 @@
 // GameDialogsStates.cpp.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
 #include "Source/Game/menus/CustomGameDialog.h"
+#include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
+#include "Source/Game/menus/SignDialog.h"
+#include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/quests/Notify.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "core/PropertyEnum.h"
 #include "framework/engTimerManager.h"
+
+#include <utility>
 
 namespace
 {
@@ -29,6 +40,10 @@ constexpr int32_t kPropertyGoblinHorn = 320;
 constexpr float kPortalGlideTime = 3.0f;
 // Levels below this one unlock the next from the level choice.
 constexpr int32_t kLastCampaignLevel = 4;
+// Seconds between the announcements of completed tasks.
+constexpr float kTaskRepeatDelay = 1.0f;
+// Marked available recipes from which the task window offers its close button.
+constexpr int32_t kMarkedRecipesShown = 5;
 
 // The first live item entity of the world with the property; null when none.
 ItemEntity* FindLiveEntity(const World* world, int32_t property)
@@ -97,6 +112,19 @@ void Game::ShowOptions()
 void Game::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
 
 void Game::ShowMessageDialog(Dialog* dialog) { OpenDialog(kSlotQuestion, dialog, kScreenYesNo, false); }
+
+void Game::ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback)
+{
+    dialog->SetResultListener(std::move(callback));
+    ShowMessageDialog(dialog);
+}
+
+DelegateYesNoDialog* Game::ShowYesNo(const String& name)
+{
+    auto* question = new DelegateYesNoDialog(name);
+    ShowMessageDialog(question);
+    return question;
+}
 
 void Game::ShowSaveCorrupt() { ShowMessage(String("mess_save_corrupt")); }
 
@@ -337,6 +365,62 @@ void Game::ShowLevelUp()
         return;
     OpenDialog(kSlotLevelUp, new Dialog(String("level_up")), kScreenLevelUp, true);
     engTimerManager::Instance()->Remove(HashString("levelUp_d"));
+}
+
+void Game::ShowSignDialog(SignEntity* sign)
+{
+    auto* window = new SignDialog();
+    window->SetSign(sign);
+    OpenDialog(kSlotSign, window, kScreenSign, true);
+}
+
+void Game::MarkSignsAtCell(const CellPos& cell)
+{
+    if (!m_world)
+        return;
+    const vec2i at(cell.x, cell.y);
+    for (const Ref<ItemEntity>& entity : m_world->GetItemEntities())
+        if (entity && !entity->IsDestroyed() && !entity->IsRemoved() && entity->HasProperty(Prop_sign) &&
+            entity->GetCellPos() == at)
+            if (auto* sign = dynamic_cast<SignEntity*>(entity.Get()))
+                sign->SetNewTextMark(true);
+}
+
+void Game::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+{
+    NotifyManager::Instance()->Add(
+        Ref<INotify>(new NotifyData<Game, Ref<QuestTask>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
+        false);
+}
+
+void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
+{
+    if (tasks.empty() || !QuestsManager::Instance()->IsTaskToAnnounce(tasks.front().Get()))
+        return;
+    // Equal notifications pool their tasks in the queue, so the tasks that wait keep their order
+    // when the first goes back before the others.
+    const std::vector<Ref<QuestTask>>& pending = tasks;
+    const bool windowUp = m_screenState == kScreenTaskComplete;
+    for (size_t i = windowUp ? 0 : 1; i < pending.size(); ++i)
+        PostTaskComplete({pending[i]}, kTaskRepeatDelay);
+    if (windowUp)
+        return;
+    QuestTask* task = pending.front().Get();
+    auto* window = new TaskCompleteDialog(task);
+    // Bit 0 (the close button): the task's own display flag, or enough marked recipes to look at;
+    // bit 1 (the technology tree's button) unless the task has the flag.
+    int32_t marked = 0;
+    if (m_world)
+        for (const Recipe& recipe : m_world->GetRecipes())
+            if (recipe.IsAvailable() && recipe.bookMark)
+                ++marked;
+    int32_t variant = 0;
+    if (marked >= kMarkedRecipesShown || task->HasDisplayFlag())
+        variant |= 1;
+    if (!task->HasDisplayFlag())
+        variant |= 2;
+    window->SetDisplayVariant(variant);
+    OpenDialog(kSlotTaskComplete, window, kScreenTaskComplete, true);
 }
 
 Dialog* Game::ShowTutorial(const String& entry)

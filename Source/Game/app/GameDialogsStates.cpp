@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
+#include "Source/Game/menus/SignDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
@@ -70,6 +72,15 @@ constexpr int32_t kModeFirstOption = 2;
 constexpr int32_t kModeSecondOption = 1;
 
 bool IsCancel(uint32_t result) { return result == kNo || result == kCancel; }
+
+// The text without the spaces at either end.
+std::u16string TrimSpaces(const std::u16string& text)
+{
+    const size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return std::u16string();
+    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
 
 // The older lobby, while it exists and is not shut down: left and marked as shut down.
 void LeaveOlderLobby()
@@ -226,10 +237,12 @@ bool Game::UpdateDialogState(float raw)
     }
     if (m_screenState == kScreenYesNo)
     {
-        if (Dialog* message = GetDialog(kSlotQuestion))
+        if (Ref<Dialog> message = GetDialog(kSlotQuestion))
         {
+            // The window's own answer (its delegates or listener) may open the next question in
+            // the slot; that one stays.
             const uint32_t result = message->Update(raw);
-            if (result == kOk || result == kYes || IsCancel(result))
+            if ((result == kOk || result == kYes || IsCancel(result)) && GetDialog(kSlotQuestion) == message.Get())
                 CloseDialog(kSlotQuestion);
         }
         else
@@ -259,7 +272,34 @@ bool Game::UpdateDialogState(float raw)
         else
             m_screenState = kScreenPlay;
     }
+    if (m_screenState == kScreenSign)
+        UpdateSignState(raw);
     return rest;
+}
+
+void Game::UpdateSignState(float raw)
+{
+    auto* window = static_cast<SignDialog*>(GetDialog(kSlotSign));
+    if (!window)
+    {
+        m_screenState = kScreenPlay;
+        return;
+    }
+    const uint32_t result = window->Update(raw);
+    if (result != kOk && result != kCancel)
+        return;
+    window->Close();
+    // A sign left without text does not stay in the world.
+    SignEntity* sign = window->GetSign();
+    const std::u16string text = result == kOk ? TrimSpaces(window->GetText()) : std::u16string();
+    if (sign && !text.empty())
+        sign->SetText(text);
+    else if (sign)
+        sign->MarkRemoved();
+    m_paused = 0;
+    m_dialogs[kSlotSign].Reset();
+    if (m_hud)
+        m_hud->UpdateMarksList();
 }
 
 void Game::UpdateGameMenu(float raw)

@@ -3,6 +3,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
@@ -302,10 +303,14 @@ ItemEntity* Game::PlaceSign(const CellPos& cell, const std::u16string& text)
     Item* sign = m_world ? m_world->FindItemWithProperty(Prop_sign) : nullptr;
     if (!sign || !m_world->IsInside(cell))
         return nullptr;
-    // The sign's text and the HUD's map marks are set here once the sign entity exists; until then
-    // the entity stands without text.
-    (void)text;
-    return m_world->CreateItemEntity(sign, cell, nullptr, -1);
+    ItemEntity* placed = m_world->CreateItemEntity(sign, cell, nullptr, -1);
+    if (auto* written = dynamic_cast<SignEntity*>(placed))
+    {
+        written->SetText(text);
+        if (m_hud)
+            m_hud->UpdateMarksList();
+    }
+    return placed;
 }
 
 void Game::SelectCreatureById(uint64_t id)

@@ -24,5 +24,16 @@ uint32_t Dialog::Update(float dt)
     (void)dt;
     const uint32_t result = m_result;
     m_result = 0;
+    if (result != 0)
+    {
+        OnResult(result);
+        if (m_resultListener)
+        {
+            // A listener may release the dialog's last outside reference (by closing its window):
+            // the dialog stays alive until the call returns.
+            Ref<Dialog> keep(this);
+            m_resultListener(this, result);
+        }
+    }
     return result;
 }

@@ -1,5 +1,6 @@
 // The base of every window of the running game.
-// Stand-in: shown flag, the screen state it was opened over and its result; layouts, the show and
+// Stand-in: shown flag, the screen state it was opened over, its result with the result hook and
+// listener; layouts, the show and
 // hide animations, the game-object part, drawing and drag and drop come with the dialogs.
 #pragma once
 
@@ -9,6 +10,8 @@
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class Dialog : public ReferenceCount, public DialogDrag
 {
@@ -55,10 +58,18 @@ public:
     const String& GetLayoutName() const { return m_layoutName; }
     // Makes the dialog answer the result at its next update (then nothing again).
     void SetResult(const HashString& result) { m_result = result.Hash(); }
+    // Told of every result the update answers, before the listener and before the owner sees it;
+    // nothing here.
+    virtual void OnResult(uint32_t result) { (void)result; }
+    // Called with the dialog and each result the update answers, after OnResult. The listener
+    // lives as long as the dialog: a dialog released unanswered never calls it.
+    using ResultListener = std::function<void(Dialog*, uint32_t)>;
+    void SetResultListener(ResultListener listener) { m_resultListener = std::move(listener); }
 
 private:
     String m_layoutName;
     bool m_shown = false;
     int32_t m_stateTag = 0;
     uint32_t m_result = 0;
+    ResultListener m_resultListener;
 };

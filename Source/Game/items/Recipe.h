@@ -43,6 +43,11 @@ struct Recipe
     // Opened to the player (a recipe scroll found, for example). Stand-in: set by whoever opens
     // it; what an open recipe allows comes with crafting.
     bool open = false;
+    // The mark the recipe book sets on a recipe, which the task-complete window counts. Stand-in:
+    // set by whoever marks it until the recipe book keeps its marks.
+    bool bookMark = false;
+    // Enabled and its product allowed.
+    bool IsAvailable() const { return enabled && allowed; }
     // The state the world's state block keeps for the recipe, in the order it stores it; what
     // each field means belongs to the crafting code. levelAvailable 0 in a file keeps the value.
     struct SavedState

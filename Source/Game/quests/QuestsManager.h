@@ -5,6 +5,7 @@
 // record come with the quests.
 #pragma once
 
+#include "Source/Game/quests/QuestTask.h"
 #include "core/Singleton.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ public:
     void Update(float dt);
     void RefreshQuestList() { ++m_refreshes; }
     int GetRefreshCount() const { return m_refreshes; }
+    // Whether a completed task is still to be announced: not once the quests dropped it. Stand-in:
+    // the task's dropped mark, until the quests keep their task lists.
+    bool IsTaskToAnnounce(const QuestTask* task) const { return task && !task->IsDropped(); }
     // Whether a quest task runs. Stand-in: no task runs until quests are loaded.
     bool HasRunningTask() const { return false; }
     // Starts the quests of a started world. Stand-in: counted.

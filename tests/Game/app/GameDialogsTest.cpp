@@ -1,12 +1,19 @@
 // The game's modal windows: the openers store the state they open over, the frame hands each
 // window's result to its handler, and closing a window gives the stored state back.
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/menus/ChooseLevelDialog.h"
+#include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
+#include "Source/Game/menus/TaskCompleteDialog.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
+#include "core/Container.h"
+#include "core/SimpleVariant.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +21,10 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using gametest::GameTest;
 
@@ -136,6 +147,101 @@ TEST_F(GameDialogsTest, MessagesDoNotPauseAndCloseOnEveryAnswer)
     game->SetDialog(Game::kSlotQuestion, nullptr);
     game->Update(kFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+}
+
+// The bound handler of a question's answers.
+struct AnswerLog
+{
+    std::vector<std::pair<uint32_t, int32_t>> answers;
+    std::vector<std::string> calls;
+    void OnAnswer(uint32_t result, const SimpleVariant& value) { answers.emplace_back(result, value.AsInt(0)); }
+    void OnOk(const SimpleVariant& value) { calls.push_back("ok " + std::to_string(value.AsInt(0))); }
+    void OnCancel(const SimpleVariant& value) { calls.push_back("cancel " + std::to_string(value.AsInt(0))); }
+};
+
+TEST_F(GameDialogsTest, QuestionsHandTheirAnswerToTheBoundDelegatesOnce)
+{
+    struct Case
+    {
+        const char* result;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{"ok", {"ok 7"}}, {"cancel", {"cancel 7"}}, {"no", {}}};
+    for (const Case& c : cases)
+    {
+        AnswerLog log;
+        game->ShowGameMenu();
+        DelegateYesNoDialog* question = game->ShowYesNo(String("mess_remove_host"));
+        ASSERT_EQ(game->GetDialog(Game::kSlotQuestion), question);
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenYesNo);
+        EXPECT_EQ(question->GetStateTag(), Game::kScreenGameMenu);
+        question->SetAnswerDelegate(
+            new Container<AnswerLog, void(uint32_t, const SimpleVariant&)>(&log, &AnswerLog::OnAnswer));
+        question->SetOkDelegate(new Container<AnswerLog, void(const SimpleVariant&)>(&log, &AnswerLog::OnOk));
+        question->SetCancelDelegate(new Container<AnswerLog, void(const SimpleVariant&)>(&log, &AnswerLog::OnCancel));
+        question->SetValue(SimpleVariant(int32_t{7}));
+        Answer(Game::kSlotQuestion, c.result);
+        game->Update(kFrame);
+        ASSERT_EQ(log.answers.size(), 1u) << c.result;
+        EXPECT_EQ(log.answers[0].first, HashString(c.result).Hash());
+        EXPECT_EQ(log.answers[0].second, 7);
+        EXPECT_EQ(log.calls, c.calls) << c.result;
+        EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr) << c.result;
+        EXPECT_EQ(game->GetScreenState(), Game::kScreenGameMenu) << "back to the window below: " << c.result;
+        Answer(Game::kSlotGameMenu, "cancel");
+    }
+    // Without delegates an answer only closes the window.
+    game->ShowYesNo(String("mess_release_soul"));
+    Answer(Game::kSlotQuestion, "ok");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+}
+
+TEST_F(GameDialogsTest, AMessageCallbackRunsOnceWithTheAnswerAndMayOpenTheNext)
+{
+    std::vector<uint32_t> seen;
+    Dialog* first = new Dialog(String("mess_first"));
+    game->ShowMessageWithCallback(first, [&](Dialog* dialog, uint32_t result) {
+        EXPECT_EQ(dialog, first);
+        seen.push_back(result);
+        // The next question opens from the answer and stays up.
+        game->ShowMessage(String("mess_second"));
+    });
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenYesNo);
+    EXPECT_FALSE(game->IsPaused());
+    Answer(Game::kSlotQuestion, "yes");
+    game->Update(kFrame);
+    EXPECT_EQ(seen, std::vector<uint32_t>{HashString("yes").Hash()});
+    EXPECT_EQ(Layout(Game::kSlotQuestion), "mess_second");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenYesNo);
+    // The second question was opened over the message state, which ends without its window.
+    Answer(Game::kSlotQuestion, "ok");
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(GameDialogsTest, AClosedGameDropsAnUnansweredCallback)
+{
+    auto calls = std::make_shared<int>(0);
+    AnswerLog log;
+    game->ShowMessageWithCallback(new Dialog(String("mess_first")), [calls](Dialog*, uint32_t) { ++*calls; });
+    Ref<Dialog> kept = game->GetDialog(Game::kSlotQuestion);
+    Game::ReleaseInstance();
+    game = nullptr;
+    EXPECT_EQ(*calls, 0);
+    // A window that outlives the game answers into no game and still calls its listener once.
+    kept->SetResult(HashString("ok"));
+    EXPECT_EQ(kept->Update(kFrame), HashString("ok").Hash());
+    EXPECT_EQ(*calls, 1);
+    kept.Reset();
+    EXPECT_EQ(calls.use_count(), 1) << "the callback is freed with its window";
+
+    game = PlayingGame();
+    DelegateYesNoDialog* question = game->ShowYesNo(String("mess_remove_host"));
+    question->SetOkDelegate(new Container<AnswerLog, void(const SimpleVariant&)>(&log, &AnswerLog::OnOk));
+    Game::ReleaseInstance();
+    game = nullptr;
+    EXPECT_TRUE(log.calls.empty());
 }
 
 TEST_F(GameDialogsTest, OpenersInTheirOwnStateDoNothing)
@@ -313,6 +419,80 @@ TEST_F(GameDialogsTest, TheCharacterWindowGivesTheHudItsSelectionBack)
     EXPECT_EQ(hud->GetPanelsVisible(), (std::array<bool, 2>{true, true}));
     EXPECT_EQ(hud->GetRefreshCount("ShowFastPanel"), 1);
     hud->SelectCharacter(nullptr);
+}
+
+TEST_F(GameDialogsTest, CompletedTasksAreAnnouncedOneWindowASecondInTheirOrder)
+{
+    LevelConfig::Instance()->GetHeader()->gameKind = 2;
+    game->ShowTaskComplete({});
+    Ref<QuestTask> dropped = new QuestTask();
+    dropped->SetDropped(true);
+    game->ShowTaskComplete({dropped, new QuestTask()});
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay) << "an empty list or a dropped first task opens nothing";
+    EXPECT_TRUE(NotifyManager::Instance()->GetQueue().empty());
+
+    Ref<QuestTask> a = new QuestTask(), b = new QuestTask(), c = new QuestTask();
+    const auto shownTask = [&]() {
+        auto* window = dynamic_cast<TaskCompleteDialog*>(game->GetDialog(Game::kSlotTaskComplete));
+        return window && window->IsShown() ? window->GetTask() : nullptr;
+    };
+    game->ShowTaskComplete({a, b, c});
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenTaskComplete);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(shownTask(), a.Get());
+    EXPECT_TRUE(a->IsShown());
+    // While the window is up the others wait a second at a time, in their order.
+    for (int second = 0; second < 2; ++second)
+    {
+        NotifyManager::Instance()->Update(1.0f);
+        EXPECT_EQ(shownTask(), a.Get());
+    }
+    Answer(Game::kSlotTaskComplete, "ok");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FALSE(game->IsPaused());
+    for (QuestTask* next : {b.Get(), c.Get()})
+    {
+        NotifyManager::Instance()->Update(1.0f);
+        EXPECT_EQ(shownTask(), next);
+        Answer(Game::kSlotTaskComplete, "ok");
+    }
+    NotifyManager::Instance()->Update(1.0f);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_TRUE(NotifyManager::Instance()->GetQueue().empty());
+}
+
+TEST_F(GameDialogsTest, TheTaskWindowsButtonsFollowTheTasksFlagAndTheMarkedRecipes)
+{
+    struct Case
+    {
+        bool displayFlag;
+        int marked;
+        bool markedUnavailable;
+        int32_t variant;
+    };
+    const Case cases[] = {
+        {true, 0, false, 1}, {true, 5, false, 1}, {false, 4, false, 2}, {false, 5, false, 3}, {false, 5, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Recipe>& recipes = game->GetWorld()->GetRecipes();
+        recipes.assign(6, Recipe());
+        for (int i = 0; i < c.marked; ++i)
+        {
+            recipes[static_cast<size_t>(i)].enabled = true;
+            recipes[static_cast<size_t>(i)].allowed = !(c.markedUnavailable && i == 0);
+            recipes[static_cast<size_t>(i)].bookMark = true;
+        }
+        recipes[5].enabled = recipes[5].allowed = true;
+        Ref<QuestTask> task = new QuestTask();
+        task->SetDisplayFlag(c.displayFlag);
+        game->ShowTaskComplete({task});
+        auto* window = dynamic_cast<TaskCompleteDialog*>(game->GetDialog(Game::kSlotTaskComplete));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetDisplayVariant(), c.variant) << c.displayFlag << " " << c.marked;
+        game->SetDialog(Game::kSlotTaskComplete, nullptr);
+        game->SetScreenState(Game::kScreenPlay);
+    }
 }
 
 TEST_F(GameDialogsTest, ATaskWindowStaysInItsSlotOutsideTheSessionKindsThatReleaseIt)

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
@@ -175,6 +176,7 @@ const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
+    {"SignEntity", typeid(SignEntity)},
 };
 
 std::string Lower(std::string text)

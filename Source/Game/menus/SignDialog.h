@@ -1,0 +1,35 @@
+// The window in which the player writes the text of a sign, on the layout "extra_dialBlue".
+// Enter answers "ok" and Escape "cancel", besides the window's buttons.
+// Stand-in: the typed text is given with SetText until the layout's input field comes with the
+// menus.
+#pragma once
+
+#include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/hud/Dialog.h"
+#include "core/SafeRef.h"
+
+#include <cstdint>
+#include <string>
+
+class SignDialog : public Dialog
+{
+public:
+    SignDialog() : Dialog(String("extra_dialBlue")) {}
+
+    // The sign being edited; cleared when the sign goes while the window is up.
+    void SetSign(SignEntity* sign) { m_sign.Set(sign); }
+    SignEntity* GetSign() const { return m_sign.Get(); }
+    // Showing takes the sign's current text and forgets an earlier answer.
+    void SetShown(bool shown) override;
+    bool OnKey(int32_t key, bool pressed) override;
+    // The answer given by a key, every frame until the window is released; else the base answer.
+    uint32_t Update(float dt) override;
+
+    const std::u16string& GetText() const { return m_text; }
+    void SetText(const std::u16string& text) { m_text = text; }
+
+private:
+    SafeRef<SignEntity> m_sign;
+    uint32_t m_pending = 0;
+    std::u16string m_text;
+};
