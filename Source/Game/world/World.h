@@ -866,12 +866,24 @@ public:
     // The glow of glowing dropped resources, the point lights and the soft light around the
     // pointer, at a world point.
     Color3i GetDynamicLightColor(const vec2f& point);
-    // The daylight reaching a world point or a cell from the open sky; the minimum light where
-    // none reaches. Stand-in: the cell's own light colour (GetBackgroundColorAt), the minimum
-    // light for a hidden cell below the horizon's band; the falloff into caves from lit
-    // neighbours and the reveal of the open cells found on the way come with the world's lighting.
-    Color3i GetSkyLightAt(const vec2f& point);
+    // Whether daylight reaches the cell from one of its eight neighbours, each clamped into the
+    // grid, tried row by row from above and left to right (the cell itself skipped). A neighbour
+    // lets light through when it is explored (not hidden), its front block is empty or "through"
+    // (whatever it holds behind, water included) and, lying more than 10 rows below the horizon,
+    // its background record is open. neighbour is the first such one. False without a grid.
+    bool IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const;
+    // The daylight reaching a cell from the open sky. Down to the band four rows below the
+    // horizon (T), and below it for explored cells, a lit cell takes the light colour of its
+    // lighting neighbour (GetBackgroundColorAt); an unlit cell at or above T fades from the first
+    // lit cell of the three above it (0.7 x 255 at the cell, a third less a row, the minimum
+    // light + 1 three rows up), and that cell is revealed; anything else gets the minimum light.
+    // White under the game's full-light switch.
     Color3i GetSkyLightAtCell(const CellPos& cell);
+    // The same for the cell holding a world point, with the fade taken at the point's height; a
+    // lit or fading cell at or above T is revealed as the light reaches it.
+    Color3i GetSkyLightAt(const vec2f& point);
+    // T above: the horizon row + 4, or 0 while the horizon is row 0.
+    int32_t SkyLightBand() const;
     // The day and night tint that daylight is multiplied by; white until the cycle first runs.
     const Color3i& GetAmbientColour() const { return m_level.baseColour; }
     void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
