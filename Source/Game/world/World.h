@@ -1011,6 +1011,14 @@ public:
     static int32_t GetFrontLayer(const BlockType& type);
     // Whether a front block of the type lets the back block and the background show behind it.
     bool LetsBackShow(const BlockType& type) const;
+    // Queues the type's decoration picture over the cell at the view position, a square of the
+    // cell's side in the corner colours (top-left, top-right, bottom-right, bottom-left), on
+    // layer 88 unless the type's "layer" says otherwise; nothing without a decoration.
+    void DrawBlockDecoration(const CellPos& cell, const vec2f& position, bool mirrored, const BlockType& type,
+                             const Color3i colours[4]);
+    // The ground: the block type of the surface soil the level lays ("dirt"); null when the table
+    // has none.
+    BlockType* GetGroundBlockType() const;
 
 private:
     // The cells the water passes and the overlay visit: the columns from trunc(-camera x / s) to
@@ -1049,6 +1057,14 @@ private:
     void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
                                const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
     void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
+    // What lies beneath a block defined under a base that does not draw itself, unless the
+    // cell's block instance draws the cell: the base's atlas tile, else the type's under block.
+    void DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                      int32_t layer, const Color3i colours[4]);
+    // The front borders of a block at close zoom: atlas borders along its level edges, then its
+    // border definition (an animated one through a drawer on layer 88).
+    void DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                          int32_t layer, const Color3i colours[4]);
     // The picture of the background cell behind a cell below the horizon and inside the land, or
     // null: the background id names one of the underground layer pictures.
     engImage* BackgroundPictureAt(int32_t x, int32_t y);
