@@ -54,6 +54,9 @@ public:
     const CellPos& GetCell() const { return m_cell; }
     int32_t GetBlockType() const { return m_blockType; }
     uint8_t GetKindByte() const { return m_kindByte; }
+    // Whether the instance draws its cell's block itself, so that the grid draws no base picture
+    // beneath it.
+    bool DrawsCell() const { return m_drawsCell != 0; }
     bool IsReplaceable() const { return m_replaceable != 0; }
     void SetDead() { m_dead = 1; }
 
@@ -66,4 +69,6 @@ protected:
     uint8_t m_kindByte = 0;
     // 1: the instance ends as soon as its cell's front block is replaced.
     uint8_t m_replaceable = 0;
+    // 1: the kind draws its cell's block itself.
+    uint8_t m_drawsCell = 0;
 };

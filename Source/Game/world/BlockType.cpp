@@ -183,6 +183,7 @@ void BlockType::LoadFromXml(engXmlNode node, World* world, BlockType* base)
     growth = ReadBlockFlag(node, "growth");
     loaded = 1;
     shine = ReadBlockFlag(node, "shine");
+    drawsItself = ReadBlockFlag(node, "draws_itself");
     resource = BlockAttribute(node, "resource");
     gameObjectClass = BlockAttribute(node, "gameobject");
     if (engXmlNode behaviours = node.GetChild("behaviours"); behaviours.IsValid())
@@ -266,6 +267,10 @@ void BlockType::ReadImageAttributes(engXmlNode node, const String& mod)
         }
     }
 
+    if (const String decoration = ModSystem::ExpandModPath(mod, BlockAttribute(node, "decoration"));
+        !decoration.empty() && AcceptPictureName(decoration, name) && PictureExists(decoration))
+        if (std::unique_ptr<engImage> image = NewPicture(decoration); image->IsLoaded())
+            m_decorationImage = std::move(image);
     if (!file1.empty())
     {
         const String extra = ModSystem::ExpandModPath(mod, file1);
@@ -430,6 +435,8 @@ void BlockType::LoadImages()
         image->Precache();
     for (const std::unique_ptr<engImage>& image : m_alternativeImages)
         image->Precache();
+    if (m_decorationImage)
+        m_decorationImage->Precache();
 }
 
 void BlockType::UnloadImages()
@@ -444,6 +451,8 @@ void BlockType::UnloadImages()
         image->Unload();
     for (const std::unique_ptr<engImage>& image : m_alternativeImages)
         image->Unload();
+    if (m_decorationImage)
+        m_decorationImage->Unload();
 }
 
 void BlockType::UpdateEffects(float dt)

@@ -147,7 +147,7 @@ public:
     // and still returned. Null when the block carries nothing.
     GameObject* CreateGameObject(const vec2i& cell, GameObject* parent) const;
 
-    // Loads the textures of the atlas, the pictures and the corner pictures once.
+    // Loads the textures of the atlas, the pictures, the corner pictures and the decoration once.
     void LoadImages();
     // Releases those textures (the picture objects stay) and empties the render cache.
     void UnloadImages();
@@ -164,6 +164,9 @@ public:
     const std::vector<std::unique_ptr<engImage>>& GetAlternativeImages() const { return m_alternativeImages; }
     const std::vector<Layer>& GetLayers() const { return m_layers; }
     engImage* GetAtlasImage() const { return m_atlasImage.get(); }
+    // The picture drawn over the block ("decoration", a picture file as "file1" names one); null
+    // when none is named or the file does not exist.
+    engImage* GetDecorationImage() const { return m_decorationImage.get(); }
     // The behaviour list ("behaviours" child) and object template ("gameobject" child); null
     // without that child.
     const BehaviourSetDesc* GetBehaviourSet() const { return m_behaviours.get(); }
@@ -213,6 +216,9 @@ public:
     uint8_t ontop = 0;
     uint8_t crack = 0;
     uint8_t shine = 0;
+    // As the base of the blocks defined under it: 1 ("draws_itself" true) when those blocks are
+    // drawn through its atlas; 0 when its own picture is laid beneath theirs instead.
+    uint8_t drawsItself = 0;
     int32_t drawLayer = kDrawNormal;
     // The block drawn beneath this one ("under", a block name), resolved to its index once every
     // block is read; -1 for none or a name that no block has.
@@ -274,6 +280,7 @@ private:
     std::vector<std::unique_ptr<engImage>> m_alternativeImages;
     std::vector<Layer> m_layers;
     std::unique_ptr<engImage> m_atlasImage;
+    std::unique_ptr<engImage> m_decorationImage;
     std::unique_ptr<BehaviourSetDesc> m_behaviours;
     std::unique_ptr<ObjectTemplate> m_objectTemplate;
     std::unique_ptr<engParticleEmitterRef> m_effectEmitter;

@@ -866,12 +866,24 @@ public:
     // The glow of glowing dropped resources, the point lights and the soft light around the
     // pointer, at a world point.
     Color3i GetDynamicLightColor(const vec2f& point);
-    // The daylight reaching a world point or a cell from the open sky; the minimum light where
-    // none reaches. Stand-in: the cell's own light colour (GetBackgroundColorAt), the minimum
-    // light for a hidden cell below the horizon's band; the falloff into caves from lit
-    // neighbours and the reveal of the open cells found on the way come with the world's lighting.
-    Color3i GetSkyLightAt(const vec2f& point);
+    // Whether daylight reaches the cell from one of its eight neighbours, each clamped into the
+    // grid, tried row by row from above and left to right (the cell itself skipped). A neighbour
+    // lets light through when it is explored (not hidden), its front block is empty or "through"
+    // (whatever it holds behind, water included) and, lying more than 10 rows below the horizon,
+    // its background record is open. neighbour is the first such one. False without a grid.
+    bool IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const;
+    // The daylight reaching a cell from the open sky. Down to the band four rows below the
+    // horizon (T), and below it for explored cells, a lit cell takes the light colour of its
+    // lighting neighbour (GetBackgroundColorAt); an unlit cell at or above T fades from the first
+    // lit cell of the three above it (0.7 x 255 at the cell, a third less a row, the minimum
+    // light + 1 three rows up), and that cell is revealed; anything else gets the minimum light.
+    // White under the game's full-light switch.
     Color3i GetSkyLightAtCell(const CellPos& cell);
+    // The same for the cell holding a world point, with the fade taken at the point's height; a
+    // lit or fading cell at or above T is revealed as the light reaches it.
+    Color3i GetSkyLightAt(const vec2f& point);
+    // T above: the horizon row + 4, or 0 while the horizon is row 0.
+    int32_t SkyLightBand() const;
     // The day and night tint that daylight is multiplied by; white until the cycle first runs.
     const Color3i& GetAmbientColour() const { return m_level.baseColour; }
     void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
@@ -999,6 +1011,14 @@ public:
     static int32_t GetFrontLayer(const BlockType& type);
     // Whether a front block of the type lets the back block and the background show behind it.
     bool LetsBackShow(const BlockType& type) const;
+    // Queues the type's decoration picture over the cell at the view position, a square of the
+    // cell's side in the corner colours (top-left, top-right, bottom-right, bottom-left), on
+    // layer 88 unless the type's "layer" says otherwise; nothing without a decoration.
+    void DrawBlockDecoration(const CellPos& cell, const vec2f& position, bool mirrored, const BlockType& type,
+                             const Color3i colours[4]);
+    // The ground: the block type of the surface soil the level lays ("dirt"); null when the table
+    // has none.
+    BlockType* GetGroundBlockType() const;
 
 private:
     // The cells the water passes and the overlay visit: the columns from trunc(-camera x / s) to
@@ -1037,6 +1057,14 @@ private:
     void DrawFrontCornerImages(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front,
                                const vec2f& position, const vec2f& offset, const vec2f& size, const Color3i colours[4]);
     void DrawCellMark(int32_t x, int32_t y, const WorldCell& cell, const vec2f& position);
+    // What lies beneath a block defined under a base that does not draw itself, unless the
+    // cell's block instance draws the cell: the base's atlas tile, else the type's under block.
+    void DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                      int32_t layer, const Color3i colours[4]);
+    // The front borders of a block at close zoom: atlas borders along its level edges, then its
+    // border definition (an animated one through a drawer on layer 88).
+    void DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                          int32_t layer, const Color3i colours[4]);
     // The picture of the background cell behind a cell below the horizon and inside the land, or
     // null: the background id names one of the underground layer pictures.
     engImage* BackgroundPictureAt(int32_t x, int32_t y);

@@ -12,9 +12,12 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/world/AnimBorderDrawer.h"
 #include "Source/Game/world/AnimDrawer.h"
 #include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BlockInstance.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/GrassDrawer.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/ResourceImageRect.h"
@@ -32,10 +35,15 @@ namespace
 {
 constexpr int32_t kBackgroundLayer = 5;
 constexpr int32_t kBackLayer = 8;
+constexpr int32_t kBackAnimBorderLayer = 11;
 constexpr int32_t kCornerPieceLayer = 75;
 constexpr int32_t kMarkLayer = 81;
 constexpr int32_t kGrassLayer = 87;
 constexpr int32_t kCornerImageLayer = 93;
+constexpr int32_t kFrontAnimBorderLayer = 88;
+constexpr int32_t kDecorationLayer = 88;
+// The ground's border under the horizon line is drawn in this dark grey (black where hidden).
+constexpr Color3i kGroundBorderColour{30, 30, 30};
 // The edge shading is white at this alpha over the back part.
 constexpr int32_t kShadeAlpha = 150;
 // A cell whose mean corner light is no brighter than this in every channel is dark.
@@ -100,6 +108,26 @@ int32_t AtlasEntryOf(const BlockType& type)
         return type.atlasElement;
     return type.GetBase()->atlasElement;
 }
+
+// A front block's atlas: its own, or its base's when the base draws the blocks under it itself.
+const BlockType* FrontAtlasOwner(const BlockType& type)
+{
+    if (type.GetAtlasImage())
+        return &type;
+    const BlockType* base = type.GetBase();
+    return base && base->drawsItself && base->GetAtlasImage() ? base : nullptr;
+}
+
+// The border definition drawn for a front block: its own, else its base type's.
+Border* FrontBorderOf(const BlockType& type)
+{
+    if (Border* own = type.border.Get())
+        return own;
+    return type.GetBase() ? type.GetBase()->border.Get() : nullptr;
+}
+
+// Only the plain sides (the low four bits) of an edge mask take animated strips.
+constexpr int32_t kPlainSides = 0x0F;
 
 int32_t LayerProperty(const BlockType& type, int32_t fallback)
 {
@@ -215,6 +243,10 @@ void World::DrawGrid()
     d.columnStamp += 2;
 
     Render* render = Render::Instance();
+    // The ground's border runs along the first row under the horizon at close zoom.
+    const BlockType* ground = close ? GetGroundBlockType() : nullptr;
+    const Border* groundBorder = ground ? FrontBorderOf(*ground) : nullptr;
+    const int32_t groundRow = m_level.horizonRow + 1;
     for (int32_t x = x0; x <= x1; ++x)
     {
         std::swap(d.previousColumn, d.currentColumn);
@@ -228,6 +260,12 @@ void World::DrawGrid()
             const vec2f q(c.x + static_cast<float>(x) * s, c.y + static_cast<float>(y) * s);
             const EdgeShade* shade = ShadeOf(cell.neighbourMask);
             engImage* picture = BackgroundPictureAt(x, y);
+            if (groundBorder && y == groundRow)
+            {
+                const Color3i dark = (cell.flags & CellFlags::kHidden) ? Color3i(0, 0, 0) : kGroundBorderColour;
+                const Color3i colours[4] = {dark, dark, dark, dark};
+                groundBorder->Draw(q, s, cell.variants, Border::kTop, kBackLayer, false, colours, true);
+            }
             if (!front && !back && !(shade && shade->nibble) && !picture)
                 continue;
 
@@ -402,12 +440,19 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         if (sides)
             AtlasTool::Instance()->DrawBorders(atlas, position, s, sides, kBackLayer, half);
     }
-    const Border* border = back->border.Get();
-    if (!border && back->underIndex >= 0)
-        if (const BlockType* under = GetBlockType(back->underIndex))
-            border = under->border.Get();
-    if (border && border->GetAnimations().empty())
+    // The border of the wall, else of its under block; an animated one is drawn by a drawer
+    // that holds the type it belongs to.
+    const BlockType* bordered = back;
+    if (!back->border && back->underIndex >= 0)
+        if (const BlockType* under = GetBlockType(back->underIndex); under && under->border)
+            bordered = under;
+    if (const Border* border = bordered->border.Get(); border && border->GetAnimations().empty())
         border->Draw(position, s, cell.variants, GetOpenBackNeighbourMask(x, y), kBackLayer, true, half, true);
+    else if (border)
+        render->PushDrawer(kBackAnimBorderLayer,
+                           render->NewDrawer<AnimBorderDrawer>(*this, m_view.cameraOffset, bordered, vec2i(x, y),
+                                                               GetOpenBackNeighbourMask(x, y)),
+                           Color4i(255, 255, 255, 255));
     if (back->shine)
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
     const EdgeShade* shade = ShadeOf(cell.neighbourMask);
@@ -424,7 +469,11 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
     const float s = static_cast<float>(m_grid.cellSize);
     const int32_t layer = GetFrontLayer(front);
     const bool mirrored = (cell.flags & CellFlags::kMirrored) || front.HasProperty(Prop_mirrorx);
+    const bool switchedOn = front.HasProperty(Prop_switch) && (cell.flags & CellFlags::kAlternate);
+    const bool alternative = switchedOn && !front.GetAlternativeImages().empty();
 
+    if (!alternative)
+        DrawCellBase(x, y, cell, front, position, layer, colours);
     if (front.HasProperty(Prop_plant))
     {
         const int32_t stage = (cell.extraFlags >> 5) & 7;
@@ -440,6 +489,7 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
 
     vec2f offset, size;
     bool pictured = false;
+    const Border* border = FrontBorderOf(front);
     if (front.spineSkeleton || (front.item && !front.item->spine.empty()))
     {
         if (Frustum::Instance()->IsCellVisible(vec2i(x, y)))
@@ -457,23 +507,27 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
                            render->NewDrawer<AnimDrawer>(*this, front, vec2i(x, y), m_view.cameraOffset, animate),
                            Color4i(255, 255, 255, 255));
     }
-    else if (engImage* atlas = AtlasOf(front))
+    else if (!alternative && border && border->HidesBlockOnAnimate() && border->HasAnimationAt(vec2i(x, y)))
+    {
+        // The border's animation stands in for the block while it runs.
+    }
+    else if (const BlockType* owner = alternative ? nullptr : FrontAtlasOwner(front))
     {
         vec2f tileSize, start, end;
-        if (AtlasTool::Instance()->GetTileUV(AtlasEntryOf(front), cell.variants >> 4, tileSize, start, end))
+        if (AtlasTool::Instance()->GetTileUV(owner->atlasElement, cell.variants >> 4, tileSize, start, end))
         {
             if (mirrored)
                 std::swap(start.x, end.x);
             size = vec2f(s, s);
-            render->PushTextureRectQuadColors(layer, position, size, atlas->GetHandle(), start, end, colours, true);
+            render->PushTextureRectQuadColors(layer, position, size, owner->GetAtlasImage()->GetHandle(), start, end,
+                                              colours, true);
             pictured = true;
         }
     }
     else
     {
-        const bool switchedOn = front.HasProperty(Prop_switch) && (cell.flags & CellFlags::kAlternate);
         engImage* image = nullptr;
-        if (switchedOn && !front.GetAlternativeImages().empty())
+        if (alternative)
             image = front.GetAlternativeImages().front().get();
         else if (front.HasProperty(Prop_switch) && !front.GetImages().empty())
             image = front.GetImages().front().get();
@@ -485,7 +539,7 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         {
             size = vec2f(s, s);
             ComputeResourceImageRect(&front.properties, ImageSize(image), mirrored, s, offset, size, 1.0f);
-            if (front.HasProperty(Prop_sea_water))
+            if (front.HasProperty(Prop_sea_water) && !alternative)
             {
                 const Color3i sea[4] = {kSeaColour, kSeaColour, kSeaColour, kSeaColour};
                 render->PushImageQuadColors(layer, position + offset, size, mirrored, image, true, 0.0f, sea);
@@ -495,6 +549,8 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
             pictured = true;
         }
     }
+    if (pictured)
+        DrawBlockDecoration(CellPos{x, y}, position, mirrored, front, colours);
     DrawCellEmitters(cell, front, position, layer, mirrored, pictured, lit);
     if (front.shine && Scale::Instance()->IsDetailVisible())
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
@@ -505,21 +561,75 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
         render->PushDrawer(kGrassLayer, render->NewDrawer<GrassDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y)),
                            Color4i(255, 255, 255, 255));
-    if (front.cornerType != BlockType::kCornerEvery && !front.GetCornerImages().empty())
+    if (pictured && !alternative && front.cornerType != BlockType::kCornerEvery && !front.GetCornerImages().empty())
         DrawFrontCornerImages(x, y, cell, front, position, offset, size, colours);
     if (Scale::Instance()->IsCloseZoom())
-        if (engImage* atlas = AtlasOf(front))
-            if (const int32_t edges = GetLevelEdgeMask(&front, x, y); edges != 0)
-                AtlasTool::Instance()->DrawBorders(atlas, position, s, edges, layer, colours);
-    if (Scale::Instance()->IsCloseZoom())
-    {
-        const Border* border = front.border.Get();
-        if (!border && front.GetBase())
-            border = front.GetBase()->border.Get();
-        if (border && border->GetAnimations().empty())
-            border->Draw(position, s, cell.variants, GetLevelEdgeMask(&front, x, y), layer, false, colours, true);
-    }
+        DrawFrontBorders(x, y, cell, front, position, layer, colours);
 }
+
+void World::DrawCellBase(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                         int32_t layer, const Color3i colours[4])
+{
+    const BlockType* base = front.GetBase();
+    if (!base || base->drawsItself)
+        return;
+    if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
+        if (const Ref<BlockInstance>& instance = blocks->GetInstanceAt(CellPos{x, y});
+            instance && instance->DrawsCell())
+            return;
+    const float s = static_cast<float>(m_grid.cellSize);
+    if (engImage* atlas = base->GetAtlasImage())
+    {
+        AtlasTool::Instance()->DrawTile(base->atlasElement, cell.variants >> 4, layer, position, vec2f(s, s), atlas,
+                                        colours, true, true);
+        return;
+    }
+    if (front.underIndex < 0)
+        return;
+    BlockType* under = GetBlockType(front.underIndex);
+    if (!under)
+        return;
+    if (!under->AreImagesLoaded())
+        under->LoadImages();
+    if (engImage* image = GetFrontVariantImage(x, y, under->id))
+        Render::Instance()->PushSquareImageQuadColors(layer, position, s, image, colours);
+}
+
+void World::DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
+                             int32_t layer, const Color3i colours[4])
+{
+    const float s = static_cast<float>(m_grid.cellSize);
+    const int32_t edges = GetLevelEdgeMask(&front, x, y);
+    if (const BlockType* owner = FrontAtlasOwner(front); owner && edges != 0)
+        AtlasTool::Instance()->DrawBorders(owner->GetAtlasImage(), position, s, edges, layer, colours);
+    const Border* border = FrontBorderOf(front);
+    if (!border)
+        return;
+    if (border->GetAnimations().empty())
+    {
+        border->Draw(position, s, cell.variants, edges, layer, false, colours, true);
+        return;
+    }
+    Render* render = Render::Instance();
+    render->PushDrawer(
+        kFrontAnimBorderLayer,
+        render->NewDrawer<AnimBorderDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y), edges & kPlainSides),
+        Color4i(255, 255, 255, 255));
+}
+
+void World::DrawBlockDecoration(const CellPos& cell, const vec2f& position, bool mirrored, const BlockType& type,
+                                const Color3i colours[4])
+{
+    (void)cell;
+    engImage* decoration = type.GetDecorationImage();
+    if (!decoration)
+        return;
+    const float s = static_cast<float>(m_grid.cellSize);
+    Render::Instance()->PushImageQuadColors(LayerProperty(type, kDecorationLayer), position, vec2f(s, s), mirrored,
+                                            decoration, true, 0.0f, colours);
+}
+
+BlockType* World::GetGroundBlockType() const { return GetBlockType(GetDirtIndex()); }
 
 void World::KeepBlockSound(int32_t x, int32_t y, const BlockType& front)
 {

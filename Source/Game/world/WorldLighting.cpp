@@ -1,4 +1,5 @@
-// The world's light queries: daylight tinted by the day and night colour, the static lights of
+// The world's light queries: daylight falling from the open sky into the ground and caves, tinted
+// by the day and night colour, the static lights of
 // its tree, the point lights, the glow of glowing dropped resources and the light around the
 // pointer. Block drawing asks for the corners of every visible cell each frame: the corner query
 // walks the static tree once for all four corners and skips the dynamic sum of white corners.
@@ -39,30 +40,130 @@ bool PointerLightOff()
 // The light of a hidden cell shows no lamp: near black where daylight does not reach.
 constexpr Color3i kUnlit{1, 1, 1};
 
+// Light passes only through open background records this many rows below the horizon.
+constexpr int32_t kOpenRecordDepth = 10;
+// Daylight fades over the three rows below a lit cell.
+constexpr int32_t kSkyFadeRows = 3;
+
+// The strength of the fade at a share of the way left (1 at the lit cell): 0.7 x 255 at most,
+// truncated in single precision as the shares are.
+int32_t SkyFade(float share)
+{
+    const float g = share * 0.7f * 255.0f;
+    return g > 0.0f ? static_cast<int32_t>(g) : 0;
+}
+
+Color3i Faded(const Color3i& c, int32_t g) { return Color3i(c.r * g / 255, c.g * g / 255, c.b * g / 255); }
+
 // A whole number read from block data, truncated; held inside the integers (and 0 for no number),
 // whatever the data says.
 int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0; }
 } // namespace
 
+bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const
+{
+    if (m_grid.cells.empty() || m_grid.width <= 0 || m_grid.height <= 0)
+        return false;
+    // Deeper than this, only open background records let light through.
+    const int64_t deep = static_cast<int64_t>(m_level.horizonRow) + kOpenRecordDepth;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+        {
+            if (dx == 0 && dy == 0)
+                continue;
+            const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cell.x} + dx, 0, m_grid.width - 1));
+            const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cell.y} + dy, 0, m_grid.height - 1));
+            const WorldCell& c = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
+            // What nobody has explored yet lights nothing: a sealed cave stays dark.
+            if (c.flags & CellFlags::kHidden)
+                continue;
+            if (c.front >= 0)
+                if (const BlockType* type = GetBlockType(c.front); type && !type->through)
+                    continue;
+            if (y > deep)
+            {
+                const BackgroundCell* record = const_cast<World*>(this)->GetBackgroundCell(x, y);
+                if (!record || record->open == 0)
+                    continue;
+            }
+            neighbour = CellPos{x, y};
+            return true;
+        }
+    return false;
+}
+
+int32_t World::SkyLightBand() const { return m_level.horizonRow != 0 ? m_level.horizonRow + 4 : 0; }
+
 Color3i World::GetSkyLightAtCell(const CellPos& cell)
 {
     if (FullLight())
         return LightColour::kWhite;
-    const int32_t band = m_level.horizonRow != 0 ? m_level.horizonRow + 4 : 0;
-    if (cell.y > band && IsCellHidden(cell.x, cell.y))
+    const int32_t band = SkyLightBand();
+    CellPos from;
+    if ((cell.y <= band || !IsCellHidden(cell)) && IsCellLitFromNeighbour(cell, from))
+        return GetBackgroundColorAt(from);
+    if (cell.y > band)
         return Grey(m_level.minimumLight);
-    return GetBackgroundColorAt(cell);
+    // Daylight fades into the ground from the first lit cell of the three above.
+    for (int32_t rows = 1; rows <= kSkyFadeRows && cell.y - rows >= 0; ++rows)
+    {
+        const CellPos above{cell.x, cell.y - rows};
+        if (!IsCellLitFromNeighbour(above, from))
+            continue;
+        RevealCells(above, 1);
+        if (rows == kSkyFadeRows)
+            return Grey(m_level.minimumLight + 1);
+        const int32_t g = SkyFade(1.0f - static_cast<float>(rows) / 3.0f);
+        if (g <= 0)
+            return Grey(m_level.minimumLight + 1);
+        return Faded(GetBackgroundColorAt(from), g);
+    }
+    return Grey(m_level.minimumLight);
 }
 
 Color3i World::GetSkyLightAt(const vec2f& point)
 {
+    if (FullLight())
+        return LightColour::kWhite;
     if (m_grid.cellSize <= 0)
         return Grey(m_level.minimumLight);
     const float size = static_cast<float>(m_grid.cellSize);
     // Points far outside any grid have no cell; they lie in no daylight.
     if (!(std::fabs(point.x) < 1.0e9f && std::fabs(point.y) < 1.0e9f))
         return Grey(m_level.minimumLight);
-    return GetSkyLightAtCell(CellPos{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)});
+    const CellPos cell{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)};
+    const int32_t band = SkyLightBand();
+    const bool hidden = IsCellHidden(cell);
+    if (hidden && cell.y > band)
+        return Grey(m_level.minimumLight);
+    CellPos from;
+    if (IsCellLitFromNeighbour(cell, from))
+    {
+        // Only a cell at or above the band is still hidden here: the daylight explores it.
+        if (hidden)
+            RevealCells(cell, 1);
+        return GetBackgroundColorAt(from);
+    }
+    if (cell.y > band)
+        return Grey(m_level.minimumLight);
+    for (int32_t rows = 1; rows <= kSkyFadeRows && cell.y - rows >= 0; ++rows)
+    {
+        const CellPos above{cell.x, cell.y - rows};
+        if (!IsCellLitFromNeighbour(above, from))
+            continue;
+        RevealCells(above, 1);
+        if (rows == kSkyFadeRows)
+            return Grey(m_level.minimumLight + 1);
+        // The fade is taken from the lit cell's centre down to the point.
+        const float depth = (point.y - (static_cast<float>(above.y) + 0.5f) * size) / (3.0f * size);
+        const int32_t g = SkyFade(1.0f - depth);
+        if (g <= 0)
+            return Grey(m_level.minimumLight + 1);
+        if (hidden)
+            RevealCells(cell, 1);
+        return Faded(GetBackgroundColorAt(from), g);
+    }
+    return Grey(m_level.minimumLight);
 }
 
 Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)

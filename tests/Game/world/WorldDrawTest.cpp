@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -631,13 +632,13 @@ TEST_F(WorldDrawTest, TunnelsBelowTheHorizonShowTheBackgroundRock)
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 2; ++x)
             world.GetBackgroundCell(x, y)->backgroundId = 0;
-    world.GetCell(0, 2)->flags = CellFlags::kHidden; // an unexplored tunnel shows its rock black
+    world.GetCell(0, 2)->flags = CellFlags::kHidden; // unexplored, but the daylight reaches it
     Back(1, 2, "wall");                              // a wall covers the rock
     Front(0, 3, "crate");                            // a block hides what is behind it
     Front(1, 3, "rock");                             // a block that lets the rock show
     Back(0, 1, "wall");                              // above the horizon: no rock
     const std::vector<std::string> expected = {
-        "5: 0 80 40 40 background#0 [0 0 0.5 0.5] FF000000",
+        "5: 0 80 40 40 background#0 [0 0 0.5 0.5] FF422110",
         "5: 40 120 40 40 background#0 [0.5 0.5 1 1] FF422110",
         "8: 0 40 40 40 wall#0 FF643219",
         "8: 40 80 40 40 wall#0 FF643219",
@@ -645,6 +646,14 @@ TEST_F(WorldDrawTest, TunnelsBelowTheHorizonShowTheBackgroundRock)
         "76: 40 120 40 40 rock#0 FFC86432",
     };
     EXPECT_EQ(Grid(), expected);
+    EXPECT_FALSE(world.IsCellHidden(0, 2)) << "the daylight explored the tunnel";
+    // Below the daylight band (a horizon at row 0 has none) an unexplored tunnel shows its rock
+    // black, and stays unexplored.
+    world.SetHorizonRow(0);
+    world.GetCell(0, 2)->flags = CellFlags::kHidden;
+    const std::vector<std::string> deep = Grid();
+    EXPECT_NE(std::find(deep.begin(), deep.end(), "5: 0 80 40 40 background#0 [0 0 0.5 0.5] FF000000"), deep.end());
+    EXPECT_TRUE(world.IsCellHidden(0, 2));
     // While the world is being reset nothing of the background shows.
     world.SetResetPending(true);
     EXPECT_EQ(Grid().front(), "8: 0 40 40 40 wall#0 FF643219");

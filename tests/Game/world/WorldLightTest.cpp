@@ -21,7 +21,8 @@ constexpr Color3i kBlack{0, 0, 0};
 
 Color3i Grey(int32_t v) { return Color3i{v, v, v}; }
 
-// A 20 x 20 world of 40-unit cells on the shipped blocks: the horizon is row 10, every cell hidden.
+// A 20 x 20 world of 40-unit cells on the shipped blocks: the horizon is row 10, the open sky down
+// to it explored as a ready world's is, every cell below hidden.
 class WorldLightTest : public WorldDataTest
 {
 protected:
@@ -32,6 +33,9 @@ protected:
         LoadResourcesAndBlocks();
         world.InitServices();
         world.Create(20, 20);
+        for (int32_t y = 0; y <= 10; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                Reveal(x, y);
         new DynamicLighting();
         // The debug switches live on the running game, which makes a world of its own: the
         // world under test stays the current one.
@@ -48,6 +52,12 @@ protected:
     }
     static vec2f Centre(int32_t x, int32_t y) { return vec2f(x * 40.0f + 20.0f, y * 40.0f + 20.0f); }
     void Reveal(int32_t x, int32_t y) { world.GetCell(x, y)->flags &= static_cast<uint16_t>(~CellFlags::kHidden); }
+    // A row of stone that keeps the daylight of the rows above from the rows below.
+    void Roof(int32_t y)
+    {
+        for (int32_t x = 0; x < 20; ++x)
+            world.GetCell(x, y)->front = static_cast<int16_t>(Block("stone").id);
+    }
     // The shipped block's light at the cell, with the tree rebuilt.
     void BlockLight(const char* block, int32_t x, int32_t y)
     {
@@ -107,9 +117,10 @@ TEST_F(WorldLightTest, DaylightIsTintedByTheAmbientColour)
     EXPECT_EQ(world.GetLightAt(Centre(3, 2), 0, -1), (Color3i{200, 100, 50}));
     world.SetAmbientLight(100);
     EXPECT_EQ(world.GetLightAtCell(CellPos{3, 2}, 0, -1), (Color3i{78, 39, 19}));
-    // Under the ground an explored cell of an open background has the background's colour, black
-    // here; a hidden one the minimum light.
+    // Under the ground an explored cell lit through an explored neighbour of an open background has
+    // the background's colour, black here; a hidden one the minimum light.
     Reveal(5, 18);
+    Reveal(5, 19);
     EXPECT_EQ(world.GetLightAt(Centre(5, 18), 0, -1), kBlack);
     world.SetAmbientColour(kWhite);
     EXPECT_EQ(world.GetLightAt(Centre(6, 18), 0, -1), Grey(35));
@@ -117,6 +128,7 @@ TEST_F(WorldLightTest, DaylightIsTintedByTheAmbientColour)
 
 TEST_F(WorldLightTest, AHiddenCellShowsOnlyItsDaylight)
 {
+    Roof(14);
     BlockLight("lamp", 5, 15);
     Reveal(5, 15);
     Reveal(6, 15);
@@ -135,6 +147,7 @@ TEST_F(WorldLightTest, LavaShinesWhiteEvenInDarkness)
     const int32_t lava = world.GetLavaIndex();
     ASSERT_GE(lava, 0);
     Reveal(5, 18);
+    Reveal(5, 19);
     EXPECT_EQ(world.GetLightAt(Centre(5, 18), 0, lava), kWhite);
     EXPECT_EQ(world.GetLightAt(Centre(5, 18), 0, -1), kBlack) << "no block is not lava";
     EXPECT_EQ(world.GetLightAt(Centre(5, 18), CellFlags::kHidden, lava), kUnlit) << "a hidden cell makes no lava test";
@@ -144,8 +157,11 @@ TEST_F(WorldLightTest, LavaShinesWhiteEvenInDarkness)
 
 TEST_F(WorldLightTest, TheLampLightsPointsAndCorners)
 {
+    Roof(14);
     BlockLight("lamp", 5, 15);
     Reveal(5, 15);
+    // Its daylight comes through an explored neighbour of an open, black background: none.
+    Reveal(5, 16);
     // Intensity 0.9: 180 of (255, 190, 110) at the lamp.
     EXPECT_EQ(world.GetLightAt(Centre(5, 15), 0, -1), (Color3i{180, 134, 77}));
     // Its corners lie 800 squared units away in a reach of 200: (1 - 800 / 40000) x 180 = 176.
@@ -185,4 +201,112 @@ TEST_F(WorldLightTest, ThePointerGivesASoftLightTwoCellsWide)
     EXPECT_EQ(world.GetDynamicLightColor(vec2f(380.0f, 200.0f)), kBlack) << "the edge of two cells";
     m_game->SetPointerLightOff(true);
     EXPECT_EQ(world.GetDynamicLightColor(pointer), kBlack);
+}
+
+// Daylight in the ground, on a picture of rows from the top of the world with the horizon at row 2
+// (its band reaches row 6; deeper than row 12 only open background records pass light): "." open
+// and explored, "t" an explored torch, "S" hidden stone, "H" a hidden open cell, "o" an explored
+// open cell. Everything else stays hidden open air.
+TEST_F(WorldLightTest, DaylightFallsIntoCavesFromLitNeighbours)
+{
+    const std::vector<std::string> rows = {
+        "..........", //  0 sky
+        "..........", //  1
+        "..........", //  2 the horizon
+        "SSt.SSSSSS", //  3 a cave mouth, a torch in it
+        "SSS.SSSHHS", //  4 the mouth goes down; a sealed cave to the right
+        "SSS..SSHHS", //  5
+        "SSSSSSSHHS", //  6 the band's last row
+        "SSSSSSSHHS", //  7
+        "SSSSSSSSSS", //  8
+        "SSSSSSSSSS", //  9
+        "SSSSSSSSSS", // 10
+        "SSSSSSSSSS", // 11
+        "SSSSSSSSSS", // 12
+        "SSSSSSSSSS", // 13
+        "SoooSSSSSS", // 14 an explored tunnel deep down
+        "SSSSSSSSSS", // 15
+    };
+    world.SetHorizonRow(2);
+    const int16_t stone = static_cast<int16_t>(Block("stone").id);
+    const int16_t torch = static_cast<int16_t>(Block("torch").id);
+    for (int32_t y = 0; y < static_cast<int32_t>(rows.size()); ++y)
+        for (int32_t x = 0; x < 20; ++x)
+        {
+            const char k = x < 10 ? rows[static_cast<size_t>(y)][static_cast<size_t>(x)] : (y <= 2 ? '.' : 'S');
+            WorldCell* cell = world.GetCell(x, y);
+            cell->flags = (k == '.' || k == 't' || k == 'o') ? 0 : CellFlags::kHidden;
+            cell->front = k == 'S' ? stone : k == 't' ? torch : -1;
+        }
+    struct Case
+    {
+        const char* what;
+        int32_t x, y;
+        Color3i light;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the cave mouth is lit by the sky above it",             3, 4, Grey(255)},
+        {"and down its bend, still in the band",                  4, 5, Grey(255)},
+        {"a torch lets the light through",                        2, 4, Grey(255)},
+        {"stone beside the open mouth is lit",                    4, 4, Grey(255)},
+        {"stone under the surface: one row under a lit cell",     0, 4, Grey(118)},
+        {"two rows",                                              0, 5, Grey(59)},
+        {"three rows: the minimum light + 1",                     0, 6, Grey(36)},
+        {"below the band a hidden cell gets the minimum light",   0, 7, Grey(35)},
+        {"the sealed cave under the surface fades like rock",     7, 5, Grey(59)},
+        {"no light passes its unexplored cells",                  8, 6, Grey(36)},
+        {"deeper down it is dark",                                8, 7, Grey(35)},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(world.GetSkyLightAtCell(CellPos{c.x, c.y}), c.light) << c.what;
+    // The lit cell that the fade came from is explored by it; the cells under it and the sealed
+    // cave are not.
+    EXPECT_FALSE(world.IsCellHidden(0, 3));
+    EXPECT_TRUE(world.IsCellHidden(0, 4));
+    EXPECT_TRUE(world.IsCellHidden(7, 5));
+    EXPECT_TRUE(world.IsCellHidden(7, 4));
+    CellPos from;
+    ASSERT_TRUE(world.IsCellLitFromNeighbour(CellPos{3, 4}, from));
+    EXPECT_EQ(from, (CellPos{2, 3})) << "the row above first, from the left: the torch";
+    EXPECT_FALSE(world.IsCellLitFromNeighbour(CellPos{8, 5}, from));
+
+    // Deep down an explored tunnel takes the light of its background where the record is open and
+    // lets it through; a closed record lets nothing through.
+    BackgroundCell* record = world.GetBackgroundCell(2, 14);
+    record->colour = 0xFF102030;
+    EXPECT_EQ(world.GetSkyLightAtCell(CellPos{1, 14}), (Color3i{16, 32, 48}));
+    record->open = 0;
+    EXPECT_EQ(world.GetSkyLightAtCell(CellPos{1, 14}), Grey(35)) << "nothing passes the closed record";
+    EXPECT_EQ(world.GetSkyLightAtCell(CellPos{3, 14}), Grey(35));
+}
+
+TEST_F(WorldLightTest, AtAPointTheFadeFollowsItsHeightAndExploresTheCell)
+{
+    // Unexplored stone under an open sky, the horizon at row 2: the stone of row 3 is lit.
+    world.SetHorizonRow(2);
+    const int16_t stone = static_cast<int16_t>(Block("stone").id);
+    for (int32_t y = 3; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+        {
+            world.GetCell(x, y)->front = stone;
+            world.GetCell(x, y)->flags = CellFlags::kHidden;
+        }
+    // Cell (2, 4) under the lit row 3: 0.7 x 255 x (1 - the depth below row 3's centre in rows / 3).
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(100.0f, 160.0f)), Grey(148)) << "the top of the cell";
+    EXPECT_FALSE(world.IsCellHidden(2, 3)) << "the lit cell is explored";
+    EXPECT_FALSE(world.IsCellHidden(2, 4)) << "and so is the cell the light fades into";
+    EXPECT_TRUE(world.IsCellHidden(2, 5));
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(100.0f, 180.0f)), Grey(118)) << "its centre: as the cell's";
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(100.0f, 199.0f)), Grey(90)) << "its bottom";
+    // Three rows under the lit row: the minimum light + 1, and the cell stays unexplored.
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(140.0f, 260.0f)), Grey(36));
+    EXPECT_TRUE(world.IsCellHidden(3, 6));
+    // Below the band a hidden cell answers the minimum light at once.
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(140.0f, 300.0f)), Grey(35));
+    // A hidden open cell in the band that the light reaches is explored.
+    world.GetCell(6, 3)->front = -1;
+    EXPECT_EQ(world.GetSkyLightAt(vec2f(260.0f, 140.0f)), Grey(255));
+    EXPECT_FALSE(world.IsCellHidden(6, 3));
 }
