@@ -62,7 +62,7 @@ bool EngineGraphics::AttachRenderSystem(std::shared_ptr<IRenderSystem> renderSys
 
 void EngineGraphics::ReleaseRender()
 {
-    m_context.queue.Reset();
+    m_context.queue.Clear();
     m_cursors.Clear();
     m_context.vertexBuffer.reset();
     m_context.colorProgram.reset();

@@ -163,6 +163,25 @@ inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
     return p;
 }
 
+// 48 × 48: the marker over a drop guarded for its owner, a white ring with four short rays that
+// the game tints; transparent elsewhere.
+inline Picture Shine()
+{
+    Picture p(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            const double dx = x + 0.5 - 24, dy = y + 0.5 - 24;
+            const double d = std::hypot(dx, dy);
+            const double ring = std::max(0.0, 1.0 - std::abs(d - 18) / 3.0);
+            const double ray = (std::abs(dx) < 1.5 || std::abs(dy) < 1.5) && d > 18 && d < 24 ? 0.8 : 0.0;
+            const double a = std::min(1.0, ring + ray);
+            if (a > 0)
+                p.Set(x, y, 255, 255, 255, uint8_t(255 * a));
+        }
+    return p;
+}
+
 inline std::vector<Output> ItemOutputs()
 {
     std::vector<Output> outputs = {
@@ -170,6 +189,7 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/workbench.png", Workbench(), {}},
         {"gfx/items/chest.png", Chest(), {}},
         {"gfx/items/brazier.png", Brazier(), {}},
+        {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
     };
     struct Icon
     {

@@ -5,14 +5,27 @@
 #include "core/PropertyEnum.h"
 #include "core/UpdateTrace.h"
 
+#include <array>
 #include <bit>
+
+namespace
+{
+// The filled fifths of each water byte's low five bits: looked up, since the drawing passes ask
+// for every cell in view and a counting instruction is not assumed of the processor.
+constexpr std::array<uint8_t, 32> kFilledFifths = [] {
+    std::array<uint8_t, 32> counts{};
+    for (size_t bits = 0; bits < counts.size(); ++bits)
+        counts[bits] = static_cast<uint8_t>(std::popcount(bits));
+    return counts;
+}();
+} // namespace
 
 namespace Water
 {
 int32_t GetWaterLevel(const World& world, const CellPos& cell)
 {
     const WorldCell* c = world.GetCell(cell);
-    return c ? std::popcount(static_cast<unsigned>(c->water & 0x1F)) : 0;
+    return c ? kFilledFifths[c->water & 0x1F] : 0;
 }
 
 int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit)

@@ -1,8 +1,13 @@
-// Dropped resources: their save record.
+// Dropped resources: their save record, the glow effect and the owner marker's time.
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/app/Game.h"
 
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Sprite.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -55,12 +60,95 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(reso
     MarkGlowsChanged();
 }
 
-DynamicEntity::~DynamicEntity() { MarkGlowsChanged(); }
+DynamicEntity::~DynamicEntity()
+{
+    // The glow is drawn by the entity alone: left running it would never end.
+    StopGlowEffect();
+    MarkGlowsChanged();
+}
 
 void DynamicEntity::OnDestroy()
 {
     Entity::OnDestroy();
     MarkGlowsChanged();
+}
+
+void DynamicEntity::Update(float dt)
+{
+    if (GetThirdFlag() != 0)
+        return;
+    Entity::Update(dt);
+    UpdateOwnerMarker(dt);
+    UpdateGlowEffect();
+}
+
+bool DynamicEntity::IsGuardedForOthers() const
+{
+    const Game* game = Game::InstanceIfExists();
+    return game && game->IsNetworkGame() && !NetworkHelper::IsLocalPlayer(m_owner) && m_ownerOnlyTime > 0.0f;
+}
+
+Sprite* DynamicEntity::OwnerMarker()
+{
+    if (!m_ownerMarker && !m_markerFailed)
+    {
+        m_ownerMarker = Ref<Sprite>(new Sprite());
+        if (!m_ownerMarker->SetImage(std::string(kOwnerMarkerImage)))
+        {
+            m_ownerMarker = Ref<Sprite>();
+            m_markerFailed = 1;
+        }
+    }
+    return m_ownerMarker.Get();
+}
+
+void DynamicEntity::UpdateOwnerMarker(float dt)
+{
+    if (!IsGuardedForOthers())
+        return;
+    Sprite* marker = OwnerMarker();
+    if (!marker)
+        return;
+    m_ownerOnlyTime -= dt;
+    if (m_ownerOnlyTime <= kOwnerMarkerFade && !m_markerFading)
+    {
+        m_markerFading = 1;
+        marker->AddAnimation(new AniFadeOut(kOwnerMarkerFade));
+    }
+    marker->Update(dt);
+    // Free for everyone now: this machine has to find the drop again.
+    if (m_ownerOnlyTime <= 0.0f)
+        m_ready = 0;
+}
+
+void DynamicEntity::UpdateGlowEffect()
+{
+    const World* world = GetWorld();
+    const VoduvResource* resource = world ? world->GetResource(m_resource) : nullptr;
+    const char* name = m_glow ? kGlowEffect : (resource && resource->HasProperty(Prop_shine) ? kShineEffect : nullptr);
+    if (!name)
+    {
+        StopGlowEffect();
+        return;
+    }
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (!effects)
+        return;
+    const vec2f& position = GetTransform()->GetPosition();
+    if (effects->IsAlive(m_glowEffect))
+        effects->SetPosition(m_glowEffect, position);
+    else
+        // Drawn by the entity itself (Draw), in the light it makes of its own.
+        m_glowEffect = effects->Play(name, &position, true, true, 0.0f, kEffectLayer, 0.0f, false, false, 0.0f, 0.0f);
+}
+
+void DynamicEntity::StopGlowEffect()
+{
+    if (m_glowEffect < 0)
+        return;
+    if (Effecter* effects = Effecter::InstanceIfExists())
+        effects->StopWithFade(m_glowEffect, 3, static_cast<int32_t>(Effecter::kDefaultExtraTime));
+    m_glowEffect = -1;
 }
 
 void DynamicEntity::SetGlow(bool glow)

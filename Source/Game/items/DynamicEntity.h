@@ -1,11 +1,12 @@
 // A resource lying loose in the world (a dropped resource): what broken blocks, crashed entities
 // and felled trees throw out, until a dwarf collects it or it vanishes.
-// Stand-in: keeps the fields of its save record, reads and writes that record and draws its
-// resource's icon; the physics, the glow and owner-marker drawing, collecting, hatching and
-// network records come with the items subsystem.
+// Stand-in: keeps the fields of its save record, reads and writes that record, runs its glow
+// effect and the fade of its owner marker, and draws its resource's icon with the glow and the
+// marker; the physics, collecting, hatching and network records come with the items subsystem.
 #pragma once
 
 #include "Source/Game/objects/Entity.h"
+#include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class RecordIo;
+class Sprite;
 
 class DynamicEntity : public Entity
 {
@@ -20,6 +22,14 @@ public:
     // The word between the entity's own fields and its Entity record.
     static constexpr int32_t kRecordMarker = 0x7FFFFFFF;
     static constexpr int32_t kDrawLayer = 79;
+    // The effects of a glowing drop and of a drop of a shining resource, and their layer.
+    static constexpr const char* kGlowEffect = "scroll_glow";
+    static constexpr const char* kShineEffect = "res_glow_invent";
+    static constexpr int32_t kEffectLayer = 97;
+    // The picture drawn over a drop that only its owner may collect for now.
+    static constexpr const char* kOwnerMarkerImage = "gfx/level_tiles/voduv_res/shine";
+    // The marker fades out over this last second of the owner's time.
+    static constexpr float kOwnerMarkerFade = 1.0f;
 
     // The resource and recipe indices of the world's definitions (-1 none).
     explicit DynamicEntity(int32_t resource = -1, int32_t recipe = -1);
@@ -27,6 +37,10 @@ public:
 
     // Marks the entity finished (and the glow list stale).
     void OnDestroy() override;
+    // Each frame, unless the hold flag (the third flag) is set: the behaviours, the owner's time
+    // with the fade of the owner marker, and the glow effect (started at the entity or moved to
+    // it while the entity glows or its resource has "shine", else stopped with a fade).
+    void Update(float dt) override;
 
     int32_t GetResource() const { return m_resource; }
     int32_t GetRecipe() const { return m_recipe; }
@@ -67,6 +81,26 @@ public:
     // The marker flag of a dropped entity that should catch the player's eye (a recipe scroll).
     bool IsMarked() const { return m_marked; }
     void SetMarked(bool marked) { m_marked = marked; }
+    // The colony knows about the drop; only ready drops are collected.
+    bool IsReady() const { return m_ready != 0; }
+    void SetReady(bool ready) { m_ready = ready ? 1 : 0; }
+    // The player who made the drop in a network game, and the seconds during which only that
+    // player may collect it (-1 for ever).
+    int32_t GetOwner() const { return m_owner; }
+    void SetOwner(int32_t player) { m_owner = player; }
+    float GetOwnerOnlyTime() const { return m_ownerOnlyTime; }
+    void SetOwnerOnlyTime(float seconds) { m_ownerOnlyTime = seconds; }
+    // Whether this machine shows the drop as guarded: a network game, another player's drop, and
+    // the owner's time above 0.
+    bool IsGuardedForOthers() const;
+    // The marker sprite, made on the first need; null before.
+    Sprite* GetOwnerMarker() const { return m_ownerMarker.Get(); }
+    // The index of the running glow effect; -1 none.
+    int32_t GetGlowEffect() const { return m_glowEffect; }
+    // Drawn turned along its velocity.
+    void SetRotateWithVelocity(bool on) { m_rotateWithVelocity = on ? 1 : 0; }
+    void SetSpin(float degrees) { m_spin = degrees; }
+    void SetVelocity(const vec2f& velocity) { m_velocity = velocity; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
@@ -83,12 +117,15 @@ public:
     bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0; }
     void SetAnimationPlaying(bool playing) { m_animationPlaying = playing ? 1 : 0; }
 
-    // Draws the entity now, moved by (dx, dy), in the current drawing colour: its resource's icon
-    // centred on its position, scaled to the larger side of its size but never below the icon's
-    // own (a resource that gives light shows its second picture, untinted), then the most frequent
-    // resource of its contents as a small icon beside it. Nothing when it is not present, has no
-    // resource definition, or lies in a solid front block (one that is neither "through" nor a
-    // door).
+    // Draws the entity now, moved by (dx, dy), in the current drawing colour: a glowing entity's
+    // glow effect first; the owner marker of a guarded drop (its larger side + 10, blue where this
+    // machine has the authority, red elsewhere); its resource's icon centred on its position,
+    // turned by the angle of its velocity (when it turns with it) plus its spin, scaled to the
+    // larger side of its size but never below the icon's own (a resource that gives light shows
+    // its second picture, untinted); the most frequent resource of its contents as a small icon
+    // beside it; last the glow effect of a drop that no longer glows. Nothing when it is not
+    // present, has no resource definition, or lies in a solid front block (one that is neither
+    // "through" nor a door).
     void Draw(float dx, float dy);
 
     // The record: resource and recipe name hashes, motion, collect and drawing state, life time,
@@ -101,6 +138,12 @@ public:
 
 private:
     static inline uint32_t s_glowGeneration = 0;
+
+    void UpdateOwnerMarker(float dt);
+    void UpdateGlowEffect();
+    void StopGlowEffect();
+    // The marker sprite, made once; null when its picture cannot be had.
+    Sprite* OwnerMarker();
 
     // The fields between the two hashes and the contents, the same way in and out.
     void MoveFields(RecordIo& io);
@@ -135,4 +178,12 @@ private:
     std::array<uint8_t, 2> m_tableFlags{};
     int32_t m_stateValue = 0;
     bool m_marked = false;
+    int32_t m_owner = -1;
+    float m_ownerOnlyTime = 0.0f;
+    Ref<Sprite> m_ownerMarker;
+    uint8_t m_markerFailed = 0;
+    uint8_t m_markerFading = 0;
+    int32_t m_glowEffect = -1;
+    // The angle of the velocity while it turns with it, kept while the entity stands still.
+    float m_velocityAngle = 0.0f;
 };

@@ -1,8 +1,11 @@
-// A dropped resource in the frame: its resource's icon where it lies, and the icon of what a pack
-// holds most of beside it.
+// A dropped resource in the frame: its glow, the marker of a drop guarded for its owner, its
+// resource's icon where it lies, and the icon of what a pack holds most of beside it.
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
@@ -11,12 +14,18 @@
 #include "framework/engDraw.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 // The contents' icon: this far right of the entity, its larger side this fraction of the entity's.
 constexpr float kContentsShift = 5.0f;
 constexpr float kContentsScale = 0.4f;
+// The owner marker is this much larger than the entity, blue where this machine decides and red
+// on the others.
+constexpr float kMarkerMargin = 10.0f;
+constexpr Color4i kMarkerAuthority{0, 110, 255, 255};
+constexpr Color4i kMarkerPeer{255, 0, 30, 255};
 
 // The image's size scaled so that its larger side is the given side.
 vec2f ScaledTo(const qoMPImage& image, float side)
@@ -57,20 +66,55 @@ void DynamicEntity::Draw(float dx, float dy)
             if (!front->through && !front->HasProperty(Prop_door))
                 return;
 
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (m_glow && effects)
+        effects->DrawEffect(m_glowEffect);
+
+    float angle = 0.0f;
+    if (m_rotateWithVelocity)
+    {
+        if (m_velocity.x != 0.0f || m_velocity.y != 0.0f)
+            m_velocityAngle = std::atan2(m_velocity.y, m_velocity.x) * 180.0f / 3.14159265f;
+        angle = m_velocityAngle;
+    }
+    angle += m_spin;
+
     const vec2f centre = GetTransform()->GetPosition() + vec2f(dx, dy);
     const float side = std::max(GetSizeRect().GetWidth(), GetSizeRect().GetHeight());
+    engDraw* draw = engDraw::Instance();
+    const Color4i colour = draw->GetColor();
+    if (IsGuardedForOthers())
+        if (Sprite* marker = OwnerMarker(); marker && marker->Precache())
+        {
+            Color4i tint = NetworkHelper::HasAuthority() ? kMarkerAuthority : kMarkerPeer;
+            // The fade of the owner's last second.
+            if (const Color4i* own = marker->GetColor(); own && marker->IsColorOverridden())
+                tint.a = own->a;
+            const vec2i size = marker->GetSize();
+            const float larger = static_cast<float>(std::max(size.x, size.y));
+            if (larger > 0.0f)
+            {
+                const float k = (side + kMarkerMargin) / larger;
+                draw->SetColor(tint);
+                ::Render::DrawImageNowPts(centre, vec2f(static_cast<float>(size.x) * k, static_cast<float>(size.y) * k),
+                                          false, 0.0f, marker->GetTextureHandle(), true);
+                draw->SetColor(colour);
+            }
+        }
+
+    // A resource that gives light shows its second picture, if it has one, and shines by itself.
+    const bool shines = resource->HasProperty(Prop_light);
     qoMPImage* image = resource->GetImage(0);
+    if (shines)
+        if (qoMPImage* second = resource->GetImage(1))
+            image = second;
     if (image && image->Precache())
     {
         const vec2i own = image->GetSize();
         const vec2f size = ScaledTo(*image, std::max(side, static_cast<float>(std::max(own.x, own.y))));
-        engDraw* draw = engDraw::Instance();
-        const Color4i colour = draw->GetColor();
-        // A resource that gives light shines by itself.
-        const bool shines = resource->HasProperty(Prop_light);
         if (shines)
             draw->SetColor(Color4i(255, 255, 255, 255));
-        ::Render::DrawImageNowAt(centre, size, false, m_spin, image, true);
+        ::Render::DrawImageNowAt(centre, size, false, angle, image, true);
         if (shines)
             draw->SetColor(colour);
     }
@@ -78,4 +122,6 @@ void DynamicEntity::Draw(float dx, float dy)
         if (qoMPImage* icon = content->GetImage(0); icon && icon->Precache())
             ::Render::DrawImageNowAt(centre + vec2f(kContentsShift, 0.0f), ScaledTo(*icon, side * kContentsScale),
                                      false, 0.0f, icon, true);
+    if (!m_glow && effects)
+        effects->DrawEffect(m_glowEffect);
 }

@@ -9,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
+#include "framework/engParticleEmitterRef.h"
 
 namespace
 {
@@ -25,7 +26,18 @@ int32_t FirstBlockIndex(const World& world, Test test)
 } // namespace
 
 ItemEntity::ItemEntity() = default;
-ItemEntity::~ItemEntity() = default;
+ItemEntity::~ItemEntity()
+{
+    if (m_effect)
+        m_effect->Stop(0);
+}
+
+void ItemEntity::Update(float dt)
+{
+    Entity::Update(dt);
+    if (m_effect)
+        m_effect->Update(dt);
+}
 
 void ItemEntity::SetAnimation(std::unique_ptr<SpineAniWrapper> animation) { m_animation = std::move(animation); }
 

@@ -2,9 +2,10 @@
 // rest of what stands in the world and is not a block.
 // Stand-in: keeps its template, the block type it stands for, its owner, the fields of its save
 // record and its remove mark, moves to cells and draws the template's pictures, frame animation or
-// skeleton; the own-drawing flag and the animation adapter are kept for the components that draw
-// the entity instead. The template's effects, layouts and behaviours, the far-zoom map marker, the
-// per-property entity lists, the update and the crash come with the items subsystem.
+// skeleton with the template's particle effect, and the far-zoom map marker; the own-drawing flag
+// and the animation adapter are kept for the components that draw the entity instead. The
+// template's layouts and behaviours, the per-property entity lists, the rest of the update and the
+// crash come with the items subsystem.
 #pragma once
 
 #include "Source/Game/items/Item.h"
@@ -20,6 +21,7 @@
 #include <memory>
 
 class SpineAniWrapper;
+class engParticleEmitterRef;
 
 class ItemEntity : public Entity, public virtual MsgExchange
 {
@@ -59,6 +61,8 @@ public:
     virtual void SetCellXY(int32_t x, int32_t y) { Entity::SetCell(x, y); }
     // Called by the world right after it created and placed the entity; nothing here.
     virtual void OnPlaced() {}
+    // Each frame: the behaviours, then the template's particle effect advances.
+    void Update(float dt) override;
     // Called for every placed entity once a whole world was loaded; nothing here.
     virtual void OnWorldLoaded() {}
     // Called by the world's frame update once a second, with the frame time; nothing here.
@@ -99,18 +103,28 @@ public:
     // Draws the entity now, in the current drawing colour, at its position moved by (dx, dy): its
     // frame animation there, else its skeleton standing on the bottom edge of its cell, else the
     // template's picture of the index centred there (standing on its cell's bottom edge when the
-    // template aligns down, mirrored with "mirrorx"), each at the entity's angle. Nothing when it
-    // is not present or has no template; no picture when the template has no such picture or draws
-    // to chunks.
+    // template aligns down, mirrored with "mirrorx"), each at the entity's angle; then the
+    // template's particle effect while it is shown (started again when it has stopped, at the
+    // template's "effect_scale", at the colour's alpha). Nothing when it is not present or has no
+    // template; no picture when the template has no such picture or draws to chunks.
     virtual void DrawImage(float dx, float dy, int32_t index);
     // The far-zoom map marker (variant 0 or 1) on layer 98: the marker background, a square 1.3
     // times 40 pixels wide, and on it the template's first picture with its larger side 40 pixels,
     // both centred on the entity's position moved by the offset. Only below zoom 0.37 (up to 0.45
     // in a biome game) and while its cell is not hidden; false when nothing was drawn.
     bool DrawMiniIcon(const vec2f& offset, int32_t variant);
-    // Makes the template's frame animation, else its skeleton, once, and starts it; later calls
-    // do nothing. False without a template.
+    // Makes the template's frame animation, else its skeleton, once, and starts it, and in a world
+    // in play the template's particle effect at the entity; later calls do nothing. False without
+    // a template.
     bool PrecacheMedia();
+    // The template's particle effect; null until made, and for a template without one.
+    engParticleEmitterRef* GetEffect() const { return m_effect.get(); }
+    // The effect is drawn (on at first).
+    bool IsEffectShown() const { return m_effectShown != 0; }
+    void SetEffectShown(bool shown) { m_effectShown = shown ? 1 : 0; }
+    // The effect is moved to the entity at each draw (on at first); off, it stays where it was
+    // started, in the world.
+    void SetEmitterFollows(bool follows) { m_emitterFollows = follows ? 1 : 0; }
     AnimationEntity* GetFrameAnimation() const { return m_frameAnimation.Get(); }
     SpineAniWrapper* GetSkeleton() const { return m_skeleton.Get(); }
     // Drawn with the light of its cell; on at first.
@@ -145,6 +159,9 @@ public:
     bool LoadState(IByteStream& stream) override;
 
 private:
+    // The template's particle effect, at the entity, under the view offset.
+    void DrawEffect(float dx, float dy);
+
     Ref<Item> m_item;
     int32_t m_blockIndex = -1;
     int32_t m_owner = 0;
@@ -165,4 +182,7 @@ private:
     float m_angle = 0.0f;
     bool m_ownDrawing = true;
     std::unique_ptr<SpineAniWrapper> m_animation;
+    std::unique_ptr<engParticleEmitterRef> m_effect;
+    uint8_t m_effectShown = 1;
+    uint8_t m_emitterFollows = 1;
 };

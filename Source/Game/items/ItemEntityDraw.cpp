@@ -13,6 +13,9 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Color4i.h"
+#include "framework/engDraw.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engParticleManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +100,14 @@ bool ItemEntity::PrecacheMedia()
     if (m_mediaMade)
         return true;
     m_mediaMade = 1;
+    // The effect plays only in a world in play, not while the editor edits it.
+    if (const World* world = GetWorld(); world && world->IsGameWorld() && !item->effect.empty())
+        if (engParticleManager* particles = engParticleManager::Instance())
+        {
+            m_effect.reset(particles->GetEmitter(std::string(item->effect)));
+            if (m_effect)
+                m_effect->Start(GetTransform()->GetPosition());
+        }
     if (!item->animation.empty())
     {
         if (Animator* animator = Animator::InstanceIfExists())
@@ -136,27 +147,40 @@ void ItemEntity::DrawImage(float dx, float dy, int32_t index)
     const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
     const bool mirrored = item->HasProperty(Prop_mirrorx);
     if (m_frameAnimation)
-    {
         m_frameAnimation->Draw(position, 1.0f, mirrored, static_cast<int32_t>(m_angle));
-        return;
-    }
-    if (m_skeleton)
-    {
+    else if (m_skeleton)
         m_skeleton->Draw(position + vec2f(0.0f, CellSizeOf(GetWorld()) * 0.5f), 1.0f, mirrored,
                          static_cast<int32_t>(m_angle));
-        return;
+    else if (!item->drawToChunks && index >= 0 && static_cast<size_t>(index) < item->images.size())
+    {
+        qoMPImage* image = item->images[static_cast<size_t>(index)].Get();
+        if (image->Precache())
+        {
+            const vec2f size(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
+            SetSize(size.x, size.y);
+            vec2f centre = position;
+            if (item->alignDown)
+                centre.y += CellSizeOf(GetWorld()) * 0.5f - size.y * 0.5f;
+            ::Render::DrawImageNowAt(centre, size, mirrored, m_angle, image, true);
+        }
     }
-    if (item->drawToChunks || index < 0 || static_cast<size_t>(index) >= item->images.size())
+    DrawEffect(dx, dy);
+}
+
+void ItemEntity::DrawEffect(float dx, float dy)
+{
+    if (!m_effect || !m_effectShown)
         return;
-    qoMPImage* image = item->images[static_cast<size_t>(index)].Get();
-    if (!image->Precache())
-        return;
-    const vec2f size(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
-    SetSize(size.x, size.y);
-    vec2f centre = position;
-    if (item->alignDown)
-        centre.y += CellSizeOf(GetWorld()) * 0.5f - size.y * 0.5f;
-    ::Render::DrawImageNowAt(centre, size, mirrored, m_angle, image, true);
+    // The emitter lives in world units; the view offset and the zoom map it to the screen.
+    const vec2f& position = GetTransform()->GetPosition();
+    if (m_emitterFollows)
+        m_effect->SetPosition(position);
+    if (!m_effect->IsActive())
+        m_effect->Start(position);
+    m_effect->SetUniformScale(m_item->effectScale);
+    m_effect->SetAlpha(static_cast<float>(engDraw::Instance()->GetColor().a) / 255.0f);
+    const float z = Scale::GetZoom();
+    m_effect->DrawTransformed(engMatrix(z, 0.0f, dx * z, 0.0f, z, dy * z, 0.0f, 0.0f, 1.0f));
 }
 
 bool ItemEntity::DrawMiniIcon(const vec2f& offset, int32_t variant)

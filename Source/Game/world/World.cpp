@@ -54,6 +54,7 @@ World::~World()
         return std::any_of(m_data->resources.begin(), m_data->resources.end(),
                            [r](const VoduvResource& own) { return &own == r; });
     });
+    RemoveEffectSpots();
     ReleaseMasks();
     ReleaseImages();
     if (CurrentWorld == this)
@@ -122,6 +123,7 @@ void World::ClearContents()
     DynamicEntity::MarkGlowsChanged();
     // Every resource glow's emitter goes with its record.
     m_frame->resourceGlows.clear();
+    RemoveEffectSpots();
     m_level.running = RunningState{};
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;

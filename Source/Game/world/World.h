@@ -982,6 +982,18 @@ public:
     // (WorldResourceDraw.cpp). ShowResourceGlow is the same request.
     void RequestResourceGlow(const vec2f& cellPoint);
     void ShowResourceGlow(const vec2f& cellPoint) { RequestResourceGlow(cellPoint); }
+    // Effect spots: cells that show a looping particle effect while they are in view, chosen by
+    // kind (0 to 4 the five tree areas, any other the spell light). The grid pass starts the
+    // effect of each active spot whose cell comes into view and stops it when the cell leaves
+    // the view (WorldEffectSpots.cpp). AddEffectSpot appends an active spot and returns its index;
+    // switching a spot off, or removing the spots, stops their running effects.
+    size_t AddEffectSpot(const CellPos& cell, int32_t kind);
+    void SetEffectSpotActive(size_t index, bool active);
+    void RemoveEffectSpots();
+    // The effect names of the spot kinds.
+    static const char* GetEffectSpotName(int32_t kind);
+    // The grid pass's step for the effect spots.
+    void DrawEffectSpots();
     // Makes the cell blink red ("blinktime" seconds a blink, "blinkcount" blinks); the world's
     // update counts the blinks down.
     WorldBlink& BlinkCell(const CellPos& cell, uint8_t kind);

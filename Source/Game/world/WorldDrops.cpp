@@ -62,6 +62,9 @@ DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& p
     entity->SetWorld(this);
     entity->SetVariant(variant);
     entity->SetPosition(position);
+    // In a network game the drop is this machine's player's.
+    if (const Game* game = Game::InstanceIfExists(); game && game->IsNetworkGame())
+        entity->SetOwner(NetworkHelper::GetLocalPlayerIndex());
     AddDroppedEntity(entity.Get());
     if (NetNotifyFlag)
     {

@@ -214,6 +214,7 @@ void World::DrawGrid()
     if (m_grid.cells.empty() || m_grid.cellSize <= 0)
         return;
     DrawResourceMarkers();
+    DrawEffectSpots();
     if (!m_draw.edgeMasksResolved)
         ResolveEdgeMasks();
     const Scale* scale = Scale::Instance();

@@ -35,15 +35,16 @@ bool RenderQueue::Reserve(uint32_t k)
 RenderBatch& RenderQueue::GetBatch(int32_t topology, const std::shared_ptr<IShader>& program,
                                    const std::shared_ptr<ITexture>& texture)
 {
-    if (!m_batches.empty())
+    if (m_batchCount > 0)
     {
-        RenderBatch& last = m_batches.back();
+        RenderBatch& last = m_batches[m_batchCount - 1];
         if (last.kind == kBatchDraw && last.topology == topology && last.program == program &&
             last.texture == texture && last.material == m_material)
             return last;
     }
-    RenderBatch& batch = m_batches.emplace_back();
+    RenderBatch& batch = NextBatch();
     batch.kind = kBatchDraw;
+    // An assignment of the pointer a record already holds leaves the reference count alone.
     batch.texture = texture;
     batch.material = m_material;
     batch.program = program;
@@ -51,6 +52,15 @@ RenderBatch& RenderQueue::GetBatch(int32_t topology, const std::shared_ptr<IShad
     batch.firstVertex = int32_t(m_count);
     batch.vertexCount = 0;
     return batch;
+}
+
+RenderBatch& RenderQueue::NextBatch()
+{
+    ++m_batchCount;
+    m_heldCount = std::max(m_heldCount, m_batchCount);
+    if (m_batchCount <= m_batches.size())
+        return m_batches[m_batchCount - 1];
+    return m_batches.emplace_back();
 }
 
 void RenderQueue::Append(RenderBatch& batch, const RenderVertex* vertices, uint32_t k)
@@ -132,9 +142,9 @@ void RenderQueue::AddQuad(const std::shared_ptr<IShader>& program, const RenderV
 
 void RenderQueue::SetClip(const ClipRect& rect)
 {
-    while (!m_batches.empty())
+    while (m_batchCount > 0)
     {
-        RenderBatch& last = m_batches.back();
+        RenderBatch& last = m_batches[m_batchCount - 1];
         if (last.kind == kBatchSetClip)
         {
             last.clip = rect;
@@ -142,25 +152,35 @@ void RenderQueue::SetClip(const ClipRect& rect)
         }
         if (last.kind != kBatchClearClip)
             break;
-        m_batches.pop_back();
+        --m_batchCount;
     }
-    RenderBatch& batch = m_batches.emplace_back();
+    RenderBatch& batch = NextScissorBatch();
     batch.kind = kBatchSetClip;
     batch.clip = rect;
 }
 
 void RenderQueue::ClearClip()
 {
-    while (!m_batches.empty())
+    while (m_batchCount > 0)
     {
-        const RenderBatch& last = m_batches.back();
+        const RenderBatch& last = m_batches[m_batchCount - 1];
         if (last.kind == kBatchClearClip)
             return;
         if (last.kind != kBatchSetClip)
             break;
-        m_batches.pop_back();
+        --m_batchCount;
     }
-    m_batches.emplace_back().kind = kBatchClearClip;
+    NextScissorBatch().kind = kBatchClearClip;
+}
+
+RenderBatch& RenderQueue::NextScissorBatch()
+{
+    // A scissor record holds no drawing state.
+    RenderBatch& batch = NextBatch();
+    batch.texture.reset();
+    batch.material.reset();
+    batch.program.reset();
+    return batch;
 }
 
 void RenderQueue::SetMaterial(std::shared_ptr<Material> material) { m_material = std::move(material); }
@@ -173,7 +193,7 @@ void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVert
 
     ClipRect scissor;
     bool scissorOn = false;
-    for (const RenderBatch& batch : m_batches)
+    for (const RenderBatch& batch : Batches())
     {
         switch (batch.kind)
         {
@@ -204,7 +224,34 @@ void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVert
 void RenderQueue::Reset()
 {
     m_count = 0;
-    m_batches.clear();
+    // After a frame's batches, the records it did not use let go of what an earlier frame left in
+    // them; a reset with nothing queued (the one that opens a frame) keeps them for that frame.
+    if (m_batchCount > 0)
+    {
+        ReleaseRecords(m_batchCount);
+        m_heldCount = m_batchCount;
+    }
+    m_batchCount = 0;
     m_material.reset();
+}
+
+void RenderQueue::Clear()
+{
+    m_count = 0;
+    m_batchCount = 0;
+    ReleaseRecords(0);
+    m_heldCount = 0;
+    m_material.reset();
+}
+
+void RenderQueue::ReleaseRecords(size_t from)
+{
+    for (size_t i = from; i < m_heldCount; ++i)
+    {
+        RenderBatch& unused = m_batches[i];
+        unused.texture.reset();
+        unused.material.reset();
+        unused.program.reset();
+    }
 }
 } // namespace Tarnex

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Tarnex
@@ -54,11 +55,16 @@ public:
     // factors are read from each batch's material now, not when it was queued.
     void Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer);
     // Drops every vertex, batch and the current material; keeps the storage for the next frame.
+    // The records of this frame's batches keep their texture, material and program until the
+    // next frame writes over them or leaves them unused, so that a steady frame that opens the
+    // same batches again changes no reference count.
     void Reset();
+    // Drops everything, the references kept in the records too (the render system goes away).
+    void Clear();
 
     uint32_t VertexCount() const { return m_count; }
     const RenderVertex* Vertices() const { return m_vertices.data(); }
-    const std::vector<RenderBatch>& Batches() const { return m_batches; }
+    std::span<const RenderBatch> Batches() const { return {m_batches.data(), m_batchCount}; }
 
 private:
     // Room for k more vertices: false when the limit would be reached.
@@ -67,10 +73,19 @@ private:
     RenderBatch& GetBatch(int32_t topology, const std::shared_ptr<IShader>& program,
                           const std::shared_ptr<ITexture>& texture);
     void Append(RenderBatch& batch, const RenderVertex* vertices, uint32_t k);
+    // The next batch record: a record of an earlier frame when there is one, else a new one.
+    RenderBatch& NextBatch();
+    RenderBatch& NextScissorBatch();
+    // Lets the records from the index on (up to those that may hold anything) drop their references.
+    void ReleaseRecords(size_t from);
 
     std::vector<RenderVertex> m_vertices;
     uint32_t m_count = 0;
+    // The records in use are the first m_batchCount; the rest are kept for later frames.
     std::vector<RenderBatch> m_batches;
+    size_t m_batchCount = 0;
+    // The records from here on hold no reference.
+    size_t m_heldCount = 0;
     std::shared_ptr<Material> m_material;
 };
 } // namespace Tarnex

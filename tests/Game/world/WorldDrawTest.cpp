@@ -6,6 +6,7 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -15,8 +16,10 @@
 #include "core/Config.h"
 #include "framework/engFontManager.h"
 #include "framework/engImage.h"
+#include "framework/engParticleManager.h"
 #include "framework/engXml.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -583,6 +586,73 @@ TEST_F(WorldDrawTest, GlowingBlocksKeepASparkleWhileTheyAreDrawn)
     world.RequestResourceGlow(vec2f(3.2f, 1.6f));
     Grid();
     EXPECT_TRUE(glows.empty());
+}
+
+TEST_F(WorldDrawTest, EffectSpotsPlayOnlyWhileTheirCellIsInView)
+{
+    // A catalogue that knows the spell light and the first tree area.
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    engine.existing.insert(u"gfx/particles/dot.png");
+    particletest::EffectText text;
+    text.systems[0].number = 10;
+    for (const char* name : {"spell_light", "area_voduv_tree2"})
+        dir.Write(std::string("gfx/particles/") + name + ".xml", text.Text());
+    engParticleManager catalogue;
+    Effecter* effects = new Effecter();
+    effects->SetCatalogue(&catalogue);
+
+    struct Names
+    {
+        int32_t kind;
+        const char* name;
+    };
+    for (const Names& n : {Names{0, "area_voduv_tree2"}, Names{1, "area_voduv_tree1"}, Names{2, "area_voduv_tree5"},
+                           Names{3, "area_voduv_tree4"}, Names{4, "area_voduv_tree3"}, Names{5, "spell_light"},
+                           Names{-1, "spell_light"}})
+        EXPECT_STREQ(World::GetEffectSpotName(n.kind), n.name) << n.kind;
+
+    const auto& spots = world.GetFrameState().effectSpots;
+    world.AddEffectSpot(CellPos{2, 3}, 0);
+    world.AddEffectSpot(CellPos{4, 1}, 7);
+    const size_t off = world.AddEffectSpot(CellPos{1, 1}, 7);
+    world.SetEffectSpotActive(off, false);
+    world.DrawGrid();
+    ASSERT_GE(spots[0].effect, 0);
+    ASSERT_GE(spots[1].effect, 0);
+    EXPECT_EQ(spots[2].effect, -1) << "a spot that is off starts nothing";
+    const Effecter::Record* tree = effects->GetRecord(spots[0].effect);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->layer, 97);
+    EXPECT_TRUE(tree->looping);
+    EXPECT_EQ(tree->position, vec2f(100.0f, 140.0f)) << "the cell centre";
+    // A later frame keeps the running effects.
+    const int32_t first = spots[0].effect;
+    world.DrawGrid();
+    EXPECT_EQ(spots[0].effect, first);
+
+    // Scrolled out of view: both stop; back in view: both start again.
+    world.SetCameraOffset(-1000.0f, 0.0f);
+    world.UpdateView();
+    world.DrawGrid();
+    EXPECT_EQ(spots[0].effect, -1);
+    EXPECT_EQ(spots[1].effect, -1);
+    EXPECT_TRUE(effects->IsStopping(first));
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    world.DrawGrid();
+    EXPECT_GE(spots[0].effect, 0);
+    EXPECT_GE(spots[1].effect, 0);
+
+    // Switching a spot off, or emptying the world, stops what runs.
+    const int32_t light = spots[1].effect;
+    world.SetEffectSpotActive(1, false);
+    EXPECT_EQ(spots[1].effect, -1);
+    EXPECT_TRUE(effects->IsStopping(light));
+    const int32_t again = spots[0].effect;
+    world.ClearContents();
+    EXPECT_TRUE(spots.empty());
+    EXPECT_TRUE(effects->IsStopping(again));
+    Effecter::ReleaseInstance();
 }
 
 TEST_F(WorldDrawTest, ResourceMarkersShowOnlyFromFarOut)

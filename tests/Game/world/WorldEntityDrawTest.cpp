@@ -6,14 +6,19 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "core/Config.h"
 #include "core/PropertyEnum.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +40,8 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="rock" file="gfx/rockicon" application="block"/>
-            <resource name="torch" file="gfx/torchicon" application="furniture" properties="light=6"/>)");
+            <resource name="torch" file="gfx/torchicon" application="furniture" properties="light=6"/>
+            <resource name="crystal" file="gfx/rockicon" application="block" properties="shine"/>)");
         Blocks(R"(<block name="rock" file="gfx/rock" resource="rock"/>
             <block name="door" file="gfx/door" properties="door"/>
             <block name="vine" file="gfx/vine" through="true"/>)");
@@ -270,6 +276,136 @@ TEST_F(WorldEntityDrawTest, ADroppedResourceInTheLightOfItsPlace)
     ASSERT_NE(rockAt, colours.end());
     EXPECT_NE(std::find(rockAt, colours.end(), "SetColor 255 255 255 255"), colours.end());
     EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 85 48 115 72", "gfx/torchicon 175 45 185 75"}));
+}
+
+TEST_F(WorldEntityDrawTest, ADroppedResourceGlowsWhileItGlowsOrShines)
+{
+    // A catalogue that knows both glows: a dot that stays where it is born.
+    Picture(u"gfx/particles/dot", 16, 16);
+    particletest::EffectText text;
+    text.systems[0].number = 10;
+    for (const char* name : {"scroll_glow", "res_glow_invent"})
+        dir.Write(std::string("gfx/particles/") + name + ".xml", text.Text());
+    engParticleManager catalogue;
+    Effecter* effects = new Effecter();
+    effects->SetCatalogue(&catalogue);
+
+    DynamicEntity* drop =
+        world.SpawnDroppedResource(world.FindResourceIndex(HashString("rock")), vec2f(100.0f, 60.0f), -1);
+    drop->SetSize(10.0f, 10.0f);
+    drop->SetGlow(true);
+    // Held: nothing runs.
+    drop->SetThirdFlag(1);
+    drop->Update(0.1f);
+    EXPECT_EQ(drop->GetGlowEffect(), -1);
+    drop->SetThirdFlag(0);
+    drop->Update(0.1f);
+    const int32_t glow = drop->GetGlowEffect();
+    ASSERT_GE(glow, 0);
+    const Effecter::Record* record = effects->GetRecord(glow);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->nameHash, HashString("scroll_glow").Hash());
+    EXPECT_TRUE(record->manual) << "the drop draws its glow itself";
+    EXPECT_TRUE(record->looping);
+    EXPECT_EQ(record->layer, 97);
+    // The glow follows the drop.
+    drop->SetPosition(vec2f(110.0f, 60.0f));
+    drop->Update(0.1f);
+    EXPECT_EQ(drop->GetGlowEffect(), glow);
+    EXPECT_EQ(effects->GetRecord(glow)->position, vec2f(110.0f, 60.0f));
+
+    // Drawn before the icon while the drop glows.
+    effects->Update(0.5f);
+    Frame();
+    std::vector<std::string> quads = Quads();
+    ASSERT_GE(quads.size(), 2u);
+    EXPECT_EQ(quads.back(), "gfx/rockicon 100 52 120 68");
+    EXPECT_NE(quads.front().find(' '), std::string::npos);
+    EXPECT_NE(quads.front().rfind("gfx/rockicon", 0), 0u) << "the glow first";
+
+    // No longer glowing: the effect fades and is forgotten.
+    drop->SetGlow(false);
+    drop->Update(0.1f);
+    EXPECT_EQ(drop->GetGlowEffect(), -1);
+    EXPECT_TRUE(effects->IsStopping(glow));
+
+    // A shining resource glows of its own, drawn after its icon; its glow stops with the drop.
+    DynamicEntity* crystal =
+        world.SpawnDroppedResource(world.FindResourceIndex(HashString("crystal")), vec2f(180.0f, 60.0f), -1);
+    crystal->SetSize(10.0f, 10.0f);
+    crystal->Update(0.1f);
+    const int32_t shine = crystal->GetGlowEffect();
+    ASSERT_GE(shine, 0);
+    EXPECT_EQ(effects->GetRecord(shine)->nameHash, HashString("res_glow_invent").Hash());
+    effects->Update(0.5f);
+    Frame();
+    quads = Quads();
+    const auto icon =
+        std::find_if(quads.begin(), quads.end(), [](const std::string& q) { return q.ends_with(" 170 52 190 68"); });
+    ASSERT_NE(icon, quads.end());
+    EXPECT_NE(icon + 1, quads.end()) << "the shine last";
+    world.ClearContents();
+    EXPECT_TRUE(effects->IsStopping(shine));
+    Effecter::ReleaseInstance();
+}
+
+TEST_F(WorldEntityDrawTest, ADropGuardedForItsOwnerShowsTheMarkerUntilItsTimeRunsOut)
+{
+    Picture(u"gfx/level_tiles/voduv_res/shine", 32, 32);
+    DynamicEntity* drop =
+        world.SpawnDroppedResource(world.FindResourceIndex(HashString("rock")), vec2f(100.0f, 60.0f), -1);
+    drop->SetSize(10.0f, 10.0f);
+    drop->SetOwner(1);
+    drop->SetOwnerOnlyTime(3.0f);
+    drop->SetReady(true);
+    // Alone, nothing is guarded.
+    Frame();
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 90 52 110 68"}));
+
+    Game::Instance()->SetNetworkMode(Game::kNetworkSecondLayer);
+    NetworkHelper::SetLocalPlayerIndex(0);
+    struct Case
+    {
+        NetworkHelper::Role role;
+        const char* tint;
+    };
+    for (const Case& c : {Case{NetworkHelper::Role::Host, "SetColor 0 110 255 255"},
+                          Case{NetworkHelper::Role::JoinedClient, "SetColor 255 0 30 255"}})
+    {
+        NetworkHelper::SetRole(c.role);
+        Frame();
+        // The marker first, 10 larger than the drop, in the colour of this machine's part.
+        std::vector<std::string> quads = Quads();
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(quads[1], "gfx/rockicon 90 52 110 68");
+        EXPECT_NE(quads[0].find(" 90 50 110 70"), std::string::npos) << quads[0];
+        const std::vector<std::string> colours = engine.Calls("SetColor");
+        EXPECT_NE(std::find(colours.begin(), colours.end(), c.tint), colours.end()) << c.tint;
+    }
+
+    // The owner's time runs down; in its last second the marker fades.
+    drop->Update(1.5f);
+    EXPECT_FLOAT_EQ(drop->GetOwnerOnlyTime(), 1.5f);
+    ASSERT_NE(drop->GetOwnerMarker(), nullptr);
+    EXPECT_FALSE(drop->GetOwnerMarker()->IsColorOverridden());
+    drop->Update(0.75f);
+    EXPECT_TRUE(drop->GetOwnerMarker()->IsColorOverridden());
+    EXPECT_LT(drop->GetOwnerMarker()->GetColor()->a, 255);
+    EXPECT_TRUE(drop->IsReady());
+    // Run out: free for everyone, and this machine has to find it again.
+    drop->Update(1.0f);
+    EXPECT_FALSE(drop->IsReady());
+    Frame();
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 90 52 110 68"}));
+
+    // A drop of this machine's own player shows no marker.
+    drop->SetOwner(0);
+    drop->SetOwnerOnlyTime(3.0f);
+    Frame();
+    EXPECT_EQ(Quads(), std::vector<std::string>({"gfx/rockicon 90 52 110 68"}));
+    NetworkHelper::SetRole(NetworkHelper::Role::Alone);
+    NetworkHelper::SetLocalPlayerIndex(-1);
+    Game::Instance()->SetNetworkMode(0);
 }
 
 TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)

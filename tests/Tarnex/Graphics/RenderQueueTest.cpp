@@ -195,3 +195,49 @@ TEST_F(RenderQueueTest, FlushOfOnlyScissorsSubmitsNothing)
     EXPECT_TRUE(render.draws.empty());
     EXPECT_EQ(buffer->updates, 0);
 }
+
+TEST_F(RenderQueueTest, ASteadyFrameReusesItsRecordsAndUnusedRecordsLetGo)
+{
+    // A frame of alternating textures, reset as a flush and as the next frame's start.
+    auto frame = [&](int images) {
+        for (int i = 0; i < images; ++i)
+            Image(i % 2 ? other : texture, float(i));
+    };
+    const long alone = texture.use_count();
+    frame(4);
+    ASSERT_EQ(queue.Batches().size(), 4u);
+    queue.Reset();
+    queue.Reset();
+    EXPECT_TRUE(queue.Batches().empty());
+    EXPECT_EQ(queue.VertexCount(), 0u);
+    // The records keep their texture for the frame to come.
+    EXPECT_EQ(texture.use_count(), alone + 2);
+
+    // The same frame again holds the same references, and reads as a fresh list.
+    queue.SetMaterial(alpha);
+    frame(4);
+    EXPECT_EQ(texture.use_count(), alone + 2);
+    ASSERT_EQ(queue.Batches().size(), 4u);
+    EXPECT_EQ(queue.Batches()[0].firstVertex, 0);
+    EXPECT_EQ(queue.Batches()[3].vertexCount, 6);
+    EXPECT_EQ(queue.Batches()[3].texture, other);
+
+    // A smaller frame: what it did not use lets go after it.
+    queue.Reset();
+    queue.SetMaterial(alpha);
+    frame(1);
+    queue.Reset();
+    EXPECT_EQ(texture.use_count(), alone + 1);
+    EXPECT_EQ(other.use_count(), alone);
+    // A scissor record reusing a draw record carries no texture.
+    queue.SetClip(ClipRect{1, 2, 3, 4});
+    EXPECT_EQ(queue.Batches()[0].kind, kBatchSetClip);
+    EXPECT_EQ(queue.Batches()[0].texture, nullptr);
+    EXPECT_EQ(texture.use_count(), alone);
+    queue.Reset();
+
+    // Clearing drops everything.
+    queue.Clear();
+    EXPECT_EQ(texture.use_count(), alone);
+    EXPECT_EQ(alpha.use_count(), 1);
+}
