@@ -7,6 +7,7 @@
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/app/PaintedGameTest.h"
@@ -334,5 +335,112 @@ TEST_F(GameInputTest, APressOnADialogNeverReachesTheWorld)
     Touch(Tarnex::kPointerRightUp, 0, 0);
     EXPECT_EQ(modal->taken, 2);
     EXPECT_EQ(Orders(), (std::vector<std::string>{"D."}));
+}
+} // namespace
+
+namespace
+{
+using BuildDragTest = gametest::PaintedGameTest;
+
+// The single item of kind of the open action menu, or null.
+const ActionMenu::Item* MenuItem(Game* game, int32_t kind)
+{
+    const ActionMenu* menu = game->GetActionMenu();
+    if (!menu)
+        return nullptr;
+    for (const ActionMenu::Item& item : menu->GetItems())
+        if (item.kind == kind)
+            return &item;
+    return nullptr;
+}
+
+TEST_F(BuildDragTest, ADragWithABuildingResourceOffersToBuildAndTheItemOrdersEveryFreeUnit)
+{
+    Game* game = Paint({"....", "####"});
+    World* world = game->GetWorld();
+    world->GetResource(0)->SetStockCount(3);
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->SetChosenSlot(0);
+    // The press cell joins at the first cell the drag reaches beyond it.
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    for (int32_t x : {1, 2, 3})
+        Touch(Tarnex::kPointerDrag, x, 0);
+    EXPECT_EQ(game->GetDragKind(), Game::kDragWall);
+    ASSERT_EQ(game->GetSelectedCells().size(), 4u);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    // The release offers the order and keeps the cells for it.
+    ASSERT_TRUE(game->HasActionMenu());
+    EXPECT_EQ(game->GetActionMenu()->GetItems().size(), 1u);
+    const ActionMenu::Item* build = MenuItem(game, ActionMenu::kBuildBlocks);
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(game->GetSelectedCells().size(), 4u);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"....", "...."}));
+    // Three units in stock: the fourth cell gets no order; the selection is used up.
+    const ActionMenu::Item item = *build;
+    game->GetActionMenu()->Execute(item);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"BBB.", "...."}));
+    EXPECT_TRUE(game->GetSelectedCells().empty());
+    EXPECT_EQ(AIManager::Instance()->AvailableAmount(0), 0);
+}
+
+TEST_F(BuildDragTest, CellsThatTakeNoBlockEmptyTheSelectionWithoutAMenu)
+{
+    // Empty cells under a work mark: no block may go there, and there is nothing to replace.
+    Game* game = Paint({"...", "..."});
+    for (int32_t x : {0, 1})
+        game->GetWorld()->SetCellFlags(x, 0, CellFlags::kMarked);
+    std::vector<Game::SelectedCell> cells{{0, 0, 0}, {1, 0, 0}};
+    game->PlaceDragBuild(cells, 0, CellPos{1, 0});
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(game->HasActionMenu());
+    // An unknown resource offers nothing either.
+    cells = {{0, 1, 7}};
+    game->PlaceDragBuild(cells, 7, CellPos{0, 1});
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(game->HasActionMenu());
+}
+
+TEST_F(BuildDragTest, ABlockThatReplacesOffersTheBackThenTheFrontReplacementAndDropsOldOrders)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" build="rock"/>)"
+                                          R"(<resource name="bricks" build="brick"/></resources>)");
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock" properties="can_replace"/>)"
+                                 R"(<block name="wall" draw_layer="back" properties="can_replace"/>)"
+                                 R"(<block name="brick" properties="can_replace"/></blocks>)");
+    Game* game = Paint({"x.", "##"});
+    World* world = game->GetWorld();
+    world->GetResource(1)->SetStockCount(5);
+    AIManager* jobs = AIManager::Instance();
+    jobs->AddDigTask(CellPos{0, 0});
+    game->SelectedCells() = {{0, 0, 1}};
+    game->PlaceDragBuild(game->SelectedCells(), 1, CellPos{0, 0});
+    // The dig order at the cell went; the menu lists the back replacement first.
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    ASSERT_TRUE(game->HasActionMenu());
+    std::vector<int32_t> kinds;
+    for (const ActionMenu::Item& item : game->GetActionMenu()->GetItems())
+        kinds.push_back(item.kind);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], ActionMenu::kReplaceBackBlocks);
+    EXPECT_EQ(kinds[1], ActionMenu::kReplaceFrontBlocks);
+    EXPECT_EQ(game->GetSelectedCells().size(), 1u);
+    const ActionMenu::Item front = game->GetActionMenu()->GetItems()[1];
+    game->GetActionMenu()->Execute(front);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"R.", ".."}));
+    ASSERT_EQ(jobs->GetTasks().size(), 1u);
+    EXPECT_EQ(jobs->GetTasks()[0]->GetPlaceResource(), 1);
+    EXPECT_EQ(jobs->GetTasks()[0]->GetRemoveBlock(), BlockIndex("rock"));
+}
+
+TEST_F(BuildDragTest, OnlyAResourceThatBuildsABlockIsPlaced)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" build="rock"/>)"
+                                          R"(<resource name="coal"/></resources>)");
+    Game* game = Paint({"..."});
+    game->SetSelectionMode(Game::kDragWall);
+    game->ToggleSelectedCell(CellPos{0, 0}, 1);
+    EXPECT_TRUE(game->GetSelectedCells().empty());
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    EXPECT_EQ(game->GetSelectedCells().size(), 1u);
 }
 } // namespace
