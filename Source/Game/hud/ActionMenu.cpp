@@ -6,12 +6,12 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
 #include "core/UpdateTrace.h"
 #include "framework/engLocal.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
-#include "Tarnex/portable/Portable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,22 +78,23 @@ bool IsClick(const std::string& text)
     return true;
 }
 
-// The placed entity of the world with the network id, or null.
-ItemEntity* FindEntityById(World* world, uint64_t id)
-{
-    if (!world)
-        return nullptr;
-    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
-        if (entity && entity->GetIdentifier() == id)
-            return entity.Get();
-    return nullptr;
-}
 } // namespace
 
 ActionMenu::ActionMenu(const vec2i& target, int32_t targetMode)
     : m_layout(std::make_shared<engLayout>(std::string(kLayoutName))), m_target(target), m_targetMode(targetMode)
 {
     m_layout->SetVisible("hint", false);
+    DropQueuedEvents();
+}
+
+void ActionMenu::DropQueuedEvents()
+{
+    // What the menu's objects announce while they load and take their texts is no choice of the
+    // player; left queued, it would hold the first clicks back by a frame each.
+    engRequest request;
+    while (m_layout->PopRequest(request))
+    {
+    }
 }
 
 ActionMenu::~ActionMenu() = default;
@@ -151,7 +152,9 @@ std::u16string ActionMenu::LabelOf(int32_t index) const
     std::u16string label;
     switch (item.kind)
     {
-    case kRemove: label = item.name.empty() ? Localize("MRemoveConstruction") : LabelWithName("MRemove", item.name); break;
+    case kRemove:
+        label = item.name.empty() ? Localize("MRemoveConstruction") : LabelWithName("MRemove", item.name);
+        break;
     case kRemoveBack:
     case kRemoveFront:
     {
@@ -213,6 +216,7 @@ void ActionMenu::Fill()
         target->SetPosition(point);
     }
     m_layout->Update(0.0f);
+    DropQueuedEvents();
 }
 
 bool ActionMenu::Update(float dt)
@@ -272,7 +276,7 @@ void ActionMenu::Execute(const Item& item)
     switch (item.kind)
     {
     case kRemove:
-        if (ItemEntity* entity = FindEntityById(CurrentWorld, item.value.AsUInt64(0)))
+        if (ItemEntity* entity = CurrentWorld ? CurrentWorld->FindItemEntityByGuid(item.value.AsUInt64(0)) : nullptr)
             jobs->AddDigEntityTask(cell, entity);
         break;
     case kRemoveBack: jobs->AddDigWallTask(cell); break;

@@ -109,6 +109,7 @@ public:
 
 private:
     void Fill();
+    void DropQueuedEvents();
 
     std::vector<Item> m_items;
     std::shared_ptr<engLayout> m_layout;

@@ -444,3 +444,75 @@ TEST_F(BuildDragTest, OnlyAResourceThatBuildsABlockIsPlaced)
     EXPECT_EQ(game->GetSelectedCells().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+using EntityPointerTest = gametest::PaintedGameTest;
+
+// A placed entity that records the pointer events it sees and may take them.
+struct Catcher : ItemEntity
+{
+    bool OnPointer(int32_t kind, int32_t, int32_t) override
+    {
+        kinds.push_back(kind);
+        return takes;
+    }
+    std::vector<int32_t> kinds;
+    bool takes = true;
+};
+
+TEST_F(EntityPointerTest, PlacedEntitiesSeeThePointerBeforeTheWorldAndWatchersKnowWhenItIsOverThem)
+{
+    Game* game = Paint({"####"});
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="post"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    Ref<Catcher> catcher(new Catcher());
+    ASSERT_NE(world->CreateItemEntity(world->GetItems().front().Get(), CellPos{0, 0}, catcher.Get(), -1), nullptr);
+    catcher->SetHoverEnabled(true);
+    // Taken: no order.
+    Touch(Tarnex::kPointerRightDown, 3, 0);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    EXPECT_EQ(catcher->kinds, (std::vector<int32_t>{Tarnex::kPointerRightDown, Tarnex::kPointerRightUp}));
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_FALSE(catcher->IsHovered());
+    Touch(Tarnex::kPointerMove, 0, 0);
+    EXPECT_TRUE(catcher->IsHovered());
+    // Not taken: the world orders.
+    catcher->takes = false;
+    Touch(Tarnex::kPointerRightDown, 3, 0);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"...D"}));
+    // Over a hidden cell the entities see nothing.
+    catcher->takes = true;
+    catcher->kinds.clear();
+    world->SetCellFlags(2, 0, CellFlags::kHidden);
+    Touch(Tarnex::kPointerRightDown, 2, 0);
+    Touch(Tarnex::kPointerRightUp, 2, 0);
+    EXPECT_TRUE(catcher->kinds.empty());
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..DD"}));
+}
+} // namespace
+
+namespace
+{
+using BuildOrderTest = gametest::PaintedGameTest;
+
+TEST_F(BuildOrderTest, TheSameBuildOrderTwiceTakesItBackAndStockBoundsTheOrders)
+{
+    Game* game = Paint({"..", "##"});
+    game->GetWorld()->GetResource(0)->SetStockCount(1);
+    AIManager* jobs = AIManager::Instance();
+    jobs->OrderBuild(0, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    jobs->OrderBuild(0, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    // One unit: one order.
+    jobs->OrderBuild(0, 0, 0);
+    jobs->OrderBuild(1, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    // An unknown resource takes the cell's build orders back.
+    jobs->OrderBuild(0, 0, 9);
+    EXPECT_TRUE(jobs->GetTasks().empty());
+}
+} // namespace
