@@ -146,6 +146,12 @@ public:
 
     // The pan samples kept for the fling of a drag.
     static constexpr size_t kMaxPointerSamples = 10;
+    // The tap zoom of a touch device: the glide to the tapped point, the zoom it reaches, the zoom's
+    // start after the glide's and its length, in seconds.
+    static constexpr float kTapZoomGlideTime = 0.3f;
+    static constexpr float kTapZoom = 1.5f;
+    static constexpr float kTapZoomDelay = 0.2f;
+    static constexpr float kTapZoomTime = 0.5f;
     // The pinch zoom's limits.
     static constexpr float kMinPinchZoom = 0.3f;
     static constexpr float kMaxPinchZoom = 1.8f;
@@ -203,6 +209,8 @@ public:
 
         const std::vector<Touch>& GetTouches() const { return m_touches; }
         uint8_t GetScrollMode() const { return m_scrollMode; }
+        // True when the last touch went down while no other touch was down.
+        bool IsSingleTouch() const { return m_singleTouch; }
 
     private:
         void OnMove(int32_t id, int32_t x, int32_t y);
@@ -213,6 +221,7 @@ public:
         Game* m_game;
         std::vector<Touch> m_touches;
         uint8_t m_scrollMode = 0;
+        bool m_singleTouch = false;
     };
 
     // Sets up every field with its default, the world (published as the current world), the

@@ -15,7 +15,11 @@
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/AniScale.h"
+#include "Source/Game/render/AniSineOutMove.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/world/BlockType.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
@@ -93,12 +97,26 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         return;
     if (kind == Tarnex::kPointerRightUp || (kind == Tarnex::kPointerLeftUp && m_leftHeld && m_orderDrag))
         jobs->ClearNewTaskMarks();
-    // The dialogs see the event before the world, unless the camera is being dragged. The tap
-    // zoom of mobile devices comes with their camera moves.
+    // The dialogs see the event before the world, unless the camera is being dragged.
     if (!m_dragging && DialogManager::Instance()->OnPointer(kind, x, y))
     {
         m_actionMenu = nullptr;
         m_selectedCells.clear();
+        return;
+    }
+    // On a mobile device a tap on the world seen from far out zooms in on the tapped point.
+    if (kind == Tarnex::kPointerLeftUp && m_tapCandidate && !m_dragging && m_screenState == kScreenPlay && m_world &&
+        GameSettings::IsMobile() && Scale::Instance()->IsFarZoom() && m_inputListener &&
+        m_inputListener->IsSingleTouch())
+    {
+        m_world->UpdateView();
+        const vec2f from = m_world->GetScreenCenterWorld();
+        const vec2f to = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
+        const float zoom = Scale::GetZoom();
+        // The zoom holds still until its tween starts.
+        m_effectsAnimation.SetScale(zoom);
+        m_effectsAnimation.AddAnimation(new AniSineOutMove(from, to, kTapZoomGlideTime));
+        m_effectsAnimation.AddAnimation(new AniScale(zoom, kTapZoom, kTapZoomTime), kTapZoomDelay);
         return;
     }
     if (!m_world || m_screenState == kScreenStartDialog || m_screenState == kScreenSlots)

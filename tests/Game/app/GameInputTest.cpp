@@ -9,8 +9,12 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/app/PaintedGameTest.h"
+#include "tests/framework/AppTestSupport.h"
 
 namespace
 {
@@ -514,5 +518,52 @@ TEST_F(BuildOrderTest, TheSameBuildOrderTwiceTakesItBackAndStockBoundsTheOrders)
     // An unknown resource takes the cell's build orders back.
     jobs->OrderBuild(0, 0, 9);
     EXPECT_TRUE(jobs->GetTasks().empty());
+}
+} // namespace
+
+namespace
+{
+using TapZoomTest = gametest::PaintedGameTest;
+
+TEST_F(TapZoomTest, OnAMobileDeviceATapFromFarOutGlidesToThePointAndThenZoomsIn)
+{
+    engine.ints[ENG_DEVICE_CLASS] = 2;
+    RecordingApp app;
+    ASSERT_TRUE(GameSettings::IsMobile());
+    Game* game = Paint({"........", "........"});
+    Scale* scale = Scale::Instance();
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, 0.3f);
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    ASSERT_TRUE(scale->IsFarZoom());
+    AnimationContainer& move = game->GetEffectsAnimation();
+    // A gesture that began with two fingers is no tap for the zoom.
+    game->GetInputListener()->OnEvent(1, 0, 0, 0);
+    game->GetInputListener()->OnEvent(2, 0, 5, 5);
+    Touch(Tarnex::kPointerLeftDown, 6, 1);
+    Touch(Tarnex::kPointerLeftUp, 6, 1);
+    EXPECT_EQ(move.Count(), 0u);
+    game->GetInputListener()->OnEvent(2, 2, 5, 5);
+    game->GetInputListener()->OnEvent(1, 2, 0, 0);
+
+    game->GetInputListener()->OnEvent(3, 0, 0, 0);
+    Touch(Tarnex::kPointerLeftDown, 6, 1);
+    Touch(Tarnex::kPointerLeftUp, 6, 1);
+    ASSERT_EQ(move.Count(), 2u);
+    // The zoom holds for its delay while the glide runs; the glide reaches the tapped point in
+    // 0.3 s and the zoom reaches 1.5.
+    move.UpdateAnimations(0.0f);
+    move.UpdateAnimations(0.1f);
+    EXPECT_FLOAT_EQ(move.GetScale(), 0.3f);
+    move.UpdateAnimations(0.1f);
+    move.UpdateAnimations(0.1f);
+    EXPECT_NEAR(move.GetPosition().x, 6.5f * 40.0f, 4.0f);
+    EXPECT_NEAR(move.GetPosition().y, 1.5f * 40.0f, 4.0f);
+    EXPECT_GT(move.GetScale(), 0.3f);
+    EXPECT_LT(move.GetScale(), 1.5f);
+    for (int i = 0; i < 5; ++i)
+        move.UpdateAnimations(0.1f);
+    EXPECT_FLOAT_EQ(move.GetScale(), 1.5f);
+    EXPECT_FALSE(move.IsAnyPlaying());
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
 }
 } // namespace
