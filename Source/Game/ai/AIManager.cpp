@@ -3,6 +3,7 @@
 
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
@@ -21,6 +22,14 @@ namespace
 constexpr int32_t kJobMarkLayer = 14;
 constexpr int32_t kUpperJobMarkLayer = 82;
 constexpr float kMarkInset = 3.0f;
+
+// Whether two block types belong to the same layer kind of a cell, so that building one takes
+// the other's order back. Stand-in: every type counts as the ordinary kind until the block
+// definitions keep their layer markers; an index outside the table matches nothing.
+bool SameLayerKind(const World& world, int32_t a, int32_t b)
+{
+    return world.GetBlockType(a) != nullptr && world.GetBlockType(b) != nullptr;
+}
 } // namespace
 
 void AIManager::AddWorker(Worker* worker)
@@ -175,6 +184,8 @@ void AIManager::DrawJobMarks(int32_t layer) const
             continue;
         if (task->Matches(CharTask::kExtinguish))
             draw->SetColorRGBA(80, 160, 255, 255);
+        else if (task->Matches(CharTask::kBuild | CharTask::kReplace))
+            draw->SetColorRGBA(90, 220, 110, 255);
         else if (task->IsBackLayer())
             draw->SetColorRGBA(200, 140, 60, 255);
         else
@@ -184,6 +195,162 @@ void AIManager::DrawJobMarks(int32_t layer) const
         Render::DrawSquareFrameNow(corner.x, corner.y, size - 2.0f * kMarkInset);
     }
     draw->SetColorRGBA(255, 255, 255, 255);
+}
+
+CharTask* AIManager::AddDigOrderAt(const CellPos& cell)
+{
+    World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell))
+        return nullptr;
+    return world->GetFrontBlock(cell.x, cell.y) ? AddDigTask(cell) : AddDigWallTask(cell);
+}
+
+Ref<CharTask> AIManager::AddBuildTask(int32_t x, int32_t y, int32_t resource)
+{
+    World* world = CurrentWorld;
+    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
+    const CellPos cell{x, y};
+    if (!definition || !world->IsInside(cell))
+        return nullptr;
+    const int32_t block = definition->blockIndex;
+    // An order of another layer kind stays; an order of this kind, or any after a back-layer
+    // order, goes; the same block ordered again is the order taken back.
+    bool matched = false;
+    bool sweep = false;
+    std::vector<CharTask*> kept;
+    std::vector<CharTask*> removed;
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        if (task->GetCell() != cell || !task->Matches(CharTask::kBuild))
+            continue;
+        const VoduvResource* other = world->GetResource(task->GetPlaceResource());
+        const int32_t otherBlock = other ? other->blockIndex : -1;
+        if (!sweep && !SameLayerKind(*world, block, otherBlock) && otherBlock != block)
+        {
+            kept.push_back(task.Get());
+            continue;
+        }
+        matched = matched || otherBlock == block;
+        sweep = sweep || task->IsBackLayer();
+        removed.push_back(task.Get());
+    }
+    for (CharTask* task : removed)
+        RemoveTask(task);
+    if (matched || kept.size() > 1)
+        return nullptr;
+    int32_t beside = -1;
+    if (!kept.empty())
+        if (const VoduvResource* other = world->GetResource(kept.front()->GetPlaceResource()))
+            beside = other->blockIndex;
+    const bool placeable = definition->HasProperty(Prop_water) || world->CheckBuild(x, y, block, beside);
+    if (!placeable || AvailableAmount(resource) <= 0)
+        return Ref<CharTask>();
+    Ref<CharTask> task(new CharTask(cell, CharTask::kBuild, kept.empty()));
+    task->SetPlaceResource(resource);
+    return task;
+}
+
+CharTask* AIManager::ListTask(const Ref<CharTask>& task)
+{
+    World* world = CurrentWorld;
+    if (!task || !world || !world->IsInside(task->GetCell()))
+        return nullptr;
+    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task.Get(); }))
+        m_tasks.push_back(task);
+    world->SetCellFlags(task->GetCell().x, task->GetCell().y, CellFlags::kOrdered);
+    return task.Get();
+}
+
+void AIManager::OrderBuild(int32_t x, int32_t y, int32_t resource)
+{
+    World* world = CurrentWorld;
+    if (!world)
+        return;
+    const CellPos cell{x, y};
+    const VoduvResource* definition = world->GetResource(resource);
+    if (definition && definition->block && definition->block->HasProperty(Prop_crash_back) && world->GetBackBlock(x, y))
+    {
+        AddReplaceWallTask(cell, resource);
+        return;
+    }
+    if (!definition)
+    {
+        CancelTasksAt(cell, CharTask::kBuild);
+        return;
+    }
+    ListTask(AddBuildTask(x, y, resource));
+}
+
+CharTask* AIManager::AddReplaceTask(const CellPos& cell, int32_t resource, bool front)
+{
+    World* world = CurrentWorld;
+    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
+    if (!definition || !world->IsInside(cell))
+        return nullptr;
+    const BlockType* current = front ? world->GetFrontBlock(cell.x, cell.y) : world->GetBackBlock(cell.x, cell.y);
+    const bool crashBack = definition->block && definition->block->HasProperty(Prop_crash_back);
+    if (!current || !(current->HasProperty(Prop_can_replace) || (!front && crashBack)))
+        return nullptr;
+    if (AvailableAmount(resource) < 1)
+        return nullptr;
+    Ref<CharTask> task(new CharTask(cell, CharTask::kReplace, !front));
+    task->SetPlaceResource(resource);
+    task->SetRemoveBlock(current->id);
+    return ListTask(task);
+}
+
+CharTask* AIManager::AddReplaceBlockTask(const CellPos& cell, int32_t resource)
+{
+    return AddReplaceTask(cell, resource, true);
+}
+
+CharTask* AIManager::AddReplaceWallTask(const CellPos& cell, int32_t resource)
+{
+    return AddReplaceTask(cell, resource, false);
+}
+
+void AIManager::OrderBuildSelection(std::vector<SelectedCell>& cells)
+{
+    // Taken first: an order may reach the game, which owns the list.
+    const std::vector<SelectedCell> selection = std::exchange(cells, {});
+    for (const SelectedCell& c : selection)
+    {
+        CancelTasksAt(CellPos{c.x, c.y}, CharTask::kBuild);
+        ListTask(AddBuildTask(c.x, c.y, c.resource));
+    }
+}
+
+void AIManager::OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front)
+{
+    const std::vector<SelectedCell> selection = std::exchange(cells, {});
+    for (const SelectedCell& c : selection)
+    {
+        const CellPos cell{c.x, c.y};
+        CancelTasksAt(cell, CharTask::kBuild);
+        AddReplaceTask(cell, c.resource, front);
+    }
+}
+
+void AIManager::OrderReplaceBlockSelection(std::vector<SelectedCell>& cells) { OrderReplaceSelection(cells, true); }
+
+void AIManager::OrderReplaceWallSelection(std::vector<SelectedCell>& cells) { OrderReplaceSelection(cells, false); }
+
+bool AIManager::CanBuildAt(const CellPos& cell, int32_t resource) const
+{
+    (void)cell, (void)resource;
+    return true;
+}
+
+int32_t AIManager::AvailableAmount(int32_t resource) const
+{
+    World* world = CurrentWorld;
+    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
+    if (!definition)
+        return 0;
+    const auto ordered = std::count_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
+        return task->Matches(CharTask::kBuild | CharTask::kReplace) && task->GetPlaceResource() == resource;
+    });
+    return std::max(0, definition->GetStockCount() - static_cast<int32_t>(ordered));
 }
 
 bool AIManager::SaveState(IByteStream& stream) const

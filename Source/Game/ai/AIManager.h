@@ -1,8 +1,8 @@
 // The dwarves of the colony and their job list.
 // Stand-in: the list of dwarves (not owned: the object manager owns them), the list of jobs that
-// the player's orders add and remove (with the cell marks that show them), and a per-frame update
-// that runs no jobs yet (it records that it ran for the frame's order); the assignment pass, the
-// job kinds beyond digging and extinguishing and the saved record come with the job system.
+// the player's orders add and remove (dig, build, replace and extinguish, with the cell marks that
+// show them), and a per-frame update that runs no jobs yet (it records that it ran for the frame's
+// order); the assignment pass, the other job kinds and the saved record come with the job system.
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
@@ -63,6 +63,40 @@ public:
     CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
     // Ends a drag: no job keeps its created-by-this-gesture mark.
     void ClearNewTaskMarks();
+
+    // ---- Build and replace orders ----
+    // A dig job for the front block when the cell has one, else for its back block; null when
+    // neither exists.
+    CharTask* AddDigOrderAt(const CellPos& cell);
+    // A new build job (type 2) of the resource at the cell, not yet listed (ListTask lists it); null
+    // when the resource
+    // is unknown, when the same block was ordered there already (that order is taken back), when
+    // two or more other build orders stand there, when the world refuses the block beside the
+    // remaining order's block, or when no unit of the resource is free. Stand-in: the refusals show
+    // no hint until the hints of the job system exist.
+    Ref<CharTask> AddBuildTask(int32_t x, int32_t y, int32_t resource);
+    // Lists the job (once) and marks its cell ordered; the listed job, or null for null or a job
+    // outside the grid.
+    CharTask* ListTask(const Ref<CharTask>& task);
+    // The action menu's build order: a replace of the wall for a "crash_back" block over a back
+    // block; build jobs cancelled for an unknown resource; otherwise AddBuildTask, listed.
+    void OrderBuild(int32_t x, int32_t y, int32_t resource);
+    // A replace job (type 128) of the front (or back) block by the resource, when that block can
+    // be replaced ("can_replace"; for the back block also any block under a "crash_back" one) and a
+    // unit is free; null otherwise.
+    CharTask* AddReplaceBlockTask(const CellPos& cell, int32_t resource);
+    CharTask* AddReplaceWallTask(const CellPos& cell, int32_t resource);
+    // The orders of a build drag's cells, in order; each cell's build orders are cancelled first.
+    // The list is left empty.
+    void OrderBuildSelection(std::vector<SelectedCell>& cells);
+    void OrderReplaceBlockSelection(std::vector<SelectedCell>& cells);
+    void OrderReplaceWallSelection(std::vector<SelectedCell>& cells);
+    // False where the level forbids building. Stand-in: true, until the level configuration keeps
+    // the special rules of the throne levels.
+    bool CanBuildAt(const CellPos& cell, int32_t resource) const;
+    // Units of the resource free for new orders: the stock less the listed build and replace jobs
+    // of it, never below 0 (0 for an unknown resource). Stand-in: no dwarf carries units yet.
+    int32_t AvailableAmount(int32_t resource) const;
     const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
     // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
     // ordered cell in the colour of its order. Stand-in for the job system's mark pictures.
@@ -70,6 +104,8 @@ public:
 
 private:
     CharTask* AddTask(const CellPos& cell, uint32_t type, bool backLayer);
+    CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
+    void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
 
     std::vector<Worker*> m_workers;
     std::vector<Ref<CharTask>> m_tasks;

@@ -1,6 +1,7 @@
 // A job of the colony: one record at a grid cell that a dwarf will take.
 // Stand-in: the record carries what the player's orders set (type, cell, layer, the entity to
-// remove, the gesture mark); the resources, assignment and progress come with the job system.
+// remove, the resource to place, the block to replace, the gesture mark); the reservations,
+// assignment and progress come with the job system.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -16,6 +17,7 @@ public:
     // Type bits of the job list.
     static constexpr uint32_t kDig = 0x1;
     static constexpr uint32_t kBuild = 0x2;
+    static constexpr uint32_t kReplace = 0x80;
     static constexpr uint32_t kExtinguish = 0x4000;
     // Every order the player's drag toggles: the bits 0x1 to 0x40000 without 0x10000.
     static constexpr uint32_t kOrderMask = 0x6FFFF;
@@ -35,6 +37,12 @@ public:
     void SetNewMark(bool on) { m_newMark = on; }
     ItemEntity* GetEntity() const { return m_entity.Get(); }
     void SetEntity(ItemEntity* entity) { m_entity.Set(entity); }
+    // The resource a build or replace job places; -1 for the other jobs.
+    int32_t GetPlaceResource() const { return m_placeResource; }
+    void SetPlaceResource(int32_t resource) { m_placeResource = resource; }
+    // The block type a replace job takes out; -1 for the other jobs.
+    int32_t GetRemoveBlock() const { return m_removeBlock; }
+    void SetRemoveBlock(int32_t blockIndex) { m_removeBlock = blockIndex; }
 
 private:
     CellPos m_cell;
@@ -42,4 +50,6 @@ private:
     bool m_backLayer;
     bool m_newMark = false;
     SafeRef<ItemEntity> m_entity;
+    int32_t m_placeResource = -1;
+    int32_t m_removeBlock = -1;
 };

@@ -149,6 +149,12 @@ public:
 
     // The pan samples kept for the fling of a drag.
     static constexpr size_t kMaxPointerSamples = 10;
+    // The tap zoom of a touch device: the glide to the tapped point, the zoom it reaches, the zoom's
+    // start after the glide's and its length, in seconds.
+    static constexpr float kTapZoomGlideTime = 0.3f;
+    static constexpr float kTapZoom = 1.5f;
+    static constexpr float kTapZoomDelay = 0.2f;
+    static constexpr float kTapZoomTime = 0.5f;
     // The pinch zoom's limits.
     static constexpr float kMinPinchZoom = 0.3f;
     static constexpr float kMaxPinchZoom = 1.8f;
@@ -174,12 +180,7 @@ public:
         std::shared_ptr<engParticleEmitterRef> emitter;
         int32_t layer = 0;
     };
-    struct SelectedCell
-    {
-        int32_t x = 0;
-        int32_t y = 0;
-        int32_t resource = -1;
-    };
+    using SelectedCell = ::SelectedCell;
     // The ambient flyer (bird or bats) that crosses the sky.
     struct SkeletonOverlay
     {
@@ -211,6 +212,8 @@ public:
 
         const std::vector<Touch>& GetTouches() const { return m_touches; }
         uint8_t GetScrollMode() const { return m_scrollMode; }
+        // True when the last touch went down while no other touch was down.
+        bool IsSingleTouch() const { return m_singleTouch; }
 
     private:
         void OnMove(int32_t id, int32_t x, int32_t y);
@@ -221,6 +224,7 @@ public:
         Game* m_game;
         std::vector<Touch> m_touches;
         uint8_t m_scrollMode = 0;
+        bool m_singleTouch = false;
     };
 
     // Sets up every field with its default, the world (published as the current world), the
@@ -311,10 +315,21 @@ public:
     ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text);
     // Selects the attackable creature of the network id in the HUD when it is a combat creature.
     void SelectCreatureById(uint64_t id);
-    // Adds the cell with the resource to the build selection, or takes it out when it is there.
+    // Adds the cell with the resource to the build selection, or takes it out when it is there:
+    // only in play, only for a resource that builds a block and is no spell, and only for a cell
+    // of the drag kind (a front block drawn above the normal layer needs kDragFront, any other
+    // cell kDragWall).
     void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex);
     const std::vector<SelectedCell>& GetSelectedCells() const { return m_selectedCells; }
-    void SetSelectionMode(int32_t mode) { m_selectionMode = mode; }
+    // The build selection, for the orders that consume it.
+    std::vector<SelectedCell>& SelectedCells() { return m_selectedCells; }
+    // The selection's mode is the drag kind of the gesture.
+    void SetSelectionMode(int32_t mode) { m_dragKind = mode; }
+    // Ends a build drag over the cells: the orders that apply to them (replace the back blocks,
+    // replace the front blocks, build) become items of the action menu at the target (created
+    // when none is open), and the selection is kept for them; with none, the selection is
+    // emptied.
+    void PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target);
     int32_t GetDragKind() const { return m_dragKind; }
     bool IsOrderDrag() const { return m_orderDrag != 0; }
     bool IsCameraDrag() const { return m_dragging != 0; }
@@ -667,6 +682,7 @@ public:
     std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
     void SetActionMenu(ActionMenu* menu);
     bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
+    ActionMenu* GetActionMenu() const { return m_actionMenu.Get(); }
     void SetMana(float mana) { m_mana.Set(mana); }
     float GetAutosaveCountdown() const { return m_autosaveCountdown; }
     void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
@@ -849,7 +865,6 @@ private:
     vec2i m_pointerPosition{0, 0};
     // Press, drag and release marks; the fourth is set while a fling is being fed.
     std::array<uint8_t, 4> m_pointerFlags{};
-    int32_t m_selectionMode = 0;
     int32_t m_siegeMode = 0;
     float m_gameSpeed = 1.0f;
     std::array<uint8_t, 4> m_controlBytes{};

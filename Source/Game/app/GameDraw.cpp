@@ -2,6 +2,8 @@
 // draw layers, the HUD and dialogs over it, the overlays, the mana preview and the fades.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/hud/ActionMenu.h"
+
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/Item.h"
@@ -113,6 +115,8 @@ void Game::Draw()
     if (m_hud && m_screenState != kScreenYesNo)
         m_hud->SetShown(ShowsHud(m_screenState));
     dialogs->Draw();
+    if (m_actionMenu)
+        m_actionMenu->Draw();
     if (m_fadeLayout)
         m_fadeLayout->Draw();
 }

@@ -16,7 +16,11 @@
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/AniScale.h"
+#include "Source/Game/render/AniSineOutMove.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/world/BlockType.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
@@ -94,18 +98,58 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         return;
     if (kind == Tarnex::kPointerRightUp || (kind == Tarnex::kPointerLeftUp && m_leftHeld && m_orderDrag))
         jobs->ClearNewTaskMarks();
-    // The dialogs see the event before the world, unless the camera is being dragged. The tap
-    // zoom of mobile devices comes with their camera moves.
+    // The dialogs see the event before the world, unless the camera is being dragged.
     if (!m_dragging && DialogManager::Instance()->OnPointer(kind, x, y))
     {
         m_actionMenu = nullptr;
         m_selectedCells.clear();
         return;
     }
+    // On a mobile device a tap on the world seen from far out zooms in on the tapped point.
+    if (kind == Tarnex::kPointerLeftUp && m_tapCandidate && !m_dragging && m_screenState == kScreenPlay && m_world &&
+        GameSettings::IsMobile() && Scale::Instance()->IsFarZoom() && m_inputListener &&
+        m_inputListener->IsSingleTouch())
+    {
+        m_world->UpdateView();
+        const vec2f from = m_world->GetScreenCenterWorld();
+        const vec2f to = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
+        const float zoom = Scale::GetZoom();
+        // The zoom holds still until its tween starts.
+        m_effectsAnimation.SetScale(zoom);
+        m_effectsAnimation.AddAnimation(new AniSineOutMove(from, to, kTapZoomGlideTime));
+        m_effectsAnimation.AddAnimation(new AniScale(zoom, kTapZoom, kTapZoomTime), kTapZoomDelay);
+        return;
+    }
     if (!m_world || m_screenState == kScreenStartDialog || m_screenState == kScreenSlots)
         return;
     m_world->SetPointerPosition(m_screenState == kScreenPlay ? x : 0, m_screenState == kScreenPlay ? y : 0);
     m_lastPointerCell = m_pointerCell;
+
+    // The placed entities see the event over a cell that is not hidden, and those that watch the
+    // pointer learn whether it is over them; then the open action menu. Indexed, and each entity
+    // held: an entity's answer may change the list.
+    bool handled = false;
+    if (!m_world->IsCellHidden(m_pointerCell.x, m_pointerCell.y))
+    {
+        const vec2f point = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
+        const std::vector<Ref<ItemEntity>>& entities = m_world->GetItemEntities();
+        for (size_t i = 0; i < entities.size(); ++i)
+        {
+            const Ref<ItemEntity> entity = entities[i];
+            if (!entity)
+                continue;
+            handled = entity->OnPointer(kind, x, y) || handled;
+            if (entity->IsHoverEnabled())
+                entity->SetHovered(entity->HitTest(point));
+        }
+    }
+    if (m_actionMenu)
+    {
+        const Ref<ActionMenu> menu = m_actionMenu;
+        handled = menu->OnPointer(kind, x, y) || handled;
+    }
+    if (handled)
+        return;
 
     const bool press = kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown;
     if (press && m_actionMenu)
@@ -331,15 +375,14 @@ void Game::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
 {
     if (m_screenState != kScreenPlay || !m_world || !m_world->IsInside(cell))
         return;
-    // Spells are cast, not placed. (Resources name no item template yet, so that test waits for
-    // the link of resources to their items.)
+    // Only what builds a block is placed; spells are cast, not placed.
     if (const VoduvResource* resource = m_world->GetResource(resourceIndex))
-        if (resource->HasProperty(Prop_magic))
+        if (!resource->GetBlockType() || resource->HasProperty(Prop_magic))
             return;
     const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
-    const int32_t code = front ? front->drawLayer : 1;
-    const int32_t needed = code > 1 ? 2 : 1;
-    if (m_selectionMode != needed)
+    const int32_t code = front ? front->drawLayer : BlockType::kDrawNormal;
+    const int32_t needed = code > BlockType::kDrawNormal ? kDragFront : kDragWall;
+    if (m_dragKind != needed)
         return;
     Sounds::Instance()->Play("select_dig", vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
     auto found = std::find_if(m_selectedCells.begin(), m_selectedCells.end(),
@@ -353,12 +396,53 @@ void Game::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
         m_selectedCells.push_back(SelectedCell{cell.x, cell.y, resourceIndex});
 }
 
-void Game::CommitPlacements()
+void Game::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target)
 {
-    // Building over a drag's cells comes with the job system's build jobs and the action menu's
-    // items: the placements are dropped for now.
-    m_selectedCells.clear();
+    const VoduvResource* resource = m_world ? m_world->GetResource(resourceIndex) : nullptr;
+    bool backReplace = false;
+    bool frontReplace = false;
+    bool buildHere = false;
+    if (resource)
+    {
+        AIManager* jobs = AIManager::Instance();
+        const BlockType* block = resource->GetBlockType();
+        for (const SelectedCell& c : cells)
+        {
+            const CellPos cell{c.x, c.y};
+            const bool hasFront = m_world->GetFrontBlock(c.x, c.y) != nullptr;
+            const bool hasBack = m_world->GetBackBlock(c.x, c.y) != nullptr;
+            // The world's build test without an owner.
+            buildHere = buildHere || (block && m_world->CheckBuild(c.x, c.y, block->id, -1));
+            if (!hasFront && !hasBack)
+                continue;
+            if (block && block->HasProperty(Prop_can_replace))
+            {
+                jobs->CancelTasksAt(cell, CharTask::kClickCancelMask);
+                if (jobs->CanBuildAt(cell, resourceIndex))
+                {
+                    frontReplace = frontReplace || m_world->CanReplaceBlock(c.x, c.y, block->id, true);
+                    backReplace = backReplace || m_world->CanReplaceBlock(c.x, c.y, block->id, false);
+                }
+            }
+        }
+    }
+    if (!backReplace && !frontReplace && !buildHere)
+    {
+        cells.clear();
+        return;
+    }
+    if (!m_actionMenu)
+        m_actionMenu = new ActionMenu(vec2i(target.x, target.y), ActionMenu::kTargetCell);
+    const SimpleVariant none;
+    if (backReplace)
+        m_actionMenu->AddItem(ActionMenu::kReplaceBackBlocks, std::string(), true, std::string(), none);
+    if (frontReplace)
+        m_actionMenu->AddItem(ActionMenu::kReplaceFrontBlocks, std::string(), true, std::string(), none);
+    if (buildHere)
+        m_actionMenu->AddItem(ActionMenu::kBuildBlocks, std::string(), true, std::string(), none);
 }
+
+void Game::CommitPlacements() { PlaceDragBuild(m_selectedCells, ChosenResource(), m_pointerCell); }
 
 bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
 {

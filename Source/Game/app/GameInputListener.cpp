@@ -49,6 +49,8 @@ void Game::InputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t 
     switch (phase)
     {
     case 0:
+        // A gesture that began with more than one finger down is no tap.
+        m_singleTouch = m_touches.empty();
         m_touches.push_back(Touch{id, vec2i(x, y), vec2i(x, y), vec2i(x, y), 0});
         m_game->m_touchCount = static_cast<int32_t>(m_touches.size());
         m_game->m_lastPanTime = 0.0f;

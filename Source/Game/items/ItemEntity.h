@@ -137,6 +137,24 @@ public:
     float GetAngle() const { return m_angle; }
     void SetAngle(float degrees) { m_angle = degrees; }
 
+    // ---- Pointer ----
+    // A pointer event over the world (the engine's pointer kind, screen position), offered to every
+    // placed entity while the cell under the pointer is not hidden; true when the entity took it.
+    // Nothing here.
+    virtual bool OnPointer(int32_t kind, int32_t x, int32_t y)
+    {
+        (void)kind, (void)x, (void)y;
+        return false;
+    }
+    // With the hover flag on, every pointer event hit-tests the entity at the pointer's world
+    // point and keeps the answer as its hover mark. Both off at first; neither is saved.
+    bool IsHoverEnabled() const { return m_hoverEnabled != 0; }
+    void SetHoverEnabled(bool on) { m_hoverEnabled = on ? 1 : 0; }
+    bool IsHovered() const { return m_hovered != 0; }
+    void SetHovered(bool on) { m_hovered = on ? 1 : 0; }
+    // Whether the world point lies in the entity's box (edges included).
+    virtual bool HitTest(const vec2f& point) { return GetTransform()->GetSize().Contains(point); }
+
     // The entity's life is limited: the world's entity pass counts the removal delay down and
     // removes the entity once it has run out (at once with the delay at 0).
     void MarkRemoved() { m_removeMark = 1; }
@@ -179,6 +197,8 @@ private:
     Ref<SpineAniWrapper> m_skeleton;
     uint8_t m_lit = 1;
     uint8_t m_hideInHidden = 1;
+    uint8_t m_hoverEnabled = 0;
+    uint8_t m_hovered = 0;
     float m_angle = 0.0f;
     bool m_ownDrawing = true;
     std::unique_ptr<SpineAniWrapper> m_animation;

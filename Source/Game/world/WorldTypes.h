@@ -17,6 +17,14 @@ struct CellPos
 };
 inline constexpr CellPos InvalidCellPosition{0, 0};
 
+// A cell chosen for building with a resource (a drag with a building resource collects them).
+struct SelectedCell
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t resource = -1;
+};
+
 // The most cells a grid has across and down.
 inline constexpr int32_t kMaxWorldSize = 500;
 // The cell size a world has until it reads the configured one.

@@ -7,9 +7,14 @@
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/saves/GameSettings.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/app/PaintedGameTest.h"
+#include "tests/framework/AppTestSupport.h"
 
 namespace
 {
@@ -334,5 +339,231 @@ TEST_F(GameInputTest, APressOnADialogNeverReachesTheWorld)
     Touch(Tarnex::kPointerRightUp, 0, 0);
     EXPECT_EQ(modal->taken, 2);
     EXPECT_EQ(Orders(), (std::vector<std::string>{"D."}));
+}
+} // namespace
+
+namespace
+{
+using BuildDragTest = gametest::PaintedGameTest;
+
+// The single item of kind of the open action menu, or null.
+const ActionMenu::Item* MenuItem(Game* game, int32_t kind)
+{
+    const ActionMenu* menu = game->GetActionMenu();
+    if (!menu)
+        return nullptr;
+    for (const ActionMenu::Item& item : menu->GetItems())
+        if (item.kind == kind)
+            return &item;
+    return nullptr;
+}
+
+TEST_F(BuildDragTest, ADragWithABuildingResourceOffersToBuildAndTheItemOrdersEveryFreeUnit)
+{
+    Game* game = Paint({"....", "####"});
+    World* world = game->GetWorld();
+    world->GetResource(0)->SetStockCount(3);
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->SetChosenSlot(0);
+    // The press cell joins at the first cell the drag reaches beyond it.
+    Touch(Tarnex::kPointerRightDown, 0, 0);
+    for (int32_t x : {1, 2, 3})
+        Touch(Tarnex::kPointerDrag, x, 0);
+    EXPECT_EQ(game->GetDragKind(), Game::kDragWall);
+    ASSERT_EQ(game->GetSelectedCells().size(), 4u);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    // The release offers the order and keeps the cells for it.
+    ASSERT_TRUE(game->HasActionMenu());
+    EXPECT_EQ(game->GetActionMenu()->GetItems().size(), 1u);
+    const ActionMenu::Item* build = MenuItem(game, ActionMenu::kBuildBlocks);
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(game->GetSelectedCells().size(), 4u);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"....", "...."}));
+    // Three units in stock: the fourth cell gets no order; the selection is used up.
+    const ActionMenu::Item item = *build;
+    game->GetActionMenu()->Execute(item);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"BBB.", "...."}));
+    EXPECT_TRUE(game->GetSelectedCells().empty());
+    EXPECT_EQ(AIManager::Instance()->AvailableAmount(0), 0);
+}
+
+TEST_F(BuildDragTest, CellsThatTakeNoBlockEmptyTheSelectionWithoutAMenu)
+{
+    // Empty cells under a work mark: no block may go there, and there is nothing to replace.
+    Game* game = Paint({"...", "..."});
+    for (int32_t x : {0, 1})
+        game->GetWorld()->SetCellFlags(x, 0, CellFlags::kMarked);
+    std::vector<Game::SelectedCell> cells{{0, 0, 0}, {1, 0, 0}};
+    game->PlaceDragBuild(cells, 0, CellPos{1, 0});
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(game->HasActionMenu());
+    // An unknown resource offers nothing either.
+    cells = {{0, 1, 7}};
+    game->PlaceDragBuild(cells, 7, CellPos{0, 1});
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(game->HasActionMenu());
+}
+
+TEST_F(BuildDragTest, ABlockThatReplacesOffersTheBackThenTheFrontReplacementAndDropsOldOrders)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" build="rock"/>)"
+                                          R"(<resource name="bricks" build="brick"/></resources>)");
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock" properties="can_replace"/>)"
+                                 R"(<block name="wall" draw_layer="back" properties="can_replace"/>)"
+                                 R"(<block name="brick" properties="can_replace"/></blocks>)");
+    Game* game = Paint({"x.", "##"});
+    World* world = game->GetWorld();
+    world->GetResource(1)->SetStockCount(5);
+    AIManager* jobs = AIManager::Instance();
+    jobs->AddDigTask(CellPos{0, 0});
+    game->SelectedCells() = {{0, 0, 1}};
+    game->PlaceDragBuild(game->SelectedCells(), 1, CellPos{0, 0});
+    // The dig order at the cell went; the menu lists the back replacement first.
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    ASSERT_TRUE(game->HasActionMenu());
+    std::vector<int32_t> kinds;
+    for (const ActionMenu::Item& item : game->GetActionMenu()->GetItems())
+        kinds.push_back(item.kind);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], ActionMenu::kReplaceBackBlocks);
+    EXPECT_EQ(kinds[1], ActionMenu::kReplaceFrontBlocks);
+    EXPECT_EQ(game->GetSelectedCells().size(), 1u);
+    const ActionMenu::Item front = game->GetActionMenu()->GetItems()[1];
+    game->GetActionMenu()->Execute(front);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"R.", ".."}));
+    ASSERT_EQ(jobs->GetTasks().size(), 1u);
+    EXPECT_EQ(jobs->GetTasks()[0]->GetPlaceResource(), 1);
+    EXPECT_EQ(jobs->GetTasks()[0]->GetRemoveBlock(), BlockIndex("rock"));
+}
+
+TEST_F(BuildDragTest, OnlyAResourceThatBuildsABlockIsPlaced)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="stone" build="rock"/>)"
+                                          R"(<resource name="coal"/></resources>)");
+    Game* game = Paint({"..."});
+    game->SetSelectionMode(Game::kDragWall);
+    game->ToggleSelectedCell(CellPos{0, 0}, 1);
+    EXPECT_TRUE(game->GetSelectedCells().empty());
+    game->ToggleSelectedCell(CellPos{0, 0}, 0);
+    EXPECT_EQ(game->GetSelectedCells().size(), 1u);
+}
+} // namespace
+
+namespace
+{
+using EntityPointerTest = gametest::PaintedGameTest;
+
+// A placed entity that records the pointer events it sees and may take them.
+struct Catcher : ItemEntity
+{
+    bool OnPointer(int32_t kind, int32_t, int32_t) override
+    {
+        kinds.push_back(kind);
+        return takes;
+    }
+    std::vector<int32_t> kinds;
+    bool takes = true;
+};
+
+TEST_F(EntityPointerTest, PlacedEntitiesSeeThePointerBeforeTheWorldAndWatchersKnowWhenItIsOverThem)
+{
+    Game* game = Paint({"####"});
+    World* world = game->GetWorld();
+    dir.Write("data/items.xml", R"(<items><item name="post"/></items>)");
+    world->LoadItems(String("data/items.xml"));
+    Ref<Catcher> catcher(new Catcher());
+    ASSERT_NE(world->CreateItemEntity(world->GetItems().front().Get(), CellPos{0, 0}, catcher.Get(), -1), nullptr);
+    catcher->SetHoverEnabled(true);
+    // Taken: no order.
+    Touch(Tarnex::kPointerRightDown, 3, 0);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    EXPECT_EQ(catcher->kinds, (std::vector<int32_t>{Tarnex::kPointerRightDown, Tarnex::kPointerRightUp}));
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_FALSE(catcher->IsHovered());
+    Touch(Tarnex::kPointerMove, 0, 0);
+    EXPECT_TRUE(catcher->IsHovered());
+    // Not taken: the world orders.
+    catcher->takes = false;
+    Touch(Tarnex::kPointerRightDown, 3, 0);
+    Touch(Tarnex::kPointerRightUp, 3, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"...D"}));
+    // Over a hidden cell the entities see nothing.
+    catcher->takes = true;
+    catcher->kinds.clear();
+    world->SetCellFlags(2, 0, CellFlags::kHidden);
+    Touch(Tarnex::kPointerRightDown, 2, 0);
+    Touch(Tarnex::kPointerRightUp, 2, 0);
+    EXPECT_TRUE(catcher->kinds.empty());
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..DD"}));
+}
+} // namespace
+
+namespace
+{
+using BuildOrderTest = gametest::PaintedGameTest;
+
+TEST_F(BuildOrderTest, TheSameBuildOrderTwiceTakesItBackAndStockBoundsTheOrders)
+{
+    Game* game = Paint({"..", "##"});
+    game->GetWorld()->GetResource(0)->SetStockCount(1);
+    AIManager* jobs = AIManager::Instance();
+    jobs->OrderBuild(0, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    jobs->OrderBuild(0, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    // One unit: one order.
+    jobs->OrderBuild(0, 0, 0);
+    jobs->OrderBuild(1, 0, 0);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    // An unknown resource takes the cell's build orders back.
+    jobs->OrderBuild(0, 0, 9);
+    EXPECT_TRUE(jobs->GetTasks().empty());
+}
+} // namespace
+
+namespace
+{
+using TapZoomTest = gametest::PaintedGameTest;
+
+TEST_F(TapZoomTest, OnAMobileDeviceATapFromFarOutGlidesToThePointAndThenZoomsIn)
+{
+    engine.ints[ENG_DEVICE_CLASS] = 2;
+    RecordingApp app;
+    ASSERT_TRUE(GameSettings::IsMobile());
+    Game* game = Paint({"........", "........"});
+    Scale* scale = Scale::Instance();
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, 0.3f);
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    ASSERT_TRUE(scale->IsFarZoom());
+    AnimationContainer& move = game->GetEffectsAnimation();
+    // A gesture that began with two fingers is no tap for the zoom.
+    game->GetInputListener()->OnEvent(1, 0, 0, 0);
+    game->GetInputListener()->OnEvent(2, 0, 5, 5);
+    Touch(Tarnex::kPointerLeftDown, 6, 1);
+    Touch(Tarnex::kPointerLeftUp, 6, 1);
+    EXPECT_EQ(move.Count(), 0u);
+    game->GetInputListener()->OnEvent(2, 2, 5, 5);
+    game->GetInputListener()->OnEvent(1, 2, 0, 0);
+
+    game->GetInputListener()->OnEvent(3, 0, 0, 0);
+    Touch(Tarnex::kPointerLeftDown, 6, 1);
+    Touch(Tarnex::kPointerLeftUp, 6, 1);
+    ASSERT_EQ(move.Count(), 2u);
+    // The zoom holds for its delay while the glide runs; the glide reaches the tapped point in
+    // 0.3 s and the zoom reaches 1.5.
+    move.UpdateAnimations(0.0f);
+    move.UpdateAnimations(0.1f);
+    EXPECT_FLOAT_EQ(move.GetScale(), 0.3f);
+    move.UpdateAnimations(0.1f);
+    move.UpdateAnimations(0.1f);
+    EXPECT_NEAR(move.GetPosition().x, 6.5f * 40.0f, 4.0f);
+    EXPECT_NEAR(move.GetPosition().y, 1.5f * 40.0f, 4.0f);
+    EXPECT_GT(move.GetScale(), 0.3f);
+    EXPECT_LT(move.GetScale(), 1.5f);
+    for (int i = 0; i < 5; ++i)
+        move.UpdateAnimations(0.1f);
+    EXPECT_FLOAT_EQ(move.GetScale(), 1.5f);
+    EXPECT_FALSE(move.IsAnyPlaying());
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
 }
 } // namespace

@@ -32,7 +32,7 @@ protected:
         GameXmlDataSource::Install();
         dir.Write(World::kResourceBindFile, "<binds/>");
         dir.Write("data/voduv_resources.xml",
-                  R"(<resources><resource name="stone" application="block"/>)"
+                  R"(<resources><resource name="stone" application="block" build="rock"/>)"
                   R"(<resource name="fireball" properties="magic,magic_item=magic_fireball"/></resources>)");
         dir.Write("data/blocks.xml", R"(<blocks><block name="rock"/><block name="wall" draw_layer="back"/></blocks>)");
         dir.Write("data/items.xml", R"(<items><item name="fireball_spell" properties="magic_fireball,use_mana=4"/>)"
@@ -93,7 +93,8 @@ protected:
         const vec2i p = Centre(x, y);
         Game::Instance()->OnTouch(static_cast<int32_t>(kind), p.x, p.y);
     }
-    // The ordered cells as a text table: "D" front dig, "W" wall dig, "F" extinguish, "." none.
+    // The ordered cells as a text table: "D" front dig, "W" wall dig, "F" extinguish, "B" build,
+    // "R" front and "r" wall replace, "." none.
     std::vector<std::string> Orders()
     {
         World* world = Game::Instance()->GetWorld();
@@ -102,7 +103,12 @@ protected:
         for (const Ref<CharTask>& task : AIManager::Instance()->GetTasks())
         {
             char& c = rows[static_cast<size_t>(task->GetCell().y)][static_cast<size_t>(task->GetCell().x)];
-            c = task->Matches(CharTask::kExtinguish) ? 'F' : (task->IsBackLayer() ? 'W' : 'D');
+            if (task->Matches(CharTask::kBuild))
+                c = 'B';
+            else if (task->Matches(CharTask::kReplace))
+                c = task->IsBackLayer() ? 'r' : 'R';
+            else
+                c = task->Matches(CharTask::kExtinguish) ? 'F' : (task->IsBackLayer() ? 'W' : 'D');
         }
         return rows;
     }
