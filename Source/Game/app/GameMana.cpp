@@ -4,11 +4,11 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
-#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -32,8 +32,6 @@ constexpr float kCostPerRow = 0.035f;
 constexpr float kFactorAlone = 0.13f;
 constexpr float kFactorAuthority = 0.4f;
 constexpr float kFactorPeer = 1.0f;
-// Seconds a refusal hint stays up.
-constexpr float kHintSeconds = 3.0f;
 // Below this cost a cast shows no floating text.
 constexpr float kShownCost = 0.5f;
 // Lifetime of a floating text.
@@ -144,7 +142,7 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         return false;
     const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
     const int32_t kind = magic.props.empty() ? 0 : static_cast<int32_t>(magic.props.front());
-    const Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
+    Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
     if (!spell && !behaviour)
         return false;
     float cost = SpellBaseCost(*resource, spell);
@@ -159,12 +157,13 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
     for (const ISpellForbidable* zone : CollectSpellForbidables())
         if (zone->IsForbidden(centre))
         {
-            Helper::Instance()->AddHint("Help", "NoMagic", centre, kHintSeconds);
+            MTimeredSpell::ShowRefusalHint("NoMagic", centre);
             return false;
         }
     if (cost > m_mana.Get())
     {
-        Helper::Instance()->AddHint("Help", "NoMana", vec2f(cell.x * size, cell.y * size), kHintSeconds);
+        MTimeredSpell::ShowRefusalHint("NoMana",
+                                       vec2f(static_cast<float>(cell.x) * size, static_cast<float>(cell.y) * size));
         return false;
     }
     if (kind != Prop_magic_portal && kind != Prop_magic_portal_biome && kind != Prop_magic_portal_biome_green)

@@ -1,7 +1,6 @@
 // The registry of the world's attackable objects: the sprites of the order marks.
 #include "Source/Game/combat/EnemyManager.h"
 
-#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Sprite.h"
 
@@ -48,12 +47,8 @@ IEnemyBase* EnemyManager::FindByIdRef(uint64_t id) const
 {
     for (IEnemyBase* object : m_active)
     {
-        // The object is a game object itself or a behaviour of one; the game object's identity
-        // holds the network id.
-        const GameObject* owner = dynamic_cast<const GameObject*>(object);
-        if (!owner)
-            if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
-                owner = behaviour->GetOwner();
+        // The game object's identity holds the network id.
+        const GameObject* owner = object->GetGameObject();
         const BaseIdentifierItem* identity = owner ? owner->GetIdentity() : nullptr;
         if (identity && identity->GetIdentifier() == id)
             return object;

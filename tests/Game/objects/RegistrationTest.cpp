@@ -8,6 +8,7 @@
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
+#include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
@@ -173,6 +174,7 @@ const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
+    {"MExplosion", typeid(MExplosion)},
 };
 
 std::string Lower(std::string text)
