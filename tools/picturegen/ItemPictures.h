@@ -185,6 +185,7 @@ inline std::vector<Output> ItemOutputs()
         {"door", {150, 100, 55}, 1},         {"copper_ore", {200, 110, 60}, 0}, {"wood", {160, 110, 60}, 2},
         {"coal", {55, 55, 60}, 0},           {"mushroom", {200, 80, 70}, 3},    {"mushroom_spore", {220, 200, 230}, 3},
         {"water", {60, 120, 220}, 3},        {"bucket", {140, 140, 150}, 1},    {"copper_pick", {200, 120, 70}, 4},
+        {"mexplosion", {235, 95, 35}, 3},
     };
     // clang-format on
     int seed = 40;

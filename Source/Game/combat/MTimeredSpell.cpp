@@ -50,6 +50,6 @@ void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)
 void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize)
 {
     const float size = static_cast<float>(cellSize);
-    ShowRefusalHint(key, vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
-                               static_cast<float>(cell.y) * size + size * 0.5f));
+    ShowRefusalHint(
+        key, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
 }

@@ -224,6 +224,59 @@ TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)
     EXPECT_TRUE(game->GetFlyAwayTexts().empty());
 }
 
+TEST_F(GameManaTest, AnExplosionCastBreaksTheBlocksAroundTheCellHalfASecondLater)
+{
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources><resource name="stone" application="block"/>)"
+              R"(<resource name="fireball" properties="magic,magic_item=magic_fireball"/>)"
+              R"(<resource name="blast" properties="magic,magic_item=magic_explosion,use_mana=3"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="blast_spell" properties="magic_explosion,radius=1"/>)"
+                                R"(<item name="well" properties="reset_mana_drain"/></items>)");
+    Game* game = Paint({"xxxxxxx", "xxxxxxx", "xxxxxxx"});
+    World* world = game->GetWorld();
+    world->SetStartCell(CellPos{0, 0});
+    const VoduvResource* blast = world->GetResource(2);
+    ASSERT_NE(blast, nullptr);
+    // The well's box covers its cell: its blocks stay.
+    world->CreateItemEntity(world->FindItemByHash(HashString("well").Hash()), CellPos{3, 1}, nullptr, -1);
+    game->SetMana(10.0f);
+    const auto picture = [&] {
+        std::vector<std::string> rows;
+        for (int32_t y = 0; y < world->GetHeight(); ++y)
+        {
+            std::string row;
+            for (int32_t x = 0; x < world->GetWidth(); ++x)
+                row += world->GetFrontBlock(x, y) ? (world->GetBackBlock(x, y) ? 'x' : '#')
+                                                  : (world->GetBackBlock(x, y) ? 'w' : '.');
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    EXPECT_TRUE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
+    ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
+    EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetText(), "- 3");
+    // A second explosion on the same cell while the first waits: silently nothing.
+    const size_t hints = Helper::Instance()->GetHints().size();
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
+    world->Update(0.25f);
+    EXPECT_EQ(picture()[1], "xxxxxxx");
+    world->Update(0.25f);
+    EXPECT_EQ(picture(), (std::vector<std::string>{"xx.xxxx", "x..xxxx", "xx.xxxx"}));
+    EXPECT_EQ(world->FindItemEntityAt(CellPos{2, 1}, Prop_magic_explosion), nullptr) << "the spell is gone";
+    // A hidden cell refuses without a hint; too little mana refuses with "NoMana".
+    world->SetCellFlags(5, 1, CellFlags::kHidden);
+    EXPECT_FALSE(game->CastMagic(CellPos{5, 1}, blast));
+    EXPECT_EQ(Helper::Instance()->GetHints().size(), hints);
+    game->SetMana(2.0f);
+    EXPECT_FALSE(game->CastMagic(CellPos{5, 0}, blast));
+    ASSERT_EQ(Helper::Instance()->GetHints().size(), hints + 1);
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
+    EXPECT_FLOAT_EQ(game->GetMana(), 2.0f);
+    EXPECT_EQ(game->GetFlyAwayTexts().size(), 1u);
+}
+
 TEST_F(GameManaTest, AClickWithASpellCastsItAtTheCell)
 {
     Game* game = Paint({"...."});

@@ -1,9 +1,9 @@
 // The explosion spell: its cast and refusals, the blast half a second later (blocks of the disc,
 // covered cells, entities on the cells, the drops thrown out, the creatures hurt), the sweep of
 // built blocks, and the demolition achievement.
+#include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -57,10 +57,9 @@ protected:
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/><resource name="coal"/><resource name="plank"/>)");
         Blocks(R"(<block name="rock" resource="stone"/><block name="wall" draw_layer="back" resource="coal"/>)");
-        dir.Write("data/items.xml",
-                  R"(<items><item name="blast" properties="magic_explosion,radius=2,attack=10"/>)"
-                  R"(<item name="wide_blast" properties="magic_explosion"/>)"
-                  R"(<item name="crate" properties="removable"/><item name="statue"/></items>)");
+        dir.Write("data/items.xml", R"(<items><item name="blast" properties="magic_explosion,radius=2,attack=10"/>)"
+                                    R"(<item name="wide_blast" properties="magic_explosion"/>)"
+                                    R"(<item name="crate" properties="removable"/><item name="statue"/></items>)");
         LoadResourcesAndBlocks();
         world.LoadItems(String("data/items.xml"));
         Random::Seed(7);
@@ -139,13 +138,8 @@ TEST_F(MExplosionTest, TheBlastBreaksTheDiscHalfASecondAfterTheCastAndSparesCove
     EXPECT_EQ(Picture()[3], "xxxxxxxxx");
     EXPECT_FALSE(blast->IsRemoveMarked());
     blast->Update(0.25f);
-    EXPECT_EQ(Picture(), (std::vector<std::string>{"xxxxxxxxx",
-                                                   "xxx...xxx",
-                                                   "xx.....xx",
-                                                   "xx...x.xx",
-                                                   "xx.....xx",
-                                                   "xxx...xxx",
-                                                   "xxxxxxxxx"}));
+    EXPECT_EQ(Picture(), (std::vector<std::string>{"xxxxxxxxx", "xxx...xxx", "xx.....xx", "xx...x.xx", "xx.....xx",
+                                                   "xxx...xxx", "xxxxxxxxx"}));
     EXPECT_TRUE(blast->IsRemoveMarked());
     EXPECT_FALSE(crate->IsRemoveMarked());
     // The blast happens once: a block put back at the centre stays.
