@@ -43,6 +43,13 @@ bool EnemyManager::IsActive(const IEnemyBase* object) const
     return object && std::find(m_active.begin(), m_active.end(), object) != m_active.end();
 }
 
+void EnemyManager::UnmarkAll()
+{
+    for (IEnemyBase* object : m_active)
+        if (object->IsMarked())
+            object->SetMark(false, IEnemyBase::kMarkTarget);
+}
+
 IEnemyBase* EnemyManager::FindByIdRef(uint64_t id) const
 {
     for (IEnemyBase* object : m_active)

@@ -46,6 +46,9 @@ public:
     // behaviour it is) has the network id; null when none.
     IEnemyBase* FindByIdRef(uint64_t id) const;
 
+    // Siege mode starts: every marked object loses its order mark (kind back to the target mark).
+    void UnmarkAll();
+
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.
     Sprite* GetMarkSprite(int32_t kind);

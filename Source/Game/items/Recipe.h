@@ -43,6 +43,9 @@ struct Recipe
     // Opened to the player (a recipe scroll found, for example). Stand-in: set by whoever opens
     // it; what an open recipe allows comes with crafting.
     bool open = false;
+    // How often the product was used up (a spell cast from it). Stand-in: not kept in the saved
+    // state until the crafting code gives it its field there.
+    int32_t useCount = 0;
     // The state the world's state block keeps for the recipe, in the order it stores it; what
     // each field means belongs to the crafting code. levelAvailable 0 in a file keeps the value.
     struct SavedState
