@@ -19,11 +19,10 @@ REGISTER_GAME_OBJECT(MLight)
 namespace
 {
 // The player's casts are never forced.
-const bool kCastRegistered = (SpellCasts::Register(Prop_magic_light,
-                                                   [](World& world, const CellPos& cell, Item* spell) {
-                                                       return MLight::Cast(world, cell, spell, false);
-                                                   }),
-                              true);
+const bool kCastRegistered =
+    (SpellCasts::Register(Prop_magic_light, [](World& world, const CellPos& cell,
+                                               Item* spell) { return MLight::Cast(world, cell, spell, false); }),
+     true);
 
 // Whether a cell of the filled disc around the cell is not hidden.
 bool SeesAnyCellAround(const World& world, const CellPos& cell, int32_t radius)

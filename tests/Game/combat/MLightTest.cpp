@@ -1,7 +1,7 @@
 // The light spell: where it may be cast (hidden and blocked cells, forced casts, the cheat mode),
 // what the cast uncovers and tells the host, and its time in the world.
-#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/MLight.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
@@ -9,6 +9,7 @@
 #include "Source/Game/world/WorldCell.h"
 #include "core/NetNotifyFlag.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -135,5 +136,23 @@ TEST_F(MLightTest, TheLightGoesWhenItsTimeHasRunOut)
     Ref<MLight> plain(new MLight());
     plain->SetItem(bare.Get());
     EXPECT_FLOAT_EQ(plain->GetCountdown(), MLight::kDefaultSeconds);
+}
+TEST_F(MLightTest, AStandingLightComesBackFromTheWorldStreamWithItsTimeLeft)
+{
+    Paint({"....", "...."});
+    ASSERT_TRUE(MLight::Cast(world, CellPos{2, 1}, Light(), false));
+    world.FindItemEntityAt(CellPos{2, 1}, Prop_magic_light)->Update(0.5f);
+    testsupport::MemoryByteStream saved;
+    world.SaveWorld(saved);
+    saved.Rewind();
+    world.ClearContents();
+    ASSERT_TRUE(world.LoadWorld(saved, nullptr));
+    auto* light = dynamic_cast<MLight*>(world.FindItemEntityAt(CellPos{2, 1}, Prop_magic_light));
+    ASSERT_NE(light, nullptr);
+    EXPECT_FLOAT_EQ(light->GetCountdown(), 1.5f);
+    EXPECT_FALSE(light->IsDone());
+    testsupport::MemoryByteStream again;
+    world.SaveWorld(again);
+    EXPECT_EQ(again.Bytes(), saved.Bytes());
 }
 } // namespace
