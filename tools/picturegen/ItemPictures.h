@@ -133,6 +133,22 @@ inline Picture Brazier()
     return p;
 }
 
+// 60 × 60: the light spell's marker, a glowing orb whose light fades out to its edge.
+inline Picture LightOrb()
+{
+    Picture p(60, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+        {
+            const double d = std::sqrt((x - 29.5) * (x - 29.5) + (y - 29.5) * (y - 29.5)) / 28.0;
+            if (d >= 1.0)
+                continue;
+            const double core = std::max(0.0, 1.0 - d * 2.5);
+            p.Set(x, y, 255, uint8_t(235 + 20 * core), uint8_t(150 + 105 * core), uint8_t(255 * (1.0 - d) * (1.0 - d)));
+        }
+    return p;
+}
+
 // 40 × 40: a resource icon, a rounded lump in the resource's colour with a dark outline and a
 // highlight; the kind gives its outline shape (0 lump, 1 block, 2 stick, 3 drop, 4 tool).
 inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
@@ -190,6 +206,7 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/chest.png", Chest(), {}},
         {"gfx/items/brazier.png", Brazier(), {}},
         {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
+        {"gfx/items/light_spell.png", LightOrb(), {}},
     };
     struct Icon
     {
@@ -205,6 +222,7 @@ inline std::vector<Output> ItemOutputs()
         {"door", {150, 100, 55}, 1},         {"copper_ore", {200, 110, 60}, 0}, {"wood", {160, 110, 60}, 2},
         {"coal", {55, 55, 60}, 0},           {"mushroom", {200, 80, 70}, 3},    {"mushroom_spore", {220, 200, 230}, 3},
         {"water", {60, 120, 220}, 3},        {"bucket", {140, 140, 150}, 1},    {"copper_pick", {200, 120, 70}, 4},
+        {"mexplosion", {235, 95, 35}, 3},    {"mlight", {250, 235, 150}, 3},
     };
     // clang-format on
     int seed = 40;

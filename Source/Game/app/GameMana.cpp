@@ -4,19 +4,26 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
-#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/ISpellForbidable.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
+#include "framework/engLocal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +39,10 @@ constexpr float kCostPerRow = 0.035f;
 constexpr float kFactorAlone = 0.13f;
 constexpr float kFactorAuthority = 0.4f;
 constexpr float kFactorPeer = 1.0f;
-// Seconds a refusal hint stays up.
-constexpr float kHintSeconds = 3.0f;
+// The quest event of a cast, with the spell kind.
+constexpr int32_t kCastQuestEvent = 8;
+// The event log's entry of siege mode.
+constexpr int32_t kSiegeEventKind = 14;
 // Below this cost a cast shows no floating text.
 constexpr float kShownCost = 0.5f;
 // Lifetime of a floating text.
@@ -144,7 +153,7 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         return false;
     const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
     const int32_t kind = magic.props.empty() ? 0 : static_cast<int32_t>(magic.props.front());
-    const Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
+    Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
     if (!spell && !behaviour)
         return false;
     float cost = SpellBaseCost(*resource, spell);
@@ -159,12 +168,13 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
     for (const ISpellForbidable* zone : CollectSpellForbidables())
         if (zone->IsForbidden(centre))
         {
-            Helper::Instance()->AddHint("Help", "NoMagic", centre, kHintSeconds);
+            MTimeredSpell::ShowRefusalHint("NoMagic", centre);
             return false;
         }
     if (cost > m_mana.Get())
     {
-        Helper::Instance()->AddHint("Help", "NoMana", vec2f(cell.x * size, cell.y * size), kHintSeconds);
+        MTimeredSpell::ShowRefusalHint("NoMana",
+                                       vec2f(static_cast<float>(cell.x) * size, static_cast<float>(cell.y) * size));
         return false;
     }
     if (kind != Prop_magic_portal && kind != Prop_magic_portal_biome && kind != Prop_magic_portal_biome_green)
@@ -187,17 +197,30 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         m_flyAwayTexts.push_back(Ref<FlyAwayer>(new FlyAwayer("- " + std::to_string(shown), kFlyAwayLifetime)));
     }
     AddMana(-static_cast<int32_t>(cost));
-    // The match statistics, the quest event and the recipe's use count come with those
-    // subsystems.
+    MatchStatistics::Add(MatchStatistics::kManaSpent, cost);
+    QuestsManager::Instance()->OnEvent(kCastQuestEvent, {kind});
+    if (Recipe* recipe = resource->GetRecipe())
+    {
+        ++recipe->useCount;
+        Reciper::Instance()->OnRecipeUsed(recipe->index);
+    }
     return true;
 }
 
 void Game::SetSiegeMode(int32_t mode, bool quiet)
 {
-    (void)quiet;
     m_siegeMode = mode;
-    // The HUD's siege hint text, the enemies' siege operation and the event log's siege event
-    // come with the HUD, combat and the event log.
+    if (m_hud)
+        m_hud->SetSiegeHintText(mode == 0   ? Localize("NormalModeEnabled")
+                                : mode == 1 ? Localize("SiegeModeEnabled")
+                                            : std::u16string());
+    if (mode == 1)
+    {
+        EnemyManager::Instance()->UnmarkAll();
+        if (!quiet)
+            EventsManager::Instance()->AddEvent(new InfoEvent(kSiegeEventKind, vec2i(0, 0)));
+    }
+    // Mode 0 resets the dwarves' values of the siege once the job manager keeps them.
 }
 
 void Game::UpdateManaRegeneration(float dt)

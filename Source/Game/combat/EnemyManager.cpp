@@ -2,7 +2,6 @@
 #include "Source/Game/combat/EnemyManager.h"
 
 #include "Source/Game/net/BaseIdentifierItem.h"
-#include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Sprite.h"
 
@@ -47,17 +46,21 @@ bool EnemyManager::IsActive(const IEnemyBase* object) const
 
 namespace
 {
-// The object is a game object itself or a behaviour of one; the game object's identity holds the
-// network id. Null without an identity.
+// The network id lives in the identity of the game object the attackable object is or belongs to.
+// Null without an identity.
 const BaseIdentifierItem* IdentityOf(const IEnemyBase* object)
 {
-    const GameObject* owner = dynamic_cast<const GameObject*>(object);
-    if (!owner)
-        if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
-            owner = behaviour->GetOwner();
+    const GameObject* owner = object->GetGameObject();
     return owner ? owner->GetIdentity() : nullptr;
 }
 } // namespace
+
+void EnemyManager::UnmarkAll()
+{
+    for (IEnemyBase* object : m_active)
+        if (object->IsMarked())
+            object->SetMark(false, IEnemyBase::kMarkTarget);
+}
 
 IEnemyBase* EnemyManager::FindByIdRef(uint64_t id) const
 {

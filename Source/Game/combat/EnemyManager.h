@@ -50,6 +50,9 @@ public:
     // drew when they were made.
     void SortRegistry();
 
+    // Siege mode starts: every marked object loses its order mark (kind back to the target mark).
+    void UnmarkAll();
+
     // The sprite of an order mark kind ("gfx/extra/target", "scissors", "lasso", "release"),
     // loaded on first use; null for another kind or a picture that does not load.
     Sprite* GetMarkSprite(int32_t kind);

@@ -4,8 +4,12 @@
 // owner; health, the damage rules and the full type tests come with combat.
 #pragma once
 
+#include "core/Vec2.h"
+
 #include <cstdint>
 #include <vector>
+
+class GameObject;
 
 class IEnemyBase
 {
@@ -49,6 +53,12 @@ public:
     int32_t GetTypeCode() const { return m_typeCode; }
     void SetTypeCode(int32_t code) { m_typeCode = code; }
     virtual bool IsType(int32_t code) const { return code != 0 && code == m_typeCode; }
+    // The game object that is the attackable object or carries it as a behaviour; null when it is
+    // neither.
+    const GameObject* GetGameObject() const;
+    // The squared distance in cells from the cell of its game object to the cell; the largest
+    // value without a game object.
+    virtual int64_t CellDistanceSqTo(const vec2i& cell) const;
     // True when any code of the list passes IsType, tested one by one.
     bool IsAnyTypeInList(const std::vector<int32_t>& codes) const
     {

@@ -20,7 +20,7 @@ void SpellCasts::Register(int32_t kind, Cast cast)
         Table().erase(kind);
 }
 
-bool SpellCasts::CastAt(int32_t kind, World& world, const CellPos& cell, const Item* spell)
+bool SpellCasts::CastAt(int32_t kind, World& world, const CellPos& cell, Item* spell)
 {
     const auto found = Table().find(kind);
     return found != Table().end() && found->second(world, cell, spell);

@@ -1,6 +1,6 @@
-// The cast operations of the spells, by magic kind (the property number that names the spell).
-// Stand-in: a table that the spells register their casts in; no spell registers one yet, so every
-// kind answers "not cast". The spells' entities and casts come with combat and magic.
+// The cast operations of the spells, by magic kind (the property number that names the spell):
+// each spell registers its cast next to its own definition, at program start. A kind without a
+// cast answers "not cast". Stand-in: only the spells built so far register.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -15,10 +15,10 @@ class SpellCasts
 {
 public:
     // Casts the spell at the cell with its template; true when it was cast.
-    using Cast = std::function<bool(World& world, const CellPos& cell, const Item* spell)>;
+    using Cast = std::function<bool(World& world, const CellPos& cell, Item* spell)>;
 
     // Sets the cast of the kind; an empty cast takes it out.
     static void Register(int32_t kind, Cast cast);
     // True when the kind's cast ran and reported the spell cast.
-    static bool CastAt(int32_t kind, World& world, const CellPos& cell, const Item* spell);
+    static bool CastAt(int32_t kind, World& world, const CellPos& cell, Item* spell);
 };

@@ -138,6 +138,9 @@ public:
     {
         return slot >= 0 && slot < kSlotCount && m_highlights[static_cast<size_t>(slot)] != 0;
     }
+    // Argument 1 of the hint of the siege button ("siege_mode"): the text of the current mode.
+    void SetSiegeHintText(const std::u16string& text) { m_siegeHintText = text; }
+    const std::u16string& GetSiegeHintText() const { return m_siegeHintText; }
     // The mana view is refreshed at the next update.
     void MarkManaRefresh() { m_manaRefresh = true; }
     // The mana view's feedback for a gain.
@@ -152,6 +155,7 @@ public:
     void SetLayout(std::shared_ptr<engLayout> layout) { m_layout = std::move(layout); }
 
 private:
+    std::u16string m_siegeHintText;
     void Count(const char* name) { ++m_refreshes[name]; }
 
     static inline FastPanelDialog* s_current = nullptr;

@@ -51,6 +51,8 @@ public:
     // A random speed from -80 to 80 on both axes (a throw out of a broken block).
     void SetRandomSpeed();
     const vec2f& GetVelocity() const { return m_velocity; }
+    // Throws the entity with the velocity (world units per second).
+    void SetVelocity(const vec2f& velocity) { m_velocity = velocity; }
     // Stops the entity where it is.
     void Stop() { m_velocity = vec2f(0.0f, 0.0f); }
     // Sends the entity to the point over the seconds (a resource flying to whoever collects it).

@@ -83,8 +83,9 @@ public:
 
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
-    // Whether the player may remove the entity; yes here.
-    virtual bool IsRemovable() { return true; }
+    // Whether the entity may be taken away: its template has "removable". Stand-in: removable
+    // behaviours join the test with the behaviours of placed entities.
+    virtual bool IsRemovable() { return HasProperty(Prop_removable); }
     // Takes the entity out of play: it is marked removed and finished, and the world's lists
     // leave it out. Stand-in: the fade of the template's particle effect comes with the effects
     // of placed entities.

@@ -48,6 +48,9 @@ struct Recipe
     bool bookMark = false;
     // Enabled and its product allowed.
     bool IsAvailable() const { return enabled && allowed; }
+    // How often the product was used up (a spell cast from it). Stand-in: not kept in the saved
+    // state until the crafting code gives it its field there.
+    int32_t useCount = 0;
     // The state the world's state block keeps for the recipe, in the order it stores it; what
     // each field means belongs to the crafting code. levelAvailable 0 in a file keeps the value.
     struct SavedState

@@ -56,8 +56,15 @@ public:
     void InitStartRecipes() { ++m_startMarks; }
     int GetStartMarks() const { return m_startMarks; }
 
+    // The product of the recipe was used (a spell cast): the technology progress and the quest
+    // events of the use. Stand-in: the uses are recorded in order until the book keeps its
+    // technology tree.
+    void OnRecipeUsed(int32_t recipe) { m_uses.push_back(recipe); }
+    const std::vector<int32_t>& GetUses() const { return m_uses; }
+
 private:
     std::vector<Find> m_finds;
     int m_indexRebuilds = 0;
     int m_startMarks = 0;
+    std::vector<int32_t> m_uses;
 };

@@ -2,15 +2,21 @@
 // casting spells with their refusals, and the mana preview's pulse; and what the game draws by
 // its screen state.
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/ILayerPasses.h"
 #include "core/Config.h"
 #include "tests/Game/app/PaintedGameTest.h"
+
+#include <bit>
 
 namespace
 {
@@ -21,6 +27,10 @@ protected:
     {
         SpellCasts::Register(Prop_magic_fireball, nullptr);
         Config::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        Reciper::ReleaseInstance();
+        MatchStatistics::Reset();
+        NetworkHelper::GetSentMessages().clear();
         Game::ManaPulseTimer() = 0.0f;
         PaintedGameTest::TearDown();
     }
@@ -222,6 +232,129 @@ TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)
     EXPECT_TRUE(game->CastMagic(CellPos{0, 0}, spell));
     EXPECT_FLOAT_EQ(game->GetMana(), 5.0f);
     EXPECT_TRUE(game->GetFlyAwayTexts().empty());
+}
+
+TEST_F(GameManaTest, AnExplosionCastBreaksTheBlocksAroundTheCellHalfASecondLater)
+{
+    dir.Write("data/voduv_resources.xml",
+              R"(<resources><resource name="stone" application="block"/>)"
+              R"(<resource name="fireball" properties="magic,magic_item=magic_fireball"/>)"
+              R"(<resource name="blast" properties="magic,magic_item=magic_explosion,use_mana=3"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="blast_spell" properties="magic_explosion,radius=1"/>)"
+                                R"(<item name="well" properties="reset_mana_drain"/></items>)");
+    Game* game = Paint({"xxxxxxx", "xxxxxxx", "xxxxxxx"});
+    World* world = game->GetWorld();
+    world->SetStartCell(CellPos{0, 0});
+    const VoduvResource* blast = world->GetResource(2);
+    ASSERT_NE(blast, nullptr);
+    // The well's box covers its cell: its blocks stay.
+    world->CreateItemEntity(world->FindItemByHash(HashString("well").Hash()), CellPos{3, 1}, nullptr, -1);
+    game->SetMana(10.0f);
+    const auto picture = [&] {
+        std::vector<std::string> rows;
+        for (int32_t y = 0; y < world->GetHeight(); ++y)
+        {
+            std::string row;
+            for (int32_t x = 0; x < world->GetWidth(); ++x)
+                row += world->GetFrontBlock(x, y) ? (world->GetBackBlock(x, y) ? 'x' : '#')
+                                                  : (world->GetBackBlock(x, y) ? 'w' : '.');
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    EXPECT_TRUE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
+    ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
+    EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetText(), "- 3");
+    // A second explosion on the same cell while the first waits: silently nothing.
+    const size_t hints = Helper::Instance()->GetHints().size();
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 1}, blast));
+    EXPECT_FLOAT_EQ(game->GetMana(), 7.0f);
+    world->Update(0.25f);
+    EXPECT_EQ(picture()[1], "xxxxxxx");
+    world->Update(0.25f);
+    EXPECT_EQ(picture(), (std::vector<std::string>{"xx.xxxx", "x..xxxx", "xx.xxxx"}));
+    EXPECT_EQ(world->FindItemEntityAt(CellPos{2, 1}, Prop_magic_explosion), nullptr) << "the spell is gone";
+    // A hidden cell refuses without a hint; too little mana refuses with "NoMana".
+    world->SetCellFlags(5, 1, CellFlags::kHidden);
+    EXPECT_FALSE(game->CastMagic(CellPos{5, 1}, blast));
+    EXPECT_EQ(Helper::Instance()->GetHints().size(), hints);
+    game->SetMana(2.0f);
+    EXPECT_FALSE(game->CastMagic(CellPos{5, 0}, blast));
+    ASSERT_EQ(Helper::Instance()->GetHints().size(), hints + 1);
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
+    EXPECT_FLOAT_EQ(game->GetMana(), 2.0f);
+    EXPECT_EQ(game->GetFlyAwayTexts().size(), 1u);
+}
+
+TEST_F(GameManaTest, ACastIsBookedInTheMatchTheQuestsAndItsRecipe)
+{
+    Game* game = Paint({"...."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    Recipe recipe;
+    recipe.index = 3;
+    Fireball()->recipe = &recipe;
+    game->SetMana(10.0f);
+    // Outside a biome level the match counts nothing.
+    EXPECT_TRUE(game->CastMagic(CellPos{1, 0}, Fireball()));
+    EXPECT_FLOAT_EQ(MatchStatistics::Get(MatchStatistics::kManaSpent), 0.0f);
+    ASSERT_EQ(QuestsManager::Instance()->GetRaisedEvents().size(), 1u);
+    EXPECT_EQ(QuestsManager::Instance()->GetRaisedEvents()[0].event, 8);
+    EXPECT_EQ(QuestsManager::Instance()->GetRaisedEvents()[0].parameters, (std::vector<int32_t>{Prop_magic_fireball}));
+    EXPECT_EQ(recipe.useCount, 1);
+    EXPECT_EQ(Reciper::Instance()->GetUses(), (std::vector<int32_t>{3}));
+    // On a biome level of a network game the counter grows and the peers hear its total.
+    dir.Write("levels/biome.xml", R"(<level name="b" horizont="10"><params><isBiome value="1"/></params></level>)");
+    LevelConfig::ReleaseInstance();
+    new LevelConfig(String("levels/biome.xml"));
+    ASSERT_TRUE(game->IsBiome());
+    game->SetNetworkMode(Game::kNetworkSecondLayer);
+    NetworkHelper::GetSentMessages().clear();
+    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, Fireball()));
+    const float spent = MatchStatistics::Get(MatchStatistics::kManaSpent);
+    EXPECT_FLOAT_EQ(spent, 4.0f);
+    ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
+    const std::vector<uint8_t>& message = NetworkHelper::GetSentMessages()[0].bytes;
+    ASSERT_EQ(message.size(), MatchStatistics::kMessageSize);
+    EXPECT_EQ(message[0], MatchStatistics::kMessageId);
+    EXPECT_EQ(message[1], MatchStatistics::kManaSpent);
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(message[static_cast<size_t>(2 + i)]) << (8 * i);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(bits), spent);
+    EXPECT_EQ(recipe.useCount, 2);
+    Fireball()->recipe = nullptr;
+}
+
+TEST_F(GameManaTest, SiegeModeNamesItsModeOnTheHudAndClearsTheOrderMarks)
+{
+    Game* game = Paint({"."});
+    IEnemyBase marked;
+    marked.SetMark(true, IEnemyBase::kMarkScissors);
+    EnemyManager::Instance()->AddActive(&marked);
+    struct Case
+    {
+        int32_t mode;
+        bool quiet;
+        const char16_t* hint;
+        size_t events;
+    };
+    // Without texts for the keys the keys show.
+    const Case cases[] = {{0, false, u"NormalModeEnabled", 0},
+                          {1, true, u"SiegeModeEnabled", 0},
+                          {1, false, u"SiegeModeEnabled", 1},
+                          {2, false, u"", 1}};
+    for (const Case& c : cases)
+    {
+        game->SetSiegeMode(c.mode, c.quiet);
+        EXPECT_EQ(game->GetSiegeMode(), c.mode);
+        EXPECT_EQ(game->GetHud()->GetSiegeHintText(), c.hint) << c.mode;
+        EXPECT_EQ(EventsManager::Instance()->GetEvents().size(), c.events) << c.mode << c.quiet;
+    }
+    EXPECT_EQ(EventsManager::Instance()->GetEvents()[0]->GetKind(), 14);
+    EXPECT_FALSE(marked.IsMarked());
+    EXPECT_EQ(marked.GetMarkKind(), IEnemyBase::kMarkTarget);
 }
 
 TEST_F(GameManaTest, AClickWithASpellCastsItAtTheCell)

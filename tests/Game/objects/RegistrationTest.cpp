@@ -9,6 +9,8 @@
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
+#include "Source/Game/combat/MExplosion.h"
+#include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
@@ -177,6 +179,8 @@ const Registration kWorldEntities[] = {
     {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
     {"SignEntity", typeid(SignEntity)},
+    {"MExplosion", typeid(MExplosion)},
+    {"MLight", typeid(MLight)},
 };
 
 std::string Lower(std::string text)

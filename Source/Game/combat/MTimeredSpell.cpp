@@ -1,0 +1,55 @@
+// The countdown, the record and the refusal hint shared by the spells that stay in the world.
+#include "Source/Game/combat/MTimeredSpell.h"
+
+#include "Source/Game/hud/Helper.h"
+#include "core/RecordIo.h"
+#include "core/Utf8.h"
+#include "framework/engLocal.h"
+
+MTimeredSpell::MTimeredSpell() { SetDrawLayer(kSpellDrawLayer); }
+
+void MTimeredSpell::Update(float dt)
+{
+    if (m_countdown > kNoCountdown)
+    {
+        m_countdown -= dt;
+        if (m_countdown <= 0.0f)
+        {
+            m_countdown = 0.0f;
+            m_done = 1;
+        }
+    }
+    ItemEntity::Update(dt);
+}
+
+void MTimeredSpell::MoveFields(RecordIo& io) { io.Float(m_countdown).Byte(m_done); }
+
+void MTimeredSpell::SaveState(IByteStream& stream)
+{
+    RecordIo io = RecordIo::Writer(stream);
+    MoveFields(io);
+    ItemEntity::SaveState(stream);
+}
+
+bool MTimeredSpell::LoadState(IByteStream& stream)
+{
+    RecordIo io = RecordIo::Reader(stream);
+    MoveFields(io);
+    if (!io.Ok())
+        return false;
+    // Any non-zero byte reads as done.
+    m_done = m_done != 0 ? 1 : 0;
+    return ItemEntity::LoadState(stream);
+}
+
+void MTimeredSpell::ShowRefusalHint(const char* key, const vec2f& point)
+{
+    Helper::Instance()->AddHint(String("Help"), WideToUtf8(Localize(key)), point, kRefusalHintSeconds);
+}
+
+void MTimeredSpell::ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize)
+{
+    const float size = static_cast<float>(cellSize);
+    ShowRefusalHint(
+        key, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+}

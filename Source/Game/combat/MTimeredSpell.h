@@ -1,0 +1,52 @@
+// Base of the player's spells that stay in the world for a while: a placed entity with a countdown
+// that sets a done flag when it runs out. What done means (going away, closing, exploding) is each
+// spell's own; the base also shows the hint by which a spell refuses a cell.
+#pragma once
+
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/world/WorldTypes.h"
+
+#include <cstdint>
+
+class RecordIo;
+
+class MTimeredSpell : public ItemEntity
+{
+public:
+    // Every spell draws in this layer.
+    static constexpr int32_t kSpellDrawLayer = 98;
+    // The countdown's value while there is none.
+    static constexpr float kNoCountdown = -1.0f;
+    // Seconds a refusal hint stays up.
+    static constexpr float kRefusalHintSeconds = 3.0f;
+
+    // No countdown, not done, drawn in the spells' layer.
+    MTimeredSpell();
+
+    // Counts the countdown down (when there is one): at 0 or below it stays at 0 and the spell is
+    // done. Then the placed entity's own update.
+    void Update(float dt) override;
+
+    // The record: the countdown (float), done (one byte), then the placed entity's record.
+    void SaveState(IByteStream& stream) override;
+    // Reads the same; false at the first failed read.
+    bool LoadState(IByteStream& stream) override;
+
+    // Seconds left; kNoCountdown when the spell does not run out by time.
+    float GetCountdown() const { return m_countdown; }
+    void SetCountdown(float seconds) { m_countdown = seconds; }
+    bool IsDone() const { return m_done != 0; }
+    void SetDone(bool done) { m_done = done ? 1 : 0; }
+
+    // The hint "Help" with the localised text of the key, pointing at the world point, for 3 s.
+    static void ShowRefusalHint(const char* key, const vec2f& point);
+    // The same pointing at the centre of the cell.
+    static void ShowRefusalHintAtCell(const char* key, const CellPos& cell, int32_t cellSize);
+
+private:
+    // The spell's own fields, in record order.
+    void MoveFields(RecordIo& io);
+
+    float m_countdown = kNoCountdown;
+    uint8_t m_done = 0;
+};
