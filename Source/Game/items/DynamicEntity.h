@@ -102,7 +102,6 @@ public:
     // Drawn turned along its velocity.
     void SetRotateWithVelocity(bool on) { m_rotateWithVelocity = on ? 1 : 0; }
     void SetSpin(float degrees) { m_spin = degrees; }
-    void SetVelocity(const vec2f& velocity) { m_velocity = velocity; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
 
