@@ -437,9 +437,11 @@ public:
     void ApplyAchievementItem(const char* name);
     // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
     void ApplyAchievementItemOf(const Properties& properties);
-    // Hands the items selected in the inventory window to the level's exit portal; true when
-    // any was handed over. False without the inventory window. Stand-in: the inventory window
-    // has no selection and the level has no exit portal yet, so nothing is handed over.
+    // Hands the items selected in the inventory window that the level's exit portal takes to it,
+    // in selection order: the view centres on the portal at the first, the picked resource is
+    // listed only while in stock, the pick is cleared and the part's recipe disabled. The
+    // selection is emptied either way; true when any was handed over, false without the
+    // inventory window.
     bool SendSelectionToPortal();
     // ---- Save-slot housekeeping (GameSlots.cpp) ----
     // The profile step of the loading sequence: the profile file is read, the bestiary gets the
