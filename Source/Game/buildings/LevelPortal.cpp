@@ -22,7 +22,8 @@ LevelPortal* LevelPortal::Find(const World* world)
 
 bool LevelPortal::IsPart(int32_t resource) const
 {
-    return std::any_of(m_parts.begin(), m_parts.end(), [resource](const Part& part) { return part.resource == resource; });
+    return std::any_of(m_parts.begin(), m_parts.end(),
+                       [resource](const Part& part) { return part.resource == resource; });
 }
 
 void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
