@@ -422,9 +422,12 @@ public:
     // marks, the day phase, the HUD reset, the starting stock and the HUD's panels refreshed.
     // Stand-in: the technologies wait for crafting.
     void PrepareGeneratedNetworkWorld();
-    // On the host of the second network layer: the server's saved world. Stand-in: the servers'
-    // save slots come with the multiplayer layer, so false with or without a server.
+    // On the host of the second network layer: the world "mpgame.sav" of the server's save slot;
+    // on success the hints are hidden, siege mode ends, the network mode becomes 2, the HUD's
+    // object hints go, the graphics quality is applied and the network world is marked ready.
+    // False without a server or when the file does not load (the world is then not ready).
     bool LoadMultiplayerWorld();
+    bool IsNetworkWorldReady() const { return m_networkWorldReady; }
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
     // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
@@ -870,6 +873,7 @@ private:
     vec2i m_panPosition{0, 0};
     float m_panTime = 0.0f;
     bool m_slotFailed = false;
+    bool m_networkWorldReady = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
     // The start menu's camera drift: -1 or +1.
