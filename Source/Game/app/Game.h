@@ -440,9 +440,12 @@ public:
     // marks, the day phase, the HUD reset, the starting stock and the HUD's panels refreshed.
     // Stand-in: the technologies wait for crafting.
     void PrepareGeneratedNetworkWorld();
-    // On the host of the second network layer: the server's saved world. Stand-in: the servers'
-    // save slots come with the multiplayer layer, so false with or without a server.
+    // On the host of the second network layer: the world "mpgame.sav" of the server's save slot;
+    // on success the hints are hidden, siege mode ends, the network mode becomes 2, the HUD's
+    // object hints go, the graphics quality is applied and the network world is marked ready.
+    // False without a server or when the file does not load (the world is then not ready).
     bool LoadMultiplayerWorld();
+    bool IsNetworkWorldReady() const { return m_networkWorldReady; }
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
     // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
@@ -455,9 +458,11 @@ public:
     void ApplyAchievementItem(const char* name);
     // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
     void ApplyAchievementItemOf(const Properties& properties);
-    // Hands the items selected in the inventory window to the level's exit portal; true when
-    // any was handed over. False without the inventory window. Stand-in: the inventory window
-    // has no selection and the level has no exit portal yet, so nothing is handed over.
+    // Hands the items selected in the inventory window that the level's exit portal takes to it,
+    // in selection order: the view centres on the portal at the first, the picked resource is
+    // listed only while in stock, the pick is cleared and the part's recipe disabled. The
+    // selection is emptied either way; true when any was handed over, false without the
+    // inventory window.
     bool SendSelectionToPortal();
     // ---- Save-slot housekeeping (GameSlots.cpp) ----
     // The profile step of the loading sequence: the profile file is read, the bestiary gets the
@@ -904,6 +909,7 @@ private:
     vec2i m_panPosition{0, 0};
     float m_panTime = 0.0f;
     bool m_slotFailed = false;
+    bool m_networkWorldReady = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
     // The start menu's camera drift: -1 or +1.

@@ -15,6 +15,7 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_Saves.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
@@ -29,7 +30,6 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
-#include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFile.h"
@@ -267,11 +267,21 @@ bool Game::LoadGame(const std::string& path)
 
 bool Game::LoadMultiplayerWorld()
 {
-    if (!HLK_Server::Instance())
+    const HLK_Server* server = HLK_Server::Instance();
+    if (!server)
         return false;
-    // The server's world lives in its own save slot, which comes with the multiplayer layer.
-    CoreServices::Log(CoreServices::kInfo, "Loading the world of a multiplayer server is not available yet");
-    return false;
+    m_networkWorldReady = false;
+    if (!LoadGame(HLK_Saves::GetSlotFolder(server->GetSlot()) + "mpgame.sav"))
+        return false;
+    // The chat window's first showing comes with the chat.
+    Helper::Instance()->HideAll();
+    SetSiegeMode(0, false);
+    SetNetworkMode(kNetworkSecondLayer);
+    if (m_hud)
+        m_hud->RemoveObjectHints();
+    ApplyGraphicsQuality();
+    m_networkWorldReady = true;
+    return true;
 }
 
 bool Game::ReadOldSaveHeader(const std::string& path, GameSaveHeader& header)

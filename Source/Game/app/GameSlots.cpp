@@ -75,6 +75,8 @@ void Game::ConvertOldSaves()
     if (slot < 0)
         return;
     LogWarning("Converting old game save file to epty slot..");
+    // The free slot's own folder, the one the profile and the slot window reach for it: the
+    // folder of the next slot may hold a save that the move would replace.
     const std::string folder = GameSaves::GetSlotFolder(slot);
     FileUtils::MakeDir(Utf8ToWideString(saves));
     FileUtils::MakeDir(Utf8ToWideString(folder));

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
@@ -14,9 +15,11 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -363,11 +366,33 @@ void Game::OnWorldReady()
 
 bool Game::SendSelectionToPortal()
 {
-    if (!HasInventoryDialog())
+    auto* inventory = dynamic_cast<InventoryDialog*>(GetDialog(kSlotInventory));
+    if (!inventory)
         return false;
-    // The inventory window's selection and the exit portal that takes it come with the items
-    // and the buildings; until then there is nothing to hand over.
-    return false;
+    bool handed = false;
+    if (LevelPortal* portal = LevelPortal::Find(m_world.Get()))
+        for (const InventoryDialog::Selected& item : inventory->GetSelection())
+        {
+            if (!portal->IsPart(item.resource))
+                continue;
+            if (!handed)
+                m_world->CenterCameraAt(portal->GetTransform()->GetPosition());
+            handed = true;
+            portal->AddPart(item.resource, item.slotPosition);
+            if (VoduvResource* picked = m_world->GetResource(inventory->GetPickedIndex()))
+                picked->inStockOnly = true;
+            inventory->Pick(-1, 0);
+            // A part handed over is not crafted again.
+            const VoduvResource* resource = m_world->GetResource(item.resource);
+            if (Recipe* recipe = resource ? m_world->GetRecipe(resource->recipeIndex) : nullptr)
+            {
+                recipe->enabled = false;
+                recipe->allowed = false;
+                recipe->open = false;
+            }
+        }
+    inventory->ClearSelection();
+    return handed;
 }
 
 void Game::ApplyAchievementItemOf(const Properties& properties)

@@ -16,7 +16,9 @@ public:
     // The file name of a slot's header.
     static constexpr const char* kHeaderName = "info";
 
-    // "<user folder>/saves/slot<n>/"; empty for a negative slot.
+    // "<user folder>/saves/slot<n>/" with n the slot as given; empty for a negative slot. Every
+    // caller passes the same slot value (the profile's current slot, the slot window's entry, the
+    // first free slot), so a slot's folder keeps the name its saves were written under.
     static std::string GetSlotFolder(int32_t slot);
     // True when the slot is at most 14 and its header is present.
     static bool HasSlot(int32_t slot);

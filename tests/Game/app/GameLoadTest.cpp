@@ -5,6 +5,7 @@
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -301,4 +302,23 @@ TEST_F(LoadTest, ALoadRenewsTheEventLogTutorialsHintsIndicatorAndIndexes)
     Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);
     game->LoadSlot(false, -1);
     EXPECT_TRUE(Helper::Instance()->GetHints().empty());
+}
+
+TEST_F(LoadTest, AServerLoadsTheWorldOfItsOwnSlotAndMarksTheNetworkWorldReady)
+{
+    Game* game = Start();
+    CharLevels::Instance()->SetLevel(20);
+    EXPECT_FALSE(game->LoadMultiplayerWorld()); // no server
+    HLK_Server* server = HLK_Server::CreateInstance();
+    server->SetSlot(2);
+    EXPECT_FALSE(game->LoadMultiplayerWorld()); // nothing saved in the slot yet
+    EXPECT_FALSE(game->IsNetworkWorldReady());
+    Put("user/saves/MP/slot2/mpgame.sav", Build(WorldFile()));
+    ASSERT_TRUE(game->LoadMultiplayerWorld());
+    EXPECT_TRUE(game->IsNetworkWorldReady());
+    EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkSecondLayer);
+    EXPECT_EQ(game->GetSiegeMode(), 0); // the file's siege mode ends on a server
+    EXPECT_EQ(game->GetPlayTime(), 321.5f);
+    EXPECT_EQ(game->GetGraphicsQualityApplied(), 1);
+    HLK_Server::DestroyInstance();
 }

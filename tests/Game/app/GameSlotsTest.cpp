@@ -70,6 +70,22 @@ TEST_F(SlotsTest, AnOldWorldFileMovesIntoTheFirstFreeSlotWithAHeader)
     EXPECT_FLOAT_EQ(header.playTime, 321.5f);
 }
 
+TEST_F(SlotsTest, AnOldWorldFileGoesToTheFreeSlotsOwnFolderThatTheProfileReaches)
+{
+    Game* game = PlayingGame();
+    // Slot 0 is free and slot 1 holds a save that must stay as it is.
+    Header(1, {});
+    dir.Write("user/saves/slot1/game1.sav", "kept");
+    const std::vector<uint8_t> world = gametest::Build(gametest::WorldFile());
+    dir.Write("user/saves/game1.sav", std::string(world.begin(), world.end()));
+    game->ConvertOldSaves();
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), "kept");
+    EXPECT_EQ(dir.Read("user/saves/slot0/game1.sav"), std::string(world.begin(), world.end()));
+    // The profile's slot 0 (the slot window's first entry) now holds the converted world.
+    EXPECT_TRUE(GameSaves::HasSlot(0));
+    EXPECT_EQ(GameSaves::GetSlotFolder(0), dir / "user/saves/slot0/");
+}
+
 TEST_F(SlotsTest, AnOldWorldFileStaysWhenEverySlotIsTaken)
 {
     Game* game = PlayingGame();

@@ -1,6 +1,7 @@
 // Starting worlds: the description file of each campaign level, the stand-in generator's world,
 // the starting stock and the stock top-up, the managers, zoom and tutorial of a new world, and
 // the achievement rewards of a ready world.
+#include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -11,6 +12,7 @@
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/render/Scale.h"
@@ -506,4 +508,53 @@ TEST_F(StartTest, TheStartingMoneyTopsUpTheFirstMoneyResourceWhenTheProfileAsks)
         EXPECT_EQ(coin->GetStockCount(), c.after) << c.flag << " " << c.before;
     }
     Profile::Instance()->SetStartMoneyFlag(false);
+}
+
+TEST_F(StartTest, TheInventorysSelectionGoesToTheLevelPortalPartByPart)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="mportal"/><resource name="gear"/>
+        <resource name="crystal"/><resource name="rope"/></resources>)");
+    dir.Write("data/recipes.xml", R"(<recipes><recipe name="gear" produce="gear"/>
+        <recipe name="rope" produce="rope"/></recipes>)");
+    dir.Write("data/items.xml", R"(<items><item name="exit" size="1,1" properties="level_portal"/></items>)");
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    world->LoadRecipes(String("data/recipes.xml"));
+    world->LoadItems(String("data/items.xml"));
+    world->Create(8, 8);
+    const auto index = [world](const char* name) { return world->FindResourceIndex(HashString(String(name))); };
+    EXPECT_FALSE(game->SendSelectionToPortal()); // no inventory window
+
+    game->ShowInventory();
+    auto* inventory = dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
+    ASSERT_NE(inventory, nullptr);
+    inventory->Select(index("gear"), vec2f(10.0f, 20.0f));
+    EXPECT_FALSE(game->SendSelectionToPortal()); // no portal: the selection goes, nothing is handed over
+    EXPECT_TRUE(inventory->GetSelection().empty());
+
+    auto* portal = new LevelPortal();
+    portal->AddPartSlot(index("gear"));
+    portal->AddPartSlot(index("crystal"));
+    Item* exit = world->FindItem(HashString(String("exit")));
+    portal->SetWorld(world);
+    portal->SetItem(exit);
+    ASSERT_TRUE(world->CreateItemEntity(exit, CellPos{3, 3}, portal, -1));
+    ASSERT_EQ(LevelPortal::Find(world), portal);
+    inventory->Select(index("rope"), vec2f(1.0f, 1.0f)); // not a part: stays in the inventory
+    inventory->Select(index("gear"), vec2f(10.0f, 20.0f));
+    inventory->Pick(index("gear"), 2);
+    EXPECT_TRUE(game->SendSelectionToPortal());
+    EXPECT_TRUE(portal->GetParts()[0].placed);
+    EXPECT_FALSE(portal->GetParts()[1].placed);
+    EXPECT_FALSE(portal->IsComplete());
+    EXPECT_EQ(portal->GetLastHandOver(), vec2f(10.0f, 20.0f));
+    EXPECT_TRUE(inventory->GetSelection().empty());
+    EXPECT_EQ(inventory->GetPickedIndex(), -1);
+    EXPECT_EQ(inventory->GetPickCount(), 0);
+    EXPECT_TRUE(world->GetResource(index("gear"))->inStockOnly);
+    EXPECT_FALSE(world->FindRecipe(HashString(String("gear")))->allowed);
+
+    inventory->Select(index("crystal"), vec2f(5.0f, 5.0f));
+    EXPECT_TRUE(game->SendSelectionToPortal());
+    EXPECT_TRUE(portal->IsComplete());
 }
