@@ -31,6 +31,8 @@
 #include "framework/engFileSys.h"
 
 #include <bit>
+#include <climits>
+#include <cstdint>
 
 namespace
 {
@@ -149,13 +151,15 @@ bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()
                      : name;
-    // The records are put together in memory and the file is written in one go.
+    // The records are put together in memory and the file is written in one go. The memory stays
+    // for the next save (the game saves from its one thread, never while a save runs).
+    static GameSaveBuffer s_buffer;
     const auto write = [this](engFile& file) {
-        GameSaveBuffer buffer;
-        if (!WriteWorldFile(buffer))
+        s_buffer.Clear();
+        if (!WriteWorldFile(s_buffer))
             return false;
-        const std::vector<uint8_t>& bytes = buffer.GetBytes();
-        return file.Write(bytes.data(), static_cast<int>(bytes.size()));
+        return s_buffer.Size() <= static_cast<size_t>(INT32_MAX) &&
+               file.Write(s_buffer.Data(), static_cast<int>(s_buffer.Size()));
     };
     const bool saved = Saved(engFileSys::Instance()->SaveReplacing(path, write), path);
     SaveProfile();

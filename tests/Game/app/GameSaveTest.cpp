@@ -1,5 +1,6 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
+#include "Source/Game/app/GameSaveBuffer.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
@@ -7,6 +8,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -300,4 +302,41 @@ TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
                                  << std::distance(
                                         first.begin(),
                                         std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first);
+}
+
+// The save buffer grows past its first block and is reused by the next save: what it holds, with
+// the record ends patched by seeking back, matches a plain memory stream given the same calls.
+TEST(GameSaveBufferTest, GrowsKeepsPatchesAndStartsEmptyAgain)
+{
+    GameSaveBuffer buffer;
+    for (int round = 0; round < 2; ++round)
+    {
+        buffer.Clear();
+        testsupport::MemoryByteStream expected;
+        std::vector<uint8_t> chunk(1000);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<uint8_t>(i * 7 + round);
+        int32_t records = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            for (IByteStream* stream : {static_cast<IByteStream*>(&buffer), static_cast<IByteStream*>(&expected)})
+            {
+                const int start = stream->Tell();
+                ASSERT_TRUE(FileUtils::WriteInt(*stream, -1));
+                ASSERT_TRUE(FileUtils::WriteRaw8(*stream, static_cast<uint8_t>(i)));
+                ASSERT_TRUE(FileUtils::WriteRaw64(*stream, static_cast<uint64_t>(i) << 40));
+                ASSERT_TRUE(stream->WriteBytes(chunk.data(), static_cast<int>(chunk.size()) - i));
+                const int end = stream->Tell();
+                ASSERT_EQ(stream->Seek(start, 0), start);
+                ASSERT_TRUE(FileUtils::WriteInt(*stream, end));
+                ASSERT_EQ(stream->Seek(0, 2), end);
+            }
+            ++records;
+        }
+        ASSERT_EQ(buffer.Size(), expected.Bytes().size()) << records;
+        EXPECT_GT(buffer.Size(), size_t{64 * 1024}) << "past the first block";
+        EXPECT_TRUE(std::equal(expected.Bytes().begin(), expected.Bytes().end(), buffer.Data()));
+        EXPECT_EQ(buffer.Seek(1, 2), -1) << "no seek past the end";
+        EXPECT_EQ(buffer.Tell(), static_cast<int>(buffer.Size()));
+    }
 }
