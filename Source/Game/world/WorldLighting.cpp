@@ -62,33 +62,42 @@ int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1
 
 bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const
 {
-    if (m_grid.cells.empty() || m_grid.width <= 0 || m_grid.height <= 0)
+    const int32_t w = m_grid.width, h = m_grid.height;
+    if (m_grid.cells.empty() || w <= 0 || h <= 0)
         return false;
+    // Neighbours clamped into the grid, one column and one row at a time.
+    auto clamp = [](int32_t v, int32_t d, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, 0, size - 1));
+    };
+    const int32_t xs[3] = {clamp(cell.x, -1, w), clamp(cell.x, 0, w), clamp(cell.x, 1, w)};
+    const int32_t ys[3] = {clamp(cell.y, -1, h), clamp(cell.y, 0, h), clamp(cell.y, 1, h)};
+    const std::vector<std::shared_ptr<BlockType>>& types = m_data->blockTypes;
     // Deeper than this, only open background records let light through.
     const int64_t deep = static_cast<int64_t>(m_level.horizonRow) + kOpenRecordDepth;
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx)
+    for (int32_t j = 0; j < 3; ++j)
+    {
+        const WorldCell* row = &m_grid.cells[static_cast<size_t>(ys[j]) * static_cast<size_t>(w)];
+        for (int32_t i = 0; i < 3; ++i)
         {
-            if (dx == 0 && dy == 0)
+            if (i == 1 && j == 1)
                 continue;
-            const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cell.x} + dx, 0, m_grid.width - 1));
-            const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cell.y} + dy, 0, m_grid.height - 1));
-            const WorldCell& c = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))];
+            const WorldCell& c = row[xs[i]];
             // What nobody has explored yet lights nothing: a sealed cave stays dark.
             if (c.flags & CellFlags::kHidden)
                 continue;
-            if (c.front >= 0)
-                if (const BlockType* type = GetBlockType(c.front); type && !type->through)
+            if (c.front >= 0 && static_cast<size_t>(c.front) < types.size())
+                if (const BlockType* type = types[static_cast<size_t>(c.front)].get(); type && !type->through)
                     continue;
-            if (y > deep)
+            if (ys[j] > deep)
             {
-                const BackgroundCell* record = const_cast<World*>(this)->GetBackgroundCell(x, y);
+                const BackgroundCell* record = const_cast<World*>(this)->GetBackgroundCell(xs[i], ys[j]);
                 if (!record || record->open == 0)
                     continue;
             }
-            neighbour = CellPos{x, y};
+            neighbour = CellPos{xs[i], ys[j]};
             return true;
         }
+    }
     return false;
 }
 
