@@ -16,6 +16,7 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "core/Config.h"
 #include "core/PropertyEnum.h"
+#include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
@@ -49,6 +50,7 @@ protected:
             <item name="hut" file="gfx/hut" size="2" align="down"/>
             <item name="sign" file="gfx/sign"/>
             <item name="beacon" file="gfx/beacon" properties="draw_image_as_mini"/>
+            <item name="forge" file="gfx/sign" effect="forge_embers_test" effect_scale="2"/>
             <item name="shrine" file="gfx/shrine" properties="draw_all">
                 <images><image file="gfx/halo"/></images>
             </item>
@@ -406,6 +408,41 @@ TEST_F(WorldEntityDrawTest, ADropGuardedForItsOwnerShowsTheMarkerUntilItsTimeRun
     NetworkHelper::SetRole(NetworkHelper::Role::Alone);
     NetworkHelper::SetLocalPlayerIndex(-1);
     Game::Instance()->SetNetworkMode(0);
+}
+
+TEST_F(WorldEntityDrawTest, APlacedEntityPlaysItsTemplatesEffectInAWorldInPlay)
+{
+    // The effect: dots that stay where they are born, from the process's particle catalogue.
+    Picture(u"gfx/particles/dot", 16, 16);
+    particletest::EffectText text;
+    text.systems[0].number = 10;
+    dir.Write("gfx/particles/forge_embers_test.xml", text.Text());
+
+    // In the editor's world the effect is not made.
+    ItemEntity* edited = Place("forge", 1, 1);
+    Frame();
+    EXPECT_EQ(edited->GetEffect(), nullptr);
+
+    world.SetGameWorld(true);
+    ItemEntity* forge = Place("forge", 3, 2);
+    Frame();
+    ASSERT_NE(forge->GetEffect(), nullptr);
+    EXPECT_TRUE(forge->GetEffect()->IsActive());
+    EXPECT_EQ(forge->GetEffect()->GetScale(), vec2f(2.0f, 2.0f)) << "the template's effect_scale";
+    // The update steps it; the next frame draws its particles after the entity's picture.
+    forge->Update(0.5f);
+    Frame();
+    std::vector<std::string> quads = Quads();
+    const auto picture =
+        std::find_if(quads.begin(), quads.end(), [](const std::string& q) { return q.ends_with(" 120 80 160 120"); });
+    ASSERT_NE(picture, quads.end()) << ::testing::PrintToString(quads);
+    EXPECT_GT(quads.end() - picture, 1) << "the effect after the picture";
+    const size_t withEffect = quads.size();
+
+    // Hidden, the effect is not drawn.
+    forge->SetEffectShown(false);
+    Frame();
+    EXPECT_LT(Quads().size(), withEffect);
 }
 
 TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)
