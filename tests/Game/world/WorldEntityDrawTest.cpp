@@ -14,6 +14,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/AnimatedItemEntity.h"
 #include "core/Config.h"
 #include "core/PropertyEnum.h"
 #include "framework/engParticleEmitterRef.h"
@@ -51,6 +52,7 @@ protected:
             <item name="sign" file="gfx/sign"/>
             <item name="beacon" file="gfx/beacon" properties="draw_image_as_mini"/>
             <item name="forge" file="gfx/sign" effect="forge_embers_test" effect_scale="2"/>
+            <item name="banner" file="gfx/sign" properties="animated_entity"/>
             <item name="shrine" file="gfx/shrine" properties="draw_all">
                 <images><image file="gfx/halo"/></images>
             </item>
@@ -443,6 +445,22 @@ TEST_F(WorldEntityDrawTest, APlacedEntityPlaysItsTemplatesEffectInAWorldInPlay)
     forge->SetEffectShown(false);
     Frame();
     EXPECT_LT(Quads().size(), withEffect);
+}
+
+TEST_F(WorldEntityDrawTest, AnAnimatedEntityDrawsInItsOwnColourTimesTheLight)
+{
+    auto* banner = dynamic_cast<AnimatedItemEntity*>(Place("banner", 2, 2));
+    ASSERT_NE(banner, nullptr);
+    banner->SetColor(Color4i(255, 128, 0, 128));
+    Frame();
+    // The light of its cell (200, 100, 50) times its own colour while its picture is drawn, and
+    // the light again after it.
+    const std::vector<std::string> colours = engine.Calls("SetColor");
+    const auto own = std::find(colours.begin(), colours.end(), "SetColor 200 50 0 128");
+    ASSERT_NE(own, colours.end()) << ::testing::PrintToString(colours);
+    ASSERT_NE(own + 1, colours.end());
+    EXPECT_EQ(*(own + 1), "SetColor 200 100 50 255");
+    EXPECT_EQ(Quads().size(), 1u);
 }
 
 TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)
