@@ -5,6 +5,7 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "core/XmlParam.h"
 #include "framework/engXmlNode.h"
+#include "framework/layout/engLayout.h"
 
 #include <algorithm>
 
@@ -97,4 +98,19 @@ String Item::GetParam(const HashString& key) const
 {
     const String* value = params.Find(key);
     return value ? *value : String();
+}
+
+Item::Item() = default;
+Item::~Item() = default;
+
+void Item::LoadLayout()
+{
+    if (loadedLayout || layout.empty())
+        return;
+    loadedLayout = std::make_shared<engLayout>(std::string(layout));
+    if (const engLayoutObject* root = loadedLayout->IsLoaded() ? loadedLayout->GetRoot() : nullptr)
+    {
+        loadedLayout->LoadAll();
+        layoutSize = root->GetSize();
+    }
 }

@@ -2,8 +2,8 @@
 // furniture, door, portal, totem, trap), read from one element of "data/items.xml".
 // Stand-in: reads the name, the entity class, the properties, the pictures, the size, the light,
 // the spawned creature, the effect and animation names, tags, free parameters and the named
-// states; sounds, item segments, layouts, precaching and the behaviour lists come with the items
-// subsystem.
+// states, and loads its layout once for previews; sounds, item segments, precaching and the
+// behaviour lists come with the items subsystem.
 #pragma once
 
 #include "core/BaseString.h"
@@ -14,8 +14,10 @@
 #include "core/qoArray.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class engLayout;
 class engXmlNode;
 class qoMPImage;
 
@@ -32,7 +34,15 @@ public:
         HashString next;
     };
 
+    Item();
+    ~Item() override;
+
     void LoadFromXml(engXmlNode element);
+    // Makes the template's layout once, when it names one: a document that loads by that name
+    // is kept with the size of its root object; one that does not load is kept empty, so that
+    // later calls do not try again.
+    void LoadLayout();
+    engLayout* GetLoadedLayout() const { return loadedLayout.get(); }
     bool HasProperty(int32_t property) const;
     // The free parameter of the name; empty when there is none.
     String GetParam(const HashString& key) const;
@@ -55,6 +65,9 @@ public:
     String spineAni;
     String spineSkin;
     String layout;
+    // Made by LoadLayout; the size of its root object (0, 0 until then).
+    std::shared_ptr<engLayout> loadedLayout;
+    vec2f layoutSize;
     int32_t alignDown = 0;
     uint8_t drawToChunks = 0;
     std::vector<uint32_t> tags;

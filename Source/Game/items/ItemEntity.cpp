@@ -10,6 +10,7 @@
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
 #include "framework/engParticleEmitterRef.h"
+#include "framework/layout/engLayout.h"
 
 namespace
 {
@@ -35,6 +36,8 @@ ItemEntity::~ItemEntity()
 void ItemEntity::Update(float dt)
 {
     Entity::Update(dt);
+    if (m_layout)
+        m_layout->Update(dt);
     if (m_effect)
         m_effect->Update(dt);
 }

@@ -13,14 +13,19 @@
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "core/Color4i.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class SpineAniWrapper;
+class engLayout;
+class engLayoutObject;
 class engParticleEmitterRef;
 
 class ItemEntity : public Entity, public virtual MsgExchange
@@ -61,7 +66,7 @@ public:
     virtual void SetCellXY(int32_t x, int32_t y) { Entity::SetCell(x, y); }
     // Called by the world right after it created and placed the entity; nothing here.
     virtual void OnPlaced() {}
-    // Each frame: the behaviours, then the template's particle effect advances.
+    // Each frame: the behaviours, then the layout and the template's particle effect advance.
     void Update(float dt) override;
     // Called for every placed entity once a whole world was loaded; nothing here.
     virtual void OnWorldLoaded() {}
@@ -102,7 +107,8 @@ public:
     // or an ItemEntityDrawer in the entity's draw layer that calls DrawImage in its turn.
     virtual bool Draw(const vec2f& offset);
     // Draws the entity now, in the current drawing colour, at its position moved by (dx, dy): its
-    // frame animation there, else its skeleton standing on the bottom edge of its cell, else the
+    // layout there, scaled so that its larger side is the template's width and every object tinted
+    // by the drawing colour, else its frame animation there, else its skeleton standing on the bottom edge of its cell, else the
     // template's picture of the index centred there (standing on its cell's bottom edge when the
     // template aligns down, mirrored with "mirrorx"), each at the entity's angle; then the
     // template's particle effect while it is shown (started again when it has stopped, at the
@@ -114,10 +120,12 @@ public:
     // both centred on the entity's position moved by the offset. Only below zoom 0.37 (up to 0.45
     // in a biome game) and while its cell is not hidden; false when nothing was drawn.
     bool DrawMiniIcon(const vec2f& offset, int32_t variant);
-    // Makes the template's frame animation, else its skeleton, once, and starts it, and in a world
-    // in play the template's particle effect at the entity; later calls do nothing. False without
-    // a template.
+    // Makes the template's layout (dropped when it does not load), else its frame animation, else
+    // its skeleton, once, and starts it, and in a world in play the template's particle effect at
+    // the entity; later calls do nothing. False without a template.
     bool PrecacheMedia();
+    // The entity's own copy of the template's layout; null without one.
+    engLayout* GetLayout() const { return m_layout.get(); }
     // The template's particle effect; null until made, and for a template without one.
     engParticleEmitterRef* GetEffect() const { return m_effect.get(); }
     // The effect is drawn (on at first).
@@ -180,6 +188,8 @@ public:
 private:
     // The template's particle effect, at the entity, under the view offset.
     void DrawEffect(float dx, float dy);
+    // The layout centred on the point (view units), tinted by the drawing colour.
+    void DrawLayout(const vec2f& position);
 
     Ref<Item> m_item;
     int32_t m_blockIndex = -1;
@@ -204,6 +214,10 @@ private:
     bool m_ownDrawing = true;
     std::unique_ptr<SpineAniWrapper> m_animation;
     std::unique_ptr<engParticleEmitterRef> m_effect;
+    std::shared_ptr<engLayout> m_layout;
+    vec2f m_layoutSize;
+    // Each layout object with its own colour, which the drawing colour tints at each draw.
+    std::vector<std::pair<engLayoutObject*, Color4i>> m_layoutColours;
     uint8_t m_effectShown = 1;
     uint8_t m_emitterFollows = 1;
 };

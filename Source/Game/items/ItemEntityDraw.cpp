@@ -16,6 +16,7 @@
 #include "framework/engDraw.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
+#include "framework/layout/engLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,26 @@ bool ItemEntity::PrecacheMedia()
     if (m_mediaMade)
         return true;
     m_mediaMade = 1;
+    if (!item->layout.empty())
+    {
+        m_layout = std::make_shared<engLayout>(std::string(item->layout));
+        const engLayoutObject* root = m_layout->IsLoaded() ? m_layout->GetRoot() : nullptr;
+        if (!root)
+            m_layout.reset();
+        else
+        {
+            // Started: its pictures made and its first update run.
+            m_layout->LoadAll();
+            m_layoutSize = root->GetSize();
+            // Every object keeps its own colour, which the drawing colour tints at each draw.
+            m_layout->ForEachObject(
+                [](engLayoutObject* object, void* data) {
+                    static_cast<ItemEntity*>(data)->m_layoutColours.emplace_back(object, *object->GetColor());
+                    return true;
+                },
+                this);
+        }
+    }
     // The effect plays only in a world in play, not while the editor edits it.
     if (const World* world = GetWorld(); world && world->IsGameWorld() && !item->effect.empty())
         if (engParticleManager* particles = engParticleManager::Instance())
@@ -146,7 +167,9 @@ void ItemEntity::DrawImage(float dx, float dy, int32_t index)
         return;
     const vec2f position = GetTransform()->GetPosition() + vec2f(dx, dy);
     const bool mirrored = item->HasProperty(Prop_mirrorx);
-    if (m_frameAnimation)
+    if (m_layout)
+        DrawLayout(position);
+    else if (m_frameAnimation)
         m_frameAnimation->Draw(position, 1.0f, mirrored, static_cast<int32_t>(m_angle));
     else if (m_skeleton)
         m_skeleton->Draw(position + vec2f(0.0f, CellSizeOf(GetWorld()) * 0.5f), 1.0f, mirrored,
@@ -165,6 +188,25 @@ void ItemEntity::DrawImage(float dx, float dy, int32_t index)
         }
     }
     DrawEffect(dx, dy);
+}
+
+void ItemEntity::DrawLayout(const vec2f& position)
+{
+    const float larger = std::max(m_layoutSize.x, m_layoutSize.y);
+    const float scale = larger > 0.0f ? m_item->size.x / larger : 1.0f;
+    vec2f centre = position;
+    if (m_item->alignDown)
+        centre.y += CellSizeOf(GetWorld()) * 0.5f - m_layoutSize.y * scale * 0.5f;
+    const float z = Scale::GetZoom();
+    m_layout->SetScale(scale * z);
+    m_layout->SetPosition(centre * z);
+    // The objects take the new placement.
+    m_layout->Update(0.0f);
+    const Color4i tint = engDraw::Instance()->GetColor();
+    for (const auto& [object, own] : m_layoutColours)
+        object->SetColor(
+            Color4i(own.r * tint.r / 255, own.g * tint.g / 255, own.b * tint.b / 255, own.a * tint.a / 255));
+    m_layout->Draw();
 }
 
 void ItemEntity::DrawEffect(float dx, float dy)

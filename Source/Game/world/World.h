@@ -974,7 +974,8 @@ public:
     void DrawWater();
     // The sky above the horizon line, clipped to it (WorldSkyDraw.cpp).
     void DrawSky();
-    // On top of everything: the editor's cell grid and the debug views (WorldOverlayDraw.cpp).
+    // On top of everything: the editor's cell grid, the marks of the rooms and the debug views
+    // (WorldSkyDraw.cpp).
     void DrawOverlay();
     // Marks the resource glow of the cell nearest the point (in cells, each coordinate rounded to
     // the nearest whole) as requested for this frame; without a glow there, makes one (a started
@@ -1010,6 +1011,9 @@ public:
     void SetShowGrid(bool on) { m_draw.showGrid = on; }
     bool IsShowGrid() const { return m_draw.showGrid; }
     void SetShowCoordinates(bool on) { m_draw.showCoordinates = on; }
+    // The debug view of rooms: the cells of each room filled by their part in it; off at start.
+    void SetShowHouses(bool on) { m_draw.showHouses = on; }
+    bool IsShowHouses() const { return m_draw.showHouses; }
     // Queues the corner images that the neighbours above, below, left and right draw into the
     // cell (mask bits 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right); colours in the
     // order top-left, top-right, bottom-right, bottom-left.
@@ -1045,6 +1049,10 @@ private:
     // direction and body number, the open-background mark, the column and row numbers and the
     // row's water units.
     void DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, const vec2f& q);
+    // The overlay's views of the visible cells (the editor's grid, the coordinates view), and the
+    // debug view of rooms (WorldSkyDraw.cpp).
+    void DrawOverlayCells(const CellRange& range);
+    void DrawRoomsView(const Houses& houses);
     // The block type whose eleven pictures are the water tiles; null when there is none.
     const BlockType* WaterTilesType() const;
     // The light at the bottom-right corner of a cell (of a cell outside the grid too).

@@ -40,10 +40,12 @@ struct WorldDrawState
     static constexpr int32_t kEdgeTiles = 14;
     std::array<int32_t, kEdgeTiles> edgeMasks{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool edgeMasksResolved = false;
-    // The overlay's views: the cell grid of the world editor (its start cell outlined), and the
-    // cell outlines of the block-coordinates debug view.
+    // The overlay's views: the cell grid of the world editor (its start cell outlined), the cell
+    // outlines of the block-coordinates debug view and the rooms view.
     bool showGrid = false;
     bool showCoordinates = false;
+    // The debug view of rooms.
+    bool showHouses = false;
     std::vector<WorldBlink> blinks;
     // The sky pass's images by alpha {alpha, image index}, kept for its storage.
     std::vector<std::pair<int32_t, int32_t>> skyPairs;

@@ -2,6 +2,7 @@
 // draw into their neighbours, and the overlay drawn on top of everything.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Parallax.h"
@@ -26,6 +27,13 @@ const Color4i kGridColour(200, 200, 200, 255);
 const Color4i kStartColour(0, 0, 200, 255);
 const Color4i kCoordinatesColour(255, 255, 255, 50);
 const Color4i kTextColour(255, 255, 255, 255);
+// The rooms view: the cells of a built room green (its interior more strongly), its walls red over
+// that, the cells of a room that is not built yellow, and the room's start cell blue.
+const Color4i kRoomInterior(0, 255, 0, 150);
+const Color4i kRoomCell(0, 255, 0, 50);
+const Color4i kRoomWall(255, 0, 0, 50);
+const Color4i kRoomUnbuilt(255, 255, 0, 50);
+const Color4i kRoomStart(0, 0, 255, 50);
 // Where the coordinates view writes the column numbers (screen row) and the row numbers (screen
 // column), in pixels.
 constexpr float kColumnNumbersY = 70.0f;
@@ -157,8 +165,19 @@ void World::DrawZoomedSquare(float x, float y, float size)
 void World::DrawOverlay()
 {
     CellRange range;
-    if (!(m_draw.showGrid || m_draw.showCoordinates) || !GetViewCellRange(range))
-        return;
+    if ((m_draw.showGrid || m_draw.showCoordinates) && GetViewCellRange(range))
+        DrawOverlayCells(range);
+    // The rooms draw their marks always.
+    if (Houses* houses = GetHouses())
+    {
+        houses->DrawEffects();
+        if (m_draw.showHouses)
+            DrawRoomsView(*houses);
+    }
+}
+
+void World::DrawOverlayCells(const CellRange& range)
+{
     const float s = static_cast<float>(m_grid.cellSize);
     const vec2f& c = m_view.cameraOffset;
     engDraw* draw = engDraw::Instance();
@@ -225,4 +244,45 @@ void World::DrawCoordinatesView(int32_t x, int32_t y, const CellRange& range, co
             OverlayText(vec2f(kRowNumbersX + 30.0f, top * z), text);
         }
     }
+}
+
+void World::DrawRoomsView(const Houses& houses)
+{
+    const float s = static_cast<float>(m_grid.cellSize);
+    const float z = Scale::GetZoom();
+    const vec2f& c = m_view.cameraOffset;
+    engDraw* draw = engDraw::Instance();
+    const Color4i previous = draw->GetColor();
+    auto at = [&](const CellPos& cell) {
+        return vec2f(c.x + static_cast<float>(cell.x) * s, c.y + static_cast<float>(cell.y) * s);
+    };
+    auto fill = [&](const CellPos& cell, const Color4i& colour) {
+        draw->SetColor(colour);
+        const vec2f q = at(cell);
+        Render::DrawSquareNow(q.x, q.y, s, -1);
+    };
+    char text[16];
+    for (const Ref<House>& room : houses.GetRooms())
+    {
+        for (const CellPos& cell : room->cells)
+        {
+            const int32_t inside = room->InteriorIndexOf(cell);
+            if (room->built)
+            {
+                fill(cell, inside >= 0 ? kRoomInterior : kRoomCell);
+                if (House::Holds(room->walls, cell))
+                    fill(cell, kRoomWall);
+            }
+            else
+                fill(cell, kRoomUnbuilt);
+            if (inside >= 0)
+            {
+                draw->SetColor(kTextColour);
+                std::snprintf(text, sizeof text, "%d", inside);
+                OverlayText(at(cell) * z, text);
+            }
+        }
+        fill(room->start, kRoomStart);
+    }
+    draw->SetColor(previous);
 }

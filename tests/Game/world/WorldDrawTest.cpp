@@ -2,6 +2,7 @@
 // colour and texture region of every queued item), its layers by draw level, dark cells, corner
 // images and pieces, dig cracks, the two water passes, the overlay and the light of drawn things.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AtlasTool.h"
@@ -453,6 +454,51 @@ TEST_F(WorldDrawTest, TheOverlayOutlinesCellsAndTheStartCell)
         "DrawLine 82 122 119 122", "DrawLine 119 122 119 159", "DrawLine 119 159 82 159", "DrawLine 82 159 82 122",
     };
     EXPECT_EQ(start, expected);
+}
+
+TEST_F(WorldDrawTest, TheRoomsViewFillsEachRoomsCellsByTheirPart)
+{
+    Houses* houses = world.GetHouses();
+    ASSERT_NE(houses, nullptr);
+    // A built room of two interior cells and a wall, and a room that is not built.
+    Ref<House> built(new House());
+    built->start = CellPos{1, 1};
+    built->built = true;
+    built->cells = {{1, 1}, {2, 1}, {3, 1}};
+    built->interior = {{1, 1}, {2, 1}};
+    built->walls = {{3, 1}};
+    houses->AddRoom(built.Get());
+    Ref<House> open(new House());
+    open->start = CellPos{4, 4};
+    open->cells = {{4, 4}, {5, 4}};
+    open->interior = {{4, 4}};
+    houses->AddRoom(open.Get());
+
+    // Each filled square with the colour it was filled in: "r g b a @ left top".
+    auto fills = [&] {
+        std::vector<std::string> out;
+        std::string colour;
+        for (const std::string& call : engine.calls)
+            if (call.rfind("SetColor ", 0) == 0)
+                colour = call.substr(9);
+            else if (call.rfind("DrawQuad ", 0) == 0)
+            {
+                float x = 0, y = 0;
+                std::sscanf(call.c_str(), "DrawQuad %g %g", &x, &y);
+                out.push_back(colour + " @ " + std::to_string(int(x)) + " " + std::to_string(int(y)));
+            }
+        return out;
+    };
+    world.DrawOverlay();
+    EXPECT_TRUE(fills().empty()) << "the view is off at start";
+    world.SetShowHouses(true);
+    engine.calls.clear();
+    world.DrawOverlay();
+    const std::vector<std::string> expected = {
+        "0 255 0 150 @ 40 40", "0 255 0 150 @ 80 40",    "0 255 0 50 @ 120 40",    "255 0 0 50 @ 120 40",
+        "0 0 255 50 @ 40 40",  "255 255 0 50 @ 160 160", "255 255 0 50 @ 200 160", "0 0 255 50 @ 160 160",
+    };
+    EXPECT_EQ(fills(), expected);
 }
 
 TEST_F(WorldDrawTest, DrawnThingsTakeTheWorldLight)

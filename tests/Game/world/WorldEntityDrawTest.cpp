@@ -14,8 +14,10 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/render/qoMPImage.h"
+#include "Source/Game/world/AnimatedItemEntity.h"
 #include "core/Config.h"
 #include "core/PropertyEnum.h"
+#include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
@@ -49,6 +51,10 @@ protected:
             <item name="hut" file="gfx/hut" size="2" align="down"/>
             <item name="sign" file="gfx/sign"/>
             <item name="beacon" file="gfx/beacon" properties="draw_image_as_mini"/>
+            <item name="forge" file="gfx/sign" effect="forge_embers_test" effect_scale="2"/>
+            <item name="banner" file="gfx/sign" properties="animated_entity"/>
+            <item name="lamp" file="gfx/sign" size="1" layout="lamp_test"/>
+            <item name="ghost" file="gfx/sign" layout="missing_test"/>
             <item name="shrine" file="gfx/shrine" properties="draw_all">
                 <images><image file="gfx/halo"/></images>
             </item>
@@ -406,6 +412,98 @@ TEST_F(WorldEntityDrawTest, ADropGuardedForItsOwnerShowsTheMarkerUntilItsTimeRun
     NetworkHelper::SetRole(NetworkHelper::Role::Alone);
     NetworkHelper::SetLocalPlayerIndex(-1);
     Game::Instance()->SetNetworkMode(0);
+}
+
+TEST_F(WorldEntityDrawTest, APlacedEntityPlaysItsTemplatesEffectInAWorldInPlay)
+{
+    // The effect: dots that stay where they are born, from the process's particle catalogue.
+    Picture(u"gfx/particles/dot", 16, 16);
+    particletest::EffectText text;
+    text.systems[0].number = 10;
+    dir.Write("gfx/particles/forge_embers_test.xml", text.Text());
+
+    // In the editor's world the effect is not made.
+    ItemEntity* edited = Place("forge", 1, 1);
+    Frame();
+    EXPECT_EQ(edited->GetEffect(), nullptr);
+
+    world.SetGameWorld(true);
+    ItemEntity* forge = Place("forge", 3, 2);
+    Frame();
+    ASSERT_NE(forge->GetEffect(), nullptr);
+    EXPECT_TRUE(forge->GetEffect()->IsActive());
+    EXPECT_EQ(forge->GetEffect()->GetScale(), vec2f(2.0f, 2.0f)) << "the template's effect_scale";
+    // The update steps it; the next frame draws its particles after the entity's picture.
+    forge->Update(0.5f);
+    Frame();
+    std::vector<std::string> quads = Quads();
+    const auto picture =
+        std::find_if(quads.begin(), quads.end(), [](const std::string& q) { return q.ends_with(" 120 80 160 120"); });
+    ASSERT_NE(picture, quads.end()) << ::testing::PrintToString(quads);
+    EXPECT_GT(quads.end() - picture, 1) << "the effect after the picture";
+    const size_t withEffect = quads.size();
+
+    // Hidden, the effect is not drawn.
+    forge->SetEffectShown(false);
+    Frame();
+    EXPECT_LT(Quads().size(), withEffect);
+}
+
+TEST_F(WorldEntityDrawTest, AnAnimatedEntityDrawsInItsOwnColourTimesTheLight)
+{
+    auto* banner = dynamic_cast<AnimatedItemEntity*>(Place("banner", 2, 2));
+    ASSERT_NE(banner, nullptr);
+    banner->SetColor(Color4i(255, 128, 0, 128));
+    Frame();
+    // The light of its cell (200, 100, 50) times its own colour while its picture is drawn, and
+    // the light again after it.
+    const std::vector<std::string> colours = engine.Calls("SetColor");
+    const auto own = std::find(colours.begin(), colours.end(), "SetColor 200 50 0 128");
+    ASSERT_NE(own, colours.end()) << ::testing::PrintToString(colours);
+    ASSERT_NE(own + 1, colours.end());
+    EXPECT_EQ(*(own + 1), "SetColor 200 100 50 255");
+    EXPECT_EQ(Quads().size(), 1u);
+}
+
+TEST_F(WorldEntityDrawTest, AnEntityWithALayoutDrawsItScaledToItsTemplateAndTinted)
+{
+    // A layout twice as wide as high, its picture the sign; the template is one cell (60) wide.
+    dir.Write("Layouts/lamp_test.xml", R"(<root>
+        <obj class="group" name="lamp" center="0|0" size="120|60">
+            <obj class="image" name="body" center="10|0" color="255|128|255" image0="gfx/sign.png"/>
+        </obj>
+    </root>)");
+    engine.existing.insert(u"gfx/sign.png");
+    Item* lamp = world.FindItem(HashString("lamp"));
+    lamp->LoadLayout();
+    ASSERT_NE(lamp->GetLoadedLayout(), nullptr);
+    EXPECT_EQ(lamp->layoutSize, vec2f(120.0f, 60.0f));
+
+    ItemEntity* entity = Place("lamp", 2, 1);
+    Frame();
+    ASSERT_NE(entity->GetLayout(), nullptr);
+    // Half size, centred on the entity's cell (its picture 10 right of the centre, so 5 at half
+    // size), in the light (200, 100, 50) times its own colour.
+    std::vector<std::string> drawn = engine.Calls("DrawImageRotated");
+    ASSERT_EQ(drawn.size(), 1u) << ::testing::PrintToString(engine.calls);
+    int handle = 0;
+    float x = 0, y = 0, angle = 0, sx = 0, sy = 0;
+    std::sscanf(drawn[0].c_str(), "DrawImageRotated %d %g %g %g %g %g", &handle, &x, &y, &angle, &sx, &sy);
+    EXPECT_EQ(vec2f(x, y), vec2f(105.0f, 60.0f)) << drawn[0];
+    EXPECT_EQ(vec2f(sx, sy), vec2f(0.5f, 0.5f)) << drawn[0];
+    const std::vector<std::string> colours = engine.Calls("SetColor");
+    EXPECT_NE(std::find(colours.begin(), colours.end(), "SetColor 200 50 50 255"), colours.end())
+        << ::testing::PrintToString(colours);
+    EXPECT_TRUE(Quads().empty()) << "the layout instead of the picture";
+
+    // A layout that does not load leaves the entity to its picture.
+    ItemEntity* ghost = Place("ghost", 4, 1);
+    Frame();
+    EXPECT_EQ(ghost->GetLayout(), nullptr);
+    Item* template_ = world.FindItem(HashString("ghost"));
+    template_->LoadLayout();
+    EXPECT_EQ(template_->layoutSize, vec2f(0.0f, 0.0f));
+    EXPECT_EQ(Quads().size(), 1u);
 }
 
 TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)
