@@ -333,6 +333,9 @@ public:
     const CellPos& GetPointerCell() const { return m_pointerCell; }
     // A click on the world; true when it acted.
     bool OnWorldClick(float screenX, float screenY, bool fromPointer);
+    // Whether two block types are one wall: both given, derived from the same base (a type without
+    // a base is its own), and that base is of the wall shape.
+    static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
 
     // ---- Mana, spells and siege mode (GameMana.cpp) ----
     // Adds mana points, clamped to 0 and the maximum.
@@ -807,6 +810,10 @@ private:
     int32_t ChosenResource() const;
     // Ends a drag with a building resource over the selected cells.
     void CommitPlacements();
+    // The orders of a click on the cell (dig, cut, remove the front or back block, remove a placed
+    // entity): a single one is given at once, more open the action menu. Stand-in: the water,
+    // door, farm, portal and dwarf orders come with their subsystems.
+    void OpenCellMenu(const CellPos& cell);
     void DrawWorldLayers();
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;

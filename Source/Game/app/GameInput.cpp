@@ -472,11 +472,74 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
         return true;
     if (GetSelectedWorker())
         return false;
-    // The cell menu: with the action menu still to come, the single dig order that the menu runs
-    // at once is given directly.
-    if (m_world->GetFrontBlock(cell.x, cell.y))
-        jobs->AddDigTask(cell);
-    else if (m_world->GetBackBlock(cell.x, cell.y))
-        jobs->AddDigWallTask(cell);
+    OpenCellMenu(cell);
     return true;
+}
+
+bool Game::IsSameWallBlock(const BlockType* a, const BlockType* b)
+{
+    if (!a || !b)
+        return false;
+    const BlockType* baseA = a->GetBase() ? a->GetBase() : a;
+    const BlockType* baseB = b->GetBase() ? b->GetBase() : b;
+    return baseA->shapeKind == BlockType::kShapeWall && baseA == baseB;
+}
+
+void Game::OpenCellMenu(const CellPos& cell)
+{
+    AIManager* jobs = AIManager::Instance();
+    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    // Plants that fight back are dug at once.
+    if (front && (front->HasProperty(Prop_predator_plant) || front->HasProperty(Prop_creep_plant)))
+    {
+        jobs->AddDigOrderAt(cell);
+        return;
+    }
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+    const SimpleVariant none;
+    const auto add = [&](int32_t kind, const BlockType* block) {
+        menu->AddItem(kind, block ? std::string(block->name.Text().c_str()) : std::string(), true, std::string(), none);
+    };
+    const auto hasOwnOrBase = [](const BlockType* block, int32_t property) {
+        return block->HasProperty(property) || (block->GetBase() && block->GetBase()->HasProperty(property));
+    };
+    if (front)
+    {
+        if (front->HasProperty(Prop_remove_action))
+            add(ActionMenu::kRemoveFront, front);
+        else if (front->HasProperty(Prop_dig_action))
+            add(ActionMenu::kDig, front);
+        else if (hasOwnOrBase(front, Prop_tree))
+            add(ActionMenu::kCut, front);
+        else
+            add(ActionMenu::kDig, front);
+    }
+    if (back && !IsSameWallBlock(front, back))
+    {
+        if (back->HasProperty(Prop_dig_action))
+            add(ActionMenu::kDig, back);
+        else if (back->HasProperty(Prop_remove_action))
+            add(ActionMenu::kRemoveBack, back);
+        else
+            add(ActionMenu::kDig, back);
+    }
+    for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+        if (entity->IsRemovable())
+            menu->AddItem(ActionMenu::kRemove, std::string(entity->GetItemName().c_str()), true, std::string(),
+                          SimpleVariant(entity->GetIdentifier()));
+    // A single order is given at once, unless the click took a build order back.
+    const std::vector<ActionMenu::Item>& items = menu->GetItems();
+    if (items.size() <= 1 && !jobs->CancelTasksAt(cell, CharTask::kBuild))
+    {
+        if (items.size() == 1 && items[0].enabled && items[0].kind != ActionMenu::kInviteFriend &&
+            items[0].kind != ActionMenu::kReturnToHome)
+        {
+            const ActionMenu::Item item = items[0];
+            menu->Execute(item);
+        }
+        return;
+    }
+    if (!items.empty())
+        m_actionMenu = menu;
 }
