@@ -814,6 +814,9 @@ private:
     // entity): a single one is given at once, more open the action menu. Stand-in: the water,
     // door, farm, portal and dwarf orders come with their subsystems.
     void OpenCellMenu(const CellPos& cell);
+    // A click with a building resource: a build order at the cell where the world takes the
+    // block, and the replacements of the cell's blocks offered in the action menu.
+    void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);
     void DrawWorldLayers();
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;

@@ -459,14 +459,26 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     const int32_t index = ChosenResource();
     if (index >= 0)
     {
-        // Build mode: of its steps only the spells are here; placing blocks comes with the job
-        // system's build jobs.
+        // Build mode: of its steps the spells and the building of blocks are here; the block
+        // switches, staging items, drinks, water, liquids and seeds come with their subsystems.
         VoduvResource* resource = m_world->GetResource(index);
-        if (!resource || !resource->HasProperty(Prop_magic) || resource->GetStockCount() < 1)
+        if (!resource)
             return false;
-        if (CastMagic(cell, resource))
-            resource->SetStockCount(resource->GetStockCount() - 1);
-        return true;
+        if (resource->HasProperty(Prop_magic))
+        {
+            if (resource->GetStockCount() < 1)
+                return false;
+            if (CastMagic(cell, resource))
+                resource->SetStockCount(resource->GetStockCount() - 1);
+            return true;
+        }
+        const int32_t use = resource->application;
+        if (use == VoduvResource::kAppMining || use == VoduvResource::kAppBlock || use == VoduvResource::kAppFurniture)
+        {
+            OrderBuildAtClick(cell, index);
+            return true;
+        }
+        return false;
     }
     if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
         return true;
@@ -474,6 +486,29 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
         return false;
     OpenCellMenu(cell);
     return true;
+}
+
+void Game::OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex)
+{
+    AIManager* jobs = AIManager::Instance();
+    const VoduvResource* resource = m_world->GetResource(resourceIndex);
+    const BlockType* block = resource ? resource->GetBlockType() : nullptr;
+    if (!block || !jobs->CanBuildAt(cell, resourceIndex))
+        return;
+    // The replacements of the blocks there are offered; the build order itself is given at once
+    // (no resource names a construction yet, which would offer it as an item instead).
+    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+    const SimpleVariant value(resourceIndex);
+    if (front && !block->HasProperty(Prop_crash_back) && m_world->CanReplaceBlock(cell.x, cell.y, block->id, true))
+        menu->AddItem(ActionMenu::kReplaceFront, std::string(front->name.Text().c_str()), true, std::string(), value);
+    if (back && m_world->CanReplaceBlock(cell.x, cell.y, block->id, false))
+        menu->AddItem(ActionMenu::kReplaceBack, std::string(back->name.Text().c_str()), true, std::string(), value);
+    if (m_world->CanBuildResource(cell, resourceIndex, -1))
+        jobs->ListTask(jobs->AddBuildTask(cell.x, cell.y, resourceIndex));
+    if (!menu->GetItems().empty())
+        m_actionMenu = menu;
 }
 
 bool Game::IsSameWallBlock(const BlockType* a, const BlockType* b)

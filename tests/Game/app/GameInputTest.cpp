@@ -618,3 +618,25 @@ TEST_F(CellMenuTest, OneWallInFrontAndBehindIsOfferedOnce)
     EXPECT_FALSE(Game::IsSameWallBlock(wall, nullptr));
 }
 } // namespace
+
+namespace
+{
+using BuildClickTest = gametest::PaintedGameTest;
+
+TEST_F(BuildClickTest, AClickWithABuildingResourceOrdersTheBlockAndASecondTakesItBack)
+{
+    Game* game = Paint({"..", "##"});
+    game->GetWorld()->GetResource(0)->SetStockCount(2);
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->SetChosenSlot(0);
+    const vec2i p = Centre(0, 0);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    EXPECT_FALSE(game->HasActionMenu());
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    // A resource that builds nothing is not used up by a click.
+    game->GetHud()->SetSlot(0, 7);
+    EXPECT_FALSE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+}
+} // namespace
