@@ -68,6 +68,8 @@ public:
     // A dig job for the front block when the cell has one, else for its back block; null when
     // neither exists.
     CharTask* AddDigOrderAt(const CellPos& cell);
+    // A dig job for the tree at the cell (its front block).
+    CharTask* AddCutTask(const CellPos& cell) { return AddDigTask(cell); }
     // A new build job (type 2) of the resource at the cell, not yet listed (ListTask lists it); null
     // when the resource
     // is unknown, when the same block was ordered there already (that order is taken back), when

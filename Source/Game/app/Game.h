@@ -336,6 +336,9 @@ public:
     const CellPos& GetPointerCell() const { return m_pointerCell; }
     // A click on the world; true when it acted.
     bool OnWorldClick(float screenX, float screenY, bool fromPointer);
+    // Whether two block types are one wall: both given, derived from the same base (a type without
+    // a base is its own), and that base is of the wall shape.
+    static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
 
     // ---- Mana, spells and siege mode (GameMana.cpp) ----
     // Adds mana points, clamped to 0 and the maximum.
@@ -579,12 +582,12 @@ public:
     // Total play time after which achievement "ACH_LONG_PLAYING" unlocks: 100 hours.
     static constexpr float kLongPlayingSeconds = 360000.0f;
     // ---- World start and game events (GameEvents.cpp) ----
-    // The set-up of a started or loaded world: the world's view, the HUD's character panel, the
-    // controlled dwarf let go, the auto-save countdown, the quests' start after
-    // "questactivatedelay" unless a quest task runs, one pass of the block instances and the
-    // inventory's selection. Stand-in: the network server's settings, the rooms, signs and marks
-    // lists, the profile's re-read, the waves, achievements and the profile's pending dwarves
-    // come with their subsystems.
+    // The set-up of a started or loaded world: a hosting server's difficulty and humidity, the
+    // world's view, the HUD's character panel, the controlled dwarf let go, the auto-save
+    // countdown, the quests' start after "questactivatedelay" unless a quest task runs, one pass
+    // of the block instances and the inventory's selection. Stand-in: the server's monster-wave
+    // switch, the rooms, signs and marks lists, the profile's re-read, the waves, achievements and
+    // the profile's pending dwarves come with their subsystems.
     void OnWorldStarted();
     // The one-second ticker: the event "OneSecondTicker", then, when the whole mana changed since
     // it was last shown, the HUD's mana view and a floating "+N" / "-N" beside it.
@@ -602,6 +605,19 @@ public:
     void MarkEnemiesDead(int32_t ownerKey);
     // Sends the first living dwarf of the job list with the network id to training.
     void SendWorkerToTraining(uint64_t id);
+    // The start of a game of the second network layer on its client: the waiting screen fades, the
+    // game runs at 1.5 in free play with the HUD; a hosting server's saved world is loaded (a
+    // failure goes back to the start menu with "mess_save_corrupt"), otherwise a network world
+    // starts; then the event "Hearthlink_WorldCreated". Nothing without a live client.
+    void BeginMultiplayerGame();
+    // The end of a game of the older network layer (its goal object was destroyed at the
+    // position): the end window for the result codes 0 and 2, the lobby's end countdown, and in a
+    // networked game with the codes 0 and 1 one resource of each reward list not marked for the
+    // winner dropped at the position. Nothing without a live lobby or with that layer switched off.
+    void ShowNetworkGameEnd(const vec2f& position);
+    // Keeps an open inventory window current when a recipe changed. Stand-in: the inventory window
+    // shows no recipe items yet.
+    void OnRecipeChanged(const Recipe* recipe);
     int GetWorldStartedCount() const { return m_worldStartedCount; }
     // Opens the start menu (screen state 15) over the world.
     void ShowStartMenu();
@@ -822,10 +838,21 @@ private:
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
+    // On a hosting server of the second network layer: a difficulty other than the slot's becomes
+    // the slot's (an easier one sets the achievements' blocking flags), and the server's humidity
+    // chooses the level's humidity template, which is applied again.
+    void ApplyNetworkServerSettings();
     // The resource of the HUD's chosen quick slot; -1 when none is chosen.
     int32_t ChosenResource() const;
     // Ends a drag with a building resource over the selected cells.
     void CommitPlacements();
+    // The orders of a click on the cell (dig, cut, remove the front or back block, remove a placed
+    // entity): a single one is given at once, more open the action menu. Stand-in: the water,
+    // door, farm, portal and dwarf orders come with their subsystems.
+    void OpenCellMenu(const CellPos& cell);
+    // A click with a building resource: a build order at the cell where the world takes the
+    // block, and the replacements of the cell's blocks offered in the action menu.
+    void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);
     void DrawWorldLayers();
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;

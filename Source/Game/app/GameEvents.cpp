@@ -8,6 +8,9 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/FireworksEvent.h"
@@ -16,11 +19,14 @@
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "core/Config.h"
 #include "core/GlobalEvents.h"
+#include "core/Random.h"
 #include "core/XmlLoader.h"
 #include "framework/layout/engLayout.h"
 
@@ -34,8 +40,36 @@ constexpr float kManaTextGainDrop = 60.0f;
 constexpr float kManaTextLifetime = 20.0f;
 } // namespace
 
+void Game::ApplyNetworkServerSettings()
+{
+    if (!HasNetworkServer())
+        return;
+    const HLK_Server* server = HLK_Server::Instance();
+    LevelConfig* level = LevelConfig::InstanceIfExists();
+    if (GameSaveHeader* header = level ? level->GetHeader() : nullptr;
+        header && header->difficulty != server->GetDifficulty())
+    {
+        // A game hosted at an easier difficulty than the slot's blocks achievements.
+        if (server->GetDifficulty() <= 1)
+            StoreAchievements::SetBlockingFlag(0, true);
+        if (server->GetDifficulty() < 3)
+            StoreAchievements::SetBlockingFlag(1, true);
+        header->difficulty = server->GetDifficulty();
+    }
+    static constexpr const char* kHumidityTemplates[] = {"low", "normal", "high"};
+    const int32_t humidity = server->GetHumidity();
+    if (level && humidity >= 0 && humidity < 3)
+    {
+        level->SetText("params/humidityTemplate", String(kHumidityTemplates[humidity]));
+        level->ApplyTemplates();
+    }
+    // The monster waves of an easiest game with waves switched on learn it from the server once
+    // the multiplayer waves exist.
+}
+
 void Game::OnWorldStarted()
 {
+    ApplyNetworkServerSettings();
     ++m_worldStartedCount;
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
@@ -146,4 +180,81 @@ void Game::SendWorkerToTraining(uint64_t id)
             return;
         }
     }
+}
+
+void Game::BeginMultiplayerGame()
+{
+    HLK_Client* client = HLK_Client::Instance();
+    if (!client || client->IsDismissed())
+        return;
+    FadeOutWaitScreen(0.0f, 1.0f, false);
+    if (m_hud)
+        m_hud->UpdateSpeedIndicator();
+    m_requestedSpeed = 1.5f;
+    if (m_hud)
+        m_hud->UpdateExpBars();
+    m_paused = 0;
+    m_startDialog.Reset();
+    DismissDialog(kSlotNetworkSetup);
+    m_screenState = kScreenPlay;
+    if (m_hud)
+        m_hud->SetShown(true);
+    const HLK_Server* server = HLK_Server::Instance();
+    if (server && !server->IsDismissed() && server->HasWorld())
+    {
+        SetNetworkMode(kNetworkSecondLayer);
+        if (!LoadMultiplayerWorld())
+        {
+            // The hosted world could not be read: back to the start menu, alone.
+            client->Shutdown();
+            HLK_Client::RequestRelease();
+            if (m_hud)
+                m_hud->UpdateExpBars();
+            SetNetworkMode(kNetworkAlone);
+            NetworkResultCode = kNetworkResultLeft;
+            CloseDialogsAboveBottom();
+            ShowStartMenu();
+            ShowSaveCorrupt();
+            return;
+        }
+    }
+    else
+        StartNetworkWorld(true);
+    SendGlobalEvent(HashString("Hearthlink_WorldCreated"));
+}
+
+void Game::ShowNetworkGameEnd(const vec2f& position)
+{
+    Lobby* lobby = Lobby::Instance();
+    if (!lobby || lobby->IsDismissed() || Lobby::IsLayerDisabled())
+        return;
+    const int32_t code = NetworkResultCode;
+    // The lobby has no end screen of its own yet: the game's window shows the end.
+    if ((code == 0 || code == 2) && m_screenState != kScreenMatchStatistics)
+        ShowNetworkGameEndWindow();
+    lobby->SetEndCountdown(code == 0 ? 600.0f : (code == 1 ? 300.0f : -1.0f));
+    if (!IsNetworkGame() || (code != 0 && code != 1) || !m_world)
+        return;
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    if (!level)
+        return;
+    // Each reward list not marked for the winner drops one of its resources, chosen at random.
+    std::vector<DynamicEntity*> dropped;
+    for (const LevelConfig::Award& award : level->GetAwards())
+    {
+        if (award.resources.empty() || award.winner)
+            continue;
+        const String& name =
+            award.resources[static_cast<size_t>(Random::Int(static_cast<int>(award.resources.size())))];
+        const int32_t resource = m_world->FindResourceIndex(HashString(name.c_str()));
+        if (resource >= 0)
+            m_world->DropResources(dropped, resource, award.count, position.x, position.y, 0);
+    }
+}
+
+void Game::OnRecipeChanged(const Recipe* recipe)
+{
+    // The inventory window shows no recipe items yet, so an open one has nothing to refresh; once
+    // it does, it finds the recipe's item and refreshes or rebuilds its shown page.
+    (void)recipe;
 }

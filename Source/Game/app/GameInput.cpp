@@ -464,24 +464,122 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     const int32_t index = ChosenResource();
     if (index >= 0)
     {
-        // Build mode: of its steps only the spells are here; placing blocks comes with the job
-        // system's build jobs.
+        // Build mode: of its steps the spells and the building of blocks are here; the block
+        // switches, staging items, drinks, water, liquids and seeds come with their subsystems.
         VoduvResource* resource = m_world->GetResource(index);
-        if (!resource || !resource->HasProperty(Prop_magic) || resource->GetStockCount() < 1)
+        if (!resource)
             return false;
-        if (CastMagic(cell, resource))
-            resource->SetStockCount(resource->GetStockCount() - 1);
-        return true;
+        if (resource->HasProperty(Prop_magic))
+        {
+            if (resource->GetStockCount() < 1)
+                return false;
+            if (CastMagic(cell, resource))
+                resource->SetStockCount(resource->GetStockCount() - 1);
+            return true;
+        }
+        const int32_t use = resource->application;
+        if (use == VoduvResource::kAppMining || use == VoduvResource::kAppBlock || use == VoduvResource::kAppFurniture)
+        {
+            OrderBuildAtClick(cell, index);
+            return true;
+        }
+        return false;
     }
     if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
         return true;
     if (GetSelectedWorker())
         return false;
-    // The cell menu: with the action menu still to come, the single dig order that the menu runs
-    // at once is given directly.
-    if (m_world->GetFrontBlock(cell.x, cell.y))
-        jobs->AddDigTask(cell);
-    else if (m_world->GetBackBlock(cell.x, cell.y))
-        jobs->AddDigWallTask(cell);
+    OpenCellMenu(cell);
     return true;
+}
+
+void Game::OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex)
+{
+    AIManager* jobs = AIManager::Instance();
+    const VoduvResource* resource = m_world->GetResource(resourceIndex);
+    const BlockType* block = resource ? resource->GetBlockType() : nullptr;
+    if (!block || !jobs->CanBuildAt(cell, resourceIndex))
+        return;
+    // The replacements of the blocks there are offered; the build order itself is given at once
+    // (no resource names a construction yet, which would offer it as an item instead).
+    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+    const SimpleVariant value(resourceIndex);
+    if (front && !block->HasProperty(Prop_crash_back) && m_world->CanReplaceBlock(cell.x, cell.y, block->id, true))
+        menu->AddItem(ActionMenu::kReplaceFront, std::string(front->name.Text().c_str()), true, std::string(), value);
+    if (back && m_world->CanReplaceBlock(cell.x, cell.y, block->id, false))
+        menu->AddItem(ActionMenu::kReplaceBack, std::string(back->name.Text().c_str()), true, std::string(), value);
+    if (m_world->CanBuildResource(cell, resourceIndex, -1))
+        jobs->ListTask(jobs->AddBuildTask(cell.x, cell.y, resourceIndex));
+    if (!menu->GetItems().empty())
+        m_actionMenu = menu;
+}
+
+bool Game::IsSameWallBlock(const BlockType* a, const BlockType* b)
+{
+    if (!a || !b)
+        return false;
+    const BlockType* baseA = a->GetBase() ? a->GetBase() : a;
+    const BlockType* baseB = b->GetBase() ? b->GetBase() : b;
+    return baseA->shapeKind == BlockType::kShapeWall && baseA == baseB;
+}
+
+void Game::OpenCellMenu(const CellPos& cell)
+{
+    AIManager* jobs = AIManager::Instance();
+    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    // Plants that fight back are dug at once.
+    if (front && (front->HasProperty(Prop_predator_plant) || front->HasProperty(Prop_creep_plant)))
+    {
+        jobs->AddDigOrderAt(cell);
+        return;
+    }
+    Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+    const SimpleVariant none;
+    const auto add = [&](int32_t kind, const BlockType* block) {
+        menu->AddItem(kind, block ? std::string(block->name.Text().c_str()) : std::string(), true, std::string(), none);
+    };
+    const auto hasOwnOrBase = [](const BlockType* block, int32_t property) {
+        return block->HasProperty(property) || (block->GetBase() && block->GetBase()->HasProperty(property));
+    };
+    if (front)
+    {
+        if (front->HasProperty(Prop_remove_action))
+            add(ActionMenu::kRemoveFront, front);
+        else if (front->HasProperty(Prop_dig_action))
+            add(ActionMenu::kDig, front);
+        else if (hasOwnOrBase(front, Prop_tree))
+            add(ActionMenu::kCut, front);
+        else
+            add(ActionMenu::kDig, front);
+    }
+    if (back && !IsSameWallBlock(front, back))
+    {
+        if (back->HasProperty(Prop_dig_action))
+            add(ActionMenu::kDig, back);
+        else if (back->HasProperty(Prop_remove_action))
+            add(ActionMenu::kRemoveBack, back);
+        else
+            add(ActionMenu::kDig, back);
+    }
+    for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+        if (entity->IsRemovable())
+            menu->AddItem(ActionMenu::kRemove, std::string(entity->GetItemName().c_str()), true, std::string(),
+                          SimpleVariant(entity->GetIdentifier()));
+    // A single order is given at once, unless the click took a build order back.
+    const std::vector<ActionMenu::Item>& items = menu->GetItems();
+    if (items.size() <= 1 && !jobs->CancelTasksAt(cell, CharTask::kBuild))
+    {
+        if (items.size() == 1 && items[0].enabled && items[0].kind != ActionMenu::kInviteFriend &&
+            items[0].kind != ActionMenu::kReturnToHome)
+        {
+            const ActionMenu::Item item = items[0];
+            menu->Execute(item);
+        }
+        return;
+    }
+    if (!items.empty())
+        m_actionMenu = menu;
 }

@@ -282,6 +282,7 @@ void ActionMenu::Execute(const Item& item)
     case kRemoveBack: jobs->AddDigWallTask(cell); break;
     case kRemoveFront: jobs->AddDigTask(cell); break;
     case kDig: jobs->AddDigOrderAt(cell); break;
+    case kCut: jobs->AddCutTask(cell); break;
     case kEnterShop:
         if (game)
             game->ShowShop();

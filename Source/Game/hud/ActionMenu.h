@@ -1,7 +1,7 @@
 // The context action menu of a target in the world: up to five labelled orders shown next to a
 // cell (or a screen point), each of which gives one order when clicked.
-// Stand-in: the orders of the job system, the world and the game that do not exist yet (cutting,
-// gathering water, fishing, using a cell, the creature orders, selecting a dwarf by id and the
+// Stand-in: the orders of the job system, the world and the game that do not exist yet (gathering
+// water, fishing, using a cell, the creature orders, selecting a dwarf by id and the
 // invitation of the store) do nothing when chosen.
 #pragma once
 

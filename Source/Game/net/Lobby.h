@@ -45,6 +45,9 @@ public:
     void SendCommand(const char* name) { m_lastCommand = name; }
     const std::string& GetLastCommand() const { return m_lastCommand; }
     void EndMatch() { ++m_matchEnds; }
+    // Seconds until the lobby ends the finished match by itself; -1 for none.
+    void SetEndCountdown(float seconds) { m_endCountdown = seconds; }
+    float GetEndCountdown() const { return m_endCountdown; }
     int GetMatchEnds() const { return m_matchEnds; }
     void SetGameMode(int32_t mode) { m_gameMode = mode; }
     int32_t GetGameMode() const { return m_gameMode; }
@@ -73,6 +76,7 @@ private:
     int m_updates = 0;
     std::string m_lastCommand;
     int m_matchEnds = 0;
+    float m_endCountdown = -1.0f;
     int32_t m_gameMode = 0;
     bool m_thirdOption = false;
     int m_gameOpenings = 0;

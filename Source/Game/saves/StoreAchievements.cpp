@@ -34,6 +34,6 @@ bool StoreAchievements::SaveState(IByteStream& stream)
         ok = FileUtils::WriteInt(stream, 0) && ok;
         ok = FileUtils::WriteRaw8(stream, 0) && ok;
     }
-    ok = FileUtils::WriteRaw8(stream, 0) && ok;
-    return FileUtils::WriteRaw8(stream, 0) && ok;
+    ok = FileUtils::WriteRaw8(stream, s_blockingFlags[0]) && ok;
+    return FileUtils::WriteRaw8(stream, s_blockingFlags[1]) && ok;
 }

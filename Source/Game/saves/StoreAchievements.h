@@ -24,10 +24,23 @@ public:
     static constexpr int32_t kAchievementCount = 81;
     // The world's progress record: the row count 81, per row the requested byte, the counter
     // (int32) and the stored byte, then the two blocking flags. The per-world progress is not
-    // kept yet, so every row and both flags are 0. False when a write failed.
+    // kept yet, so every row is 0. False when a write failed.
     static bool SaveState(IByteStream& stream);
+    // The two blocking flags of the record (index 0 or 1): a game joined at an easier difficulty
+    // sets them. Stand-in: kept for the process until the per-world progress is loaded and reset
+    // with the world.
+    static void SetBlockingFlag(int32_t index, bool on)
+    {
+        if (index == 0 || index == 1)
+            s_blockingFlags[static_cast<size_t>(index)] = on ? 1 : 0;
+    }
+    static bool GetBlockingFlag(int32_t index)
+    {
+        return (index == 0 || index == 1) && s_blockingFlags[static_cast<size_t>(index)] != 0;
+    }
 
 private:
+    static inline uint8_t s_blockingFlags[2] = {0, 0};
     static inline bool s_started = false;
     static inline float (*s_clock)() = nullptr;
 };

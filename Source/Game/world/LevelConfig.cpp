@@ -217,6 +217,13 @@ vec2f LevelConfig::GetVec2f(const char* key) const
     const Value* v = Find(key);
     return v ? vec2f(v->x, v->y) : vec2f();
 }
+void LevelConfig::SetText(const char* key, const String& text)
+{
+    Value& value = At(key);
+    value.text = text;
+    value.present = true;
+}
+
 bool LevelConfig::Has(const char* key) const
 {
     const Value* v = Find(key);

@@ -74,6 +74,8 @@ public:
     vec2i GetVec2i(const char* key) const;
     vec2f GetVec2f(const char* key) const;
     bool Has(const char* key) const;
+    // Sets a text value (present from then on), as a hosting server sets the humidity template.
+    void SetText(const char* key, const String& text);
     // The planet type as a hashed name.
     const HashString& GetPlanetType() const { return m_planetType; }
 

@@ -4,6 +4,11 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -197,5 +202,107 @@ TEST_F(GameEventsTest, ReloadingGameDataRestartsLoadingAndLetsTheDataHoldersGo)
     EXPECT_EQ(game->GetLoadingStep(), -3);
     EXPECT_EQ(PlanetTypes::InstanceIfExists(), nullptr);
     EXPECT_EQ(XmlLoader::InstanceIfExists(), nullptr);
+}
+} // namespace
+
+namespace
+{
+class NetworkEventsTest : public GameEventsTest
+{
+protected:
+    void TearDown() override
+    {
+        NetworkResultCode = 0;
+        StoreAchievements::SetBlockingFlag(0, false);
+        StoreAchievements::SetBlockingFlag(1, false);
+        GameEventsTest::TearDown();
+    }
+};
+
+TEST_F(NetworkEventsTest, AHostedWorldThatCannotBeReadLeadsBackToTheStartMenuAlone)
+{
+    Game* game = Paint({"."});
+    game->BeginMultiplayerGame(); // no client: nothing
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FLOAT_EQ(game->GetRequestedSpeed(), 1.0f);
+
+    HLK_Client* client = HLK_Client::CreateInstance();
+    HLK_Server::CreateInstance()->SetHasWorld(true);
+    Count("Hearthlink_WorldCreated");
+    game->BeginMultiplayerGame();
+    EXPECT_FLOAT_EQ(game->GetRequestedSpeed(), 1.5f);
+    EXPECT_TRUE(client->IsShutDown());
+    EXPECT_TRUE(HLK_Client::IsReleaseRequested());
+    EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkAlone);
+    EXPECT_EQ(NetworkResultCode, kNetworkResultLeft);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(NetworkEventsTest, WithoutAHostedWorldTheClientStartsANetworkWorld)
+{
+    Game* game = Paint({"."});
+    HLK_Client::CreateInstance();
+    Count("Hearthlink_WorldCreated");
+    game->BeginMultiplayerGame();
+    EXPECT_EQ(game->GetNetworkMode(), Game::kNetworkSecondLayer);
+    EXPECT_FALSE(HLK_Client::IsReleaseRequested());
+    EXPECT_EQ(events, 1);
+}
+
+TEST_F(NetworkEventsTest, TheEndOfAnOlderLayerGameOpensItsWindowSetsTheCountdownAndDropsTheRewards)
+{
+    dir.Write("levels/match.xml", R"(<level><mp_awards><award res="stone" count="2 2"/>)"
+                                  R"(<award res="stone" count="5 5" winner="1"/></mp_awards></level>)");
+    struct Case
+    {
+        int32_t code;
+        bool window;
+        float countdown;
+        size_t dropped;
+    };
+    for (const Case& c : {Case{0, true, 600.0f, 2u}, Case{1, false, 300.0f, 2u}, Case{2, true, -1.0f, 0u}})
+    {
+        SCOPED_TRACE(c.code);
+        Game* game = Paint({"...", "..."});
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/match.xml"));
+        ASSERT_EQ(LevelConfig::Instance()->GetAwards().size(), 2u);
+        Lobby* lobby = Lobby::CreateInstance();
+        game->SetNetworkMode(Game::kNetworkSecondLayer);
+        NetworkResultCode = c.code;
+        game->ShowNetworkGameEnd(vec2f(60.0f, 20.0f));
+        EXPECT_EQ(game->GetScreenState() == Game::kScreenMatchStatistics, c.window);
+        EXPECT_FLOAT_EQ(lobby->GetEndCountdown(), c.countdown);
+        EXPECT_EQ(game->GetWorld()->GetDroppedEntities().size(), c.dropped);
+        gametest::ReleaseGameSingletons();
+    }
+    // With the older layer switched off nothing happens.
+    Game* game = Paint({"."});
+    Lobby* lobby = Lobby::CreateInstance();
+    Lobby::SetLayerDisabled(true);
+    game->ShowNetworkGameEnd(vec2f(0.0f, 0.0f));
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FLOAT_EQ(lobby->GetEndCountdown(), -1.0f);
+}
+
+TEST_F(NetworkEventsTest, AHostingServerGivesTheStartedWorldItsDifficultyAndHumidity)
+{
+    Game* game = Paint({"."});
+    LevelConfig* level = LevelConfig::Instance();
+    ASSERT_NE(level->GetHeader(), nullptr);
+    level->GetHeader()->difficulty = 2;
+    HLK_Server* server = HLK_Server::CreateInstance();
+    server->SetDifficulty(1);
+    server->SetHumidity(2);
+    game->OnWorldStarted();
+    EXPECT_EQ(level->GetHeader()->difficulty, 1);
+    EXPECT_TRUE(StoreAchievements::GetBlockingFlag(0));
+    EXPECT_TRUE(StoreAchievements::GetBlockingFlag(1));
+    EXPECT_EQ(std::string(level->GetText("params/humidityTemplate").c_str()), "high");
+    // A dismissed server changes nothing.
+    server->SetDismissed(true);
+    server->SetDifficulty(3);
+    game->OnWorldStarted();
+    EXPECT_EQ(level->GetHeader()->difficulty, 1);
 }
 } // namespace

@@ -567,3 +567,76 @@ TEST_F(TapZoomTest, OnAMobileDeviceATapFromFarOutGlidesToThePointAndThenZoomsIn)
     EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
 }
 } // namespace
+
+namespace
+{
+using CellMenuTest = gametest::PaintedGameTest;
+
+TEST_F(CellMenuTest, AClickWithOneOrderGivesItAndWithMoreOpensTheMenu)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock" properties="remove_action"/>)"
+                                 R"(<block name="wall" draw_layer="back"/></blocks>)");
+    Game* game = Paint({"xw#"});
+    const auto click = [&](int32_t x) {
+        const vec2i p = Centre(x, 0);
+        return game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true);
+    };
+    // A wall alone: its dig at once.
+    EXPECT_TRUE(click(1));
+    EXPECT_FALSE(game->HasActionMenu());
+    EXPECT_EQ(Orders(), (std::vector<std::string>{".W."}));
+    // A removable block in front of a wall: both orders offered, in that order.
+    EXPECT_TRUE(click(0));
+    ASSERT_TRUE(game->HasActionMenu());
+    std::vector<int32_t> kinds;
+    for (const ActionMenu::Item& item : game->GetActionMenu()->GetItems())
+        kinds.push_back(item.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{ActionMenu::kRemoveFront, ActionMenu::kDig}));
+    EXPECT_EQ(game->GetActionMenu()->GetItems()[0].name, "rock");
+    const ActionMenu::Item front = game->GetActionMenu()->GetItems()[0];
+    game->GetActionMenu()->Execute(front);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DW."}));
+    // The next click lets the open menu go.
+    EXPECT_TRUE(click(2));
+    EXPECT_FALSE(game->HasActionMenu());
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"DWD"}));
+}
+
+TEST_F(CellMenuTest, OneWallInFrontAndBehindIsOfferedOnce)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock"/><block name="wall" draw_layer="back"><wall/></block>)"
+                                 R"(</blocks>)");
+    Game* game = Paint({"."});
+    World* world = game->GetWorld();
+    const BlockType* wall = world->GetBlockType(BlockIndex("wall"));
+    const BlockType* rock = world->GetBlockType(BlockIndex("rock"));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->shapeKind, BlockType::kShapeWall);
+    EXPECT_TRUE(Game::IsSameWallBlock(wall, wall));
+    EXPECT_FALSE(Game::IsSameWallBlock(rock, rock)); // no wall shape
+    EXPECT_FALSE(Game::IsSameWallBlock(wall, rock));
+    EXPECT_FALSE(Game::IsSameWallBlock(wall, nullptr));
+}
+} // namespace
+
+namespace
+{
+using BuildClickTest = gametest::PaintedGameTest;
+
+TEST_F(BuildClickTest, AClickWithABuildingResourceOrdersTheBlockAndASecondTakesItBack)
+{
+    Game* game = Paint({"..", "##"});
+    game->GetWorld()->GetResource(0)->SetStockCount(2);
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->SetChosenSlot(0);
+    const vec2i p = Centre(0, 0);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"B.", ".."}));
+    EXPECT_FALSE(game->HasActionMenu());
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"..", ".."}));
+    // A resource that builds nothing is not used up by a click.
+    game->GetHud()->SetSlot(0, 7);
+    EXPECT_FALSE(game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true));
+}
+} // namespace
