@@ -9,6 +9,7 @@
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
+#include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
@@ -176,6 +177,7 @@ const Registration kWorldEntities[] = {
     {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
     {"MExplosion", typeid(MExplosion)},
+    {"MHorn", typeid(MHorn)},
     {"MLight", typeid(MLight)},
 };
 
