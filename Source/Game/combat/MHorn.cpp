@@ -4,9 +4,9 @@
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/World.h"
 
 #include <algorithm>

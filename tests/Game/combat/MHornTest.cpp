@@ -38,9 +38,10 @@ protected:
         dir.Write("data/SpineAnimations.xml", R"(<animations><horn path="spine/horn" json="horn.json"/></animations>)");
         Resources(R"(<resource name="stone"/>)");
         SpineAnimator::Instance();
-        dir.Write("data/items.xml", R"(<items><item name="horn" properties="magic_horn,time=5"/>)"
-                                    R"(<item name="closing_horn" spine="horn" spine_ani="close" properties="magic_horn"/>)"
-                                    R"(</items>)");
+        dir.Write("data/items.xml",
+                  R"(<items><item name="horn" properties="magic_horn,time=5"/>)"
+                  R"(<item name="closing_horn" spine="horn" spine_ani="close" properties="magic_horn"/>)"
+                  R"(</items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.ClearContents();
