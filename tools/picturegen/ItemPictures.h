@@ -149,6 +149,24 @@ inline Picture LightOrb()
     return p;
 }
 
+// 40 × 60: the horn spell's marker, a curved horn on a post, standing on the bottom edge.
+inline Picture HornMarker()
+{
+    Picture p(40, 60);
+    Fill(p, 18, 24, 4, 36, kTimber, 23);
+    for (int y = 4; y < 26; ++y)
+        for (int x = 4; x < 36; ++x)
+        {
+            // A cone widening to the right along a gentle curve.
+            const double t = (x - 4) / 31.0;
+            const double centre = 18 - 8 * t * t;
+            const double half = 1.5 + 6.5 * t * t;
+            if (std::abs(y - centre) <= half)
+                p.Set(x, y, uint8_t(200 + 30 * t), uint8_t(160 + 30 * t), uint8_t(90 + 20 * t));
+        }
+    return p;
+}
+
 // 40 × 40: a resource icon, a rounded lump in the resource's colour with a dark outline and a
 // highlight; the kind gives its outline shape (0 lump, 1 block, 2 stick, 3 drop, 4 tool).
 inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
@@ -207,6 +225,7 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/brazier.png", Brazier(), {}},
         {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
         {"gfx/items/light_spell.png", LightOrb(), {}},
+        {"gfx/items/horn_spell.png", HornMarker(), {}},
     };
     struct Icon
     {
@@ -222,7 +241,7 @@ inline std::vector<Output> ItemOutputs()
         {"door", {150, 100, 55}, 1},         {"copper_ore", {200, 110, 60}, 0}, {"wood", {160, 110, 60}, 2},
         {"coal", {55, 55, 60}, 0},           {"mushroom", {200, 80, 70}, 3},    {"mushroom_spore", {220, 200, 230}, 3},
         {"water", {60, 120, 220}, 3},        {"bucket", {140, 140, 150}, 1},    {"copper_pick", {200, 120, 70}, 4},
-        {"mexplosion", {235, 95, 35}, 3},    {"mlight", {250, 235, 150}, 3},
+        {"mexplosion", {235, 95, 35}, 3},    {"mlight", {250, 235, 150}, 3},    {"mhorn", {215, 180, 110}, 2},
     };
     // clang-format on
     int seed = 40;

@@ -347,8 +347,12 @@ public:
     void SetMana(int32_t amount);
     // What a spell of the cost costs at the cell by its distance from home or a mana well.
     float ManaCostByDistance(const CellPos& cell, float cost) const;
-    // Casts the spell (or point-and-click order) of the resource at the cell; true when cast.
+    // Casts the spell (or point-and-click order) of the resource at the cell; true when cast. A
+    // cast spends its cost, floats it, counts it in the match, tells the quests and counts a use of
+    // the resource's recipe; a refusal spends nothing.
     bool CastMagic(const CellPos& cell, const VoduvResource* resource);
+    // 0 normal, 1 siege: the HUD names the mode; siege clears the order marks and, unless quiet,
+    // enters the event log.
     void SetSiegeMode(int32_t mode, bool quiet);
     // Every game object, then each of its behaviours, that forbids spells in places, in the
     // object manager's order.

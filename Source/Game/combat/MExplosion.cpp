@@ -33,7 +33,7 @@ constexpr float kShakeAmplitude = 25.0f;
 constexpr float kShakeSeconds = 0.3f;
 
 // The spell takes its place in the table of casts by kind at program start.
-const bool kCastRegistered = (SpellCasts::Register(Prop_magic_explosion, &MExplosion::Cast), true);
+const bool kExplosionCastRegistered = (SpellCasts::Register(Prop_magic_explosion, &MExplosion::Cast), true);
 
 vec2f CellCentre(const CellPos& cell, int32_t cellSize)
 {
@@ -55,7 +55,7 @@ bool IsCoveredByEntity(const World& world, const CellPos& cell, const ItemEntity
 
 bool MExplosion::Cast(World& world, const CellPos& cell, Item* spell)
 {
-    (void)kCastRegistered;
+    (void)kExplosionCastRegistered;
     if (!spell || world.IsCellHidden(cell))
         return false;
     ItemEntity* entity = world.CreateItemEntity(spell, cell, nullptr, -1);

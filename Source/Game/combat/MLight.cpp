@@ -19,7 +19,7 @@ REGISTER_GAME_OBJECT(MLight)
 namespace
 {
 // The player's casts are never forced.
-const bool kCastRegistered =
+const bool kLightCastRegistered =
     (SpellCasts::Register(Prop_magic_light, [](World& world, const CellPos& cell,
                                                Item* spell) { return MLight::Cast(world, cell, spell, false); }),
      true);
@@ -36,7 +36,7 @@ bool SeesAnyCellAround(const World& world, const CellPos& cell, int32_t radius)
 
 bool MLight::Cast(World& world, const CellPos& cell, Item* spell, bool force)
 {
-    (void)kCastRegistered;
+    (void)kLightCastRegistered;
     const int32_t radius =
         static_cast<int32_t>(spell ? spell->properties.GetFloat(Prop_radius, 0.0f, kDefaultRadius) : kDefaultRadius);
     bool allowed = false;

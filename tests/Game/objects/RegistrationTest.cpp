@@ -10,6 +10,7 @@
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
+#include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
@@ -180,6 +181,7 @@ const Registration kWorldEntities[] = {
     {"HellPortalEntity", typeid(HellPortalEntity)},
     {"SignEntity", typeid(SignEntity)},
     {"MExplosion", typeid(MExplosion)},
+    {"MHorn", typeid(MHorn)},
     {"MLight", typeid(MLight)},
 };
 
