@@ -459,8 +459,24 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     const CellPos cell = m_pointerCell;
     AIManager* jobs = AIManager::Instance();
 
-    // What stands under the pointer (loot, special objects, creatures, signs, the shop, placed
-    // objects and the selected dwarf) takes the click first once those subsystems exist.
+    // A sign chosen on the HUD goes to the clicked cell and its window asks for the text.
+    if (m_hud && m_hud->IsPlacingSign())
+    {
+        m_hud->SetPlacingSign(false);
+        if (auto* sign = dynamic_cast<SignEntity*>(PlaceSign(cell, u" ")))
+            ShowSignDialog(sign);
+        return true;
+    }
+    // What stands under the pointer (loot, special objects, creatures) takes the click first once
+    // those subsystems exist. A sign at the cell opens its window.
+    for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+        if (auto* sign = dynamic_cast<SignEntity*>(entity);
+            sign && !sign->IsRemoveMarked() && sign->HasProperty(Prop_sign))
+        {
+            ShowSignDialog(sign);
+            return true;
+        }
+    // The shop, placed objects and the selected dwarf come with their subsystems.
     const int32_t index = ChosenResource();
     if (index >= 0)
     {

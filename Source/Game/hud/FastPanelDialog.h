@@ -49,6 +49,9 @@ public:
     void SetChosenSlot(int32_t slot) { m_chosenSlot = slot >= 0 && slot < kSlotCount ? slot : -1; }
     int32_t GetSlot(int32_t index) const;
     void SetSlot(int32_t index, int32_t resource);
+    // The next world click places a sign.
+    bool IsPlacingSign() const { return m_placingSign; }
+    void SetPlacingSign(bool on) { m_placingSign = on; }
 
     // View refreshes; each is counted under its own name.
     void UpdateDwarfList() { Count("UpdateDwarfList"); }
@@ -163,6 +166,7 @@ private:
     std::array<uint8_t, kSlotCount> m_highlights{};
     bool m_manaRefresh = false;
     int32_t m_chosenSlot = -1;
+    bool m_placingSign = false;
     SafeRef<GameObject> m_selected;
     int32_t m_charTimer = -1;
     int32_t m_manaTimer = -1;

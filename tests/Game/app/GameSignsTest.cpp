@@ -190,3 +190,32 @@ TEST_F(GameSignsTest, TheSignsRecordHoldsItsTextAndCountersBeforeTheEntitysRecor
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameSignsTest, AWorldClickPlacesAChosenSignOrOpensTheWindowOfOneStandingThere)
+{
+    Game* game = SignGame();
+    const auto click = [&](int32_t x) {
+        const vec2i p = Centre(x, 0);
+        return game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true);
+    };
+    // The HUD's sign choice: the next click places a sign with a blank text and asks for it, once.
+    game->GetHud()->SetPlacingSign(true);
+    EXPECT_TRUE(click(2));
+    EXPECT_FALSE(game->GetHud()->IsPlacingSign());
+    const std::vector<ItemEntity*> placed = game->GetWorld()->FindEntitiesAtCell(CellPos{2, 0});
+    ASSERT_EQ(placed.size(), 1u);
+    auto* sign = dynamic_cast<SignEntity*>(placed.front());
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->GetText(), u" ");
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSign);
+
+    // An existing sign: a click on its cell opens its window and places nothing.
+    game->SetScreenState(Game::kScreenPlay);
+    game->SetPaused(false);
+    EXPECT_TRUE(click(2));
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSign);
+    EXPECT_EQ(game->GetWorld()->FindEntitiesAtCell(CellPos{2, 0}).size(), 1u);
+}
+} // namespace
