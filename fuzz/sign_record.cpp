@@ -4,52 +4,15 @@
 // to the same bytes.
 // fuzz-link: game
 #include "Source/Game/buildings/SignEntity.h"
-#include "core/CoreServices.h"
-#include "core/FileUtils.h"
 #include "core/ReferenceCount.h"
-#include "fuzz/support/ObjectRecordVersions.h"
-#include "tests/support/MemoryByteStream.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void Quiet(int, std::string_view) {}
-} // namespace
+#include "fuzz/support/RecordRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    CoreServices::SetLog(&Quiet);
-    Ref<SignEntity> sign = new SignEntity();
-    bool read;
-    {
-        FileUtils::LoadVersionScope scope(fuzzsupport::ObjectRecordVersion(data[0]));
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
-        read = sign->LoadState(in);
-    }
-    if (read)
-    {
-        Check(sign->GetShownText().size() <= SignEntity::kShownLength + 2);
-        testsupport::MemoryByteStream first;
-        sign->SaveState(first);
-        first.Rewind();
-        Ref<SignEntity> again = new SignEntity();
-        Check(again->LoadState(first));
-        Check(again->GetText() == sign->GetText());
-        testsupport::MemoryByteStream second;
-        again->SaveState(second);
-        Check(second.Bytes() == first.Bytes());
-    }
-    CoreServices::SetLog(nullptr);
+    using fuzzsupport::Check;
+    fuzzsupport::RecordRoundTrip(
+        data, size, [] { return Ref<SignEntity>(new SignEntity()); },
+        [](const SignEntity& sign) { Check(sign.GetShownText().size() <= SignEntity::kShownLength + 2); },
+        [](const SignEntity& sign, const SignEntity& again) { Check(again.GetText() == sign.GetText()); });
     return 0;
 }

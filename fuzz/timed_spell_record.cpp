@@ -4,50 +4,14 @@
 // bytes.
 // fuzz-link: game
 #include "Source/Game/combat/MExplosion.h"
-#include "core/CoreServices.h"
-#include "core/FileUtils.h"
-#include "fuzz/support/ObjectRecordVersions.h"
-#include "tests/support/MemoryByteStream.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void Quiet(int, std::string_view) {}
-} // namespace
+#include "core/ReferenceCount.h"
+#include "fuzz/support/RecordRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    CoreServices::SetLog(&Quiet);
-    Ref<MExplosion> spell(new MExplosion());
-    bool read;
-    {
-        FileUtils::LoadVersionScope scope(fuzzsupport::ObjectRecordVersion(data[0]));
-        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
-        read = spell->LoadState(in);
-    }
-    if (read)
-    {
-        testsupport::MemoryByteStream first;
-        spell->SaveState(first);
-        first.Rewind();
-        Ref<MExplosion> again(new MExplosion());
-        Check(again->LoadState(first));
-        Check(again->IsDone() == spell->IsDone());
-        testsupport::MemoryByteStream second;
-        again->SaveState(second);
-        Check(second.Bytes() == first.Bytes());
-    }
-    CoreServices::SetLog(nullptr);
+    using fuzzsupport::Check;
+    fuzzsupport::RecordRoundTrip(
+        data, size, [] { return Ref<MExplosion>(new MExplosion()); }, [](const MExplosion&) {},
+        [](const MExplosion& spell, const MExplosion& again) { Check(again.IsDone() == spell.IsDone()); });
     return 0;
 }

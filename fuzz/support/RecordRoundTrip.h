@@ -1,0 +1,57 @@
+// The round trip that object-record fuzz targets share: the input after its first byte is read as
+// one record at the save version that byte picks; what was read is saved in the newest layout,
+// which must read back into a fresh object and save again to the same bytes. The log stays quiet
+// while a record is read; a broken rule aborts.
+#pragma once
+
+#include "core/CoreServices.h"
+#include "core/FileUtils.h"
+#include "fuzz/support/ObjectRecordVersions.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace fuzzsupport
+{
+inline void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+inline void QuietLog(int, std::string_view) {}
+
+// make() gives a fresh object (any owning pointer); checkRead sees the object read from the input,
+// checkAgain the object read from the newest layout beside it.
+template <class Make, class CheckRead, class CheckAgain>
+void RecordRoundTrip(const uint8_t* data, size_t size, Make make, CheckRead checkRead, CheckAgain checkAgain)
+{
+    if (size < 1)
+        return;
+    CoreServices::SetLog(&QuietLog);
+    auto object = make();
+    bool read;
+    {
+        FileUtils::LoadVersionScope scope(ObjectRecordVersion(data[0]));
+        testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
+        read = object->LoadState(in);
+    }
+    if (read)
+    {
+        checkRead(*object);
+        testsupport::MemoryByteStream first;
+        object->SaveState(first);
+        first.Rewind();
+        auto again = make();
+        Check(again->LoadState(first));
+        checkAgain(*object, *again);
+        testsupport::MemoryByteStream second;
+        again->SaveState(second);
+        Check(second.Bytes() == first.Bytes());
+    }
+    CoreServices::SetLog(nullptr);
+}
+} // namespace fuzzsupport
