@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets that apply a peer's cell message to a small world: the abort
+// Shared code of the fuzz targets that apply a peer's cell message to a small world: the abort
 // that marks a broken rule, a log that stays quiet, a little-endian word of the message, and the
 // 16 x 12 world the messages land in (made once, kept for the process).
 #pragma once

@@ -467,7 +467,7 @@ public:
     void ApplyAchievementItemOf(const Properties& properties);
     // Hands the items selected in the inventory window that the level's exit portal takes to it,
     // in selection order: the view centres on the portal at the first, the picked resource is
-    // listed only while in stock, the pick is cleared and the part's recipe disabled. The
+    // listed only while in stock, the pick is cleared and the component's recipe disabled. The
     // selection is emptied either way; true when any was handed over, false without the
     // inventory window.
     bool SendSelectionToPortal();

@@ -382,7 +382,7 @@ bool Game::SendSelectionToPortal()
             if (VoduvResource* picked = m_world->GetResource(inventory->GetPickedIndex()))
                 picked->inStockOnly = true;
             inventory->Pick(-1, 0);
-            // A part handed over is not crafted again.
+            // A component handed over is not crafted again.
             const VoduvResource* resource = m_world->GetResource(item.resource);
             if (Recipe* recipe = resource ? m_world->GetRecipe(resource->recipeIndex) : nullptr)
             {

@@ -1,4 +1,4 @@
-// The level's exit portal: its parts and the search for it.
+// The level's exit portal: its components and the search for it.
 #include "Source/Game/buildings/LevelPortal.h"
 
 #include "Source/Game/world/World.h"
@@ -22,17 +22,19 @@ LevelPortal* LevelPortal::Find(const World* world)
 
 bool LevelPortal::IsPart(int32_t resource) const
 {
-    return std::any_of(m_parts.begin(), m_parts.end(),
-                       [resource](const Part& part) { return part.resource == resource; });
+    return std::any_of(m_components.begin(), m_components.end(),
+                       [resource](const Component& component) { return component.resource == resource; });
 }
 
 void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
 {
-    auto it = std::find_if(m_parts.begin(), m_parts.end(),
-                           [resource](const Part& part) { return part.resource == resource && !part.placed; });
-    if (it == m_parts.end())
+    auto it = std::find_if(m_components.begin(), m_components.end(), [resource](const Component& component) {
+        return component.resource == resource && !component.placed;
+    });
+    if (it == m_components.end())
         return;
     it->placed = true;
     m_lastHandOver = screenPoint;
-    m_complete = std::all_of(m_parts.begin(), m_parts.end(), [](const Part& part) { return part.placed; });
+    m_complete = std::all_of(m_components.begin(), m_components.end(),
+                             [](const Component& component) { return component.placed; });
 }

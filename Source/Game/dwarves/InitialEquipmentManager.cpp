@@ -18,8 +18,8 @@ constexpr int kEquipmentKind = 11;
 std::vector<std::string> ReadList(engXmlNode element, const char* name)
 {
     std::vector<std::string> out;
-    for (const String& part : XmlParam::GetStringList(element, name, ','))
-        out.emplace_back(part.c_str());
+    for (const String& item : XmlParam::GetStringList(element, name, ','))
+        out.emplace_back(item.c_str());
     return out;
 }
 

@@ -104,7 +104,7 @@ public:
     // The definition whose "container_for" names this one; -1 none.
     int32_t linkedResource = -1;
     uint8_t enabled = 1;
-    // Listed by the level-up window only while some is in stock (a part handed to the portal).
+    // Listed by the level-up window only while some is in stock (a component handed to the portal).
     bool inStockOnly = false;
     // Known to the player (a product whose recipe was opened). Stand-in: set by whoever makes it
     // known; its use comes with crafting.

@@ -1011,7 +1011,7 @@ public:
     void SetShowGrid(bool on) { m_draw.showGrid = on; }
     bool IsShowGrid() const { return m_draw.showGrid; }
     void SetShowCoordinates(bool on) { m_draw.showCoordinates = on; }
-    // The debug view of rooms: the cells of each room filled by their part in it; off at start.
+    // The debug view of rooms: the cells of each room filled by their role in it; off at start.
     void SetShowHouses(bool on) { m_draw.showHouses = on; }
     bool IsShowHouses() const { return m_draw.showHouses; }
     // Queues the corner images that the neighbours above, below, left and right draw into the

@@ -533,19 +533,19 @@ TEST_F(StartTest, TheInventorysSelectionGoesToTheLevelPortalPartByPart)
     EXPECT_TRUE(inventory->GetSelection().empty());
 
     auto* portal = new LevelPortal();
-    portal->AddPartSlot(index("gear"));
-    portal->AddPartSlot(index("crystal"));
+    portal->AddComponentSlot(index("gear"));
+    portal->AddComponentSlot(index("crystal"));
     Item* exit = world->FindItem(HashString(String("exit")));
     portal->SetWorld(world);
     portal->SetItem(exit);
     ASSERT_TRUE(world->CreateItemEntity(exit, CellPos{3, 3}, portal, -1));
     ASSERT_EQ(LevelPortal::Find(world), portal);
-    inventory->Select(index("rope"), vec2f(1.0f, 1.0f)); // not a part: stays in the inventory
+    inventory->Select(index("rope"), vec2f(1.0f, 1.0f)); // not a component: stays in the inventory
     inventory->Select(index("gear"), vec2f(10.0f, 20.0f));
     inventory->Pick(index("gear"), 2);
     EXPECT_TRUE(game->SendSelectionToPortal());
-    EXPECT_TRUE(portal->GetParts()[0].placed);
-    EXPECT_FALSE(portal->GetParts()[1].placed);
+    EXPECT_TRUE(portal->GetComponents()[0].placed);
+    EXPECT_FALSE(portal->GetComponents()[1].placed);
     EXPECT_FALSE(portal->IsComplete());
     EXPECT_EQ(portal->GetLastHandOver(), vec2f(10.0f, 20.0f));
     EXPECT_TRUE(inventory->GetSelection().empty());

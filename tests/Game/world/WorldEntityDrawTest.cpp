@@ -380,7 +380,7 @@ TEST_F(WorldEntityDrawTest, ADropGuardedForItsOwnerShowsTheMarkerUntilItsTimeRun
     {
         NetworkHelper::SetRole(c.role);
         Frame();
-        // The marker first, 10 larger than the drop, in the colour of this machine's part.
+        // The marker first, 10 larger than the drop, in the colour of this machine's role.
         std::vector<std::string> quads = Quads();
         ASSERT_EQ(quads.size(), 2u);
         EXPECT_EQ(quads[1], "gfx/rockicon 90 52 110 68");
