@@ -210,17 +210,21 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
 void Game::SetSiegeMode(int32_t mode, bool quiet)
 {
     m_siegeMode = mode;
+    const char* key = mode == 0 ? "NormalModeEnabled" : mode == 1 ? "SiegeModeEnabled" : nullptr;
     if (m_hud)
-        m_hud->SetSiegeHintText(mode == 0   ? Localize("NormalModeEnabled")
-                                : mode == 1 ? Localize("SiegeModeEnabled")
-                                            : std::u16string());
+    {
+        if (key)
+            m_hud->SetObjectHint("siege_mode", key);
+        m_hud->SetSiegeHintText(key ? Localize(key) : std::u16string());
+    }
     if (mode == 1)
     {
         EnemyManager::Instance()->UnmarkAll();
         if (!quiet)
             EventsManager::Instance()->AddEvent(new InfoEvent(kSiegeEventKind, vec2i(0, 0)));
     }
-    // Mode 0 resets the dwarves' values of the siege once the job manager keeps them.
+    else if (mode == 0 && m_aiManager)
+        m_aiManager->ResetWorkerValues();
 }
 
 void Game::UpdateManaRegeneration(float dt)

@@ -95,11 +95,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     // A client of the second network layer goes with the world it belonged to.
     if (HLK_Client::Instance())
         HLK_Client::DestroyInstance();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
-    if (m_hud)
-        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
-    if (m_aiManager)
-        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkAlone);
     if (m_hud)
         m_hud->RemoveObjectHints();
@@ -219,11 +216,8 @@ void Game::StartLobbyGame(bool generate)
     Helper::Instance()->HideAll();
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
-    if (m_hud)
-        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
-    if (m_aiManager)
-        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkOlderLobby);
     // The lobby's map: the older lobby does not publish a map name yet, so the current
     // description's file stands for it.
@@ -274,11 +268,8 @@ void Game::StartNetworkWorld(bool generate)
     StopAmbientSounds();
     CharLevels::Instance()->Reset();
     Helper::Instance()->HideAll();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
-    if (m_hud)
-        m_hud->SetObjectHint("siege_mode", "NormalModeEnabled");
-    if (m_aiManager)
-        m_aiManager->ResetWorkerValues();
     SetNetworkMode(kNetworkSecondLayer);
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;

@@ -14,6 +14,7 @@
 #include "framework/engXml.h"
 #include "tests/framework/FakeImageEngine.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/LittleEndianBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,47 +29,7 @@
 
 namespace worldtest
 {
-// Little-endian byte builders for hand-made streams.
-struct Bytes
-{
-    std::vector<uint8_t> v;
-    Bytes& I32(int32_t x)
-    {
-        for (int i = 0; i < 4; ++i)
-            v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
-        return *this;
-    }
-    Bytes& I16(int16_t x)
-    {
-        v.push_back(static_cast<uint8_t>(x));
-        v.push_back(static_cast<uint8_t>(static_cast<uint16_t>(x) >> 8));
-        return *this;
-    }
-    Bytes& F32(float x) { return I32(std::bit_cast<int32_t>(x)); }
-    Bytes& U64(uint64_t x)
-    {
-        for (int i = 0; i < 8; ++i)
-            v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-        return *this;
-    }
-    Bytes& U8(uint8_t x)
-    {
-        v.push_back(x);
-        return *this;
-    }
-    Bytes& Str(const std::string& s)
-    {
-        I32(static_cast<int32_t>(s.size() + 1));
-        v.insert(v.end(), s.begin(), s.end());
-        v.push_back(0);
-        return *this;
-    }
-    Bytes& Zeros(size_t n)
-    {
-        v.insert(v.end(), n, 0);
-        return *this;
-    }
-};
+using Bytes = testsupport::Bytes;
 
 class WorldDataTest : public ::testing::Test
 {
