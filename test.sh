@@ -17,8 +17,9 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   bad=$(git grep -lE '#include *[<"]SDL' -- ':!Tarnex/src/Platform/SDL2' ':!Tarnex/src/Render/SDL' \
         ':!Tarnex/src/Sound/SDL' ':!tests' ':!tools' || true)
   if [ -n "$bad" ]; then echo "SDL included outside the engine's platform folders:"; echo "$bad"; exit 1; fi
-  # The order of the game's folders: the base includes no game folder above it.
-  if ! ./scripts/check-game-layers.sh; then echo "A base folder of the game includes a folder above it (see above)."; exit 1; fi
+  # The order of the game's folders: each includes only its layer and those beneath it, save the
+  # listed includes of today (scripts/game-layers-allowed.txt), a list that only shrinks.
+  if ! ./scripts/check-game-layers.sh; then echo "A game folder includes a folder above it, or the allow-list is stale (see above)."; exit 1; fi
   # The house layout of the C++ sources (.clang-format).
   ./scripts/check-format.sh
 fi

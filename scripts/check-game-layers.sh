@@ -1,52 +1,104 @@
 #!/usr/bin/env bash
-# The order of the game's folders: the base of Source/Game (objects/, render/, net/'s identities
-# and saves/) includes no game folder above it. Within the base, a layer includes only itself and
-# the layers beneath it, so that the base has no cycle:
-#   saves            -> saves
-#   net identities   -> net identities
-#   objects          -> objects, net identities, saves
-#   render           -> render, objects, net identities, saves
-# A base layer reaches anything higher through an interface or a service it owns
-# (objects/IGameWorld.h, objects/ObjectServices.h, render/IRenderWorld.h, render/LightWorld.h).
-# Prints every include that breaks the order and fails; silent when there is none.
+# The order of the game's folders: every file of Source/Game includes only its own layer and the
+# layers beneath it. The table below gives each folder its layer and rank, bottom first; a file
+# that belongs to a lower layer than its folder (net identities, the world's type headers, the
+# placed-entity base) is listed by its path, and the longest matching path wins. An include is in
+# order when it stays in its layer or reaches a lower rank; two layers of one rank stand side by
+# side and include neither each other.
+# A lower layer that must act on a higher one owns an interface or an event that the higher one
+# registers (objects/IGameWorld.h, objects/ObjectServices.h, render/LightWorld.h, net/GameSession.h).
+# Today's includes against the order are listed in scripts/game-layers-allowed.txt (one line each,
+# "file -> included header"). The list may only shrink: the check fails on an include against the
+# order that is not on it, and on a line of it that no longer occurs (remove the line when the
+# include is mended). Prints every failure; silent when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The layer a game path belongs to: a base layer or "higher".
-layer_of() {
-  case "$1" in
-    Source/Game/saves/*) echo saves ;;
-    Source/Game/net/BaseIdentifierItem.* | Source/Game/net/NetworkHelper.* | Source/Game/net/SynchronizersFactory.*)
-      echo net ;;
-    Source/Game/objects/*) echo objects ;;
-    Source/Game/render/*) echo render ;;
-    *) echo higher ;;
-  esac
-}
+allow_list=scripts/game-layers-allowed.txt
 
-allowed() {
-  local from=$1 to=$2
-  case "$from" in
-    saves) [ "$to" = saves ] ;;
-    net) [ "$to" = net ] ;;
-    objects) [ "$to" = objects ] || [ "$to" = net ] || [ "$to" = saves ] ;;
-    render) [ "$to" = render ] || [ "$to" = objects ] || [ "$to" = net ] || [ "$to" = saves ] ;;
-    *) return 0 ;;
-  esac
-}
+# path prefix under Source/Game/          layer            rank
+layers='
+saves/                                    saves            10
+net/BaseIdentifierItem.                   net-identities   11
+net/NetworkHelper.                        net-identities   11
+net/SynchronizersFactory.                 net-identities   11
+net/GameSession.                          net-identities   11
+objects/                                  objects          12
+render/                                   render           13
+world/WorldTypes.h                        definitions      20
+world/WorldCell.h                         definitions      20
+world/BackgroundCell.h                    definitions      20
+world/CellMarks.                          definitions      20
+world/PlanetTypes.                        definitions      20
+world/BlockType.                          definitions      20
+items/Item.                               definitions      20
+items/Recipe.                             definitions      20
+items/Reciper.                            definitions      20
+items/VoduvResource.                      definitions      20
+world/                                    world            30
+items/ItemEntity                          world            30
+items/DynamicEntity                       world            30
+environment/                              environment      30
+ai/                                       ai               40
+items/                                    items            50
+combat/                                   combat           60
+buildings/                                buildings        70
+creatures/                                creatures        80
+dwarves/                                  dwarves          80
+races/                                    races            85
+worldgen/                                 worldgen         89
+hud/                                      hud              90
+quests/                                   quests           91
+menus/                                    menus            92
+lua/                                      lua              93
+net/                                      net-sessions     94
+tools/                                    tools            95
+app/                                      app              100
+'
 
-bad=0
-while IFS= read -r file; do
-  [ -f "$file" ] || continue
-  from=$(layer_of "$file")
-  [ "$from" = higher ] && continue
-  while IFS=: read -r line target; do
-    to=$(layer_of "$target")
-    if ! allowed "$from" "$to"; then
-      echo "$file:$line: includes $target ($from may not include $to)"
-      bad=1
-    fi
-  done < <(grep -n -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"Source/Game/[^"]*"' "$file" |
-           sed -E 's/^([0-9]+):.*"(Source\/Game\/[^"]*)"/\1:\2/')
-done < <(git ls-files --cached --others --exclude-standard -- 'Source/Game/*.h' 'Source/Game/*.cpp')
-exit $bad
+[ -f "$allow_list" ] || { echo "$allow_list is missing"; exit 1; }
+
+# Every game include as "file:line:target", untracked files too (a new file is checked before it
+# is added).
+git grep --untracked -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"Source/Game/[^"]*"' \
+  -- 'Source/Game/*.h' 'Source/Game/*.cpp' |
+  sed -E 's/^([^:]*):([0-9]+):.*"(Source\/Game\/[^"]*)".*/\1:\2:\3/' |
+  awk -v layers="$layers" -v allow_list="$allow_list" '
+    BEGIN {
+      n = split(layers, rows, "\n")
+      for (i = 1; i <= n; i++) {
+        if (split(rows[i], f, " ") == 3) { prefix[++count] = "Source/Game/" f[1]; name[count] = f[2]; rank[count] = f[3] }
+      }
+      while ((getline line < allow_list) > 0) {
+        if (line ~ /^[[:space:]]*(#|$)/) continue
+        allowed[line] = 1
+      }
+    }
+    # The table row of a path: the longest prefix that matches.
+    function row(path,    i, best, len) {
+      best = 0; len = -1
+      for (i = 1; i <= count; i++)
+        if (index(path, prefix[i]) == 1 && length(prefix[i]) > len) { best = i; len = length(prefix[i]) }
+      return best
+    }
+    {
+      split($0, p, ":"); file = p[1]; at = p[2]; target = p[3]
+      a = row(file); b = row(target)
+      if (a == 0) { print file ": the folder has no layer in scripts/check-game-layers.sh"; bad = 1; next }
+      if (b == 0) { print file ":" at ": includes " target ", whose folder has no layer"; bad = 1; next }
+      if (name[a] == name[b] || rank[b] + 0 < rank[a] + 0) next
+      key = file " -> " target
+      seen[key] = 1
+      if (!(key in allowed)) {
+        print file ":" at ": includes " target " (" name[a] " may not include " name[b] ")"
+        bad = 1
+      }
+    }
+    END {
+      for (key in allowed)
+        if (!(key in seen)) {
+          print allow_list ": \"" key "\" no longer occurs; remove the line"
+          bad = 1
+        }
+      exit bad
+    }'
