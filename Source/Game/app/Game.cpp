@@ -1,6 +1,7 @@
 // The running game's construction, destruction and small operations.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/app/GameLinks.h"
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/ActionMenu.h"
@@ -13,7 +14,6 @@
 #include "Source/Game/menus/LoadingDialog.h"
 #include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/net/GameModes.h"
-#include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
@@ -107,6 +107,7 @@ Game::Game()
     IScreenStateHolder::Set(this);
     NetworkHelper::SetGameNetworkMode(m_networkMode);
     Render::Instance()->SetLayerPasses(m_layerPasses.get());
+    m_links = std::make_unique<GameLinks>(*this);
 }
 
 Game::~Game()
@@ -188,16 +189,8 @@ void Game::OnTextInput(int32_t character) { DialogManager::Instance()->OnLayoutI
 
 bool Game::CanActAtCell(const CellPos& cell) const
 {
-    if (m_networkMode == kNetworkAlone)
-        return true;
-    if (m_networkMode == kNetworkOlderLobby)
-    {
-        const Lobby* lobby = Lobby::Instance();
-        const bool networked = lobby && !lobby->IsDismissed() && lobby->GetConnectionState() == Lobby::kStateInGame;
-        if (!networked)
-            return true;
-    }
-    return m_world && NetworkHelper::IsLocalPlayer(m_world->GetCellPlayer(cell.x, cell.y));
+    return GameSession::ActsAtAnyCell() ||
+           (m_world && GameSession::CanActAtCellOf(m_world->GetCellPlayer(cell.x, cell.y)));
 }
 
 StaticPortalEntity* Game::FindStaticPortalAt(const CellPos& cell) const
@@ -278,8 +271,7 @@ vec2f Game::AveragePointerSample() const
     return vec2f(sum.x / n, sum.y / n);
 }
 
-// Stand-in of a handler that the running game fills later: the joined client's welcome does
-// nothing yet.
+// Stand-in until multiplayer greets a joined client: the welcome does nothing yet.
 void Game::OnClientConnected() {}
 
 bool IsValidRecipeIndex(const std::vector<Recipe>& recipes, int32_t index)

@@ -12,6 +12,7 @@
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/world/World.h"
@@ -45,6 +46,7 @@ class AIManager;
 class CharTask;
 class VoduvResource;
 class FastPanelDialog;
+class GameLinks;
 class GameSaveHeader;
 class FlyAwayer;
 class IDwarfControlable;
@@ -128,9 +130,9 @@ public:
     };
 
     // Network modes.
-    static constexpr int32_t kNetworkAlone = 0;
-    static constexpr int32_t kNetworkOlderLobby = 1;
-    static constexpr int32_t kNetworkSecondLayer = 2;
+    static constexpr int32_t kNetworkAlone = GameSession::kNetworkAlone;
+    static constexpr int32_t kNetworkOlderLobby = GameSession::kNetworkOlderLobby;
+    static constexpr int32_t kNetworkSecondLayer = GameSession::kNetworkSecondLayer;
 
     // Key codes of the engine (Windows virtual-key numbers).
     static constexpr int32_t kKeyEnter = 13;
@@ -254,15 +256,15 @@ public:
     // Forgets the inventory's remembered slot and sets the profile's flag byte.
     void ResetInventorySelection();
 
-    // ---- Role tests ----
-    bool IsNetworkGame() const;
-    bool IsNetworkPeerWithoutLobby() const;
-    bool IsNetworkPeerWithLobby() const;
-    bool IsBiome() const;
+    // ---- Role tests (forwards to the session, which the folders beneath app ask) ----
+    bool IsNetworkGame() const { return GameSession::IsNetworkGame(); }
+    bool IsNetworkPeerWithoutLobby() const { return GameSession::IsNetworkPeerWithoutLobby(); }
+    bool IsNetworkPeerWithLobby() const { return GameSession::IsNetworkPeerWithLobby(); }
+    bool IsBiome() const { return GameSession::IsBiome(); }
     bool IsTouchDevice() const;
     bool IsWorldInputHeld() const { return m_paused != 0 || m_blockInput != 0; }
-    bool HasOlderLobby() const;
-    bool HasNetworkServer() const;
+    bool HasOlderLobby() const { return GameSession::HasOlderLobby(); }
+    bool HasNetworkServer() const { return GameSession::HasNetworkServer(); }
     bool HasInventoryDialog() const { return static_cast<bool>(m_dialogs[kSlotInventory]); }
 
     // ---- Camera, effects and notifications ----
@@ -284,7 +286,8 @@ public:
 
     // ---- Keys ----
     void OnKey(int32_t key, bool pressed);
-    // The application's key entry: the key commands (the debug keys and cheats are not built).
+    // The application's key entry: the key commands (the debug keys and cheats come
+    // with the debug tools).
     void OnDebugKey(int32_t key, bool pressed) { OnKey(key, pressed); }
 
     // ---- The frame ----
@@ -385,8 +388,8 @@ public:
     // effects, notices, block instances, hints, quests, recipes, weather; then the tutorials'
     // done flags are cleared, the HUD's object hints go and the playing sounds stop.
     void CreateLoadedWorldManagers();
-    // Applies the graphics-quality setting after a load. Stand-in: counted until the settings
-    // keep a quality and the renderer reads it.
+    // Applies the graphics-quality setting after a load. Stand-in: counted until the saves'
+    // settings keep a quality and the renderer reads it.
     void ApplyGraphicsQuality();
     int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
@@ -398,8 +401,8 @@ public:
     void SetManaRegenTimer(float seconds) { m_manaTimer = seconds; }
     const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
     static void LogWarning(const char* text);
-    // The yes/no question "mess_save_corrupt". Stand-in: the question window is not built yet
-    // (recorded).
+    // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
+    // menus (recorded).
     void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
     // ---- Starting worlds (GameStart.cpp) ----
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1
@@ -445,7 +448,7 @@ public:
     void StartNetworkWorld(bool generate);
     // The network starts' set-up of a world this machine made: the recipes linked and their start
     // marks, the day phase, the HUD reset, the starting stock and the HUD's panels refreshed.
-    // Stand-in: the technologies wait for crafting.
+    // Stand-in: the technologies wait for items and crafting.
     void PrepareGeneratedNetworkWorld();
     // On the host of the second network layer: the world "mpgame.sav" of the server's save slot;
     // on success the hints are hidden, siege mode ends, the network mode becomes 2, the HUD's
@@ -484,7 +487,7 @@ public:
     void ConvertOldSaves();
     // Before a slot is continued: onAnswer(true) at once when the save's mods are the enabled
     // ones (in any order); otherwise, over an active dialog, the question "mess_load_with_mods"
-    // (stand-in: the request is recorded and AnswerLoadWithMods gives the answer). Nothing
+    // (stand-in until the menus ask it: the request is recorded and AnswerLoadWithMods gives the answer). Nothing
     // without a slot header or an active dialog.
     void LoadWithMods(const std::function<void(bool)>& onAnswer);
     void AnswerLoadWithMods(bool load);
@@ -599,7 +602,7 @@ public:
     // The mana the HUD last showed: one value for the whole program.
     static float& LastShownMana();
     // The thirty-second ticker: the event "ThirtySecondsTicker". Stand-in: the check for idle
-    // fireworks comes with the fireworks entity.
+    // fireworks comes with the quests and events.
     void OnFireworksTicker();
     // Restarts the loading sequence for new data: the default mod data read again and the holders
     // of data read from files let go, to be rebuilt on their next use.
@@ -620,7 +623,7 @@ public:
     // winner dropped at the position. Nothing without a live lobby or with that layer switched off.
     void ShowNetworkGameEnd(const vec2f& position);
     // Keeps an open inventory window current when a recipe changed. Stand-in: the inventory window
-    // shows no recipe items yet.
+    // shows no recipe items until the menus grow it.
     void OnRecipeChanged(const Recipe* recipe);
     int GetWorldStartedCount() const { return m_worldStartedCount; }
     // Opens the start menu (screen state 15) over the world.
@@ -966,6 +969,8 @@ private:
     std::function<void(bool)> m_pendingModAnswer;
     // Answers of the store that arrive after the game is gone find this expired.
     std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
+    // What the folders beneath app reach of this game; the last member, so it is let go first.
+    std::unique_ptr<GameLinks> m_links;
 };
 
 // Process-wide values of the running game's frame.
@@ -977,8 +982,6 @@ inline bool FreePlayFlag = false;
 // left it.
 inline int32_t NetworkResultCode = 0;
 constexpr int32_t kNetworkResultLeft = 3;
-// The debug cheat switch, switched off by every frame.
-inline bool CheatMode = false;
 
 // The angle between two vectors in radians: the arc cosine of (a . b) / (|a| |b|).
 float VectorAngle(const vec2i& a, const vec2i& b);

@@ -9,8 +9,6 @@
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/menus/ShopDialog.h"
 #include "Source/Game/net/HLK_Client.h"
-#include "Source/Game/net/HLK_Server.h"
-#include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/Seasons.h"
@@ -22,72 +20,13 @@
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
-#include "Source/Game/world/LevelConfig.h"
 #include "core/GlobalEvents.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
 
-namespace
-{
-// The older lobby when it exists and is not being given up.
-const Lobby* LiveLobby()
-{
-    const Lobby* lobby = Lobby::Instance();
-    return lobby && !lobby->IsDismissed() ? lobby : nullptr;
-}
-
-const HLK_Client* LiveClient()
-{
-    const HLK_Client* client = HLK_Client::Instance();
-    return client && !client->IsDismissed() ? client : nullptr;
-}
-
-// An older-layer peer in a running match whose world-owner flag is as asked.
-bool IsOlderPeer(int32_t networkMode, bool worldOwner)
-{
-    const Lobby* lobby = LiveLobby();
-    return networkMode == Game::kNetworkOlderLobby && lobby && lobby->IsWorldOwner() == worldOwner &&
-           lobby->GetConnectionState() == Lobby::kStateInGame;
-}
-} // namespace
-
 // ---- Role tests ----
 
-bool Game::IsNetworkGame() const
-{
-    if (m_networkMode == kNetworkSecondLayer)
-        return true;
-    const Lobby* lobby = LiveLobby();
-    return m_networkMode == kNetworkOlderLobby && lobby && lobby->GetConnectionState() == Lobby::kStateInGame;
-}
-
-bool Game::IsNetworkPeerWithoutLobby() const
-{
-    if (IsOlderPeer(m_networkMode, false))
-        return true;
-    const HLK_Client* client = LiveClient();
-    return client && !client->HasLobby();
-}
-
-bool Game::IsNetworkPeerWithLobby() const
-{
-    if (IsOlderPeer(m_networkMode, true))
-        return true;
-    const HLK_Client* client = LiveClient();
-    return client && client->HasLobby();
-}
-
-bool Game::IsBiome() const { return LevelConfig::Instance()->Has("params/isBiome"); }
-
 bool Game::IsTouchDevice() const { return GameSettings::IsTouchDevice(); }
-
-bool Game::HasOlderLobby() const { return LiveLobby() != nullptr; }
-
-bool Game::HasNetworkServer() const
-{
-    const HLK_Server* server = HLK_Server::Instance();
-    return server && !server->IsDismissed();
-}
 
 // ---- Camera ----
 

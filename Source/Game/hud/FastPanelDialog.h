@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/objects/GameObject.h"
 #include "core/SafeRef.h"
 
 #include <array>
@@ -97,8 +98,8 @@ public:
         auto it = m_objectHints.find(object);
         return it == m_objectHints.end() ? std::string() : it->second;
     }
-    // Takes away the hints the HUD keeps attached to game objects. Stand-in: no hint is attached
-    // to an object yet, so the request is only counted.
+    // Takes away the hints the HUD keeps attached to game objects. Stand-in until the HUD attaches
+    // hints to objects: the request is only counted.
     void RemoveObjectHints() { Count("RemoveObjectHints"); }
     // Makes the panels rebuild at the next update.
     void MarkRefresh() { m_refreshMark = true; }

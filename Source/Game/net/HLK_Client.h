@@ -6,6 +6,7 @@
 // the multiplayer layer.
 #pragma once
 
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_ServerBrowser.h"
 #include "core/BaseString.h"
 #include "core/Singleton.h"
@@ -28,11 +29,9 @@ class HLK_Client : public IInstanceManual<HLK_Client>
 public:
     // The client; made when there is none.
     static HLK_Client* CreateInstance();
-    // A creative game with unlimited resources: stock changes are accepted without changing
-    // anything and nothing is dropped. Stand-in: set by hand until the host's game options
-    // carry it.
-    static bool IsUnlimitedResources() { return s_unlimitedResources; }
-    static void SetUnlimitedResources(bool on) { s_unlimitedResources = on; }
+    // A creative game with unlimited resources; the session holds it (GameSession.h).
+    static bool IsUnlimitedResources() { return GameSession::IsUnlimitedResources(); }
+    static void SetUnlimitedResources(bool on) { GameSession::SetUnlimitedResources(on); }
     // Deletes the client when there is one.
     static void DestroyInstance();
     // The release asked for by the game; the application deletes the client once it may go.
@@ -66,7 +65,6 @@ private:
     HLK_Client() = default;
 
     static inline bool s_releaseRequested = false;
-    static inline bool s_unlimitedResources = false;
     bool m_dismissed = false;
     bool m_hasLobby = false;
     HLK_ServerBrowser m_browser;

@@ -1,0 +1,63 @@
+// The running game's links for the folders beneath app, each a forward to the game or to the
+// network layers above the base.
+#include "Source/Game/app/GameLinks.h"
+
+#include "Source/Game/app/Game.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/HLK_Server.h"
+#include "Source/Game/net/Lobby.h"
+#include "Source/Game/world/LevelConfig.h"
+
+GameLinks::GameLinks(Game& game) : m_game(game)
+{
+    GameSession::SetSource(this);
+    IGameCamera::Set(this);
+    IHudHost::Set(this);
+}
+
+GameLinks::~GameLinks()
+{
+    if (GameSession::GetSource() == this)
+        GameSession::SetSource(nullptr);
+    if (IGameCamera::Get() == this)
+        IGameCamera::Set(nullptr);
+    if (IHudHost::Get() == this)
+        IHudHost::Set(nullptr);
+}
+
+int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }
+
+GameSession::Peers GameLinks::GetPeers() const
+{
+    GameSession::Peers peers;
+    if (const Lobby* lobby = Lobby::Instance(); lobby && !lobby->IsDismissed())
+    {
+        peers.olderLobby = true;
+        peers.olderLobbyInGame = lobby->GetConnectionState() == Lobby::kStateInGame;
+        peers.olderLobbyWorldOwner = lobby->IsWorldOwner();
+    }
+    if (const HLK_Client* client = HLK_Client::Instance(); client && !client->IsDismissed())
+    {
+        peers.client = true;
+        peers.clientHasLobby = client->HasLobby();
+    }
+    const HLK_Server* server = HLK_Server::Instance();
+    peers.server = server && !server->IsDismissed();
+    return peers;
+}
+
+bool GameLinks::IsBiomeLevel() const { return LevelConfig::Instance()->Has("params/isBiome"); }
+
+bool GameLinks::IsFullLight() const { return m_game.IsFullLight(); }
+bool GameLinks::IsPointerLightOff() const { return m_game.IsPointerLightOff(); }
+bool GameLinks::IsCrasherMode() const { return m_game.IsCrasherMode(); }
+
+AnimationContainer& GameLinks::GetCameraAnimation() { return m_game.GetCameraAnimation(); }
+void GameLinks::ScrollCameraTo(const vec2f& point, bool force) { m_game.ScrollCameraTo(point, force); }
+
+FastPanelDialog* GameLinks::GetHud() const { return m_game.GetHud(); }
+void GameLinks::ShowShop() { m_game.ShowShop(); }
+void GameLinks::ShowReturnHome() { m_game.ShowReturnHome(); }
+std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCells(); }
+void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
+void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }

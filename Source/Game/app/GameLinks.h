@@ -1,0 +1,40 @@
+// What the running game registers for the folders beneath app while it lives: the session's
+// source of role queries, the camera and the HUD's host. Each forwards to the game, so no folder
+// beneath app includes it.
+#pragma once
+
+#include "Source/Game/hud/IHudHost.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/render/IGameCamera.h"
+
+class Game;
+
+class GameLinks final : public GameSession::ISource, public IGameCamera, public IHudHost
+{
+public:
+    // Registers the links of this game; the destructor lets go of those still registered.
+    explicit GameLinks(Game& game);
+    ~GameLinks() override;
+    GameLinks(const GameLinks&) = delete;
+    GameLinks& operator=(const GameLinks&) = delete;
+
+    int32_t GetNetworkMode() const override;
+    GameSession::Peers GetPeers() const override;
+    bool IsBiomeLevel() const override;
+    bool IsFullLight() const override;
+    bool IsPointerLightOff() const override;
+    bool IsCrasherMode() const override;
+
+    AnimationContainer& GetCameraAnimation() override;
+    void ScrollCameraTo(const vec2f& point, bool force) override;
+
+    FastPanelDialog* GetHud() const override;
+    void ShowShop() override;
+    void ShowReturnHome() override;
+    std::vector<SelectedCell>& SelectedCells() override;
+    void SendWorkerToTraining(uint64_t id) override;
+    void SetGameSpeed(float speed) override;
+
+private:
+    Game& m_game;
+};
