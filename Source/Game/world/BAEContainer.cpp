@@ -1,8 +1,7 @@
 // The world's block animation effects, by cell.
 #include "Source/Game/world/BAEContainer.h"
 
-#include "Source/Game/app/Game.h"
-#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/World.h"
@@ -46,10 +45,9 @@ void BAEContainer::AddEffect(const CellPos& cell, const Ref<BlocksAniEffect>& ef
 {
     if (!effect)
         return;
-    const Game* game = Game::InstanceIfExists();
-    if (game && game->IsNetworkGame() && NetNotifyFlag)
+    if (GameSession::IsNetworkGame() && NetNotifyFlag)
     {
-        if (HLK_Client::Instance())
+        if (NetworkHelper::HlkClientExists())
         {
             std::array<uint8_t, kEffectMessageSize> message{};
             message[0] = kEffectMessage;

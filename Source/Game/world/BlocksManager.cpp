@@ -1,8 +1,8 @@
 // The block instances of the running world, keyed by grid index.
 #include "Source/Game/world/BlocksManager.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/SpineAniWrapperMulti.h"
@@ -28,11 +28,7 @@ constexpr size_t kReservedInstances = 10;
 // Property numbers are below this; a higher one is never set.
 constexpr int32_t kInstancePropertyLimit = 436;
 
-bool SendsPlacementsToPeers()
-{
-    const Game* game = Game::InstanceIfExists();
-    return NetNotifyFlag && game && game->IsNetworkGame();
-}
+bool SendsPlacementsToPeers() { return NetNotifyFlag && GameSession::IsNetworkGame(); }
 
 int32_t ReadMoveWord(const uint8_t* data, size_t at)
 {

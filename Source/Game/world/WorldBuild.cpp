@@ -3,12 +3,12 @@
 // changes that peers send, checked before they are applied.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/StaticLight.h"
@@ -248,8 +248,7 @@ void World::ReleaseCellMark(const CellPos& cell)
 
 void World::NotifyResourceFound(const CellPos& cell, int32_t resourceIndex, const String& argument)
 {
-    const Game* game = Game::InstanceIfExists();
-    if (game && game->IsNetworkGame() && !NetNotifyFlag)
+    if (GameSession::IsNetworkGame() && !NetNotifyFlag)
         return;
     if (resourceIndex != -1)
     {

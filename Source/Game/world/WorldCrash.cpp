@@ -5,14 +5,13 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Sound.h"
@@ -52,12 +51,6 @@ constexpr int32_t kCoinMessageCategory = 4;
 
 int32_t s_pyramidBlocks = 0;
 int32_t s_builtDevices = 0;
-
-bool IsNetworkGame()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkGame();
-}
 
 template <size_t N>
 void PutLe(std::array<uint8_t, kCrashMessageSize>& buffer, size_t at, uint64_t value)
@@ -145,7 +138,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
 {
     if (!IsInside(x, y))
         return;
-    if (HLK_Client::IsUnlimitedResources())
+    if (GameSession::IsUnlimitedResources())
         drop = false;
     BlockType* front = GetFrontBlock(x, y);
     BlockType* back = GetBackBlock(x, y);
@@ -153,7 +146,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     const bool byColony = diggerId != 0 || credited;
 
     // The peers hear of the crash first; a block that only the host may break is left to it.
-    if (NetNotifyFlag && IsNetworkGame())
+    if (NetNotifyFlag && GameSession::IsNetworkGame())
     {
         const bool hostOnly = front && front->HasProperty(Prop_spawn_resource);
         if (!hostOnly)

@@ -2,10 +2,10 @@
 // that fly off, fall and wait to be collected.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
@@ -63,7 +63,7 @@ DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& p
     entity->SetVariant(variant);
     entity->SetPosition(position);
     // In a network game the drop is this machine's player's.
-    if (const Game* game = Game::InstanceIfExists(); game && game->IsNetworkGame())
+    if (GameSession::IsNetworkGame())
         entity->SetOwner(NetworkHelper::GetLocalPlayerIndex());
     AddDroppedEntity(entity.Get());
     if (NetNotifyFlag)
@@ -197,8 +197,7 @@ namespace
 {
 void QueueCellOnce(std::vector<CellPos>& queue, int32_t x, int32_t y, bool force)
 {
-    const Game* game = Game::InstanceIfExists();
-    if (!game || !(game->IsNetworkPeerWithLobby() || (force && game->IsNetworkGame())))
+    if (!(GameSession::IsNetworkPeerWithLobby() || (force && GameSession::IsNetworkGame())))
         return;
     const CellPos cell{x, y};
     if (std::find(queue.begin(), queue.end(), cell) == queue.end())

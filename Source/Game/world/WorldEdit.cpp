@@ -3,8 +3,8 @@
 // the block-change message that carries a change to the peers.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/creatures/MobFactory.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
 #include "core/NetNotifyFlag.h"
@@ -18,11 +18,7 @@ namespace
 constexpr uint8_t kBlockChangeMessage = 23;
 constexpr size_t kBlockChangeSize = 20;
 
-bool SendsToPeers()
-{
-    const Game* game = Game::InstanceIfExists();
-    return NetNotifyFlag && game && game->IsNetworkGame();
-}
+bool SendsToPeers() { return NetNotifyFlag && GameSession::IsNetworkGame(); }
 
 void PutInt(std::array<uint8_t, kBlockChangeSize>& buffer, size_t at, int32_t value)
 {

@@ -4,10 +4,10 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/StaticLight.h"
@@ -43,24 +43,6 @@ constexpr int32_t kFadeExtraSeconds = 3;
 // A block lands in water this deep (in fifths) puts its light out.
 constexpr int32_t kDrowningWater = 2;
 constexpr uint32_t kAllJobs = 0x6ffff;
-
-bool IsNetworkGame()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkGame();
-}
-
-bool IsHost()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkPeerWithLobby();
-}
-
-bool IsJoinedPeer()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkPeerWithoutLobby();
-}
 
 void StopEffect(int32_t effect)
 {
@@ -165,7 +147,7 @@ void World::RemoveFallingBlocksFrom(const CellPos& source)
 void World::UpdateFallingBlocks(float dt)
 {
     std::vector<WorldFallingBlock>& list = m_edits.fallingBlocks;
-    const bool peer = IsNetworkGame() && !IsHost();
+    const bool peer = GameSession::IsNetworkGame() && !GameSession::IsNetworkPeerWithLobby();
     // Nothing appends to the list while it is walked (only the fall checks below do), so the
     // record stays where it is during its step; a destruction on the way only marks records.
     m_edits.fallingStep = 1;
@@ -230,7 +212,7 @@ bool World::StartFallingBlock(WorldFallingBlock& block)
             return false;
         }
     block.timer = WorldFallingBlock::kFalling;
-    if (IsHost())
+    if (GameSession::IsNetworkPeerWithLobby())
         SendFallingMessage(block);
     AddCellEffect(CellToIndex(block.source.x, block.source.y), 0, 0, block.chainRow);
     if (type && type->HasProperty(Prop_table))
@@ -417,7 +399,7 @@ void World::CheckFall(const WorldCellEffect& request, bool& straight)
             if (at == cell || (at.y == y - 1 && std::abs(at.x - x) <= 1))
                 entity->SetLanded(false);
         }
-    if (IsJoinedPeer())
+    if (GameSession::IsNetworkPeerWithoutLobby())
         return;
 
     const BlockType* type = GetFrontBlock(x, y - 1);

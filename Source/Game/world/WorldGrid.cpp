@@ -2,7 +2,7 @@
 // queries, revealing hidden cells, the tile pattern table and whole-grid copies.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -36,12 +36,6 @@ constexpr GridTilePattern kGridTilePatterns[46] = {
     {0x30, 12, 2, 0xB4, 0}, {0x41, 12, 3, 0xE1, 0},  {0x88, 13, 0, 0xA9, 0}, {0x22, 13, 1, 0x27, 0},
     {0x11, 13, 2, 0x95, 0}, {0x44, 13, 3, 0xE4, 0},
 };
-
-bool GridInNetworkGame()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkGame();
-}
 
 bool GridTypeHas(const BlockType* type, int32_t property, bool includeBase)
 {
@@ -138,7 +132,7 @@ void World::SetCellFlags(int32_t x, int32_t y, uint16_t bits)
     if (!cell)
         return;
     const uint16_t value = static_cast<uint16_t>(cell->flags | bits);
-    if (value != cell->flags && NetNotifyFlag && GridInNetworkGame())
+    if (value != cell->flags && NetNotifyFlag && GameSession::IsNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
     cell->flags = value;
 }
@@ -149,7 +143,7 @@ void World::ClearCellFlags(int32_t x, int32_t y, uint16_t bits)
     if (!cell || (cell->flags & bits) == 0)
         return;
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
-    if (NetNotifyFlag && GridInNetworkGame())
+    if (NetNotifyFlag && GameSession::IsNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
     cell->flags = value;
     // Clearing the order mark also clears the order's extra bits.
@@ -163,7 +157,7 @@ void World::AssignCellFlags(int32_t x, int32_t y, uint16_t value)
     WorldCell* cell = GetCell(x, y);
     if (!cell)
         return;
-    if (value != cell->flags && NetNotifyFlag && GridInNetworkGame())
+    if (value != cell->flags && NetNotifyFlag && GameSession::IsNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
     cell->flags = value;
 }

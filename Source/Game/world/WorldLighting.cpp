@@ -5,8 +5,8 @@
 // walks the static tree once for all four corners and skips the dynamic sum of white corners.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/LightColour.h"
@@ -24,18 +24,6 @@
 namespace
 {
 Color3i Grey(int32_t level) { return Color3i{level, level, level}; }
-
-bool FullLight()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsFullLight();
-}
-
-bool PointerLightOff()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsPointerLightOff();
-}
 
 // The light of a hidden cell shows no lamp: near black where daylight does not reach.
 constexpr Color3i kUnlit{1, 1, 1};
@@ -105,7 +93,7 @@ int32_t World::SkyLightBand() const { return m_level.horizonRow != 0 ? m_level.h
 
 Color3i World::GetSkyLightAtCell(const CellPos& cell)
 {
-    if (FullLight())
+    if (GameSession::IsFullLight())
         return LightColour::kWhite;
     const int32_t band = SkyLightBand();
     CellPos from;
@@ -132,7 +120,7 @@ Color3i World::GetSkyLightAtCell(const CellPos& cell)
 
 Color3i World::GetSkyLightAt(const vec2f& point)
 {
-    if (FullLight())
+    if (GameSession::IsFullLight())
         return LightColour::kWhite;
     if (m_grid.cellSize <= 0)
         return Grey(m_level.minimumLight);
@@ -178,7 +166,7 @@ Color3i World::GetSkyLightAt(const vec2f& point)
 Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
 {
     const Color3i sky = GetSkyLightAt(point);
-    if (!IsFogOfWar() || FullLight())
+    if (!IsFogOfWar() || GameSession::IsFullLight())
         return LightColour::kWhite;
     if (flags & CellFlags::kHidden)
         return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit
@@ -205,7 +193,7 @@ Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t block
 
 void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
 {
-    if (!IsFogOfWar() || FullLight())
+    if (!IsFogOfWar() || GameSession::IsFullLight())
     {
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
@@ -277,7 +265,7 @@ Color3i World::GetDynamicLightColor(const vec2f& point)
         }
     }
     sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
-    if (LightColour::IsWhite(sum) || PointerLightOff() ||
+    if (LightColour::IsWhite(sum) || GameSession::IsPointerLightOff() ||
         (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
         return sum;
     // A soft light around the pointer, two cells wide, brightest at the pointer.

@@ -2,8 +2,8 @@
 // over glowing resource blocks, a "res_glow" emitter per cell requested by the grid pass every
 // frame the cell is drawn, made no more often than the glow cooldown allows, and dropped as soon
 // as a frame passes without a request or its cell leaves the view.
-#include "Source/Game/app/Game.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -36,9 +36,8 @@ constexpr float kMarkerZoomBiome = 0.45f;
 void World::DrawResourceMarkers()
 {
     const float z = Scale::GetZoom();
-    const Game* game = Game::InstanceIfExists();
     if (m_frame->resourceMarkers.empty() || !(z > 0.0f) ||
-        !(z < kMarkerZoom || (game && game->IsBiome() && z <= kMarkerZoomBiome)))
+        !(z < kMarkerZoom || (GameSession::IsBiome() && z <= kMarkerZoomBiome)))
         return;
     const float i = kMarkerPixels / z;
     const float s = static_cast<float>(m_grid.cellSize);

@@ -1,9 +1,8 @@
 // The colony's stock: the one operation through which every subsystem adds or takes resources.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -30,12 +29,6 @@ std::vector<int32_t>& AddChain()
     return s_chain;
 }
 
-bool IsBiomeLevel()
-{
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsBiome();
-}
-
 void UnlockCollectAchievements(const VoduvResource& resource, int32_t amount)
 {
     if (amount > 998)
@@ -55,7 +48,7 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     VoduvResource* resource = GetResource(index);
     if (delta == 0 || !resource)
         return false;
-    if (HLK_Client::IsUnlimitedResources())
+    if (GameSession::IsUnlimitedResources())
         return true;
     if (delta > 0 && resource->HasProperty(Prop_library_book))
         return false;
@@ -85,7 +78,7 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     // layer.
     UnlockCollectAchievements(*resource, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)));
     int64_t limit = GameSettings::GetMaxResourcesCount();
-    if (IsBiomeLevel())
+    if (GameSession::IsBiome())
         limit = resource->HasProperty(Prop_dirt) ? kBiomeDirtLimit : kBiomeLimit;
     amount = std::min(amount, limit);
     // A "max_count" below 0 in data must not store a negative amount.

@@ -2,12 +2,12 @@
 // the static portal standing there, and the crasher-mode cheat.
 #include "Source/Game/world/World.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/Sounds.h"
@@ -109,9 +109,8 @@ void World::ArrangePile(const CellPos& cell)
 void World::UseCell(int32_t x, int32_t y)
 {
     const CellPos cell{x, y};
-    const Game* game = Game::InstanceIfExists();
-    const bool mayAct =
-        !game || game->CanActAtCell(cell) || (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient());
+    const bool mayAct = GameSession::CanActAtCellOf(GetCellPlayer(x, y)) ||
+                        (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient());
     if (mayAct)
     {
         const BlockType* type = GetBlockAt(x, y);
@@ -160,7 +159,7 @@ void World::UseCell(int32_t x, int32_t y)
                 }
         }
     }
-    if (!game || !game->IsCrasherMode())
+    if (!GameSession::IsCrasherMode())
         return;
     ClearCellFlags(x, y, CellFlags::kMarked);
     if (TestCellFlags(x, y, CellFlags::kJob))

@@ -2,11 +2,11 @@
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
@@ -369,8 +369,7 @@ bool World::RemoveExpiredEntity(size_t position)
             lights.erase(light);
         RebuildStaticLightsTree();
     }
-    const Game* game = Game::InstanceIfExists();
-    if (game && game->IsNetworkGame() && !entity->IsLocalOnly())
+    if (GameSession::IsNetworkGame() && !entity->IsLocalOnly())
         m_edits.entityChanges.push_back(WorldEntityChange{entity->GetIdentifier(), WorldEntityChange::kRemoved});
     if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
         objects->RemoveObject(entity.Get());
