@@ -1,6 +1,6 @@
 // Dropped resources: their save record, the glow effect and the owner marker's time.
 #include "Source/Game/items/DynamicEntity.h"
-#include "Source/Game/app/Game.h"
+#include "Source/Game/net/GameSession.h"
 
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -84,8 +84,7 @@ void DynamicEntity::Update(float dt)
 
 bool DynamicEntity::IsGuardedForOthers() const
 {
-    const Game* game = Game::InstanceIfExists();
-    return game && game->IsNetworkGame() && !NetworkHelper::IsLocalPlayer(m_owner) && m_ownerOnlyTime > 0.0f;
+    return GameSession::IsNetworkGame() && !NetworkHelper::IsLocalPlayer(m_owner) && m_ownerOnlyTime > 0.0f;
 }
 
 Sprite* DynamicEntity::OwnerMarker()

@@ -2,12 +2,13 @@
 #include "Source/Game/items/FireworksEntity.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/items/FireworksSparkEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/AniShake.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/World.h"
@@ -140,8 +141,8 @@ void FireworksEntity::Burst(int32_t shot, float distance)
         return;
 
     const vec2f position = GetTransform()->GetPosition();
-    if (Game* game = Game::InstanceIfExists())
-        game->GetCameraAnimation().AddAnimation(new AniShake(kShakeFrequency, kShakeAmplitude, kShakeDuration, 0));
+    if (IGameCamera* camera = IGameCamera::Get())
+        camera->GetCameraAnimation().AddAnimation(new AniShake(kShakeFrequency, kShakeAmplitude, kShakeDuration, 0));
     PlayLauncherSound(Param("sound_spark"), position);
     Ref<FireworksSparkEntity> spark(
         new FireworksSparkEntity(GetParam(HashString("explode_duration"), 0.0f), m_lightCurve));

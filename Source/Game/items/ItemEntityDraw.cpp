@@ -1,8 +1,8 @@
 // Placed entities in the frame: the visibility and hiding tests, the colour and the pictures.
-#include "Source/Game/app/Game.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/ItemEntityDrawer.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -235,8 +235,7 @@ bool ItemEntity::DrawMiniIcon(const vec2f& offset, int32_t variant)
         if (const WorldCell* c = world->GetCell(cell.x, cell.y); c && (c->flags & CellFlags::kHidden))
             return false;
     const float z = Scale::GetZoom();
-    const Game* game = Game::InstanceIfExists();
-    if (!(z > 0.0f) || !(z < kMiniIconZoom || (game && game->IsBiome() && z <= kMiniIconZoomBiome)))
+    if (!(z > 0.0f) || !(z < kMiniIconZoom || (GameSession::IsBiome() && z <= kMiniIconZoomBiome)))
         return false;
     const Item* item = m_item.Get();
     qoMPImage* image = item && !item->images.empty() ? item->images.front().Get() : nullptr;
