@@ -1,7 +1,6 @@
 // The explosion spell: its cast, its fuse and its blast, and the sweep of built blocks.
 #include "Source/Game/combat/MExplosion.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/SpellCasts.h"
@@ -9,7 +8,9 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/AniShake.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -101,8 +102,8 @@ void MExplosion::Explode()
     const vec2f centre = CellCentre(centreCell, world->GetCellSize());
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String("spell_explosion"), centre, vec2f(0.0f, 0.0f));
-    if (Game* game = Game::InstanceIfExists())
-        game->GetCameraAnimation().AddAnimation(new AniShake(kShakeFrequency, kShakeAmplitude, kShakeSeconds, 0));
+    if (IGameCamera* camera = IGameCamera::Get())
+        camera->GetCameraAnimation().AddAnimation(new AniShake(kShakeFrequency, kShakeAmplitude, kShakeSeconds, 0));
 
     const Item* item = GetItem();
     const int32_t radius =

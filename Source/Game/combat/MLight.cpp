@@ -1,9 +1,9 @@
 // The light spell: where it may be cast, what the cast uncovers, and its time in the world.
 #include "Source/Game/combat/MLight.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/Sounds.h"

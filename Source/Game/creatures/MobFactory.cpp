@@ -2,10 +2,10 @@
 #include "Source/Game/creatures/MobFactory.h"
 
 #include "Source/Game/ai/AI.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/CreatureGameObject.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "core/XmlLoader.h"
@@ -33,8 +33,7 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
         ai->SetCreatureName(creature);
     if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
     {
-        const Game* game = Game::InstanceIfExists();
-        if (game && game->IsNetworkGame())
+        if (GameSession::IsNetworkGame())
             enemy->SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     }
     object->GetTransform()->SetPosition(position);
