@@ -3,7 +3,7 @@
 #include "Source/Game/hud/ActionMenu.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
+#include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
@@ -254,7 +254,7 @@ bool ActionMenu::OnPointer(int32_t kind, int32_t x, int32_t y) { return m_layout
 void ActionMenu::Execute(const Item& item)
 {
     AIManager* jobs = AIManager::Instance();
-    Game* game = Game::InstanceIfExists();
+    IHudHost* host = IHudHost::Get();
     const CellPos cell{m_target.x, m_target.y};
     switch (item.kind)
     {
@@ -284,27 +284,27 @@ void ActionMenu::Execute(const Item& item)
     case kDig: jobs->AddDigOrderAt(cell); break;
     case kCut: jobs->AddCutTask(cell); break;
     case kEnterShop:
-        if (game)
-            game->ShowShop();
+        if (host)
+            host->ShowShop();
         break;
     case kBuild: jobs->OrderBuild(cell.x, cell.y, item.value.AsInt(-1)); break;
     case kReplaceFront: jobs->AddReplaceBlockTask(cell, item.value.AsInt(-1)); break;
     case kReplaceBack: jobs->AddReplaceWallTask(cell, item.value.AsInt(-1)); break;
     case kReturnToHome:
-        if (game)
-            game->ShowReturnHome();
+        if (host)
+            host->ShowReturnHome();
         break;
     case kReplaceBackBlocks:
-        if (game)
-            jobs->OrderReplaceWallSelection(game->SelectedCells());
+        if (host)
+            jobs->OrderReplaceWallSelection(host->SelectedCells());
         break;
     case kReplaceFrontBlocks:
-        if (game)
-            jobs->OrderReplaceBlockSelection(game->SelectedCells());
+        if (host)
+            jobs->OrderReplaceBlockSelection(host->SelectedCells());
         break;
     case kBuildBlocks:
-        if (game)
-            jobs->OrderBuildSelection(game->SelectedCells());
+        if (host)
+            jobs->OrderBuildSelection(host->SelectedCells());
         break;
     case kExtinguishFire:
     {
@@ -313,8 +313,8 @@ void ActionMenu::Execute(const Item& item)
         break;
     }
     case kTrainingWorker:
-        if (game)
-            game->SendWorkerToTraining(item.value.AsUInt64(0));
+        if (host)
+            host->SendWorkerToTraining(item.value.AsUInt64(0));
         break;
     case kCallback:
         if (item.callback)

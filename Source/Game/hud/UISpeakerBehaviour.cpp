@@ -1,9 +1,9 @@
 // Speech clouds and speech hints of creatures and devices.
 #include "Source/Game/hud/UISpeakerBehaviour.h"
 
-#include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
@@ -100,8 +100,8 @@ void UISpeakerBehaviour::Say(const String& key)
     if (!item.isImage)
     {
         const String text(engTextConv::Instance()->ToUtf8(Localize(std::string(value))));
-        const Game* game = Game::InstanceIfExists();
-        m_hintId = Helper::Instance()->AddHint(String("Speech"), game ? game->GetHud() : nullptr, SpeakerPoint(), text,
+        const IHudHost* host = IHudHost::Get();
+        m_hintId = Helper::Instance()->AddHint(String("Speech"), host ? host->GetHud() : nullptr, SpeakerPoint(), text,
                                                m_duration, 1, 1, 0);
         return;
     }

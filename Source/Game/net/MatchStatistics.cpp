@@ -1,19 +1,18 @@
 // The counters of a multiplayer match and the message that keeps the peers' copies in step.
 #include "Source/Game/net/MatchStatistics.h"
 
-#include "Source/Game/app/Game.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 
 #include <bit>
 
 void MatchStatistics::Add(int32_t counter, float value)
 {
-    const Game* game = Game::InstanceIfExists();
-    if (!game || !game->IsBiome() || counter < 0 || counter >= kCounterCount)
+    if (!GameSession::IsBiome() || counter < 0 || counter >= kCounterCount)
         return;
     float& total = s_counters[static_cast<size_t>(counter)];
     total += value;
-    if (!game->IsNetworkGame())
+    if (!GameSession::IsNetworkGame())
         return;
     const uint32_t bits = std::bit_cast<uint32_t>(total);
     const uint8_t message[kMessageSize] = {kMessageId,

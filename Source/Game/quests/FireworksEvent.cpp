@@ -2,9 +2,11 @@
 #include "Source/Game/quests/FireworksEvent.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/items/FireworksEntity.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "Source/Game/render/IGameCamera.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -55,17 +57,20 @@ void FireworksEvent::Activate()
     std::vector<FireworksEntity*> launchers = IdleLaunchers(*world);
     if (launchers.empty())
         return;
-    Game* game = Game::InstanceIfExists();
-    if (game && !game->GetCameraAnimation().IsAnyPlaying())
+    IGameCamera* camera = IGameCamera::Get();
+    if (camera && !camera->GetCameraAnimation().IsAnyPlaying())
     {
         const vec2i cell = CentreLauncher(launchers)->GetCellPos();
         const float size = static_cast<float>(world->GetCellSize());
-        game->ScrollCameraTo(vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
-                                   static_cast<float>(cell.y - kCellsAboveCentre) * size + size * 0.5f),
-                             true);
-        game->SetGameSpeed(1.0f);
-        if (FastPanelDialog* hud = game->GetHud())
-            hud->UpdateSpeedIndicator();
+        camera->ScrollCameraTo(vec2f(static_cast<float>(cell.x) * size + size * 0.5f,
+                                     static_cast<float>(cell.y - kCellsAboveCentre) * size + size * 0.5f),
+                               true);
+        if (IHudHost* host = IHudHost::Get())
+        {
+            host->SetGameSpeed(1.0f);
+            if (FastPanelDialog* hud = host->GetHud())
+                hud->UpdateSpeedIndicator();
+        }
     }
     ShuffleList(launchers);
     ShuffleList(launchers);
