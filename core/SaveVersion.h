@@ -10,24 +10,51 @@ constexpr int kItemEntityIdentityBegin = 67;
 constexpr int kWorldObjectId = 68;
 // World streams carry the stamp points (files above 74).
 constexpr int kStampPoints = 75;
+// The oldest slot header read; an older one is refused.
+constexpr int kOldestSlotHeader = 100;
 // Resource records carry their second state byte.
 constexpr int kResourceSecondByte = 100;
+// World files carry the list of saved number pairs after the fast panel's slots.
+constexpr int kWorldSavedList = 111;
 // The world state block carries the timed block removals (files above 113).
 constexpr int kTimedRemovals = 114;
+// World files carry the quests section.
+constexpr int kWorldQuests = 118;
 // Recipe records carry their sixth, seventh and eighth saved fields (files above 120, 124, 132).
 constexpr int kRecipeField6 = 121;
 constexpr int kRecipeField7 = 125;
 // Level states carry the difficulty name (files above 127).
 constexpr int kLevelDifficulty = 128;
+// Slot headers carry the play time.
+constexpr int kHeaderPlayTime = 130;
+// Recipe records carry their eighth saved field.
 constexpr int kRecipeField8 = 133;
+// World files carry the mana timer.
+constexpr int kWorldManaTimer = 138;
 // World streams carry the pending cell marks (files above 139).
 constexpr int kPendingCellMarks = 140;
+// World files carry the siege mode.
+constexpr int kWorldSiegeMode = 142;
+// World files carry the world clock.
+constexpr int kWorldClock = 143;
 // Recipe records carry their last int (files above 150).
 constexpr int kRecipeField9 = 151;
 // Level states end with the slot header's part.
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
 constexpr int kItemEntityIdentityEnd = 154;
+// Slot headers carry the slot's name.
+constexpr int kHeaderName = 177;
+// Profiles carry the bestiary.
+constexpr int kProfileBestiary = 181;
+// World files carry the tutorials section.
+constexpr int kWorldTutorials = 182;
+// Profiles carry the total play time.
+constexpr int kProfilePlayTime = 183;
+// World files carry the achievement statistics.
+constexpr int kWorldAchievements = 183;
+// Profiles carry the shop total.
+constexpr int kProfileShopTotal = 186;
 // Colours are one 32-bit word from here on (before: four words).
 constexpr int kColorWord = 198;
 // Wide strings hold 32-bit units from here on (before: 16-bit units).
@@ -42,11 +69,26 @@ constexpr int kBackgroundCells = 251;
 constexpr int kBoxCorners = 252;
 // Background records carry their open flag and colour (files above 257).
 constexpr int kBackgroundColour = 258;
+// Achievement statistics carry a third byte per entry (six bytes, before: five).
+constexpr int kAchievementThirdByte = 259;
+// Colours and wide strings take their new forms again.
 constexpr int kLegacyFormsEnd = 260;
 // Recipe ingredients name their resource by its old key (before: its index).
 constexpr int kIngredientKeys = 263;
+// Profiles carry the list of fallen dwarves.
+constexpr int kProfileFallenDwarves = 268;
+// Profiles carry the game modes.
+constexpr int kProfileModes = 270;
+// Profiles carry the two choice bytes.
+constexpr int kProfileChoices = 271;
+// Profile mode entries carry the enabled byte (five bytes, before: four).
+constexpr int kProfileModeEnabled = 272;
+// Profiles carry the tutorials-off byte.
+constexpr int kProfileTutorialsOff = 273;
 // Cell records carry the visit time (files above 276).
 constexpr int kCellVisitTime = 277;
+// Slot headers carry the network mode.
+constexpr int kHeaderNetworkMode = 283;
 // Level states begin with the level id.
 constexpr int kLevelId = 284;
 // The world state block carries the zombie points (files above 285).
@@ -55,6 +97,8 @@ constexpr int kZombiePoints = 286;
 constexpr int kCellOwner = 292;
 // Dropped-entity records carry their contents list.
 constexpr int kDroppedContents = 295;
+// Profiles carry the set-up slot.
+constexpr int kProfileSetupSlot = 299;
 // Network identities carry their flag byte from here on.
 constexpr int kIdentityFlag = 300;
 // Placed-entity records carry the owner colour.
@@ -65,30 +109,56 @@ constexpr int kResourceFirstCounter = 300;
 constexpr int kCellInstanceState = 301;
 // Dropped-entity records carry the hatch switch.
 constexpr int kDroppedHatch = 307;
+// Profiles carry the server list.
+constexpr int kProfileServerList = 309;
+// Profiles carry the recent games.
+constexpr int kProfileRecentGames = 311;
+// Profiles carry the skipped groups.
+constexpr int kProfileSkippedGroups = 315;
+// Achievement statistics end with two flag bytes.
+constexpr int kAchievementFlags = 319;
 // Dropped-entity records carry the amount.
 constexpr int kDroppedAmount = 400;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
 constexpr int kLevelMountains = 415;
-// Block types, items, resources, areas and variables are stored by name (before: by the
-// case-insensitive sdbm hash of the name).
+// Profiles keep the area history as two string lists (before: pairs of words).
+constexpr int kProfileAreaLists = 421;
+// Slot headers carry the mods the slot was played with.
+constexpr int kHeaderMods = 423;
+// Slot-header mod entries carry the mod's 64-bit id.
+constexpr int kHeaderModIds = 424;
+// Block types, items, resources, areas, variables and the profile's bestiary are stored by name
+// (before: by the case-insensitive sdbm hash of the name).
 constexpr int kNamesNotHashes = 425;
 // Item entity records in world streams carry their end offset.
 constexpr int kItemRecordEnd = 428;
 // Level states carry the tech tree template (files above 428).
 constexpr int kLevelTechTree = 429;
+// Slot headers carry the first two flag bytes (files 430 to 499, and again from 506).
+constexpr int kHeaderFirstFlags = 430;
 // World streams carry the start cell (before: the middle of the used bounds).
 constexpr int kAreaStartCell = 500;
+// Slot headers leave the first two flag bytes out (files 500 to 505).
+constexpr int kHeaderFirstFlagsGap = 500;
+// Worlds no longer keep sea water blocks above the land (older ones have them taken out on load).
+constexpr int kSeaWaterRemoved = 500;
 // Boxes carry their pivot.
 constexpr int kBoxPivot = 501;
 // Entity records hold their two flags and the game-object part (before: position, size, the
 // flags and an unused word).
 constexpr int kEntityObjectPart = 501;
+// World files carry the game objects' state.
+constexpr int kWorldGameObjects = 503;
 // Transform records carry their own id and their parent's id.
 constexpr int kTransformIds = 505;
+// Slot headers carry the first two flag bytes again.
+constexpr int kHeaderFirstFlagsAgain = 506;
 // Object records carry the active-self and active-in-hierarchy bytes.
 constexpr int kObjectActive = 508;
+// Slot headers carry the last two flag bytes.
+constexpr int kHeaderLastFlags = 511;
 // Object records carry the force-saveable byte and the layer mask.
 constexpr int kObjectForceSaveable = 512;
 // Planet entries of the world variables are named by planet name (before: by planet number).
@@ -97,6 +167,8 @@ constexpr int kPlanetNames = 513;
 constexpr int kBehaviourConfigText = 514;
 // Behaviour records carry the enabled byte.
 constexpr int kBehaviourEnabled = 516;
+// Profiles keep the area history as one list of string pairs.
+constexpr int kProfileAreaPairs = 518;
 // Behaviour records carry the behaviour's 64-bit value.
 constexpr int kBehaviourValue = 520;
 // Object records end with the framed network identity.

@@ -31,6 +31,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFile.h"
 #include "framework/engLog.h"
@@ -41,14 +42,6 @@
 
 namespace
 {
-// The world file's version gates.
-constexpr int32_t kQuestsVersion = 118;
-constexpr int32_t kManaTimerVersion = 138;
-constexpr int32_t kSavedListVersion = 111;
-constexpr int32_t kSiegeModeVersion = 142;
-constexpr int32_t kWorldClockVersion = 143;
-constexpr int32_t kTutorialVersion = 182;
-constexpr int32_t kGameObjectsVersion = 503;
 // Mana gained per regeneration period while the game was not running.
 constexpr int32_t kOfflineManaPerPeriod = 5;
 // More quick-slot names or saved pairs than this are taken for a damaged file.
@@ -188,16 +181,16 @@ bool Game::LoadGame(const std::string& path)
     }
     if (!WorldFileSections::ReadCharLevels(file))
         return false;
-    if (version >= kQuestsVersion && !WorldFileSections::ReadQuests(file))
+    if (version >= SaveVersion::kWorldQuests && !WorldFileSections::ReadQuests(file))
         return false;
     if (!WorldFileSections::ReadCreepPlants(file) || !WorldFileSections::ReadCrashVisits(file) ||
         !WorldFileSections::ReadTimedTasks(file) || !WorldFileSections::ReadPrizes(file))
         return false;
-    if (version >= kGameObjectsVersion && !GameObjectManager::Instance()->LoadState(file))
+    if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
         return false;
     if (!m_maxMana.Load(file) || !m_mana.Load(file))
         return false;
-    if (version >= kManaTimerVersion && !FileUtils::ReadFloat32(file, m_manaTimer))
+    if (version >= SaveVersion::kWorldManaTimer && !FileUtils::ReadFloat32(file, m_manaTimer))
         return false;
     RefreshMaxMana();
 
@@ -225,7 +218,7 @@ bool Game::LoadGame(const std::string& path)
             if (const VoduvResource* resource = VoduvResource::FindByName(HashString(String(name.c_str()))))
                 m_hud->SetSlot(i, resource->index);
     }
-    if (version >= kSavedListVersion)
+    if (version >= SaveVersion::kWorldSavedList)
     {
         int32_t pairs = 0;
         if (!FileUtils::ReadInt(file, pairs) || pairs < 0 || pairs > kMaxListEntries ||
@@ -237,7 +230,7 @@ bool Game::LoadGame(const std::string& path)
                 return false;
         m_savedList = std::move(list);
     }
-    if (version >= kSiegeModeVersion)
+    if (version >= SaveVersion::kWorldSiegeMode)
     {
         int32_t siege = 0;
         if (!FileUtils::ReadInt(file, siege))
@@ -246,14 +239,14 @@ bool Game::LoadGame(const std::string& path)
         if (m_hud)
             m_hud->ShowModeIndicator(m_siegeMode == 1);
     }
-    if (version >= kWorldClockVersion)
+    if (version >= SaveVersion::kWorldClock)
     {
         float clockSeconds = 0.0f;
         if (!FileUtils::ReadFloat32(file, clockSeconds))
             return false;
         WorldClock = clockSeconds;
     }
-    if (version >= kTutorialVersion && !WorldFileSections::ReadTutorials(file))
+    if (version >= SaveVersion::kWorldTutorials && !WorldFileSections::ReadTutorials(file))
         return false;
     if (!WorldFileSections::ReadAchievementStats(file))
         return false;

@@ -3,6 +3,7 @@
 
 #include "Source/Game/dwarves/CharLevels.h"
 #include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 
 #include <string>
 
@@ -10,9 +11,6 @@ namespace
 {
 constexpr int32_t kEndMarker = 0x7FFFFFFF;
 constexpr int32_t kAchievementStatCount = 81;
-constexpr int32_t kAchievementsVersion = 183;
-constexpr int32_t kAchievementThirdByteVersion = 259;
-constexpr int32_t kAchievementFlagsVersion = 319;
 
 bool Skip(IByteStream& stream, int64_t bytes)
 {
@@ -110,13 +108,13 @@ void WorldFileSections::WriteTutorials(IByteStream& stream) { FileUtils::WriteIn
 bool WorldFileSections::ReadAchievementStats(IByteStream& stream)
 {
     const int version = FileUtils::GetLoadVersion();
-    if (version < kAchievementsVersion)
+    if (version < SaveVersion::kWorldAchievements)
         return true;
-    const int entryBytes = version >= kAchievementThirdByteVersion ? 6 : 5;
+    const int entryBytes = version >= SaveVersion::kAchievementThirdByte ? 6 : 5;
     int32_t count = 0;
     if (!ReadCount(stream, count, entryBytes) || !Skip(stream, static_cast<int64_t>(count) * entryBytes))
         return false;
-    return version < kAchievementFlagsVersion || Skip(stream, 2);
+    return version < SaveVersion::kAchievementFlags || Skip(stream, 2);
 }
 
 void WorldFileSections::WriteAchievementStats(IByteStream& stream)

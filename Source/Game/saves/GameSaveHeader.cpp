@@ -3,21 +3,12 @@
 
 #include "Source/Game/saves/ModSystem.h"
 #include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 
 #include <bit>
 
 namespace
 {
-// The versions that added a field to the header.
-constexpr int32_t kPlayTimeVersion = 130;
-constexpr int32_t kNameVersion = 177;
-constexpr int32_t kNetworkModeVersion = 283;
-constexpr int32_t kModsVersion = 423;
-constexpr int32_t kModIdsVersion = 424;
-constexpr int32_t kFirstFlagsFrom = 430;
-constexpr int32_t kFirstFlagsGapFrom = 500;
-constexpr int32_t kFirstFlagsAgainFrom = 506;
-constexpr int32_t kLastFlagsVersion = 511;
 
 bool ReadText(IByteStream& stream, String& out)
 {
@@ -47,37 +38,38 @@ bool GameSaveHeader::Read(IByteStream& stream)
             return false;
     FixOpenedLevel();
     playTime = 0.0f;
-    if (fileVersion >= kPlayTimeVersion && !FileUtils::ReadFloat32(stream, playTime))
+    if (fileVersion >= SaveVersion::kHeaderPlayTime && !FileUtils::ReadFloat32(stream, playTime))
         return false;
     if (!ReadText(stream, planetTypeName) || !ReadText(stream, sizeTemplate) || !ReadText(stream, humidityTemplate))
         return false;
-    if (fileVersion >= kNameVersion && !FileUtils::ReadWString(stream, name))
+    if (fileVersion >= SaveVersion::kHeaderName && !FileUtils::ReadWString(stream, name))
         return false;
-    if (fileVersion >= kNetworkModeVersion && !FileUtils::ReadInt(stream, networkMode))
+    if (fileVersion >= SaveVersion::kHeaderNetworkMode && !FileUtils::ReadInt(stream, networkMode))
         return false;
     mods.clear();
-    if (fileVersion >= kModsVersion)
+    if (fileVersion >= SaveVersion::kHeaderMods)
     {
         int32_t count = 0;
         // Each mod takes at least its name's length word (and its id from version 424).
         if (!FileUtils::ReadInt(stream, count) || count < 0 || count > kMaxMods ||
-            !FileUtils::CountFits(stream, count, fileVersion >= kModIdsVersion ? 12 : 4))
+            !FileUtils::CountFits(stream, count, fileVersion >= SaveVersion::kHeaderModIds ? 12 : 4))
             return false;
         for (int32_t i = 0; i < count; ++i)
         {
             uint64_t id = 0;
             String modName;
-            if (fileVersion >= kModIdsVersion && !FileUtils::ReadRaw64(stream, id))
+            if (fileVersion >= SaveVersion::kHeaderModIds && !FileUtils::ReadRaw64(stream, id))
                 return false;
             if (!ReadText(stream, modName))
                 return false;
             mods.emplace_back(id, modName);
         }
     }
-    if ((fileVersion >= kFirstFlagsFrom && fileVersion < kFirstFlagsGapFrom) || fileVersion >= kFirstFlagsAgainFrom)
+    if ((fileVersion >= SaveVersion::kHeaderFirstFlags && fileVersion < SaveVersion::kHeaderFirstFlagsGap) ||
+        fileVersion >= SaveVersion::kHeaderFirstFlagsAgain)
         if (!FileUtils::ReadRaw8(stream, flags[0]) || !FileUtils::ReadRaw8(stream, flags[1]))
             return false;
-    if (fileVersion >= kLastFlagsVersion)
+    if (fileVersion >= SaveVersion::kHeaderLastFlags)
         if (!FileUtils::ReadRaw8(stream, flags[2]) || !FileUtils::ReadRaw8(stream, flags[3]))
             return false;
     return true;

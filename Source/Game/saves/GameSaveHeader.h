@@ -7,6 +7,7 @@
 
 #include "core/BaseString.h"
 #include "core/ReferenceCount.h"
+#include "core/SaveVersion.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ class GameSaveHeader : public ReferenceCount
 {
 public:
     // A file older than this is refused.
-    static constexpr int32_t kOldestVersion = 100;
+    static constexpr int32_t kOldestVersion = SaveVersion::kOldestSlotHeader;
     // More mods than this in one header are taken for a damaged file.
     static constexpr int32_t kMaxMods = 10000;
 

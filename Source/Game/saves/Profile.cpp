@@ -5,6 +5,7 @@
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
+#include "core/SaveVersion.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
 
@@ -12,23 +13,6 @@
 
 namespace
 {
-// The profile file's version gates.
-constexpr int32_t kBestiaryVersion = 181;
-constexpr int32_t kPlayTimeVersion = 183;
-constexpr int32_t kShopTotalVersion = 186;
-constexpr int32_t kFallenDwarvesVersion = 268;
-constexpr int32_t kModesVersion = 270;
-constexpr int32_t kChoicesVersion = 271;
-constexpr int32_t kModeEnabledVersion = 272;
-constexpr int32_t kTutorialsOffVersion = 273;
-constexpr int32_t kSetupSlotVersion = 299;
-constexpr int32_t kServerListVersion = 309;
-constexpr int32_t kRecentGamesVersion = 311;
-constexpr int32_t kSkippedGroupsVersion = 315;
-constexpr int32_t kShortIdsUntil = 413;
-constexpr int32_t kAreaListsVersion = 421;
-constexpr int32_t kBestiaryNamesVersion = 425;
-constexpr int32_t kAreaPairsVersion = 518;
 // The counts the file may hold.
 constexpr int32_t kMaxSmallList = 100;
 constexpr int32_t kMaxList = 1000;
@@ -54,7 +38,7 @@ bool ReadCount(IByteStream& stream, int32_t& count, int32_t limit, int entryByte
 bool SkipIds(IByteStream& stream, int32_t version, int32_t limit)
 {
     int32_t count = 0;
-    const int size = version <= kShortIdsUntil ? 4 : 8;
+    const int size = version < SaveVersion::kObjectId64 ? 4 : 8;
     if (!ReadCount(stream, count, limit, size))
         return false;
     const int target = stream.Tell() + count * size;
@@ -152,7 +136,7 @@ void Profile::Read(IByteStream& stream)
     const int32_t sectionB = header[1];
     const int32_t sectionC = header[5];
     [&] {
-        if (version < kBestiaryVersion)
+        if (version < SaveVersion::kProfileBestiary)
             return;
         int32_t count = 0;
         const int entryBytes = 4;
@@ -162,7 +146,7 @@ void Profile::Read(IByteStream& stream)
         m_bestiaryNames.clear();
         for (int32_t i = 0; i < count; ++i)
         {
-            if (version >= kBestiaryNamesVersion)
+            if (version >= SaveVersion::kNamesNotHashes)
             {
                 std::string name;
                 if (!FileUtils::ReadString(stream, name))
@@ -179,9 +163,9 @@ void Profile::Read(IByteStream& stream)
                     return;
             }
         }
-        if (version >= kPlayTimeVersion && !FileUtils::ReadFloat32(stream, m_totalPlayTime))
+        if (version >= SaveVersion::kProfilePlayTime && !FileUtils::ReadFloat32(stream, m_totalPlayTime))
             return;
-        if (version >= kShopTotalVersion)
+        if (version >= SaveVersion::kProfileShopTotal)
             FileUtils::ReadInt(stream, m_shopTotal);
     }();
 
@@ -197,13 +181,13 @@ void Profile::Read(IByteStream& stream)
         m_currentSlot = slot;
         int32_t value = 0;
         uint8_t byte = 0;
-        if (version >= kSetupSlotVersion && !FileUtils::ReadInt(stream, value))
+        if (version >= SaveVersion::kProfileSetupSlot && !FileUtils::ReadInt(stream, value))
             return false;
-        if (version >= kFallenDwarvesVersion && !SkipIds(stream, version, kMaxSmallList))
+        if (version >= SaveVersion::kProfileFallenDwarves && !SkipIds(stream, version, kMaxSmallList))
             return false;
-        if (version >= kModesVersion)
+        if (version >= SaveVersion::kProfileModes)
         {
-            const int entryBytes = version >= kModeEnabledVersion ? 5 : 4;
+            const int entryBytes = version >= SaveVersion::kProfileModeEnabled ? 5 : 4;
             int32_t count = 0;
             if (!ReadCount(stream, count, kMaxSmallList, entryBytes))
                 return false;
@@ -211,28 +195,29 @@ void Profile::Read(IByteStream& stream)
             if (stream.Seek(target, 0) != target)
                 return false;
         }
-        if (version >= kChoicesVersion && (!FileUtils::ReadRaw8(stream, byte) || !FileUtils::ReadRaw8(stream, byte)))
+        if (version >= SaveVersion::kProfileChoices &&
+            (!FileUtils::ReadRaw8(stream, byte) || !FileUtils::ReadRaw8(stream, byte)))
             return false;
-        if (version >= kTutorialsOffVersion && !FileUtils::ReadRaw8(stream, byte))
+        if (version >= SaveVersion::kProfileTutorialsOff && !FileUtils::ReadRaw8(stream, byte))
             return false;
-        if (version >= kServerListVersion &&
+        if (version >= SaveVersion::kProfileServerList &&
             (!FileUtils::ReadInt(stream, value) || !FileUtils::ReadRaw8(stream, byte) ||
              !SkipIds(stream, version, kMaxList)))
             return false;
-        if (version >= kRecentGamesVersion && !SkipIds(stream, version, kMaxList))
+        if (version >= SaveVersion::kProfileRecentGames && !SkipIds(stream, version, kMaxList))
             return false;
-        return version < kSkippedGroupsVersion || SkipStringList(stream);
+        return version < SaveVersion::kProfileSkippedGroups || SkipStringList(stream);
     }();
     if (!sectionBRead || sectionC < kHeaderWords * 4 || stream.Seek(sectionC, 0) != sectionC)
         return;
     // Section C: the area history, which is not kept yet; read past in the layout of the version.
     int32_t count = 0;
-    if (version >= kAreaPairsVersion)
+    if (version >= SaveVersion::kProfileAreaPairs)
     {
         if (ReadCount(stream, count, kMaxList, 8))
             SkipStrings(stream, 2 * count);
     }
-    else if (version >= kAreaListsVersion)
+    else if (version >= SaveVersion::kProfileAreaLists)
     {
         if (SkipStringList(stream))
             SkipStringList(stream);

@@ -17,13 +17,12 @@
 #include "Source/Game/world/WorldLights.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+#include "core/SaveVersion.h"
 
 #include <algorithm>
 
 namespace
 {
-// Worlds saved before this version kept sea water blocks above the land, which are taken out.
-constexpr int32_t kSeaWaterKeptBefore = 500;
 // A lava light every this many columns along the lava's top row.
 constexpr int32_t kLavaLightSpacing = 5;
 constexpr int32_t kLavaLightRadius = 4;
@@ -82,7 +81,7 @@ void World::OnWorldReady()
         WorldCell& c = m_grid.cells[static_cast<size_t>(i)];
         BlockType* front = GetBlockType(c.front);
         BlockType* back = GetBlockType(c.back);
-        if (m_edits.streamVersion < kSeaWaterKeptBefore && y <= m_level.horizonRow + 2 && front &&
+        if (m_edits.streamVersion < SaveVersion::kSeaWaterRemoved && y <= m_level.horizonRow + 2 && front &&
             front->HasProperty(Prop_sea_water))
         {
             SetFrontBlock(x, y, -1, false);
