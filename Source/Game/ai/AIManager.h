@@ -23,8 +23,8 @@ public:
     void RemoveWorker(Worker* worker);
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
     int32_t CountLivingWorkers() const;
-    // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in:
-    // the dwarves keep no shelter or horn values yet; counted.
+    // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in
+    // until the dwarves keep their shelter and horn values: counted.
     void ResetWorkerValues() { ++m_workerValueResets; }
     int GetWorkerValueResets() const { return m_workerValueResets; }
     // Tells every living dwarf to react (Worker::Dance), in list order.
@@ -97,11 +97,13 @@ public:
     // the special rules of the throne levels.
     bool CanBuildAt(const CellPos& cell, int32_t resource) const;
     // Units of the resource free for new orders: the stock less the listed build and replace jobs
-    // of it, never below 0 (0 for an unknown resource). Stand-in: no dwarf carries units yet.
+    // of it, never below 0 (0 for an unknown resource). Stand-in until the dwarves carry units:
+    // none is carried.
     int32_t AvailableAmount(int32_t resource) const;
     const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
     // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
-    // ordered cell in the colour of its order. Stand-in for the job system's mark pictures.
+    // ordered cell in the colour of its order. Stand-in: the mark pictures come with
+    // the job system.
     void DrawJobMarks(int32_t layer) const;
 
 private:

@@ -1,4 +1,4 @@
-// The blackboard's entries (stand-in).
+// The blackboard's entries (a stand-in that the behaviour trees of the AI grow).
 #include "Source/Game/ai/Blackboard.h"
 
 #include "Source/Game/objects/GameObjectManager.h"

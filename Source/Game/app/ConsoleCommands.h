@@ -21,7 +21,7 @@ public:
     const std::string& GetDescription() const { return m_description; }
 
 protected:
-    // Tells the console that what the command drives is not built yet.
+    // Tells the console that what the command drives is not built yet (its subsystem grows it).
     void ReportUnavailable() const;
 
 private:

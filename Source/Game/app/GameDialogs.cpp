@@ -177,7 +177,7 @@ void Game::ShowMultiplayerSettings()
 
 void Game::ShowMultiplayerSetup(int32_t value)
 {
-    // Stand-in: the set-up window does not use its value yet.
+    // Stand-in: the set-up window uses its value once the menus grow it.
     (void)value;
     OpenDialog(kSlotNetworkSetup, new Dialog(String("hlk_setup")), kScreenNetworkSetup, true);
 }
@@ -198,7 +198,7 @@ void Game::ShowNetworkGameEndWindow()
 
 void Game::ShowRecipeDialog(const Recipe* recipe)
 {
-    // Stand-in: the description windows do not show their recipe or skill yet.
+    // Stand-in: the description windows show their recipe or skill once the menus grow them.
     (void)recipe;
     if (m_screenState == kScreenDescription)
         return;
@@ -225,7 +225,7 @@ void Game::ShowShop()
 {
     if (m_screenState == kScreenShop)
         return;
-    // Stand-in: the window does not yet grow from the shop's place on the screen.
+    // Stand-in: the window grows from the shop's place on the screen once the menus animate it.
     OpenDialog(kSlotShop, new ShopDialog(), kScreenShop, true);
 }
 
@@ -244,7 +244,8 @@ void Game::ShowDiary(std::vector<String>* pages)
         CloseSideWindow(kSlotInventory);
     else if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
         CloseSideWindow(kSlotCharacter);
-    // Stand-in: the diary does not open on the first page yet; the list is emptied as asked.
+    // Stand-in until the menus build the diary: it does not open on the first page; the list is
+    // emptied as asked.
     if (pages)
         pages->clear();
     OpenDialog(kSlotDiary, new Dialog(String("diary")), kScreenDiary, true);
@@ -291,7 +292,7 @@ void Game::ToggleCharacterInfo()
     }
     if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
     {
-        // Stand-in: no items are picked in the inventory yet, so none go to the exit portal and
+        // Stand-in until the menus pick items in the inventory: none go to the exit portal and
         // the character window takes the inventory's place.
         CloseSideWindow(kSlotInventory);
     }
@@ -315,7 +316,7 @@ void Game::ShowTechTree(bool reset, bool show)
         return;
     if (config->IsSessionMode2or3())
     {
-        // Stand-in: the recipe book's view is not reset yet; the window records the request.
+        // Stand-in until the menus grow the recipe book: the window records the reset request.
         Dialog* tree = new TechTreeDialog(reset);
         m_dialogs[kSlotTechTree] = tree;
         tree->SetShown(show);
@@ -427,7 +428,7 @@ Dialog* Game::ShowTutorial(const String& entry)
 {
     if (Dialog* existing = m_dialogs[kSlotTutorial].Get())
         return existing;
-    // Stand-in: the tutorial window does not show its entry yet.
+    // Stand-in: the tutorial window shows its entry once the menus grow it.
     (void)entry;
     m_dialogs[kSlotTutorial] = new TutorialDialog();
     m_dialogs[kSlotTutorial]->SetShown(true);

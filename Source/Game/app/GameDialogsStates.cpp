@@ -161,7 +161,7 @@ bool Game::UpdateDialogState(float raw)
             const uint32_t result = inventory->Update(raw);
             if (result == kOk || result == kCancel)
             {
-                // Stand-in: no items are picked in the inventory yet, so none go to the exit
+                // Stand-in until the menus pick items in the inventory: none go to the exit
                 // portal. Back in free play the world runs again.
                 CloseDialog(kSlotInventory);
                 if (m_screenState == kScreenPlay)
@@ -181,8 +181,8 @@ bool Game::UpdateDialogState(float raw)
     {
         if (Dialog* recruit = GetDialog(kSlotRecruit))
         {
-            // Stand-in: the window offers no recruit kinds yet, so "ok" pays for and queues
-            // nobody and sends no network event.
+            // Stand-in until the menus offer recruit kinds: "ok" pays for and queues nobody
+            // and sends no network event.
             const uint32_t result = recruit->Update(raw);
             if (result == kOk || result == kCancel)
                 CloseDialog(kSlotRecruit);
@@ -252,7 +252,7 @@ bool Game::UpdateDialogState(float raw)
     {
         if (Dialog* shop = GetDialog(kSlotShop))
         {
-            // Stand-in: the shop sells nothing yet, so nothing bought is dropped at its cell.
+            // Stand-in until the menus grow the shop: nothing bought is dropped at its cell.
             const uint32_t result = shop->Update(raw);
             if (result == kOk || result == kCancel)
                 CloseDialog(kSlotShop);
@@ -329,7 +329,7 @@ void Game::UpdateLevelUpState(float raw)
     CloseDialog(kSlotLevelUp);
     if (m_hud)
         m_hud->MarkRefresh();
-    // Stand-in: the colony's main warehouse and its biome portal do not exist yet, so the
+    // Stand-in until the buildings bring the colony's main warehouse and its biome portal: the
     // expedition tutorial does not start here.
 }
 
@@ -406,8 +406,8 @@ bool Game::UpdateQuestionState(float raw)
     case kScreenLeaveWorld:
         if (result == kOk || IsCancel(result))
             DismissDialog(kSlotQuestion);
-        // Stand-in: the profile keeps no stored worlds of the levels yet, so the chosen level's
-        // world is not reset; the level choice reads its list again.
+        // Stand-in until the saves keep stored worlds of the levels: the chosen level's world is
+        // not reset; the level choice reads its list again.
         if (result == kOk)
             if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice)))
                 choice->Reload();
@@ -599,8 +599,8 @@ bool Game::UpdateNetworkState(float raw)
             AcceptMultiplayerSettings(*window);
         else if (result == kCancel)
         {
-            // Stand-in: the multiplayer biome portal that gets the dismissed mark does not exist
-            // yet.
+            // Stand-in: the multiplayer biome portal that gets the dismissed mark comes with the
+            // buildings.
             CloseDialog(slot);
             LeaveOlderLobby();
         }
@@ -648,7 +648,7 @@ void Game::AcceptMultiplayerSettings(Dialog& window)
         m_effectsAnimation.AddAnimation(new AniSineOutMove(from, homePoint, kHomeGlideTime));
         m_effectsAnimation.UpdateAnimations(0.0f);
     }
-    // Stand-in: the multiplayer biome portal that gets the accepted mark does not exist yet.
+    // Stand-in: the multiplayer biome portal that gets the accepted mark comes with the buildings.
 }
 
 void Game::StartCustomWorld(const CustomGameDialog& window)
@@ -662,7 +662,7 @@ void Game::StartCustomWorld(const CustomGameDialog& window)
     header->gameKind = window.GetGameKind();
     header->secondValue = window.GetSecondValue();
     header->difficulty = window.GetDifficulty();
-    // Stand-in: the presets' planet and template names come with the custom-game window.
+    // Stand-in: the presets' planet and template names come with the menus' custom-game window.
     config->ApplyTemplates();
     StartLevel(false, true);
 }

@@ -89,8 +89,8 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
             return;
         if (kind == Tarnex::kPointerDrag && !m_orderDrag)
             return;
-        // Point-and-click orders go to the objects that take them (not built yet): the press is
-        // used up either way.
+        // Point-and-click orders go to the objects that take them (the dwarves and buildings grow
+        // them): the press is used up either way.
         if (kind == Tarnex::kPointerRightDown)
             return;
     }

@@ -424,7 +424,7 @@ void QuarrymootApp::OnResize()
         return;
     DialogManager::Instance()->RealignAll();
     SpineLayoutManager::Instance()->RefreshScales();
-    // Stand-in: the options window has nothing to adapt yet.
+    // Stand-in: the options window of the menus has nothing to adapt yet.
 }
 
 void QuarrymootApp::OnSuspend()
@@ -437,7 +437,7 @@ void QuarrymootApp::OnSuspend()
 void QuarrymootApp::Shutdown()
 {
     ImmediateGui::Shutdown();
-    // Stand-in of the network-host flag: the multiplayer layer that sets it is not built.
+    // Stand-in of the network-host flag until multiplayer sets it.
     if (m_mode == kGame && m_game)
         m_game->SaveGame();
     GameSettings::Write();

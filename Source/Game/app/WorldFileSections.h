@@ -14,7 +14,8 @@ class IByteStream;
 
 namespace WorldFileSections
 {
-// Stand-in sections: int32 byte count, then the bytes (skipped).
+// Stand-in sections (each read by its subsystem once built): int32 byte count, then the bytes
+// (skipped).
 bool ReadOpaque(IByteStream& stream);
 void WriteOpaque(IByteStream& stream);
 

@@ -33,7 +33,8 @@ public:
         m_markKind = kind;
     }
 
-    // Damage of the kind from the attacker (null: none). Stand-in: adds the amount to the total.
+    // Damage of the kind from the attacker (null: none). Stand-in until combat deals
+    // damage: adds the amount to the total.
     virtual void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     {
         (void)attacker, (void)kind;

@@ -1,6 +1,6 @@
 // The cast operations of the spells, by magic kind (the property number that names the spell):
 // each spell registers its cast next to its own definition, at program start. A kind without a
-// cast answers "not cast". Stand-in: only the spells built so far register.
+// cast answers "not cast". Stand-in: only the spells built so far register; combat and magic add the rest.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"

@@ -28,7 +28,7 @@ public:
     void Update(float dt);
     // The creature block of the job list's record: the number of creature records, the records,
     // the species' spawn states, the waves, then the end marker 0x7FFFFFFF. Creatures have no
-    // saved state of their own yet and the species and waves are not built, so the block holds
+    // saved state of their own yet and the species and waves come with the creature framework, so the block holds
     // the count 0 and the marker. False when a write failed.
     bool SaveState(IByteStream& stream) const;
 };

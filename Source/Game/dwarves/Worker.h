@@ -123,7 +123,7 @@ public:
     // slot; slot -1 is the item's own slot.
     bool Equip(int32_t resource, int32_t slot);
 
-    // A job handed to the dwarf. Stand-in: the job system is not built; the dwarf keeps the last
+    // A job handed to the dwarf. Stand-in until the job system takes it: the dwarf keeps the last
     // job it was given.
     static constexpr int32_t kJobTakeToTable = 0x40000;
     struct Job

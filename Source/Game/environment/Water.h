@@ -42,7 +42,7 @@ int32_t GetUnitCounter(const World& world, const vec2i& unit);
 // The number of the body of water that the cell belongs to. Stand-in: 0, until the simulation
 // keeps its bodies of water.
 int32_t GetWaterBodyAt(const World& world, const CellPos& cell);
-// The per-frame water update. Stand-in: it only records that it ran for the running game's order
-// of updates.
+// The per-frame water update. Stand-in until the environment's flowing water: it only records
+// that it ran for the running game's order of updates.
 void Update(float dt);
 } // namespace Water

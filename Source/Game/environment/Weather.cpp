@@ -1,4 +1,4 @@
-// The lightning flash curve (stand-in of the weather).
+// The lightning flash curve (a stand-in of the weather that the environment grows).
 #include "Source/Game/environment/Weather.h"
 
 #include "core/UpdateTrace.h"

@@ -1,7 +1,7 @@
 // The base of every window of the running game.
 // Stand-in: shown flag, the screen state it was opened over, its result with the result hook and
 // listener; layouts, the show and
-// hide animations, the game-object part, drawing and drag and drop come with the dialogs.
+// hide animations, the game-object part, drawing and drag and drop come with the HUD's dialog base.
 #pragma once
 
 #include "Source/Game/hud/DialogDrag.h"
@@ -42,7 +42,8 @@ public:
     // Typed text while the dialog is shown.
     virtual void OnTextInput(int32_t character) { (void)character; }
     // A pointer event (the engine's pointer kind, screen position) while the dialog is shown;
-    // true when the dialog took it. Stand-in: without a layout a dialog takes none.
+    // true when the dialog took it. Stand-in: without a layout (the menus give
+    // each one) a dialog takes none.
     virtual bool OnPointer(int32_t kind, int32_t x, int32_t y)
     {
         (void)kind, (void)x, (void)y;

@@ -1,7 +1,7 @@
 // The stack of registered dialogs, bottom first, which routes keys and typed text from the top
 // down.
 // Stand-in: registration, the list, key, pointer and text routing to shown dialogs and closing;
-// drawing, drag and drop, the layout cache and realignment come with the dialogs.
+// drawing, drag and drop, the layout cache and realignment come with the HUD's dialog base.
 #pragma once
 
 #include "core/Singleton.h"

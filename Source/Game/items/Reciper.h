@@ -48,7 +48,8 @@ public:
     // Links every product resource to the recipe that makes it (the last of several), as the
     // recipe table does when it is read.
     void LinkProducts();
-    // The lookup indexes of the recipes. Stand-in: the book keeps no index yet; counted.
+    // The lookup indexes of the recipes. Stand-in until crafting indexes the
+    // book: counted.
     void RebuildIndexes() { ++m_indexRebuilds; }
     int GetIndexRebuilds() const { return m_indexRebuilds; }
     // The recipes open at the start of a level (the tree roots and the start recipe). Stand-in:

@@ -19,8 +19,8 @@ public:
         ++s_triggerChecks;
     }
     static int GetTriggerChecks() { return s_triggerChecks; }
-    // Clears every tutorial's done flag. Stand-in: no tutorial list is loaded yet, so the calls
-    // are only counted.
+    // Clears every tutorial's done flag. Stand-in until the menus load the tutorial list: the
+    // calls are only counted.
     static void ResetAll() { ++s_resets; }
     static int GetResetCount() { return s_resets; }
     // The tutorials' done flags: the number of tutorials, then per tutorial its name and its done

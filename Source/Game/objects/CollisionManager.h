@@ -1,6 +1,6 @@
 // The registry of objects that take up cells beyond their blocks (gates, barriers, lift cars):
 // asked about a cell, the first registered collider that reports something there answers.
-// Stand-in: the registry and its query; the colliders themselves come with their objects.
+// Stand-in: the registry and its query; the colliders themselves come with the buildings and devices.
 #pragma once
 
 #include "core/Vec2.h"

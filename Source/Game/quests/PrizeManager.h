@@ -14,8 +14,8 @@ class PrizeManager : public IInstance<PrizeManager>
 public:
     void Update(float dt);
     // The saved record: pumpkins placed, zombie kills, rewarded nights, kill threshold, stage
-    // (int32 each), then the meter-full and zombie-night bytes. The prize passes are not built
-    // yet, so these are the values of a new prize set. False when a write failed.
+    // (int32 each), then the meter-full and zombie-night bytes. The prize passes come with the
+    // quests and events, so until then these are the values of a new prize set. False when a write failed.
     bool SaveState(IByteStream& stream) const;
 
 private:

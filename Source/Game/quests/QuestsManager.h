@@ -24,7 +24,7 @@ public:
     bool IsTaskToAnnounce(const QuestTask* task) const { return task && !task->IsDropped(); }
     // Whether a quest task runs. Stand-in: no task runs until quests are loaded.
     bool HasRunningTask() const { return false; }
-    // Starts the quests of a started world. Stand-in: counted.
+    // Starts the quests of a started world. Stand-in until quests are loaded: counted.
     void StartQuests() { ++m_starts; }
     int GetStartCount() const { return m_starts; }
     // A game event with its integer parameters for the active quest tasks. Stand-in: the events

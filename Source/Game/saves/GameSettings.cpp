@@ -1,4 +1,5 @@
-// The player's settings (stand-in): the language switch and the device questions.
+// The player's settings (a stand-in that the saves grow): the language switch and the device
+// questions.
 #include "Source/Game/saves/GameSettings.h"
 
 #include "Tarnex/src/IEngine.h"

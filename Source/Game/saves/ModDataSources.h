@@ -1,6 +1,6 @@
 // The data packages of one source (the game's own data or one mod) and their overlay onto a
 // document, kind by kind.
-// Stand-in: finds packages and applies them; it does not add packages for the world editor yet.
+// Stand-in: finds packages and applies them; the world editor adds its packages once built.
 #pragma once
 
 #include "core/BaseString.h"

@@ -1,6 +1,7 @@
 // The mod registry: installed mods under "mods" with their load order and switches, the folder of
 // a mod and the XML overlay that merges mod data into the game's.
-// Stand-in: only what the data overlay needs so far. It does not read or write "info.xml" (ids,
+// Stand-in: only what the data overlay needs so far; the rest comes with the mods of the saves.
+// It does not read or write "info.xml" (ids,
 // titles, descriptions, authors and versions keep their defaults), does not write "mods/mods.txt",
 // and has no look-ups by name, enabled-name lists, deletion or localisation loading yet.
 #pragma once

@@ -11,6 +11,6 @@ public:
     void Update(float dt) override;
     // Draws the entity's picture as any placed entity does, in the current drawing colour times
     // the entity's own colour (which its tweens change), and restores the drawing colour after.
-    // Stand-in: the entity keeps no animations of its own to draw over it yet.
+    // Stand-in: the entity keeps no animations of its own to draw over it until the items grow them.
     void DrawImage(float dx, float dy, int32_t index) override;
 };

@@ -57,8 +57,8 @@ public:
     void SaveState(IByteStream& stream) const;
     // Reads the level state of a world file; levelNumber names the campaign level of old files.
     bool LoadState(IByteStream& stream, int32_t levelNumber);
-    // The sea-surface objects along the land outline. Stand-in: none are made yet (they need the
-    // water surfaces); the loading sequence calls it after every world start.
+    // The sea-surface objects along the land outline. Stand-in: none are made until the
+    // environment's water surfaces come; the loading sequence calls it after every world start.
     void CreateSeaObjects() {}
 
     bool IsSessionMode0() const { return m_header && m_header->gameKind == 0; }

@@ -1,4 +1,4 @@
-// The stand-in world generator.
+// The stand-in world generator, until world generation is built.
 #include "Source/Game/worldgen/LevelGenerator.h"
 
 #include "Source/Game/items/ItemEntity.h"
