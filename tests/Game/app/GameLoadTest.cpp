@@ -195,9 +195,10 @@ TEST_F(LoadTest, OlderWorldFilesReadTheirRecordsByTheirVersionGates)
     dir.Write("data/voduv_resources.xml", R"(<resources><resource name="wood"/><resource name="torch"/></resources>)");
     game->GetWorld()->LoadVoduvResources(String("data/voduv_resources.xml"));
     CharLevels::Instance()->SetLevel(1);
-    // 181 has neither the tutorial state nor the game objects, 182 and 502 the tutorial state
-    // only, 503 both; each boundary is read as its version wrote it.
-    for (int32_t version : {181, 182, 502, 503})
+    // 153 (the oldest file read) to 176 have no slot name; 181 has neither the tutorial state nor
+    // the game objects, 182 and 502 the tutorial state only, 503 both; each boundary is read as
+    // its version wrote it.
+    for (int32_t version : {153, 176, 177, 180, 181, 182, 502, 503})
     {
         SCOPED_TRACE(version);
         game->SetSiegeMode(0, true);
@@ -207,7 +208,7 @@ TEST_F(LoadTest, OlderWorldFilesReadTheirRecordsByTheirVersionGates)
         EXPECT_EQ(game->GetCurrentLevel(), 2);
         EXPECT_FLOAT_EQ(game->GetPlayTime(), 77.0f);
         EXPECT_EQ(game->GetWorld()->GetWidth(), 2);
-        EXPECT_EQ(LevelConfig::Instance()->GetHeader()->name, u"Old");
+        EXPECT_EQ(LevelConfig::Instance()->GetHeader()->name, version >= 177 ? u"Old" : u"");
         EXPECT_EQ(LevelConfig::Instance()->GetHeader()->levelNumber, 2);
         EXPECT_EQ(game->GetSavedList(), (std::vector<std::pair<int32_t, int32_t>>{{5, 6}}));
         EXPECT_EQ(game->GetSiegeMode(), 1);

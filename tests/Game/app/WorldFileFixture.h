@@ -99,10 +99,10 @@ inline std::vector<uint8_t> Build(const WorldFile& w)
 
 using Bytes = testsupport::Bytes;
 
-// A world file of level 2 as an older version wrote it, every record in the layout of that
-// version and every list empty: a 2 x 1 world of air, tech mode 2, the quick slot "torch", the
-// saved pairs (5, 6), siege mode 1, world clock 12.5, mana 3 of 30 (timer 4) saved on 15 December
-// 2026 at 03:00 (the test's now).
+// A world file of level 2 as an older version (153 on) wrote it, every record in the layout of
+// that version and every list empty: a 2 x 1 world of air, tech mode 2, the slot name "Old" (from
+// 177), the quick slot "torch", the saved pairs (5, 6), siege mode 1, world clock 12.5, mana 3 of
+// 30 (timer 4) saved on 15 December 2026 at 03:00 (the test's now).
 inline std::vector<uint8_t> BuildOlder(int32_t v)
 {
     Bytes b;
@@ -128,7 +128,8 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
         b.Str("");
     // The game header: tech mode 2, game mode 0, difficulty 2, campaign, level 2, opened level 2.
     b.I32(v).I32(2).I32(0).I32(2).I32(0).I32(2).I32(2).F32(77.0f).Str("usual").Str("small").Str("dry");
-    b.Wide("Old", v >= 199 ? 4 : 2);
+    if (v >= SaveVersion::kHeaderName)
+        b.Wide("Old", v >= SaveVersion::kWideUnits32 ? 4 : 2);
     if (v >= 283)
         b.I32(0);
     if (v >= 423)

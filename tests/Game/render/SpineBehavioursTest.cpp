@@ -257,6 +257,29 @@ TEST_F(SpineBehavioursTest, FadersFindTheSkeletonBehavioursColour)
     EXPECT_EQ(fader->GetColorTarget(), static_cast<IColor*>(spine));
 }
 
+TEST_F(SpineBehavioursTest, SkinGroupsChooseAfreshOnARepeatedAwake)
+{
+    SpineSkinGroupsBehaviour groups;
+    groups.SetConfigText(String(R"(<c><groups><look value="red,blue"/><hat value="cap"/></groups></c>)"));
+    groups.LoadConfig();
+    groups.Awake();
+    ASSERT_EQ(groups.GetGroups().size(), 2u);
+    // Loaded names that are no candidates: the next awake drops them with the groups it read.
+    const std::vector<uint8_t> saved = {2, 0, 0, 0, 2, 0, 0, 0, 'x', 0, 2, 0, 0, 0, 'y', 0};
+    MemoryByteStream in(saved);
+    ASSERT_TRUE(groups.LoadState(in));
+    ASSERT_EQ(groups.GetGroups()[0].chosen, "x");
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i)
+    {
+        groups.Awake();
+        ASSERT_EQ(groups.GetGroups().size(), 2u);
+        EXPECT_EQ(groups.GetGroups()[1].chosen, "cap");
+        seen.insert(groups.GetGroups()[0].chosen);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"red", "blue"})) << "each awake draws again";
+}
+
 TEST_F(SpineBehavioursTest, SkinGroupsCombineTheChosenSkinsAndComeBackFromTheSave)
 {
     const std::string config = R"(<c><groups>

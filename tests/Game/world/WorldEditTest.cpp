@@ -67,6 +67,20 @@ TEST_F(WorldEditTest, FrontBlockChangesAreSentAndStampThePlayer)
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{0, 0, 2, 1}));
 }
 
+TEST_F(WorldEditTest, TheCellPlayerIsTheLowHalfOfTheOwnerByte)
+{
+    Paint({".."});
+    world.GetCell(1, 0)->owner = 0xA0;
+    world.SetCellPlayer(1, 0, 3);
+    EXPECT_EQ(world.GetCell(1, 0)->owner, 0xA3) << "the high half stays";
+    EXPECT_EQ(world.GetCellPlayer(1, 0), 3);
+    world.SetCellPlayer(1, 0, 0x15);
+    EXPECT_EQ(world.GetCell(1, 0)->owner, 0xA5) << "only the player's low half is taken";
+    EXPECT_EQ(world.GetCellPlayer(1, 0), 5);
+    world.GetCell(1, 0)->owner = 0xF0;
+    EXPECT_EQ(world.GetCellPlayer(1, 0), 0) << "the high half is no player";
+}
+
 TEST_F(WorldEditTest, UnownedChangesAndTheSendSwitch)
 {
     Paint({"...."});
@@ -177,7 +191,12 @@ TEST_F(WorldEditTest, NeighbourMasksAndCellTimes)
     world.GetCell(1, 0)->front = top;
     world.GetCell(2, 1)->front = top;
     world.GetCell(0, 2)->front = Index("rock"); // drawn at level 1: does not count
+    ASSERT_EQ(world.GetCell(2, 2)->neighbourMask, 255);
     world.UpdateNeighbourMasks(1, 1);
+    // The row below is refreshed too: its cells now see the block above them (up-right, up).
+    EXPECT_EQ(world.GetCell(1, 2)->neighbourMask, World::MatchNeighbourPattern(4));
+    EXPECT_EQ(world.GetCell(2, 2)->neighbourMask, World::MatchNeighbourPattern(2));
+    EXPECT_NE(World::MatchNeighbourPattern(2), 255);
     EXPECT_EQ(world.GetCell(1, 1)->neighbourMask, World::MatchNeighbourPattern(2 | 16));
     EXPECT_EQ(world.GetCell(0, 0)->neighbourMask, World::MatchNeighbourPattern(16));
     EXPECT_EQ(world.GetCell(0, 2)->neighbourMask, 255);

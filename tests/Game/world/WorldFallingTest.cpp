@@ -3,6 +3,7 @@
 // a peer applies.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -33,7 +34,8 @@ const char* const kFallBlocks = R"(
     <block name="snowpack" properties="can_fall,snow,no_break_fall"/>
     <block name="icicle" properties="can_fall,ice"/>
     <block name="crumble" resource="stone" properties="can_fall,crash_after_fall"/>
-    <block name="lava" properties="lava"/>)";
+    <block name="lava" properties="lava"/>
+    <block name="hanginglamp" properties="light=3,switch,can_fall,no_break_fall"/>)";
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -146,6 +148,44 @@ TEST_F(WorldFallingTest, LandedBlocksFallOnOneCellAtATimeAtSixCellsASecond)
     Run(1.0f);
     EXPECT_EQ(Column(2), "..........sr");
     EXPECT_TRUE(world.GetFallingBlocks().empty());
+}
+
+TEST_F(WorldFallingTest, ALandingLightGoesOutInWaterDeeperThanTwoFifths)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t water;
+        bool out;
+    };
+    const Case cases[] = {{"dry", 0, false}, {"two fifths", 2, false}, {"three fifths", 3, true}, {"full", 5, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world.ClearContents();
+        world.Create(8, 12);
+        for (WorldCell& cell : const_cast<std::vector<WorldCell>&>(world.GetCells()))
+            cell.flags = 0;
+        Floor(11);
+        world.BuildBlock(2, 8, Id("hanginglamp"), false, true);
+        ASSERT_EQ(world.GetStaticLights().size(), 1u);
+        world.ClearCellFlags(2, 8, CellFlags::kAlternate);
+        Water::SetCellWater(world, CellPos{2, 8}, c.water);
+        Request(2, 9, 0, 1);
+        Run(1.0f);
+        ASSERT_EQ(At(2, 10), Id("hanginglamp"));
+        if (c.out)
+        {
+            EXPECT_TRUE(world.GetStaticLights().empty());
+            EXPECT_TRUE(world.TestCellFlags(2, 8, CellFlags::kAlternate));
+        }
+        else
+        {
+            ASSERT_EQ(world.GetStaticLights().size(), 1u);
+            EXPECT_EQ(world.GetStaticLights()[0].x, 2);
+            EXPECT_EQ(world.GetStaticLights()[0].y, 10) << "the light follows the block";
+        }
+    }
 }
 
 TEST_F(WorldFallingTest, RebuiltSupportCallsTheFallOffAndRequestsAreHandledOnce)
