@@ -1,12 +1,12 @@
 // The generator's new world: it is made on a reset world, so a restart or the next level keeps
 // nothing of the world played before it.
+#include "Source/Game/worldgen/LevelGenerator.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldFallingBlocks.h"
-#include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
