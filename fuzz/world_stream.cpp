@@ -1,7 +1,8 @@
 // Fuzz target: area files and world state blocks. The input is an area file (an int32 version and
 // the world save stream); a world with a small block table reads it as the game loads an area, and
 // the same bytes after the version as a state block. Whatever loads is saved, loaded and saved
-// again, and the two saves must have the same length (boxes may round their corners).
+// again, and the two saves must have the same length (boxes may round their corners); an area is
+// then stretched by its region marks as level generation does.
 // fuzz-link: game
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
@@ -133,6 +134,13 @@ void RoundTrip(World& world, const std::vector<uint8_t>& bytes, int version, boo
     world.ClearContents();
     CheckStream(state ? world.LoadState(again) : world.LoadWorld(again, nullptr));
     CheckStream(SaveStream(world, state).size() == first.size());
+    // Level generation stretches an area by its region marks, which come from the file.
+    if (!state)
+    {
+        world.StretchByRegionMarks();
+        CheckStream(world.GetWidth() >= 0 && world.GetWidth() <= World::kMaxSize);
+        CheckStream(world.GetCells().size() == static_cast<size_t>(world.GetWidth()) * world.GetHeight());
+    }
     world.ClearContents();
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/IMouseHandler.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
+#include "core/TypeName.h"
 #include "core/qoArray.h"
 
 #include <algorithm>
@@ -269,7 +270,8 @@ void GameObject::AddComponent(GameBehaviour* behaviour, const String& configName
     behaviour->SetExecutionIndex(ExecutionOrder::Instance()->IndexOf(typeid(*behaviour)));
     if (NetworkHelper::IsHlkGameRunning())
     {
-        const String& className = GameBehaviourFactory::Instance()->ClassNameOf(typeid(*behaviour));
+        // By the behaviour's own class name, whatever name the factory registered it under.
+        const String className = TypeNameOf(*behaviour);
         IGameBehaviourSynchronizer* synchronizer =
             className.empty() ? nullptr : SynchronizersFactory::GetInstance()->Create(className);
         if (synchronizer)

@@ -93,7 +93,9 @@ std::vector<int32_t> Animation::ParseOrder(std::string_view text, int32_t count)
 
 std::string Animation::OrderText(const std::vector<int32_t>& order, int32_t count)
 {
-    bool isDefault = static_cast<int64_t>(order.size()) == std::max<int32_t>(count, 0);
+    // The plain order 1, 2, 3 ... of at least count entries goes unwritten, also when it names
+    // frames past the count.
+    bool isDefault = static_cast<int64_t>(order.size()) >= std::max<int32_t>(count, 0);
     for (size_t i = 0; isDefault && i < order.size(); ++i)
         isDefault = order[i] == static_cast<int32_t>(i) + 1;
     if (isDefault)

@@ -120,16 +120,16 @@ Ref<SoundInstance> Sounds::PlaySound(Sound* sound, const vec2f& position, const 
         }
         else
         {
+            // The walk refuses as soon as the count reaches the limit, so a limit of 0 refuses
+            // while any sound plays and lets one play when none does.
             int32_t counted = 0;
             for (const Ref<SoundInstance>& instance : m_instances)
             {
-                if (counted >= limit)
-                    return Ref<SoundInstance>();
                 if (instance->GetSound() == sound)
                     ++counted;
+                if (counted >= limit)
+                    return Ref<SoundInstance>();
             }
-            if (counted >= limit)
-                return Ref<SoundInstance>();
         }
     }
 

@@ -8,9 +8,11 @@
 #include "Source/Game/render/FnDrawer.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldFallingBlocks.h"
 #include "framework/engImage.h"
 
 #include <algorithm>
@@ -71,16 +73,23 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
             const BlockType* front = world.GetBlockType(cell->front);
             const BlockType* back = world.GetBlockType(cell->back);
             const bool hidden = (cell->flags & CellFlags::kHidden) != 0;
-            // The world keeps no falling blocks or block animation effects yet, so no falling
-            // block leaves this cell and no effect moves its blocks.
-            const bool moved = false;
-            const bool covered = back || (front && !front->through);
+            // A block that has started to fall out of the cell uncovers it; one still waiting
+            // covers it like any back block or solid front block.
+            const WorldFallingBlock* fall = nullptr;
+            for (const WorldFallingBlock& record : world.GetFallingBlocks())
+                if (record.source == CellPos{x, y} && !record.dropped)
+                {
+                    fall = &record;
+                    break;
+                }
+            const bool covered = !(fall && fall->timer <= 0.0f) && (back || (front && !front->through));
             // Uncovered cells above the horizon always show their block, hidden ones in black;
             // anything else only while an effect moves the blocks in front of it.
             bool black = false;
             if (!covered && y < world.GetHorizonRow() && !world.IsResetPending())
                 black = hidden;
-            else if (!(detail && (front || back) && !hidden && moved))
+            else if (!(detail && (front || back) && !hidden &&
+                       !world.GetBlockEffects().GetEffectsAt(CellPos{x, y}).empty()))
                 continue;
 
             Color3i colours[4];
@@ -100,7 +109,7 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
                                          offset, size, 1.0f);
                 if (back)
                     AtlasTool::Instance()->DrawTile(back->atlasElement, cell->variants >> 4, kLayer, p + offset, size,
-                                                    atlas, colours, true, false);
+                                                    atlas, colours, true, true);
             }
             else if (engImage* image = world.GetVariantImage(x, y, cell->third))
             {
@@ -124,7 +133,7 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
                     mask |= Border::kLeft;
                 if (x < width - 1 && !hasThird(x + 1, y))
                     mask |= Border::kRight;
-                border->Draw(p, cs, cell->variants, mask, kLayer, true, colours, false);
+                border->Draw(p, cs, cell->variants, mask, kLayer, true, colours, true);
             }
         }
 }

@@ -46,5 +46,5 @@ void RootsGrowth::Tick(float elapsed)
     if (index < 0)
         return;
     BlocksManager::Instance()->OnBlockPlaced(below, index, false);
-    world->SetFrontBlock(below.x, below.y, index, true);
+    world->PlaceBlock(below.x, below.y, index, true);
 }

@@ -9,6 +9,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Border.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BlockType.h"
@@ -121,7 +122,13 @@ void World::ClearContents()
     m_entities->droppedEntities.clear();
     m_lights->glowingEntities.clear();
     DynamicEntity::MarkGlowsChanged();
-    // Every resource glow's emitter goes with its record.
+    // The sounds of the cells stop with their anchors; every resource glow's emitter goes with
+    // its record.
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        for (const WorldSoundAnchor& anchor : m_frame->soundAnchors)
+            if (anchor.sound)
+                sounds->StopInstance(anchor.sound.Get());
+    m_frame->soundAnchors.clear();
     m_frame->resourceGlows.clear();
     RemoveEffectSpots();
     m_level.running = RunningState{};

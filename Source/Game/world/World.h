@@ -121,8 +121,8 @@ public:
     void Create(int32_t width, int32_t height);
     // Empties the world's contents (ClearContents), then makes a new grid: every cell without
     // blocks, hidden, with a random front and back tile variant; every background record new. The
-    // horizon row is height / 2, the start cell the middle, and the next view refresh takes the
-    // camera offset as its previous one (WorldResize.cpp).
+    // horizon row is height / 2, the start cell the middle, the reset flag is cleared, and the
+    // next view refresh takes the camera offset as its previous one (WorldResize.cpp).
     void Resize(int32_t width, int32_t height);
     // A new grid of the size that keeps each old cell's blocks, flags, water, extra flags,
     // neighbour mask and tile variants where the cell still exists; new cells are empty with
@@ -140,7 +140,9 @@ public:
     void StampTemplate(int32_t x, int32_t y, World& stamp, bool useStartCell, int32_t thirdIndex);
     // Stretches this template world by its region marks: each mark gets a random repeat count
     // from its range, one mark of each group is chosen, the grid is widened and the chosen marks'
-    // columns are repeated (the others' taken out), entities and later marks moving along.
+    // columns are repeated (the others' taken out), entities and later marks moving along. The
+    // marks come from area files: their rectangles are first cut to the grid and their repeat
+    // ranges to -kMaxSize..kMaxSize.
     void StretchByRegionMarks();
     // The working copy of the region marks that the stretch uses.
     std::vector<RegionMark>& GetStretchMarks() { return m_level.stretchMarks; }
@@ -1001,6 +1003,11 @@ public:
     std::vector<WorldBlink>& GetBlinks() { return m_draw.blinks; }
     // A blink of the cell is showing red now.
     bool IsCellBlinkingRed(int32_t x, int32_t y) const;
+    // Plays the named sound once at the centre of a visible cell and keeps it as the cell's sound
+    // anchor; the glow cooldown is shared, so nothing plays while it runs, nor for a cell that has
+    // an anchor. When no new instance starts, the cell shares the first anchor's playing sound of
+    // that name.
+    void PlayCellSound(const CellPos& cell, const String& name);
     // Queues the type's picture layers for the cell at the position (view units) in the colour:
     // with "draw_random_layer" one picture of one layer chosen by the cell, otherwise the first
     // layers (as many as the type's layer count), each its picture by the cell's variants; each
@@ -1061,8 +1068,9 @@ private:
     void CellCornerColours(int32_t x, int32_t y, int32_t firstColumn, int32_t firstRow, Color3i out[4]);
     void ResolveEdgeMasks();
     // The back layer of a cell; back is null when the cell has none or its front block hides it.
+    // The edge shading goes at the front position; a moved front block keeps the wall's grass.
     void DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
-                      const Color3i full[4], const Color3i half[4]);
+                      const vec2f& frontPosition, bool frontMoved, const Color3i full[4], const Color3i half[4]);
     // lit: the cell's light is not dark.
     void DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const BlockType& front, const vec2f& position,
                        const Color3i colours[4], bool lit);

@@ -218,15 +218,16 @@ bool World::CarveBackgroundCave(const CellPos& start, int32_t budget, float chan
             for (const int64_t column : {-1, 0, 1})
                 if (row + column != i && !pushed.count(row + column))
                     around[n++] = row + column;
-        // A uniform shuffle of the neighbours not yet pushed.
+        // A uniform shuffle of the neighbours not yet pushed. Only a pushed one is remembered: one
+        // that loses its roll may still be reached from another cell.
         for (size_t k = n; k > 1; --k)
             std::swap(around[k - 1], around[static_cast<size_t>(Random::Int(static_cast<int>(k)))]);
         for (size_t k = 0; k < n; ++k)
-        {
-            pushed.insert(around[k]);
             if (around[k] >= 0 && around[k] < limit && Random::Float() < chance / 100.0f)
+            {
+                pushed.insert(around[k]);
                 queue.push_back(around[k]);
-        }
+            }
     }
     if (!carved)
         return false;

@@ -78,7 +78,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     {
         if (!type->through)
             ReturnStagingEntities(cell);
-        SetFrontBlock(x, y, blockIndex, true);
+        // By its shape: columns, rows and walls join the pieces built beside them.
+        PlaceBlock(x, y, blockIndex, true);
         if (type->HasProperty(Prop_can_fall) && IsInside(x, y + 1))
             AddCellEffect(CellToIndex(x, y + 1), 1, 0, 0);
     }

@@ -1,10 +1,14 @@
 // How single cells present themselves beyond their blocks: the red blink that draws the player's
-// eye to a cell, and the extra picture layers of a block type.
+// eye to a cell, the one-shot sounds of cells, and the extra picture layers of a block type.
 #include "Source/Game/world/World.h"
 
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/ResourceImageRect.h"
+#include "Source/Game/world/WorldFrameState.h"
 #include "core/Color4i.h"
 #include "core/Config.h"
 #include "framework/engImage.h"
@@ -12,6 +16,8 @@
 namespace
 {
 constexpr int32_t kImageLayer = 88;
+// Seconds after a cell sound (or a resource glow) before the next may start.
+constexpr float kCellEffectCooldown = 0.5f;
 
 // A repeatable number of the cell, the same every frame.
 uint32_t CellHash(const CellPos& c)
@@ -33,6 +39,42 @@ WorldBlink& World::BlinkCell(const CellPos& cell, uint8_t kind)
     blink.kind = kind;
     m_draw.blinks.push_back(blink);
     return m_draw.blinks.back();
+}
+
+void World::PlayCellSound(const CellPos& cell, const String& name)
+{
+    WorldFrameState& frame = *m_frame;
+    if (frame.glowCooldown > 0.0f)
+        return;
+    std::vector<WorldSoundAnchor>& anchors = frame.soundAnchors;
+    for (const WorldSoundAnchor& anchor : anchors)
+        if (anchor.x == cell.x && anchor.y == cell.y)
+            return;
+    if (!Frustum::Instance()->IsCellVisible(vec2i(cell.x, cell.y)))
+        return;
+    WorldSoundAnchor added;
+    added.x = cell.x;
+    added.y = cell.y;
+    const float s = static_cast<float>(m_grid.cellSize);
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        added.sound = sounds->Play(
+            name, vec2f(static_cast<float>(cell.x) * s + s / 2.0f, static_cast<float>(cell.y) * s + s / 2.0f),
+            vec2f(0.0f, 0.0f));
+    if (added.sound)
+    {
+        anchors.push_back(std::move(added));
+        frame.glowCooldown = kCellEffectCooldown;
+        return;
+    }
+    // No new instance (a limited sound, say): the cell joins a sound of that name already playing.
+    const HashString hashed(name);
+    for (const WorldSoundAnchor& anchor : anchors)
+        if (anchor.sound && anchor.sound->GetSound() && anchor.sound->GetSound()->IsNamed(hashed))
+        {
+            added.sound = anchor.sound;
+            anchors.push_back(std::move(added));
+            return;
+        }
 }
 
 bool World::IsCellBlinkingRed(int32_t x, int32_t y) const

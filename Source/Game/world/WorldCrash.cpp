@@ -275,19 +275,15 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     }
     else
     {
-        // Ask the block instance first: a block that must stay yields nothing, so that a
-        // refused removal cannot hand out its drops again and again.
-        bool removable = true;
-        if (frontChosen)
-            if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
-                removable = blocks->OnBlockRemoved(cell, false);
+        // The drops come first: a block whose instance keeps it (a regrowing deposit) still
+        // yields its current stage's resources at each break.
         const bool returnsIngredients = type->HasProperty(Prop_back_voduv_oncrash);
-        if (removable && returnsIngredients)
+        if (returnsIngredients)
             ReturnIngredients(*type, x, y, drop, droppedEntities);
         const uint8_t stage = static_cast<uint8_t>((GetCellExtraFlags(x, y) & kGrowthStageMask) >> 5);
         const bool barren = frontChosen && type->HasProperty(Prop_plant) &&
                             std::find(kBarrenStages.begin(), kBarrenStages.end(), stage) != kBarrenStages.end();
-        if (removable && drop && !returnsIngredients && !barren)
+        if (drop && !returnsIngredients && !barren)
         {
             DropBlockAtCell(droppedEntities, x, y, chosenIndex, !type->HasProperty(Prop_no_parent_res),
                             &droppedResources);
@@ -297,6 +293,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         PushNetworkSendSwitch();
         if (frontChosen)
         {
+            // Then the block instance is asked; one that refuses keeps the block in place.
+            bool removable = true;
+            if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
+                removable = blocks->OnBlockRemoved(cell, false);
             if (removable)
             {
                 SetFrontBlock(x, y, -1, false);

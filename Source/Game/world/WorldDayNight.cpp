@@ -76,10 +76,14 @@ void World::UpdateDayNightBackground()
     }
 }
 
+// The debug jumps start the phase afresh: its time, the daylight (the day sky's alpha) and the
+// fade (the sunset sky's alpha) all 0; the cycle's next frame takes over from there.
 void World::JumpToDusk()
 {
     m_level.dayPhase = kPhaseDusk;
     m_level.running.phaseTimer = 0.0f;
+    m_level.running.sunsetSkyAlpha = 0;
+    m_level.running.daySkyAlpha = 0;
     SendGlobalEvent(HashString("NightHasCome"));
 }
 
@@ -87,6 +91,8 @@ void World::JumpToDawn()
 {
     m_level.dayPhase = kPhaseSunrise;
     m_level.running.phaseTimer = 0.0f;
+    m_level.running.sunsetSkyAlpha = 0;
+    m_level.running.daySkyAlpha = 0;
 }
 
 void World::UpdateDayNight(float dt)

@@ -7,6 +7,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -99,9 +100,15 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
 
 void World::SetFrontBlockWithInstance(int32_t x, int32_t y, int32_t blockIndex, bool chooseVariant)
 {
-    // The block manager removes the cell's old block instance before and makes the new one after
-    // once block instances exist.
+    // The cell's old block instance goes before and the new type's instance comes after. The
+    // old piece is replaced, not broken, so its crash hook is not asked.
+    const CellPos cell{x, y};
+    BlocksManager* blocks = BlocksManager::InstanceIfExists();
+    if (blocks)
+        blocks->RemoveInstance(cell, true);
     SetFrontBlock(x, y, blockIndex, chooseVariant, nullptr);
+    if (blocks)
+        blocks->OnBlockPlaced(cell, blockIndex, false);
 }
 
 void World::SetBackBlock(int32_t x, int32_t y, int32_t blockIndex)

@@ -368,7 +368,12 @@ void World::CenterContent()
         }
     m_grid.cells.swap(fresh);
     m_entities->MoveItemEntities([&](const vec2i& cell) { return vec2i(cell.x + dx, cell.y + dy); });
-    // The world's point records move with the content once the world keeps them.
+    // The stamp points name cells of the content and move with it.
+    for (CellPos& point : m_level.stampPoints)
+    {
+        point.x += dx;
+        point.y += dy;
+    }
     m_grid.usedBounds = {left + dx, top + dy, right + dx, bottom + dy};
 }
 

@@ -36,6 +36,7 @@ namespace
 constexpr int32_t kBackgroundLayer = 5;
 constexpr int32_t kBackLayer = 8;
 constexpr int32_t kBackAnimBorderLayer = 11;
+constexpr int32_t kBackGrassLayer = 12;
 constexpr int32_t kCornerPieceLayer = 75;
 constexpr int32_t kMarkLayer = 81;
 constexpr int32_t kGrassLayer = 87;
@@ -53,6 +54,16 @@ constexpr int32_t kPlantStages = 3;
 constexpr Color3i kSeaColour{40, 90, 150};
 constexpr Color3i kBlinkRed{255, 0, 0};
 constexpr float kGrassRegrowSeconds = 5.0f;
+
+// The tint of a drawer that draws a cell's grass or animated border: the mean of the corner
+// colours it goes with, so that it darkens with its block.
+Color4i DrawerTint(const Color3i colours[4])
+{
+    int32_t r = 0, g = 0, b = 0;
+    for (int k = 0; k < 4; ++k)
+        r += colours[k].r, g += colours[k].g, b += colours[k].b;
+    return Color4i(r / 4, g / 4, b / 4, 255);
+}
 
 // Edge shading by neighbour tile code: the mask tile and its quarter turns, and the flag nibble
 // that makes a cell draw the corner pieces of its neighbours.
@@ -287,6 +298,7 @@ void World::DrawGrid()
             vec2f backQ = q;
             vec2f frontQ = q;
             bool moved = false;
+            bool frontMoved = false;
             if (detail && (front || back) && (cell.flags & CellFlags::kHidden) == 0)
                 for (const Ref<BlocksAniEffect>& effect : m_blockEffects->GetEffectsAt(CellPos{x, y}))
                 {
@@ -294,7 +306,10 @@ void World::DrawGrid()
                     if (effect->GetKind() & BlocksAniEffect::kMovesBack)
                         backQ = backQ + effect->GetOffset();
                     else if (effect->GetKind() & BlocksAniEffect::kMovesFront)
+                    {
                         frontQ = frontQ + effect->GetOffset();
+                        frontMoved = true;
+                    }
                 }
             // A block that has left its cell is drawn where its fall has taken it, and what lies
             // behind it shows.
@@ -307,7 +322,7 @@ void World::DrawGrid()
             if (dark)
                 render->PushSquareTexture(kBackLayer, q, s, -1, Color4i(0, 0, 0, 255));
             else
-                DrawCellBack(x, y, cell, showsBehind ? back : nullptr, backQ, full, half);
+                DrawCellBack(x, y, cell, showsBehind ? back : nullptr, backQ, frontQ, frontMoved, full, half);
             if (close && shade && shade->nibble)
                 DrawCornerPieces(kCornerPieceLayer, CellToIndex(x, y), frontQ, shade->nibble, full);
             if (front && !(detail && fog && front->HasProperty(Prop_tree) && front->HasProperty(Prop_param1)))
@@ -398,7 +413,7 @@ const WorldFallingBlock* World::StartedFallAt(int32_t x, int32_t y) const
 }
 
 void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,
-                         const Color3i full[4], const Color3i half[4])
+                         const vec2f& frontPosition, bool frontMoved, const Color3i full[4], const Color3i half[4])
 {
     Render* render = Render::Instance();
     const float s = static_cast<float>(m_grid.cellSize);
@@ -453,13 +468,20 @@ void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const Bloc
         render->PushDrawer(kBackAnimBorderLayer,
                            render->NewDrawer<AnimBorderDrawer>(*this, m_view.cameraOffset, bordered, vec2i(x, y),
                                                                GetOpenBackNeighbourMask(x, y)),
-                           Color4i(255, 255, 255, 255));
+                           DrawerTint(half));
     if (back->shine)
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
+    // Grass on a wall that shows, unless the front block is being moved this frame.
+    if ((cell.flags & CellFlags::kGrass) && !frontMoved &&
+        (back->grassBorder || (back->GetBase() && back->GetBase()->grassBorder)))
+        render->PushDrawer(kBackGrassLayer,
+                           render->NewDrawer<GrassDrawer>(*this, m_view.cameraOffset, back, vec2i(x, y)),
+                           DrawerTint(half));
+    // The edge shading goes with the front block, wherever its shake puts it.
     const EdgeShade* shade = ShadeOf(cell.neighbourMask);
     if (shade && (!IsFogOfWar() || !(cell.flags & CellFlags::kHidden)))
         if (const int32_t mask = m_draw.edgeMasks[shade->tile]; mask >= 0)
-            render->PushTexture(kBackLayer, position, vec2f(s, s), false, mask, true,
+            render->PushTexture(kBackLayer, frontPosition, vec2f(s, s), false, mask, true,
                                 static_cast<float>(shade->turns) * 270.0f, Color4i(255, 255, 255, kShadeAlpha));
 }
 
@@ -557,11 +579,22 @@ void World::DrawCellFront(int32_t x, int32_t y, const WorldCell& cell, const Blo
         RequestResourceGlow(vec2f(static_cast<float>(x), static_cast<float>(y)));
     if (front.HasProperty(Prop_sound) && Scale::Instance()->IsDetailVisible())
         KeepBlockSound(x, y, front);
-    // Grass on the cell, drawn by its type's grass border when the grid shows details.
-    if ((cell.flags & CellFlags::kGrass) && Scale::Instance()->IsDetailVisible() &&
-        (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
-        render->PushDrawer(kGrassLayer, render->NewDrawer<GrassDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y)),
-                           Color4i(255, 255, 255, 255));
+    // The world's special front border (snow on the surface) or else grass on the cell, drawn by
+    // its type's grass border, when the grid shows details.
+    if (Scale::Instance()->IsDetailVisible())
+    {
+        if (cell.flags & CellFlags::kGenerated)
+        {
+            if (const Border* special = GetSnowSurfaceBorder())
+                special->Draw(position, s, cell.variants, GetLevelEdgeMask(&front, x, y), kGrassLayer, false, colours,
+                              true);
+        }
+        else if ((cell.flags & CellFlags::kGrass) &&
+                 (front.grassBorder || (front.GetBase() && front.GetBase()->grassBorder)))
+            render->PushDrawer(kGrassLayer,
+                               render->NewDrawer<GrassDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y)),
+                               DrawerTint(colours));
+    }
     if (pictured && !alternative && front.cornerType != BlockType::kCornerEvery && !front.GetCornerImages().empty())
         DrawFrontCornerImages(x, y, cell, front, position, offset, size, colours);
     if (Scale::Instance()->IsCloseZoom())
@@ -615,7 +648,7 @@ void World::DrawFrontBorders(int32_t x, int32_t y, const WorldCell& cell, const 
     render->PushDrawer(
         kFrontAnimBorderLayer,
         render->NewDrawer<AnimBorderDrawer>(*this, m_view.cameraOffset, &front, vec2i(x, y), edges & kPlainSides),
-        Color4i(255, 255, 255, 255));
+        DrawerTint(colours));
 }
 
 void World::DrawBlockDecoration(const CellPos& cell, const vec2f& position, bool mirrored, const BlockType& type,

@@ -26,6 +26,15 @@ int32_t ShapeKindOf(const BlockType& type)
     return type.GetBase() ? type.GetBase()->shapeKind : BlockType::kShapeNone;
 }
 
+// Columns that marks and entities are moved to saturate far beyond any grid, so that a long run of
+// stretches cannot overflow them.
+constexpr int64_t kFarColumn = int64_t{1} << 28;
+
+int32_t ShiftedColumn(int32_t column, int32_t by)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(column) + by, -kFarColumn, kFarColumn));
+}
+
 bool InRect(const vec2i& cell, const RegionMark& mark)
 {
     return mark.x <= cell.x && cell.x <= mark.x + mark.width && mark.y <= cell.y && cell.y <= mark.y + mark.height;
@@ -35,6 +44,7 @@ bool InRect(const vec2i& cell, const RegionMark& mark)
 void World::Resize(int32_t width, int32_t height)
 {
     ClearContents();
+    m_level.resetFlag = 0;
     SetGridSize(width, height);
     m_grid.cells.assign(static_cast<size_t>(m_grid.width) * static_cast<size_t>(m_grid.height), WorldCell{});
     for (WorldCell& cell : m_grid.cells)
@@ -190,8 +200,17 @@ void World::StretchByRegionMarks()
 {
     std::vector<RegionMark>& marks = m_level.stretchMarks;
     marks = m_level.regionMarks;
+    // The marks come from area files: each rectangle is bounded by the grid and each repeat range
+    // by the largest grid before any arithmetic, so that no sum overflows and no loop runs away.
     for (RegionMark& mark : marks)
-        mark.repeatCount = Random::Range(mark.repeatMin, mark.repeatMax);
+    {
+        mark.x = std::clamp(mark.x, 0, m_grid.width);
+        mark.y = std::clamp(mark.y, 0, m_grid.height);
+        mark.width = std::clamp(mark.width, 0, m_grid.width - mark.x);
+        mark.height = std::clamp(mark.height, 0, m_grid.height - mark.y);
+        mark.repeatCount = Random::Range(std::clamp(mark.repeatMin, -kMaxSize, kMaxSize),
+                                         std::clamp(mark.repeatMax, -kMaxSize, kMaxSize));
+    }
 
     // Groups in order of first appearance; each keeps the positions of its marks.
     std::vector<std::pair<int32_t, std::vector<size_t>>> groups;
@@ -214,10 +233,10 @@ void World::StretchByRegionMarks()
             if (p != chosen)
                 marks[members[p]].repeatCount = 0;
     }
-    int32_t widen = 0;
+    int64_t widen = 0;
     for (const RegionMark& mark : marks)
-        widen += mark.repeatCount * mark.width;
-    ResizeKeep(m_grid.width + widen, m_grid.height);
+        widen += static_cast<int64_t>(mark.repeatCount) * mark.width;
+    ResizeKeep(static_cast<int32_t>(std::clamp<int64_t>(m_grid.width + widen, 0, kMaxSize)), m_grid.height);
 
     const int32_t width = m_grid.width;
     const int32_t height = m_grid.height;
@@ -278,7 +297,7 @@ void World::StretchByRegionMarks()
                             entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(i));
                             continue;
                         }
-                        entities[i]->SetCellXY(cell.x + f, cell.y);
+                        entities[i]->SetCellXY(ShiftedColumn(cell.x, f), cell.y);
                     }
                     ++i;
                 }
@@ -293,12 +312,14 @@ void World::StretchByRegionMarks()
                         continue;
                     }
                     if (moved.x >= x0 && moved.y >= 0 && moved.y + moved.height <= height && moved.x - x0 <= width)
-                        moved.x += f;
+                        moved.x = ShiftedColumn(moved.x, f);
                 }
             }
             if (count <= 0)
                 continue;
-            for (int32_t r = 0; r < count; ++r)
+            // Repetitions that lie wholly left or right of the grid place nothing.
+            const int32_t firstInside = x0 < 0 && w > 0 ? -x0 / w : 0;
+            for (int32_t r = firstInside; r < count && x0 + r * w < width; ++r)
                 for (int32_t i = 0; i < mark.height; ++i)
                     for (int32_t j = 0; j < w; ++j)
                     {

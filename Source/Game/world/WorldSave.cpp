@@ -11,6 +11,7 @@
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
+#include "core/Random.h"
 #include "core/SaveVersion.h"
 #include "framework/engFile.h"
 #include "framework/engFileSys.h"
@@ -620,8 +621,22 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) &&
           WsReadAreas(stream, version, m_level.areas) && WsReadBoxes(stream, version, m_level.parallaxRegions)))
         return false;
-    // Files without background records keep the fresh ones; the level's background sets fill
-    // them once the background set-up exists.
+    // Files without background records fill the rock below the world's horizon (as it stood
+    // before this read) from the level's first background set.
+    if (version < SaveVersion::kBackgroundCells && !m_level.backgroundSets.empty() &&
+        !m_level.backgroundSets.front().ids.empty())
+    {
+        const std::vector<int16_t>& rock = m_level.backgroundSets.front().ids;
+        const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(m_level.horizonRow) * (width / 2) / 2);
+        const size_t count = std::min(GetBackgroundRecordCount(), m_background.records.size());
+        for (size_t i = static_cast<size_t>(first); i < count; ++i)
+        {
+            BackgroundCell& record = m_background.records[i];
+            record.backgroundId = rock[static_cast<size_t>(Random::Int(static_cast<int>(rock.size())))];
+            record.open = 0;
+            record.colour = BackgroundCell{}.colour | 0xFF000000u;
+        }
+    }
     if (!FileUtils::ReadInt(stream, m_level.horizonRow) || !LoadItemEntities(stream) ||
         !WsReadRegionMarks(stream, version, m_level.regionMarks))
         return false;

@@ -43,7 +43,8 @@ LevelGenerator::Size LevelGenerator::SizeOf(const char* sizeKey)
 bool LevelGenerator::Generate(World& world, const LevelConfig& level)
 {
     const Size size = SizeOf(level.GetText("params/sizeTemplate").c_str());
-    world.Create(size.width, size.height);
+    // A new world holds nothing of the one played before: Resize clears the contents first.
+    world.Resize(size.width, size.height);
     const int32_t dirt = BlockIndex(world, "dirt");
     const int32_t stone = BlockIndex(world, "stone");
     if (dirt < 0 && stone < 0)

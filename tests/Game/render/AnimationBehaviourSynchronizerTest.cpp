@@ -1,9 +1,10 @@
 // The animation behaviour's synchronizer: the snapshot buffer byte for byte, states applied from a
 // peer without restarting the current one and without being reported back, truncated buffers
-// refused, and synchronizers made only in a networked game.
+// refused, and synchronizers made only in a networked game, found by the behaviour's class name.
 #include "Source/Game/render/AnimationBehaviourSynchronizer.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/net/SynchronizersFactory.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -156,4 +157,30 @@ TEST_F(SynchronizerCreation, NoSynchronizerInASinglePlayerGame)
     auto* animation = new AnimationBehaviour();
     object->AddComponent(animation);
     EXPECT_EQ(animation->GetSynchronizer(), nullptr);
+}
+
+// A behaviour that the behaviour factory knows under another name than its class's.
+class SyncedUnderOtherName : public GameBehaviour
+{
+};
+
+TEST_F(SynchronizerCreation, TheBehavioursOwnClassNameFindsItsSynchronizer)
+{
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    GameBehaviourFactory::Instance()->Register("RenamedForTheFactory",
+                                               []() -> GameBehaviour* { return new SyncedUnderOtherName(); });
+    SynchronizersFactory::GetInstance()->Register("SyncedUnderOtherName", []() -> IGameBehaviourSynchronizer* {
+        return SynchronizersFactory::GetInstance()->Create("AnimationBehaviour");
+    });
+    auto* object = new GameObject(true, false);
+    GameBehaviour* renamed = GameBehaviourFactory::Instance()->Create("RenamedForTheFactory");
+    ASSERT_NE(renamed, nullptr);
+    object->AddComponent(renamed);
+    EXPECT_NE(renamed->GetSynchronizer(), nullptr);
+    auto* animation = new AnimationBehaviour();
+    object->AddComponent(animation);
+    EXPECT_NE(dynamic_cast<AnimationBehaviourSynchronizer*>(animation->GetSynchronizer()), nullptr);
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetHlkClientExists(false);
 }

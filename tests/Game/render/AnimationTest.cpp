@@ -65,8 +65,7 @@ TEST(AnimationOrder, WrittenForms)
         {{3, 7}, 2, "37"},
         {{3, 12}, 2, "3,12,"},
         {{10, 1, 10}, 3, "010"},
-        // Orders that only start like the default are written, so that they read back whole.
-        {{1, 2, 3, 4}, 3, "1234"},
+        // An order that starts elsewhere is written.
         {{2, 3, 4}, 3, "234"},
         // Entries that are not digits 1 to 10 take the comma form.
         {{0, 1}, 2, "0,1,"},
@@ -78,6 +77,11 @@ TEST(AnimationOrder, WrittenForms)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(Animation::ParseOrder(text, c.count), c.order) << "reads back: " << text;
     }
+    // The plain order naming frames at or past the count is not written: it reads back as the
+    // plain order of the count.
+    EXPECT_EQ(Animation::OrderText({1, 2, 3, 4}, 3), "");
+    EXPECT_EQ(Animation::OrderText({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 2), "");
+    EXPECT_EQ(Animation::ParseOrder("", 3), (Order{1, 2, 3}));
 }
 
 class AnimationLoadTest : public AnimationFixture

@@ -16,6 +16,7 @@ constexpr const char* kTestSounds = R"(
     <sound name="pair" file="sounds/menu_theme.ogg" properties="count=2" />
     <sound name="swap" file="sounds/menu_theme.ogg" properties="count=2,replace" />
     <sound name="three" file="sounds/menu_theme.ogg" properties="count" />
+    <sound name="none" file="sounds/menu_theme.ogg" properties="count=0" />
     <sound name="near" file="sounds/menu_theme.ogg" properties="distance=1" />
     <sound name="wide" file="sounds/menu_theme.ogg" properties="distance=1|0.5" />
     <sound name="quiet" file="sounds/menu_theme.ogg" properties="volume=0.5" />
@@ -75,6 +76,11 @@ TEST_F(SoundTest, PlaysAreRefusedForUnknownHeldAndUnloadableSounds)
 TEST_F(SoundTest, TheCountLimitRefusesOrReplaces)
 {
     Sounds* sounds = UseCatalogue(kTestSounds);
+    // A limit of 0 refuses only while some sound plays: the first play starts.
+    ASSERT_TRUE(sounds->GetLive().empty());
+    EXPECT_TRUE(sounds->Play(String("none"), vec2f(), vec2f()));
+    EXPECT_FALSE(sounds->Play(String("none"), vec2f(), vec2f()));
+    EXPECT_FALSE(sounds->Play(String("none"), vec2f(), vec2f()));
     const struct
     {
         const char* name;

@@ -294,6 +294,9 @@ TEST_F(DayNightTest, TheDebugJumpsStartDuskOrSunriseAfresh)
     world.JumpToDusk();
     EXPECT_EQ(world.GetDayPhase(), World::kPhaseDusk);
     EXPECT_EQ(State().phaseTimer, 0.0f);
+    // The daylight and the fade start at 0 too.
+    EXPECT_EQ(State().daySkyAlpha, 0);
+    EXPECT_EQ(State().sunsetSkyAlpha, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"NightHasCome"}));
     // The dusk runs its whole half transition into the night: 10 s in frames of 0.5 s, the timer
     // starting at 0 rather than one frame in as after a sunset.
@@ -301,9 +304,16 @@ TEST_F(DayNightTest, TheDebugJumpsStartDuskOrSunriseAfresh)
     EXPECT_EQ(world.GetDayPhase(), World::kPhaseNight);
 
     events.clear();
+    world.UpdateDayNight(0.5f);
+    ASSERT_EQ(State().sunsetSkyAlpha, 0);
+    ASSERT_EQ(State().nightSkyAlpha, 255);
+    world.GetRunningState().daySkyAlpha = 40;
+    world.GetRunningState().sunsetSkyAlpha = 90;
     world.JumpToDawn();
     EXPECT_EQ(world.GetDayPhase(), World::kPhaseSunrise);
     EXPECT_EQ(State().phaseTimer, 0.0f);
+    EXPECT_EQ(State().daySkyAlpha, 0);
+    EXPECT_EQ(State().sunsetSkyAlpha, 0);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(RunPhase(), 21);
     EXPECT_EQ(world.GetDayPhase(), World::kPhaseDay);

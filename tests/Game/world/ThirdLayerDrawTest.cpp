@@ -1,13 +1,17 @@
 // The third layer of blocks: which cells are drawn (uncovered cells above the horizon at every
 // zoom, nothing below it while no effect moves the blocks in front), in the world's light divided
-// by three, with the border along the sides without a third-layer neighbour.
+// by three, with the border along the sides without a third-layer neighbour; falling blocks and
+// block effects uncover a cell.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/Borderer.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
+#include "Source/Game/world/WorldFallingBlocks.h"
 #include "core/Config.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/Game/render/SceneryTestSupport.h"
@@ -122,8 +126,51 @@ TEST_F(ThirdLayerDrawTest, TheBorderRunsAlongSidesWithoutAThirdLayerNeighbourIns
     recording.calls.clear();
     BackgroundBlocksRender::DrawThirdLayerOf(world);
     // (1, 0): top row (no top), left open, right taken, bottom taken: one strip. (2, 0): right and
-    // bottom open: two. (1, 1): top taken, left, right and bottom open: three.
-    EXPECT_EQ(Drawn("strips").size(), 6u);
+    // bottom open: two. (1, 1): top taken, left, right and bottom open: three. The strips are
+    // queued into the layer being drawn, not drawn at once.
+    EXPECT_TRUE(Drawn("strips").empty());
+    EXPECT_EQ(Render::Instance()->GetItems(BackgroundBlocksRender::kLayer).size(), 6u);
+    Render::Instance()->ClearLayer(BackgroundBlocksRender::kLayer);
+}
+
+TEST_F(ThirdLayerDrawTest, FallingBlocksAndBlockEffectsUncoverTheCell)
+{
+    Scale::Instance()->SetIndex(0);
+    world.UpdateView();
+    ASSERT_TRUE(Scale::Instance()->IsDetailVisible());
+    const int16_t rock = static_cast<int16_t>(Block("rock").id);
+    // Above the horizon behind rock: drawn once the rock has started to fall, not while it waits.
+    Third(1, 1);
+    world.GetCell(1, 1)->front = rock;
+    WorldFallingBlock fall;
+    fall.source = CellPos{1, 1};
+    fall.timer = 4.0f;
+    world.GetFallingBlocks().push_back(fall);
+    recording.calls.clear();
+    BackgroundBlocksRender::DrawThirdLayerOf(world);
+    EXPECT_TRUE(Drawn("moss").empty()) << "a waiting block still covers the cell";
+    world.GetFallingBlocks()[0].timer = WorldFallingBlock::kFalling;
+    BackgroundBlocksRender::DrawThirdLayerOf(world);
+    EXPECT_EQ(Drawn("moss").size(), 1u) << "a falling block uncovers it";
+    world.GetFallingBlocks().clear();
+
+    // Below the horizon behind rock: drawn while an effect moves the rock, at detail zoom only.
+    Third(2, 4);
+    world.GetCell(2, 4)->front = rock;
+    BackgroundBlocksRender::DrawThirdLayerOf(world);
+    EXPECT_TRUE(Drawn("moss").empty());
+    world.GetBlockEffects().AddEffect(CellPos{2, 4}, Ref<BlocksAniEffect>(new BAEQuake(2)));
+    BackgroundBlocksRender::DrawThirdLayerOf(world);
+    const auto moved = Drawn("moss");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_FLOAT_EQ(moved[0].Top(), 4.0f * 40.0f * Scale::GetZoom());
+    Scale::Instance()->SetIndex(Scale::kZoomCount - 1);
+    world.UpdateView();
+    if (!Scale::Instance()->IsDetailVisible())
+    {
+        BackgroundBlocksRender::DrawThirdLayerOf(world);
+        EXPECT_TRUE(Drawn("moss").empty()) << "no details, no moved cells";
+    }
 }
 
 TEST_F(ThirdLayerDrawTest, TheBehaviourQueuesOneDrawerIntoLayer5)

@@ -5,6 +5,7 @@
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/World.h"
+#include "core/Random.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/render/RecordingRenderEngine.h"
 #include "tests/Game/render/SceneryTestSupport.h"
@@ -162,6 +163,20 @@ TEST_F(WorldBackgroundsTest, ACavesBudgetLimitsItsPopsAndChance100FillsBreadthFi
     EXPECT_FALSE(world.CarveBackgroundCave(CellPos{3, 400}, 8, 80.0f, false, false));
     EXPECT_EQ(OpenRecords(), 0);
     EXPECT_TRUE(world.GetParallaxRegions().empty()) << "a start outside the grid carves nothing";
+}
+
+TEST_F(WorldBackgroundsTest, ANeighbourThatLostItsRollMayBeReachedFromAnotherCell)
+{
+    // With a budget beyond the grid and chance 50, every cell gets a roll from each carved
+    // neighbour, so the cave fills nearly the whole 16 x 16 background (a neighbour remembered
+    // after one lost roll would leave about one cell in eight closed).
+    for (uint32_t seed = 1; seed <= 5; ++seed)
+    {
+        OpenGround(32, 32);
+        Random::Seed(seed);
+        ASSERT_TRUE(world.CarveBackgroundCave(CellPos{8, 8}, 10000, 50.0f, false, false));
+        EXPECT_GE(OpenRecords(), 250) << "seed " << seed;
+    }
 }
 
 TEST_F(WorldBackgroundsTest, ACaveOpensOnlyTheWallsItMay)

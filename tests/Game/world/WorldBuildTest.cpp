@@ -42,7 +42,12 @@ protected:
             <block name="pool" properties="water"/>
             <block name="machine" properties="device"/>
             <block name="fuse" properties="crash_time=5"/>
-            <block name="dud" properties="crash_time=0"/>)");
+            <block name="dud" properties="crash_time=0"/>
+            <block name="pillar"><collumn>
+                <block name="top"/><block name="trunk"/><block name="bottom"/></collumn></block>
+            <block name="shelf"><row><block name="top"/><block name="bottom"/></row></block>
+            <block name="deposit" properties="spawn_resource"/>
+            <block name="rootstock" properties="roots_growth"/>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -87,6 +92,43 @@ TEST_F(WorldBuildTest, TheLayerABuiltBlockGoesTo)
     // Through the resource it builds.
     world.BuildResourceBlock(5, 5, -1, true, true);
     EXPECT_EQ(Layers(5, 5), (std::array<int32_t, 2>{-1, -1}));
+}
+
+TEST_F(WorldBuildTest, BuiltShapesJoinThePiecesBesideThem)
+{
+    // A column built cell by cell chooses its top, middle and bottom pieces as it grows; a row
+    // likewise its ends.
+    const BlockType& pillar = Block("pillar");
+    ASSERT_EQ(pillar.trunkIds.size(), 1u);
+    for (int32_t y = 2; y <= 4; ++y)
+        world.BuildBlock(4, y, pillar.id, true, true);
+    EXPECT_EQ((std::vector<int32_t>{world.GetFrontBlockIndex(4, 2), world.GetFrontBlockIndex(4, 3),
+                                    world.GetFrontBlockIndex(4, 4)}),
+              (std::vector<int32_t>{pillar.top, pillar.trunkIds[0], pillar.bottom}));
+    const BlockType& shelf = Block("shelf");
+    world.BuildBlock(1, 6, shelf.id, true, true);
+    world.BuildBlock(2, 6, shelf.id, true, true);
+    EXPECT_EQ(world.GetFrontBlockIndex(1, 6), shelf.top);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 6), shelf.bottom);
+}
+
+TEST_F(WorldBuildTest, ABlockPutInWithItsInstanceReplacesTheOldInstance)
+{
+    new BlocksManager();
+    BlocksManager* blocks = BlocksManager::Instance();
+    world.SetFrontBlockWithInstance(3, 3, Id("deposit"), true);
+    ASSERT_TRUE(blocks->GetInstanceAt(CellPos{3, 3}));
+    EXPECT_EQ(blocks->GetInstanceAt(CellPos{3, 3})->GetBlockType(), Id("deposit"));
+    // The old instance goes even though it would refuse a break, and the new type's comes.
+    world.SetFrontBlockWithInstance(3, 3, Id("rootstock"), true);
+    ASSERT_TRUE(blocks->GetInstanceAt(CellPos{3, 3}));
+    EXPECT_EQ(blocks->GetInstanceAt(CellPos{3, 3})->GetBlockType(), Id("rootstock"));
+    EXPECT_EQ(world.GetFrontBlockIndex(3, 3), Id("rootstock"));
+    // A type without an instance leaves the cell without one.
+    world.SetFrontBlockWithInstance(3, 3, Id("rock"), true);
+    EXPECT_FALSE(blocks->GetInstanceAt(CellPos{3, 3}));
+    EXPECT_EQ(blocks->GetInstanceCount(), 0u);
+    BlocksManager::ReleaseInstance();
 }
 
 TEST_F(WorldBuildTest, ACrashBackBlockReplacesTheWallWithItsDrops)

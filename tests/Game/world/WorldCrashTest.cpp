@@ -47,7 +47,11 @@ const char* const kCrashBlocks = R"(
     <block name="stoolblock" resource="chair" properties="back_voduv_oncrash"/>
     <block name="crystal" resource="stone" properties="spawn_resource"/>
     <block name="coiner" properties="affect_block,drop_money_chance=5"/>
-    <block name="desk" properties="table"/>)";
+    <block name="desk" properties="table"/>
+    <block name="gem1" resource="coal" properties="spawn_resource"/>
+    <block name="gem2" resource="ore" properties="spawn_resource"/>
+    <block name="gem3" resource="wood" properties="spawn_resource"/>
+    <block name="gem4" resource="stone" properties="spawn_resource"/>)";
 
 class WorldCrashTest : public WorldDataTest
 {
@@ -202,22 +206,34 @@ TEST_F(WorldCrashTest, PlantsYieldOnlyAtSomeStagesAndBlocksOnTopGoToo)
     EXPECT_EQ(world.GetFrontBlockIndex(4, 3), -1);
 }
 
-TEST_F(WorldCrashTest, ARefusedRemovalKeepsTheBlockAndItsDrops)
+TEST_F(WorldCrashTest, ARegrowingDepositDropsItsStageAtEachBreakAndStays)
 {
-    // A regrowing resource block answers no to every removal: fewer breaks than its first stage
-    // holds leave it as it is.
-    Front(2, 2, "crystal");
-    BlocksManager::Instance()->OnBlockPlaced(CellPos{2, 2}, Id("crystal"), false);
+    // The stages of a deposit are consecutive block types, the full one last. Its instance
+    // refuses every removal: each break drops the resources of the stage broken, and the block
+    // stays, one stage smaller once the stage's hits are used up.
+    Front(2, 2, "gem4");
+    BlocksManager::Instance()->OnBlockPlaced(CellPos{2, 2}, Id("gem4"), false);
     ASSERT_TRUE(BlocksManager::Instance()->GetInstanceAt(CellPos{2, 2}));
-    for (int i = 0; i < 3; ++i)
+    int breaks = 0;
+    while (world.GetFrontBlockIndex(2, 2) == Id("gem4") && breaks < 20)
+    {
         Dig(2, 2);
-    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("crystal"));
-    EXPECT_TRUE(world.GetDroppedEntities().empty()) << "no drops for a block that stays";
+        ++breaks;
+    }
+    EXPECT_GE(breaks, 5);
+    EXPECT_LE(breaks, 15);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("gem3"));
+    EXPECT_EQ(Dropped(), (std::map<std::string, int>{{"stone", breaks}}));
+    Dig(2, 2);
+    EXPECT_EQ(world.GetFrontBlockIndex(2, 2), Id("gem3"));
+    EXPECT_EQ(Dropped(), (std::map<std::string, int>{{"stone", breaks}, {"wood", 1}}));
+
+    // Without its instance the block goes like any other, with its drops.
     BlocksManager::Instance()->RemoveInstance(CellPos{2, 2}, true);
     Dig(2, 2);
     EXPECT_EQ(world.GetFrontBlockIndex(2, 2), -1);
     EXPECT_FALSE(BlocksManager::Instance()->GetInstanceAt(CellPos{2, 2}));
-    EXPECT_EQ(Dropped(), (std::map<std::string, int>{{"stone", 1}}));
+    EXPECT_EQ(Dropped(), (std::map<std::string, int>{{"stone", breaks}, {"wood", 2}}));
 }
 
 TEST_F(WorldCrashTest, IngredientsComeBackLessTheLostShare)

@@ -11,6 +11,8 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BAEContainer.h"
+#include "Source/Game/world/BlocksAniEffect.h"
 #include "Source/Game/world/ResourceImageRect.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldVisuals.h"
@@ -955,4 +957,78 @@ TEST_F(WorldDrawTest, SoundingBlocksKeepOneAnchorEachAndTheDeepOnesWaitForTheSur
     Grid();
     EXPECT_EQ(anchors[1].release, 1);
     EXPECT_EQ(anchors[0].release, 0);
+}
+
+namespace
+{
+// A shake that holds the front block at a fixed offset.
+class FixedFrontShake : public BlocksAniEffect
+{
+public:
+    explicit FixedFrontShake(const vec2f& offset) : BlocksAniEffect(kMovesFront)
+    {
+        m_offset = offset;
+        m_remaining = 1.0f;
+    }
+};
+} // namespace
+
+TEST_F(WorldDrawTest, GrassBordersAndEdgeShadingGoWithTheirBlocksInTheirLight)
+{
+    Picture(u"gfx/strip", 40, 10);
+    dir.Write("data/borders.xml", R"(<borders>
+        <border name="turf"><layers><layer align="1" align_back="1"><file path="gfx/strip"/></layer></layers></border>
+        <border name="snow_surface"><layers><layer align="1"><file path="gfx/strip"/></layer></layers></border>
+        </borders>)");
+    Blocks(R"(<block name="wall" file="gfx/wall" draw_layer="back"/>
+        <block name="brick" file="gfx/brick" draw_layer="front_a2"/>
+        <block name="lawn" file="gfx/rock" grass_border="turf"/>
+        <block name="sod" file="gfx/wall" draw_layer="back" grass_border="turf"/>)");
+    LoadResourcesAndBlocks();
+    world.LoadImages();
+    ASSERT_NE(world.GetSnowSurfaceBorder(), nullptr);
+    // Grass on a wall that shows, grass on a front block, and the special border on a front block
+    // (which takes the place of its grass).
+    Back(1, 1, "sod");
+    Front(2, 1, "lawn");
+    Front(4, 1, "lawn");
+    for (const CellPos cell : {CellPos{1, 1}, CellPos{2, 1}, CellPos{4, 1}})
+        world.GetCell(cell.x, cell.y)->flags |= CellFlags::kGrass;
+    world.GetCell(4, 1)->flags |= CellFlags::kGenerated;
+    // A grassy wall in an L of bricks that shades it, its (empty) front shaken by (3, 5).
+    Back(3, 3, "sod");
+    world.GetCell(3, 3)->flags |= CellFlags::kGrass;
+    Front(3, 4, "brick");
+    Front(4, 4, "brick");
+    Front(4, 3, "brick");
+    Shape();
+    world.GetBlockEffects().AddEffect(CellPos{3, 3}, Ref<BlocksAniEffect>(new FixedFrontShake(vec2f(3.0f, 5.0f))));
+
+    world.DrawGrid();
+    const auto drawers = [](int32_t layer) {
+        std::vector<std::string> out;
+        for (const DrawItem& item : Render::Instance()->GetItems(layer))
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s %08X", item.drawer ? "drawer" : "quad", unsigned(item.colors[0]));
+            out.push_back(text);
+        }
+        return out;
+    };
+    // The wall's grass on layer 12 in the wall's half light; the grass of the wall whose front
+    // is shaken is left out that frame.
+    EXPECT_EQ(drawers(12), (std::vector<std::string>{"drawer FF643219"}));
+    // On layer 87 the front block's grass in its full light, then the special border's strip
+    // along the open top of its cell, in the cell's light.
+    EXPECT_EQ(drawers(87), (std::vector<std::string>{"drawer FFC86432", "quad FFC86432"}));
+    // The edge shading of the shaken cell moves with its front.
+    bool shaded = false;
+    for (const std::string& line : DrawList())
+        if (line.find("mask edge6") != std::string::npos)
+        {
+            EXPECT_EQ(line, "8: 123 125 40 40 mask edge6 96FFFFFF rot 810");
+            shaded = true;
+        }
+    EXPECT_TRUE(shaded);
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
 }

@@ -213,8 +213,10 @@ TEST_F(WorldGridTest, CopyCellRectSkipsCellsOutsideAndCenterContentMovesTheUsedR
     // Used (0,0)-(9,5): width 10, height 6, offset 5 - 5 - 0 = 0; the grid is full, nothing moves.
     EXPECT_EQ(world.GetCell(0, 0)->front, stone);
     world.GetCell(9, 5)->front = -1;
+    world.GetStampPoints() = {CellPos{1, 0}, CellPos{0, 2}};
     world.CenterContent();
-    // Used (0,0)-(1,0): offsets 5 - 1 = 4 and 3 - 0 = 3.
+    // Used (0,0)-(1,0): offsets 5 - 1 = 4 and 3 - 0 = 3; the stamp points move with the content.
+    EXPECT_EQ(world.GetStampPoints(), (std::vector<CellPos>{CellPos{5, 3}, CellPos{4, 5}}));
     EXPECT_EQ(world.GetCell(4, 3)->front, stone);
     EXPECT_EQ(world.GetCell(5, 3)->back, dirt);
     EXPECT_EQ(world.GetCell(0, 0)->front, -1);

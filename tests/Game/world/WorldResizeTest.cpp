@@ -208,4 +208,61 @@ TEST_F(WorldResizeTest, AMarkWithoutAGroupOnlyWidens)
     EXPECT_EQ(At(world, 4, 0), -1);
     EXPECT_EQ(world.GetUsedBounds(), (std::array<int32_t, 4>{3, 0, 3, 0}));
 }
+TEST_F(WorldResizeTest, HostileMarkSizesAreBoundedByTheGrid)
+{
+    // Marks as an area file may give them: sizes and ranges far beyond any grid, in groups and
+    // alone. The stretch stays within the largest grid and ends at once; a mark that sticks out
+    // of the grid is cut at its edge.
+    constexpr int32_t kLow = INT32_MIN, kHigh = INT32_MAX;
+    const struct
+    {
+        const char* what;
+        RegionMark first, second;
+    } cases[] = {
+        {"huge sizes and ranges in one group", RegionMark{0, 0, kHigh, kHigh, 0, kHigh, kHigh, {}, 0, 0},
+         RegionMark{kHigh, kHigh, kHigh, kHigh, 0, kHigh, kHigh, {}, 0, 0}},
+        {"far to the left and negative", RegionMark{kLow, kLow, kLow, kLow, 3, kLow, kHigh, {}, 0, 0},
+         RegionMark{kLow, 1, kHigh, 1, 3, kLow, kLow, {}, 0, 0}},
+        {"alone, huge range", RegionMark{2, 0, kHigh, 2, -1, kHigh, kHigh, {}, 0, 0},
+         RegionMark{5, 1, 1, kHigh, -1, kLow, kLow, {}, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        world.ClearContents();
+        world.Create(10, 4);
+        for (int32_t x = 0; x < 10; ++x)
+            world.SetFrontBlock(x, 1, Id("rock"), false);
+        world.GetRegionMarks() = {c.first, c.second};
+        std::srand(1);
+        world.StretchByRegionMarks();
+        EXPECT_GE(world.GetWidth(), 0) << c.what;
+        EXPECT_LE(world.GetWidth(), World::kMaxSize) << c.what;
+        EXPECT_EQ(world.GetHeight(), 4) << c.what;
+        EXPECT_EQ(world.GetCells().size(), static_cast<size_t>(world.GetWidth()) * 4u) << c.what;
+    }
+
+    // A mark reaching past the right edge repeats the columns it covers inside the grid.
+    world.ClearContents();
+    world.Create(6, 1);
+    world.SetFrontBlock(4, 0, Id("rock"), false);
+    world.SetFrontBlock(5, 0, Id("moss"), false);
+    RegionMark a{4, 0, 1000, 1, 0, 2, 2, {}, 0, 0};
+    RegionMark b{0, 0, 0, 1, 0, 0, 0, {}, 0, 0};
+    bool checked = false;
+    for (unsigned seed = 1; seed < 20 && !checked; ++seed)
+    {
+        std::srand(seed);
+        if (std::rand() % 2 != 0)
+            continue;
+        std::srand(seed);
+        world.GetRegionMarks() = {a, b};
+        world.StretchByRegionMarks();
+        // Cut to columns 4-5, repeated twice: the grid grows by 4 and the copy follows at 6-7.
+        EXPECT_EQ(world.GetWidth(), 10);
+        EXPECT_EQ(At(world, 6, 0), Id("rock"));
+        EXPECT_EQ(At(world, 7, 0), Id("moss"));
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
+}
 } // namespace

@@ -366,6 +366,40 @@ TEST_F(WorldSaveTest, EveryGateOfTheStreamReadsAtItsBoundary)
     }
 }
 
+TEST_F(WorldSaveTest, FilesWithoutBackgroundRecordsFillTheRockFromTheFirstSet)
+{
+    // From the record at (horizon x (width / 2)) / 2 on, the world's horizon as it stood before the
+    // read: rock of the first set, closed, black. Files that carry the records keep them.
+    struct Case
+    {
+        int version;
+        int32_t horizonBefore;
+        int16_t id;
+        uint32_t colour;
+        uint8_t open;
+    };
+    const Case cases[] = {
+        {250, 0, 9, 0xFF000000u, 0},
+        {250, 2, -1, 0u, 1}, // the record lies above the horizon: (2 x 1) / 2 = 1 is past it
+        {251, 0, 4, 0u, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.horizonBefore);
+        World loaded;
+        loaded.GetBackgroundSets() = {BackgroundSet{{9}, 2, 0}, BackgroundSet{{5}, 1, 0}};
+        loaded.SetHorizonRow(c.horizonBefore);
+        MemoryByteStream stream(GateStream(c.version));
+        FileUtils::LoadVersionScope scope(c.version);
+        ASSERT_TRUE(loaded.LoadWorld(stream, &world));
+        const BackgroundCell& background = *loaded.GetBackgroundCell(0, 0);
+        EXPECT_EQ(background.backgroundId, c.id);
+        EXPECT_EQ(background.colour, c.colour);
+        EXPECT_EQ(background.open, c.open);
+        EXPECT_EQ(loaded.GetHorizonRow(), 1) << "the file's horizon is read afterwards";
+    }
+}
+
 TEST_F(WorldSaveTest, FilesBefore500TakeTheirStartCellFromTheBounds)
 {
     constexpr int32_t kLow = INT32_MIN, kHigh = INT32_MAX;

@@ -1,0 +1,113 @@
+// The generator's new world: it is made on a reset world, so a restart or the next level keeps
+// nothing of the world played before it.
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldFallingBlocks.h"
+#include "core/Random.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+using worldtest::WorldDataTest;
+
+namespace
+{
+class LevelGeneratorTest : public WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="soil"/><resource name="rubble"/><resource name="coin" properties="money"/>)");
+        Blocks(R"(<block name="dirt" resource="soil" properties="dirt"/>
+            <block name="stone" resource="rubble" properties="stone"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/><item name="crate"/></items>)");
+        dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
+            <caveArea value="5%"/></params></level>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadItems(String("data/items.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world.SetGameWorld(true);
+        Random::Seed(11);
+    }
+    void TearDown() override
+    {
+        delete GameObjectManager::InstanceIfExists();
+        WorldDataTest::TearDown();
+    }
+    bool Generate() { return LevelGenerator::Generate(world, LevelConfig(String("levels/1.xml"))); }
+    // The placed entities by template name.
+    std::map<std::string, int> Placed()
+    {
+        std::map<std::string, int> counts;
+        for (const Ref<ItemEntity>& e : world.GetItemEntities())
+            ++counts[std::string(e->GetItem()->name.Text())];
+        return counts;
+    }
+};
+
+TEST_F(LevelGeneratorTest, ANewWorldAfterAPlayedOneHoldsNothingOfIt)
+{
+    // Even the first world starts from a reset: no coin threshold drawn yet, the dig history on.
+    ASSERT_TRUE(Generate());
+    EXPECT_EQ(world.GetRunningState().coinThreshold, -1);
+    EXPECT_EQ(world.GetRunningState().digHistorySwitch, 1);
+    // Play the world: things placed and dropped, a dig under way, a block falling, named areas and
+    // marks, the coin and dig counters moved on, the dig history switched off.
+    ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("crate")), CellPos{5, 20}, nullptr, -1), nullptr);
+    ASSERT_NE(world.SpawnDroppedResource(world.FindResourceIndex(HashString("soil")), vec2f(200.0f, 800.0f), 0),
+              nullptr);
+    world.MarkCellForStrike(CellPos{7, 40}, 5.0f);
+    WorldFallingBlock fall;
+    fall.source = CellPos{9, 40};
+    world.GetFallingBlocks().push_back(fall);
+    WorldArea area;
+    area.name = String("played");
+    world.GetAreas().push_back(area);
+    world.GetRegionMarks().push_back(RegionMark{});
+    world.GetStampPoints().push_back(CellPos{3, 3});
+    World::RunningState& running = world.GetRunningState();
+    running.coinThreshold = 0;
+    running.coinCounter = 12;
+    running.digHistorySwitch = 0;
+    running.deepDigCount = 4;
+    running.digHistory.push_back(WorldDigRecord{7, 1.0f});
+    running.timedRemovals.Insert(WorldTimedRemoval{0, world.CellToIndex(4, 40), 0, 9.0f});
+
+    ASSERT_TRUE(Generate());
+    EXPECT_FALSE(world.IsResetPending());
+    EXPECT_EQ(Placed(), (std::map<std::string, int>{{"home", 1}})) << "only the new start object";
+    EXPECT_TRUE(world.GetDroppedEntities().empty());
+    EXPECT_TRUE(world.GetCellMarks().empty());
+    EXPECT_TRUE(world.GetFallingBlocks().empty());
+    for (const WorldArea& a : world.GetAreas())
+        EXPECT_EQ(a.name, String("cave")) << "only the new world's own caves";
+    EXPECT_TRUE(world.GetRegionMarks().empty());
+    EXPECT_TRUE(world.GetStampPoints().empty());
+    EXPECT_EQ(running.coinThreshold, -1);
+    EXPECT_EQ(running.coinCounter, 0);
+    EXPECT_EQ(running.digHistorySwitch, 1);
+    EXPECT_EQ(running.deepDigCount, 0);
+    EXPECT_TRUE(running.digHistory.empty());
+    EXPECT_EQ(running.timedRemovals.size(), 0u);
+
+    // The first dig of the new world draws its coin threshold: no coin falls on it.
+    int32_t x = 0, y = 0;
+    for (y = 40; y < world.GetHeight() && !world.GetFrontBlock(x, y); ++y)
+        ;
+    ASSERT_LT(y, world.GetHeight());
+    world.CrashBlock(x, y, -1, 1, 0, false, true);
+    EXPECT_GE(running.coinThreshold, 20);
+    EXPECT_LE(running.coinThreshold, 50);
+    for (const Ref<DynamicEntity>& dropped : world.GetDroppedEntities())
+        EXPECT_NE(dropped->GetResource(), world.FindResourceIndex(HashString("coin")));
+    EXPECT_EQ(running.digHistory.size(), 1u) << "the dig history is on";
+}
+} // namespace
