@@ -6,6 +6,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
 #include "core/NetNotifyFlag.h"
 #include "core/UpdateTrace.h"
 #include "core/XmlParam.h"
@@ -64,6 +65,8 @@ void Sounds::LoadCatalogue()
     game.LoadAll(document, kSoundsKind);
     ModDataSources::LoadEnabledMods(document, kSoundsKind);
     LoadCatalogueFrom(document.GetRoot());
+    if (m_catalogue.empty())
+        CoreServices::Log(CoreServices::kWarning, "Sound catalogue 'data/sounds.xml' gives no entries");
 }
 
 void Sounds::LoadCatalogueFrom(const engXmlNode& root)
