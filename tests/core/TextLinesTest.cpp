@@ -46,8 +46,11 @@ TEST(TextLinesTest, OnlyAMarkInFrontAndACarriageReturnAtTheEndAreLeftOut)
 {
     // A carriage return inside a line, or a second one before the line feed, is text; so is a mark
     // that is not in front of the first line.
-    EXPECT_EQ(Lines("a\rb\r\r\n\xEF\xBB\xBF" "c\r"),
-              (std::vector<std::pair<int, std::string>>{{1, "a\rb\r"}, {2, "\xEF\xBB\xBF" "c"}}));
+    EXPECT_EQ(Lines("a\rb\r\r\n\xEF\xBB\xBF"
+                    "c\r"),
+              (std::vector<std::pair<int, std::string>>{{1, "a\rb\r"},
+                                                        {2, "\xEF\xBB\xBF"
+                                                            "c"}}));
     EXPECT_EQ(Lines("\xEF\xBB"), (std::vector<std::pair<int, std::string>>{{1, "\xEF\xBB"}}));
     EXPECT_EQ(Lines("\xEF\xBB\xBF"), (std::vector<std::pair<int, std::string>>{}));
 }

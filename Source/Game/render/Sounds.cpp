@@ -65,7 +65,8 @@ void Sounds::LoadCatalogue()
     game.LoadAll(document, kSoundsKind);
     ModDataSources::LoadEnabledMods(document, kSoundsKind);
     LoadCatalogueFrom(document.GetRoot());
-    if (m_catalogue.empty())
+    // A catalogue that was read but names no sound is a mistake in the file; no file is no mistake.
+    if (m_catalogue.empty() && !document.GetRoot().IsNull())
         CoreServices::Log(CoreServices::kWarning, "Sound catalogue 'data/sounds.xml' gives no entries");
 }
 

@@ -83,7 +83,8 @@ TEST_F(SavedSlotSeedsTest, TheGamesOwnSavesContinueAndBecomeTheSeeds)
         const auto at = std::search(world.begin(), world.end(), old.begin(), old.end());
         ASSERT_NE(at, world.end());
         lowest(static_cast<size_t>(at - world.begin()) + 20);
-        seeds.push_back({"regressions", "lowest_level_number",
+        seeds.push_back({"regressions",
+                         "lowest_level_number",
                          {std::string(info.Bytes().begin(), info.Bytes().end()), savedslot::TakeSlot().profile,
                           std::string(world.begin(), world.end())}});
     }
