@@ -17,6 +17,48 @@ namespace
 {
 void Quiet(int, std::string_view) {}
 
+// The engine double of the tests, which takes relative paths inside the run's folder: the working
+// folder stays the fuzzer's, which writes its own files by relative paths.
+class FolderEngine : public FakeAudioEngine
+{
+public:
+    explicit FolderEngine(const std::filesystem::path& folder) : m_base(Utf8ToWideString(folder.string() + "/")) {}
+
+    int OpenFile(const char16_t* path, int mode) override { return FakeAudioEngine::OpenFile(In(path), mode); }
+    bool DeleteFile(const char16_t* path) override { return FakeAudioEngine::DeleteFile(In(path)); }
+    bool FileCopy(const char16_t* from, const char16_t* to) override
+    {
+        const std::u16string source = In(from);
+        return FakeAudioEngine::FileCopy(source.c_str(), In(to));
+    }
+    bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override
+    {
+        const std::u16string from = In(temp), to = In(path);
+        return FakeAudioEngine::ReplaceFile(from.c_str(), to.c_str(), backup && backup[0] ? In(backup) : backup);
+    }
+    const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
+    {
+        return FakeAudioEngine::FindFileFirst(In(pattern), kind);
+    }
+    bool IsFileExist(const char16_t* path) override { return FakeAudioEngine::IsFileExist(In(path)); }
+    bool MakeFolder(const char16_t* path) override { return FakeAudioEngine::MakeFolder(In(path)); }
+    bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override
+    {
+        return FakeAudioEngine::GetFileInfo(In(path), info);
+    }
+
+private:
+    // The path inside the run's folder when it is relative; valid until the next call.
+    const char16_t* In(const char16_t* path)
+    {
+        m_held = path && path[0] != u'/' ? m_base + path : std::u16string(path ? path : u"");
+        return m_held.c_str();
+    }
+
+    std::u16string m_base;
+    std::u16string m_held;
+};
+
 // The folder of the run, removed at exit.
 std::filesystem::path s_folder;
 
@@ -34,8 +76,7 @@ Game* SlotGame()
             std::abort();
         s_folder = pattern;
         std::atexit(&RemoveFolder);
-        std::filesystem::current_path(s_folder);
-        auto* engine = new FakeAudioEngine();
+        auto* engine = new FolderEngine(s_folder);
         engine->SetClock(2026, 12, 15, 3, 0, 0);
         engSetEngine(engine);
         CoreServices::SetLog(&Quiet);
