@@ -4,6 +4,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/BaseString.h"
 #include "framework/engLocal.h"
+#include "framework/engLog.h"
 #include "framework/engTextConv.h"
 #include "framework/engTextFile.h"
 
@@ -50,11 +51,9 @@ bool engStringTable::Load(const std::string& path)
     if (!file.IsOpen())
         return false;
 
+    // The line reader leaves out the byte-order mark that spreadsheet programs put in front.
     std::string line;
     file.ReadLine(line, 0);
-    // Spreadsheet programs put a byte-order mark in front; it is not part of the first code.
-    if (line.rfind("\xEF\xBB\xBF", 0) == 0)
-        line.erase(0, 3);
     std::vector<String> cells;
     String(line).Split(';', cells, 0, true);
     for (const String& cell : cells)
@@ -79,6 +78,9 @@ bool engStringTable::Load(const std::string& path)
     }
     if (!m_codes.empty())
         m_current = 0;
+    if (m_codes.empty() || m_rows.empty())
+        engLog::Instance()->Write(engLogMessage(engLogWarning, "String table '" + path + "' gives no " +
+                                                                   (m_codes.empty() ? "language codes" : "texts")));
     return true;
 }
 

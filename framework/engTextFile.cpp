@@ -3,6 +3,8 @@
 
 #include "framework/engTextConv.h"
 
+#include <algorithm>
+
 namespace
 {
 // Reads one line of units of type C through read, which delivers one unit or fails at the end.
@@ -57,11 +59,21 @@ int engTextFile::ReadLine(std::u16string& out, int limit)
 {
     if (!CanRead())
         return 0;
-    return ReadUnits<char16_t>(out, limit, [this](char16_t& c) {
+    const auto readUnit = [this](char16_t& c) {
         uint8_t b[2];
         if (!ReadBytes(b, 2))
             return false;
         c = static_cast<char16_t>(b[0] | b[1] << 8);
+        return true;
+    };
+    // The byte-order mark an editor puts in front of the first line is no part of it.
+    char16_t first = 0;
+    bool pending = Tell() == 0 && readUnit(first) && first != 0xFEFF;
+    return ReadUnits<char16_t>(out, limit, [&](char16_t& c) {
+        if (!pending)
+            return readUnit(c);
+        c = first;
+        pending = false;
         return true;
     });
 }
@@ -70,7 +82,32 @@ int engTextFile::ReadLine(std::string& out, int limit)
 {
     if (!CanRead())
         return 0;
-    return ReadUnits<char>(out, limit, [this](char& c) { return ReadBytes(&c, 1); });
+    // The UTF-8 byte-order mark an editor puts in front of the first line is no part of it; bytes
+    // read while looking for it that turn out to be text are served first.
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    char pending[3];
+    size_t count = 0;
+    if (Tell() == 0)
+    {
+        while (count < 3 && ReadBytes(&pending[count], 1))
+        {
+            const bool marks = pending[count] == kMark[count];
+            ++count;
+            if (!marks)
+                break;
+        }
+        if (count == 3 && std::equal(pending, pending + 3, kMark))
+            count = 0;
+    }
+    size_t next = 0;
+    return ReadUnits<char>(out, limit, [&](char& c) {
+        if (next < count)
+        {
+            c = pending[next++];
+            return true;
+        }
+        return ReadBytes(&c, 1);
+    });
 }
 
 engTextFile& engTextFile::WriteInt(int32_t value)

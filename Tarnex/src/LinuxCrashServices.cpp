@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,9 +180,19 @@ private:
     uint64_t m_pageSize = 4096;
 };
 
+// The handlers stay installed while the process exits, and a fault in an exit handler or a static
+// destructor must still be reported: the object lives in storage that is never destroyed. It is
+// made on the first call, which the crash reporter's own start-up makes before main runs.
+LinuxCrashServices& CrashServices()
+{
+    alignas(LinuxCrashServices) static unsigned char s_storage[sizeof(LinuxCrashServices)];
+    static LinuxCrashServices* const s_services = new (s_storage) LinuxCrashServices();
+    return *s_services;
+}
+
 // Made before main runs, so that the handlers never construct it.
-LinuxCrashServices s_crashServices;
+[[maybe_unused]] const ICrashServices* const s_madeAtStart = &CrashServices();
 } // namespace
 } // namespace Tarnex
 
-Tarnex::ICrashServices* GetCrashServices() { return &Tarnex::s_crashServices; }
+Tarnex::ICrashServices* GetCrashServices() { return &Tarnex::CrashServices(); }

@@ -20,6 +20,16 @@ enum ArrangeBorder : int32_t
     kArrangeRight = 2,
     kArrangeBottom = 3,
 };
+
+// A side in whole units: the nearest int, held inside the int range, since a child's size is an
+// unbounded float ("20|3e12"); a side that is not a number counts as 0.
+int32_t WholeUnits(float side)
+{
+    const double rounded = std::floor(side + 0.5f);
+    if (std::isnan(rounded))
+        return 0;
+    return static_cast<int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
+}
 } // namespace
 
 engLayoutArrange::engLayoutArrange()
@@ -240,16 +250,13 @@ void engLayoutArrange::Arrange()
     }
     float w = std::max(left + right + width, kSmallestSide);
     float h = std::max(top + bottom + height, kSmallestSide);
-    int32_t ex = m_minimum.x - static_cast<int32_t>(std::floor(w + 0.5f));
-    int32_t ey = m_minimum.y - static_cast<int32_t>(std::floor(h + 0.5f));
-    if (ex < 0)
-        ex = 0;
-    else
-        w += static_cast<float>(ex);
-    if (ey < 0)
-        ey = 0;
-    else
-        h += static_cast<float>(ey);
+    // What the minimum adds; a minimum read from a file may be as low as the int range goes.
+    const int64_t spareX = int64_t{m_minimum.x} - WholeUnits(w);
+    const int64_t spareY = int64_t{m_minimum.y} - WholeUnits(h);
+    const int32_t ex = spareX > 0 ? static_cast<int32_t>(spareX) : 0;
+    const int32_t ey = spareY > 0 ? static_cast<int32_t>(spareY) : 0;
+    w += static_cast<float>(ex);
+    h += static_cast<float>(ey);
     if (m_maximum.x > 0 && w > static_cast<float>(m_maximum.x))
         w = static_cast<float>(m_maximum.x);
     if (m_maximum.y > 0 && h > static_cast<float>(m_maximum.y))

@@ -5,6 +5,7 @@
 #include "framework/engCoreServices.h"
 #include "framework/engStringTable.h"
 #include "tests/framework/AppTestSupport.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,22 @@ TEST_F(StringTableTest, HeaderCodesAreTrimmedAndLowerCased)
     engStringTable table;
     ASSERT_TRUE(table.Load("s.csv"));
     EXPECT_EQ(table.GetLanguages(), (std::vector<std::string>{"english", "russian", "de"}));
+}
+
+TEST_F(StringTableTest, EveryFormOfTheFileGivesTheSameTable)
+{
+    for (const testsupport::TextForm& form : testsupport::TextForms("english;russian\nYes;Да\n\nNo;Нет\n"))
+    {
+        dir.Write("s.csv", form.bytes);
+        engStringTable table;
+        ASSERT_TRUE(table.Load("s.csv")) << form.name;
+        EXPECT_EQ(table.GetLanguages(), (std::vector<std::string>{"english", "russian"})) << form.name;
+        ASSERT_EQ(table.Count(), 3) << form.name;
+        table.SetLanguage("russian");
+        EXPECT_EQ(table.GetText(0), u"Да") << form.name;
+        EXPECT_EQ(table.GetText(1), u"") << form.name;
+        EXPECT_EQ(table.GetText(2), u"Нет") << form.name;
+    }
 }
 
 TEST_F(StringTableTest, ShortRowsFallBackToTheFirstColumnExceptIdZero)

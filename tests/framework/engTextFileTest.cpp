@@ -2,6 +2,9 @@
 #include "framework/engTextFile.h"
 #include "tests/framework/EngineFixture.h"
 
+#include <string>
+#include <vector>
+
 using TextFileTest = EngineFixture;
 
 TEST_F(TextFileTest, LinesWithAndWithoutLineEnds)
@@ -22,6 +25,54 @@ TEST_F(TextFileTest, LinesWithAndWithoutLineEnds)
         EXPECT_TRUE(f.IsEOF());
         EXPECT_EQ(f.ReadLine(line, -1), 0);
     }
+}
+
+TEST_F(TextFileTest, AByteOrderMarkAndWindowsLineEndsReadAsThePlainForm)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a;b\nc", {"a;b", "c"}},
+        {"\xEF\xBB\xBF"
+         "a;b\nc",
+         {"a;b", "c"}},
+        {"a;b\r\nc\r\n", {"a;b", "c"}},
+        {"\xEF\xBB\xBF"
+         "a;b\r\nc\r\n",
+         {"a;b", "c"}},
+        // Only a whole mark at the very start is one; other bytes stay text.
+        {"\xEF\xBBx\n\xEF\xBB\xBF", {"\xEF\xBBx", "\xEF\xBB\xBF"}},
+        {"\xEF", {"\xEF"}},
+        {"\xEF\xBB\xBF", {""}},
+    };
+    for (const Case& c : cases)
+        for (int mode : {engFile::kRead, engFile::kReadAll})
+        {
+            dir.Write("marked.txt", c.bytes);
+            engTextFile f(Path("marked.txt"), mode);
+            std::vector<std::string> lines;
+            std::string line;
+            while (!f.IsEOF())
+            {
+                f.ReadLine(line, -1);
+                lines.push_back(line);
+            }
+            EXPECT_EQ(lines, c.lines) << c.bytes << " mode " << mode;
+        }
+
+    // Wide text: the mark is the unit FEFF.
+    dir.Write("wide.txt", std::string("\xFF\xFE"
+                                      "a\0\r\0\n\0b\0",
+                                      10));
+    engTextFile wide(Path("wide.txt"), engFile::kReadAll);
+    std::u16string line;
+    EXPECT_EQ(wide.ReadLine(line, -1), 1);
+    EXPECT_EQ(line, u"a");
+    EXPECT_EQ(wide.ReadLine(line, -1), 1);
+    EXPECT_EQ(line, u"b");
 }
 
 TEST_F(TextFileTest, LimitAndLongLines)

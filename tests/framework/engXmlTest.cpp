@@ -6,6 +6,7 @@
 #include "framework/engFile.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,29 @@ TEST_F(engXmlTest, ParseErrorsAreLoggedWithTheirRowAndDumped)
             "------------------ text end -----------------------\n"),
         std::string::npos)
         << first;
+}
+
+TEST_F(engXmlTest, EveryFormOfAFileGivesTheSameDocumentAndTheSameErrorRow)
+{
+    for (const testsupport::TextForm& form : testsupport::TextForms(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root a=\"1\">\n  <b>two\nlines</b>\n</root>\n"))
+    {
+        dir.Write("forms.xml", form.bytes);
+        engXml xml;
+        ASSERT_TRUE(xml.LoadFile(Path("forms.xml"))) << form.name;
+        EXPECT_STREQ(xml.GetRoot().GetAttributeText("a"), "1") << form.name;
+        // The reader condenses white space, the line end among it.
+        EXPECT_STREQ(xml.GetRoot().GetChild("b").GetText(), "two lines") << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("<root>\n  <a/>\n\n  <b>\n</root>\n"))
+    {
+        m_log.lines.clear();
+        dir.Write("forms.xml", form.bytes);
+        engXml xml;
+        EXPECT_FALSE(xml.LoadFile(Path("forms.xml")));
+        ASSERT_FALSE(m_log.lines.empty()) << form.name;
+        EXPECT_NE(m_log.lines[0].find("', row 5, col"), std::string::npos) << form.name << ": " << m_log.lines[0];
+    }
 }
 
 TEST_F(engXmlTest, FilesInOtherEncodingsLoadAndSaveAsUtf8)

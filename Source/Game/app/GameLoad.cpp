@@ -328,6 +328,9 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         if (chosen < 1 || chosen > 6)
             chosen = 1;
     }
+    // A custom world is saved as "game1.sav": continuing it reads that file, not "game-1.sav".
+    else if (chosen == -1)
+        chosen = 1;
     SetNetworkMode(header->networkMode);
     const std::string world =
         folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));

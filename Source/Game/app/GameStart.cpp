@@ -77,8 +77,9 @@ String Game::ChooseLevelFile(int32_t level)
         return String(kTempleLevelFile);
     if (level == 6)
         return String(kLonelyMountainFile);
-    // Truncating division: r is negative for levels below 1.
-    const int32_t r = (level - 1) % 4;
+    // Truncating division: r is negative for levels below 1. The level may come from a file, so
+    // the step below it is taken in 64 bits.
+    const int64_t r = (int64_t{level} - 1) % 4;
     if (r >= 0 && r <= 3)
         return String(("levels/" + std::to_string(r + 1) + ".xml").c_str());
     return String("levels/default.xml");

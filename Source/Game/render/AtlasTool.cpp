@@ -4,6 +4,7 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "core/CoreServices.h"
+#include "core/TextLines.h"
 #include "framework/engImage.h"
 #include "framework/engTextFile.h"
 
@@ -47,14 +48,6 @@ vec2f ParsePair(std::string_view text, bool single)
     return vec2f(ParseFloat(text.substr(0, x)), ParseFloat(text.substr(x + 1)));
 }
 
-std::string_view NextLine(std::string_view& rest)
-{
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    return line;
-}
-
 const AtlasTool::Entry& EmptyEntry()
 {
     static const AtlasTool::Entry s_empty;
@@ -76,20 +69,24 @@ AtlasTool::AtlasTool()
             text += line;
             text += '\n';
         }
-        ReadDescription(text);
+        ReadDescription(text, path);
     }
 }
 
-void AtlasTool::ReadDescription(std::string_view text)
+void AtlasTool::ReadDescription(std::string_view text, std::string_view file)
 {
-    NextLine(text); // the heading
-    const vec2f textureSize = ParsePair(Trimmed(NextLine(text)), true);
+    TextLines lines(text);
+    std::string_view line;
+    lines.Next(line); // the heading
+    line = {};
+    lines.Next(line);
+    const vec2f textureSize = ParsePair(Trimmed(line), true);
     const bool sized = textureSize.x > 0.0f && textureSize.y > 0.0f;
     bool warned = false;
+    int32_t read = 0;
     std::vector<std::string_view> fields;
-    while (!text.empty())
+    while (lines.Next(line))
     {
-        const std::string_view line = NextLine(text);
         fields.clear();
         for (std::string_view rest = line;;)
         {
@@ -101,7 +98,15 @@ void AtlasTool::ReadDescription(std::string_view text)
         }
         const int32_t kind = FindEntryByName(Trimmed(fields[0]));
         if (kind < 0 || fields.size() < 5)
+        {
+            if (!Trimmed(line).empty())
+                CoreServices::Log(CoreServices::kWarning,
+                                  "Atlas description '" + std::string(file) + "' line " +
+                                      std::to_string(lines.LineNumber()) + ": " +
+                                      (kind < 0 ? "no known piece kind" : "fewer than five fields") + "; skipped");
             continue;
+        }
+        ++read;
         if (!sized && !warned)
         {
             CoreServices::Log(CoreServices::kWarning,
@@ -122,6 +127,8 @@ void AtlasTool::ReadDescription(std::string_view text)
         e.textureWidth = textureSize.x;
         e.textureHeight = textureSize.y;
     }
+    if (read == 0)
+        CoreServices::Log(CoreServices::kWarning, "Atlas description '" + std::string(file) + "' gives no entries");
 }
 
 int32_t AtlasTool::FindEntryByName(std::string_view name)

@@ -5,7 +5,7 @@
 // A description file is text: line 1 a heading (ignored); line 2 the picture's size, "512x256"
 // (one number sets both); every further line "kind;columns;rows;XxY;WxH": the piece kind, its grid
 // of equal tiles and the grid's region (origin and size in pixels). Lines that name no known kind
-// or have fewer than five fields are skipped; a later line of the same kind replaces it.
+// or have fewer than five fields are skipped (and logged); a later line of the same kind replaces it.
 #pragma once
 
 #include "core/Color3i.h"
@@ -80,9 +80,10 @@ public:
     };
     explicit AtlasTool(Empty) {}
 
-    // Applies one description file's text. Numbers that do not parse read as 0; a picture size
-    // that is not above 0 leaves the entries' texture coordinates at 0 (and is logged).
-    void ReadDescription(std::string_view text);
+    // Applies one description file's text (file names it in the log). Numbers that do not parse
+    // read as 0; a picture size that is not above 0 leaves the entries' texture coordinates at 0
+    // (and is logged), and so are a line that is skipped and a text that gives no entry.
+    void ReadDescription(std::string_view text, std::string_view file = {});
 
     // The entry index of a kind name (exact, case-sensitive), or -1.
     static int32_t FindEntryByName(std::string_view name);

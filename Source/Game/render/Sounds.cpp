@@ -6,6 +6,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "Tarnex/src/IEngine.h"
+#include "core/CoreServices.h"
 #include "core/NetNotifyFlag.h"
 #include "core/UpdateTrace.h"
 #include "core/XmlParam.h"
@@ -64,6 +65,9 @@ void Sounds::LoadCatalogue()
     game.LoadAll(document, kSoundsKind);
     ModDataSources::LoadEnabledMods(document, kSoundsKind);
     LoadCatalogueFrom(document.GetRoot());
+    // A catalogue that was read but names no sound is a mistake in the file; no file is no mistake.
+    if (m_catalogue.empty() && !document.GetRoot().IsNull())
+        CoreServices::Log(CoreServices::kWarning, "Sound catalogue 'data/sounds.xml' gives no entries");
 }
 
 void Sounds::LoadCatalogueFrom(const engXmlNode& root)

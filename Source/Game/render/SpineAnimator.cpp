@@ -4,6 +4,8 @@
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/ModDataSources.h"
+#include "core/CoreServices.h"
+#include "core/TextLines.h"
 #include "core/UpdateTrace.h"
 #include "core/XmlParam.h"
 #include "framework/engTextFile.h"
@@ -73,21 +75,12 @@ void SpineAnimator::LoadEquipSkins()
 void SpineAnimator::ReadEquipSkins(const std::string& text)
 {
     m_equipSkins.clear();
-    std::string_view rest(text);
-    bool header = true;
+    TextLines lines(text);
+    std::string_view line;
+    lines.Next(line); // the header
     std::vector<std::string_view> fields;
-    while (!rest.empty())
+    while (lines.Next(line))
     {
-        const size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (header)
-        {
-            header = false;
-            continue;
-        }
         fields.clear();
         size_t start = 0;
         while (true)
@@ -100,7 +93,13 @@ void SpineAnimator::ReadEquipSkins(const std::string& text)
         }
         if (fields.size() >= 3)
             m_equipSkins.push_back({std::string(fields[0]), std::string(fields[2]), std::string(fields[1])});
+        else if (line.find_first_not_of(" \t") != std::string_view::npos)
+            CoreServices::Log(CoreServices::kWarning, std::string("Skin table '") + kEquipSkinsFile + "' line " +
+                                                          std::to_string(lines.LineNumber()) +
+                                                          ": fewer than three fields; skipped");
     }
+    if (m_equipSkins.empty())
+        CoreServices::Log(CoreServices::kWarning, std::string("Skin table '") + kEquipSkinsFile + "' gives no entries");
 }
 
 SpineAnimation* SpineAnimator::FindResource(const HashString& name) const

@@ -22,8 +22,11 @@ bool ReadText(IByteStream& stream, String& out)
 
 void GameSaveHeader::FixOpenedLevel()
 {
-    if (openedLevel < levelNumber - 1 && levelNumber != 5)
-        openedLevel = levelNumber - 1;
+    // The level comes from the file: the level before it is taken in 64 bits, and when it is
+    // above the opened level it is above the lowest int32 too.
+    const int64_t before = int64_t{levelNumber} - 1;
+    if (openedLevel < before && levelNumber != 5)
+        openedLevel = static_cast<int32_t>(before);
 }
 
 bool GameSaveHeader::Read(IByteStream& stream)

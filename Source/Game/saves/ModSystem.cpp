@@ -24,13 +24,23 @@ void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
     if (!file.IsOpen())
         return;
     std::string line;
+    int lineNumber = 0;
+    int entries = 0;
     while (!file.IsEOF())
     {
         file.ReadLine(line, -1);
+        ++lineNumber;
         std::vector<String> fields;
         String(line).Split(';', fields, 3, true);
         if (fields.size() < 3)
+        {
+            if (line.find_first_not_of(" \t") != std::string::npos)
+                CoreServices::Log(CoreServices::kWarning, "Mod list 'mods/mods.txt' line " +
+                                                              std::to_string(lineNumber) +
+                                                              ": not \"order;name;enabled\"; skipped");
             continue;
+        }
+        ++entries;
         for (ModSystem::ModInfo& mod : mods)
         {
             if (mod.name == fields[1])
@@ -41,6 +51,8 @@ void ApplyModList(std::vector<ModSystem::ModInfo>& mods)
             }
         }
     }
+    if (entries == 0)
+        CoreServices::Log(CoreServices::kWarning, "Mod list 'mods/mods.txt' gives no entries");
 }
 } // namespace
 

@@ -447,8 +447,10 @@ bool LevelConfig::LoadState(IByteStream& stream, int32_t levelNumber)
     const int version = FileUtils::GetLoadVersion();
     if (version < SaveVersion::kLevelId)
     {
+        // The level number comes from the file: any int32 picks one of the four, without overflow.
+        const int64_t cycle = ((int64_t{levelNumber} - 1) % 4 + 4) % 4;
         if (m_header->customWorld == 0)
-            ReadDescription(String(("levels/" + std::to_string(((levelNumber - 1) % 4 + 4) % 4 + 1) + ".xml").c_str()));
+            ReadDescription(String(("levels/" + std::to_string(cycle + 1) + ".xml").c_str()));
         else
         {
             ReadDescription(String(PlanetTypes::kDefaultFile));

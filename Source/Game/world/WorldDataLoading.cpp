@@ -163,11 +163,16 @@ void World::LoadRemovedResources()
             if (!file.IsOpen())
                 continue;
             std::string line;
+            bool named = false;
             while (!file.IsEOF())
             {
                 file.ReadLine(line, -1);
+                named = named || !line.empty();
                 m_data->removedResources.push_back(HashString(line));
             }
+            if (!named)
+                CoreServices::Log(CoreServices::kWarning,
+                                  "Removed items '" + std::string(package.paths[kRemovedItemsKind]) + "' name no item");
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "Tarnex/libs/skeleton/Atlas.h"
 
 #include "Tarnex/libs/skeleton/SkeletonPaths.h"
+#include "core/TextLines.h"
 
 #include <charconv>
 #include <optional>
@@ -96,15 +97,12 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, const std::string& fo
         return true;
     };
 
-    size_t position = 0;
-    while (position <= text.size())
+    TextLines lines(text);
+    std::string_view whole;
+    while (lines.Next(whole))
     {
-        size_t end = text.find('\n', position);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = Trim(text.substr(position, end - position));
-        position = end + 1;
-        ++lineNumber;
+        const std::string_view line = Trim(whole);
+        lineNumber = lines.LineNumber();
         if (line.empty() || line.front() == '#')
             continue;
         const size_t split = line.find_first_of(" \t");

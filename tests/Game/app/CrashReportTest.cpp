@@ -602,6 +602,40 @@ TEST_F(CrashingChild, AbortBeforeTheEngineLeavesAReportAndItsCopy)
     EXPECT_EQ(Lines(ReadUtf16File(copies[0])), lines);
 }
 
+namespace
+{
+// Set only in the child of the exit test.
+bool s_faultAtTheEndOfExit = false;
+
+// The program's own finalizer: it runs last in exit, after the exit handlers and the destructors
+// of the statics, the crash reporter's among them.
+__attribute__((destructor)) void FaultAtTheEndOfExit()
+{
+    if (s_faultAtTheEndOfExit)
+        WriteToUnmappedMemory();
+}
+} // namespace
+
+// The handlers stay installed until the process is gone: a fault while it exits, once its statics
+// are destroyed, still leaves its report.
+TEST_F(CrashingChild, AFaultAfterTheStaticsAreDestroyedLeavesAReport)
+{
+    UseHome("exit");
+    EXPECT_EXIT(
+        {
+            InstallCrashHandlers();
+            s_faultAtTheEndOfExit = true;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(CrashExitCode(SIGSEGV)), "CrashDump: Dump number: [0-9]+, report crashdump-");
+
+    const std::vector<std::string> lines = OnlyReport(ChildUserFolder(m_home));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FALSE(ExpectInOrder(lines, {SystemLine(), "Game version: 1.8.003", "Exception Code:  0000000B",
+                                       "Write Address:  0000000000001000", "Call Stack:"})
+                     .empty());
+}
+
 // A report that cannot be written (its folder cannot be made) is no silent loss: the message says
 // so and names the folder.
 TEST_F(CrashingChild, AReportThatCannotBeWrittenIsSaidSo)

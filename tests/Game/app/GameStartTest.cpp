@@ -26,8 +26,11 @@
 #include "core/Config.h"
 #include "core/Random.h"
 #include "tests/Game/app/FolderGameTest.h"
+#include "tests/Game/app/WorldFileFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -84,6 +87,9 @@ TEST(ChooseLevelFileTest, EachLevelNumberHasItsFile)
         {0, "levels/default.xml"},
         {-3, "levels/1.xml"},
         {-1, "levels/default.xml"},
+        // The ends of the int32 range, as a world file may give them.
+        {INT32_MIN, "levels/default.xml"},
+        {INT32_MAX, "levels/3.xml"},
     };
     for (const auto& [level, file] : cases)
         EXPECT_EQ(std::string(Game::ChooseLevelFile(level)), std::string(file)) << level;
@@ -165,6 +171,37 @@ TEST_F(StartTest, TheHomeStandsOnTheSurfaceInTheMiddleAndTheViewOpensOnIt)
     EXPECT_EQ(world->GetStartObjectId(), 0u);
     EXPECT_EQ(world->GetStartCell().x, 64);
     EXPECT_LT(world->GetFrontBlockIndex(64, world->GetStartCell().y), 0);
+}
+
+TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)
+{
+    Game* game = Loaded();
+    CharLevels::Instance()->SetLevel(1);
+    // An older world file, which picks its level description by the level number, with the lowest
+    // int32 as the world's level and as its header's.
+    const int32_t version = 182;
+    std::vector<uint8_t> bytes = gametest::BuildOlder(version);
+    const auto lowest = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = i == 3 ? 0x80 : 0;
+    };
+    lowest(4);
+    const std::vector<uint8_t> header = gametest::Bytes().I32(version).I32(2).I32(0).I32(2).I32(0).I32(2).I32(2).v;
+    const auto at = std::search(bytes.begin(), bytes.end(), header.begin(), header.end());
+    ASSERT_NE(at, bytes.end());
+    lowest(static_cast<size_t>(at - bytes.begin()) + 20);
+    dir.Write("low/game1.sav", std::string(bytes.begin(), bytes.end()));
+
+    ASSERT_TRUE(game->LoadGame(dir / "low/game1.sav"));
+    EXPECT_EQ(game->GetCurrentLevel(), INT32_MIN);
+    EXPECT_EQ(LevelConfig::Instance()->GetHeader()->levelNumber, INT32_MIN);
+    EXPECT_EQ(LevelConfig::Instance()->GetHeader()->openedLevel, 2);
+    EXPECT_EQ(std::string(LevelConfig::Instance()->GetLevelId()), "levels/4.xml");
+
+    // The next level keeps the number and takes the description of a level out of range.
+    game->StartLevel(false, false);
+    EXPECT_EQ(LevelConfig::Instance()->GetHeader()->levelNumber, INT32_MIN);
+    EXPECT_EQ(std::string(LevelConfig::Instance()->GetLevelId()), "levels/default.xml");
 }
 
 TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)

@@ -6,6 +6,7 @@
 #include "tests/Game/render/RenderTestSupport.h"
 #include "tests/Tarnex/IO/WorkingFolder.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,11 @@ protected:
         AtlasTool::ReleaseInstance();
         RenderTest::TearDown();
     }
-    // An atlas that knows only the description given.
+    // An atlas that knows only the description given, read as the file "test_atlas.csv".
     static AtlasTool& Described(const std::string& text)
     {
         AtlasTool* atlas = new AtlasTool(AtlasTool::Empty{});
-        atlas->ReadDescription(text);
+        atlas->ReadDescription(text, "test_atlas.csv");
         return *atlas;
     }
     // The queued items of a layer: position, size, region and colours.
@@ -75,6 +76,39 @@ const char* const kBorders = "kind;columns;rows;origin;size\n"
                              "border_left_gr;1;1;80x0;8x32\n"
                              "border_top_gr;1;1;96x0;32x8\n";
 } // namespace
+
+TEST_F(AtlasToolTest, EveryTextFormGivesTheSameEntriesAndADescriptionWithoutEntriesIsLogged)
+{
+    // Each entry as "kind columns rows x y width height textureWidth textureHeight".
+    const auto entries = [](const AtlasTool& atlas) {
+        std::vector<std::string> out;
+        for (int32_t e = 0; e < AtlasTool::kEntryCount; ++e)
+        {
+            const AtlasTool::Entry& n = atlas.GetEntry(e);
+            char text[160];
+            std::snprintf(text, sizeof text, "%d %d %d %g %g %g %g %g %g", int(n.kind), int(n.columns), int(n.rows),
+                          double(n.x), double(n.y), double(n.width), double(n.height), double(n.textureWidth),
+                          double(n.textureHeight));
+            out.push_back(text);
+        }
+        return out;
+    };
+    const std::vector<std::string> plain = entries(Described(kBorders));
+    EXPECT_EQ(plain[AtlasTool::kBorderTopGr], "13 1 1 96 0 32 8 512 256");
+    for (const testsupport::TextForm& form : testsupport::TextForms(kBorders))
+    {
+        testsupport::CoreLogCapture log;
+        EXPECT_EQ(entries(Described(form.bytes)), plain) << form.name;
+        EXPECT_TRUE(log.lines.empty()) << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("kind;columns;rows;origin;size\n512x256\n\n"))
+    {
+        testsupport::CoreLogCapture log;
+        Described(form.bytes);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Atlas description 'test_atlas.csv' gives no entries"})
+            << form.name;
+    }
+}
 
 TEST_F(AtlasToolTest, ATilesRegionIsItsPlaceInTheGridOverThePictureSize)
 {
@@ -121,7 +155,14 @@ TEST_F(AtlasToolTest, DescriptionLinesAreReadByTheirRules)
     EXPECT_EQ(roof.v, 0.75f);
     EXPECT_EQ(roof.uWidth, 1.0f);
     EXPECT_EQ(roof.vHeight, 0.25f);
-    EXPECT_TRUE(log.lines.empty());
+    // Skipped lines are logged by their numbers; a line that does not parse is no skipped line.
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "Atlas description 'test_atlas.csv' line 3: fewer than five fields; skipped",
+                             "Atlas description 'test_atlas.csv' line 4: no known piece kind; skipped",
+                             "Atlas description 'test_atlas.csv' line 5: no known piece kind; skipped",
+                         }));
+    log.lines.clear();
+    log.levels.clear();
 
     EXPECT_EQ(AtlasTool::FindEntryByName("block"), 0);
     EXPECT_EQ(AtlasTool::FindEntryByName("column_base"), 25);

@@ -1,6 +1,8 @@
 // The sound catalogue: the shipped entries, disabled entries, numbered file variants, look-ups by
 // name and hash, refused paths, and entries that outlive a reload while they play.
 #include "tests/Game/render/SoundTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
+#include "tests/support/TextForms.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -117,6 +119,61 @@ protected:
     }
 };
 } // namespace
+
+namespace
+{
+// A data folder whose catalogue each test writes.
+class CatalogueFileTest : public SoundTest
+{
+protected:
+    std::filesystem::path DataFolder() const override
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("qm_sound_catalogue_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "data");
+        std::ofstream(folder / "data" / "voduv_resources.xml") << "<resources/>";
+        return folder;
+    }
+    void TearDown() override
+    {
+        const std::filesystem::path folder = std::filesystem::current_path();
+        SoundTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    // The names of the catalogue read from the text, and what was logged about it.
+    std::vector<std::string> Read(const std::string& text, std::vector<std::string>& logged)
+    {
+        std::ofstream(std::filesystem::current_path() / "data" / "sounds.xml", std::ios::binary) << text;
+        Sounds::ReleaseInstance();
+        testsupport::CoreLogCapture log;
+        // A new catalogue reads the file.
+        Sounds::Instance();
+        std::vector<std::string> names;
+        for (const Ref<Sound>& sound : Sounds::Instance()->GetCatalogue())
+            names.push_back(std::string(sound->name.Text()) + ":" + Files(sound.Get()).front());
+        logged = log.lines;
+        return names;
+    }
+};
+} // namespace
+
+TEST_F(CatalogueFileTest, EveryFormOfTheFileGivesTheSameEntriesAndAnEmptyOneIsLogged)
+{
+    for (const testsupport::TextForm& form : testsupport::TextForms(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sounds>\n  <sound name=\"menu\" file=\"menu.ogg\"\n"
+             "         properties=\"ambient\" />\n  <sound name=\"pick\" file=\"pick.ogg\" />\n</sounds>\n"))
+    {
+        std::vector<std::string> logged;
+        EXPECT_EQ(Read(form.bytes, logged), (std::vector<std::string>{"menu:menu.ogg", "pick:pick.ogg"})) << form.name;
+        EXPECT_TRUE(logged.empty()) << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("<sounds>\n</sounds>\n"))
+    {
+        std::vector<std::string> logged;
+        EXPECT_TRUE(Read(form.bytes, logged).empty()) << form.name;
+        EXPECT_EQ(logged, std::vector<std::string>{"Sound catalogue 'data/sounds.xml' gives no entries"}) << form.name;
+    }
+}
 
 TEST_F(NumberedFilesTest, ASingleFileCollectsTheNumberedVariantsThatExist)
 {

@@ -2,6 +2,8 @@
 // equipment skin table and the per-frame update of the registered instances.
 #include "core/Container.h"
 #include "tests/Game/render/SpineTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
+#include "tests/support/TextForms.h"
 
 namespace
 {
@@ -84,6 +86,39 @@ TEST_F(SpineAnimatorTest, EquipmentSkinsKeepTheFirstThirdAndSecondColumns)
     EXPECT_EQ(rows[1].second, "");
     EXPECT_EQ(rows[2].key, "last") << "the last line is read without a line end";
     EXPECT_EQ(rows[2].third, "b");
+}
+
+TEST_F(SpineAnimatorTest, EveryFormOfTheSkinTableGivesTheSameRowsAndLogsWhatItSkips)
+{
+    const auto read = [&](const std::string& bytes, std::vector<std::string>& logged) {
+        SpineAnimator::ReleaseInstance();
+        dir.Write(SpineAnimator::kEquipSkinsFile, bytes);
+        testsupport::CoreLogCapture log;
+        std::vector<std::string> rows;
+        for (const SpineAnimator::EquipSkins& row : SpineAnimator::Instance()->GetEquipSkins())
+            rows.push_back(row.key + "|" + row.second + "|" + row.third);
+        for (const std::string& line : log.lines)
+            if (line.find("Skin table") != std::string::npos)
+                logged.push_back(line);
+        return rows;
+    };
+    for (const testsupport::TextForm& form :
+         testsupport::TextForms("kind;male;female\nhelmet;helm_m;helm_f\nshort;x\n\nboots;;boots_f\n"))
+    {
+        std::vector<std::string> logged;
+        EXPECT_EQ(read(form.bytes, logged), (std::vector<std::string>{"helmet|helm_m|helm_f", "boots||boots_f"}))
+            << form.name;
+        EXPECT_EQ(
+            logged,
+            std::vector<std::string>{"Skin table 'data/equip_skins.csv' line 3: fewer than three fields; skipped"})
+            << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("kind;male;female\n"))
+    {
+        std::vector<std::string> logged;
+        EXPECT_TRUE(read(form.bytes, logged).empty()) << form.name;
+        EXPECT_EQ(logged, std::vector<std::string>{"Skin table 'data/equip_skins.csv' gives no entries"}) << form.name;
+    }
 }
 
 TEST_F(SpineAnimatorTest, TheUpdateAdvancesRegisteredInstancesAndSurvivesTheirDestruction)

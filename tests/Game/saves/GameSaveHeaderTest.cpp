@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <tuple>
 
@@ -158,7 +159,13 @@ TEST(GameSaveHeaderTest, RefusesOldShortAndOversizedFiles)
 
 TEST(GameSaveHeaderTest, TheOpenedLevelFollowsTheLevelExceptAtTheTemple)
 {
-    for (auto [level, opened, expected] : {std::tuple{4, 0, 3}, {5, 0, 0}, {6, 1, 5}, {2, 4, 4}, {1, 0, 0}})
+    for (auto [level, opened, expected] : {std::tuple{4, 0, 3},
+                                           {5, 0, 0},
+                                           {6, 1, 5},
+                                           {2, 4, 4},
+                                           {1, 0, 0},
+                                           {INT32_MIN, 0, 0},
+                                           {INT32_MAX, 0, INT32_MAX - 1}})
     {
         MemoryByteStream stream(
             Bytes().I32(129).I32(2).I32(0).I32(2).I32(0).I32(level).I32(opened).S("").S("").S("").data);

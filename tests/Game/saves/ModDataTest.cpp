@@ -9,6 +9,7 @@
 #include "framework/engXml.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -102,6 +103,38 @@ TEST_F(ModDataTest, ScanReadsFoldersOrderAndSwitches)
     EXPECT_EQ(ModSystem::GetModPath(""), "");
     EXPECT_EQ(ModSystem::GetModPath("default"), "");
     EXPECT_EQ(ModSystem::GetModPath("alpha"), "mods/alpha/");
+}
+
+TEST_F(ModDataTest, EveryFormOfTheModListGivesTheSameOrderAndLogsWhatItSkips)
+{
+    engine.listDots = true;
+    for (const char* name : {"alpha", "beta", "gamma"})
+        dir.Write(std::string("mods/") + name + "/readme.txt", "x");
+    const auto scan = [&](const std::string& list, std::vector<std::string>& logged) {
+        ModSystem::ClearModList();
+        dir.Write("mods/mods.txt", list);
+        testsupport::CoreLogCapture log;
+        std::vector<std::string> mods;
+        for (const ModSystem::ModInfo& m : ModSystem::ScanMods())
+            mods.push_back(std::string(m.name) + (m.enabled ? "+" : "-"));
+        logged = log.lines;
+        return mods;
+    };
+    for (const testsupport::TextForm& form :
+         testsupport::TextForms("2;alpha;enabled\n0;beta;disabled\nbroken line\n\n1;gamma;enabled\n"))
+    {
+        std::vector<std::string> logged;
+        EXPECT_EQ(scan(form.bytes, logged), (std::vector<std::string>{"beta-", "gamma+", "alpha+"})) << form.name;
+        EXPECT_EQ(logged,
+                  std::vector<std::string>{"Mod list 'mods/mods.txt' line 3: not \"order;name;enabled\"; skipped"})
+            << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("\n"))
+    {
+        std::vector<std::string> logged;
+        scan(form.bytes, logged);
+        EXPECT_EQ(logged, std::vector<std::string>{"Mod list 'mods/mods.txt' gives no entries"}) << form.name;
+    }
 }
 
 TEST_F(ModDataTest, ModNamesFromAnywhereAreOnePlainFolderName)

@@ -7,6 +7,7 @@
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,32 @@ TEST_F(DataStagesTest, AModRemovesAResourceTheGameDefines)
     EXPECT_EQ(world.GetResources()[0].name, HashString("tin"));
     EXPECT_EQ(world.GetResources()[0].index, 0);
     EXPECT_EQ(world.GetRemovedResources().size(), 2u);
+}
+
+TEST_F(DataStagesTest, EveryFormOfTheRemovedItemsGivesTheSameRemovals)
+{
+    Resources(R"(<resource name="copper"/><resource name="tin"/><resource name="gold"/>)");
+    dir.Write("mods/mods.txt", "0;lean;enabled\n");
+    for (const testsupport::TextForm& form : testsupport::TextForms("copper\ngold\n"))
+    {
+        Mod("lean", "data/remove_items.txt", form.bytes);
+        ModSystem::ClearModList();
+        LoadResources();
+        ASSERT_EQ(world.GetResources().size(), 1u) << form.name;
+        EXPECT_EQ(world.GetResources()[0].name, HashString("tin")) << form.name;
+    }
+    for (const testsupport::TextForm& form : testsupport::TextForms("\n"))
+    {
+        Mod("lean", "data/remove_items.txt", form.bytes);
+        ModSystem::ClearModList();
+        log.lines.clear();
+        LoadResources();
+        EXPECT_EQ(world.GetResources().size(), 3u) << form.name;
+        EXPECT_NE(std::find_if(log.lines.begin(), log.lines.end(),
+                               [](const std::string& line) { return line.find("name no item") != std::string::npos; }),
+                  log.lines.end())
+            << form.name;
+    }
 }
 
 TEST_F(DataStagesTest, BindingsGiveResourcesTheirPlanets)

@@ -6,6 +6,7 @@
 #include "Tarnex/libs/skeleton/AtlasAttachmentLoader.h"
 #include "Tarnex/libs/skeleton/SkeletonPaths.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "tests/support/TextForms.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,37 @@ struct Textures
     }
 };
 } // namespace
+
+TEST(AtlasTest, AByteOrderMarkAndWindowsLineEndsReadAsThePlainForm)
+{
+    // Each region as "page:name x y w h rotate originalWidth originalHeight offsetX offsetY".
+    const auto summary = [](const Atlas& atlas) {
+        std::vector<std::string> out;
+        for (const AtlasRegion& r : atlas.GetRegions())
+            out.push_back(r.page->name + ":" + r.name + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+                          std::to_string(r.packedWidth) + " " + std::to_string(r.packedHeight) + " " +
+                          std::to_string(r.rotate) + " " + std::to_string(r.originalWidth) + " " +
+                          std::to_string(r.originalHeight) + " " + std::to_string(r.offsetX) + " " +
+                          std::to_string(r.offsetY));
+        return out;
+    };
+    const std::vector<std::string> expected = {"hero.png:head 0 0 64 32 0 64 32 0 0",
+                                               "hero.png:arm 64 0 16 48 1 50 20 1 2",
+                                               "fx/sparks.png:spark 8 8 8 8 0 8 8 0 0"};
+    for (const testsupport::TextForm& form : testsupport::TextForms(kAtlas))
+    {
+        std::string error;
+        std::shared_ptr<Atlas> atlas = Atlas::Parse(form.bytes, "chars", nullptr, error);
+        ASSERT_TRUE(atlas) << form.name << ": " << error;
+        EXPECT_EQ(summary(*atlas), expected) << form.name;
+
+        // A line that cannot be read is named by the same number in every form.
+        EXPECT_FALSE(
+            Atlas::Parse(form.bytes + (form.bytes.find('\r') != std::string::npos ? "strange\r\n" : "strange\n"),
+                         "chars", nullptr, error));
+        EXPECT_EQ(error, "line 15: unknown line 'strange'") << form.name;
+    }
+}
 
 TEST(AtlasTest, PagesRegionsAndTextureCoordinates)
 {

@@ -106,6 +106,36 @@ TEST_F(ArrangeTest, RowsAndColumnsTakeTheSizeOfTheirContentWithinTheLimits)
     }
 }
 
+TEST_F(ArrangeTest, SizesBeyondTheIntRangeArrangeWithoutOverflow)
+{
+    // A file may give a child any float size and the arranger any int minimum.
+    struct Case
+    {
+        std::string attributes, children;
+        vec2f size;
+    };
+    const Case cases[] = {
+        {"", R"(<obj class="object" size="20|3e12"/>)", {30, 3e12f}},
+        {R"(orient="1")", R"(<obj class="object" size="20|3e12"/>)", {30, 3e12f}},
+        {R"(orient="1")", R"(<obj class="object" size="3e12|20"/>)", {3e12f, 30}},
+        {R"(min="100|100")",
+         R"(<obj class="object" size="3e38|10"/><obj class="object" size="3e38|10"/>)",
+         {INFINITY, 100}},
+        {R"(min="-2147483648|-2147483648")", R"(<obj class="object" size="40|10"/>)", {40, 30}},
+    };
+    for (const Case& c : cases)
+    {
+        WriteLayout("huge", R"(<root><obj class="arrange" name="row" var="row" )" + c.attributes + ">" + c.children +
+                                "</obj></root>");
+        engLayout huge("huge");
+        huge.LoadAll();
+        huge.Update(0);
+        const engLayoutObject* row = huge.FindObject("row");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetSize(), c.size) << c.attributes << c.children;
+    }
+}
+
 TEST_F(ArrangeTest, HiddenChildrenLeaveNoGapAndMovedChildrenSnapBack)
 {
     engLayoutArrange* row = Load(R"(spacing="5")", {40, 60, 20});
