@@ -1,7 +1,8 @@
-// The world view of the shipped pictures at 1920 x 1080: a 300 x 200 world of 60-unit cells at zoom
-// 0.5 (about 2,300 visible cells with detail: grass, edge shading, corner pictures, walls behind
-// caves with water, torches, ore, sand and ice), drawn by the sky pass, DrawGrid, the water passes
-// and DrawLayers. The batches a frame takes follow the texture changes between the queued quads,
+// The world view of the shipped pictures at 1920 x 1080: a 300 x 200 world of 60-unit cells (grass,
+// edge shading, walls behind caves with water, torches, ore, sand and ice), drawn by the sky pass,
+// DrawGrid, the water passes and DrawLayers, at zoom 0.5 (about 2,300 visible cells with detail)
+// and at zoom 0.3 (the widest view, about 6,500 cells without detail; the argument is the zoom in
+// hundredths). The batches a frame takes follow the texture changes between the queued quads,
 // so they show whether the pictures come from separate textures or from the atlas pages the build
 // packs (gfx_atlas): goal, at most a tenth of the batches drawn from separate textures.
 // Two figures: the CPU of the game and engine through a render system that draws nothing, and the
@@ -45,7 +46,6 @@ namespace
 using benchsupport::NullRenderSystem;
 
 constexpr int32_t kCell = 60;
-constexpr float kZoom = 0.5f;
 constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int32_t kWidth = 300, kHeight = 200, kHorizon = 60;
 
@@ -98,14 +98,17 @@ struct Scene
         CurrentWorld = &world;
         Config::Instance()->blocksize = kCell;
         AtlasTool::Instance();
-        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, kZoom);
-        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
         Build();
         world.SetScreenSize(kScreenWidth, kScreenHeight);
         // The view's top-left cell is (100, 50): a strip of sky, the grassy surface, then the cave.
         world.SetCameraOffset(-100.0f * kCell, -50.0f * kCell);
-        world.UpdateView();
         Random::Seed(5489u);
+    }
+    void SetZoom(float zoom)
+    {
+        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, zoom);
+        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+        world.UpdateView();
     }
     ~Scene()
     {
@@ -217,9 +220,8 @@ std::unique_ptr<Scene>& TheScene(bool nullRenderer)
 
 void Describe(benchmark::State& state, Scene& scene)
 {
-    state.counters["items"] = static_cast<double>(scene.QueuedItems());
+    state.counters["queued_items"] = static_cast<double>(scene.QueuedItems());
     state.counters["atlas"] = FromAtlas() ? 1 : 0;
-    state.counters["textures"] = static_cast<double>(scene.engine->GetGraphics()->RenderSystem()->GetStats().textures);
 }
 
 // The CPU of the game's passes and the engine's batching, through a render system that draws
@@ -227,17 +229,19 @@ void Describe(benchmark::State& state, Scene& scene)
 void BM_WorldViewCpu(benchmark::State& state)
 {
     Scene& scene = *TheScene(true);
+    scene.SetZoom(static_cast<float>(state.range(0)) / 100.0f);
     const int64_t frames =
         benchsupport::RenderTimedFrames(state, *scene.engine, *scene.null, 3, [&] { scene.DrawView(); });
     Describe(state, scene);
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_WorldViewCpu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldViewCpu)->Arg(50)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // The same frames drawn and presented by SDL's renderer.
 void BM_WorldViewDrawAndPresent(benchmark::State& state)
 {
     Scene& scene = *TheScene(false);
+    scene.SetZoom(static_cast<float>(state.range(0)) / 100.0f);
     const std::function<void()> draw = [&] { scene.DrawView(); };
     benchsupport::CurrentFrameDrawing() = &draw;
     for (int i = 0; i < 3; ++i)
@@ -257,7 +261,8 @@ void BM_WorldViewDrawAndPresent(benchmark::State& state)
     state.counters["batches_per_frame"] = double(batches) / double(frames);
     benchsupport::CurrentFrameDrawing() = nullptr;
     Describe(state, scene);
+    state.counters["textures"] = static_cast<double>(render.GetStats().textures);
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_WorldViewDrawAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldViewDrawAndPresent)->Arg(50)->Arg(30)->Unit(benchmark::kMillisecond);
 } // namespace

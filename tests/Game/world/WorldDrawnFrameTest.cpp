@@ -19,6 +19,7 @@
 #include "core/Config.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
+#include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
@@ -54,8 +55,12 @@ protected:
             // The built pack, which carries the atlas pages, mounted as the game mounts it.
             const std::filesystem::path pak =
                 std::filesystem::path(std::getenv("XDG_DATA_HOME")).parent_path() / "main.pak";
-            ASSERT_TRUE(std::filesystem::exists(pak)) << "main.pak is not built at " << pak;
-            std::filesystem::copy(pak, "main.pak");
+            EXPECT_TRUE(std::filesystem::exists(pak)) << "main.pak is not built at " << pak;
+            if (std::filesystem::exists(pak))
+                std::filesystem::copy(pak, "main.pak");
+            // A mod's own picture, named like a packed one inside the mod's folder.
+            std::filesystem::create_directories("mods/extra/gfx/level_tiles");
+            std::filesystem::copy("gfx/level_tiles/dirt.png", "mods/extra/gfx/level_tiles/dirt.png");
         }
         HeadlessFrameFixture::SetUp();
         ModSystem::ClearModList();
@@ -238,6 +243,12 @@ TEST_F(WorldDrawnFrameFromAtlasTest, TheCaveLooksTheSameDrawnFromOneAtlasPage)
         for (const auto& image : type->GetImages())
             EXPECT_EQ(resources.GetParent(image->GetHandle()), pages[0]) << name;
     }
+    // A mod's loose picture, even one named like a packed picture inside its folder, is its own.
+    engImage loose;
+    ASSERT_TRUE(loose.LoadFromPath(u"mods/extra/gfx/level_tiles/dirt.png"));
+    ASSERT_GE(loose.GetHandle(), 0);
+    EXPECT_NE(resources.GetParent(loose.GetHandle()), pages[0]);
+    EXPECT_EQ(loose.GetSize(), vec2i(32, 32));
 }
 
 TEST_F(WorldDrawnFrameFromAtlasTest, TheNightCaveLooksTheSameDrawnFromOneAtlasPage)
