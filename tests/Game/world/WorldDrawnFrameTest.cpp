@@ -1,7 +1,8 @@
 // What the player sees of the world: a small world of the shipped blocks and pictures drawn by
 // the world's passes through the headless engine, compared with committed frames (golden/) within
 // a small tolerance. QM_FRAME_DIR keeps the frames drawn; a changed picture is looked at before its
-// frame replaces the committed one.
+// frame replaces the committed one. The same frames drawn from the atlas pages of the built
+// main.pak (gfx_atlas) compare with the same committed frames.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/render/AtlasTool.h"
 #include "Source/Game/render/Backgrounds.h"
@@ -14,9 +15,11 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/src/Resource/ResourceDB.h"
 #include "core/Config.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
+#include "framework/engImage.h"
 #include "framework/engImageData.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
@@ -39,6 +42,7 @@ class WorldDrawnFrameTest : public HeadlessFrameFixture
 {
 protected:
     vec2i ScreenSize() const override { return {320, 240}; }
+    virtual bool FromAtlas() const { return false; }
     void SetUp() override
     {
         const std::filesystem::path source(std::getenv("QM_SOURCE_DIR"));
@@ -46,6 +50,18 @@ protected:
         std::filesystem::copy(source / "content" / "data", "data", std::filesystem::copy_options::recursive);
         std::filesystem::copy(source / "tests" / "Game" / "world" / "golden", "golden",
                               std::filesystem::copy_options::recursive);
+        if (FromAtlas())
+        {
+            // The built pack, which carries the atlas pages, mounted as the game mounts it.
+            const std::filesystem::path pak =
+                std::filesystem::path(std::getenv("XDG_DATA_HOME")).parent_path() / "main.pak";
+            EXPECT_TRUE(std::filesystem::exists(pak)) << "main.pak is not built at " << pak;
+            if (std::filesystem::exists(pak))
+                std::filesystem::copy(pak, "main.pak");
+            // A mod's own picture, named like a packed one inside the mod's folder.
+            std::filesystem::create_directories("mods/extra/gfx/level_tiles");
+            std::filesystem::copy("gfx/level_tiles/dirt.png", "mods/extra/gfx/level_tiles/dirt.png");
+        }
         HeadlessFrameFixture::SetUp();
         ModSystem::ClearModList();
         GameXmlDataSource::Install();
@@ -135,7 +151,7 @@ protected:
         world.UpdateView();
         // The clouds of the sky take their places from the generator.
         Random::Seed(5489u);
-        return Frame([&] {
+        auto frame = Frame([&] {
             world.DrawSky();
             world.DrawGrid();
             world.DrawBackWater();
@@ -143,6 +159,9 @@ protected:
             Render::Instance()->DrawLayers(0, Render::kLastLayer, &world);
             world.DrawOverlay();
         });
+        auto& sdl = static_cast<Tarnex::SDLRenderSystem&>(*engine->GetGraphics()->RenderSystem());
+        RecordProperty("batches", std::to_string(sdl.GetStats().drawCalls));
+        return frame;
     }
     // The share of pixels that differ from the committed frame by more than the tolerance in a
     // channel; 1 when the frame is missing or of another size.
@@ -168,6 +187,12 @@ protected:
 
     World world;
 };
+
+class WorldDrawnFrameFromAtlasTest : public WorldDrawnFrameTest
+{
+protected:
+    bool FromAtlas() const override { return true; }
+};
 } // namespace
 
 TEST_F(WorldDrawnFrameTest, ADayLitCaveWithWaterLavaAndOre)
@@ -185,6 +210,49 @@ TEST_F(WorldDrawnFrameTest, TheSameCaveAtNightLitByItsLava)
 {
     // Night: the sky is the night sky and daylight is tinted deep blue; the lava (a light of radius
     // 4) lights the cells around it, those far from it take the night's blue.
+    Build(kCave);
+    world.SetHorizonRow(1);
+    world.GetRunningState().daySkyAlpha = 0;
+    world.GetRunningState().nightSkyAlpha = 255;
+    world.SetAmbientColour(Color3i(40, 50, 110));
+    world.AddBlockLight(CellPos{2, 5}, *world.FindBlockTypeByName(HashString("lava")));
+    world.RebuildStaticLightsTree();
+    auto frame = DrawWorld();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LT(Difference(*frame, "golden/world_night.png", 6), 0.005);
+}
+
+TEST_F(WorldDrawnFrameFromAtlasTest, TheCaveLooksTheSameDrawnFromOneAtlasPage)
+{
+    Build(kCave);
+    world.SetHorizonRow(1);
+    world.RebuildStaticLightsTree();
+    auto frame = DrawWorld();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LT(Difference(*frame, "golden/world_day.png", 6), 0.005);
+
+    // Every picture of the cave's blocks and the edge shading is a rectangle of the one page.
+    const Tarnex::ResourceDB& resources = *engine->GetResources();
+    std::vector<int> pages;
+    resources.FindByName(u"gfx_atlas/world0.png", pages);
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char* name : {"dirt", "stone", "sand", "ice", "copper_vein", "lava", "torch", "stone_wall"})
+    {
+        const BlockType* type = world.FindBlockTypeByName(HashString(name));
+        ASSERT_NE(type, nullptr) << name;
+        for (const auto& image : type->GetImages())
+            EXPECT_EQ(resources.GetParent(image->GetHandle()), pages[0]) << name;
+    }
+    // A mod's loose picture, even one named like a packed picture inside its folder, is its own.
+    engImage loose;
+    ASSERT_TRUE(loose.LoadFromPath(u"mods/extra/gfx/level_tiles/dirt.png"));
+    ASSERT_GE(loose.GetHandle(), 0);
+    EXPECT_NE(resources.GetParent(loose.GetHandle()), pages[0]);
+    EXPECT_EQ(loose.GetSize(), vec2i(32, 32));
+}
+
+TEST_F(WorldDrawnFrameFromAtlasTest, TheNightCaveLooksTheSameDrawnFromOneAtlasPage)
+{
     Build(kCave);
     world.SetHorizonRow(1);
     world.GetRunningState().daySkyAlpha = 0;
