@@ -2,6 +2,7 @@
 // draw layers, the HUD and dialogs over it, the overlays, the mana preview and the fades.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/buildings/SpineSimplyDrawer.h"
 #include "Source/Game/hud/ActionMenu.h"
 
 #include "Source/Game/hud/DialogManager.h"
@@ -16,7 +17,6 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
-#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/src/IEngine.h"
@@ -71,6 +71,10 @@ vec2i PictureSize(engImage* image)
     image->Precache();
     return image->GetSize();
 }
+
+// The image when its picture can be loaded; null otherwise (a missing picture is left out rather
+// than drawn as a plain square).
+engImage* Shown(engImage* image) { return image && image->Precache() ? image : nullptr; }
 
 // Writes the text centred at the point at the scale: a black outline (the text four times, one
 // pixel off diagonally), then the text in the colour.
@@ -197,10 +201,9 @@ void Game::QueueFlyer()
     // Its sign is the direction of flight: the picture faces the way it flies.
     const bool mirror = flyer.speed < 0.0f;
     const Color3i light = m_world->GetLightAt(flyer.point, 0, -1);
-    SpineAnimationEntity* entity = flyer.entity.Get();
-    PushFnDrawer(
-        kFlyerLayer, [entity, at, mirror]() { entity->Draw(at, mirror, 0.0f); },
-        Color4i(light.r, light.g, light.b, 255));
+    Render* render = Render::Instance();
+    render->PushDrawer(kFlyerLayer, render->NewDrawer<SpineSimplyDrawer>(flyer.entity.Get(), at, 1.0f, mirror, 0, 0),
+                       Color4i(light.r, light.g, light.b, 255));
 }
 
 void Game::QueueScreenItems()
@@ -215,7 +218,7 @@ void Game::QueueScreenItems()
         const vec2f at = sprite->GetPosition();
         if (engParticleEmitterRef* emitter = overlay.emitter.get())
             render->PushParticleEmitter(kScreenLayer, at, 1.0f, emitter, kWhite, false);
-        if (overlay.hidden || !sprite->GetImage())
+        if (overlay.hidden || !Shown(sprite->GetImage()))
             continue;
         const vec2f size = FitInto(PictureSize(sprite->GetImage()), overlay.sizeFactor * overlay.size);
         render->PushImage(kScreenLayer, at - size * 0.5f, size, false, sprite->GetImage(), false, sprite->GetAngle(),
@@ -233,9 +236,11 @@ void Game::QueueScreenItems()
         const Color4i colour(255, 255, 255, static_cast<int32_t>(text->GetAlpha() * 255.0f));
         if (colour.a <= 0)
             continue;
-        const vec2f icon = FitInto(PictureSize(text->GetIcon()), FlyAwayer::kIconBox);
-        if (text->GetIcon())
-            render->PushImage(kScreenLayer, at - icon * 0.5f, icon, false, text->GetIcon(), false, 0.0f, colour);
+        if (engImage* picture = Shown(text->GetIcon()))
+        {
+            const vec2f icon = FitInto(PictureSize(picture), FlyAwayer::kIconBox);
+            render->PushImage(kScreenLayer, at - icon * 0.5f, icon, false, picture, false, 0.0f, colour);
+        }
         if (font)
         {
             const String& shown = text->GetText();
@@ -255,7 +260,7 @@ void Game::QueueScreenItems()
     if (!resource)
         return;
     const vec2f pointer(static_cast<float>(m_pointerPosition.x), static_cast<float>(m_pointerPosition.y));
-    if (engImage* picture = resource->GetImage(0))
+    if (engImage* picture = Shown(resource->GetImage(0)))
     {
         const vec2f size = FitInto(PictureSize(picture), kPointerPictureBox);
         render->PushImage(kScreenLayer, pointer + kPointerPictureOffset - size * 0.5f, size, false, picture, false,
@@ -297,7 +302,7 @@ void Game::DrawTopScreenItems()
             emitter->Update(FrameSeconds());
             emitter->Draw();
         }
-        if (overlay.hidden || !sprite->GetImage())
+        if (overlay.hidden || !Shown(sprite->GetImage()))
             continue;
         const vec2f size = FitInto(PictureSize(sprite->GetImage()), overlay.sizeFactor * overlay.size);
         engDraw::Instance()->SetColor(*sprite->GetColor());

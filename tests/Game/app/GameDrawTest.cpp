@@ -126,6 +126,7 @@ std::vector<std::string> TopLayer()
 
 TEST_F(GameDrawTest, FloatingTextsRiseOrSinkAndFadeInTheTopLayer)
 {
+    dir.Write("gfx/ui/icons/mana_blue.png", "picture");
     Game* game = Paint({"...."});
     const vec2f camera = game->GetWorld()->GetCameraOffset();
     Render::Instance()->ClearLayer(Render::kLastLayer);
@@ -166,6 +167,13 @@ TEST_F(GameDrawTest, TheChosenResourceIsShownAtThePointer)
     game->OnTouch(static_cast<int32_t>(Tarnex::kPointerMove), 200, 150);
     game->QueueScreenItems();
     EXPECT_TRUE(TopLayer().empty()) << "nothing chosen";
+    // A picture that cannot be loaded is left out, not drawn as a plain square.
+    game->GetWorld()->GetResource(1)->imagePath = String("gfx/missing.png");
+    game->GetHud()->SetSlot(1, 1);
+    game->GetHud()->OnNumberKey(1);
+    game->QueueScreenItems();
+    EXPECT_TRUE(TopLayer().empty());
+    dir.Write("gfx/stone.png", "picture");
     VoduvResource* stone = game->GetWorld()->GetResource(0);
     stone->imagePath = String("gfx/stone.png");
     game->GetHud()->SetSlot(0, 0);
