@@ -100,7 +100,8 @@ bool Game::CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousS
         return false;
     // The technology tree opens without a window outside the technology modes.
     const std::string screen = dialog ? std::string(dialog->GetLayoutName().c_str()) : std::string("tech_tree");
-    CoreServices::Log(CoreServices::kWarning,
+    // At info level: the running game's log keeps info lines but not warnings.
+    CoreServices::Log(CoreServices::kInfo,
                       "The window \"" + screen + "\" cannot be shown yet (its screen is not built); it closed at once");
     const int32_t back = dialog ? dialog->GetStateTag() : previousState;
     if (dialog)

@@ -149,7 +149,7 @@ TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
         ASSERT_EQ(log.lines.size(), 1u) << c.window;
         EXPECT_EQ(log.lines[0], std::string("The window \"") + c.window +
                                     "\" cannot be shown yet (its screen is not built); it closed at once");
-        EXPECT_EQ(log.levels[0], CoreServices::kWarning);
+        EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
     }
     // A pause the player chose stays.
     Press('P');
