@@ -54,6 +54,15 @@ void AIManager::StartDance()
             m_workers[i]->Dance();
 }
 
+void AIManager::ResetForStartMenu()
+{
+    for (Worker* worker : m_workers)
+        worker->SetControlled(false);
+    // From the back: each removal clears its cell's marks once no other job is left there.
+    while (!m_tasks.empty())
+        RemoveTask(m_tasks.back().Get());
+}
+
 void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }
 
 CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, bool backLayer)

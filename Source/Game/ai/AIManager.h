@@ -29,6 +29,9 @@ public:
     int GetWorkerValueResets() const { return m_workerValueResets; }
     // Tells every living dwarf to react (Worker::Dance), in list order.
     void StartDance();
+    // The start menu's reset: every dwarf leaves control mode and the job list is emptied (the
+    // cells lose their job marks).
+    void ResetForStartMenu();
     void Update(float dt);
     // The job list's record: saved int, jobs, dwarf counter, dwarves, the last dug cell, the
     // second saved int, revive count, crafting queue, respawn countdown, dwarf number and death

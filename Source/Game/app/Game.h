@@ -181,6 +181,11 @@ public:
         std::shared_ptr<engSprite> sprite;
         std::shared_ptr<engParticleEmitterRef> emitter;
         int32_t layer = 0;
+        // The sprite is fitted to a box of sizeFactor x size pixels; a hidden one shows only its
+        // effect.
+        float size = 0.0f;
+        float sizeFactor = 1.0f;
+        bool hidden = false;
     };
     using SelectedCell = ::SelectedCell;
     // The ambient flyer (bird or bats) that crosses the sky.
@@ -632,6 +637,15 @@ public:
     // The HUD's dimmer "fade_screen1": shown or hidden over the whole screen at alpha 0.7;
     // nothing without the object.
     void FadeScreen(bool on);
+    // The frame's pictures over the world, queued into the draw layers before they are drawn: the
+    // ambient flyer into its layer (5), and into the top layer the overlays drawn with the world,
+    // the floating texts and, at the pointer, the chosen resource's picture with a spell's cost.
+    void QueueFlyer();
+    void QueueScreenItems();
+    // The overlays drawn over everything and the pointer's particle effect, after the dialogs.
+    void DrawTopScreenItems();
+    // Whether the cost of the chosen spell is shown at the pointer.
+    bool ManaPreviewDue() const;
     // The waiting screen "fade_wait_screen" of the "ui_fade" layout. Fade-out: with 0 and 0 hidden
     // at once; otherwise shown opaque over the screen (its watch as asked) and faded to 0 after
     // the delay over the duration (sine-out), with an event at the end that hides it.
@@ -708,6 +722,7 @@ public:
     std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
     std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
     std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
+    std::vector<ScreenOverlay>& GetScreenOverlays() { return m_screenOverlays; }
     void SetActionMenu(ActionMenu* menu);
     bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
     ActionMenu* GetActionMenu() const { return m_actionMenu.Get(); }
@@ -829,6 +844,10 @@ private:
     // Closes an open inventory, character window or diary before another window opens; the game
     // takes back the stored state.
     void CloseSideWindow(DialogSlot slot);
+    // The player's key opened the window of the slot over previousState: a window whose screen is
+    // not built yet would draw nothing and take no input, so it is closed at once (the log names
+    // it), the game state and pause go back and the HUD returns. True when it was closed.
+    bool CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause);
     // "ok" on the quit question: save, leave any network game and open the start menu.
     void QuitToStartMenu();
     // Saving: the slot header in the folder, the world file's items in order, the fast panel's
@@ -860,7 +879,9 @@ private:
     // A click with a building resource: a build order at the cell where the world takes the
     // block, and the replacements of the cell's blocks offered in the action menu.
     void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);
-    void DrawWorldLayers();
+    // The world through the draw layers; full adds the flyer, the screen's pictures over the
+    // world and the on-screen messages of the full frame.
+    void DrawWorldLayers(bool full);
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;
     // The mana preview's text scale this frame; 0 when there is no preview.
@@ -924,6 +945,8 @@ private:
     int32_t m_shopValue = 0;
     std::array<Ref<Dialog>, kDialogSlotCount> m_dialogs;
     std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
+    // The pointer's particle effect follows the pointer.
+    uint8_t m_pointerEffectOn = 1;
     int32_t m_loadingStep = -4;
     std::array<int32_t, 2> m_workerValues{0, -1};
     std::vector<vec2f> m_pointerSamples;

@@ -26,6 +26,7 @@
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 #include "framework/engTimerManager.h"
 
@@ -90,6 +91,36 @@ void Game::CloseSideWindow(DialogSlot slot)
     m_screenState = kScreenPlay;
 }
 
+bool Game::CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause)
+{
+    if (m_screenState != state)
+        return false;
+    const Ref<Dialog> dialog = m_dialogs[static_cast<size_t>(slot)];
+    if (dialog && dialog->CanBeShown())
+        return false;
+    // The technology tree opens without a window outside the technology modes.
+    const std::string screen = dialog ? std::string(dialog->GetLayoutName().c_str()) : std::string("tech_tree");
+    // At info level: the running game's log keeps info lines but not warnings.
+    CoreServices::Log(CoreServices::kInfo,
+                      "The window \"" + screen + "\" cannot be shown yet (its screen is not built); it closed at once");
+    const int32_t back = dialog ? dialog->GetStateTag() : previousState;
+    if (dialog)
+        dialog->SetShown(false);
+    m_dialogs[static_cast<size_t>(slot)].Reset();
+    m_screenState = back;
+    // A window that closed another one first (the inventory before the game menu) returns to free
+    // play, which runs again.
+    m_paused = back == previousState ? previousPause : 0;
+    if (m_hud && m_screenState == kScreenPlay)
+    {
+        if (slot == kSlotCharacter || slot == kSlotInventory)
+            RestoreHud();
+        else
+            m_hud->SetShown(true);
+    }
+    return true;
+}
+
 // ---- Openers ----
 
 void Game::ShowGameMenu()
@@ -148,7 +179,7 @@ void Game::ShowPortalExit()
     if (m_screenState == kScreenPortalExit || (header && header->customWorld == 1))
         return;
     static constexpr const char* kFinished[] = {"ACH_FINISH_FIRST_LEVEL", "ACH_FINISH_SECOND_LEVEL",
-                                                "ACH_FINISH_THIRD_LEVEL", "ACH_DUNGEON_KEEPER"};
+                                                "ACH_FINISH_THIRD_LEVEL", "ACH_FINISH_FOURTH_LEVEL"};
     if (header && header->levelNumber >= 1 && header->levelNumber <= 4)
         StoreAchievements::SetAchievement(kFinished[header->levelNumber - 1]);
     OpenDialog(kSlotQuestion, new Dialog(String("mess_portal_exit")), kScreenPortalExit, true);
@@ -292,9 +323,16 @@ void Game::ToggleCharacterInfo()
     }
     if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
     {
-        // Stand-in until the menus pick items in the inventory: none go to the exit portal and
-        // the character window takes the inventory's place.
+        // The items picked in the inventory go to the level's exit portal first; when any went,
+        // the game returns to free play instead of opening the character window.
+        const bool handed = SendSelectionToPortal();
         CloseSideWindow(kSlotInventory);
+        if (handed)
+        {
+            m_paused = 0;
+            RestoreHud();
+            return;
+        }
     }
     else if (m_screenState == kScreenDiary && m_dialogs[kSlotDiary])
         CloseSideWindow(kSlotDiary);

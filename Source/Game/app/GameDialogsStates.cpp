@@ -57,9 +57,9 @@ const uint32_t kGoInventory = HashString("go_inventory").Hash();
 constexpr float kPassingZoom = 4.0f;
 constexpr float kPassingTimeConstant = 6.0f;
 constexpr float kPassingSeconds = 6.0f;
-// Behind the menus the world is lit brighter than its usual ambient level.
-constexpr int32_t kMenuAmbientLight = 70;
-constexpr int32_t kPlayAmbientLight = 35;
+// Behind the menus the dark underground is lit brighter than its usual minimum light.
+constexpr int32_t kMenuMinimumLight = 70;
+constexpr int32_t kPlayMinimumLight = 35;
 // The menu camera looks for the surface from this many rows above the horizon and keeps at least
 // this many rows above it; it follows the surface with this many pixels a second per row.
 constexpr int32_t kSurfaceSearchRows = 10;
@@ -161,8 +161,9 @@ bool Game::UpdateDialogState(float raw)
             const uint32_t result = inventory->Update(raw);
             if (result == kOk || result == kCancel)
             {
-                // Stand-in until the menus pick items in the inventory: none go to the exit
-                // portal. Back in free play the world runs again.
+                // The items picked in the inventory go to the level's exit portal where it takes
+                // them. Back in free play the world runs again.
+                SendSelectionToPortal();
                 CloseDialog(kSlotInventory);
                 if (m_screenState == kScreenPlay)
                     RestoreHud();
@@ -735,9 +736,9 @@ void Game::UpdateMenuBackground(float raw)
     // The reduced update: no jobs are handed out and no monster waves come behind the menus.
     // Stand-in: the workers' and monsters' menu updates come with their managers.
     GameObjectManager::Instance()->Update(raw);
-    world.SetAmbientLight(kMenuAmbientLight);
+    world.SetMinimumLight(kMenuMinimumLight);
     world.Update(raw);
-    world.SetAmbientLight(kPlayAmbientLight);
+    world.SetMinimumLight(kPlayMinimumLight);
     Animator::Instance()->Update(raw);
     SpineAnimator::Instance()->Update(raw);
     Weather::Instance()->Update(raw);

@@ -2,17 +2,30 @@
 // draw layers, the HUD and dialogs over it, the overlays, the mana preview and the fades.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/buildings/SpineSimplyDrawer.h"
 #include "Source/Game/hud/ActionMenu.h"
 
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/FnDrawer.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/src/IEngine.h"
+#include "core/TextFormat.h"
 #include "framework/engDraw.h"
+#include "framework/engFont.h"
+#include "framework/engFontManager.h"
+#include "framework/engParticleEmitterRef.h"
+#include "framework/engSprite.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutAnimation.h"
 #include "framework/layout/engRequest.h"
@@ -28,6 +41,55 @@ float FrameSeconds()
 }
 
 constexpr const char* kWaitScreen = "fade_wait_screen";
+// The draw layer of the ambient flyer, and the top layer that takes the screen's pictures over
+// the world.
+constexpr int32_t kFlyerLayer = 5;
+constexpr int32_t kScreenLayer = Render::kLastLayer;
+// The chosen resource's picture at the pointer: its offset and its box (pixels); the spell's cost
+// is written centred this far right of the pointer.
+const vec2f kPointerPictureOffset(15.0f, -15.0f);
+constexpr float kPointerPictureBox = 30.0f;
+const vec2f kPreviewTextOffset(40.0f, 0.0f);
+// The font of the numbers at the pointer and of the floating texts.
+constexpr const char* kNumberFont = "FatNumbers";
+const Color4i kWhite(255, 255, 255, 255);
+
+// The size of a picture of the size fitted into a square box, keeping its proportions; the box
+// itself for a picture of no size.
+vec2f FitInto(const vec2i& size, float box)
+{
+    if (size.x <= 0 || size.y <= 0)
+        return vec2f(box, box);
+    const float scale = box / static_cast<float>(std::max(size.x, size.y));
+    return vec2f(static_cast<float>(size.x) * scale, static_cast<float>(size.y) * scale);
+}
+
+vec2i PictureSize(engImage* image)
+{
+    if (!image)
+        return vec2i(0, 0);
+    image->Precache();
+    return image->GetSize();
+}
+
+// The image when its picture can be loaded; null otherwise (a missing picture is left out rather
+// than drawn as a plain square).
+engImage* Shown(engImage* image) { return image && image->Precache() ? image : nullptr; }
+
+// Writes the text centred at the point at the scale: a black outline (the text four times, one
+// pixel off diagonally), then the text in the colour.
+void DrawOutlinedText(engFont* font, const std::string& text, const vec2f& centre, float scale, const Color4i& colour)
+{
+    const vec2i size = font->GetTextSize(std::string_view(text));
+    const vec2f pen(centre.x - static_cast<float>(size.x) * scale * 0.5f,
+                    centre.y - static_cast<float>(size.y) * scale * 0.5f);
+    engDraw* draw = engDraw::Instance();
+    draw->SetColorRGBA(0, 0, 0, colour.a);
+    for (const vec2f step : {vec2f(-1.0f, -1.0f), vec2f(1.0f, -1.0f), vec2f(1.0f, 1.0f), vec2f(-1.0f, 1.0f)})
+        font->DrawText(pen + step, std::string_view(text), 0.0f, vec2f(scale, scale));
+    draw->SetColor(colour);
+    font->DrawText(pen, std::string_view(text), 0.0f, vec2f(scale, scale));
+}
 
 // Covers the whole screen with the object, centred.
 void CoverScreen(engLayoutObject* object)
@@ -58,7 +120,7 @@ bool ShowsHud(int32_t state)
 }
 } // namespace
 
-void Game::DrawWorldLayers()
+void Game::DrawWorldLayers(bool full)
 {
     // The world queues its sky, block grid and water into the layers, the game objects theirs;
     // the layers then draw in their order, and the world's overlay goes on top.
@@ -67,7 +129,16 @@ void Game::DrawWorldLayers()
     m_world->DrawBackWater();
     m_world->DrawWater();
     GameObjectManager::Instance()->Render();
-    Render::Instance()->DrawLayers(0, 98, m_world.Get());
+    if (full)
+    {
+        // The flyer, and the screen's pictures over the world after the world's own items of the
+        // top layer, so that the layers' one pass draws them last.
+        QueueFlyer();
+        QueueScreenItems();
+    }
+    Render::Instance()->DrawLayers(0, Render::kLastLayer, m_world.Get());
+    if (full)
+        Messager::Instance()->Draw();
     m_world->DrawOverlay();
 }
 
@@ -87,13 +158,11 @@ void Game::Draw()
         if (m_world)
         {
             m_world->UpdateView();
-            DrawWorldLayers();
+            DrawWorldLayers(false);
         }
         dialogs->Draw();
         return;
-    case kScreenInitial:
-        // The on-screen messages alone; they draw with the HUD's subsystem.
-        return;
+    case kScreenInitial: Messager::Instance()->Draw(); return;
     case kScreenLevelChoice:
     case 18:
     case 19: dialogs->Draw(); return;
@@ -105,20 +174,145 @@ void Game::Draw()
     const vec2f camera = m_world->GetCameraOffset();
     m_world->SetCameraOffset(camera + m_cameraAnimation.GetPosition());
     m_world->UpdateView();
-    DrawWorldLayers();
+    DrawWorldLayers(true);
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->DrawInstancesOnTop();
     m_world->SetCameraOffset(camera);
     m_world->UpdateView();
 
-    ManaPreviewScaleForPointer();
     if (m_hud && m_screenState != kScreenYesNo)
         m_hud->SetShown(ShowsHud(m_screenState));
     dialogs->Draw();
+    // The chat draws nothing until the multiplayer chat has its window.
     if (m_actionMenu)
         m_actionMenu->Draw();
+    DrawTopScreenItems();
+}
+
+void Game::QueueFlyer()
+{
+    const SkeletonOverlay& flyer = m_skeletonOverlay;
+    if (!flyer.entity || flyer.wait > 0.0f || LevelConfig::Instance()->Has("params/underground") ||
+        !Frustum::Instance()->IsPointVisible(flyer.point))
+        return;
+    const float zoom = Scale::GetZoom();
+    const vec2f at((flyer.point.x + m_world->GetCameraOffset().x) * zoom,
+                   (flyer.point.y + m_world->GetCameraOffset().y) * zoom);
+    // Its sign is the direction of flight: the picture faces the way it flies.
+    const bool mirror = flyer.speed < 0.0f;
+    const Color3i light = m_world->GetLightAt(flyer.point, 0, -1);
+    Render* render = Render::Instance();
+    render->PushDrawer(kFlyerLayer, render->NewDrawer<SpineSimplyDrawer>(flyer.entity.Get(), at, 1.0f, mirror, 0, 0),
+                       Color4i(light.r, light.g, light.b, 255));
+}
+
+void Game::QueueScreenItems()
+{
+    Render* render = Render::Instance();
+    // Overlays that go with the world: each one's effect at its place, then its picture.
+    for (const ScreenOverlay& overlay : m_screenOverlays)
+    {
+        if (overlay.layer != 0 || !overlay.sprite)
+            continue;
+        engSprite* sprite = overlay.sprite.get();
+        const vec2f at = sprite->GetPosition();
+        if (engParticleEmitterRef* emitter = overlay.emitter.get())
+            render->PushParticleEmitter(kScreenLayer, at, 1.0f, emitter, kWhite, false);
+        if (overlay.hidden || !Shown(sprite->GetImage()))
+            continue;
+        const vec2f size = FitInto(PictureSize(sprite->GetImage()), overlay.sizeFactor * overlay.size);
+        render->PushImage(kScreenLayer, at - size * 0.5f, size, false, sprite->GetImage(), false, sprite->GetAngle(),
+                          *sprite->GetColor());
+    }
+    // The floating texts: their icon, then their text beside it.
+    const float zoom = Scale::GetZoom();
+    const vec2f camera = m_world->GetCameraOffset();
+    engFont* font = engFontManager::Instance()->FindFont(kNumberFont, true);
+    for (const Ref<FlyAwayer>& text : m_flyAwayTexts)
+    {
+        vec2f at = text->GetCurrentPosition();
+        if (text->IsWorldPoint())
+            at = vec2f((at.x + camera.x) * zoom, (at.y + camera.y) * zoom);
+        const Color4i colour(255, 255, 255, static_cast<int32_t>(text->GetAlpha() * 255.0f));
+        if (colour.a <= 0)
+            continue;
+        if (engImage* picture = Shown(text->GetIcon()))
+        {
+            const vec2f icon = FitInto(PictureSize(picture), FlyAwayer::kIconBox);
+            render->PushImage(kScreenLayer, at - icon * 0.5f, icon, false, picture, false, 0.0f, colour);
+        }
+        if (font)
+        {
+            const String& shown = text->GetText();
+            const vec2f pen(at.x + FlyAwayer::kIconBox * 0.5f + 2.0f, at.y);
+            PushFnDrawer(kScreenLayer, [font, &shown, pen, colour]() {
+                const std::string value(shown.c_str());
+                const vec2i size = font->GetTextSize(std::string_view(value));
+                DrawOutlinedText(font, value, pen + vec2f(static_cast<float>(size.x) * 0.5f, 0.0f), 1.0f, colour);
+            });
+        }
+    }
+    // The chosen resource at the pointer and a spell's cost. The HUD's drag of a resource, during
+    // which the picture is left out, comes with the HUD's drag and drop.
+    if (!m_hud)
+        return;
+    const VoduvResource* resource = m_world->GetResource(ChosenResource());
+    if (!resource)
+        return;
+    const vec2f pointer(static_cast<float>(m_pointerPosition.x), static_cast<float>(m_pointerPosition.y));
+    if (engImage* picture = Shown(resource->GetImage(0)))
+    {
+        const vec2f size = FitInto(PictureSize(picture), kPointerPictureBox);
+        render->PushImage(kScreenLayer, pointer + kPointerPictureOffset - size * 0.5f, size, false, picture, false,
+                          0.0f, kWhite);
+    }
+    if (!ManaPreviewDue())
+        return;
+    float base = 0.0f;
+    const float cost = ManaPreviewCost(&base);
+    engFont* numbers = engFontManager::Instance()->FindFont(kNumberFont, false);
+    if (cost < 0.0f || cost + base <= 0.0f || !numbers)
+        return;
+    const float scale = ManaPreviewScaleForPointer();
+    const String text = FloatToText(cost);
+    const vec2f centre = pointer + kPreviewTextOffset;
+    PushFnDrawer(kScreenLayer, [numbers, text, centre, scale]() {
+        DrawOutlinedText(numbers, std::string(text.c_str()), centre, scale, kWhite);
+    });
+}
+
+bool Game::ManaPreviewDue() const
+{
+    // Spells cost nothing with unlimited resources. The second network layer's mana-drain setting,
+    // which also switches the preview off, comes with that layer's game settings.
+    return !HLK_Client::IsUnlimitedResources();
+}
+
+void Game::DrawTopScreenItems()
+{
+    for (const ScreenOverlay& overlay : m_screenOverlays)
+    {
+        if (overlay.layer != 1 || !overlay.sprite)
+            continue;
+        engSprite* sprite = overlay.sprite.get();
+        const vec2f at = sprite->GetPosition();
+        if (engParticleEmitterRef* emitter = overlay.emitter.get())
+        {
+            emitter->MoveTo(at);
+            emitter->Update(FrameSeconds());
+            emitter->Draw();
+        }
+        if (overlay.hidden || !Shown(sprite->GetImage()))
+            continue;
+        const vec2f size = FitInto(PictureSize(sprite->GetImage()), overlay.sizeFactor * overlay.size);
+        engDraw::Instance()->SetColor(*sprite->GetColor());
+        Render::DrawImageNowAt(at - size * 0.5f, size, false, sprite->GetAngle(), sprite->GetImage(), false);
+    }
+    engDraw::Instance()->SetColor(kWhite);
     if (m_fadeLayout)
         m_fadeLayout->Draw();
+    if (m_uiEmitter)
+        m_uiEmitter->Draw();
 }
 
 float Game::ManaPreviewCost(float* base) const

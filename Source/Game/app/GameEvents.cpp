@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
@@ -154,6 +155,8 @@ void Game::ReloadGameData()
     SpineAnimator::ReleaseInstance();
     MonstersWaves::ReleaseInstance();
     XmlLoader::ReleaseInstance();
+    // A mod that changed the starting kit changes what the next new colony gets.
+    InitialEquipmentManager::ReleaseInstance();
 }
 
 void Game::MarkEnemiesDead(int32_t ownerKey)

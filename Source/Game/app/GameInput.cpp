@@ -25,6 +25,7 @@
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/engInput.h"
+#include "framework/engParticleEmitterRef.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,12 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
     if (kind == Tarnex::kPointerMove && position == m_pointerPosition)
         return;
     m_pointerPosition = position;
+    // The pointer's particle effect follows the pointer; a tap that zooms in leaves it behind
+    // until the next press.
+    if (kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown)
+        m_pointerEffectOn = 1;
+    if (m_uiEmitter && m_pointerEffectOn)
+        m_uiEmitter->MoveTo(vec2f(static_cast<float>(x), static_cast<float>(y)));
 
     AIManager* jobs = AIManager::Instance();
     if (ShiftHeld())
@@ -110,6 +117,7 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         GameSettings::IsMobile() && Scale::Instance()->IsFarZoom() && m_inputListener &&
         m_inputListener->IsSingleTouch())
     {
+        m_pointerEffectOn = 0;
         m_world->UpdateView();
         const vec2f from = m_world->GetScreenCenterWorld();
         const vec2f to = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
@@ -259,7 +267,12 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
                 m_tapCandidate = 0;
         }
         if (m_orderDrag)
+        {
             jobs->ClearNewTaskMarks();
+            // A Shift + left drag ends with its button: the next plain left press pans.
+            m_orderDrag = 0;
+            m_dragMoved = 0;
+        }
         m_leftHeld = 0;
         m_dragging = 0;
         m_pointerFlags[3] = 0;
@@ -449,11 +462,6 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     (void)fromPointer;
     if (m_screenState == kScreenPortalPassing || m_paused || !m_world)
         return false;
-    // Objects in the world that listen for clicks take one before it becomes an order.
-    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
-        if (auto* catcher = manager->FindObjectOfType<ClickCatcherBehaviour>();
-            catcher && catcher->OnClick(screenX, screenY))
-            return true;
     m_actionMenu = nullptr;
     m_pointerCell = m_world->ScreenToCellClamped(screenX, screenY);
     const CellPos cell = m_pointerCell;
@@ -477,6 +485,12 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
             return true;
         }
     // The shop, placed objects and the selected dwarf come with their subsystems.
+    // Objects in the world that listen for clicks take one after those and before it becomes an
+    // order.
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        if (auto* catcher = manager->FindObjectOfType<ClickCatcherBehaviour>();
+            catcher && catcher->OnClick(screenX, screenY))
+            return true;
     const int32_t index = ChosenResource();
     if (index >= 0)
     {
@@ -489,8 +503,10 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
         {
             if (resource->GetStockCount() < 1)
                 return false;
+            // The scroll goes with the cast through the stock's own operation (a scroll of
+            // unlimited count stays); a refused spell keeps it.
             if (CastMagic(cell, resource))
-                resource->SetStockCount(resource->GetStockCount() - 1);
+                m_world->ChangeResourceStock(index, -1, true);
             return true;
         }
         const int32_t use = resource->application;

@@ -86,10 +86,20 @@ void Game::OnKey(int32_t key, bool pressed)
     if (pressed &&
         (m_screenState == kScreenPlay || m_screenState == kScreenCharacter || m_screenState == kScreenInventory))
     {
+        const int32_t state = m_screenState;
+        const uint8_t paused = m_paused;
         if (IsLetter(key, 'E') && !ctrl)
+        {
             ShowCharacterDialog();
-        else if (IsLetter(key, 'I'))
+            CloseScreenNotBuilt(kSlotCharacter, kScreenCharacter, state, paused);
+            return;
+        }
+        if (IsLetter(key, 'I'))
+        {
             ShowInventory();
+            CloseScreenNotBuilt(kSlotInventory, kScreenInventory, state, paused);
+            return;
+        }
     }
     IDwarfControlable* controlled = FindControlledDwarf();
     if (m_screenState != kScreenPlay)
@@ -114,7 +124,11 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
         else if (m_hud && m_hud->GetSelectedCharacter())
             m_hud->SelectCharacter(nullptr);
         else
+        {
+            const uint8_t paused = m_paused;
             ShowGameMenu();
+            CloseScreenNotBuilt(kSlotGameMenu, kScreenGameMenu, kScreenPlay, paused);
+        }
     }
     else if (key == kKeySpace)
     {
@@ -131,7 +145,11 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             m_hud->OnNumberKey(key == '0' ? 9 : key - '1');
     }
     else if (IsLetter(key, 'C'))
+    {
+        const uint8_t paused = m_paused;
         ShowTechTree();
+        CloseScreenNotBuilt(kSlotTechTree, kScreenTechTree, kScreenPlay, paused);
+    }
     else if (IsLetter(key, 'E') && ctrl)
     {
         for (Worker* worker : LivingWorkers())
@@ -183,7 +201,11 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             worker->GoTrain(true, nullptr);
     }
     else if (IsLetter(key, 'T'))
+    {
+        const uint8_t paused = m_paused;
         ShowDiary();
+        CloseScreenNotBuilt(kSlotDiary, kScreenDiary, kScreenPlay, paused);
+    }
     else if (IsLetter(key, 'Z'))
         Scale::Instance()->SetForceDetail(true);
     else if (key >= kKeyF1 && key <= kKeyF3)

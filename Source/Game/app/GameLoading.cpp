@@ -3,6 +3,8 @@
 // of the world start, slot loading, saving and the start menu that it calls.
 #include "Source/Game/app/Game.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Messager.h"
@@ -35,6 +37,8 @@ namespace
 {
 // The start menu shows the world this many rows above the horizon.
 constexpr int32_t kMenuRowsAboveHorizon = 7;
+// The registry flag of the creatures that the start menu drops.
+constexpr uint32_t kMenuDroppedCreatures = 0x8000;
 // The draw layers the start menu switches off.
 constexpr int32_t kMenuHiddenLayers[] = {14, 96, 98};
 
@@ -241,6 +245,12 @@ void Game::ShowStartMenu()
     m_world->CenterCameraAt(vec2f(static_cast<float>(Random::Range(0, m_world->GetWidth())) * cell,
                                   static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
+    // The world behind the menu is paused: its flagged creatures go, no dwarf stays under
+    // control and no job is left to hand out.
+    m_paused = 1;
+    MonstersManager::Instance()->DropFlaggedCreatures(kMenuDroppedCreatures);
+    if (m_aiManager)
+        m_aiManager->ResetForStartMenu();
     Profile::Instance()->SetStartMenuFlag(true);
     Render* render = Render::Instance();
     for (int32_t layer : kMenuHiddenLayers)

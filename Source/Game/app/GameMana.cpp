@@ -39,14 +39,17 @@ constexpr float kCostPerRow = 0.035f;
 constexpr float kFactorAlone = 0.13f;
 constexpr float kFactorAuthority = 0.4f;
 constexpr float kFactorPeer = 1.0f;
+// The level description's multiplayer flag.
+constexpr const char* kMultiplayerLevelKey = "params/multiplayer";
 // The quest event of a cast, with the spell kind.
 constexpr int32_t kCastQuestEvent = 8;
 // The event log's entry of siege mode.
 constexpr int32_t kSiegeEventKind = 14;
 // Below this cost a cast shows no floating text.
 constexpr float kShownCost = 0.5f;
-// Lifetime of a floating text.
+// Lifetime of a floating text, and how far right of the cell's centre the cost text starts.
 constexpr float kFlyAwayLifetime = 20.0f;
+constexpr float kCostTextRight = 20.0f;
 // The mana preview: its text scale, its pulse's length and amplitude, the cost ratio at which it
 // pulses and the span of ratios over which the pulses speed up.
 constexpr float kPreviewScale = 0.5f;
@@ -115,8 +118,11 @@ float Game::ManaCostByDistance(const CellPos& cell, float cost) const
 {
     float factor = kFactorAlone;
     CellPos reference = m_world ? m_world->GetStartCell() : CellPos{0, 0};
-    const bool networked =
-        m_networkMode == kNetworkSecondLayer || (m_networkMode == kNetworkOlderLobby && IsNetworkGame());
+    // A level made for several players prices its spells as a networked game does.
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const bool networked = m_networkMode == kNetworkSecondLayer ||
+                           (m_networkMode == kNetworkOlderLobby && IsNetworkGame()) ||
+                           (level && level->Has(kMultiplayerLevelKey));
     if (networked)
         factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
     if (m_world)
@@ -194,7 +200,10 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
     if (cost > kShownCost)
     {
         const int32_t shown = static_cast<int32_t>(std::floor(cost + 0.5f));
-        m_flyAwayTexts.push_back(Ref<FlyAwayer>(new FlyAwayer("- " + std::to_string(shown), kFlyAwayLifetime)));
+        Ref<FlyAwayer> text(new FlyAwayer("- " + std::to_string(shown), kFlyAwayLifetime));
+        // Rising from the cell's centre, 20 units to the right, in the world.
+        text->SetStart(centre + vec2f(kCostTextRight, 0.0f), String("gfx/ui/icons/mana_blue"), true, true);
+        m_flyAwayTexts.push_back(text);
     }
     AddMana(-static_cast<int32_t>(cost));
     MatchStatistics::Add(MatchStatistics::kManaSpent, cost);

@@ -139,11 +139,13 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
         m_hud->Reset();
     Reciper::Instance()->LinkProducts();
     GiveStartingStock(true);
+    // The quest manager of the new world comes before the world's set-up, which queues the start
+    // of the quests on it: queued on the previous world's manager, they would never start.
+    new QuestsManager();
     // The world's set-up clears the inventory's selection and sets the auto-save countdown.
     m_slotFailed = false;
     OnWorldStarted();
     DecideTutorial(initialLoad);
-    new QuestsManager();
     // The profile file is not read again here: that would put the file's slot back over a slot
     // chosen for this world and not written yet, and the world would be saved into the old one.
     Reciper::Instance()->InitStartRecipes();

@@ -176,8 +176,11 @@ void Game::UpdatePlay(float raw, float scaled)
     {
         if (m_screenState == kScreenStartDialog)
         {
+            // The join stays pending until free play, where it is made; the slot choice comes
+            // first. Its screen is not built yet: it closes at once and the start menu goes on.
+            const uint8_t paused = m_paused;
             ShowSelectSlot();
-            HLK_Listener::SetPendingLobby(0);
+            CloseScreenNotBuilt(kSlotSlots, kScreenSlots, kScreenStartDialog, paused);
         }
         else if (m_screenState == kScreenPlay)
         {

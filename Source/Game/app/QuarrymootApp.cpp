@@ -40,10 +40,12 @@
 #include "framework/engFontManager.h"
 #include "framework/engFontRef.h"
 #include "framework/engInput.h"
+#include "framework/engLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -166,9 +168,23 @@ void QuarrymootApp::Init()
 
 void QuarrymootApp::OnUnknownOption(const std::u16string& name, const std::u16string& value)
 {
-    (void)value;
+    const bool lobbyId = std::exchange(m_lobbyIdFollows, false);
     if (name == kViewerOption)
+    {
         m_mode = kSpineAniView;
+        return;
+    }
+    if (EngWcsCmp(name.c_str(), u"+connect_lobby", false) == 0)
+    {
+        m_lobbyIdFollows = true;
+        return;
+    }
+    if (lobbyId && value.empty())
+        return;
+    // Said while the program starts, when warnings reach the terminal as well as the log.
+    const std::u16string option = value.empty() ? name : name + u":" + value;
+    engLog::Instance()->Write(
+        engLogMessage(engLogWarning, u"Unknown option '" + option + u"' is ignored; the README lists the options"));
 }
 
 void QuarrymootApp::OnLanguageChanged() { GameSettings::UpdateAsianLanguageFlag(); }

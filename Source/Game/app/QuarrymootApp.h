@@ -89,7 +89,9 @@ public:
     void OnFocusChanged(bool lost) override;
     // The text layout follows the new language's way of wrapping lines.
     void OnLanguageChanged() override;
-    // "-skeletons" runs the skeletal-animation viewer instead of the game.
+    // "-skeletons" runs the skeletal-animation viewer instead of the game; "+connect_lobby" and
+    // the lobby id after it are read apart. Any other option is named as unknown, on the terminal
+    // and in the log, and the game starts without it.
     void OnUnknownOption(const std::u16string& name, const std::u16string& value) override;
     static constexpr char16_t kViewerOption[] = u"-skeletons";
 
@@ -127,6 +129,8 @@ private:
     int32_t m_softwareCursorImage = -1;
     int32_t m_cursorImageData = -1;
     bool m_debugMode = false;
+    // The command line's next word is the lobby id of "+connect_lobby".
+    bool m_lobbyIdFollows = false;
     std::string m_typedCode;
     int32_t m_framesPerSecond = 0;
     int32_t m_framesCounted = 0;

@@ -62,13 +62,14 @@ bool WorldFileSections::ReadCharLevels(IByteStream& stream)
         !FileUtils::ReadInt(stream, end))
         return false;
     CharLevels::Instance()->SetLevel(level);
+    CharLevels::Instance()->SetExperience(static_cast<float>(experience));
     return true;
 }
 
 void WorldFileSections::WriteCharLevels(IByteStream& stream)
 {
     FileUtils::WriteInt(stream, CharLevels::Instance()->GetLevel());
-    FileUtils::WriteInt(stream, 0);
+    FileUtils::WriteInt(stream, static_cast<int32_t>(CharLevels::Instance()->GetExperience()));
     FileUtils::WriteInt(stream, 0);
     WriteEmptyCounted(stream);
 }

@@ -9,6 +9,8 @@
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
+#include <cstdint>
+
 class GameObject;
 class IByteStream;
 
@@ -26,9 +28,23 @@ public:
     // A creature of the kind at the world position; null when the kind cannot be made.
     GameObject* CreateCreature(const String& kind, const vec2f& position);
     void Update(float dt);
+    // Drops every registered creature that carries the registry flag (the start menu drops those
+    // with 0x8000). Stand-in: the registry of living creatures comes with the creature framework;
+    // the flag of the last call and the calls are kept.
+    void DropFlaggedCreatures(uint32_t flag)
+    {
+        m_droppedFlag = flag;
+        ++m_flagDrops;
+    }
+    uint32_t GetDroppedFlag() const { return m_droppedFlag; }
+    int GetFlagDropCount() const { return m_flagDrops; }
     // The creature block of the job list's record: the number of creature records, the records,
     // the species' spawn states, the waves, then the end marker 0x7FFFFFFF. Creatures have no
     // saved state of their own yet and the species and waves come with the creature framework, so the block holds
     // the count 0 and the marker. False when a write failed.
     bool SaveState(IByteStream& stream) const;
+
+private:
+    uint32_t m_droppedFlag = 0;
+    int m_flagDrops = 0;
 };

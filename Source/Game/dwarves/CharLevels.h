@@ -22,6 +22,7 @@ public:
         RefreshHud();
     }
     float GetExperience() const { return m_experience; }
+    void SetExperience(float experience) { m_experience = experience; }
     // Shows the level, the experience bar and the range to the next level on the HUD.
     void RefreshHud();
     // The saved record: level, experience (whole points), the experience rules' first-time flags

@@ -23,6 +23,10 @@ public:
     Dialog& operator=(const Dialog&) = delete;
 
     virtual void SetShown(bool shown) { m_shown = shown; }
+    // Whether the window can be shown and answered: false for a window whose screen is not built
+    // yet, which draws nothing and takes no input (the game closes it at once rather than leave
+    // the player in front of an invisible window).
+    virtual bool CanBeShown() const { return false; }
     bool IsShown() const { return m_shown; }
     // Hides the dialog and gives the game back the screen state it was opened over.
     virtual void Close();

@@ -9,6 +9,7 @@
 class ChatDialog : public Dialog
 {
 public:
+    bool CanBeShown() const override { return true; }
     ChatDialog() : Dialog(String("ui_chat")) {}
 
     bool OnTextKey(int32_t key, bool pressed) override

@@ -8,6 +8,7 @@
 class PortalPassingDialog : public Dialog
 {
 public:
+    bool CanBeShown() const override { return true; }
     PortalPassingDialog() : Dialog(String("portal_passing")) {}
 
     uint32_t Update(float dt) override

@@ -14,6 +14,7 @@
 class SignDialog : public Dialog
 {
 public:
+    bool CanBeShown() const override { return true; }
     SignDialog() : Dialog(String("extra_dialBlue")) {}
 
     // The sign being edited; cleared when the sign goes while the window is up.

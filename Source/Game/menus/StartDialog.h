@@ -13,6 +13,7 @@
 class StartDialog : public Dialog
 {
 public:
+    bool CanBeShown() const override { return true; }
     // startNewGame: what starting a new game means for the running game; called at the first
     // update when needsNewGame is set.
     StartDialog(bool needsNewGame, std::function<void()> startNewGame);

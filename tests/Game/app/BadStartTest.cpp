@@ -183,6 +183,25 @@ TEST_F(BadStart, PacksOfTheCommandLineThatAreMissingOrDamagedAreNamed)
     EXPECT_NE(ReadText(LogFile()).find("[IO] Added 'main.pak' pack"), std::string::npos);
 }
 
+TEST_F(BadStart, UnknownOptionsAreNamedAndTheGameStartsAllTheSame)
+{
+    UseFolders("unknownoption");
+    CopyBuiltPackToWork();
+    EXPECT_EXIT(RunProgramInChild({{"+connect_lobby", "4711", "-frobnicate", "--help", "-debug"}, true}),
+                testing::ExitedWithCode(0), "");
+    const std::string terminal = Terminal();
+    const std::vector<std::string> told = {"Unknown option '-frobnicate' is ignored; the README lists the options\n",
+                                           "Unknown option '--help' is ignored; the README lists the options\n"};
+    ExpectInOrder(terminal, {"Quarrymoot: " + told[0], "Quarrymoot: " + told[1]});
+    ExpectInOrder(ReadText(LogFile()), told);
+    // The lobby join and its id, and the options the game knows, are not named.
+    EXPECT_EQ(terminal.find("4711"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("connect_lobby"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("-debug"), std::string::npos) << terminal;
+    // The game ran.
+    EXPECT_NE(ReadText(LogFile()).find("[IO] Added 'main.pak' pack"), std::string::npos);
+}
+
 TEST_F(BadStart, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)
 {
     UseFolders("nodisplay");

@@ -609,6 +609,9 @@ TEST_F(GameDialogsTest, BehindTheMenusTheCameraDriftsAndTurnsAtTheWorldsEdges)
     Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
     Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
     world->UpdateView();
+    world->SetFogOfWar(true);
+    world->SetDayPhase(World::kPhaseNight);
+    Config::Instance()->nighttime = 1000.0f;
     game->ShowSelectSlot();
     const float right = -(static_cast<float>(world->GetWidth() * world->GetCellSize()) - world->GetViewSize().x);
 
@@ -623,6 +626,10 @@ TEST_F(GameDialogsTest, BehindTheMenusTheCameraDriftsAndTurnsAtTheWorldsEdges)
         EXPECT_EQ(moved < 0.0f, start == 0.0f) << start;
         EXPECT_EQ(game->GetScreenState(), Game::kScreenSlots);
     }
-    EXPECT_EQ(world->GetAmbientLight(), 35) << "the brighter menu light is only for the menu's update";
+    // At night the world's light falls to its minimum light, which the menus raise to 70 for
+    // their update only: 70 + 70 x 185 / 255 = 120, where play's 35 gives 65.
+    EXPECT_EQ(world->GetAmbientLight(), 120) << "the night behind the menus is lit from 70";
+    EXPECT_EQ(world->GetMinimumLight(), 35) << "the brighter menu light is only for the menu's update";
     Config::Instance()->worldscrollspeed = 0;
+    Config::Instance()->nighttime = 0.0f;
 }

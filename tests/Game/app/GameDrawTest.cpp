@@ -1,5 +1,11 @@
-// The screen fades of the running game: the HUD's dimmer and the waiting screen of "ui_fade"
-// faded in and out, with the end of a fade-out hiding it.
+// The running game's picture: the screen fades (the HUD's dimmer and the waiting screen of
+// "ui_fade"), and what it queues into the top draw layer over the world: the floating texts and
+// the chosen resource at the pointer.
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Render.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 #include "framework/engDraw.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutObject.h"
@@ -99,5 +105,96 @@ TEST_F(GameDrawTest, TheDimmerCoversTheScreenOnlyWhenTheHudHasIt)
     EXPECT_EQ(dimmer->GetSize(), vec2f(static_cast<float>(screen.x), static_cast<float>(screen.y)));
     game->FadeScreen(false);
     EXPECT_FALSE(dimmer->IsVisible());
+}
+
+// The top layer's items as "x y width height colour zoom" lines, the layer then emptied.
+std::vector<std::string> TopLayer()
+{
+    std::vector<std::string> lines;
+    Render* render = Render::Instance();
+    for (const DrawItem& item : render->GetItems(Render::kLastLayer))
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.2f %.2f %.0f %.0f %08X %s", double(item.x), double(item.y),
+                      double(item.width), double(item.height), unsigned(item.colors[0]),
+                      item.drawer ? "drawer" : (item.zoom ? "zoomed" : "screen"));
+        lines.emplace_back(line);
+    }
+    render->ClearLayer(Render::kLastLayer);
+    return lines;
+}
+
+TEST_F(GameDrawTest, FloatingTextsRiseOrSinkAndFadeInTheTopLayer)
+{
+    dir.Write("gfx/ui/icons/mana_blue.png", "picture");
+    Game* game = Paint({"...."});
+    const vec2f camera = game->GetWorld()->GetCameraOffset();
+    Render::Instance()->ClearLayer(Render::kLastLayer);
+    // The world text's icon, centred on its place on the screen, dy below it.
+    const auto worldIcon = [camera](float dy, const char* colour) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.2f %.2f 20 20 %s screen", double(100.0f + camera.x - 10.0f),
+                      double(60.0f + camera.y - 10.0f + dy), colour);
+        return std::string(line);
+    };
+    // A spell's cost at a world point, rising; a HUD figure at a screen point, sinking.
+    Ref<FlyAwayer> cost(new FlyAwayer(String("- 4"), 20.0f));
+    cost->SetStart(vec2f(100.0f, 60.0f), String("gfx/ui/icons/mana_blue"), true, true);
+    Ref<FlyAwayer> figure(new FlyAwayer(String("-2"), 20.0f));
+    figure->SetStart(vec2f(300.0f, 200.0f), String("gfx/ui/icons/mana_blue"), false);
+    game->GetFlyAwayTexts() = {cost, figure};
+
+    // Their icons, 20 pixels large and centred on their place, not scaled with the zoom (no font
+    // here: no text).
+    game->QueueScreenItems();
+    EXPECT_EQ(TopLayer(),
+              (std::vector<std::string>{worldIcon(0.0f, "FFFFFFFF"), "290.00 190.00 20 20 FFFFFFFF screen"}));
+    // 0.7 s later: 60 x sin(63 degrees) = 53.46 along, and half faded (0.3 of the 0.6 s fade).
+    for (const Ref<FlyAwayer>& text : game->GetFlyAwayTexts())
+        text->Update(0.7f);
+    game->QueueScreenItems();
+    EXPECT_EQ(TopLayer(),
+              (std::vector<std::string>{worldIcon(-53.46f, "7FFFFFFF"), "290.00 243.46 20 20 7FFFFFFF screen"}));
+    // Its flight over, a text is finished and leaves.
+    cost->Update(0.3f);
+    EXPECT_TRUE(cost->IsFinished());
+}
+
+TEST_F(GameDrawTest, TheChosenResourceIsShownAtThePointer)
+{
+    Game* game = Paint({"...."});
+    Render::Instance()->ClearLayer(Render::kLastLayer);
+    game->OnTouch(static_cast<int32_t>(Tarnex::kPointerMove), 200, 150);
+    game->QueueScreenItems();
+    EXPECT_TRUE(TopLayer().empty()) << "nothing chosen";
+    // A picture that cannot be loaded is left out, not drawn as a plain square.
+    game->GetWorld()->GetResource(1)->imagePath = String("gfx/missing.png");
+    game->GetHud()->SetSlot(1, 1);
+    game->GetHud()->OnNumberKey(1);
+    game->QueueScreenItems();
+    EXPECT_TRUE(TopLayer().empty());
+    dir.Write("gfx/stone.png", "picture");
+    VoduvResource* stone = game->GetWorld()->GetResource(0);
+    stone->imagePath = String("gfx/stone.png");
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->OnNumberKey(0);
+    // Fitted into 30 pixels, centred 15 right of and 15 above the pointer.
+    game->QueueScreenItems();
+    EXPECT_EQ(TopLayer(), (std::vector<std::string>{"200.00 120.00 30 30 FFFFFFFF screen"}));
+}
+
+TEST_F(GameDrawTest, TheWholeFrameDrawsItsLayersEveryFrameAndKeepsNothingQueued)
+{
+    Game* game = Paint({"....", "####"});
+    Ref<FlyAwayer> figure(new FlyAwayer(String("+1"), 20.0f));
+    figure->SetStart(vec2f(30.0f, 20.0f), String("gfx/ui/icons/mana_blue"), true);
+    game->GetFlyAwayTexts() = {figure};
+    for (const int32_t state : {Game::kScreenPlay, Game::kScreenInitial, Game::kScreenLevelChoice})
+    {
+        game->SetScreenState(state);
+        game->Draw();
+        for (int32_t layer = 0; layer < Render::kLayerCount; ++layer)
+            EXPECT_TRUE(Render::Instance()->GetItems(layer).empty()) << state << " layer " << layer;
+    }
 }
 } // namespace

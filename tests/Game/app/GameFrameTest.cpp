@@ -1,8 +1,13 @@
 // The running game's frame: the loading sequence step by step with its log, the start menu that
 // leads into play, the game speed and clocks, the pause, the auto-save countdown and the tail.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/menus/LoadingDialog.h"
+#include "Source/Game/net/HLK_Listener.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "core/Config.h"
@@ -111,6 +116,55 @@ TEST_F(FrameTest, ANewGameLoadsStepByStepIntoTheStartMenuAndPlay)
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(game->IsPaused());
     EXPECT_TRUE(game->GetHud()->IsShown());
+}
+
+TEST_F(FrameTest, TheStartMenuPausesTheWorldAndLetsGoOfCreaturesDwarvesAndJobs)
+{
+    Game* game = Game::Instance();
+    LoadGame(game);
+    ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+    // A controlled dwarf and a dig order in the world, then the start menu again (as after the
+    // quit question).
+    Worker dwarf;
+    dwarf.SetControlled(true);
+    AIManager::Instance()->AddWorker(&dwarf);
+    World* world = game->GetWorld();
+    const CellPos dug{5, 5};
+    ASSERT_NE(AIManager::Instance()->AddExtinguishTask(dug), nullptr);
+    game->SetPaused(false);
+    const int drops = MonstersManager::Instance()->GetFlagDropCount();
+    game->ShowStartMenu();
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_FALSE(dwarf.IsControlled());
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_FALSE(world->TestCellFlags(dug.x, dug.y, CellFlags::kOrdered)) << "the cell loses its job mark";
+    EXPECT_EQ(MonstersManager::Instance()->GetFlagDropCount(), drops + 1);
+    EXPECT_EQ(MonstersManager::Instance()->GetDroppedFlag(), 0x8000u);
+    // Its "ok" leads into play, running.
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FALSE(game->IsPaused());
+    AIManager::Instance()->RemoveWorker(&dwarf);
+}
+
+TEST_F(FrameTest, ALobbyJoinAskedAtTheStartMenuIsMadeInFreePlay)
+{
+    Game* game = Game::Instance();
+    LoadGame(game);
+    ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
+    HLK_Listener::SetPendingLobby(4711);
+    // The slot choice comes first; its screen is not built, so it closes at once and the start
+    // menu continues into play. The join waits for free play.
+    game->Update(kFrame);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotSlots), nullptr);
+    EXPECT_EQ(HLK_Listener::GetPendingLobby(), 4711u) << "the join is kept until free play";
+    EXPECT_EQ(Lobby::Instance(), nullptr);
+    game->Update(kFrame);
+    ASSERT_NE(Lobby::Instance(), nullptr);
+    EXPECT_EQ(Lobby::Instance()->GetJoinedLobby(), 4711u);
+    EXPECT_EQ(HLK_Listener::GetPendingLobby(), 0u);
+    Lobby::DestroyInstance();
 }
 
 TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)

@@ -130,6 +130,24 @@ TEST_F(GameInputTest, ReleasingShiftEndsAShiftLeftOrderDragAtTheNextMove)
     EXPECT_EQ(Orders(), (std::vector<std::string>{".DD"}));
 }
 
+TEST_F(GameInputTest, AfterAShiftLeftClickThePlainLeftDragPansAndMarksNothing)
+{
+    Game* game = Paint({"###", "###"});
+    engInput::Instance()->shift = 1;
+    Touch(Tarnex::kPointerLeftDown, 0, 0);
+    Touch(Tarnex::kPointerLeftUp, 0, 0);
+    engInput::Instance()->shift = 0;
+    EXPECT_FALSE(game->IsOrderDrag()) << "the gesture ends with its button";
+    const std::vector<std::string> marked = Orders();
+    // A plain left drag from another cell: a pan, no order on the cell it starts on or passes
+    // (its release, with no time passing here, would still count as a click).
+    Touch(Tarnex::kPointerLeftDown, 1, 1);
+    Touch(Tarnex::kPointerDrag, 1, 1);
+    Touch(Tarnex::kPointerDrag, 2, 1);
+    EXPECT_EQ(Orders(), marked) << "the drag marks nothing";
+    EXPECT_FALSE(game->IsOrderDrag());
+}
+
 TEST_F(GameInputTest, EventsWhileLoadingOrWithoutPlayAreDropped)
 {
     Game* game = Paint({"#"});

@@ -5,6 +5,7 @@
 #include "Source/Game/menus/ChatDialog.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "tests/Game/app/GameTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
 
 using gametest::GameTest;
 
@@ -119,41 +120,90 @@ TEST_F(KeysTest, AModalScreenLetsOnlyTheDialogsAndModifiersSeeKeys)
     EXPECT_EQ(m_game->ControlBytes(), (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 
+// A window whose screen is shown: it stays open until it answers.
+struct ShownWindow : Dialog
+{
+    explicit ShownWindow(const char* name) : Dialog(String(name)) {}
+    bool CanBeShown() const override { return true; }
+};
+
 TEST_F(KeysTest, TheWindowKeysOpenTheirWindows)
 {
     LevelConfig::Instance()->GetHeader()->gameKind = 2;
-    // From free play each key opens its window.
-    const std::pair<int32_t, int32_t> fromPlay[] = {{'C', Game::kScreenTechTree},
-                                                    {'T', Game::kScreenDiary},
-                                                    {'I', Game::kScreenInventory},
-                                                    {'E', Game::kScreenCharacter},
-                                                    {Game::kKeyEscape, Game::kScreenGameMenu}};
-    for (const auto& [key, state] : fromPlay)
+    // None of these screens is built yet: each key opens its window, which closes at once with a
+    // log line that names it, and the game plays on, not paused, with the HUD shown.
+    const struct
     {
-        m_game->SetScreenState(Game::kScreenPlay);
-        Press(key);
-        EXPECT_EQ(m_game->GetScreenState(), state) << key;
+        int32_t key;
+        const char* window;
+    } fromPlay[] = {
+        {'C', "tech_tree"}, {'T', "diary"}, {'I', "inventory"}, {'E', "char_inv"}, {Game::kKeyEscape, "menu_game"}};
+    for (const auto& c : fromPlay)
+    {
+        testsupport::CoreLogCapture log;
+        m_game->GetHud()->SetShown(true);
+        Press(c.key);
+        EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay) << c.window;
+        EXPECT_FALSE(m_game->IsPaused()) << c.window;
+        EXPECT_TRUE(m_game->GetHud()->IsShown()) << c.window;
+        ASSERT_EQ(log.lines.size(), 1u) << c.window;
+        EXPECT_EQ(log.lines[0], std::string("The window \"") + c.window +
+                                    "\" cannot be shown yet (its screen is not built); it closed at once");
+        EXPECT_EQ(log.levels[0], CoreServices::kInfo) << "the running game's log keeps info lines";
     }
-    ASSERT_NE(m_game->GetDialog(Game::kSlotGameMenu), nullptr);
-    EXPECT_TRUE(m_game->GetDialog(Game::kSlotGameMenu)->IsShown());
+    // A pause the player chose stays.
+    Press('P');
+    Press('T');
+    EXPECT_TRUE(m_game->IsPaused());
+    Press('P');
+    // Outside the technology modes the tree has no window: the game does not stay paused either.
+    LevelConfig::Instance()->GetHeader()->gameKind = 0;
+    Press('C');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_FALSE(m_game->IsPaused());
+    for (size_t slot = 0; slot < Game::kDialogSlotCount; ++slot)
+        EXPECT_EQ(m_game->GetDialog(static_cast<Game::DialogSlot>(slot)), nullptr) << slot;
+    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+}
 
-    // E and I work in the character and inventory windows too, one taking the other's place and
-    // the same key closing its own window; C does not.
-    m_game->SetScreenState(Game::kScreenPlay);
-    const std::pair<int32_t, int32_t> switching[] = {{'I', Game::kScreenInventory},
-                                                     {'E', Game::kScreenCharacter},
-                                                     {'I', Game::kScreenInventory},
-                                                     {'C', Game::kScreenInventory},
-                                                     {'I', Game::kScreenPlay}};
-    for (const auto& [key, state] : switching)
-    {
-        Press(key);
-        EXPECT_EQ(m_game->GetScreenState(), state) << char(key);
-    }
+TEST_F(KeysTest, AfterAWindowClosedAtOnceKeysAndClicksReachTheWorldAgain)
+{
+    Press(Game::kKeyEscape);
+    Press('1');
+    EXPECT_EQ(m_game->GetHud()->GetChosenSlot(), 0) << "free play takes keys again";
+    Press(Game::kKeyF3);
+    EXPECT_FLOAT_EQ(m_game->GetRequestedSpeed(), 2.0f);
+}
+
+TEST_F(KeysTest, EAndIWorkInAShownInventoryAndCDoesNot)
+{
+    const auto openInventory = [this]() {
+        Ref<Dialog> inventory(new ShownWindow("inventory"));
+        inventory->SetShown(true);
+        inventory->SetStateTag(Game::kScreenPlay);
+        m_game->SetDialog(Game::kSlotInventory, inventory.Get());
+        m_game->SetScreenState(Game::kScreenInventory);
+        m_game->SetPaused(true);
+    };
+    // I closes its own window.
+    openInventory();
+    Press('C');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenInventory) << "C is a key of free play only";
+    Press('I');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
+
+    // E takes the inventory's place with the character window, which is not built: it closes at
+    // once and the game is back in free play, running.
+    openInventory();
+    testsupport::CoreLogCapture log;
+    Press('E');
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotInventory), nullptr);
     EXPECT_EQ(m_game->GetDialog(Game::kSlotCharacter), nullptr);
     EXPECT_FALSE(m_game->IsPaused());
-    EXPECT_TRUE(m_game->GetWindowRequests().empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("\"char_inv\""), std::string::npos);
 }
 
 TEST_F(KeysTest, EnterOpensTheChatOverThePausedGame)
@@ -193,9 +243,13 @@ TEST_F(KeysTest, EscapeFirstDeselectsTheDwarfThenTheHudSelection)
     Press(Game::kKeyEscape);
     EXPECT_EQ(m_game->GetHud()->GetSelectedCharacter(), nullptr);
     EXPECT_TRUE(m_game->GetWindowRequests().empty());
+    testsupport::CoreLogCapture log;
     Press(Game::kKeyEscape);
     EXPECT_TRUE(m_game->GetWindowRequests().empty());
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenGameMenu);
+    // Then the game menu, whose screen is not built yet: it closes at once.
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("\"menu_game\""), std::string::npos);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
 }
 
 TEST_F(KeysTest, SpaceSelectsTheNextLivingDwarf)
@@ -225,9 +279,10 @@ TEST_F(KeysTest, TheControlledDwarfEatsAndSleeps)
     engInput::Instance()->ctrl = 0;
     Press('R');
     EXPECT_EQ(dwarf.control->orders, (std::vector<std::string>{"eat!", "eat!", "sleep!"}));
-    // E opens the character window first, which takes the key from the world.
+    // E opens the character window instead (its screen is not built, so it closes again at
+    // once), which takes the key from the world.
     Press('E');
-    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenCharacter);
+    EXPECT_EQ(m_game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(dwarf.control->orders.size(), 3u);
 }
 

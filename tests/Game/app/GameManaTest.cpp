@@ -121,6 +121,12 @@ TEST_F(GameManaTest, TheCostGrowsWithTheDistanceFromHomeOrTheNearestWell)
     world->CreateItemEntity(world->FindItemByHash(HashString("well").Hash()), CellPos{9, 1}, nullptr, -1);
     EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{9, 1}, 100.0f), 100.0f);
     EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 103.0f);
+    // A level made for several players prices spells with the networked factor, as its authority
+    // when nothing is networked: floor(2^((0.09 x 4 + 0.035) x 0.4) x 100).
+    LevelConfig::Instance()->SetText("params/multiplayer", String("1"));
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 111.0f);
+    new LevelConfig();
+    EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 103.0f);
     // The authority of a networked game pays more.
     game->SetNetworkMode(Game::kNetworkSecondLayer);
     EXPECT_FLOAT_EQ(game->ManaCostByDistance(CellPos{5, 0}, 100.0f), 111.0f);
@@ -175,6 +181,11 @@ TEST_F(GameManaTest, ACastSpendsItsCostAndShowsIt)
     EXPECT_FLOAT_EQ(game->GetMana(), 6.0f); // the template's "use_mana" 4
     ASSERT_EQ(game->GetFlyAwayTexts().size(), 1u);
     EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetText(), "- 4");
+    // It rises from the cell's centre, 20 units to the right, in the world.
+    EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetPosition(), vec2f(2.5f * 40.0f + 20.0f, 20.0f));
+    EXPECT_TRUE(game->GetFlyAwayTexts()[0]->IsWorldPoint());
+    EXPECT_TRUE(game->GetFlyAwayTexts()[0]->IsGain());
+    EXPECT_EQ(game->GetFlyAwayTexts()[0]->GetImage(), String("gfx/ui/icons/mana_blue"));
     // Too little mana: the hint "NoMana" and nothing spent.
     game->SetMana(3.0f);
     EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, Fireball()));
@@ -367,6 +378,12 @@ TEST_F(GameManaTest, AClickWithASpellCastsItAtTheCell)
     const vec2i point = Centre(3, 0);
     EXPECT_TRUE(game->OnWorldClick(static_cast<float>(point.x), static_cast<float>(point.y), true));
     EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{3, 0}}));
+    EXPECT_EQ(Fireball()->GetStockCount(), 1);
+    // A spell refused for want of mana keeps its scroll.
+    game->SetMana(0.0f);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(point.x), static_cast<float>(point.y), true));
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMana");
+    EXPECT_EQ(casts.size(), 1u);
     EXPECT_EQ(Fireball()->GetStockCount(), 1);
 }
 

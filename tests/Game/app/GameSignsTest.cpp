@@ -1,8 +1,12 @@
 // Signs in the running game: placing one with its text, the sign window that writes or removes
 // it, the new-text marks of a cell, and the sign's saved record.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/menus/SignDialog.h"
+#include "Source/Game/objects/ClickCatcherBehaviour.h"
+#include "Source/Game/objects/ClickListenerBehaviour.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "tests/Game/app/PaintedGameTest.h"
@@ -15,6 +19,18 @@
 namespace
 {
 constexpr float kSignFrame = 1.0f / 60.0f;
+
+// Takes every click and counts them.
+struct CountingListener : ClickListenerBehaviour
+{
+    bool OnClick(const vec2f& point) override
+    {
+        (void)point;
+        ++clicks;
+        return true;
+    }
+    int clicks = 0;
+};
 
 class GameSignsTest : public gametest::PaintedGameTest
 {
@@ -217,5 +233,39 @@ TEST_F(GameSignsTest, AWorldClickPlacesAChosenSignOrOpensTheWindowOfOneStandingT
     EXPECT_TRUE(click(2));
     EXPECT_EQ(game->GetScreenState(), Game::kScreenSign);
     EXPECT_EQ(game->GetWorld()->FindEntitiesAtCell(CellPos{2, 0}).size(), 1u);
+}
+
+TEST_F(GameSignsTest, TheClickCatcherIsAskedAfterTheSignsAndBeforeOrders)
+{
+    Game* game = SignGame();
+    const auto click = [&](int32_t x) {
+        const vec2i p = Centre(x, 0);
+        return game->OnWorldClick(static_cast<float>(p.x), static_cast<float>(p.y), true);
+    };
+    // A catcher whose listener covers the whole world.
+    GameObjectManager* manager = GameObjectManager::Instance();
+    auto* catcher = new ClickCatcherBehaviour();
+    (new GameObject(true, false))->AddComponent(catcher);
+    auto* listening = new GameObject(true, false);
+    listening->SetSizeFollowsTransform(false);
+    listening->GetSizeRect().SetMinMax(vec2f(-1000.0f, -1000.0f), vec2f(1000.0f, 1000.0f));
+    auto* listener = new CountingListener();
+    listening->AddComponent(listener);
+    manager->Update(0.01f);
+    ASSERT_EQ(catcher->GetListenerCount(), 1u);
+    Place(game, 1, u"gate");
+
+    // The sign at its cell comes first: its window opens.
+    EXPECT_TRUE(click(1));
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenSign);
+    EXPECT_EQ(listener->clicks, 0);
+    game->SetScreenState(Game::kScreenPlay);
+    game->SetPaused(false);
+    // Elsewhere the catcher takes the click before it becomes an order or a menu.
+    EXPECT_TRUE(click(0));
+    EXPECT_EQ(listener->clicks, 1);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
+    EXPECT_EQ(game->GetActionMenu(), nullptr);
 }
 } // namespace

@@ -15,6 +15,8 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -266,6 +268,23 @@ TEST_F(StartTest, ANewWorldGetsFreshManagersTheFirstZoomAndTheAutosaveInterval)
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
 }
 
+TEST_F(StartTest, TheQuestsOfEveryNewWorldStartAfterTheQuestDelay)
+{
+    Game* game = Loaded();
+    Config::Instance()->questactivatedelay = 2.0f;
+    for (const bool initialLoad : {true, false})
+    {
+        game->StartLevel(initialLoad, false);
+        QuestsManager* quests = QuestsManager::Instance();
+        ASSERT_EQ(quests->GetStartCount(), 0) << initialLoad;
+        NotifyManager::Instance()->Update(1.9f);
+        EXPECT_EQ(quests->GetStartCount(), 0) << "the delay runs first";
+        NotifyManager::Instance()->Update(0.2f);
+        EXPECT_EQ(QuestsManager::Instance(), quests) << "the manager that started them stays";
+        EXPECT_EQ(quests->GetStartCount(), 1) << "the new world's quests start, initial load " << initialLoad;
+    }
+}
+
 TEST_F(StartTest, TheStartTutorialOpensOnlyForACampaignLevelThatAsksForItWithoutMods)
 {
     dir.Write("levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
@@ -476,6 +495,23 @@ TEST_F(StartTest, TheInitialEquipmentOfLevelOneFillsTheStockRecipesAndQuickSlots
         EXPECT_EQ(hud->GetSlot(slot), -1) << slot;
 }
 
+TEST_F(StartTest, ReloadingTheGameDataReadsTheStartingKitAgain)
+{
+    dir.Write("data/initial_equipment.xml", R"(<equipment><equip name="torch" count="20"/></equipment>)");
+    Game* game = Loaded();
+    ASSERT_EQ(InitialEquipmentManager::Instance()->GetEntries().size(), 1u);
+    // A mod list change rewrites the kit; the reload lets the old table go, and the next use reads
+    // the new one.
+    dir.Write("data/initial_equipment.xml", R"(<equipment><equip name="wood" count="5"/>
+        <equip name="idol"/></equipment>)");
+    game->ReloadGameData();
+    EXPECT_EQ(InitialEquipmentManager::InstanceIfExists(), nullptr);
+    const std::vector<InitialEquipmentEntry>& kit = InitialEquipmentManager::Instance()->GetEntries();
+    ASSERT_EQ(kit.size(), 2u);
+    EXPECT_EQ(kit[0].name, "wood");
+    EXPECT_EQ(kit[0].count, 5);
+}
+
 TEST_F(StartTest, EquipmentEntriesApplyByLevelAndPlanetType)
 {
     dir.Write("data/initial_equipment.xml", R"(<equipment>
@@ -594,4 +630,57 @@ TEST_F(StartTest, TheInventorysSelectionGoesToTheLevelPortalPartByPart)
     inventory->Select(index("crystal"), vec2f(5.0f, 5.0f));
     EXPECT_TRUE(game->SendSelectionToPortal());
     EXPECT_TRUE(portal->IsComplete());
+}
+
+TEST_F(StartTest, ClosingTheInventoryOrSwitchingToTheCharacterWindowHandsThePickedItemsOver)
+{
+    dir.Write("data/voduv_resources.xml", R"(<resources><resource name="mportal"/><resource name="gear"/>
+        <resource name="rope"/></resources>)");
+    dir.Write("data/items.xml", R"(<items><item name="exit" size="1,1" properties="level_portal"/></items>)");
+    Game* game = Loaded();
+    World* world = game->GetWorld();
+    world->LoadItems(String("data/items.xml"));
+    world->Create(8, 8);
+    const int32_t gear = world->FindResourceIndex(HashString(String("gear")));
+    const int32_t rope = world->FindResourceIndex(HashString(String("rope")));
+    auto* portal = new LevelPortal();
+    for (int i = 0; i < 3; ++i)
+        portal->AddComponentSlot(gear);
+    Item* exit = world->FindItem(HashString(String("exit")));
+    portal->SetWorld(world);
+    portal->SetItem(exit);
+    ASSERT_TRUE(world->CreateItemEntity(exit, CellPos{3, 3}, portal, -1));
+    const auto openWith = [&](int32_t resource) {
+        game->SetScreenState(Game::kScreenPlay);
+        game->ShowInventory();
+        auto* inventory = dynamic_cast<InventoryDialog*>(game->GetDialog(Game::kSlotInventory));
+        inventory->Select(resource, vec2f(10.0f, 20.0f));
+        return inventory;
+    };
+    const auto placed = [&]() {
+        int n = 0;
+        for (const LevelPortal::Component& c : portal->GetComponents())
+            n += c.placed;
+        return n;
+    };
+
+    // The inventory answers "ok": the picked component goes to the portal as it closes.
+    openWith(gear)->SetResult(HashString("ok"));
+    game->Update(0.01f);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(placed(), 1);
+
+    // E over the inventory: a component handed over returns to free play, running.
+    openWith(gear);
+    game->ToggleCharacterInfo();
+    EXPECT_EQ(placed(), 2);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
+    EXPECT_EQ(game->GetDialog(Game::kSlotCharacter), nullptr);
+    EXPECT_FALSE(game->IsPaused());
+
+    // Nothing the portal takes: the character window opens in the inventory's place.
+    openWith(rope);
+    game->ToggleCharacterInfo();
+    EXPECT_EQ(placed(), 2);
+    EXPECT_EQ(game->GetScreenState(), Game::kScreenCharacter);
 }
