@@ -3,6 +3,7 @@
 // is asked to decode one size.
 #pragma once
 
+#include "Tarnex/src/Render/AbstractIndexBuffer.h"
 #include "Tarnex/src/Render/AbstractTexture.h"
 #include "Tarnex/src/Render/AbstractTextureData.h"
 #include "Tarnex/src/Render/AbstractVertexBuffer.h"
@@ -42,6 +43,13 @@ class NullBuffer final : public Tarnex::AbstractVertexBuffer
 {
 public:
     explicit NullBuffer(const Tarnex::BufferParams& p) : AbstractVertexBuffer(p) {}
+    void Update(const void* data, int count, int) override { benchmark::DoNotOptimize(data), m_params.count = count; }
+};
+
+class NullIndexBuffer final : public Tarnex::AbstractIndexBuffer
+{
+public:
+    explicit NullIndexBuffer(const Tarnex::BufferParams& p) : AbstractIndexBuffer(p) {}
     void Update(const void* data, int count, int) override { benchmark::DoNotOptimize(data), m_params.count = count; }
 };
 
@@ -99,7 +107,10 @@ public:
     {
         return std::make_shared<NullBuffer>(p);
     }
-    std::shared_ptr<Tarnex::IIndexBuffer> CreateIndexBuffer(const Tarnex::BufferParams&) override { return nullptr; }
+    std::shared_ptr<Tarnex::IIndexBuffer> CreateIndexBuffer(const Tarnex::BufferParams& p) override
+    {
+        return std::make_shared<NullIndexBuffer>(p);
+    }
 
     uint64_t submits = 0;
 

@@ -5,8 +5,9 @@
 // lamp every 56 cells) or spread over the whole world (1). Each frame moves the point lights and
 // then queries every visible
 // cell column by column, as the grid drawing visits them: at this zoom one light at the cell's
-// centre (BM_VisibleCellLights); the four corners of each cell (BM_VisibleCellCornerLights) are
-// the close-zoom and lit-item form. Goal: at most 0.5 ms a frame and no allocation.
+// centre (BM_VisibleCellLights); the four corners of each cell (BM_VisibleCellCornerLights, and
+// in a corner light pass BM_VisibleCellCornerLightsInAPass) are the close-zoom and lit-item form.
+// Goal: at most 0.5 ms a frame and no allocation.
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/Scale.h"
@@ -142,7 +143,7 @@ void MoveLights(LitWorld& scene, int64_t frame)
 // Frames of the scene: the point lights move, then query(world, x, y) runs for every visible cell,
 // column by column; the figures are the time of a frame and the allocations a frame made.
 template <class Query>
-void RunFrames(benchmark::State& state, Query query)
+void RunFrames(benchmark::State& state, Query query, bool cornerPass = false)
 {
     LitWorld& scene = Scene(state.range(0));
     World& world = scene.world;
@@ -153,9 +154,13 @@ void RunFrames(benchmark::State& state, Query query)
         MoveLights(scene, frame++);
         const long long before = benchsupport::AllocationCount();
         int32_t sum = 0;
+        if (cornerPass)
+            world.BeginCornerLightPass();
         for (int32_t x = scene.x0; x <= scene.x1; ++x)
             for (int32_t y = scene.y0; y <= scene.y1; ++y)
                 sum += query(world, x, y);
+        if (cornerPass)
+            world.EndCornerLightPass();
         allocations += benchsupport::AllocationCount() - before;
         benchmark::DoNotOptimize(sum);
     }
@@ -182,4 +187,19 @@ void BM_VisibleCellCornerLights(benchmark::State& state)
     });
 }
 BENCHMARK(BM_VisibleCellCornerLights)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same in a corner light pass, as a drawing pass asks: the cells meeting at a corner share
+// its dynamic light.
+void BM_VisibleCellCornerLightsInAPass(benchmark::State& state)
+{
+    RunFrames(
+        state,
+        [](World& world, int32_t x, int32_t y) {
+            Color3i corners[4];
+            world.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), corners);
+            return corners[0].g + corners[2].b;
+        },
+        true);
+}
+BENCHMARK(BM_VisibleCellCornerLightsInAPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

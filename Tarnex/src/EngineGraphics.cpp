@@ -5,6 +5,7 @@
 #include "Tarnex/src/Log/LogMessages.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/IWindow.h"
+#include "Tarnex/src/Render/IIndexBuffer.h"
 #include "Tarnex/src/Render/IRenderSystem.h"
 #include "Tarnex/src/Render/IShader.h"
 #include "Tarnex/src/Render/IVertexBuffer.h"
@@ -57,6 +58,8 @@ bool EngineGraphics::AttachRenderSystem(std::shared_ptr<IRenderSystem> renderSys
     m_context.textureProgram = m_context.renderSystem->CreateShader(kShaderTexture);
     m_context.vertexBuffer =
         m_context.renderSystem->CreateVertexBuffer(BufferParams{BufferParams::kResizable, kVertexBufferSize});
+    m_context.indexBuffer =
+        m_context.renderSystem->CreateIndexBuffer(BufferParams{BufferParams::kResizable, kVertexBufferSize});
     return true;
 }
 
@@ -65,6 +68,7 @@ void EngineGraphics::ReleaseRender()
     m_context.queue.Clear();
     m_cursors.Clear();
     m_context.vertexBuffer.reset();
+    m_context.indexBuffer.reset();
     m_context.colorProgram.reset();
     m_context.textureProgram.reset();
     m_context.renderSystem.reset();
@@ -98,7 +102,7 @@ void EngineGraphics::FlushQueue()
     if (m_context.queue.Batches().empty())
         return;
     if (m_context.renderSystem)
-        m_context.queue.Flush(*m_context.renderSystem, m_context.vertexBuffer);
+        m_context.queue.Flush(*m_context.renderSystem, m_context.vertexBuffer, m_context.indexBuffer);
     m_context.queue.Reset();
     m_materials.ApplyCurrentMaterial();
 }

@@ -419,11 +419,12 @@ void Game::UpdateFade(float raw)
         return;
     // The layout's events are taken every frame so that its queue never grows; the event track
     // of a fade-out marks its end.
-    const HashString waitScreen(kWaitScreen);
+    // Made once: a name made each frame would allocate in every frame.
+    static const HashString s_waitScreen(kWaitScreen);
     engRequest request;
     while (m_fadeLayout->PopRequest(request))
     {
-        if (!m_fading || request.id != engLayoutObject::kRequestEvent || request.name.Hash() != waitScreen.Hash())
+        if (!m_fading || request.id != engLayoutObject::kRequestEvent || request.name.Hash() != s_waitScreen.Hash())
             continue;
         std::string text;
         request.value.ToString(text);

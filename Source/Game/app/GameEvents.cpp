@@ -39,6 +39,8 @@ namespace
 constexpr float kManaTextRight = 20.0f;
 constexpr float kManaTextGainDrop = 60.0f;
 constexpr float kManaTextLifetime = 20.0f;
+// Made at start: a name made at each tick would allocate in that frame.
+const HashString kThirtySecondsEvent("ThirtySecondsTicker");
 } // namespace
 
 void Game::ApplyNetworkServerSettings()
@@ -134,7 +136,7 @@ void Game::OnThirtySecondsTick() { OnFireworksTicker(); }
 
 void Game::OnFireworksTicker()
 {
-    SendGlobalEvent(HashString("ThirtySecondsTicker"));
+    SendGlobalEvent(kThirtySecondsEvent);
     // Offers a fireworks show in the event log while the world is played and holds an idle
     // launcher. Stand-in: the world's play state is the game's play screen until the world keeps
     // its own.

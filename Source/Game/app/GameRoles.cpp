@@ -115,9 +115,17 @@ void Game::NotifyCharFIcons(Worker* worker)
 
 // ---- Tickers ----
 
-void Game::OnFiveSecondsTick() { SendGlobalEvent(HashString("FiveSecondsTicker")); }
-void Game::OnFifteenSecondsTick() { SendGlobalEvent(HashString("FifteenSecondsTicker")); }
-void Game::OnMinuteTick() { SendGlobalEvent(HashString("MinuteTicker")); }
+namespace
+{
+// The event names are made at start: a name made at each tick would allocate in that frame.
+const HashString kFiveSecondsEvent("FiveSecondsTicker");
+const HashString kFifteenSecondsEvent("FifteenSecondsTicker");
+const HashString kMinuteEvent("MinuteTicker");
+} // namespace
+
+void Game::OnFiveSecondsTick() { SendGlobalEvent(kFiveSecondsEvent); }
+void Game::OnFifteenSecondsTick() { SendGlobalEvent(kFifteenSecondsEvent); }
+void Game::OnMinuteTick() { SendGlobalEvent(kMinuteEvent); }
 
 // ---- Network ----
 

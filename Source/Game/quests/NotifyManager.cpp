@@ -23,8 +23,10 @@ void NotifyManager::Add(const Ref<INotify>& notification, bool replace)
 void NotifyManager::Update(float dt)
 {
     UpdateTrace::Record("NotifyManager", dt);
-    // Firing may queue new notifications: take the due ones out first, then fire them.
+    // Firing may queue new notifications: take the due ones out first, then fire them. The list
+    // of due ones keeps its storage from one update to the next, so that firing allocates nothing.
     std::vector<Ref<INotify>> due;
+    due.swap(m_due);
     for (size_t i = 0; i < m_queue.size();)
     {
         if (m_queue[i]->CountDown(dt))
@@ -37,4 +39,6 @@ void NotifyManager::Update(float dt)
     }
     for (const Ref<INotify>& notification : due)
         notification->Fire();
+    due.clear();
+    m_due.swap(due);
 }

@@ -20,4 +20,6 @@ public:
 
 private:
     std::vector<Ref<INotify>> m_queue;
+    // Storage for the due notifications of an update, kept empty between updates.
+    std::vector<Ref<INotify>> m_due;
 };

@@ -328,11 +328,24 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
         points[k] =
             vec2f(static_cast<float>(cx + kCorners[k][0]) * size, static_cast<float>(cy + kCorners[k][1]) * size);
     bool white = std::all_of(corners, corners + 4, LightColour::IsSaturated);
+    // The cell's square, for the nearest distance of a light to any corner.
+    const float left = points[0].x, right = points[2].x, top = points[0].y, bottom = points[2].y;
+    const bool square = left <= right && top <= bottom;
     auto visit = [&](const Node& leaf) {
         return ForEachLight(leaf, cellSize, [&](uint32_t index, const StaticLight& record, float reach2) {
             // The light's own cell centre.
             const float lx = static_cast<float>(record.x) * size + size / 2.0f;
             const float ly = static_cast<float>(record.y) * size + size / 2.0f;
+            // Most lights met lie well out of reach of the whole square: a seen one is passed over
+            // on one distance instead of four. The margin is far wider than the rounding of the
+            // distances, so that a light passed over here is out of reach of every corner below.
+            if (square && record.seen != 0 && !white)
+            {
+                const float nx = std::max({left - lx, lx - right, 0.0f});
+                const float ny = std::max({top - ly, ly - bottom, 0.0f});
+                if (nx * nx + ny * ny > reach2 * 1.0001f)
+                    return false;
+            }
             float d2[4];
             bool inReach = false;
             for (int k = 0; k < 4; ++k)

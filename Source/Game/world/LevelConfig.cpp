@@ -187,7 +187,7 @@ LevelConfig::Value& LevelConfig::At(const char* key) { return m_values[key]; }
 
 const LevelConfig::Value* LevelConfig::Find(const char* key) const
 {
-    auto it = m_values.find(key);
+    auto it = m_values.find(std::string_view(key));
     return it == m_values.end() ? nullptr : &it->second;
 }
 

@@ -11,7 +11,10 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class IByteStream;
@@ -119,7 +122,8 @@ private:
     String m_levelId;
     String m_name;
     int32_t m_horizon = 0;
-    std::map<std::string, Value> m_values;
+    // Looked up by the caller's text without making a key (the game asks every frame).
+    std::map<std::string, Value, std::less<>> m_values;
     HashString m_planetType;
     int32_t m_frozenLine = 0;
     int32_t m_temperature = 1;

@@ -865,6 +865,11 @@ public:
     Color3i GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex);
     // The lit colours of the cell's corners: top-left, top-right, bottom-right, bottom-left.
     void GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4]);
+    // Between these, GetCellCornerLights works out the dynamic light of each cell corner once and
+    // gives it to every cell meeting there (the same values as outside a pass): for drawing
+    // passes that visit cells column by column or row by row and move no light meanwhile.
+    void BeginCornerLightPass();
+    void EndCornerLightPass();
     // The glow of glowing dropped resources, the point lights and the soft light around the
     // pointer, at a world point.
     Color3i GetDynamicLightColor(const vec2f& point);
@@ -886,6 +891,15 @@ public:
     Color3i GetSkyLightAt(const vec2f& point);
     // T above: the horizon row + 4, or 0 while the horizon is row 0.
     int32_t SkyLightBand() const;
+    // Whether GetSkyLightAt finds each of the four points in the cell.
+    bool SamplesInCell(const CellPos& cell, const vec2f samples[4]) const;
+    // GetSkyLightAt for every point of the cell, with what one call there changes, where it does
+    // not depend on the point's height (the cell is lit by a neighbour or lies in no daylight);
+    // false, changing nothing, where daylight fades down into the cell.
+    bool UniformCellSkyLight(const CellPos& cell, Color3i& out);
+    // GetDynamicLightColor at the corner (column, row) of the grid, the world point point; kept
+    // for the rest of a corner light pass.
+    Color3i CornerDynamicLight(int32_t column, int32_t row, const vec2f& point);
     // The day and night tint that daylight is multiplied by; white until the cycle first runs.
     const Color3i& GetAmbientColour() const { return m_level.baseColour; }
     void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }

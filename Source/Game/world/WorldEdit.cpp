@@ -8,6 +8,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/NeighbourMaskPass.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -171,9 +172,13 @@ void World::UpdateNeighbourMasks(int32_t x, int32_t y)
 
 void World::UpdateAllNeighbourMasks()
 {
-    for (int32_t y = 0; y < m_grid.height; ++y)
-        for (int32_t x = 0; x < m_grid.width; ++x)
-            m_grid.cells[static_cast<size_t>(CellToIndex(x, y))].neighbourMask = GetSolidNeighbourCode(x, y);
+    const int32_t width = m_grid.width, height = m_grid.height;
+    if (width <= 0 || height <= 0 || m_grid.cells.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return;
+    NeighbourMaskPass pass(GetBlockTypes(), width);
+    for (int32_t y = 0; y < height; ++y)
+        pass.AddRow(&m_grid.cells[static_cast<size_t>(y) * static_cast<size_t>(width)]);
+    pass.Finish();
 }
 
 void World::StampCellTime(int32_t index, float time)

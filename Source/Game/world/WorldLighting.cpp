@@ -163,6 +163,56 @@ Color3i World::GetSkyLightAt(const vec2f& point)
     return Grey(m_level.minimumLight);
 }
 
+bool World::SamplesInCell(const CellPos& cell, const vec2f samples[4]) const
+{
+    const float size = static_cast<float>(m_grid.cellSize);
+    if (m_grid.cellSize <= 0)
+        return false;
+    // The cell each point falls in, found as GetSkyLightAt finds it.
+    const auto inCell = [&](const vec2f& p) {
+        return std::fabs(p.x) < 1.0e9f && std::fabs(p.y) < 1.0e9f && static_cast<int32_t>(p.x / size) == cell.x &&
+               static_cast<int32_t>(p.y / size) == cell.y;
+    };
+    // Corners of a rectangle, the usual case, lie in the cell when two opposite ones do.
+    if (samples[1].x == samples[2].x && samples[1].y == samples[0].y && samples[3].x == samples[0].x &&
+        samples[3].y == samples[2].y)
+        return inCell(samples[0]) && inCell(samples[2]);
+    return inCell(samples[0]) && inCell(samples[1]) && inCell(samples[2]) && inCell(samples[3]);
+}
+
+bool World::UniformCellSkyLight(const CellPos& cell, Color3i& out)
+{
+    // GetSkyLightAt for a point of the cell, up to where the point's height would matter. Of what
+    // it changes, only the cell's own hidden flag is cleared (lit cells are explored), after which
+    // it gives every other point of the cell the same answer.
+    if (FullLight())
+    {
+        out = LightColour::kWhite;
+        return true;
+    }
+    const int32_t band = SkyLightBand();
+    const bool hidden = IsCellHidden(cell);
+    if (hidden && cell.y > band)
+    {
+        out = Grey(m_level.minimumLight);
+        return true;
+    }
+    CellPos from;
+    if (IsCellLitFromNeighbour(cell, from))
+    {
+        if (hidden)
+            RevealCells(cell, 1);
+        out = GetBackgroundColorAt(from);
+        return true;
+    }
+    if (cell.y > band)
+    {
+        out = Grey(m_level.minimumLight);
+        return true;
+    }
+    return false;
+}
+
 Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
 {
     const Color3i sky = GetSkyLightAt(point);
@@ -217,14 +267,60 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
     }
-    for (int k = 0; k < 4; ++k)
-        corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
+    // The samples lie in the cell, as GetSkyLightAt finds it, whenever every coordinate is a
+    // whole number below 2^24 and 2 / c is more than half a step of single precision at the
+    // cell's number: x c + 2 and x c + c - 2 divided by c then fall between x and x + 1. Elsewhere
+    // the divisions are made.
+    const int32_t size = m_grid.cellSize;
+    const bool plainGrid = size >= 8 && size < 512 && cell.x >= 0 && cell.y >= 0 && cell.x < 32767 && cell.y < 32767;
+    Color3i sky;
+    if ((plainGrid || SamplesInCell(cell, samples)) && UniformCellSkyLight(cell, sky))
+        std::fill(corners, corners + 4, LightColour::Tint(sky, m_level.baseColour));
+    else
+        for (int k = 0; k < 4; ++k)
+            corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
     m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)),
                                                   corners);
     const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
+    constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 4; ++k)
         if (!LightColour::IsWhite(corners[k]))
-            corners[k] = LightColour::Add(corners[k], GetDynamicLightColor(exact[k]));
+            corners[k] = LightColour::Add(
+                corners[k], CornerDynamicLight(cell.x + kCorners[k][0], cell.y + kCorners[k][1], exact[k]));
+}
+
+void World::BeginCornerLightPass()
+{
+    WorldLights& lights = *m_lights;
+    if (++lights.cornerPass == 0)
+    {
+        // After the tags have gone round, no entry may look filled in this pass.
+        for (std::vector<WorldLights::CornerLight>& column : lights.cornerColumns)
+            std::fill(column.begin(), column.end(), WorldLights::CornerLight{});
+        lights.cornerPass = 1;
+    }
+    // The corner points of neighbouring cells are the same numbers only while every corner's
+    // coordinate is a whole number that single precision holds exactly.
+    const int64_t extent = (static_cast<int64_t>(std::max(m_grid.width, m_grid.height)) + 1) * m_grid.cellSize;
+    lights.cornerPassOpen = m_grid.cellSize > 0 && extent < (int64_t{1} << 24);
+    for (std::vector<WorldLights::CornerLight>& column : lights.cornerColumns)
+        if (lights.cornerPassOpen && column.size() != static_cast<size_t>(m_grid.height) + 1)
+            column.assign(static_cast<size_t>(m_grid.height) + 1, WorldLights::CornerLight{});
+}
+
+void World::EndCornerLightPass() { m_lights->cornerPassOpen = false; }
+
+Color3i World::CornerDynamicLight(int32_t column, int32_t row, const vec2f& point)
+{
+    WorldLights& lights = *m_lights;
+    std::vector<WorldLights::CornerLight>& entries = lights.cornerColumns[column & 1];
+    if (!lights.cornerPassOpen || column < 0 || row < 0 || column > m_grid.width ||
+        static_cast<size_t>(row) >= entries.size())
+        return GetDynamicLightColor(point);
+    WorldLights::CornerLight& entry = entries[static_cast<size_t>(row)];
+    if (entry.pass != lights.cornerPass || entry.column != column)
+        entry = WorldLights::CornerLight{lights.cornerPass, column, GetDynamicLightColor(point)};
+    return entry.light;
 }
 
 Color3i World::GetDynamicLightColor(const vec2f& point)

@@ -5,6 +5,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Tarnex/portable/Portable.h"
@@ -218,10 +219,10 @@ std::vector<int16_t> WsBlockRemap(const std::map<int32_t, int32_t>& names)
 }
 
 // The cells, row by row, each made where it stays as it is read; bounds receives the used
-// bounds found on the way. On a short stream the grid keeps its size and the cells not read stay
-// new ones.
+// bounds found on the way, and masks each row while it is at hand. On a short stream the grid
+// keeps its size and the cells not read stay new ones.
 bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height, const std::vector<int16_t>& remap,
-                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds)
+                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds, NeighbourMaskPass& masks)
 {
     const int cellBytes = WsCellRecordSize(version);
     cells.clear();
@@ -256,7 +257,10 @@ bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height
             top = std::min(top, y);
             bottom = y;
         }
+        // The cells were reserved whole: a row stays where it is until the pass is done with it.
+        masks.AddRow(cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
     }
+    masks.Finish();
     bounds = WsUsedBounds(left, top, right, bottom, width, height);
     return true;
 }
@@ -614,9 +618,9 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
     }
     SetGridSize(width, height);
     std::array<int32_t, 4> bounds{};
-    if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds))
+    NeighbourMaskPass masks(GetBlockTypes(), width);
+    if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds, masks))
         return false;
-    UpdateAllNeighbourMasks();
     if (version >= SaveVersion::kBackgroundCells &&
         !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) &&
           WsReadAreas(stream, version, m_level.areas) && WsReadBoxes(stream, version, m_level.parallaxRegions)))

@@ -277,7 +277,8 @@ void Drawing::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices,
     const std::shared_ptr<ITexture>& texture = img ? img->Texture() : kNoTexture;
 
     // A triangle list whose indices all name a vertex the caller passed, the common case, goes
-    // straight into the queue: each vertex converted where it lands, without the checks per
+    // into the queue as it came: each vertex converted once where it lands and the indices moved
+    // to the batch's numbering (a quad is four vertices, not six), without the checks per
     // primitive below.
     if (kind == 3)
     {
@@ -287,21 +288,28 @@ void Drawing::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices,
             highest = std::max<uint32_t>(highest, indices[i]);
         if (highest < uint32_t(vertexCount))
         {
-            RenderVertex* out = m_context.queue.AppendVertices(kTopologyTriangleList, program, slots, texture);
+            // Vertices past the highest index are never drawn; 16-bit indices reach 65,536 at most.
+            const uint32_t n = highest + 1;
+            uint16_t* outIndices = nullptr;
+            uint32_t base = 0;
+            RenderVertex* out = m_context.queue.AppendIndexed(program, n, slots, texture, outIndices, base);
             if (!out)
                 return;
             if (img)
-                for (uint32_t i = 0; i < slots; ++i)
+                for (uint32_t i = 0; i < n; ++i)
                 {
-                    const BatchVertex& in = vertices[indices[i]];
+                    const BatchVertex& in = vertices[i];
                     out[i] = Vertex(in.x, in.y, img->MapU(in.u), img->MapV(in.v), Color::FromARGB(in.color));
                 }
             else
-                for (uint32_t i = 0; i < slots; ++i)
+                for (uint32_t i = 0; i < n; ++i)
                 {
-                    const BatchVertex& in = vertices[indices[i]];
+                    const BatchVertex& in = vertices[i];
                     out[i] = Vertex(in.x, in.y, in.u, in.v, Color::FromARGB(in.color));
                 }
+            // The batch holds at most 65,536 vertices, so base + index stays within 16 bits.
+            for (uint32_t i = 0; i < slots; ++i)
+                outIndices[i] = uint16_t(base + indices[i]);
             return;
         }
     }

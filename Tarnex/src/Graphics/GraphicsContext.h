@@ -10,6 +10,7 @@ namespace Tarnex
 {
 class EventQueue;
 class IFileSystem;
+class IIndexBuffer;
 class ILogger;
 class IPlatform;
 class IRenderSystem;
@@ -29,11 +30,14 @@ struct GraphicsContext
     std::shared_ptr<IPlatform> platform;
     std::shared_ptr<EventQueue> events;
     std::shared_ptr<IWindow> window;
-    // The render system with its two programs and the vertex buffer the queue is flushed into.
+    // The render system with its two programs and the vertex and index buffers the queue is
+    // flushed into (the index buffer may be null: the render system then takes the indices
+    // with each draw).
     std::shared_ptr<IRenderSystem> renderSystem;
     std::shared_ptr<IShader> colorProgram;
     std::shared_ptr<IShader> textureProgram;
     std::shared_ptr<IVertexBuffer> vertexBuffer;
+    std::shared_ptr<IIndexBuffer> indexBuffer;
     RenderQueue queue;
 };
 } // namespace Tarnex

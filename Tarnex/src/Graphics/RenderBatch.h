@@ -33,6 +33,11 @@ struct RenderBatch
     int32_t topology = 0;
     int32_t firstVertex = 0;
     int32_t vertexCount = 0;
+    // Indexed draw batches (triangle lists): the range of the queue's indices, each counting from
+    // the batch's first vertex.
+    bool indexed = false;
+    int32_t firstIndex = 0;
+    int32_t indexCount = 0;
     // Scissor batches: the rectangle in window pixels.
     ClipRect clip;
 };

@@ -2,6 +2,7 @@
 #include "Tarnex/src/Graphics/RenderQueue.h"
 
 #include "Tarnex/src/Graphics/Material.h"
+#include "Tarnex/src/Render/IIndexBuffer.h"
 #include "Tarnex/src/Render/IRenderSystem.h"
 #include "Tarnex/src/Render/IVertexBuffer.h"
 
@@ -13,11 +14,14 @@ namespace
 {
 constexpr uint32_t kInitialVertices = 16384;
 constexpr size_t kInitialBatches = 256;
+// The vertices one indexed batch may hold: what 16-bit indices number.
+constexpr uint32_t kIndexedBatchVertices = 65536;
 } // namespace
 
 RenderQueue::RenderQueue()
 {
     m_vertices.resize(kInitialVertices);
+    m_indices.resize(kInitialVertices * 3 / 2);
     m_batches.reserve(kInitialBatches);
 }
 
@@ -33,13 +37,14 @@ bool RenderQueue::Reserve(uint32_t k)
 }
 
 RenderBatch& RenderQueue::GetBatch(int32_t topology, const std::shared_ptr<IShader>& program,
-                                   const std::shared_ptr<ITexture>& texture)
+                                   const std::shared_ptr<ITexture>& texture, bool indexed, uint32_t k)
 {
     if (m_batchCount > 0)
     {
         RenderBatch& last = m_batches[m_batchCount - 1];
         if (last.kind == kBatchDraw && last.topology == topology && last.program == program &&
-            last.texture == texture && last.material == m_material)
+            last.texture == texture && last.material == m_material && last.indexed == indexed &&
+            (!indexed || uint32_t(last.vertexCount) + k <= kIndexedBatchVertices))
             return last;
     }
     RenderBatch& batch = NextBatch();
@@ -51,6 +56,9 @@ RenderBatch& RenderQueue::GetBatch(int32_t topology, const std::shared_ptr<IShad
     batch.topology = topology;
     batch.firstVertex = int32_t(m_count);
     batch.vertexCount = 0;
+    batch.indexed = indexed;
+    batch.firstIndex = int32_t(m_indexCount);
+    batch.indexCount = 0;
     return batch;
 }
 
@@ -133,6 +141,25 @@ RenderVertex* RenderQueue::AppendVertices(int32_t topology, const std::shared_pt
     return out;
 }
 
+RenderVertex* RenderQueue::AppendIndexed(const std::shared_ptr<IShader>& program, uint32_t n, uint32_t k,
+                                         const std::shared_ptr<ITexture>& texture, uint16_t*& indices, uint32_t& base)
+{
+    if (n == 0 || k == 0 || n > kIndexedBatchVertices || uint64_t(m_indexCount) + k >= kMaxVertices || !Reserve(n))
+        return nullptr;
+    const size_t neededIndices = size_t(m_indexCount) + k;
+    if (neededIndices > m_indices.size())
+        m_indices.resize(std::min<size_t>(kMaxVertices, std::max(neededIndices, m_indices.size() * 2)));
+    RenderBatch& batch = GetBatch(kTopologyTriangleList, program, texture, true, n);
+    RenderVertex* out = m_vertices.data() + m_count;
+    base = uint32_t(batch.vertexCount);
+    indices = m_indices.data() + m_indexCount;
+    m_count += n;
+    m_indexCount += k;
+    batch.vertexCount += int32_t(n);
+    batch.indexCount += int32_t(k);
+    return out;
+}
+
 void RenderQueue::AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,
                           const RenderVertex& c2, const RenderVertex& c3, const std::shared_ptr<ITexture>& texture)
 {
@@ -185,11 +212,14 @@ RenderBatch& RenderQueue::NextScissorBatch()
 
 void RenderQueue::SetMaterial(std::shared_ptr<Material> material) { m_material = std::move(material); }
 
-void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer)
+void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer,
+                        const std::shared_ptr<IIndexBuffer>& indexBuffer)
 {
     if (m_count == 0 || !vertexBuffer)
         return;
     vertexBuffer->Update(m_vertices.data(), int(m_count), 0);
+    if (indexBuffer && m_indexCount > 0)
+        indexBuffer->Update(m_indices.data(), int(m_indexCount), 0);
 
     ClipRect scissor;
     bool scissorOn = false;
@@ -214,6 +244,10 @@ void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVert
             renderSystem.SetState(state);
             renderSystem.SetTexture(batch.texture);
             renderSystem.SetVertexBuffer(vertexBuffer, batch.firstVertex, batch.vertexCount);
+            if (batch.indexed && indexBuffer)
+                renderSystem.SetIndexBuffer(indexBuffer, batch.firstIndex, batch.indexCount);
+            else if (batch.indexed)
+                renderSystem.SetIndexBuffer(m_indices.data() + batch.firstIndex, batch.indexCount);
             renderSystem.Submit(batch.program);
             break;
         }
@@ -224,6 +258,7 @@ void RenderQueue::Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVert
 void RenderQueue::Reset()
 {
     m_count = 0;
+    m_indexCount = 0;
     // After a frame's batches, the records it did not use let go of what an earlier frame left in
     // them; a reset with nothing queued (the one that opens a frame) keeps them for that frame.
     if (m_batchCount > 0)
@@ -238,6 +273,7 @@ void RenderQueue::Reset()
 void RenderQueue::Clear()
 {
     m_count = 0;
+    m_indexCount = 0;
     m_batchCount = 0;
     ReleaseRecords(0);
     m_heldCount = 0;

@@ -1,6 +1,7 @@
-// Deferred 2D drawing: every primitive of a frame is appended to one vertex array, neighbours
-// with the same topology, program, texture and material share a batch, and the whole frame
-// reaches the render system in one upload and one draw per batch.
+// Deferred 2D drawing: every primitive of a frame is appended to one vertex array (indexed
+// triangles also to one index array), neighbours with the same topology, program, texture and
+// material share a batch, and the whole frame reaches the render system in one upload and one
+// draw per batch.
 #pragma once
 
 #include "Tarnex/portable/Color.h"
@@ -14,6 +15,7 @@
 
 namespace Tarnex
 {
+class IIndexBuffer;
 class IRenderSystem;
 class IVertexBuffer;
 
@@ -40,6 +42,12 @@ public:
     // fill at once; null (nothing queued) when the limit would be reached.
     RenderVertex* AppendVertices(int32_t topology, const std::shared_ptr<IShader>& program, uint32_t n,
                                  const std::shared_ptr<ITexture>& texture);
+    // Room for n vertices and k indices of an indexed triangle list at the end of the queue, for
+    // the caller to fill at once. Indices count from the batch's first vertex: the caller adds
+    // base, the number of the first new vertex there, to each. Null (nothing queued) when a limit
+    // would be reached or n exceeds what 16-bit indices reach.
+    RenderVertex* AppendIndexed(const std::shared_ptr<IShader>& program, uint32_t n, uint32_t k,
+                                const std::shared_ptr<ITexture>& texture, uint16_t*& indices, uint32_t& base);
     // Corners in order around the quad, split along the c1-c3 diagonal.
     void AddQuad(const std::shared_ptr<IShader>& program, const RenderVertex& c0, const RenderVertex& c1,
                  const RenderVertex& c2, const RenderVertex& c3, const std::shared_ptr<ITexture>& texture);
@@ -51,9 +59,12 @@ public:
     void SetMaterial(std::shared_ptr<Material> material);
     const std::shared_ptr<Material>& GetMaterial() const { return m_material; }
 
-    // Uploads the frame's vertices into vertexBuffer and draws every batch in order. The blend
-    // factors are read from each batch's material now, not when it was queued.
-    void Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer);
+    // Uploads the frame's vertices into vertexBuffer (and its indices into indexBuffer) and draws
+    // every batch in order. The blend factors are read from each batch's material now, not when
+    // it was queued. Without an index buffer, indexed batches hand their indices to the render
+    // system as they draw.
+    void Flush(IRenderSystem& renderSystem, const std::shared_ptr<IVertexBuffer>& vertexBuffer,
+               const std::shared_ptr<IIndexBuffer>& indexBuffer = nullptr);
     // Drops every vertex, batch and the current material; keeps the storage for the next frame.
     // The records of this frame's batches keep their texture, material and program until the
     // next frame writes over them or leaves them unused, so that a steady frame that opens the
@@ -64,14 +75,17 @@ public:
 
     uint32_t VertexCount() const { return m_count; }
     const RenderVertex* Vertices() const { return m_vertices.data(); }
+    uint32_t IndexCount() const { return m_indexCount; }
+    const uint16_t* Indices() const { return m_indices.data(); }
     std::span<const RenderBatch> Batches() const { return {m_batches.data(), m_batchCount}; }
 
 private:
     // Room for k more vertices: false when the limit would be reached.
     bool Reserve(uint32_t k);
     // The draw batch the next k vertices join: the last one when it matches, else a new one.
+    // An indexed batch takes the vertices only while its indices still reach them.
     RenderBatch& GetBatch(int32_t topology, const std::shared_ptr<IShader>& program,
-                          const std::shared_ptr<ITexture>& texture);
+                          const std::shared_ptr<ITexture>& texture, bool indexed = false, uint32_t k = 0);
     void Append(RenderBatch& batch, const RenderVertex* vertices, uint32_t k);
     // The next batch record: a record of an earlier frame when there is one, else a new one.
     RenderBatch& NextBatch();
@@ -81,6 +95,8 @@ private:
 
     std::vector<RenderVertex> m_vertices;
     uint32_t m_count = 0;
+    std::vector<uint16_t> m_indices;
+    uint32_t m_indexCount = 0;
     // The records in use are the first m_batchCount; the rest are kept for later frames.
     std::vector<RenderBatch> m_batches;
     size_t m_batchCount = 0;

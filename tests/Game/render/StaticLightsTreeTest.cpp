@@ -249,3 +249,78 @@ TEST_F(StaticLightsTreeTest, QueriesGiveWhatTheWalkOverTheNodesGives)
         ASSERT_EQ(At(x * 40.0f, y * 40.0f), walk(x, y)) << x << ", " << y;
     }
 }
+
+TEST_F(StaticLightsTreeTest, CornerQueriesGiveWhatTheWalkOverTheNodesGives)
+{
+    // Crowded seen lights of every radius; for cells everywhere, from corners already partly lit,
+    // the four corners must take what the margin walk's leaves give them, each light once, a
+    // saturated corner nothing more, and the walk ends once all four are saturated.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> place(120, 260), radius(1, 9), channel(0, 255);
+    for (int i = 0; i < 400; ++i)
+    {
+        StaticLight light = Light(place(random), place(random), radius(random), 0.2f + 0.002f * static_cast<float>(i));
+        light.red = channel(random);
+        light.green = channel(random);
+        light.blue = channel(random);
+        light.seen = 1;
+        lights.push_back(light);
+    }
+    tree.Build(&lights, 500, 10);
+    const auto saturated = [](const Color3i& c) { return c.r > 254 && c.g > 254 && c.b > 254; };
+    const auto walk = [&](int32_t cx, int32_t cy, Color3i corners[4]) {
+        const float x = static_cast<float>(cx), y = static_cast<float>(cy);
+        std::vector<const StaticLightsTree::Node*> leaves;
+        const auto visit = [&](auto&& self, int32_t index) -> void {
+            const StaticLightsTree::Node& n = tree.GetNodes()[static_cast<size_t>(index)];
+            const float m = static_cast<float>(n.margin);
+            if (x - m > n.right || n.left > x + m || y - m > n.bottom || n.top > y + m)
+                return;
+            if (n.leaf)
+                leaves.push_back(&n);
+            for (int32_t child : n.children)
+                if (child >= 0)
+                    self(self, child);
+        };
+        visit(visit, 0);
+        constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        std::set<uint32_t> used;
+        for (const StaticLightsTree::Node* leaf : leaves)
+            for (uint32_t i = leaf->first; i < leaf->first + leaf->count; ++i)
+            {
+                const uint32_t index = tree.GetLightIndices()[i];
+                if (!used.insert(index).second)
+                    continue;
+                const StaticLight& l = lights[index];
+                const float reach2 = static_cast<float>(l.radius * 40 * l.radius * 40);
+                const float f = l.intensity * 200.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float dx = static_cast<float>(cx + kCorners[k][0]) * 40.0f - (l.x * 40.0f + 20.0f);
+                    const float dy = static_cast<float>(cy + kCorners[k][1]) * 40.0f - (l.y * 40.0f + 20.0f);
+                    const float d2 = dx * dx + dy * dy;
+                    if (saturated(corners[k]) || !(d2 < reach2))
+                        continue;
+                    const int32_t w = static_cast<int32_t>((1.0f - d2 / reach2) * f);
+                    Color3i& c = corners[k];
+                    c = Color3i(std::clamp(c.r + l.red * w / 255, 0, 255), std::clamp(c.g + l.green * w / 255, 0, 255),
+                                std::clamp(c.b + l.blue * w / 255, 0, 255));
+                }
+                if (std::all_of(corners, corners + 4, saturated))
+                    return;
+            }
+    };
+    std::uniform_int_distribution<int32_t> cell(105, 275), start(0, 255);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const int32_t cx = cell(random), cy = cell(random);
+        Color3i corners[4], expected[4];
+        for (int k = 0; k < 4; ++k)
+            corners[k] = i % 5 == 0 ? Grey(255) : Color3i(start(random) / 2, start(random) / 2, start(random) / 2);
+        std::copy(corners, corners + 4, expected);
+        tree.ColorAtCellCorners(world, vec2f(static_cast<float>(cx), static_cast<float>(cy)), corners);
+        walk(cx, cy, expected);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(corners[k], expected[k]) << cx << ", " << cy << " corner " << k;
+    }
+}

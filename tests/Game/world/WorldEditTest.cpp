@@ -211,6 +211,32 @@ TEST_F(WorldEditTest, NeighbourMasksAndCellTimes)
     EXPECT_FLOAT_EQ(world.GetCellTime(6), -1.0f);
 }
 
+// The whole-grid pass gives every cell the mask of the cell-by-cell rule: random grids of solid
+// (drawn above level 2) and other blocks, empty cells and indices outside the block table, thin
+// grids among them, where every cell is an edge.
+TEST_F(WorldEditTest, WholeGridMasksMatchTheCellRule)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="top" draw_layer="front_a1"/>)");
+    LoadResourcesAndBlocks();
+    const int16_t kinds[] = {-1, static_cast<int16_t>(Block("top").id), static_cast<int16_t>(Index("rock")), 999,
+                             -7, static_cast<int16_t>(Block("top").id)};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 9}, {64, 3}};
+    Random::Seed(11);
+    for (const auto& [width, height] : sizes)
+        for (int round = 0; round < 4; ++round)
+        {
+            Paint(std::vector<std::string>(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.')));
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    world.GetCell(x, y)->front = kinds[Random::Int(6)];
+            world.UpdateAllNeighbourMasks();
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    ASSERT_EQ(world.GetCell(x, y)->neighbourMask, world.GetSolidNeighbourCode(x, y))
+                        << width << " x " << height << " at (" << x << ", " << y << ")";
+        }
+}
+
 TEST_F(WorldEditTest, LevelReplacementsSubstitutePlacedBlocks)
 {
     LevelConfig::Instance()->BlockReplacements()[HashString("dirt").Hash()] =

@@ -310,3 +310,109 @@ TEST_F(WorldLightTest, AtAPointTheFadeFollowsItsHeightAndExploresTheCell)
     EXPECT_EQ(world.GetSkyLightAt(vec2f(260.0f, 140.0f)), Grey(255));
     EXPECT_FALSE(world.IsCellHidden(6, 3));
 }
+
+// The shared forms give the values of the plain ones, with the same cells explored on the way:
+// the daylight of a whole cell against the four points GetSkyLightAt is asked for, and the
+// corners of every cell in a corner light pass (column by column and row by row) against the same
+// queries outside one. The scene has daylight fading into unexplored rock under the horizon, caves,
+// lamps whose first light explores cells, point lights (one exploring), a glowing drop and the
+// pointer's light, over the whole grid with its edges.
+TEST_F(WorldLightTest, SharedFormsGiveThePlainValues)
+{
+    world.SetHorizonRow(4);
+    world.SetAmbientColour(Color3i{230, 210, 190});
+    const int16_t stone = static_cast<int16_t>(Block("stone").id);
+    uint32_t seed = 7;
+    const auto roll = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int32_t y = 5; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+        {
+            WorldCell* cell = world.GetCell(x, y);
+            const bool cave = (x / 4 + y / 3) % 3 == 0;
+            cell->front = cave ? -1 : stone;
+            cell->flags = roll(3) == 0 ? 0 : CellFlags::kHidden;
+        }
+    BlockLight("lamp", 5, 12);
+    BlockLight("torch", 14, 7);
+    BlockLight("lamp", 0, 19);
+    DLightPos red(vec2f(240.0f, 300.0f), 2, 1.0f, Color3i{255, 40, 0}, true);
+    DLightPos blue(vec2f(600.0f, 520.0f), 3, 0.8f, Color3i{0, 60, 255}, true);
+    red.SetActive(true);
+    blue.SetActive(true);
+    Ref<DynamicEntity> glow = Drop(vec2f(400.0f, 400.0f), true);
+    world.SetPointerPosition(300, 260);
+
+    std::vector<uint16_t> flags;
+    const auto snapshot = [&] {
+        std::vector<uint16_t> out;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                out.push_back(world.GetCellFlags(x, y));
+        return out;
+    };
+    const auto restore = [&](const std::vector<uint16_t>& saved, const std::vector<StaticLight>& lights) {
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                world.GetCell(x, y)->flags = saved[static_cast<size_t>(y * 20 + x)];
+        world.GetStaticLights() = lights;
+    };
+    flags = snapshot();
+    const std::vector<StaticLight> lights = world.GetStaticLights();
+
+    int32_t uniform = 0, fading = 0;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+        {
+            const CellPos cell{x, y};
+            const float l = x * 40.0f, t = y * 40.0f;
+            const vec2f samples[4] = {{l + 2, t + 2}, {l + 38, t + 2}, {l + 38, t + 38}, {l + 2, t + 38}};
+            ASSERT_TRUE(world.SamplesInCell(cell, samples));
+            Color3i shared;
+            const bool same = world.UniformCellSkyLight(cell, shared);
+            const std::vector<uint16_t> after = snapshot();
+            restore(flags, lights);
+            if (same)
+            {
+                for (const vec2f& point : samples)
+                    EXPECT_EQ(world.GetSkyLightAt(point), shared) << "cell " << x << ", " << y;
+                EXPECT_EQ(snapshot(), after) << "cell " << x << ", " << y;
+            }
+            else
+            {
+                EXPECT_EQ(after, flags) << "a cell the fade reaches is left as it was: " << x << ", " << y;
+            }
+            (same ? uniform : fading) += 1;
+            restore(flags, lights);
+        }
+    EXPECT_GT(fading, 10) << "the scene has fading cells";
+    EXPECT_GT(uniform, 100);
+
+    const auto corners = [&](bool pass, bool byColumns) {
+        restore(flags, lights);
+        std::vector<Color3i> out;
+        if (pass)
+            world.BeginCornerLightPass();
+        for (int32_t i = 0; i < 20; ++i)
+            for (int32_t j = 0; j < 20; ++j)
+            {
+                const int32_t x = byColumns ? i : j, y = byColumns ? j : i;
+                Color3i c[4];
+                world.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), c);
+                out.insert(out.end(), c, c + 4);
+            }
+        if (pass)
+            world.EndCornerLightPass();
+        return std::make_pair(out, snapshot());
+    };
+    for (bool byColumns : {true, false})
+    {
+        const auto plain = corners(false, byColumns);
+        const auto shared = corners(true, byColumns);
+        EXPECT_EQ(shared.first, plain.first) << (byColumns ? "by columns" : "by rows");
+        EXPECT_EQ(shared.second, plain.second) << (byColumns ? "by columns" : "by rows");
+        EXPECT_NE(plain.second, flags) << "the lights explored cells on the way";
+    }
+}

@@ -175,6 +175,33 @@ TEST_F(WorldSaveTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(second, first);
 }
 
+// The masks are not in the stream: the read works them out for every cell as the cell rule does,
+// the rows at the grid's edges among them.
+TEST_F(WorldSaveTest, ALoadedGridHasTheMasksOfTheCellRule)
+{
+    Blocks(R"(<block name="dirt"/><block name="wall" draw_layer="front_a1"/>)");
+    LoadResourcesAndBlocks();
+    world.Create(9, 6);
+    const int16_t kinds[] = {-1, 0, 1, 1};
+    uint32_t seed = 3;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            world.GetCell(x, y)->front = kinds[(seed >> 16) % 4];
+        }
+    const std::vector<uint8_t> bytes = Save(world);
+    ASSERT_TRUE(Load(world, bytes, SaveVersion::kCurrent));
+    int32_t shaped = 0;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+        {
+            EXPECT_EQ(world.GetCell(x, y)->neighbourMask, world.GetSolidNeighbourCode(x, y)) << x << ", " << y;
+            shaped += world.GetCell(x, y)->neighbourMask != 255 ? 1 : 0;
+        }
+    EXPECT_GT(shaped, 20);
+}
+
 TEST_F(WorldSaveTest, EmptyWorldWritesNoBlockNamesAndLoadsEmpty)
 {
     world.Create(3, 3);

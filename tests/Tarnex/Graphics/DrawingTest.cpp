@@ -263,14 +263,17 @@ TEST_F(DrawingTest, IndexedBatchesExpandStripsAndFans)
         std::vector<uint16_t> indices;
         uint16_t count;
         std::vector<float> queued;
+        // A triangle list stays indexed.
+        std::vector<uint16_t> queuedIndices;
     };
     const Case cases[] = {
-        {0, {4, 2}, 2, {4, 2}},
-        {1, {0, 1, 3, 4}, 2, {0, 1, 3, 4}},
-        {2, {0, 1, 2}, 2, {0, 1, 1, 2}},
-        {3, {0, 1, 2, 2, 3, 4}, 2, {0, 1, 2, 2, 3, 4}},
-        {4, {0, 1, 2, 3}, 2, {0, 1, 2, 1, 3, 2}},
-        {5, {0, 1, 2, 3}, 2, {0, 1, 2, 0, 2, 3}},
+        {0, {4, 2}, 2, {4, 2}, {}},
+        {1, {0, 1, 3, 4}, 2, {0, 1, 3, 4}, {}},
+        {2, {0, 1, 2}, 2, {0, 1, 1, 2}, {}},
+        {3, {0, 1, 2, 2, 3, 4}, 2, {0, 1, 2, 3, 4}, {0, 1, 2, 2, 3, 4}},
+        {3, {2, 0, 1}, 1, {0, 1, 2}, {2, 0, 1}}, // the vertices past the highest index are left out
+        {4, {0, 1, 2, 3}, 2, {0, 1, 2, 1, 3, 2}, {}},
+        {5, {0, 1, 2, 3}, 2, {0, 1, 2, 0, 2, 3}, {}},
     };
     for (const Case& c : cases)
     {
@@ -279,6 +282,8 @@ TEST_F(DrawingTest, IndexedBatchesExpandStripsAndFans)
         ASSERT_EQ(graphics->Queue().VertexCount(), c.queued.size()) << c.kind;
         for (size_t i = 0; i < c.queued.size(); ++i)
             EXPECT_EQ(V(i).x, c.queued[i]) << c.kind << " vertex " << i;
+        const uint16_t* indices = graphics->Queue().Indices();
+        EXPECT_EQ(std::vector<uint16_t>(indices, indices + graphics->Queue().IndexCount()), c.queuedIndices) << c.kind;
     }
     EXPECT_TRUE(logger->lines.empty());
 }
@@ -336,14 +341,22 @@ TEST_F(DrawingTest, AQuadAsTwoIndexedTrianglesQueuesWhatTheQuadCallQueues)
         v[i] = {xs[i], ys[i], us[i], vs[i], colours[i]};
     const uint16_t indices[6] = {0, 1, 3, 3, 1, 2};
     graphics->Draw().DrawBatchIndexed(page, 3, v, 4, indices, 2);
-    ASSERT_EQ(graphics->Queue().VertexCount(), 12u);
+    // Four vertices and six indices, which name the six corners the quad call queued.
+    ASSERT_EQ(graphics->Queue().VertexCount(), 10u);
+    ASSERT_EQ(graphics->Queue().IndexCount(), 6u);
     for (size_t i = 0; i < 6; ++i)
     {
         const RenderVertex& a = V(i);
-        const RenderVertex& b = V(i + 6);
+        const RenderVertex& b = V(6 + graphics->Queue().Indices()[i]);
         EXPECT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color == b.color) << "vertex " << i;
     }
-    EXPECT_EQ(graphics->Queue().Batches().size(), 1u) << "one texture: one batch";
+    // The flush draws the indexed batch from its own vertices with its indices.
+    graphics->FlushQueue();
+    ASSERT_EQ(render->draws.size(), 2u);
+    EXPECT_TRUE(render->draws[0].indices.empty());
+    EXPECT_EQ(render->draws[1].first, 6);
+    EXPECT_EQ(render->draws[1].count, 4);
+    EXPECT_EQ(render->draws[1].indices, std::vector<uint16_t>(indices, indices + 6));
 }
 
 TEST_F(DrawingTest, MaterialsSelectAndChangeBlending)

@@ -12,6 +12,7 @@
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Log/ProxyLogger.h"
 #include "Tarnex/src/Platform/SDL2/SDL2Platform.h"
+#include "Tarnex/src/Render/AbstractIndexBuffer.h"
 #include "Tarnex/src/Render/AbstractTexture.h"
 #include "Tarnex/src/Render/AbstractTextureData.h"
 #include "Tarnex/src/Render/AbstractVertexBuffer.h"
@@ -94,6 +95,20 @@ public:
     std::vector<RenderVertex> vertices;
 };
 
+class FakeIndexBuffer final : public AbstractIndexBuffer
+{
+public:
+    explicit FakeIndexBuffer(const BufferParams& params) : AbstractIndexBuffer(params) {}
+    void Update(const void* data, int count, int first) override
+    {
+        if (first + count > m_params.count)
+            m_params.count = first + count;
+        const auto* i = static_cast<const uint16_t*>(data);
+        indices.assign(i, i + count);
+    }
+    std::vector<uint16_t> indices;
+};
+
 class FakeShader final : public IShader
 {
 };
@@ -107,6 +122,8 @@ public:
         RenderState state;
         std::shared_ptr<ITexture> texture;
         int first = 0, count = 0;
+        // The indices of an indexed draw, counting from the first vertex.
+        std::vector<uint16_t> indices;
         std::shared_ptr<IShader> program;
     };
 
@@ -134,8 +151,12 @@ public:
         m_pending.count = count;
     }
     void SetVertexBuffer(const std::shared_ptr<IVertexBuffer>&) override {}
-    void SetIndexBuffer(const uint16_t*, int) override {}
-    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&, int, int) override {}
+    void SetIndexBuffer(const uint16_t* data, int count) override { m_pending.indices.assign(data, data + count); }
+    void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>& buffer, int first, int count) override
+    {
+        const auto& all = static_cast<const FakeIndexBuffer&>(*buffer).indices;
+        m_pending.indices.assign(all.begin() + first, all.begin() + first + count);
+    }
     void SetIndexBuffer(const std::shared_ptr<IIndexBuffer>&) override {}
     void SetTexture(const std::shared_ptr<ITexture>& texture) override { m_pending.texture = texture; }
     void Submit(const std::shared_ptr<IShader>& shader) override
@@ -158,7 +179,10 @@ public:
         vertexBuffer = std::make_shared<FakeVertexBuffer>(params);
         return vertexBuffer;
     }
-    std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams&) override { return nullptr; }
+    std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) override
+    {
+        return std::make_shared<FakeIndexBuffer>(params);
+    }
 
     std::vector<Draw> draws;
     std::shared_ptr<FakeVertexBuffer> vertexBuffer;

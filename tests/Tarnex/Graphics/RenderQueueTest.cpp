@@ -186,6 +186,68 @@ TEST_F(RenderQueueTest, FlushDrawsEachBatchWithItsScissorAndCurrentBlend)
     EXPECT_EQ(render.draws[2].first, 8);
 }
 
+// Indexed triangles: indices count from their batch's first vertex, a batch ends where 16-bit
+// indices stop reaching its vertices, and the flush binds each batch's index range (from the
+// index buffer, or handed over with the draw when there is none).
+TEST_F(RenderQueueTest, IndexedBatchesNumberTheirOwnVertices)
+{
+    const auto append = [&](uint32_t n, std::initializer_list<uint16_t> indices) {
+        uint16_t* out = nullptr;
+        uint32_t base = 0;
+        RenderVertex* vertices = queue.AppendIndexed(textured, n, uint32_t(indices.size()), texture, out, base);
+        if (!vertices)
+            return -1;
+        for (uint32_t i = 0; i < n; ++i)
+            vertices[i] = RenderVertex(float(queue.VertexCount() - n + i), 0, 0, 0, 0, Color());
+        size_t k = 0;
+        for (uint16_t index : indices)
+            out[k++] = uint16_t(base + index);
+        return int(base);
+    };
+    Image(texture); // not indexed: the indexed vertices open their own batch
+    EXPECT_EQ(append(4, {0, 1, 3, 3, 1, 2}), 0);
+    EXPECT_EQ(append(3, {2, 1, 0}), 4);
+    ASSERT_EQ(queue.Batches().size(), 2u);
+    EXPECT_FALSE(queue.Batches()[0].indexed);
+    const RenderBatch& first = queue.Batches()[1];
+    EXPECT_TRUE(first.indexed);
+    EXPECT_EQ(first.firstVertex, 6);
+    EXPECT_EQ(first.vertexCount, 7);
+    EXPECT_EQ(first.firstIndex, 0);
+    EXPECT_EQ(first.indexCount, 9);
+    EXPECT_EQ(std::vector<uint16_t>(queue.Indices(), queue.Indices() + 9),
+              (std::vector<uint16_t>{0, 1, 3, 3, 1, 2, 6, 5, 4}));
+
+    // 65,536 vertices fill a batch: the next vertex opens another, numbered from 0 again.
+    EXPECT_EQ(append(65536 - 7, {0}), 7);
+    EXPECT_EQ(append(1, {0}), 0);
+    ASSERT_EQ(queue.Batches().size(), 3u);
+    EXPECT_EQ(queue.Batches()[2].firstVertex, 6 + 65536);
+    EXPECT_EQ(queue.Batches()[2].firstIndex, 10);
+    uint16_t* out = nullptr;
+    uint32_t base = 0;
+    EXPECT_EQ(queue.AppendIndexed(textured, 65537, 3, texture, out, base), nullptr) << "beyond 16-bit indices";
+
+    RecordingRenderSystem render;
+    auto vertices = std::make_shared<FakeVertexBuffer>(BufferParams{1, 20000});
+    auto indices = std::make_shared<FakeIndexBuffer>(BufferParams{1, 20000});
+    queue.Flush(render, vertices, indices);
+    ASSERT_EQ(render.draws.size(), 3u);
+    EXPECT_TRUE(render.draws[0].indices.empty());
+    EXPECT_EQ(render.draws[1].first, 6);
+    EXPECT_EQ(render.draws[1].count, 65536);
+    EXPECT_EQ(render.draws[1].indices.size(), 10u);
+    EXPECT_EQ(render.draws[1].indices[8], 4);
+    EXPECT_EQ(render.draws[2].indices, std::vector<uint16_t>{0});
+    RecordingRenderSystem direct;
+    queue.Flush(direct, vertices);
+    ASSERT_EQ(direct.draws.size(), 3u);
+    EXPECT_EQ(direct.draws[1].indices, render.draws[1].indices);
+    EXPECT_EQ(direct.draws[2].indices, std::vector<uint16_t>{0});
+    queue.Reset();
+    EXPECT_EQ(queue.IndexCount(), 0u);
+}
+
 TEST_F(RenderQueueTest, FlushOfOnlyScissorsSubmitsNothing)
 {
     RecordingRenderSystem render;

@@ -1,0 +1,128 @@
+// The whole frame of the running game in its steady state: the real engine (headless: SDL's dummy
+// drivers), the real application object on the default content (main.pak of the build folder), a
+// new world in a fresh user folder. After the loading sequence and warm-up frames that bring every
+// buffer to its working size, it counts the allocations of each frame (from one update's start to
+// the next) and times the game's own work of a frame (update and draw). Goal: no allocation.
+//   build/release/bench/bench_GameFrameBench
+// One run per process, as the engine is made once per process.
+#include "Source/Game/app/Game.h"
+#include "Source/Game/app/QuarrymootApp.h"
+#include "Tarnex/src/IEngine.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "bench/AllocationCount.h"
+#include "framework/engBaseObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWarmFrames = 120;
+constexpr int kMeasuredFrames = 1200;
+
+// The application that measures frames of play once the loading sequence has ended and the
+// warm-up frames have run, then ends the run.
+class MeasuredApp : public QuarrymootApp
+{
+public:
+    void Update(float dt) override
+    {
+        const long long now = benchsupport::AllocationCount();
+        if (m_measuring)
+        {
+            const long long made = now - m_frameStartAllocations;
+            allocations += made;
+            framesAllocating += made > 0 ? 1 : 0;
+            mostInOneFrame = std::max(mostInOneFrame, made);
+            if (++frames == kMeasuredFrames)
+            {
+                done = true;
+                m_measuring = false;
+                if (IEngine* engine = engGetEngine())
+                    engine->RequestShutdown();
+            }
+        }
+        m_frameStartAllocations = now;
+        m_frameStart = Clock::now();
+        QuarrymootApp::Update(dt);
+    }
+
+    void Draw() override
+    {
+        QuarrymootApp::Draw();
+        if (m_measuring)
+            work += Clock::now() - m_frameStart;
+        const Game* game = GetGame();
+        if (done || m_measuring || !game || game->IsLoading())
+            return;
+        if (++m_playFrames == kWarmFrames)
+            m_measuring = true;
+    }
+
+    bool done = false;
+    int frames = 0;
+    long long allocations = 0;
+    long long framesAllocating = 0;
+    long long mostInOneFrame = 0;
+    Clock::duration work{};
+
+private:
+    bool m_measuring = false;
+    int m_playFrames = 0;
+    long long m_frameStartAllocations = 0;
+    Clock::time_point m_frameStart;
+};
+
+// The folder holding main.pak: the build folder above the program's.
+std::filesystem::path BuildFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+void BM_GameFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::string home = "/tmp/qm_gameframe_XXXXXX";
+        if (!mkdtemp(home.data()))
+        {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        std::filesystem::current_path(BuildFolder());
+        if (!std::filesystem::exists("main.pak"))
+        {
+            state.SkipWithError("main.pak is not built next to the benchmarks' folder");
+            return;
+        }
+        static char program[] = "quarrymoot";
+        static char* argv[] = {program, nullptr};
+        Tarnex::LinuxEngine::Create(1, argv);
+        MeasuredApp app;
+        app.Run();
+        std::filesystem::remove_all(home);
+        if (!app.done)
+        {
+            state.SkipWithError("the game did not reach its measured frames");
+            return;
+        }
+        const double frames = static_cast<double>(app.frames);
+        state.SetIterationTime(std::chrono::duration<double>(app.work).count() / frames);
+        state.counters["frames"] = frames;
+        state.counters["allocations_per_frame"] = static_cast<double>(app.allocations) / frames;
+        state.counters["frames_allocating"] = static_cast<double>(app.framesAllocating);
+        state.counters["most_in_a_frame"] = static_cast<double>(app.mostInOneFrame);
+    }
+}
+BENCHMARK(BM_GameFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
