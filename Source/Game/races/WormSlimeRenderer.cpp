@@ -187,6 +187,8 @@ void WormSlimeRenderer::DrawSlime()
     const int32_t x0 = std::clamp(firstColumn, 0, m_width - 1), x1 = std::clamp(lastColumn, 0, m_width - 1);
     const int32_t y0 = std::clamp(firstRow, 0, m_height - 1), y1 = std::clamp(lastRow, 0, m_height - 1);
     const int32_t imageCount = static_cast<int32_t>(m_images.size());
+    // Column by column, with no light moving meanwhile: neighbouring cells share their corners.
+    world->BeginCornerLightPass();
     for (int32_t column = x0; column <= x1; ++column)
         for (int32_t row = y0; row <= y1; ++row)
         {
@@ -204,4 +206,5 @@ void WormSlimeRenderer::DrawSlime()
                                            size * static_cast<float>(cell.y) + camera.y, size, size, texture,
                                            vec2f(0.0f, 0.0f), vec2f(1.0f, 1.0f), true, colours);
         }
+    world->EndCornerLightPass();
 }

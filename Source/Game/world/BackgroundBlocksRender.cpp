@@ -63,6 +63,9 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
     const bool detail = Scale::Instance()->IsDetailVisible();
     auto hasThird = [&world](int32_t x, int32_t y) { return world.GetThirdBlockIndex(x, y) >= 0; };
 
+    // Cells are visited column by column and no light moves meanwhile: neighbouring cells share
+    // the dynamic light of their common corners.
+    world.BeginCornerLightPass();
     for (int32_t x = x0; x <= x1; ++x)
         for (int32_t y = y0; y <= y1; ++y)
         {
@@ -136,4 +139,5 @@ void BackgroundBlocksRender::DrawThirdLayerOf(World& world)
                 border->Draw(p, cs, cell->variants, mask, kLayer, true, colours, true);
             }
         }
+    world.EndCornerLightPass();
 }
