@@ -185,7 +185,7 @@ bool World::UniformCellSkyLight(const CellPos& cell, Color3i& out)
     // GetSkyLightAt for a point of the cell, up to where the point's height would matter. Of what
     // it changes, only the cell's own hidden flag is cleared (lit cells are explored), after which
     // it gives every other point of the cell the same answer.
-    if (FullLight())
+    if (GameSession::IsFullLight())
     {
         out = LightColour::kWhite;
         return true;
