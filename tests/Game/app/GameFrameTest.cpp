@@ -120,11 +120,12 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
         header.gameKind = 2;
         testsupport::MemoryByteStream bytes;
         header.Write(bytes, {});
-        dir.Write("user/saves/slot0/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
+        dir.Write("user/saves/slot_numbers", "done\n");
+        dir.Write("user/saves/slot1/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
         gametest::WorldFile world;
         world.width = 12;
         const std::vector<uint8_t> file = gametest::Build(world);
-        dir.Write("user/saves/slot0/game1.sav", std::string(file.begin(), file.end()));
+        dir.Write("user/saves/slot1/game1.sav", std::string(file.begin(), file.end()));
         LevelPrism::ReleaseInstance();
     }
     ASSERT_TRUE(GameSaves::HasSlot(0));
@@ -142,9 +143,11 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
 
 TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
 {
-    dir.Write("user/saves/slot0/info", "header");
-    dir.Write("user/saves/slot0/game1.sav", "not a world");
+    // Slot index 0 ("slot1") broken, slot index 1 ("slot2") taken.
+    dir.Write("user/saves/slot_numbers", "done\n");
     dir.Write("user/saves/slot1/info", "header");
+    dir.Write("user/saves/slot1/game1.sav", "not a world");
+    dir.Write("user/saves/slot2/info", "header");
     Game* game = Game::Instance();
     LoadGame(game);
     EXPECT_EQ(LoadingLines(),
@@ -157,7 +160,11 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     EXPECT_FALSE(game->HasFailedSlot());
     EXPECT_EQ(game->GetWorldStartedCount(), 1);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
-    EXPECT_EQ(dir.Read("user/saves/slot0/game1.sav"), "not a world");
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), "not a world");
+    // The player is told which slot was kept, and why.
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(Messager::GetLines().back().text, "Save slot 1 could not be loaded (its save and its backup are damaged) "
+                                                "and is kept as it is. The new game is saved in slot 3.");
 }
 
 TEST_F(FrameTest, TheLoadingBarFollowsTheStepsAfterTheDownloads)
