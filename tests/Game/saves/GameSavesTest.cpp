@@ -29,7 +29,8 @@ protected:
         std::map<std::string, std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "user/saves"))
             if (entry.is_directory())
-                found[entry.path().filename().string()] = dir.Read("user/saves/" + entry.path().filename().string() + "/info");
+                found[entry.path().filename().string()] =
+                    dir.Read("user/saves/" + entry.path().filename().string() + "/info");
         return found;
     }
 
@@ -69,8 +70,11 @@ TEST_F(GameSavesTest, TheEarlierLayoutIsRenumberedOnceAndNothingIsLost)
          4},
         {"a gap stays a gap", "", {{"slot1", "b"}, {"slot5", "f"}}, {{"slot2", "b"}, {"slot6", "f"}}, 2},
         {"no saves yet", "", {}, {}, 0},
-        {"a folder named 15 is of the new layout", "", {{"slot1", "a"}, {"slot15", "o"}},
-         {{"slot1", "a"}, {"slot15", "o"}}, 0},
+        {"a folder named 15 is of the new layout",
+         "",
+         {{"slot1", "a"}, {"slot15", "o"}},
+         {{"slot1", "a"}, {"slot15", "o"}},
+         0},
         {"a marked layout stays", "done\n", {{"slot0", "x"}, {"slot1", "a"}}, {{"slot0", "x"}, {"slot1", "a"}}, 0},
         // A start cut off while copying old 12 (13 and 14 are in place, slot13 holds a part).
         {"a copy cut off is made again",
