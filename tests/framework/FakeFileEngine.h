@@ -127,9 +127,6 @@ public:
         ++prepares;
         if (!detachedReplaces)
             return {};
-        // The folder is made here, as the engine makes it.
-        std::error_code made;
-        std::filesystem::create_directories(std::filesystem::path(Narrow(temp)).parent_path(), made);
         return [this, from = Narrow(temp), to = Narrow(path), kept = Narrow(backup), fail = failReplaces,
                 failWrite = failDetachedWrites](const void* bytes, size_t size, std::string* error) {
             if (beforeDetached)

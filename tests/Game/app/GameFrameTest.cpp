@@ -314,14 +314,21 @@ TEST_F(PlayTest, TheOlderLayerRaisesTheRequestedSpeedEveryFrame)
 
 TEST_F(PlayTest, TheAutosaveRestartsFromTheConfiguredInterval)
 {
+    testsupport::TempDir dir;
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "user/");
+    // The engine makes the folders of a file it writes; the test engine does not.
+    std::filesystem::create_directories(dir / "user/saves/slot1");
     Game* game = Play();
     Config::Instance()->autosavetime = 300.0f;
     game->SetAutosaveCountdown(0.01f);
     game->Update(0.05f);
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
     EXPECT_EQ(game->GetSaveCount(), 1);
-    // Nothing was saved (saving is not built), so no "Auto save." message.
-    EXPECT_TRUE(Messager::Instance()->GetLines().empty());
+    // The save was made and handed to the save writer: it is announced once.
+    ASSERT_EQ(Messager::Instance()->GetLines().size(), 1u);
+    EXPECT_EQ(std::string(Messager::Instance()->GetLines()[0].text.c_str()), "Auto save.");
+    game->WaitForSaves();
+    EXPECT_TRUE(std::filesystem::exists(dir / "user/saves/slot1/info"));
 }
 
 TEST_F(PlayTest, FloatingTextsLeaveOneAFrame)

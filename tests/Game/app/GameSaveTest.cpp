@@ -288,7 +288,8 @@ protected:
         dir.Write("data/blocks.xml",
                   R"(<blocks><block name="earth"/><block name="stone"/><block name="wall"/></blocks>)");
         dir.Write("data/voduv_resources.xml", "<resources/>");
-        std::filesystem::create_directories(dir / "user");
+        // The engine makes the folders of a file it writes; the test engine does not.
+        std::filesystem::create_directories(dir / "user/saves/slot1");
         Game* game = PlayingGame();
         LevelConfig::Instance()->GetHeader()->gameKind = 2;
         World* world = game->GetWorld();
