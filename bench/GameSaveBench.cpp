@@ -1,8 +1,13 @@
 // Saving the whole running game into its slot (header "info", world file, profile) for a 500 x 500
-// world with 10,000 saveable objects, each with a time stamp behaviour, through the engine's file
-// layer (each file written to NAME.tmp, flushed, closed and renamed over NAME), and loading that
-// world file again. Measured against writing and reading the same bytes to and from a file with one
-// call each, in the same run.
+// world with 10,000 saveable objects, each with a time stamp behaviour, through the engine's own
+// file layer on the disk (each file written to NAME.tmp, forced to the disk, the old one kept as
+// NAME.bak, renamed over NAME, the folder forced to the disk), and loading that world file again:
+//   - BM_GameSaveFrame: the wall time of the frame that saves (the records made; the files are
+//     written by the save writer's worker), with the last save ended outside the timing;
+//   - BM_GameSaveToDisk: the same save until its files are on the disk (the frame and the worker);
+//   - BM_GameSaveOnTheFrame: the whole save on the frame, as an engine without a worker does it.
+// Measured against writing and reading the same bytes to and from a file with one call each, in
+// the same run. The folder is under the system's temporary folder (QM_BENCH_DIR names another).
 //   build/release/bench/bench_GameSaveBench
 #include "Source/Game/app/Game.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -15,10 +20,12 @@
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
 #include "tests/framework/FakeAppEngine.h"
+#include "tests/framework/FileLayerEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +37,16 @@ constexpr int kObjects = 10000;
 
 void QuietBench(int, std::string_view) {}
 
-std::string WorkFolder() { return (std::filesystem::temp_directory_path() / "qm_game_save_bench").string(); }
+std::string WorkFolder()
+{
+    const char* base = std::getenv("QM_BENCH_DIR");
+    return ((base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+            "qm_game_save_bench")
+        .string();
+}
+
+using BenchEngine = FileLayerEngineOver<FakeAppEngine>;
+BenchEngine* s_engine = nullptr;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -41,10 +57,10 @@ Game* BenchGame()
         const std::string folder = WorkFolder();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/data");
-        // The engine makes the folders of a file it writes; the test engine does not.
-        std::filesystem::create_directories(folder + "/user/saves/slot0");
+        std::filesystem::create_directories(folder + "/user/saves");
         std::filesystem::current_path(folder);
-        auto* engine = new FakeAppEngine();
+        auto* engine = new BenchEngine();
+        s_engine = engine;
         engine->texts[ENG_USER_FOLDER] = Utf8ToWideString(folder + "/user/");
         engSetEngine(engine);
         CoreServices::SetLog(&QuietBench);
@@ -96,23 +112,61 @@ std::string WorldFile() { return GameSaves::GetSlotFolder(0) + "game1.sav"; }
 std::vector<char> SavedBytes()
 {
     BenchGame()->SaveGame();
+    BenchGame()->WaitForSaves();
     std::ifstream in(WorldFile(), std::ios::binary);
     return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
 }
 
-void BM_GameSave(benchmark::State& state)
+void Counters(benchmark::State& state, size_t size)
+{
+    state.counters["world_file_bytes"] = static_cast<double>(size);
+    state.counters["objects"] = static_cast<double>(GameObjectManager::Instance()->GetObjects().size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+void BM_GameSaveFrame(benchmark::State& state)
 {
     Game* game = BenchGame();
     const size_t size = SavedBytes().size();
     if (size == 0)
         state.SkipWithError("the game was not saved");
+    s_engine->detachedReplaces = true;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(game->SaveGame());
+        state.PauseTiming();
+        game->WaitForSaves();
+        state.ResumeTiming();
+    }
+    Counters(state, size);
+}
+BENCHMARK(BM_GameSaveFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GameSaveToDisk(benchmark::State& state)
+{
+    Game* game = BenchGame();
+    const size_t size = SavedBytes().size();
+    s_engine->detachedReplaces = true;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(game->SaveGame());
+        game->WaitForSaves();
+    }
+    Counters(state, size);
+}
+BENCHMARK(BM_GameSaveToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GameSaveOnTheFrame(benchmark::State& state)
+{
+    Game* game = BenchGame();
+    const size_t size = SavedBytes().size();
+    s_engine->detachedReplaces = false;
     for (auto _ : state)
         benchmark::DoNotOptimize(game->SaveGame());
-    state.counters["world_file_bytes"] = static_cast<double>(size);
-    state.counters["objects"] = static_cast<double>(GameObjectManager::Instance()->GetObjects().size());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    s_engine->detachedReplaces = true;
+    Counters(state, size);
 }
-BENCHMARK(BM_GameSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSaveOnTheFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Loading the saved world file into the running game. Each load replaces the objects of the last
 // one (they are destroyed outside the timing), so every pass reads into an empty scene.

@@ -109,6 +109,17 @@ engFileSys::SaveResult engFileSys::SaveReplacing(const std::u16string& path, con
     return SaveResult::kSaved;
 }
 
+DetachedReplace engFileSys::PrepareReplacing(const std::string& path, bool keepBackup)
+{
+    IEngine* engine = engGetEngine();
+    if (path.empty() || !engine)
+        return {};
+    const std::u16string target = Wide(path);
+    const std::u16string temp = target + u".tmp";
+    const std::u16string backup = keepBackup ? target + u".bak" : std::u16string();
+    return engine->PrepareReplaceFile(temp.c_str(), target.c_str(), keepBackup ? backup.c_str() : nullptr);
+}
+
 bool engFileSys::ReplaceFile(const std::u16string& temp, const std::u16string& path, const std::u16string& backup)
 {
     IEngine* engine = engGetEngine();

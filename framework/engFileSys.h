@@ -3,6 +3,7 @@
 // operations, for narrow (UTF-8) and wide paths.
 #pragma once
 
+#include "Tarnex/src/IO/DetachedReplace.h"
 #include "framework/engBaseObject.h"
 
 #include <functional>
@@ -50,6 +51,11 @@ public:
     using SaveWriter = std::function<bool(engFile& file)>;
     SaveResult SaveReplacing(const std::u16string& path, const SaveWriter& write, bool keepBackup = true);
     SaveResult SaveReplacing(const std::string& path, const SaveWriter& write, bool keepBackup = true);
+    // SaveReplacing split for a worker thread: the names are found now (main thread) and the
+    // task answered writes the bytes to path + ".tmp" and replaces path as SaveReplacing does,
+    // touching nothing of the file layer, so that another thread may run it while the frame goes
+    // on. Empty when the engine cannot (no disk, a path in a pack): save with SaveReplacing then.
+    DetachedReplace PrepareReplacing(const std::string& path, bool keepBackup = true);
     // Step 3 alone, for a temporary file written by other means; backup may be empty (no backup).
     bool ReplaceFile(const std::u16string& temp, const std::u16string& path, const std::u16string& backup);
 

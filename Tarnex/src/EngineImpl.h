@@ -268,6 +268,7 @@ public:
     bool MakeFolder(const char16_t* path) override;
     bool GetFileInfo(const char16_t* path, EngineFileInfo* info) override;
     bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override;
+    DetachedReplace PrepareReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override;
 
     // Read-only views of the engine's state, for the engine's own services and tests.
     const std::shared_ptr<EventQueue>& GetEventQueue() const { return m_eventQueue; }

@@ -546,4 +546,9 @@ bool EngineImpl::ReplaceFile(const char16_t* temp, const char16_t* path, const c
 {
     return m_fileOps && m_fileOps->ReplaceFile(temp, path, backup);
 }
+
+DetachedReplace EngineImpl::PrepareReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup)
+{
+    return m_fileOps ? m_fileOps->PrepareReplaceFile(temp, path, backup) : DetachedReplace();
+}
 } // namespace Tarnex

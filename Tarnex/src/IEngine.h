@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Tarnex/src/Event/EngineEvent.h"
+#include "Tarnex/src/IO/DetachedReplace.h"
 
 #include <cstdint>
 #include <string>
@@ -378,6 +379,16 @@ public:
     // replaced (path then holds the old file and temp is left for the caller to delete) or the
     // folder could not be forced to the disk. Files in packs are never replaced.
     virtual bool ReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) = 0;
+    // ReplaceFile split in two, so that a save's disk work leaves the frame: the engine finds
+    // the three names on disk now (on the main thread, making temp's folder as a write opens
+    // it), and the task answered writes the bytes to temp and replaces path with it, touching
+    // nothing of the engine, so that it may run on another thread. Empty when the engine cannot
+    // (no disk, a path in a pack): the caller then writes and replaces on its own thread.
+    virtual DetachedReplace PrepareReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup)
+    {
+        (void)temp, (void)path, (void)backup;
+        return {};
+    }
 
     // The debug console ("-console": the terminal the program was started from). The next key
     // typed into it, without waiting and without echo, Enter as 13; 0 when no key is waiting or

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -118,6 +119,38 @@ public:
         std::filesystem::rename(from, to, ec);
         return !ec;
     }
+    // The same replace for another thread: the file is written there with stdio. beforeDetached
+    // runs on that thread first (a test holds the task there); failDetachedWrites makes the write
+    // fail as on a full disk; failReplaces is taken when the task is prepared.
+    DetachedReplace PrepareReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override
+    {
+        ++prepares;
+        if (!detachedReplaces)
+            return {};
+        return [this, from = Narrow(temp), to = Narrow(path), kept = Narrow(backup), fail = failReplaces,
+                failWrite = failDetachedWrites](const void* bytes, size_t size, std::string* error) {
+            if (beforeDetached)
+                beforeDetached();
+            std::error_code ec;
+            std::FILE* f = std::fopen(from.c_str(), "wb");
+            const bool written = f && !failWrite && std::fwrite(bytes, 1, size, f) == size;
+            const bool closed = f && std::fclose(f) == 0;
+            if (!written || !closed || fail)
+            {
+                std::filesystem::remove(from, ec);
+                if (error)
+                    *error = !f ? "open: cannot create" : !written ? "write: No space left on device" : "rename";
+                return false;
+            }
+            if (!kept.empty() && std::filesystem::exists(to, ec))
+            {
+                std::filesystem::remove(kept, ec);
+                std::filesystem::create_hard_link(to, kept, ec);
+            }
+            std::filesystem::rename(from, to, ec);
+            return !ec;
+        };
+    }
     const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
     {
         m_found.clear();
@@ -220,10 +253,14 @@ public:
 
     // What the tests look at or steer.
     int opens = 0, closes = 0, reads = 0, writes = 0, copies = 0, replaces = 0, searches = 0, searchCloses = 0;
-    bool failReplaces = false; // ReplaceFile refuses, as for a file it cannot put in place
-    int failWritesAfter = -1;  // items that may still be written; -1 no limit
-    bool failCloses = false;   // closes report that the file could not be finished
-    bool listDots = false;     // a listing that reports "." and ".." among the folders
+    bool failReplaces = false;       // ReplaceFile refuses, as for a file it cannot put in place
+    bool detachedReplaces = true;    // PrepareReplaceFile answers a task (false: as an engine without a disk)
+    bool failDetachedWrites = false; // tasks prepared from now on fail to write their file
+    int prepares = 0;                // PrepareReplaceFile calls
+    std::function<void()> beforeDetached;
+    int failWritesAfter = -1; // items that may still be written; -1 no limit
+    bool failCloses = false;  // closes report that the file could not be finished
+    bool listDots = false;    // a listing that reports "." and ".." among the folders
     std::u16string lastPack;
     std::set<std::string> failCopyTo; // destination file names whose copy fails
     std::map<int, std::u16string> texts;

@@ -1,7 +1,8 @@
 // An engine whose file operations are the engine's own file layer, built as the Linux engine
 // builds it (EngineFileOps over the file system and the disk provider with kept folder
 // listings), without the window, sound and packs, whose start-up takes a good part of a second
-// under the sanitizers. For tests that start many processes, each with an engine of its own.
+// under the sanitizers. For tests that start many processes, each with an engine of its own, and
+// for benchmarks that measure the disk (FileLayerEngineOver<FakeAppEngine> runs a game).
 #pragma once
 
 #include "Tarnex/src/IO/EngineFileOps.h"
@@ -13,10 +14,11 @@
 
 #include <memory>
 
-class FileLayerEngine : public FakeFileEngine
+template <class Base>
+class FileLayerEngineOver : public Base
 {
 public:
-    FileLayerEngine()
+    FileLayerEngineOver()
     {
         auto files = std::make_shared<Tarnex::FileSystem>();
         files->SetProvider(std::make_shared<Tarnex::POSIXFileProvider>(m_log, true));
@@ -43,6 +45,11 @@ public:
     {
         return m_ops->ReplaceFile(temp, path, backup);
     }
+    // detachedReplaces false: as an engine that replaces files on the calling thread only.
+    DetachedReplace PrepareReplaceFile(const char16_t* temp, const char16_t* path, const char16_t* backup) override
+    {
+        return this->detachedReplaces ? m_ops->PrepareReplaceFile(temp, path, backup) : DetachedReplace();
+    }
     const char16_t* FindFileFirst(const char16_t* pattern, int kind) override
     {
         return m_ops->FindFileFirst(pattern, kind);
@@ -57,3 +64,5 @@ private:
     std::shared_ptr<testsupport::RecordingLogger> m_log = std::make_shared<testsupport::RecordingLogger>();
     std::unique_ptr<Tarnex::EngineFileOps> m_ops;
 };
+
+using FileLayerEngine = FileLayerEngineOver<FakeFileEngine>;

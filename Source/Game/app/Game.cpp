@@ -112,6 +112,8 @@ Game::Game()
 
 Game::~Game()
 {
+    // A save still being written ends before the game goes (and with it the program).
+    WaitForSaves();
     // A world that is not the game's own (one a tool made current since) is left alone.
     if (CurrentWorld == m_world.Get())
         CurrentWorld = nullptr;

@@ -579,18 +579,26 @@ public:
     // Saves the profile's current slot: its header "info", then the world file "game<n>.sav"
     // (n is 1 for a custom world, else the header's level number), then the profile. Nothing is
     // saved in the start menu, a new game, the level choice, the custom game, the slot choice or
-    // a message window, nor on a networked machine that runs no server. Every call is counted;
-    // true when both files were written.
+    // a message window, nor on a networked machine that runs no server. Every call is counted.
+    // The files' bytes are made here; the save writer's worker writes them while the frames go
+    // on (a save still being written ends first). True when both were made and handed to it; a
+    // file that cannot be made or written is told on screen (a write failure on the next frame).
     bool SaveGame();
     // Writes only the slot header of the current slot; nothing in a networked game.
     bool SaveSlotHeader();
     // Writes one world file: name is a path, put under the user folder when inUserFolder is set.
     // Unless force is set nothing is written while loading or in the states SaveGame refuses
     // (except the message window). The profile is saved after every attempt that passed those
-    // checks. True when the file was written and replaced the old one.
+    // checks. True when the file's bytes were made and handed to the save writer, which writes
+    // them with the profile's.
     bool SaveWorld(const std::string& name, bool inUserFolder, bool force);
-    // Writes the player profile "saves/profile".
+    // Adds the player profile "saves/profile" to the save being put together (a header and a
+    // world file made just before) and hands them to the save writer.
     bool SaveProfile();
+    // Tells the player of the files that finished saves could not write; once a frame.
+    void ReportFinishedSaves();
+    // Waits for a save being written (before a load, and when the game goes).
+    void WaitForSaves();
     // Total play time after which achievement "ACH_LONG_PLAYING" unlocks: 100 hours.
     static constexpr float kLongPlayingSeconds = 360000.0f;
     // ---- World start and game events (GameEvents.cpp) ----

@@ -12,7 +12,6 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
-#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/FireworksEvent.h"
 #include "Source/Game/quests/Notify.h"
@@ -21,7 +20,6 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
@@ -78,8 +76,6 @@ void Game::OnWorldStarted()
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();
     m_world->CenterCameraOnStart();
-    // The third layer of blocks is drawn by a behaviour of its own, made once per scene.
-    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     if (m_hud)
         m_hud->UpdateCharacterPanel();
     // A dwarf under direct control in the previous world does not stay in control.

@@ -25,20 +25,25 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/SaveWriter.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
+#include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "framework/engBaseObject.h"
 #include "framework/engFile.h"
+#include "framework/engFileSys.h"
 #include "framework/engLog.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -140,6 +145,8 @@ void Game::ApplyGraphicsQuality() { ++m_graphicsQualityApplied; }
 
 bool Game::LoadGame(const std::string& path)
 {
+    // A save being written ends first: the file read is the one it puts in place.
+    WaitForSaves();
     m_screenOverlays.clear();
     StopAmbientSounds();
     engFile file(path, engFile::kReadAll);
@@ -162,6 +169,11 @@ bool Game::LoadGame(const std::string& path)
     // object section existed), and they would otherwise stand beside them twice.
     GameObjectManager::Instance()->RemoveSavedObjects();
     CreateLoadedWorldManagers();
+    // The third layer of blocks is drawn by a behaviour of its own, which a world made by the
+    // generator has already. Made here, before the saved objects are read, it takes no id of
+    // theirs: the object section puts the next id back to the saved one, so that a loaded world
+    // saved again unchanged gives the same file.
+    GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     if (!m_world->LoadState(file))
     {
         LogLoadError("Game::LoadGame: world can`t be loaded.");
@@ -296,8 +308,35 @@ bool Game::ReadOldSaveHeader(const std::string& path, GameSaveHeader& header)
     return true;
 }
 
+namespace
+{
+// Loads path, else path + ".bak" when path is missing, cut or damaged (the file layer's rule,
+// which logs the fallback). A backup that loaded is told on screen, and the save writer keeps it
+// as it is at the next save of path, which would otherwise turn the damaged file into the backup.
+bool LoadWithBackup(const std::string& path, const std::function<bool(const std::string&)>& load)
+{
+    std::u16string loaded;
+    const bool ok = engFileSys::Instance()->LoadWithBackup(
+        Utf8ToWideString(path),
+        [&](const std::u16string& name) {
+            loaded = name;
+            return load(WideToUtf8String(name));
+        },
+        "Game::LoadSlot");
+    if (ok && loaded != Utf8ToWideString(path))
+    {
+        SaveWriter::Instance()->KeepBackupOf(path);
+        const size_t slash = path.find_last_of('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        Messager::AddMessage(String(("The save file '" + name + "' is damaged: its backup was loaded.").c_str()), -1);
+    }
+    return ok;
+}
+} // namespace
+
 bool Game::LoadSlot(bool interactive, int32_t level)
 {
+    WaitForSaves();
     Helper::Instance()->HideAll();
     new LevelConfig();
     const int32_t slot = Profile::Instance()->GetCurrentSlot();
@@ -310,11 +349,11 @@ bool Game::LoadSlot(bool interactive, int32_t level)
     const std::string folder = GameSaves::GetSlotFolder(slot);
     GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
     header->slot = slot;
-    const auto readHeader = [&](const std::string& name) {
-        engFile file(folder + name, engFile::kReadAll);
+    const auto readHeader = [&](const std::string& path) {
+        engFile file(path, engFile::kReadAll);
         return file.IsOpen() && header->Read(file);
     };
-    if (!readHeader(GameSaves::kHeaderName) && !readHeader(std::string(GameSaves::kHeaderName) + ".bak"))
+    if (!LoadWithBackup(folder + GameSaves::kHeaderName, readHeader))
         ReadOldSaveHeader(folder + "game1.sav", *header);
     const std::u16string name = header->name;
     const bool campaign = header->customWorld == 0;
@@ -332,9 +371,11 @@ bool Game::LoadSlot(bool interactive, int32_t level)
     else if (chosen == -1)
         chosen = 1;
     SetNetworkMode(header->networkMode);
+    // A custom world is saved as "game1.sav" (its header chooses no level): it loads from there.
+    const int32_t number = campaign ? chosen : 1;
     const std::string world =
-        folder + (header->networkMode == 0 ? "game" + std::to_string(chosen) + ".sav" : std::string("biome.sav"));
-    if (!LoadGame(world) && !LoadGame(world + ".bak"))
+        folder + (header->networkMode == 0 ? "game" + std::to_string(number) + ".sav" : std::string("biome.sav"));
+    if (!LoadWithBackup(world, [this](const std::string& path) { return LoadGame(path); }))
     {
         CharLevels::Instance()->Reset();
         // Nothing is saved into this slot (which would replace the slot and its backups) until a

@@ -217,13 +217,27 @@ void Game::StartNewGameInFreeSlot()
     const int32_t broken = Profile::Instance()->GetCurrentSlot();
     const int32_t slot = GameSaves::FindFreeSlot();
     Profile::Instance()->SetCurrentSlot(slot);
+    // The player sees the slots numbered from 1.
+    std::string text;
     if (slot < 0)
+    {
+        text = "Save slot " + std::to_string(broken + 1) +
+               " could not be loaded (its save and its backup are damaged) and is kept as it is. Every slot is "
+               "taken: the new game cannot be saved.";
         CoreServices::Log(CoreServices::kWarning, "Every save slot is taken; the new game has no slot to be saved in");
+    }
     else
+    {
+        text = "Save slot " + std::to_string(broken + 1) +
+               " could not be loaded (its save and its backup are damaged) and is kept as it is. The new game is "
+               "saved in slot " +
+               std::to_string(slot + 1) + ".";
         CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) +
                                                    " could not be loaded and is kept; a new game starts in slot " +
                                                    std::to_string(slot));
+    }
     StartLevel(true, false);
+    Messager::AddMessage(String(text.c_str()), -1);
 }
 
 void Game::ShowStartMenu()

@@ -5,11 +5,11 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
-#include "Source/Game/app/GameSaveBuffer.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
@@ -18,8 +18,10 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
@@ -65,6 +67,13 @@ bool Saved(engFileSys::SaveResult result, const std::string& path)
         break;
     }
     return false;
+}
+
+// The file name alone, for the player.
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A date record (month, 0, day, year, weekday, 0) and a time record (seconds, minutes, hours).
@@ -115,13 +124,34 @@ bool Game::SaveGame()
         return false;
     }
     const std::string folder = GameSaves::GetSlotFolder(slot);
-    const bool headerSaved = WriteSlotHeader(folder);
+    // The records are put together now; the writer's worker writes the files in this order
+    // (header, world, profile) while the frames go on. A save still being written ends first.
+    SaveWriter* writer = SaveWriter::Instance();
+    writer->Wait();
     GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+    bool headerMade = false;
+    if (header)
+    {
+        header->playTime = m_playTime;
+        header->networkMode = m_networkMode;
+        const std::string path = folder + GameSaves::kHeaderName;
+        headerMade = header->Write(writer->Add(path));
+        if (!headerMade)
+            writer->DropLast();
+    }
     const int32_t number = !header ? 1 : header->customWorld != 0 ? 1 : header->levelNumber;
-    const bool worldSaved = SaveWorld(folder + "game" + std::to_string(number) + ".sav", false, false);
+    const bool worldMade = SaveWorld(folder + "game" + std::to_string(number) + ".sav", false, false);
+    // The header goes even when the world file was refused (while loading).
+    writer->Start();
     if (Profile::Instance()->GetTotalPlayTime() >= kLongPlayingSeconds)
         StoreAchievements::SetAchievement("ACH_LONG_PLAYING");
-    return headerSaved && worldSaved;
+    // A world file refused while loading is no failure to tell.
+    if ((header && !headerMade) || (!worldMade && !m_loading))
+    {
+        Messager::AddMessage(String("ERROR: The game could not be saved."), -1);
+        return false;
+    }
+    return true;
 }
 
 bool Game::SaveSlotHeader()
@@ -140,8 +170,16 @@ bool Game::WriteSlotHeader(const std::string& folder)
     header->playTime = m_playTime;
     header->networkMode = m_networkMode;
     const std::string path = folder + GameSaves::kHeaderName;
-    return Saved(engFileSys::Instance()->SaveReplacing(path, [header](engFile& file) { return header->Write(file); }),
-                 path);
+    // A save on the worker may be writing the same file.
+    SaveWriter* writer = SaveWriter::Instance();
+    writer->Wait();
+    const bool saved =
+        Saved(engFileSys::Instance()->SaveReplacing(
+                  path, [header](engFile& file) { return header->Write(file); }, !writer->KeepsBackupOf(path)),
+              path);
+    if (saved)
+        writer->ForgetBackupMark(path);
+    return saved;
 }
 
 bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
@@ -151,19 +189,20 @@ bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()
                      : name;
-    // The records are put together in memory and the file is written in one go. The memory stays
-    // for the next save (the game saves from its one thread, never while a save runs).
-    static GameSaveBuffer s_buffer;
-    const auto write = [this](engFile& file) {
-        s_buffer.Clear();
-        if (!WriteWorldFile(s_buffer))
-            return false;
-        return s_buffer.Size() <= static_cast<size_t>(INT32_MAX) &&
-               file.Write(s_buffer.Data(), static_cast<int>(s_buffer.Size()));
-    };
-    const bool saved = Saved(engFileSys::Instance()->SaveReplacing(path, write), path);
+    // The records are put together in memory now; the save writer writes them with the profile
+    // (its worker forces them to the disk and puts them in place) when the save starts. The
+    // buffers keep their memory from one save to the next.
+    SaveWriter* writer = SaveWriter::Instance();
+    GameSaveBuffer& bytes = writer->Add(path);
+    const bool made = WriteWorldFile(bytes) && bytes.Size() <= static_cast<size_t>(INT32_MAX);
+    if (!made)
+    {
+        writer->DropLast();
+        CoreServices::Log(CoreServices::kWarning,
+                          "Cannot put the world file '" + path + "' together; the save is kept as it was");
+    }
     SaveProfile();
-    return saved;
+    return made;
 }
 
 bool Game::WriteWorldFile(IByteStream& stream)
@@ -220,4 +259,31 @@ bool Game::WriteFastPanel(IByteStream& stream) const
     return ok;
 }
 
-bool Game::SaveProfile() { return Profile::Instance()->Save(); }
+bool Game::SaveProfile()
+{
+    const bool made = Profile::Instance()->SaveLater();
+    SaveWriter::Instance()->Start();
+    return made;
+}
+
+void Game::ReportFinishedSaves()
+{
+    SaveWriter* writer = SaveWriter::InstanceIfExists();
+    if (!writer)
+        return;
+    const std::vector<SaveWriter::Failure> failures = writer->TakeFailures();
+    if (failures.empty())
+        return;
+    // One line for the player: the files, and why the first of them failed (the log has each).
+    std::string names;
+    for (const SaveWriter::Failure& failure : failures)
+        names += (names.empty() ? "" : ", ") + FileNameOf(failure.path);
+    const std::string text = "ERROR: The game could not be saved (" + names + "): " + failures.front().reason;
+    Messager::AddMessage(String(text.c_str()), -1);
+}
+
+void Game::WaitForSaves()
+{
+    if (SaveWriter* writer = SaveWriter::InstanceIfExists())
+        writer->Wait();
+}

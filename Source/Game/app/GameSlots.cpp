@@ -66,6 +66,9 @@ void Game::BackupSaves()
 
 void Game::ConvertOldSaves()
 {
+    // The slot folders of earlier builds get their numbers first, so that a free slot is found
+    // among the folders as the slot window sees them.
+    GameSaves::MoveOldSlotFolders();
     engFileSys* files = engFileSys::Instance();
     const std::string saves = UserFolder() + "/saves/";
     const std::string old = saves + "game1.sav";

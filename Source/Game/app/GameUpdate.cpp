@@ -125,6 +125,7 @@ void Game::Update(float dt)
     if (m_fadeLayout)
         m_fadeLayout->Update(raw);
     UpdateFade(raw);
+    ReportFinishedSaves();
     CheatMode = false;
     UpdateGameSpeed();
     const float scaled = m_gameSpeed * raw;

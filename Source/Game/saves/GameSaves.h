@@ -15,13 +15,24 @@ public:
     static constexpr int32_t kSlotCount = 15;
     // The file name of a slot's header.
     static constexpr const char* kHeaderName = "info";
+    // The file in "<user folder>/saves/" that says how far the slot folders of the earlier
+    // layout were renumbered: "done", or "move n" / "copied n" while folder n is being moved.
+    static constexpr const char* kLayoutMarkName = "slot_numbers";
 
-    // "<user folder>/saves/slot<n>/" with n the slot as given; empty for a negative slot. Every
-    // caller passes the same slot value (the profile's current slot, the slot window's entry, the
-    // first free slot), so a slot's folder keeps the name its saves were written under.
+    // "<user folder>/saves/slot<n>/" with n = slot + 1 (the number the player sees, 1 to 15);
+    // empty for a negative slot.
     static std::string GetSlotFolder(int32_t slot);
     // True when the slot is at most 14 and its header is present.
     static bool HasSlot(int32_t slot);
     // The first slot without a save; -1 when every slot holds one.
     static int32_t FindFreeSlot();
+
+    // Renumbers the slot folders of the earlier layout (slot index i in "slot<i>", folders
+    // "slot0" to "slot14") to the numbers of GetSlotFolder, once. A saves folder without the
+    // layout mark holds that layout (every start marks it before anything is saved); the folders
+    // are copied whole from the highest number down, each old one removed only after its copy
+    // is whole and the mark says so, so that a start cut off at any moment loses nothing and the
+    // next start goes on where it stopped. A name in use is never written over. The number of
+    // folders moved; -1 when something could not be done (logged; tried again at the next start).
+    static int32_t MoveOldSlotFolders();
 };

@@ -1,6 +1,7 @@
 // The player's profile.
 #include "Source/Game/saves/Profile.h"
 
+#include "Source/Game/saves/SaveWriter.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -80,25 +81,51 @@ bool WriteSectionB(IByteStream& stream, int32_t slot)
 }
 } // namespace
 
+std::string Profile::GetPath()
+{
+    const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
+    return FileUtils::BuildPath(user, kFileName).c_str();
+}
+
+bool Profile::Write(IByteStream& file) const
+{
+    bool ok = FileUtils::WriteInt(file, SaveVersion::kCurrent);
+    for (int i = 0; i < 6; ++i)
+        ok = FileUtils::WriteInt(file, 0) && ok; // offsets and reserved words, patched below
+    ok = WriteSectionA(file, m_bestiaryNames, m_totalPlayTime, m_shopTotal) && ok;
+    const int sectionB = file.Tell();
+    ok = WriteSectionB(file, m_currentSlot) && ok;
+    const int sectionC = file.Tell();
+    ok = FileUtils::WriteInt(file, 0) && ok; // area history
+    const int end = file.Tell();
+    ok = file.Seek(4, 0) == 4 && FileUtils::WriteInt(file, sectionB) && ok;
+    ok = file.Seek(20, 0) == 20 && FileUtils::WriteInt(file, sectionC) && ok;
+    return file.Seek(end, 0) == end && ok;
+}
+
+bool Profile::SaveLater()
+{
+    SaveWriter* writer = SaveWriter::Instance();
+    GameSaveBuffer& bytes = writer->Add(GetPath());
+    if (!Write(bytes))
+    {
+        writer->DropLast();
+        CoreServices::Log(CoreServices::kWarning, "Cannot put the profile together; it is not saved");
+        return false;
+    }
+    m_saveVersion = kCurrentSaveVersion;
+    m_changed = false;
+    return true;
+}
+
 bool Profile::Save()
 {
+    // A save on the worker may be writing the same file.
+    if (SaveWriter* writer = SaveWriter::InstanceIfExists())
+        writer->Wait();
     m_saveVersion = kCurrentSaveVersion;
-    const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
-    const std::string path = FileUtils::BuildPath(user, kFileName).c_str();
-    const auto result = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) {
-        bool ok = FileUtils::WriteInt(file, SaveVersion::kCurrent);
-        for (int i = 0; i < 6; ++i)
-            ok = FileUtils::WriteInt(file, 0) && ok; // offsets and reserved words, patched below
-        ok = WriteSectionA(file, m_bestiaryNames, m_totalPlayTime, m_shopTotal) && ok;
-        const int sectionB = file.Tell();
-        ok = WriteSectionB(file, m_currentSlot) && ok;
-        const int sectionC = file.Tell();
-        ok = FileUtils::WriteInt(file, 0) && ok; // area history
-        const int end = file.Tell();
-        ok = file.Seek(4, 0) == 4 && FileUtils::WriteInt(file, sectionB) && ok;
-        ok = file.Seek(20, 0) == 20 && FileUtils::WriteInt(file, sectionC) && ok;
-        return file.Seek(end, 0) == end && ok;
-    });
+    const std::string path = GetPath();
+    const auto result = engFileSys::Instance()->SaveReplacing(path, [this](engFile& file) { return Write(file); });
     if (result != engFileSys::SaveResult::kSaved)
         CoreServices::Log(CoreServices::kWarning, "Cannot write the profile '" + path + "'");
     if (result == engFileSys::SaveResult::kSaved)

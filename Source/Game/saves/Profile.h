@@ -57,6 +57,13 @@ public:
     // multiplayer and tutorial values and their lists; C: the area history. False when the file
     // could not be written or put in place. The profile then records the current save version.
     bool Save();
+    // The same file, put together now and written by the save writer with the save it belongs
+    // to (SaveWriter::Start); false when it could not be put together (nothing is added then).
+    bool SaveLater();
+    // The file's bytes as Save writes them.
+    bool Write(IByteStream& stream) const;
+    // "<user folder>/saves/profile".
+    static std::string GetPath();
     // Reads "saves/profile" in two steps (the header and section A, then sections B and C), each
     // ending at its first failed read or refused count with what it read kept. A missing file
     // leaves the profile as it is.

@@ -516,6 +516,32 @@ bool EngineFileOps::ReplaceFile(const char16_t* tempWcs, const char16_t* wcs, co
     return m_fileSystem->ReplaceFile(temp, target, backup);
 }
 
+DetachedReplace EngineFileOps::PrepareReplaceFile(const char16_t* tempWcs, const char16_t* wcs,
+                                                  const char16_t* backupWcs)
+{
+    if (!tempWcs || !wcs)
+    {
+        LogNullArgument(m_ioLogger.get(), "PrepareReplaceFile", !tempWcs ? "temp_wcs" : "wcs");
+        return {};
+    }
+    const Path temp(tempWcs), target(wcs);
+    const Path backup(backupWcs ? backupWcs : u"");
+    if (temp.IsEmpty() || target.IsEmpty() || !m_fileSystem)
+        return {};
+    if (temp == target || (!backup.IsEmpty() && (backup == temp || backup == target)))
+    {
+        LogOperation(m_ioLogger.get(), kLogError, "PrepareReplaceFile",
+                     Quoted(u"Refused to replace '", target.Text(), u"' by itself"));
+        return {};
+    }
+    // The folder is made as a write would make it, so that the task only writes.
+    const Path dir = Path::SplitDirName(temp).dir;
+    if (!dir.IsEmpty() && !m_fileSystem->Exists(dir) && !m_fileSystem->MakeDirs(dir))
+        LogOperation(m_ioLogger.get(), kLogError, "PrepareReplaceFile",
+                     Quoted(u"Failed to create '", dir.Text(), u"' directory"));
+    return m_fileSystem->PrepareReplace(temp, target, backup);
+}
+
 void EngineFileOps::FillRecords(const EngCalendar& c, EngineDate* date, EngineTime* time)
 {
     if (date)

@@ -73,6 +73,8 @@ public:
     bool GetFileInfo(const char16_t* wcs, EngineFileInfo* info);
     // The durable replace of a saved file (IEngine::ReplaceFile); backup may be null.
     bool ReplaceFile(const char16_t* tempWcs, const char16_t* wcs, const char16_t* backupWcs);
+    // The replace prepared for another thread (IEngine::PrepareReplaceFile); backup may be null.
+    DetachedReplace PrepareReplaceFile(const char16_t* tempWcs, const char16_t* wcs, const char16_t* backupWcs);
 
     // Fills the engine's date and time records (either may be null) from a calendar time.
     static void FillRecords(const EngCalendar& calendar, EngineDate* date, EngineTime* time);

@@ -111,6 +111,11 @@ bool FileSystem::ReplaceFile(const Path& temp, const Path& target, const Path& b
     return m_provider && m_provider->ReplaceFile(temp, target, backup);
 }
 
+DetachedReplace FileSystem::PrepareReplace(const Path& temp, const Path& target, const Path& backup)
+{
+    return m_provider ? m_provider->PrepareReplace(temp, target, backup) : DetachedReplace();
+}
+
 int FileSystem::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
     // Counted from the list itself, so that a folder of more than 65535 names still adds up.

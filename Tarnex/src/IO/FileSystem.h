@@ -19,6 +19,7 @@ public:
     bool MakeDir(const Path& path) override;
     bool Delete(const Path& path) override;
     bool ReplaceFile(const Path& temp, const Path& target, const Path& backup) override;
+    DetachedReplace PrepareReplace(const Path& temp, const Path& target, const Path& backup) override;
     int Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void SetRoot(const Path& root) override { m_root = root; }
     const Path& GetRoot() const override { return m_root; }

@@ -1,6 +1,7 @@
 // A source of files: the disk or one mounted pack.
 #pragma once
 
+#include "Tarnex/src/IO/DetachedReplace.h"
 #include "Tarnex/src/IO/FileStats.h"
 #include "Tarnex/src/IO/IStream.h"
 #include "Tarnex/src/IO/Path.h"
@@ -27,6 +28,10 @@ public:
     // or the new file under target, keeping the old one as backup (an empty backup keeps none).
     // False when target was not replaced. Read-only sources replace nothing.
     virtual bool ReplaceFile(const Path&, const Path&, const Path&) { return false; }
+    // ReplaceFile split in two (IEngine::PrepareReplaceFile): the names are found now, on the
+    // calling thread; the task answered writes the bytes to temp and replaces, touching nothing
+    // of the provider, so that it may run on another thread. Empty where the source cannot.
+    virtual DetachedReplace PrepareReplace(const Path&, const Path&, const Path&) { return {}; }
     // Appends the names in a directory; answers how many were appended.
     virtual size_t Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     // Forgets whatever the provider remembers of its files, so that the next lookup asks the

@@ -33,6 +33,8 @@ public:
     // Replaces target with the finished file temp on disk (IFileProvider::ReplaceFile); packs are
     // read only. A file system without a disk replaces nothing.
     virtual bool ReplaceFile(const Path&, const Path&, const Path&) { return false; }
+    // The replace prepared for another thread (IFileProvider::PrepareReplace); empty without a disk.
+    virtual DetachedReplace PrepareReplace(const Path&, const Path&, const Path&) { return {}; }
     virtual int Enumerate(const Path& dir, std::vector<std::u16string>& names) = 0;
     virtual void SetRoot(const Path& root) = 0;
     virtual const Path& GetRoot() const = 0;

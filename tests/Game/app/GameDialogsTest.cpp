@@ -39,7 +39,7 @@ protected:
     {
         GameTest::SetUp();
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
-        std::filesystem::create_directories(dir / "saves/slot0");
+        std::filesystem::create_directories(dir / "saves/slot1");
         game = PlayingGame();
     }
     void TearDown() override
@@ -117,9 +117,10 @@ TEST_F(GameDialogsTest, QuittingSavesLeavesTheNetworkGameAndShowsTheStartMenu)
     game->SetNetworkMode(Game::kNetworkAlone);
     NetworkResultCode = 1;
     // The frames before may have auto-saved; the quit writes the world again.
-    std::filesystem::remove(dir / "saves/slot0/game1.sav");
+    std::filesystem::remove(dir / "saves/slot1/game1.sav");
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_TRUE(std::filesystem::exists(dir / "saves/slot0/game1.sav"));
+    game->WaitForSaves();
+    EXPECT_TRUE(std::filesystem::exists(dir / "saves/slot1/game1.sav"));
     EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     EXPECT_EQ(game->GetDialog(Game::kSlotQuestion), nullptr);
     EXPECT_EQ(game->GetDialog(Game::kSlotGameMenu), nullptr);
@@ -289,7 +290,8 @@ TEST_F(GameDialogsTest, ThePortalExitSavesAndIsRefusedInACustomWorld)
     EXPECT_EQ(Layout(Game::kSlotQuestion), "mess_portal_exit");
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPortalExit);
     Answer(Game::kSlotQuestion, "ok");
-    EXPECT_TRUE(std::filesystem::exists(dir / "saves/slot0/game2.sav"));
+    game->WaitForSaves();
+    EXPECT_TRUE(std::filesystem::exists(dir / "saves/slot1/game2.sav"));
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPortalPassing);
     EXPECT_FALSE(game->IsPaused());
 }

@@ -174,11 +174,12 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
         header.gameKind = 2;
         testsupport::MemoryByteStream bytes;
         header.Write(bytes, {});
-        dir.Write("user/saves/slot0/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
+        dir.Write("user/saves/slot_numbers", "done\n");
+        dir.Write("user/saves/slot1/info", std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
         gametest::WorldFile world;
         world.width = 12;
         const std::vector<uint8_t> file = gametest::Build(world);
-        dir.Write("user/saves/slot0/game1.sav", std::string(file.begin(), file.end()));
+        dir.Write("user/saves/slot1/game1.sav", std::string(file.begin(), file.end()));
         LevelPrism::ReleaseInstance();
     }
     ASSERT_TRUE(GameSaves::HasSlot(0));
@@ -196,9 +197,11 @@ TEST_F(FrameTest, ASavedSlotLoadsAndStartsTheWorldTwice)
 
 TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
 {
-    dir.Write("user/saves/slot0/info", "header");
-    dir.Write("user/saves/slot0/game1.sav", "not a world");
+    // Slot index 0 ("slot1") broken, slot index 1 ("slot2") taken.
+    dir.Write("user/saves/slot_numbers", "done\n");
     dir.Write("user/saves/slot1/info", "header");
+    dir.Write("user/saves/slot1/game1.sav", "not a world");
+    dir.Write("user/saves/slot2/info", "header");
     Game* game = Game::Instance();
     LoadGame(game);
     EXPECT_EQ(LoadingLines(),
@@ -211,7 +214,11 @@ TEST_F(FrameTest, ABrokenSlotIsKeptAndANewGameStartsInAFreeSlot)
     EXPECT_FALSE(game->HasFailedSlot());
     EXPECT_EQ(game->GetWorldStartedCount(), 1);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
-    EXPECT_EQ(dir.Read("user/saves/slot0/game1.sav"), "not a world");
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), "not a world");
+    // The player is told which slot was kept, and why.
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(Messager::GetLines().back().text, "Save slot 1 could not be loaded (its save and its backup are damaged) "
+                                                "and is kept as it is. The new game is saved in slot 3.");
 }
 
 TEST_F(FrameTest, TheLoadingBarFollowsTheStepsAfterTheDownloads)
@@ -361,14 +368,21 @@ TEST_F(PlayTest, TheOlderLayerRaisesTheRequestedSpeedEveryFrame)
 
 TEST_F(PlayTest, TheAutosaveRestartsFromTheConfiguredInterval)
 {
+    testsupport::TempDir dir;
+    engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir / "user/");
+    // The engine makes the folders of a file it writes; the test engine does not.
+    std::filesystem::create_directories(dir / "user/saves/slot1");
     Game* game = Play();
     Config::Instance()->autosavetime = 300.0f;
     game->SetAutosaveCountdown(0.01f);
     game->Update(0.05f);
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
     EXPECT_EQ(game->GetSaveCount(), 1);
-    // Nothing was saved (saving is not built), so no "Auto save." message.
-    EXPECT_TRUE(Messager::Instance()->GetLines().empty());
+    // The save was made and handed to the save writer: it is announced once.
+    ASSERT_EQ(Messager::Instance()->GetLines().size(), 1u);
+    EXPECT_EQ(std::string(Messager::Instance()->GetLines()[0].text.c_str()), "Auto save.");
+    game->WaitForSaves();
+    EXPECT_TRUE(std::filesystem::exists(dir / "user/saves/slot1/info"));
 }
 
 TEST_F(PlayTest, FloatingTextsLeaveOneAFrame)

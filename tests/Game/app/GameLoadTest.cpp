@@ -161,7 +161,7 @@ TEST_F(LoadTest, ASlotFallsBackToItsBackupsAndAFailureIsReported)
 {
     Game* game = Start();
     Profile::Instance()->SetCurrentSlot(0);
-    const std::string folder = "user/saves/slot0/";
+    const std::string folder = "user/saves/slot1/";
     GameSaveHeader header;
     header.gameKind = 2;
     header.levelNumber = 9; // outside 1..6: level 1
@@ -232,6 +232,7 @@ TEST_F(LoadTest, ASavedWorldLoadsAndSavesAgainToTheSameBytes)
     ASSERT_TRUE(game->SaveWorld(first, false, true));
     ASSERT_TRUE(game->LoadGame(first));
     ASSERT_TRUE(game->SaveWorld(second, false, true));
+    game->WaitForSaves();
     const auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), {});

@@ -1,10 +1,11 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
-#include "Source/Game/app/GameSaveBuffer.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
+#include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Tarnex/portable/Portable.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
@@ -56,10 +57,24 @@ protected:
         GameTest::SetUp();
         engine.texts[ENG_USER_FOLDER] = Utf8ToWideString(dir.Path() + "/");
         // The engine makes the folders of a file it opens for writing; the test engine does not.
-        std::filesystem::create_directories(dir / "saves/slot0");
+        std::filesystem::create_directories(dir / "saves/slot1");
     }
-    bool Exists(const std::string& relative) const { return std::filesystem::exists(dir / relative); }
-    std::string Read(const std::string& relative) const { return dir.Read(relative); }
+    // What a save writes is on the disk once its worker ended.
+    static void WaitForSaves()
+    {
+        if (Game* game = Game::InstanceIfExists())
+            game->WaitForSaves();
+    }
+    bool Exists(const std::string& relative) const
+    {
+        WaitForSaves();
+        return std::filesystem::exists(dir / relative);
+    }
+    std::string Read(const std::string& relative) const
+    {
+        WaitForSaves();
+        return dir.Read(relative);
+    }
 
     testsupport::TempDir dir;
 };
@@ -78,15 +93,15 @@ TEST_F(GameSaveTest, TheFirstSaveIntoAnEmptySlotWritesInfoAndTheWorldFile)
     info.Str("moon").Str("").Str("");
     info.I32(1).I32(0); // the empty wide name: one unit, the terminator
     info.I32(0).I32(0).U8(1).U8(1).U8(1).U8(1);
-    EXPECT_EQ(Read("saves/slot0/info"), info.v);
+    EXPECT_EQ(Read("saves/slot1/info"), info.v);
 
-    const std::string world = Read("saves/slot0/game1.sav");
+    const std::string world = Read("saves/slot1/game1.sav");
     ASSERT_GT(world.size(), 16u);
     EXPECT_EQ(world.substr(0, 12), Bytes().I32(532).I32(1).I32(0).v) << "version, level 1, play time 0";
     EXPECT_EQ(world.substr(world.size() - 4), std::string("\xFF\xFF\xFF\x7F", 4));
-    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
-    EXPECT_FALSE(Exists("saves/slot0/game1.sav.tmp"));
-    EXPECT_FALSE(Exists("saves/slot0/info.bak")) << "there was no older header to keep";
+    EXPECT_FALSE(Exists("saves/slot1/info.tmp"));
+    EXPECT_FALSE(Exists("saves/slot1/game1.sav.tmp"));
+    EXPECT_FALSE(Exists("saves/slot1/info.bak")) << "there was no older header to keep";
     EXPECT_TRUE(Exists("saves/profile"));
 }
 
@@ -100,16 +115,16 @@ TEST_F(GameSaveTest, TheWorldFileNumberComesFromTheHeader)
     };
     for (const Case& c : {Case{0, 3, "game3.sav"}, Case{1, 3, "game1.sav"}, Case{0, 1, "game1.sav"}})
     {
-        std::filesystem::remove_all(dir / "saves/slot0");
-        std::filesystem::create_directories(dir / "saves/slot0");
+        std::filesystem::remove_all(dir / "saves/slot1");
+        std::filesystem::create_directories(dir / "saves/slot1");
         Game* game = PlayingGame();
         GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
         header->customWorld = c.customWorld;
         header->levelNumber = c.level;
         ASSERT_TRUE(game->SaveGame()) << c.file;
-        EXPECT_TRUE(Exists(std::string("saves/slot0/") + c.file)) << c.customWorld << " " << c.level;
+        EXPECT_TRUE(Exists(std::string("saves/slot1/") + c.file)) << c.customWorld << " " << c.level;
         EXPECT_EQ(game->GetCurrentLevel(), c.level) << "the level number is taken from the header";
-        EXPECT_EQ(Read(std::string("saves/slot0/") + c.file).substr(4, 4), Bytes().I32(c.level).v);
+        EXPECT_EQ(Read(std::string("saves/slot1/") + c.file).substr(4, 4), Bytes().I32(c.level).v);
     }
 }
 
@@ -126,7 +141,7 @@ TEST_F(GameSaveTest, MenuStatesAndLoadingSaveNothing)
     Game* game = PlayingGame();
     game->SetLoading(true);
     EXPECT_FALSE(game->SaveWorld(dir / "loading.sav", false, false));
-    EXPECT_FALSE(Exists("saves/slot0/info")) << "neither a slot nor the profile is written";
+    EXPECT_FALSE(Exists("saves/slot1/info")) << "neither a slot nor the profile is written";
     EXPECT_FALSE(Exists("saves/profile"));
     EXPECT_FALSE(Exists("loading.sav"));
 
@@ -147,34 +162,53 @@ TEST_F(GameSaveTest, ANetworkedClientWritesNothing)
     game->SetNetworkMode(Game::kNetworkAlone);
     HLK_Client::CreateInstance();
     EXPECT_FALSE(game->SaveGame()) << "a live client without a local server";
-    EXPECT_FALSE(Exists("saves/slot0/info"));
+    EXPECT_FALSE(Exists("saves/slot1/info"));
     EXPECT_FALSE(Exists("saves/profile"));
     game->SetNetworkMode(Game::kNetworkOlderLobby);
     EXPECT_FALSE(game->SaveSlotHeader());
-    EXPECT_FALSE(Exists("saves/slot0/info"));
+    EXPECT_FALSE(Exists("saves/slot1/info"));
 }
 
-TEST_F(GameSaveTest, AFailedWriteLeavesTheOldFilesIntact)
+TEST_F(GameSaveTest, AFailedWriteLeavesTheOldFilesIntactAndIsToldOnTheNextFrame)
 {
-    Game* game = PlayingGame();
-    ASSERT_TRUE(game->SaveGame());
-    const std::string info = Read("saves/slot0/info");
-    const std::string world = Read("saves/slot0/game1.sav");
-    game->SetMana(3.0f);
-    LevelConfig::Instance()->GetHeader()->difficulty = 4;
-    engine.failWritesAfter = 2;
-    EXPECT_FALSE(game->SaveGame());
-    engine.failWritesAfter = -1;
-    EXPECT_EQ(Read("saves/slot0/info"), info);
-    EXPECT_EQ(Read("saves/slot0/game1.sav"), world);
-    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
-    EXPECT_FALSE(Exists("saves/slot0/game1.sav.tmp"));
+    // On the save writer's worker, and on an engine that writes on the game's own thread.
+    for (const bool detached : {true, false})
+    {
+        SCOPED_TRACE(detached);
+        std::filesystem::remove_all(dir / "saves/slot1");
+        std::filesystem::create_directories(dir / "saves/slot1");
+        engine.detachedReplaces = detached;
+        Game* game = PlayingGame();
+        ASSERT_TRUE(game->SaveGame());
+        const std::string info = Read("saves/slot1/info");
+        const std::string world = Read("saves/slot1/game1.sav");
+        game->SetMana(3.0f);
+        LevelConfig::Instance()->GetHeader()->difficulty = 4;
+        Messager::Clear();
+        engine.failDetachedWrites = true; // as on a full or read-only disk
+        engine.failWritesAfter = 2;
+        EXPECT_TRUE(game->SaveGame()) << "the records were made; the files are written after";
+        engine.failDetachedWrites = false;
+        engine.failWritesAfter = -1;
+        EXPECT_EQ(Read("saves/slot1/info"), info);
+        EXPECT_EQ(Read("saves/slot1/game1.sav"), world);
+        EXPECT_FALSE(Exists("saves/slot1/info.tmp"));
+        EXPECT_FALSE(Exists("saves/slot1/game1.sav.tmp"));
+        // The player hears of it on the next frame, once.
+        game->ReportFinishedSaves();
+        ASSERT_EQ(Messager::GetLines().size(), 1u);
+        const std::string told = Messager::GetLines()[0].text.c_str();
+        EXPECT_EQ(told.rfind("ERROR: The game could not be saved (info, game1.sav, profile): ", 0), 0u) << told;
+        game->ReportFinishedSaves();
+        EXPECT_EQ(Messager::GetLines().size(), 1u);
 
-    // The next good save keeps the previous files as backups.
-    ASSERT_TRUE(game->SaveGame());
-    EXPECT_EQ(Read("saves/slot0/info.bak"), info);
-    EXPECT_EQ(Read("saves/slot0/game1.sav.bak"), world);
-    EXPECT_NE(Read("saves/slot0/game1.sav"), world);
+        // The next good save keeps the previous files as backups.
+        ASSERT_TRUE(game->SaveGame());
+        EXPECT_EQ(Read("saves/slot1/info.bak"), info);
+        EXPECT_EQ(Read("saves/slot1/game1.sav.bak"), world);
+        EXPECT_NE(Read("saves/slot1/game1.sav"), world);
+        Game::ReleaseInstance();
+    }
 }
 
 TEST_F(GameSaveTest, TheSlotHeaderAloneIsReplacedSafely)
@@ -182,9 +216,9 @@ TEST_F(GameSaveTest, TheSlotHeaderAloneIsReplacedSafely)
     Game* game = PlayingGame();
     LevelConfig::Instance()->GetHeader()->levelNumber = 2;
     ASSERT_TRUE(game->SaveSlotHeader());
-    EXPECT_EQ(Read("saves/slot0/info").substr(20, 4), Bytes().I32(2).v);
-    EXPECT_FALSE(Exists("saves/slot0/info.tmp"));
-    EXPECT_FALSE(Exists("saves/slot0/game2.sav"));
+    EXPECT_EQ(Read("saves/slot1/info").substr(20, 4), Bytes().I32(2).v);
+    EXPECT_FALSE(Exists("saves/slot1/info.tmp"));
+    EXPECT_FALSE(Exists("saves/slot1/game2.sav"));
 }
 
 TEST_F(GameSaveTest, TheTailHoldsManaDateFastPanelAndWorldValues)
@@ -246,62 +280,171 @@ TEST_F(GameSaveTest, TheProfileHasItsHeaderAndSections)
 // Saving in a folder of its own, where the game's data files are found.
 class GameSaveRoundTripTest : public gametest::FolderGameTest
 {
+protected:
+    // A played game over a small world with a few saved objects, as a restarted game would make
+    // it before its load: the same data, world size and clock.
+    Game* WorldGame(bool withObjects)
+    {
+        dir.Write("data/blocks.xml",
+                  R"(<blocks><block name="earth"/><block name="stone"/><block name="wall"/></blocks>)");
+        dir.Write("data/voduv_resources.xml", "<resources/>");
+        // The engine makes the folders of a file it writes; the test engine does not.
+        std::filesystem::create_directories(dir / "user/saves/slot1");
+        Game* game = PlayingGame();
+        LevelConfig::Instance()->GetHeader()->gameKind = 2;
+        World* world = game->GetWorld();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->Create(48, 40);
+        for (int32_t y = world->GetHorizonRow(); y < 40; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+            {
+                WorldCell& cell = *world->GetCell(x, y);
+                cell.front = static_cast<int16_t>((x * 7 + y * 3) % 4 - 1);
+                cell.back = 2;
+                cell.water = (x + y) % 9 == 0 ? 0x1F : 0;
+            }
+        // Objects join the scene of the manager that exists when they are made. A generated
+        // world has the drawer of the third block layer (a restarted game makes it in the load).
+        GameObjectManager* objects = GameObjectManager::Instance();
+        if (withObjects)
+            objects->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
+        for (int i = 0; withObjects && i < 5; ++i)
+        {
+            auto* object = new SaveableGameObject();
+            made.push_back(object);
+            object->GetTransform()->SetPosition(static_cast<float>(100 + 40 * i), 200.0f);
+            object->AddComponent(new TimeStampBehaviour());
+        }
+        objects->Update(0.0f);
+        // The maximum mana follows the colony, as at every world start.
+        game->RefreshMaxMana();
+        game->SetMana(game->GetMaxMana() - 1.0f);
+        WorldClock = 3.5f;
+        engine.SetClock(2026, 12, 15, 3, 40, 5);
+        // The set-up of a started world (the camera on the start point ...), which a load does too.
+        if (withObjects)
+        {
+            world->ComputeUsedBounds();
+            game->OnWorldStarted();
+        }
+        return game;
+    }
+    // The game goes and a new one starts on the same user folder.
+    Game* Restart()
+    {
+        made.clear();
+        gametest::ReleaseGameSingletons();
+        LevelPrism::ReleaseInstance();
+        return WorldGame(false);
+    }
+    static std::string FirstDifference(const std::string& a, const std::string& b)
+    {
+        return "the first differing byte is at " +
+               std::to_string(std::distance(a.begin(), std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first));
+    }
+
+    std::vector<GameObject*> made;
 };
 
 TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
 {
-    dir.Write("data/blocks.xml", R"(<blocks><block name="earth"/><block name="stone"/><block name="wall"/></blocks>)");
-    dir.Write("data/voduv_resources.xml", "<resources/>");
-    std::filesystem::create_directories(dir / "user");
-    Game* game = PlayingGame();
-    LevelConfig::Instance()->GetHeader()->gameKind = 2;
-    World* world = game->GetWorld();
-    world->LoadVoduvResources(String("data/voduv_resources.xml"));
-    world->LoadBlocks(String("data/blocks.xml"), String(), 0);
-    world->Create(48, 40);
-    for (int32_t y = world->GetHorizonRow(); y < 40; ++y)
-        for (int32_t x = 0; x < 48; ++x)
-        {
-            WorldCell& cell = *world->GetCell(x, y);
-            cell.front = static_cast<int16_t>((x * 7 + y * 3) % 4 - 1);
-            cell.back = 2;
-            cell.water = (x + y) % 9 == 0 ? 0x1F : 0;
-        }
-    // Objects join the scene of the manager that exists when they are made.
+    Game* game = WorldGame(true);
     GameObjectManager* objects = GameObjectManager::Instance();
-    std::vector<GameObject*> made;
-    for (int i = 0; i < 5; ++i)
-    {
-        auto* object = new SaveableGameObject();
-        made.push_back(object);
-        object->GetTransform()->SetPosition(static_cast<float>(100 + 40 * i), 200.0f);
-        object->AddComponent(new TimeStampBehaviour());
-    }
-    objects->Update(0.0f);
-    // The maximum mana follows the colony, as at every world start.
-    game->RefreshMaxMana();
-    game->SetMana(game->GetMaxMana() - 1.0f);
-    WorldClock = 3.5f;
-    engine.SetClock(2026, 12, 15, 3, 40, 5);
-
     ASSERT_TRUE(game->SaveWorld("first.sav", true, true));
+    game->WaitForSaves();
     const std::string first = dir.Read("user/first.sav");
     // The world file is read into an empty scene.
     for (GameObject* object : made)
         GameObject::Destroy(object);
     objects->Update(0.0f);
-    ASSERT_TRUE(objects->GetObjects().empty());
+    ASSERT_EQ(objects->GetObjects().size(), 1u) << "the third layer's drawer, which is not saved";
     ASSERT_TRUE(game->LoadGame(dir / "user/first.sav"));
     objects->Update(0.0f);
-    EXPECT_EQ(objects->GetObjects().size(), made.size());
+    EXPECT_EQ(objects->GetObjects().size(), made.size() + 1) << "the saved objects and the third layer's drawer";
     ASSERT_TRUE(game->SaveWorld("second.sav", true, true));
+    game->WaitForSaves();
     WorldClock = 0.0f;
     const std::string second = dir.Read("user/second.sav");
     EXPECT_EQ(first.size(), second.size());
-    EXPECT_TRUE(first == second) << "the first differing byte is at "
-                                 << std::distance(
-                                        first.begin(),
-                                        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first);
+    EXPECT_TRUE(first == second) << FirstDifference(first, second);
+}
+
+// The whole way of a player's game: saved into its slot, the program ended, started again, the
+// slot loaded and saved again with nothing changed. A custom world is saved as "game1.sav" and
+// loads from there.
+TEST_F(GameSaveRoundTripTest, ASaveRestartLoadAndSaveGivesTheSameWorldFile)
+{
+    struct Case
+    {
+        int32_t customWorld;
+        int32_t level;
+        const char* file;
+    };
+    for (const Case& c : {Case{0, 3, "user/saves/slot1/game3.sav"}, Case{1, 4, "user/saves/slot1/game1.sav"}})
+    {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(dir / "user/saves");
+        Game* game = WorldGame(true);
+        Profile::Instance()->SetCurrentSlot(0);
+        GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
+        header->customWorld = c.customWorld;
+        header->levelNumber = c.level;
+        header->openedLevel = c.level - 1; // as the levels before were played
+        ASSERT_TRUE(game->SaveGame());
+        game->WaitForSaves();
+        const std::string saved = dir.Read(c.file);
+        ASSERT_FALSE(saved.empty());
+
+        game = Restart();
+        ASSERT_TRUE(game->LoadSlot(false, -1));
+        EXPECT_EQ(LevelConfig::Instance()->GetHeader()->customWorld, c.customWorld);
+        game->SetScreenState(Game::kScreenPlay);
+        ASSERT_TRUE(game->SaveGame());
+        game->WaitForSaves();
+        const std::string again = dir.Read(c.file);
+        EXPECT_EQ(saved.size(), again.size());
+        EXPECT_TRUE(saved == again) << FirstDifference(saved, again);
+        EXPECT_EQ(dir.Read(std::string(c.file) + ".bak"), saved);
+        WorldClock = 0.0f;
+        made.clear();
+        gametest::ReleaseGameSingletons();
+        LevelPrism::ReleaseInstance();
+    }
+}
+
+// A world file cut short beside a good backup: the backup loads, the log and the screen say so,
+// and the next save leaves the good backup where it is instead of turning the cut file into it.
+TEST_F(GameSaveRoundTripTest, ACutWorldFileLoadsItsBackupWhichSurvivesTheNextSave)
+{
+    Game* game = WorldGame(true);
+    Profile::Instance()->SetCurrentSlot(0);
+    ASSERT_TRUE(game->SaveGame());
+    game->SetMana(1.0f);
+    ASSERT_TRUE(game->SaveGame());
+    game->WaitForSaves();
+    const std::string good = dir.Read("user/saves/slot1/game1.sav");
+    const std::string older = dir.Read("user/saves/slot1/game1.sav.bak");
+    ASSERT_FALSE(older.empty());
+    dir.Write("user/saves/slot1/game1.sav", good.substr(0, good.size() / 2));
+
+    game = Restart();
+    Messager::Clear();
+    ASSERT_TRUE(game->LoadSlot(false, -1));
+    EXPECT_FLOAT_EQ(game->GetMana(), game->GetMaxMana() - 1.0f) << "the older save's mana";
+    ASSERT_FALSE(Messager::GetLines().empty());
+    EXPECT_EQ(std::string(Messager::GetLines().back().text.c_str()),
+              "The save file 'game1.sav' is damaged: its backup was loaded.");
+    game->SetScreenState(Game::kScreenPlay);
+    ASSERT_TRUE(game->SaveGame());
+    game->WaitForSaves();
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav.bak"), older) << "the good backup stays";
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav").size(), good.size()) << "a whole world file again";
+    // Saved whole once, the file is the backup of the save after.
+    ASSERT_TRUE(game->SaveGame());
+    game->WaitForSaves();
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav.bak").size(), good.size());
+    WorldClock = 0.0f;
 }
 
 // The save buffer grows past its first block and is reused by the next save: what it holds, with

@@ -17,6 +17,12 @@ namespace
 class SlotsTest : public gametest::FolderGameTest
 {
 protected:
+    void SetUp() override
+    {
+        FolderGameTest::SetUp();
+        // The slot folders are numbered from 1 already.
+        dir.Write("user/saves/slot_numbers", "done\n");
+    }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(dir / relative); }
     // A slot header naming the mods.
     void Header(int32_t slot, const std::vector<std::pair<uint64_t, String>>& mods)
@@ -25,7 +31,7 @@ protected:
         header.gameKind = 2;
         testsupport::MemoryByteStream bytes;
         header.Write(bytes, mods);
-        dir.Write("user/saves/slot" + std::to_string(slot) + "/info",
+        dir.Write("user/saves/slot" + std::to_string(slot + 1) + "/info",
                   std::string(bytes.Bytes().begin(), bytes.Bytes().end()));
     }
     void EnableMods(const std::vector<std::string>& names)
@@ -63,8 +69,9 @@ TEST_F(SlotsTest, AnOldWorldFileMovesIntoTheFirstFreeSlotWithAHeader)
     dir.Write("user/saves/game1.sav", std::string(world.begin(), world.end()));
     game->ConvertOldSaves();
     EXPECT_FALSE(Exists("user/saves/game1.sav"));
-    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), std::string(world.begin(), world.end()));
-    engFile info(dir / "user/saves/slot1/info", engFile::kReadAll);
+    // Slot index 1, the first free one, is the folder numbered 2.
+    EXPECT_EQ(dir.Read("user/saves/slot2/game1.sav"), std::string(world.begin(), world.end()));
+    engFile info(dir / "user/saves/slot2/info", engFile::kReadAll);
     GameSaveHeader header;
     ASSERT_TRUE(header.Read(info));
     EXPECT_FLOAT_EQ(header.playTime, 321.5f);
@@ -75,15 +82,30 @@ TEST_F(SlotsTest, AnOldWorldFileGoesToTheFreeSlotsOwnFolderThatTheProfileReaches
     Game* game = PlayingGame();
     // Slot 0 is free and slot 1 holds a save that must stay as it is.
     Header(1, {});
-    dir.Write("user/saves/slot1/game1.sav", "kept");
+    dir.Write("user/saves/slot2/game1.sav", "kept");
     const std::vector<uint8_t> world = gametest::Build(gametest::WorldFile());
     dir.Write("user/saves/game1.sav", std::string(world.begin(), world.end()));
     game->ConvertOldSaves();
-    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), "kept");
-    EXPECT_EQ(dir.Read("user/saves/slot0/game1.sav"), std::string(world.begin(), world.end()));
+    EXPECT_EQ(dir.Read("user/saves/slot2/game1.sav"), "kept");
+    EXPECT_EQ(dir.Read("user/saves/slot1/game1.sav"), std::string(world.begin(), world.end()));
     // The profile's slot 0 (the slot window's first entry) now holds the converted world.
     EXPECT_TRUE(GameSaves::HasSlot(0));
-    EXPECT_EQ(GameSaves::GetSlotFolder(0), dir / "user/saves/slot0/");
+    EXPECT_EQ(GameSaves::GetSlotFolder(0), dir / "user/saves/slot1/");
+}
+
+TEST_F(SlotsTest, TheSlotFoldersOfAnEarlierBuildGetTheirNumbersAtTheStart)
+{
+    Game* game = PlayingGame();
+    std::filesystem::remove(dir / "user/saves/slot_numbers");
+    // Slot index 0 and 1 as an earlier build kept them.
+    dir.Write("user/saves/slot0/info", "first");
+    dir.Write("user/saves/slot1/info", "second");
+    game->ConvertOldSaves();
+    EXPECT_FALSE(Exists("user/saves/slot0"));
+    EXPECT_EQ(dir.Read("user/saves/slot1/info"), "first");
+    EXPECT_EQ(dir.Read("user/saves/slot2/info"), "second");
+    EXPECT_TRUE(GameSaves::HasSlot(0));
+    EXPECT_TRUE(GameSaves::HasSlot(1));
 }
 
 TEST_F(SlotsTest, AnOldWorldFileStaysWhenEverySlotIsTaken)

@@ -35,6 +35,7 @@
 #include "Source/Game/render/SpineScreenMessage.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/libs/store/StoreClient.h"
@@ -109,6 +110,8 @@ inline void UseTestSounds()
 inline void ReleaseGameSingletons()
 {
     Game::ReleaseInstance();
+    // Its worker was joined when the game went; its marks and failures go with the test.
+    SaveWriter::ReleaseInstance();
     HLK_Client::DestroyInstance();
     HLK_Client::ClearReleaseRequest();
     HLK_Server::DestroyInstance();

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using namespace Tarnex;
 
@@ -494,4 +495,43 @@ TEST_F(EngineFileOpsTest, PasswordPackMountsOnlyWithItsPassword)
     ASSERT_TRUE(m_ops.AddPack(u"locked.pak", "opensesame"));
     EXPECT_TRUE(iotest::Has(*m_log, u"Added 'locked.pak' pack"));
     EXPECT_EQ(ReadPath(u"data/secret.xml"), "<secret/>");
+}
+
+// The replace prepared for another thread: the disk names found here (folder made, letter case
+// as on disk), the bytes written and put in place on a thread of its own, the old file kept.
+TEST_F(EngineFileOpsTest, AReplacePreparedHereRunsOnAnotherThread)
+{
+    std::filesystem::create_directory("Saves");
+    m_work.Dir().Write("Saves/Game1.sav", "old");
+    DetachedReplace task = m_ops.PrepareReplaceFile(u"saves/slot1/x.tmp", u"saves/slot1/x", u"saves/slot1/x.bak");
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(std::filesystem::is_directory("Saves/slot1")) << "the folder is made as a write makes it";
+    DetachedReplace kept = m_ops.PrepareReplaceFile(u"saves/game1.sav.tmp", u"SAVES/GAME1.SAV", u"saves/game1.sav.bak");
+    ASSERT_TRUE(kept);
+    bool first = false, second = false;
+    std::string error = "untouched";
+    std::thread worker([&] {
+        first = task("new", 3, nullptr);
+        second = kept("whole", 5, &error);
+    });
+    worker.join();
+    EXPECT_TRUE(first && second);
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(m_work.Dir().Read("Saves/slot1/x"), "new");
+    EXPECT_EQ(m_work.Dir().Read("Saves/Game1.sav"), "whole") << "the name as it is on disk";
+    EXPECT_EQ(m_work.Dir().Read("Saves/game1.sav.bak"), "old");
+    EXPECT_FALSE(std::filesystem::exists("Saves/Game1.sav.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("Saves/game1.sav.tmp"));
+
+    // A name that cannot be written (a folder holds it) fails on the thread: the old file stays,
+    // no temporary file is left, and the reason comes back.
+    std::filesystem::create_directory("Saves/busy.tmp");
+    DetachedReplace refused = m_ops.PrepareReplaceFile(u"saves/busy.tmp", u"saves/game1.sav", nullptr);
+    ASSERT_TRUE(refused);
+    std::thread([&] { second = refused("x", 1, &error); }).join();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(error.rfind("open: ", 0), 0u) << error;
+    EXPECT_EQ(m_work.Dir().Read("Saves/Game1.sav"), "whole");
+    // Replacing a name by itself is refused here, before any thread.
+    EXPECT_FALSE(m_ops.PrepareReplaceFile(u"saves/a", u"saves/a", nullptr));
 }

@@ -134,4 +134,51 @@ DurableReplaceResult DurableReplace(const std::string& temp, const std::string& 
         return fail(backupStep, backupError);
     return result;
 }
+
+DurableReplaceResult WriteAndReplace(const std::string& temp, const std::string& target, const std::string& backup,
+                                     const void* bytes, size_t size)
+{
+    DurableReplaceResult result;
+    auto fail = [&](const char* step, int error) {
+        ::unlink(temp.c_str());
+        result.step = step;
+        result.error = error;
+        return result;
+    };
+    if (temp.empty() || target.empty() || temp == target)
+    {
+        result.step = "arguments";
+        result.error = EINVAL;
+        return result;
+    }
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+    {
+        result.step = "open";
+        result.error = errno;
+        return result;
+    }
+    const auto* from = static_cast<const char*>(bytes);
+    size_t left = size;
+    while (left > 0)
+    {
+        const ssize_t written = ::write(fd, from, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail("write", error);
+        }
+        from += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::close(fd) != 0)
+        return fail("close", errno);
+    result = DurableReplace(temp, target, backup);
+    if (!result.replaced)
+        ::unlink(temp.c_str());
+    return result;
+}
 } // namespace Tarnex

@@ -2,6 +2,7 @@
 // old file or the whole new one under its name, never a file cut short.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Tarnex
@@ -30,4 +31,10 @@ struct DurableReplaceResult
 // A temp that is missing or not a regular file, or a target that is a folder, is refused
 // with nothing changed. When the rename fails, temp stays and target is the old file.
 DurableReplaceResult DurableReplace(const std::string& temp, const std::string& target, const std::string& backup);
+
+// Writes size bytes to temp (created, or emptied when it exists) with every write checked and
+// closes it, then DurableReplace. Only the disk is touched, so any thread may call it. When the
+// file is not replaced, temp is removed (step "open", "write" or "close" for a failed write).
+DurableReplaceResult WriteAndReplace(const std::string& temp, const std::string& target, const std::string& backup,
+                                     const void* bytes, size_t size);
 } // namespace Tarnex

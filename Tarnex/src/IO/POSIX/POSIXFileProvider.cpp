@@ -486,6 +486,33 @@ bool POSIXFileProvider::ReplaceFile(const Path& temp, const Path& target, const 
     return true;
 }
 
+DetachedReplace POSIXFileProvider::PrepareReplace(const Path& temp, const Path& target, const Path& backup)
+{
+    auto from = Resolve(temp, true);
+    auto to = Resolve(target, true);
+    std::optional<Found> kept;
+    if (!backup.IsEmpty())
+        kept = Resolve(backup, true);
+    if (!from || !to || (!backup.IsEmpty() && !kept))
+    {
+        LogErrno("PrepareReplace", !from ? temp : !to ? target : backup, errno);
+        return {};
+    }
+    InvalidateCache();
+    return [temp = from->native, target = to->native,
+            backup = kept ? kept->native : std::string()](const void* bytes, size_t size, std::string* error) {
+        const DurableReplaceResult done = WriteAndReplace(temp, target, backup, bytes, size);
+        // A backup that could not be kept does not fail the replace, as in ReplaceFile.
+        if (error && done.step)
+        {
+            char buffer[256];
+            const char* text = strerror_r(done.error, buffer, sizeof buffer);
+            *error = std::string(done.step) + ": " + (text ? text : "unknown error");
+        }
+        return done.replaced && done.flushed;
+    };
+}
+
 size_t POSIXFileProvider::Enumerate(const Path& dir, std::vector<std::u16string>& names)
 {
     auto found = Resolve(dir, false);

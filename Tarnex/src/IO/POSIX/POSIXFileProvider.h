@@ -36,6 +36,10 @@ public:
     // not on disk yet keeps the spelling given). A backup that cannot be kept is logged as a
     // warning and does not stop the replace.
     bool ReplaceFile(const Path& temp, const Path& target, const Path& backup) override;
+    // The disk spellings found now; the task runs WriteAndReplace on them and logs nothing (its
+    // caller reports). The kept listings of the folder are dropped now and, for what the task
+    // changes later, by ForgetChangedListings.
+    DetachedReplace PrepareReplace(const Path& temp, const Path& target, const Path& backup) override;
     size_t Enumerate(const Path& dir, std::vector<std::u16string>& names) override;
     void InvalidateCache() override { m_listings.clear(); }
     // Drops the kept listings of the folders that the system reported changed since the last
