@@ -367,9 +367,6 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         if (chosen < 1 || chosen > 6)
             chosen = 1;
     }
-    // A custom world is saved as "game1.sav": continuing it reads that file, not "game-1.sav".
-    else if (chosen == -1)
-        chosen = 1;
     SetNetworkMode(header->networkMode);
     // A custom world is saved as "game1.sav" (its header chooses no level): it loads from there.
     const int32_t number = campaign ? chosen : 1;
