@@ -78,7 +78,7 @@ inline std::string ReadFile(const std::filesystem::path& path)
 }
 
 // The game's data in the folder that is the working folder, and the user folder "user/" inside it
-// with the folder of slot 0 (the engine double makes no folders).
+// with the folder of slot 0, "slot1" (the engine double makes no folders).
 inline void PrepareFolder(const std::filesystem::path& folder, FakeAppEngine& engine)
 {
     WriteFile(folder / "data/resource_bind.xml", "<binds/>");
@@ -89,7 +89,7 @@ inline void PrepareFolder(const std::filesystem::path& folder, FakeAppEngine& en
         <block name="water"/><block name="copper_vein"/></blocks>)");
     WriteFile(folder / "levels/1.xml", R"(<level name="One" horizont="30"><params><sizeTemplate value="small"/>
         <caveArea value="12%"/></params></level>)");
-    std::filesystem::create_directories(folder / "user/saves/slot0");
+    std::filesystem::create_directories(folder / "user/saves/slot1");
     engine.texts[ENG_USER_FOLDER] = Utf8ToWideString((folder / "user").string() + "/");
 }
 
