@@ -59,6 +59,7 @@ public:
     // the drawing code cannot see the game's current world itself.
     static IRenderWorld* Current() { return s_currentSource ? s_currentSource() : nullptr; }
     static void SetCurrentSource(IRenderWorld* (*source)()) { s_currentSource = source; }
+    static IRenderWorld* (*GetCurrentSource())() { return s_currentSource; }
 
 private:
     static inline IRenderWorld* (*s_currentSource)() = nullptr;

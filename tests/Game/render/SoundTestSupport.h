@@ -78,6 +78,9 @@ protected:
         engSetEngine(engine.get());
         engine->SetFrameTime(kFrame);
         ViewWorld::s_current = &world;
+        // The source is put back afterwards: in a program that links the world, later tests see
+        // the world's own current world again.
+        m_previousSource = IRenderWorld::GetCurrentSource();
         IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return ViewWorld::s_current; });
         NetworkHelper::SetGameNetworkMode(0);
     }
@@ -96,7 +99,7 @@ protected:
         SoundBinder::ReleaseInstance();
         Sounds::ReleaseInstance();
         Scale::ReleaseInstance();
-        IRenderWorld::SetCurrentSource(nullptr);
+        IRenderWorld::SetCurrentSource(m_previousSource);
         ViewWorld::s_current = nullptr;
         NetworkHelper::SetGameNetworkMode(0);
         engSetEngine(nullptr);
@@ -125,5 +128,6 @@ protected:
     std::unique_ptr<SoundEngine> engine;
     ViewWorld world;
     std::filesystem::path m_previous;
+    IRenderWorld* (*m_previousSource)() = nullptr;
 };
 } // namespace soundtest
