@@ -119,7 +119,7 @@ int32_t GameSaves::MoveOldSlotFolders()
                 return -1;
             if (files->IsFileExist(to))
             {
-                // Only the part that a cut-off start copied to where the mark points may go.
+                // Only what a cut-off start copied to where the mark points may go.
                 if (!resumed || number != next)
                 {
                     CoreServices::Log(CoreServices::kError,
