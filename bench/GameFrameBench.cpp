@@ -10,6 +10,7 @@
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
+#include "bench/GameProgramRun.h"
 #include "framework/engBaseObject.h"
 
 #include <benchmark/benchmark.h>
@@ -80,31 +81,13 @@ private:
     Clock::time_point m_frameStart;
 };
 
-// The folder holding main.pak: the build folder above the program's.
-std::filesystem::path BuildFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
 void BM_GameFrame(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string home = "/tmp/qm_gameframe_XXXXXX";
-        if (!mkdtemp(home.data()))
-        {
-            state.SkipWithError("no temporary folder");
+        const std::string home = benchsupport::PrepareGameRun(state, "/tmp/qm_gameframe_XXXXXX");
+        if (home.empty())
             return;
-        }
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        std::filesystem::current_path(BuildFolder());
-        if (!std::filesystem::exists("main.pak"))
-        {
-            state.SkipWithError("main.pak is not built next to the benchmarks' folder");
-            return;
-        }
         static char program[] = "quarrymoot";
         static char* argv[] = {program, nullptr};
         Tarnex::LinuxEngine::Create(1, argv);
