@@ -6,6 +6,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/WorldFallingBlocks.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -40,6 +41,8 @@ protected:
     void TearDown() override
     {
         delete GameObjectManager::InstanceIfExists();
+        // The generator builds the level's land outline, which would hide cells from later tests.
+        LevelPrism::ReleaseInstance();
         WorldDataTest::TearDown();
     }
     bool Generate() { return LevelGenerator::Generate(world, LevelConfig(String("levels/1.xml"))); }
