@@ -32,6 +32,7 @@
 #include "core/CoreServices.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
+#include "tests/Game/world/ShippedWorldSetUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,21 +82,7 @@ struct Scene
         }
         engine->SetVideoMode(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight, true);
         benchsupport::UseFrameDrawing(*engine);
-        ModSystem::ClearModList();
-        GameXmlDataSource::Install();
-        CurrentWorld = &world;
-        world.LoadVoduvResources(String("data/voduv_resources.xml"));
-        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-        world.LoadMasks(String("data/masks.xml"));
-        world.LoadImages();
-        world.InitServices();
-        new XmlLoader();
-        new PlanetTypes();
-        world.SetPlanetType(HashString("greenvale"));
-        new DynamicLighting();
-        // The game makes a world of its own: the world drawn here stays the current one.
-        (new Game())->SetPointerLightOff(true);
-        CurrentWorld = &world;
+        worldtest::LoadShippedWorld(world);
         Config::Instance()->blocksize = kCell;
         AtlasTool::Instance();
         Build();

@@ -21,6 +21,7 @@
 #include "core/XmlLoader.h"
 #include "framework/engImage.h"
 #include "framework/engImageData.h"
+#include "tests/Game/world/ShippedWorldSetUp.h"
 #include "tests/Tarnex/Render/PixelCheck.h"
 #include "tests/framework/HeadlessFrameSupport.h"
 
@@ -63,22 +64,7 @@ protected:
             std::filesystem::copy("gfx/level_tiles/dirt.png", "mods/extra/gfx/level_tiles/dirt.png");
         }
         HeadlessFrameFixture::SetUp();
-        ModSystem::ClearModList();
-        GameXmlDataSource::Install();
-        CurrentWorld = &world;
-        world.LoadVoduvResources(String("data/voduv_resources.xml"));
-        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
-        world.LoadMasks(String("data/masks.xml"));
-        world.LoadImages();
-        world.InitServices();
-        // The shipped planet type sets up the sky's background layers.
-        new XmlLoader();
-        new PlanetTypes();
-        world.SetPlanetType(HashString("greenvale"));
-        new DynamicLighting();
-        // The game makes a world of its own: the world drawn here stays the current one.
-        (new Game())->SetPointerLightOff(true);
-        CurrentWorld = &world;
+        worldtest::LoadShippedWorld(world);
         // The frames are of 40-unit cells, whatever the shipped tuning says.
         Config::Instance()->blocksize = 40;
         AtlasTool::Instance();
