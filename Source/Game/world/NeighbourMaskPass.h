@@ -20,6 +20,12 @@ public:
     // Takes the grid's next row (from the top, width cells, kept where they are until the masks
     // of the row after it are set) and sets the masks of the row before it.
     void AddRow(WorldCell* row);
+    // The same for a caller that works out the row's solid bytes itself (a reader that decodes
+    // the row's blocks anyway): it fills NextSolidRow (width bytes, from SolidTable) first.
+    void AddSolidRow(WorldCell* row);
+    uint8_t* NextSolidRow() { return m_below + 1; }
+    // 1 for a block index (as the 16 bits a cell holds) that is a solid neighbour, else 0.
+    const uint8_t* SolidTable() const { return m_solid.data(); }
     // Sets the masks of the last row taken, the grid's bottom row.
     void Finish();
 
