@@ -97,3 +97,29 @@ void NeighbourMaskPass::SetPendingMasks()
     m_here = m_below;
     m_below = spent;
 }
+
+uint8_t NeighbourMaskPass::MaskAt(const WorldCell* cells, int32_t width, int32_t height, int32_t x, int32_t y) const
+{
+    const uint8_t* solid = m_solid.data();
+    const auto w = static_cast<ptrdiff_t>(width);
+    uint32_t mask = 0;
+    if (x > 0 && y > 0 && x + 1 < width && y + 1 < height)
+    {
+        const WorldCell* c = cells + static_cast<ptrdiff_t>(y) * w + x;
+        const auto at = [&](ptrdiff_t offset) { return uint32_t{solid[static_cast<uint16_t>(c[offset].front)]}; };
+        mask = at(-w - 1) | at(-w) << 1 | at(-w + 1) << 2 | at(-1) << 3 | at(1) << 4 | at(w - 1) << 5 | at(w) << 6 |
+               at(w + 1) << 7;
+    }
+    else
+    {
+        // Bits in the order of GetSolidNeighbourCode; cells outside the grid are not solid.
+        constexpr int32_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+        for (uint32_t bit = 0; bit < 8; ++bit)
+        {
+            const int32_t cx = x + kOffsets[bit][0], cy = y + kOffsets[bit][1];
+            if (cx >= 0 && cy >= 0 && cx < width && cy < height)
+                mask |= uint32_t{solid[static_cast<uint16_t>(cells[static_cast<ptrdiff_t>(cy) * w + cx].front)]} << bit;
+        }
+    }
+    return Patterns()[mask];
+}

@@ -29,6 +29,11 @@ public:
     // Sets the masks of the last row taken, the grid's bottom row.
     void Finish();
 
+    // The mask of one cell from the grid as it stands (cells: width x height, row by row), for a
+    // pass that edits cells as it goes: the same as World::GetSolidNeighbourCode, with the cells
+    // around an inner cell read directly and their blocks through the solid table.
+    uint8_t MaskAt(const WorldCell* cells, int32_t width, int32_t height, int32_t x, int32_t y) const;
+
 private:
     // Sets the masks of the pending row from the solid rows above, at and below it.
     void SetPendingMasks();

@@ -252,7 +252,7 @@ namespace
 //   8 water, 9 extra flags, 10 variants, 11 visit time (float), 15 owner,
 //   16 instance value A, 18 instance value B.
 // The block-name table before the size lists the indices the cells use, so the writer scans the
-// cells (WsEncodeCells) before the table is written, and the cells follow it (WsWriteCells).
+// cells (WsScanCells) before the table is written, and the cells follow it (WsWriteCells).
 
 // The bytes of one cell record in a file of the version.
 int WsCellRecordSize(int version)
@@ -297,64 +297,46 @@ uint8_t* WsEncodeCell(uint8_t* p, const WorldCell& c)
     return p + WorldCell::kSavedSize;
 }
 
-// Encodes a row of cells at out; marks the block indices in use (each set to 1 at its 16 bits)
-// and returns the first and last column holding a front or back block (-1 for none).
-std::pair<int32_t, int32_t> WsEncodeCellRow(const WorldCell* cells, int32_t width, uint8_t* out, uint8_t* used)
-{
-    int32_t first = -1, last = -1;
-    for (int32_t x = 0; x < width; ++x)
-    {
-        uint64_t blocks, bytes, values;
-        if constexpr (kWsLittleEndian)
-        {
-            // The cell's words; the padding bytes among them are masked off below.
-            const auto* c = reinterpret_cast<const uint8_t*>(cells + x);
-            std::memcpy(&blocks, c, 8);
-            std::memcpy(&bytes, c + 8, 8);
-            std::memcpy(&values, c + 16, 8);
-        }
-        const WorldCell& cell = cells[x];
-        const uint16_t front = kWsLittleEndian ? static_cast<uint16_t>(blocks) : static_cast<uint16_t>(cell.front);
-        const uint16_t back = kWsLittleEndian ? static_cast<uint16_t>(blocks >> 16) : static_cast<uint16_t>(cell.back);
-        used[front] = 1;
-        used[back] = 1;
-        used[kWsLittleEndian ? static_cast<uint16_t>(blocks >> 32) : static_cast<uint16_t>(cell.third)] = 1;
-        // Both indices are -1 (all bits set) exactly when their AND is.
-        if ((front & back) != 0xFFFF)
-        {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-        if constexpr (kWsLittleEndian)
-        {
-            // Record bytes 8-15: water and extra flags, variants, the visit time, the owner.
-            const uint64_t middle = (bytes & 0xFFFF) | ((bytes >> 24) & 0xFF) << 16 | (values & 0xFFFFFFFF) << 24 |
-                                    ((bytes >> 32) & 0xFF) << 56;
-            const auto high = static_cast<uint32_t>(values >> 32);
-            std::memcpy(out, &blocks, 8);
-            std::memcpy(out + 8, &middle, 8);
-            std::memcpy(out + 16, &high, 4);
-            out += WorldCell::kSavedSize;
-        }
-        else
-            out = WsEncodeCell(out, cell);
-    }
-    return {first, last};
-}
-
-// Encodes the grid's cells into its save buffer and returns the used bounds; used gets the block
-// indices in use (1 at each index's 16 bits, never at -1's).
-std::array<int32_t, 4> WsEncodeCells(WorldCellGrid& grid, std::vector<uint8_t>& used)
+// Finds the block indices in use (used gets 1 at each index's 16 bits, never at -1's) and
+// returns the used bounds.
+std::array<int32_t, 4> WsScanCells(const WorldCellGrid& grid, std::vector<uint8_t>& used)
 {
     used.assign(65536, 0);
-    const size_t width = static_cast<size_t>(std::max(grid.width, 0));
-    grid.saveBuffer.resize(grid.cells.size() * WorldCell::kSavedSize);
+    uint8_t* const marks = used.data();
     int32_t left = grid.width, top = grid.height, right = -1, bottom = -1;
     for (int32_t y = 0; y < grid.height; ++y)
     {
-        const size_t start = static_cast<size_t>(y) * width;
-        const auto [first, last] = WsEncodeCellRow(grid.cells.data() + start, grid.width,
-                                                   grid.saveBuffer.data() + start * WorldCell::kSavedSize, used.data());
+        const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < grid.width; ++x)
+        {
+            // The three indices in one move on a little-endian machine (the marks are byte stores,
+            // which could otherwise make the compiler read the cell again).
+            uint16_t front, back, third;
+            if constexpr (kWsLittleEndian)
+            {
+                uint64_t blocks;
+                std::memcpy(&blocks, row + x, 8);
+                front = static_cast<uint16_t>(blocks);
+                back = static_cast<uint16_t>(blocks >> 16);
+                third = static_cast<uint16_t>(blocks >> 32);
+            }
+            else
+            {
+                front = static_cast<uint16_t>(row[x].front);
+                back = static_cast<uint16_t>(row[x].back);
+                third = static_cast<uint16_t>(row[x].third);
+            }
+            marks[front] = 1;
+            marks[back] = 1;
+            marks[third] = 1;
+            // Both indices are -1 (all bits set) exactly when their AND is.
+            if ((front & back) != 0xFFFF)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
         if (last >= 0)
         {
             left = std::min(left, first);
@@ -367,13 +349,47 @@ std::array<int32_t, 4> WsEncodeCells(WorldCellGrid& grid, std::vector<uint8_t>& 
     return WsUsedBounds(left, top, right, bottom, grid.width, grid.height);
 }
 
-// The grid's size and the cells WsEncodeCells put in its save buffer.
-void WsWriteCells(IByteStream& stream, const WorldCellGrid& grid)
+// Encodes a row of cells at out.
+void WsEncodeCellRow(const WorldCell* cells, int32_t width, uint8_t* out)
+{
+    for (int32_t x = 0; x < width; ++x)
+    {
+        if constexpr (kWsLittleEndian)
+        {
+            // The cell's words; the padding bytes among them are masked off.
+            uint64_t blocks, bytes, values;
+            const auto* c = reinterpret_cast<const uint8_t*>(cells + x);
+            std::memcpy(&blocks, c, 8);
+            std::memcpy(&bytes, c + 8, 8);
+            std::memcpy(&values, c + 16, 8);
+            // Record bytes 8-15: water and extra flags, variants, the visit time, the owner.
+            const uint64_t middle = (bytes & 0xFFFF) | ((bytes >> 24) & 0xFF) << 16 | (values & 0xFFFFFFFF) << 24 |
+                                    ((bytes >> 32) & 0xFF) << 56;
+            const auto high = static_cast<uint32_t>(values >> 32);
+            std::memcpy(out, &blocks, 8);
+            std::memcpy(out + 8, &middle, 8);
+            std::memcpy(out + 16, &high, 4);
+            out += WorldCell::kSavedSize;
+        }
+        else
+            out = WsEncodeCell(out, cells[x]);
+    }
+}
+
+// The grid's size and its cells, encoded a row at a time into the grid's save buffer and written
+// from there, so that the encoded bytes go to the stream while they are at hand.
+void WsWriteCells(IByteStream& stream, WorldCellGrid& grid)
 {
     FileUtils::WriteInt(stream, grid.width);
     FileUtils::WriteInt(stream, grid.height);
-    if (!grid.saveBuffer.empty())
-        stream.WriteBytes(grid.saveBuffer.data(), static_cast<int>(grid.saveBuffer.size()));
+    const int rowBytes = grid.width * WorldCell::kSavedSize;
+    grid.saveBuffer.resize(static_cast<size_t>(std::max(rowBytes, 0)));
+    for (int32_t y = 0; y < grid.height && rowBytes > 0; ++y)
+    {
+        WsEncodeCellRow(grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width), grid.width,
+                        grid.saveBuffer.data());
+        stream.WriteBytes(grid.saveBuffer.data(), rowBytes);
+    }
 }
 
 // The grid's size; a size beyond the largest grid or more cells than the bytes left is refused.
@@ -813,9 +829,9 @@ std::string ItemLoadFailedText(const String& name)
 
 void World::SaveWorld(IByteStream& stream)
 {
-    // The cells are encoded first: the used bounds and the block-name table come before them.
+    // The cells are scanned first: the used bounds and the block-name table come before them.
     std::vector<uint8_t> used;
-    m_grid.usedBounds = WsEncodeCells(m_grid, used);
+    m_grid.usedBounds = WsScanCells(m_grid, used);
     WsWriteAreaFront(stream, m_grid.usedBounds, m_level.startCell, m_level.variables);
     SaveBlockNames(stream, used);
     WsWriteCells(stream, m_grid);
