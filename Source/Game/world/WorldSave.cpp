@@ -601,41 +601,51 @@ int WsBackgroundRecordSize(int version)
     return version >= SaveVersion::kBackgroundColour ? BackgroundCell::kSavedSize : kWsOldBackgroundBytes;
 }
 
+// Records go through the stream this many at a time, encoded in a buffer on the stack.
+constexpr size_t kWsBackgroundChunk = 1024;
+
 void WsWriteBackground(IByteStream& stream, const std::vector<BackgroundCell>& records, size_t count)
 {
     count = std::min(count, records.size());
-    std::vector<uint8_t> bytes(count * BackgroundCell::kSavedSize);
-    uint8_t* p = bytes.data();
-    for (size_t i = 0; i < count; ++i)
+    uint8_t bytes[kWsBackgroundChunk * BackgroundCell::kSavedSize];
+    for (size_t start = 0; start < count; start += kWsBackgroundChunk)
     {
-        const BackgroundCell& b = records[i];
-        WsPut16(p, static_cast<uint16_t>(b.backgroundId));
-        p[2] = b.open;
-        WsPut32(p + 3, b.colour);
-        p += BackgroundCell::kSavedSize;
+        const size_t n = std::min(kWsBackgroundChunk, count - start);
+        uint8_t* p = bytes;
+        for (size_t i = start; i < start + n; ++i)
+        {
+            const BackgroundCell& b = records[i];
+            WsPut16(p, static_cast<uint16_t>(b.backgroundId));
+            p[2] = b.open;
+            WsPut32(p + 3, b.colour);
+            p += BackgroundCell::kSavedSize;
+        }
+        stream.WriteBytes(bytes, static_cast<int>(n) * BackgroundCell::kSavedSize);
     }
-    if (!bytes.empty())
-        stream.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool WsReadBackground(IByteStream& stream, int version, size_t count, std::vector<BackgroundCell>& records)
 {
     const int recordBytes = WsBackgroundRecordSize(version);
     count = std::min(count, records.size());
-    std::vector<uint8_t> bytes(count * static_cast<size_t>(recordBytes));
-    if (!bytes.empty() && !stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size())))
-        return false;
-    const uint8_t* p = bytes.data();
-    for (size_t i = 0; i < count; ++i)
+    uint8_t bytes[kWsBackgroundChunk * BackgroundCell::kSavedSize];
+    for (size_t start = 0; start < count; start += kWsBackgroundChunk)
     {
-        BackgroundCell& b = records[i];
-        b.backgroundId = static_cast<int16_t>(WsGet16(p));
-        if (recordBytes == BackgroundCell::kSavedSize)
+        const size_t n = std::min(kWsBackgroundChunk, count - start);
+        if (!stream.ReadBytes(bytes, static_cast<int>(n) * recordBytes))
+            return false;
+        const uint8_t* p = bytes;
+        for (size_t i = start; i < start + n; ++i)
         {
-            b.open = p[2];
-            b.colour = WsGet32(p + 3);
+            BackgroundCell& b = records[i];
+            b.backgroundId = static_cast<int16_t>(WsGet16(p));
+            if (recordBytes == BackgroundCell::kSavedSize)
+            {
+                b.open = p[2];
+                b.colour = WsGet32(p + 3);
+            }
+            p += recordBytes;
         }
-        p += recordBytes;
     }
     return true;
 }
