@@ -113,6 +113,42 @@ std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, in
     return {left, top, right, bottom};
 }
 
+// The used bounds as a grid's rows are scanned: the rectangle of the cells that hold a front or
+// back block.
+class WsBoundsScan
+{
+public:
+    WsBoundsScan(int32_t width, int32_t height) : m_width(width), m_height(height), m_left(width), m_top(height) {}
+    // A cell of the row, its front and back as the 16 bits a cell holds: both are -1 (all bits
+    // set) exactly when their AND is.
+    void Cell(int32_t x, uint16_t front, uint16_t back)
+    {
+        if ((front & back) != 0xFFFF)
+        {
+            m_first = m_first < 0 ? x : m_first;
+            m_last = x;
+        }
+    }
+    void EndRow(int32_t y)
+    {
+        if (m_last >= 0)
+        {
+            m_left = std::min(m_left, m_first);
+            m_right = std::max(m_right, m_last);
+            m_top = std::min(m_top, y);
+            m_bottom = y;
+        }
+        m_first = m_last = -1;
+    }
+    std::array<int32_t, 4> Bounds() const { return WsUsedBounds(m_left, m_top, m_right, m_bottom, m_width, m_height); }
+
+private:
+    int32_t m_width, m_height;
+    int32_t m_left, m_top, m_right = -1, m_bottom = -1;
+    // The row's first and last such cell.
+    int32_t m_first = -1, m_last = -1;
+};
+
 void WsWriteAreaFront(IByteStream& stream, const std::array<int32_t, 4>& bounds, const CellPos& start,
                       const WorldVariables& variables)
 {
@@ -303,11 +339,10 @@ std::array<int32_t, 4> WsScanCells(const WorldCellGrid& grid, std::vector<uint8_
 {
     used.assign(65536, 0);
     uint8_t* const marks = used.data();
-    int32_t left = grid.width, top = grid.height, right = -1, bottom = -1;
+    WsBoundsScan bounds(grid.width, grid.height);
     for (int32_t y = 0; y < grid.height; ++y)
     {
         const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
-        int32_t first = -1, last = -1;
         for (int32_t x = 0; x < grid.width; ++x)
         {
             // The three indices in one move on a little-endian machine (the marks are byte stores,
@@ -330,23 +365,12 @@ std::array<int32_t, 4> WsScanCells(const WorldCellGrid& grid, std::vector<uint8_
             marks[front] = 1;
             marks[back] = 1;
             marks[third] = 1;
-            // Both indices are -1 (all bits set) exactly when their AND is.
-            if ((front & back) != 0xFFFF)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
+            bounds.Cell(x, front, back);
         }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
+        bounds.EndRow(y);
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    return WsUsedBounds(left, top, right, bottom, grid.width, grid.height);
+    return bounds.Bounds();
 }
 
 // Encodes a row of cells at out.
@@ -551,7 +575,7 @@ bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height
     const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
     cells.clear();
     cells.reserve(total);
-    int32_t left = width, top = height, right = -1, bottom = -1;
+    WsBoundsScan scan(width, height);
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(rowBytes, 1)));
     const uint8_t* solidTable = masks.SolidTable();
     for (int32_t y = 0; y < height; ++y)
@@ -565,30 +589,18 @@ bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height
         cells.insert(cells.end(), records, records + width);
         const WorldCell* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* solid = masks.NextSolidRow();
-        int32_t first = -1, last = -1;
         for (int32_t x = 0; x < width; ++x)
         {
             const auto front = static_cast<uint16_t>(row[x].front);
             solid[x] = solidTable[front];
-            // Both indices are -1 (all bits set) exactly when their AND is.
-            if ((front & static_cast<uint16_t>(row[x].back)) != 0xFFFF)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
+            scan.Cell(x, front, static_cast<uint16_t>(row[x].back));
         }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
+        scan.EndRow(y);
         // The cells were reserved whole: a row stays where it is until the pass is done with it.
         masks.AddSolidRow(cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
     }
     masks.Finish();
-    bounds = WsUsedBounds(left, top, right, bottom, width, height);
+    bounds = scan.Bounds();
     return true;
 }
 
