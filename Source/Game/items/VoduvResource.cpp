@@ -608,7 +608,8 @@ std::vector<VoduvResource::AmountEntry> VoduvResource::ParseAmountList(const Str
         if (pieces.size() > 2)
         {
             const float chance = XmlParam::TextToFloat(pieces[2].c_str());
-            entry.chance = std::isnan(chance) ? 0 : static_cast<int32_t>(std::clamp<double>(chance, INT32_MIN, INT32_MAX));
+            entry.chance =
+                std::isnan(chance) ? 0 : static_cast<int32_t>(std::clamp<double>(chance, INT32_MIN, INT32_MAX));
         }
         entries.push_back(entry);
     }

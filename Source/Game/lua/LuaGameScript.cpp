@@ -7,11 +7,11 @@
 namespace
 {
 // The world runs the drop snippets of resources through the game script.
-[[maybe_unused]] const bool s_dropSnippets = (WorldDrops::SetSnippetRunner([](const std::string& snippet,
-                                                                              const CellPos& cell) {
-                                                  return LuaGameScript::Instance()->RunSnippetAt(snippet, cell);
-                                              }),
-                                              true);
+[[maybe_unused]] const bool s_dropSnippets =
+    (WorldDrops::SetSnippetRunner([](const std::string& snippet, const CellPos& cell) {
+         return LuaGameScript::Instance()->RunSnippetAt(snippet, cell);
+     }),
+     true);
 } // namespace
 
 void LuaGameScript::Update(float dt) { UpdateTrace::Record("LuaGameScript", dt); }

@@ -93,7 +93,7 @@ DynamicEntity* WorldDrops::SpawnDroppedResource(int32_t resourceIndex, const vec
 }
 
 std::vector<int32_t>& WorldDrops::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x,
-                                                int32_t y, std::vector<DynamicEntity*>* entities)
+                                                     int32_t y, std::vector<DynamicEntity*>* entities)
 {
     const BlockType* type = m_world.GetBlockType(blockIndex);
     if (!type)
@@ -239,8 +239,8 @@ void WorldDrops::QueueDynamicCell(int32_t x, int32_t y, bool force)
     QueueCellOnce(m_world.m_edits.dynamicCells, x, y, force);
 }
 
-void WorldDrops::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
-                             int32_t maximum, const vec2f& target)
+void WorldDrops::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources,
+                                  std::vector<int32_t>& containers, int32_t maximum, const vec2f& target)
 {
     constexpr float kFlightSeconds = 0.2f;
     int32_t taken = 0;

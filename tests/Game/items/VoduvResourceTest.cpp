@@ -1,8 +1,8 @@
 // Resource definitions: what each attribute and child of a definition reads to, the colour
 // variants and their indices, yields and amount lists, the stock and unlimited rules, shop prices
 // and the two stock messages byte for byte.
-#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "core/HashNoCaseSdbm.h"
@@ -282,9 +282,8 @@ TEST_F(VoduvResourceTest, RollingAnAmountListDropsAtTheCellCentre)
     Load(R"(<resource name="stone"/><resource name="gold"/>)");
     world.Create(10, 10);
     Random::Seed(7);
-    const std::vector<DynamicEntity*> dropped =
-        VoduvResource::RollAmountList(CellPos{2, 3}, VoduvResource::ParseAmountList(String(
-                                                         "stone-2-100, gold-5-0, nothing-3, gold-1|1-100")));
+    const std::vector<DynamicEntity*> dropped = VoduvResource::RollAmountList(
+        CellPos{2, 3}, VoduvResource::ParseAmountList(String("stone-2-100, gold-5-0, nothing-3, gold-1|1-100")));
     ASSERT_EQ(dropped.size(), 3u) << "two stones and one gold; a chance of 0 passes only on a roll of 0";
     for (DynamicEntity* entity : dropped)
         EXPECT_EQ(world.PointToCell(entity->GetTransform()->GetPosition()), (CellPos{2, 3}));
@@ -306,20 +305,13 @@ TEST_F(VoduvResourceTest, StockReadsByTheUnlimitedRules)
         int32_t reads;
         bool isUnlimited;
     } cases[] = {
-        {"endless", 0, false, false, false, 0, true},
-        {"endless", 1, false, false, false, 999, true},
-        {"endless", -3, false, false, false, -3, true},
-        {"plain", 42, false, false, false, 42, false},
-        {"plain", 42, false, true, false, 42, true},
-        {"home", 5, false, false, false, 5, false},
-        {"home", 5, true, false, false, 1, false},
-        {"home", 5, true, false, true, 0, false},
-        {"free", 3, true, true, false, 999, true},
-        {"counted", 3, true, true, false, 0, false},
-        {"hidden", 3, true, true, false, 3, false},
-        {"spell", 3, true, true, false, 999, false},
-        {"plain", 3, true, true, false, 999, true},
-        {"hidden", 3, false, true, false, 3, false},
+        {"endless", 0, false, false, false, 0, true},   {"endless", 1, false, false, false, 999, true},
+        {"endless", -3, false, false, false, -3, true}, {"plain", 42, false, false, false, 42, false},
+        {"plain", 42, false, true, false, 42, true},    {"home", 5, false, false, false, 5, false},
+        {"home", 5, true, false, false, 1, false},      {"home", 5, true, false, true, 0, false},
+        {"free", 3, true, true, false, 999, true},      {"counted", 3, true, true, false, 0, false},
+        {"hidden", 3, true, true, false, 3, false},     {"spell", 3, true, true, false, 999, false},
+        {"plain", 3, true, true, false, 999, true},     {"hidden", 3, false, true, false, 3, false},
     };
     for (const Case& c : cases)
     {
@@ -357,7 +349,8 @@ TEST_F(VoduvResourceTest, SharedStockCountsOnlyInAGameOfTheSecondLayer)
 
 TEST_F(VoduvResourceTest, ShopPricesGrowByTheRatioPerPurchaseAndRound)
 {
-    Load(R"(<resource name="plain" shop_cost="10"/><resource name="dear" shop_cost="10" properties="shop_price_ratio=1.5"/>
+    Load(
+        R"(<resource name="plain" shop_cost="10"/><resource name="dear" shop_cost="10" properties="shop_price_ratio=1.5"/>
         <resource name="cheap" shop_cost="9" properties="shop_price_ratio=0.5"/>
         <resource name="totem" shop_cost="40" properties="totem"/>)");
     struct Case
@@ -367,10 +360,12 @@ TEST_F(VoduvResourceTest, ShopPricesGrowByTheRatioPerPurchaseAndRound)
         bool hlk;
         int32_t price;
     } cases[] = {
-        {"plain", 5, false, 10},   {"dear", 0, false, 10},  {"dear", 1, false, 15},
-        {"dear", 2, false, 23},    {"cheap", 1, false, 5},  {"cheap", 3, false, 1},
-        {"totem", 0, false, 40},   {"totem", 0, true, 1},   {"dear", 2, true, 23},
-        {"dear", INT32_MAX, false, INT32_MAX}, {"cheap", INT32_MAX, false, 0},
+        {"plain", 5, false, 10},        {"dear", 0, false, 10},
+        {"dear", 1, false, 15},         {"dear", 2, false, 23},
+        {"cheap", 1, false, 5},         {"cheap", 3, false, 1},
+        {"totem", 0, false, 40},        {"totem", 0, true, 1},
+        {"dear", 2, true, 23},          {"dear", INT32_MAX, false, INT32_MAX},
+        {"cheap", INT32_MAX, false, 0},
     };
     for (const Case& c : cases)
     {

@@ -1,10 +1,10 @@
 // Drops: a block type's drop list by chance and by weight, the counts of an entry, water that
 // runs into the cell without a vessel, and the general hand-out of units at a point.
+#include "Source/Game/world/WorldDrops.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/lua/LuaGameScript.h"
-#include "Source/Game/world/WorldDrops.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 

@@ -1,5 +1,6 @@
 // The colony's stock: one operation adds and takes, clamps to the limits and refuses what would go
 // below nothing, with the linked, unlimited and switched-off resources and the collect rewards.
+#include "Source/Game/world/WorldStock.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
@@ -7,7 +8,6 @@
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "Source/Game/world/WorldStock.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/GlobalEvents.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -213,7 +213,6 @@ TEST_F(WorldStockTest, AnAppliedChangeSendsTheStockStateInAGameOfTheSecondLayer)
     EXPECT_TRUE(stock.ChangeResourceStock(ResourceIndex("gold"), 4, true));
     const std::vector<NetworkHelper::SentMessage>& sent = NetworkHelper::GetSentMessages();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes,
-              worldtest::Bytes().U8(77).I32(ResourceIndex("gold")).I32(7).U8(1).U8(0).Zeros(4).v);
+    EXPECT_EQ(sent[0].bytes, worldtest::Bytes().U8(77).I32(ResourceIndex("gold")).I32(7).U8(1).U8(0).Zeros(4).v);
 }
 } // namespace
