@@ -421,8 +421,6 @@ bool VoduvResource::SendStockChange(int32_t amount, int32_t a, int32_t b) const
     return true;
 }
 
-BlockType* VoduvResource::GetBlockType() const { return CurrentWorld ? CurrentWorld->GetBlockType(blockIndex) : block; }
-
 bool VoduvResource::BlockHasAnyOf(const std::vector<int32_t>& propertyList) const
 {
     if (!block || !block->item)

@@ -136,8 +136,8 @@ public:
     bool SendStockChange(int32_t amount, int32_t a, int32_t b) const;
 
     // ---- Links ----
-    // The world's block type at blockIndex, or null.
-    BlockType* GetBlockType() const;
+    // The world's block type at blockIndex (linked by the block stage), or null.
+    BlockType* GetBlockType() const { return block; }
     // Whether block is set, names an item template, and any listed property (below 436) is set on
     // the block type or on that template.
     bool BlockHasAnyOf(const std::vector<int32_t>& propertyList) const;
