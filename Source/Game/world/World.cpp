@@ -143,13 +143,7 @@ void World::ClearContents()
     m_edits.streamVersion = SaveVersion::kCurrent;
     // The colony's stock and the per-game counters of the resources start afresh.
     for (VoduvResource& resource : m_data->resources)
-    {
-        resource.SetStockCount(0);
-        resource.savedByteA = 0;
-        resource.savedByteB = 0;
-        resource.savedCounterA = 0;
-        resource.savedCounterB = 0;
-    }
+        resource.ResetGameState();
 }
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const

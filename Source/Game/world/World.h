@@ -14,8 +14,10 @@
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
 #include "Source/Game/world/WorldDrawState.h"
+#include "Source/Game/world/WorldDrops.h"
 #include "Source/Game/world/WorldEditState.h"
 #include "Source/Game/world/WorldLevelState.h"
+#include "Source/Game/world/WorldStock.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldViewState.h"
 #include "core/BaseString.h"
@@ -586,61 +588,59 @@ public:
     // Placed entities whose template names a creature become creatures (on by default).
     void SetCreatureTemplatesEnabled(bool on) { m_edits.creatureTemplates = on ? 1 : 0; }
 
-    // ---- Colony stock (WorldStock.cpp) ----
-    // Adds delta units of the resource to the stock or takes -delta: clamped to "max_count" and
-    // the resource limit, refused (false, nothing changed) for a delta of 0, an unknown or
-    // switched-off resource, a negative result and any addition to a "library_book". A resource
-    // with "add_res" adds one unit of the named resource first (a chain stops at a resource
-    // already on it); an "infinity_count" resource in stock accepts without changing.
-    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify);
+    // ---- Colony stock (WorldStock.h) ----
+    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify)
+    {
+        return WorldStock(*this).ChangeResourceStock(index, delta, notify);
+    }
     bool IsStockChanged() const { return m_edits.stockChanged != 0; }
     void ClearStockChanged() { m_edits.stockChanged = 0; }
 
-    // ---- Drops (WorldDrops.cpp) ----
-    // Throws out the drop list of the block type at the world point (x, y): with
-    // "extract_random" one entry chosen by the weight of its chance, else every entry that wins
-    // its chance, each as its number of units. Water resources whose container is not in stock
-    // raise the water of the cell instead. Appends the distinct resources dropped to resources
-    // (in the order of their first drop) and the entities made to entities when given.
+    // ---- Drops (WorldDrops.h) ----
     std::vector<int32_t>& DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
-                                             std::vector<DynamicEntity*>* entities = nullptr);
-    // count units of the resource at the point, each a dropped entity with a random speed and
-    // the rest state; variant -1 is the plain look. The entities made are appended to out.
+                                             std::vector<DynamicEntity*>* entities = nullptr)
+    {
+        return WorldDrops(*this).DropBlockResources(resources, blockIndex, x, y, entities);
+    }
     std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
-                                                 int32_t variant, int32_t count, float x, float y, int32_t restState);
+                                                 int32_t variant, int32_t count, float x, float y, int32_t restState)
+    {
+        return WorldDrops(*this).DropResourcesAt(out, resourceIndex, variant, count, x, y, restState);
+    }
     std::vector<DynamicEntity*>& DropResources(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t count,
                                                float x, float y, int32_t restState)
     {
         return DropResourcesAt(out, resourceIndex, -1, count, x, y, restState);
     }
-    // Queues the cell of a dropped (or a moving) entity for the peers, once per cell: in a game of
-    // the older network layer with a lobby, or with force in any network game.
-    void QueueDropCell(int32_t x, int32_t y, bool force);
-    void QueueDynamicCell(int32_t x, int32_t y, bool force);
+    void QueueDropCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDropCell(x, y, force); }
+    void QueueDynamicCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDynamicCell(x, y, force); }
     std::vector<CellPos>& GetDropCellQueue() { return m_edits.dropCells; }
     std::vector<CellPos>& GetDynamicCellQueue() { return m_edits.dynamicCells; }
-    // Pulls the settled dropped resources lying at the cell toward the target, at most maximum of
-    // them: each resource index goes to resources, and a resource that comes in a container takes
-    // one container from stock (listed in containers; skipped when none is in stock). Each entity
-    // taken stops, and vanishes after 0.2 s.
     void CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
-                          int32_t maximum, const vec2f& target);
-    // The cell of a world point (floor of the point over the cell size).
-    CellPos PointToCell(const vec2f& point) const;
-    // One dropped entity of the resource at the point, appended to the dropped entities; null for
-    // an unknown resource.
-    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant);
-    // The drops of the block type at the cell centre; with includeParent and a base of shape
-    // kind 0 the base's drops too. Returns out with the entities made appended; the distinct
-    // resources go to resources when given.
+                          int32_t maximum, const vec2f& target)
+    {
+        WorldDrops(*this).CollectDroppedAt(x, y, resources, containers, maximum, target);
+    }
+    CellPos PointToCell(const vec2f& point) const { return WorldDrops::PointToCell(point, m_grid.cellSize); }
+    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
+    {
+        return WorldDrops(*this).SpawnDroppedResource(resourceIndex, position, variant);
+    }
     std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
                                                  int32_t blockIndex, bool includeParent,
-                                                 std::vector<int32_t>* resources = nullptr);
-    // DropBlockAtCell for the front block, else the back block, with includeParent.
-    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y);
-    // One unit of the resource at the cell centre.
+                                                 std::vector<int32_t>* resources = nullptr)
+    {
+        return WorldDrops(*this).DropBlockAtCell(out, x, y, blockIndex, includeParent, resources);
+    }
+    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
+    {
+        return WorldDrops(*this).DropCellBlock(out, x, y);
+    }
     std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
-                                                    int32_t resourceIndex);
+                                                    int32_t resourceIndex)
+    {
+        return WorldDrops(*this).DropResourceAtCell(out, x, y, resourceIndex);
+    }
     // Seconds between two resource-marker scans.
     static constexpr float kResourceMarkerPeriod = 10.0f;
 
@@ -1175,6 +1175,10 @@ public:
     void RebuildResourceMarkers();
 
 private:
+    // The topics that keep their logic apart and work on the world's state.
+    friend class WorldDrops;
+    friend class WorldStock;
+
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
     WorldLevelState m_level;
