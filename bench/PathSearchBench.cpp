@@ -5,7 +5,9 @@
 //   maker is warm (the counter allocs_per_search).
 // - The worst case: a goal walled in, so the search runs through the colony until the request
 //   gives it up past 6000 expansions and builds the partial path; goal under 2 ms in total.
-// - One frame of many searches: the frame share bounds a frame to "pathcalccount" + 1 slices.
+// - One frame of many searches: the frame share bounds a frame to "pathcalccount" + 1 slices;
+//   argument 0 a frame after a busy one (every slice is one node), 1 a frame after a quiet one
+//   (the largest frame: slices of 1507, 1015, 523, 31 and 1 nodes by the shipped values).
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
@@ -154,6 +156,7 @@ void BM_SearchToTheIterationCap(benchmark::State& state)
 BENCHMARK(BM_SearchToTheIterationCap)->Unit(benchmark::kMicrosecond);
 
 // Twelve creatures searching for walled-in goals at once: a frame's work stays within the share.
+// Every search is made anew before the frame, outside the timing.
 void BM_FrameOfManySearches(benchmark::State& state)
 {
     World& world = Colony();
@@ -165,21 +168,31 @@ void BM_FrameOfManySearches(benchmark::State& state)
         makers.emplace_back(new PathMaker(dwarves.back().get(), new PathContainer()));
         makers.back()->GetContainer()->SetGoal(vec2i(130, Walkway(8) + 2), PathContainer::kOnGoal);
     }
+    const bool afterQuietFrame = state.range(0) != 0;
     int64_t expansions = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        for (Ref<PathMaker>& maker : makers)
+            maker->Reset();
+        // The frame before: quiet, or busy up to the cap.
         PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
+        if (!afterQuietFrame)
+        {
+            for (int32_t i = 0; i <= PathSearchBudget::GetSearchCap(); ++i)
+                PathSearchBudget::CountSearch();
+            PathSearchBudget::Reset();
+        }
+        state.ResumeTiming();
         for (Ref<PathMaker>& maker : makers)
         {
-            const int32_t before = maker->GetIterations();
             bool done = false;
             maker->Process(done, PathSearchBudget::GetIterationBudget(), vec2i(0, 0));
-            expansions += maker->GetIterations() - before;
-            if (done || maker->GetIterations() > PathSearchBudget::kIterationCap)
-                maker->Reset();
+            expansions += maker->GetIterations();
         }
     }
     state.counters["expansions_per_frame"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_FrameOfManySearches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfManySearches)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -15,9 +15,10 @@
 namespace
 {
 const int kVersions[] = {
-    SaveVersion::kPathPointVisits - 1,     SaveVersion::kPathPointVisits,     SaveVersion::kPathPointChainByte,
-    SaveVersion::kPathPointChainCount - 1, SaveVersion::kPathPointChainCount, SaveVersion::kPathPointMoveFlags - 1,
-    SaveVersion::kPathPointMoveFlags,      SaveVersion::kCurrent,
+    SaveVersion::kPathPointVisits - 1, SaveVersion::kPathPointVisits,
+    SaveVersion::kPathPointChainByte,  SaveVersion::kPathPointChainCount - 1,
+    SaveVersion::kPathPointChainCount, SaveVersion::kPathPointMoveFlags - 1,
+    SaveVersion::kPathPointMoveFlags,  SaveVersion::kCurrent,
 };
 
 void Check(bool condition)

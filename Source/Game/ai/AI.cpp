@@ -25,6 +25,12 @@ AI::AI(const String& kindName)
 
 AI::~AI() = default;
 
+void AI::Update(float dt)
+{
+    GameObject::Update(dt);
+    PathCalcContainer::Update();
+}
+
 void AI::SetCell(int32_t x, int32_t y)
 {
     const float size = static_cast<float>(GetTransform()->GetCellSize());
@@ -59,20 +65,23 @@ void AI::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, Pat
         const vec2i cell(node.x + step[0], node.y + step[1]);
         if (!world->IsInside(cell.x, cell.y))
             continue;
-        // Without pass rules a cell the creature cannot stand at is never a node.
+        // Both tests are plain questions, asked cheaper one first: a diagonal step is refused at
+        // once unless it goes into the goal. Without pass rules a cell the creature cannot stand
+        // at is never a node.
+        const bool diagonal = step[0] != 0 && step[1] != 0;
+        if (diagonal && !(step[1] < 0 ? CanMoveDiagonalUp(cell, node) : CanMoveDiagonalDown(cell, node)))
+            continue;
         const bool stands = CanStandAt(cell.x, cell.y, node) ||
                             (cell == m_search.goal && world->CanMoveBetween(ToCell(cell), ToCell(node), true, false));
         if (!stands)
             continue;
-        bool moves = false;
-        if (step[0] == 0)
-            moves = step[1] < 0 ? CanMoveUp(cell, node) : IsNotHeld(cell, node);
-        else if (step[1] == 0)
-            moves = CanMoveBetween(cell, node);
-        else
-            moves = step[1] < 0 ? CanMoveDiagonalUp(cell, node) : CanMoveDiagonalDown(cell, node);
-        if (!moves)
-            continue;
+        if (!diagonal)
+        {
+            const bool moves = step[0] == 0 ? (step[1] < 0 ? CanMoveUp(cell, node) : IsNotHeld(cell, node))
+                                            : CanMoveBetween(cell, node);
+            if (!moves)
+                continue;
+        }
         PathPoint* next = maker.ExpandNode(cell, world->CellToIndex(cell.x, cell.y), cur);
         if (!next)
             continue;

@@ -30,6 +30,10 @@ public:
     explicit AI(const String& kindName = String());
     ~AI() override;
 
+    // The object's update, then one step of the creature's own path requests. (The request queue's
+    // stepping is reached as PathCalcContainer::Update.)
+    void Update(float dt) override;
+
     // The creature's death: marks it dead (creatures add their own dying).
     virtual void Die() { m_dead = true; }
     bool IsDead() const { return m_dead; }

@@ -4,20 +4,13 @@
 #include "Source/Game/ai/IPathMover.h"
 #include "core/FileUtils.h"
 #include "core/IByteStream.h"
+#include "core/RecordIo.h"
 #include "core/SaveVersion.h"
 
 #include <algorithm>
 
 namespace
 {
-int32_t DistanceSq(const vec2i& a, const vec2i& b)
-{
-    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-    const int64_t d = dx * dx + dy * dy;
-    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
-}
-
 // The bytes of one point record in the form of a file version.
 int PointRecordSize(int version)
 {
@@ -58,7 +51,7 @@ PathPoint* PathContainer::FindNear(const vec2i& cell, int32_t from) const
     if (from < 0 || static_cast<size_t>(from) >= points.size())
         from = 0;
     for (size_t i = static_cast<size_t>(from); i < points.size(); ++i)
-        if (DistanceSq(points[i]->Cell(), cell) < 3)
+        if (CellDistanceSq(points[i]->Cell(), cell) < 3)
             return points[i].Get();
     return nullptr;
 }
@@ -90,86 +83,100 @@ bool PathContainer::IsArrivedAt(const vec2i& cell) const
         return true;
     if (!(arrival & kBesideGoal))
         return false;
-    if (DistanceSq(cell, goal) > 2)
+    if (CellDistanceSq(cell, goal) > 2)
         return false;
     return points.size() < 2 || static_cast<int64_t>(index) >= static_cast<int64_t>(points.size()) - 2;
 }
 
+namespace
+{
+// The saved fields of one point, moved in one place for both directions.
+struct PointRecord
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    uint8_t visits = 0;
+    int32_t chainCount = 0;
+    int32_t moveFlags = 0;
+
+    bool Move(RecordIo& io)
+    {
+        io.Int(x).Int(y).Byte(visits, SaveVersion::kPathPointVisits);
+        if (io.IsReading() && FileUtils::GetLoadVersion() < SaveVersion::kPathPointChainCount)
+        {
+            // Files 74 to 112 keep one byte in the chain count's place.
+            uint8_t dropped = 0;
+            io.Byte(dropped, SaveVersion::kPathPointChainByte);
+        }
+        io.Int(chainCount, SaveVersion::kPathPointChainCount).Int(moveFlags, SaveVersion::kPathPointMoveFlags);
+        return io.Ok();
+    }
+};
+
+// The fields before the points.
+struct HeadRecord
+{
+    uint8_t found = 0;
+    int32_t index = 0;
+    int32_t pointCount = 0;
+    vec2i goal;
+    uint8_t arrival = 0;
+    int32_t count = 0;
+
+    bool Move(RecordIo& io)
+    {
+        io.Byte(found).Int(index).Int(pointCount).Int(goal.x).Int(goal.y).Byte(arrival).Int(count);
+        return io.Ok();
+    }
+};
+} // namespace
+
 bool PathContainer::Save(IByteStream& stream) const
 {
-    bool ok = FileUtils::WriteRaw8(stream, found);
-    ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(index));
-    ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(pointCount));
-    ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(goal.x));
-    ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(goal.y));
-    ok = ok && FileUtils::WriteRaw8(stream, arrival);
-    ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(points.size()));
-    for (size_t i = 0; ok && i < points.size(); ++i)
+    RecordIo io = RecordIo::Writer(stream);
+    HeadRecord head{found, index, pointCount, goal, arrival, static_cast<int32_t>(points.size())};
+    if (!head.Move(io))
+        return false;
+    for (const Ref<PathPoint>& p : points)
     {
-        const PathPoint& p = *points[i];
-        ok = FileUtils::WriteRaw32(stream, static_cast<uint32_t>(p.x));
-        ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(p.y));
-        ok = ok && FileUtils::WriteRaw8(stream, p.visits);
-        ok = ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(p.chainCount));
-        ok = ok && FileUtils::WriteRaw32(stream, p.moveFlags);
+        PointRecord point{p->x, p->y, p->visits, p->chainCount, static_cast<int32_t>(p->moveFlags)};
+        if (!point.Move(io))
+            return false;
     }
-    return ok && FileUtils::WriteRaw32(stream, static_cast<uint32_t>(FileUtils::kEndMarker));
+    int32_t endMarker = FileUtils::kEndMarker;
+    return io.Int(endMarker).Ok();
 }
 
 bool PathContainer::Load(IByteStream& stream)
 {
-    const int version = FileUtils::GetLoadVersion();
-    uint8_t readFound = 0;
-    uint8_t readArrival = 0;
-    uint32_t readIndex = 0;
-    uint32_t readPointCount = 0;
-    uint32_t goalX = 0;
-    uint32_t goalY = 0;
-    uint32_t count = 0;
-    if (!FileUtils::ReadRaw8(stream, readFound) || !FileUtils::ReadRaw32(stream, readIndex) ||
-        !FileUtils::ReadRaw32(stream, readPointCount) || !FileUtils::ReadRaw32(stream, goalX) ||
-        !FileUtils::ReadRaw32(stream, goalY) || !FileUtils::ReadRaw8(stream, readArrival) ||
-        !FileUtils::ReadRaw32(stream, count))
+    RecordIo io = RecordIo::Reader(stream);
+    HeadRecord head;
+    if (!head.Move(io))
         return false;
     // Every point record must fit into what remains before any is made.
-    if (!FileUtils::CountFits(stream, static_cast<int32_t>(count), PointRecordSize(version)))
+    if (!FileUtils::CountFits(stream, head.count, PointRecordSize(FileUtils::GetLoadVersion())))
         return false;
     std::vector<Ref<PathPoint>> read;
-    read.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
+    read.reserve(static_cast<size_t>(head.count));
+    for (int32_t i = 0; i < head.count; ++i)
     {
-        uint32_t x = 0;
-        uint32_t y = 0;
-        if (!FileUtils::ReadRaw32(stream, x) || !FileUtils::ReadRaw32(stream, y))
+        PointRecord point;
+        if (!point.Move(io))
             return false;
-        Ref<PathPoint> point(new PathPoint(static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr));
-        if (version >= SaveVersion::kPathPointVisits && !FileUtils::ReadRaw8(stream, point->visits))
-            return false;
-        if (version >= SaveVersion::kPathPointChainCount)
-        {
-            uint32_t chain = 0;
-            if (!FileUtils::ReadRaw32(stream, chain))
-                return false;
-            point->chainCount = static_cast<int32_t>(chain);
-        }
-        else if (version >= SaveVersion::kPathPointChainByte)
-        {
-            uint8_t dropped = 0;
-            if (!FileUtils::ReadRaw8(stream, dropped))
-                return false;
-        }
-        if (version >= SaveVersion::kPathPointMoveFlags && !FileUtils::ReadRaw32(stream, point->moveFlags))
-            return false;
-        read.push_back(std::move(point));
+        Ref<PathPoint> made(new PathPoint(point.x, point.y, nullptr));
+        made->visits = point.visits;
+        made->chainCount = point.chainCount;
+        made->moveFlags = static_cast<uint32_t>(point.moveFlags);
+        read.push_back(std::move(made));
     }
-    uint32_t endMarker = 0;
-    if (!FileUtils::ReadRaw32(stream, endMarker))
+    int32_t endMarker = 0;
+    if (!io.Int(endMarker).Ok())
         return false;
-    found = readFound;
-    index = static_cast<int32_t>(readIndex);
-    pointCount = static_cast<int32_t>(readPointCount);
-    goal = vec2i(static_cast<int32_t>(goalX), static_cast<int32_t>(goalY));
-    arrival = readArrival;
+    found = head.found;
+    index = head.index;
+    pointCount = head.pointCount;
+    goal = head.goal;
+    arrival = head.arrival;
     points = std::move(read);
     return true;
 }

@@ -29,14 +29,6 @@ constexpr int32_t kAirCostDepth = 7;
 
 const vec2i kZeroCell(0, 0);
 
-int32_t DistanceSq(int32_t ax, int32_t ay, int32_t bx, int32_t by)
-{
-    const int64_t dx = static_cast<int64_t>(bx) - ax;
-    const int64_t dy = static_cast<int64_t>(by) - ay;
-    const int64_t d = dx * dx + dy * dy;
-    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
-}
-
 bool NonZeroH(const PathPoint* node) { return node->h != 0; }
 bool NonZeroF(const PathPoint* node) { return node->f != 0; }
 } // namespace
@@ -57,20 +49,20 @@ PathMaker::~PathMaker()
 
 int32_t PathMaker::IntSqrt(int32_t a)
 {
+    // The answer of Newton's integer steps from 1 (x' = (x + a / x) / 2 until x' repeats the value
+    // before the last one): the floor of the square root, except n for a = n * n - 1 with n >= 3,
+    // where the steps settle one above. Computed directly, since every estimate of the search
+    // takes one.
     if (a <= 0)
         return 0;
-    int32_t x = 1;
-    int32_t q = 1;
-    // Newton's steps settle within a few dozen rounds for any 32-bit value; the bound only guards.
-    for (int round = 0; round < 64; ++round)
-    {
-        const int32_t next = (x + a / x) >> 1;
-        if (next == q)
-            return next;
-        q = x;
-        x = next;
-    }
-    return x;
+    int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
+    while (r * r > a)
+        --r;
+    while ((r + 1) * (r + 1) <= a)
+        ++r;
+    if (r + 1 >= 3 && (r + 1) * (r + 1) == static_cast<int64_t>(a) + 1)
+        ++r;
+    return static_cast<int32_t>(r);
 }
 
 int32_t PathMaker::CanPassCell(PathPoint* cur, PathPoint* n)
@@ -130,13 +122,13 @@ int32_t PathMaker::Heuristic(PathPoint* node, PathPoint* goal)
         int32_t best = -1;
         for (const Ref<PathPoint>& g : m_goalNodes)
         {
-            const int32_t h = 4 * IntSqrt(DistanceSq(node->x, node->y, g->x, g->y));
+            const int32_t h = 4 * IntSqrt(CellDistanceSq(node->Cell(), g->Cell()));
             if (best < 0 || h < best)
                 best = h;
         }
         return best;
     }
-    return 4 * IntSqrt(DistanceSq(node->x, node->y, goal->x, goal->y));
+    return 4 * IntSqrt(CellDistanceSq(node->Cell(), goal->Cell()));
 }
 
 void PathMaker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal)

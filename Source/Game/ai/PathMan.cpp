@@ -65,5 +65,6 @@ int32_t PathMan::TotalPoints() const
 
 void PathMan::SortByDistance()
 {
-    std::sort(m_list.begin(), m_list.end(), [](const PathStruct* a, const PathStruct* b) { return a->distSq < b->distSq; });
+    std::sort(m_list.begin(), m_list.end(),
+              [](const PathStruct* a, const PathStruct* b) { return a->distSq < b->distSq; });
 }

@@ -21,8 +21,7 @@ public:
     // Queues a search with the maker (null: the first step makes a T). A given maker's container
     // becomes the struct's; the goal and arrival flags go to that container.
     template <class T>
-    PathStructTyped<T>* AddPath(T* maker, const vec2i& start, const vec2i& goal, uint8_t arrivalFlags,
-                                int32_t value)
+    PathStructTyped<T>* AddPath(T* maker, const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
     {
         auto* entry = new PathStructTyped<T>(m_owner, maker, start, goal, value);
         entry->SetGoal(goal, arrivalFlags);

@@ -11,7 +11,7 @@ void PathOpenList::Push(PathPoint* node)
 {
     node->m_openSlot = static_cast<int32_t>(m_entries.size());
     m_entries.push_back(node);
-    m_heap.push_back(node);
+    m_heap.push_back(HeapEntry{KeyOf(node), node});
     node->m_heapSlot = static_cast<int32_t>(m_heap.size() - 1);
     SiftUp(m_heap.size() - 1);
 }
@@ -22,13 +22,13 @@ void PathOpenList::Remove(PathPoint* node)
         return;
     // Out of the heap first, while every other entry still has its key.
     const size_t heapSlot = static_cast<size_t>(node->m_heapSlot);
-    PathPoint* tail = m_heap.back();
+    const HeapEntry tail = m_heap.back();
     m_heap.pop_back();
-    if (tail != node)
+    if (tail.node != node)
     {
         Place(tail, heapSlot);
         SiftUp(heapSlot);
-        SiftDown(static_cast<size_t>(tail->m_heapSlot));
+        SiftDown(static_cast<size_t>(tail.node->m_heapSlot));
     }
     node->m_heapSlot = -1;
     // The last entry takes the freed place; its key only fell, so it can only rise in the heap.
@@ -40,7 +40,9 @@ void PathOpenList::Remove(PathPoint* node)
     {
         m_entries[slot] = last;
         last->m_openSlot = static_cast<int32_t>(slot);
-        SiftUp(static_cast<size_t>(last->m_heapSlot));
+        const size_t lastHeapSlot = static_cast<size_t>(last->m_heapSlot);
+        m_heap[lastHeapSlot].key = KeyOf(last);
+        SiftUp(lastHeapSlot);
     }
 }
 
@@ -48,7 +50,9 @@ void PathOpenList::Update(PathPoint* node)
 {
     if (node->m_openSlot < 0)
         return;
-    SiftUp(static_cast<size_t>(node->m_heapSlot));
+    const size_t slot = static_cast<size_t>(node->m_heapSlot);
+    m_heap[slot].key = KeyOf(node);
+    SiftUp(slot);
     SiftDown(static_cast<size_t>(node->m_heapSlot));
 }
 
@@ -65,33 +69,36 @@ void PathOpenList::Clear()
 
 void PathOpenList::SiftUp(size_t slot)
 {
-    PathPoint* node = m_heap[slot];
+    const HeapEntry entry = m_heap[slot];
     while (slot > 0)
     {
-        const size_t up = (slot - 1) / 2;
-        if (!Before(node, m_heap[up]))
+        const size_t up = (slot - 1) / kArity;
+        if (m_heap[up].key <= entry.key)
             break;
         Place(m_heap[up], slot);
         slot = up;
     }
-    Place(node, slot);
+    Place(entry, slot);
 }
 
 void PathOpenList::SiftDown(size_t slot)
 {
-    PathPoint* node = m_heap[slot];
+    const HeapEntry entry = m_heap[slot];
     const size_t size = m_heap.size();
     for (;;)
     {
-        size_t child = 2 * slot + 1;
-        if (child >= size)
+        const size_t first = kArity * slot + 1;
+        if (first >= size)
             break;
-        if (child + 1 < size && Before(m_heap[child + 1], m_heap[child]))
-            ++child;
-        if (!Before(m_heap[child], node))
+        const size_t end = first + kArity < size ? first + kArity : size;
+        size_t best = first;
+        for (size_t child = first + 1; child < end; ++child)
+            if (m_heap[child].key < m_heap[best].key)
+                best = child;
+        if (m_heap[best].key >= entry.key)
             break;
-        Place(m_heap[child], slot);
-        slot = child;
+        Place(m_heap[best], slot);
+        slot = best;
     }
-    Place(node, slot);
+    Place(entry, slot);
 }

@@ -1,11 +1,12 @@
-// The open list of a grid path search: the Part-ordered array of nodes waiting to be expanded, with
-// an indexed heap beside it that finds the entry with the lowest f (the first in array order among
-// equal ones) without scanning the array.
+// The open list of a grid path search: the array of nodes waiting to be expanded in the search's
+// own order, with an indexed heap beside it that finds the entry with the lowest f (the first in
+// array order among equal ones) without scanning the array.
 #pragma once
 
 #include "Source/Game/ai/PathPoint.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class PathOpenList
@@ -25,22 +26,32 @@ public:
     // Called after the node's f changed.
     void Update(PathPoint* node);
     // The first entry with the lowest f; null for an empty list.
-    PathPoint* Lowest() const { return m_heap.empty() ? nullptr : m_heap.front(); }
+    PathPoint* Lowest() const { return m_heap.empty() ? nullptr : m_heap.front().node; }
     void Clear();
 
 private:
-    static bool Before(const PathPoint* a, const PathPoint* b)
+    // A heap entry keeps its key beside the node, so that sifting reads no node: f in the high
+    // half, the place in the array in the low half.
+    struct HeapEntry
     {
-        return a->f < b->f || (a->f == b->f && a->m_openSlot < b->m_openSlot);
+        int64_t key;
+        PathPoint* node;
+    };
+    static int64_t KeyOf(const PathPoint* node)
+    {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(node->f)) << 32) |
+               static_cast<uint32_t>(node->m_openSlot);
     }
+    // A heap of four children a slot: half the depth of a binary one.
+    static constexpr size_t kArity = 4;
     void SiftUp(size_t slot);
     void SiftDown(size_t slot);
-    void Place(PathPoint* node, size_t slot)
+    void Place(const HeapEntry& entry, size_t slot)
     {
-        m_heap[slot] = node;
-        node->m_heapSlot = static_cast<int32_t>(slot);
+        m_heap[slot] = entry;
+        entry.node->m_heapSlot = static_cast<int32_t>(slot);
     }
 
     std::vector<PathPoint*> m_entries;
-    std::vector<PathPoint*> m_heap;
+    std::vector<HeapEntry> m_heap;
 };

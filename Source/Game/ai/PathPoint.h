@@ -7,6 +7,15 @@
 
 #include <cstdint>
 
+// The squared distance between two cells (dx * dx + dy * dy), saturated at the largest 32-bit value.
+inline int32_t CellDistanceSq(const vec2i& a, const vec2i& b)
+{
+    const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+    const int64_t dy = static_cast<int64_t>(b.y) - a.y;
+    const int64_t d = dx * dx + dy * dy;
+    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
+}
+
 class PathPoint : public ReferenceCount
 {
 public:

@@ -15,10 +15,7 @@ namespace
 using testsupport::Bytes;
 using testsupport::MemoryByteStream;
 
-Ref<PathPoint> Point(int32_t x, int32_t y)
-{
-    return Ref<PathPoint>(new PathPoint(x, y, nullptr));
-}
+Ref<PathPoint> Point(int32_t x, int32_t y) { return Ref<PathPoint>(new PathPoint(x, y, nullptr)); }
 
 PathContainer Line(std::vector<vec2i> cells, int32_t index)
 {

@@ -57,11 +57,27 @@ protected:
 
 TEST_F(PathMakerTest, IntSqrtIsTheFloorExceptJustBelowASquare)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{-7, 0}, {0, 0},  {1, 1},   {2, 1},    {3, 1},    {4, 2},
-                                                 {8, 3},  {9, 3},  {15, 4},  {24, 5},   {25, 5},   {26, 5},
-                                                 {99, 10}, {100, 10}, {101, 10}, {2000000000, 44721}};
+    const std::pair<int32_t, int32_t> cases[] = {
+        {-7, 0}, {0, 0},  {1, 1},  {2, 1},  {3, 1},   {4, 2},    {8, 3},    {9, 3},
+        {15, 4}, {24, 5}, {25, 5}, {26, 5}, {99, 10}, {100, 10}, {101, 10}, {2000000000, 44721}};
     for (auto [a, root] : cases)
         EXPECT_EQ(PathMaker::IntSqrt(a), root) << a;
+    // Newton's integer steps from 1, stopping when a value repeats the one before the last.
+    const auto steps = [](int32_t a) {
+        int32_t x = 1;
+        int32_t q = 1;
+        for (;;)
+        {
+            const int32_t next = (x + a / x) >> 1;
+            if (next == q)
+                return next;
+            q = x;
+            x = next;
+        }
+    };
+    for (int32_t a = 1; a < 300000; ++a)
+        if (PathMaker::IntSqrt(a) != steps(a))
+            FAIL() << a;
 }
 
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
@@ -111,8 +127,10 @@ TEST_F(PathMakerTest, TheOpenListHeapPicksExactlyAsTheScanDoes)
         for (auto& row : rows)
             for (char& c : row)
                 c = random() % 100 < 28 ? '#' : '.';
-        const vec2i start(1 + static_cast<int32_t>(random() % (width - 2)), 1 + static_cast<int32_t>(random() % (height - 2)));
-        const vec2i goal(1 + static_cast<int32_t>(random() % (width - 2)), 1 + static_cast<int32_t>(random() % (height - 2)));
+        const vec2i start(1 + static_cast<int32_t>(random() % (width - 2)),
+                          1 + static_cast<int32_t>(random() % (height - 2)));
+        const vec2i goal(1 + static_cast<int32_t>(random() % (width - 2)),
+                         1 + static_cast<int32_t>(random() % (height - 2)));
         rows[static_cast<size_t>(start.y)][static_cast<size_t>(start.x)] = '.';
         rows[static_cast<size_t>(goal.y)][static_cast<size_t>(goal.x)] = '.';
         Paint(rows);
@@ -152,7 +170,9 @@ TEST_F(PathMakerTest, TheMoversNeighbourOrderDecidesBetweenEqualRoutes)
         vec2i via;
     } cases[] = {
         {"up, left, right, down: over the top", pathtest::kFourWay, vec2i(2, 1)},
-        {"down, right, left, up: along the bottom", {vec2i(0, 1), vec2i(1, 0), vec2i(-1, 0), vec2i(0, -1)}, vec2i(2, 3)},
+        {"down, right, left, up: along the bottom",
+         {vec2i(0, 1), vec2i(1, 0), vec2i(-1, 0), vec2i(0, -1)},
+         vec2i(2, 3)},
     };
     for (const auto& c : cases)
     {
@@ -255,7 +275,8 @@ TEST_F(PathMakerTest, ATimeLimitEndsTheSearchWithAPartialPath)
         std::vector<float> frames;
         int endsAt;
     } cases[] = {
-        {"0.1 s runs out in the call whose frame reaches it", 0.1f, {0.04f, 0.04f, 0.04f, 0.04f}, 3},
+        {"0.1 s runs out in the first call of a 0.1 s frame", 0.1f, {0.1f, 0.1f}, 1},
+        {"0.1 s runs out in the call whose frames add up to it", 0.1f, {0.04f, 0.04f, 0.04f, 0.04f}, 3},
         {"a frame above 0.2 s counts as 0.2 s", 0.5f, {1.0f, 1.0f, 1.0f, 1.0f}, 3},
         {"no limit", -1.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 0},
     };

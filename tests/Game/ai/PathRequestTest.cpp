@@ -60,7 +60,9 @@ protected:
         PathInstance* request = queue.AddRequest(maker, start, goal, PathContainer::kOnGoal);
         request->onFinished.reset(new Container<Listener, void(bool, PathMaker*, std::vector<Ref<PathContainer>>)>(
             &listener, &Listener::Finished));
-        request->onFinishedFn = [this](bool found, PathMaker&) { calls.push_back("onFinishedFn " + std::to_string(found)); };
+        request->onFinishedFn = [this](bool found, PathMaker&) {
+            calls.push_back("onFinishedFn " + std::to_string(found));
+        };
         request->onEnd.reset(new Container<Listener, void()>(&listener, &Listener::Ended));
         return request;
     }
