@@ -139,7 +139,7 @@ void PathMaker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, Path
 
 PathPoint* PathMaker::IsGoal(PathPoint* cur, PathPoint* goal)
 {
-    if (!cur || !goal)
+    if (!cur || !goal || !m_container)
         return nullptr;
     if (goal->IsAt(0, 0))
     {
@@ -251,13 +251,16 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
         return false;
     }
     PathSearchBudget::CountSearch();
+    const int64_t room = static_cast<int64_t>(budget) - kMinSlice;
     const int32_t running =
         std::max(PathSearchBudget::GetSearchesLastFrame(), PathSearchBudget::GetSearchesThisFrame());
-    const float share =
-        static_cast<float>(budget - kMinSlice) * (1.0f - static_cast<float>(running) / static_cast<float>(cap));
+    const float share = static_cast<float>(room) * (1.0f - static_cast<float>(running) / static_cast<float>(cap));
     const int32_t slice = static_cast<int32_t>(std::clamp(share, -2.0e9f, 2.0e9f)) + kMinSlice;
 
     done = true;
+    // A maker without a container has nowhere to put a path: nothing to search.
+    if (!m_container)
+        return false;
     PathContainer& path = *m_container;
     const vec2i startCell = start == kZeroCell && m_owner ? m_owner->GetPathCell() : start;
     if (m_open.Empty())
@@ -424,7 +427,7 @@ void PathMaker::FinishWithPartialPath()
 
 void PathMaker::MarkGoalIfNeverGoal()
 {
-    if (!m_goalNode)
+    if (!m_goalNode || !m_container)
         return;
     const int32_t bucket = m_store.Find(CellKey(m_goalNode->x, m_goalNode->y));
     if (bucket < 0)
@@ -476,7 +479,7 @@ void PathMaker::RegisterNode(int32_t key, PathPoint* node)
 
 bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
 {
-    if (!start || !end)
+    if (!start || !end || !m_container)
         return false;
     PathContainer& path = *m_container;
     PathPoint* chosen = nullptr;
@@ -524,6 +527,8 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
 
 bool PathMaker::TrimTail()
 {
+    if (!m_container)
+        return false;
     PathContainer& path = *m_container;
     size_t keep = path.points.size();
     while (keep > 0)
@@ -569,7 +574,7 @@ bool PathMaker::IsGoalNodeListed(const PathPoint* node) const
 
 bool PathMaker::IsGoalKey(int32_t key) const
 {
-    if (m_container->goal != kZeroCell)
+    if (m_container && m_container->goal != kZeroCell)
         return key == CellKey(m_container->goal);
     for (const Ref<PathPoint>& g : m_goalNodes)
         if (CellKey(g->x, g->y) == key)

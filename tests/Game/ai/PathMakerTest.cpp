@@ -105,6 +105,14 @@ TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
     EXPECT_EQ(mover.built, 5u) << "the mover saw the finished path";
     EXPECT_EQ(path.points.back()->g, 4) << "a plain sideways step costs 1";
     EXPECT_EQ(path.points.back()->parent, path.points[3].Get());
+
+    // A maker without a container has nothing to search and nothing to build.
+    Ref<PathMaker> orphan(new PathMaker(&mover, nullptr));
+    done = false;
+    EXPECT_FALSE(orphan->Process(done, 100, vec2i(2, 1)));
+    EXPECT_TRUE(done);
+    orphan->FinishWithPartialPath();
+    EXPECT_FALSE(orphan->HasOpenNodes());
 }
 
 // Random caves searched by the maker and by the same search picking with the literal scan: the

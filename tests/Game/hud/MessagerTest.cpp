@@ -1,7 +1,7 @@
 // The message lines that lower folders show through the display: the path search's line of a
 // search given up appears only while its category is enabled.
-#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 
 #include <gtest/gtest.h>
 
