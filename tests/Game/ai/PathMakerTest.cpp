@@ -16,7 +16,7 @@ namespace
 {
 using pathtest::StubMover;
 
-// The Part's own pick: the first entry of the open list with the lowest f, by a scan.
+// The plain pick: the first entry of the open list with the lowest f, found by a scan.
 class LinearPickMaker : public PathMaker
 {
 public:
