@@ -14,8 +14,6 @@ class BaseMob : public AI, public Battle
 public:
     explicit BaseMob(const String& kindName = String()) : AI(kindName) {}
 
-    PathContainer& GetPathContainer() { return m_path; }
-
-private:
-    PathContainer m_path;
+    // The path the creature follows (AI::GetPath).
+    PathContainer& GetPathContainer() { return *GetPath(); }
 };

@@ -37,6 +37,13 @@ int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit)
     return filled < limit ? filled : limit;
 }
 
+bool CanFallFrom(const World& world, const CellPos& cell)
+{
+    const CellPos below{cell.x, cell.y + 1};
+    return GetWaterLevel(world, cell) > 0 && world.IsInside(below) && !world.IsCellBlocked(below, false, false, cell) &&
+           GetWaterLevel(world, below) < 5;
+}
+
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
 
 bool IsLavaCell(const World& world, const CellPos& cell)
