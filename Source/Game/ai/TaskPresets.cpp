@@ -259,7 +259,8 @@ int32_t TaskPresets::CategoryOf(uint32_t type, int32_t placeResource, int32_t re
     switch (type)
     {
     case CharTask::kDig:
-    case CharTask::kReplace: {
+    case CharTask::kReplace:
+    {
         const BlockType* block = world ? world->GetBlockType(removeBlock) : nullptr;
         if (!block)
             return kDig;
@@ -272,7 +273,8 @@ int32_t TaskPresets::CategoryOf(uint32_t type, int32_t placeResource, int32_t re
     case CharTask::kBuild: return kBuildCategory;
     case CharTask::kCollect:
     case CharTask::kShear: return kCollectCategory;
-    case CharTask::kCraft: {
+    case CharTask::kCraft:
+    {
         const VoduvResource* product = world ? world->GetResource(placeResource) : nullptr;
         if (!product)
             return kProduceOther;

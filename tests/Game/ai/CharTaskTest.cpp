@@ -1,8 +1,8 @@
 // Dwarf jobs: the record's two constructors, activity and its clock, path results through the
 // job's delegate, copies; the job list's queries; the category of the orders' jobs; and the cost
 // of a job for a dwarf, with portals, storage paths and holds.
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathContainer.h"
@@ -82,8 +82,14 @@ protected:
         WorldClock = 0.0f;
         WorldDataTest::TearDown();
     }
-    void Front(int32_t x, int32_t y, const char* block) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(block).id); }
-    void Back(int32_t x, int32_t y, const char* block) { world.GetCell(x, y)->back = static_cast<int16_t>(Block(block).id); }
+    void Front(int32_t x, int32_t y, const char* block)
+    {
+        world.GetCell(x, y)->front = static_cast<int16_t>(Block(block).id);
+    }
+    void Back(int32_t x, int32_t y, const char* block)
+    {
+        world.GetCell(x, y)->back = static_cast<int16_t>(Block(block).id);
+    }
 };
 
 TEST_F(CharTaskTest, TheConstructorsGiveTheTablesDefaults)
@@ -134,7 +140,8 @@ TEST_F(CharTaskTest, PathResultsArriveThroughTheJobsDelegate)
     PathContainer container;
     container.SetPoints({vec2i(0, 1), vec2i(5, 1)});
     PathMaker maker(nullptr, &container);
-    std::unique_ptr<IContainer> delegate(new Container<CharTask, void(bool, PathMaker*)>(task.Get(), &CharTask::OnPathFound));
+    std::unique_ptr<IContainer> delegate(
+        new Container<CharTask, void(bool, PathMaker*)>(task.Get(), &CharTask::OnPathFound));
     std::unique_ptr<IContainer> copy(delegate->Clone());
     delegate->Invoke(Arguments2<bool, PathMaker*>(true, &maker));
     copy->Invoke(Arguments2<bool, PathMaker*>(false, &maker));
@@ -178,7 +185,8 @@ TEST_F(CharTaskTest, TheJobListAnswersByCellAndMask)
     EXPECT_EQ(jobs->FindTask(cell, CharTask::kBuild | CharTask::kExtinguish), fire.Get()) << "the earlier one";
     EXPECT_EQ(jobs->FindTask(cell, CharTask::kBuild), build.Get());
     EXPECT_EQ(jobs->FindTask(cell, CharTask::kDig), nullptr);
-    EXPECT_EQ(jobs->TasksAt(cell, CharTask::kOrderMask), (std::vector<CharTask*>{fire.Get(), build.Get(), secondBuild.Get()}));
+    EXPECT_EQ(jobs->TasksAt(cell, CharTask::kOrderMask),
+              (std::vector<CharTask*>{fire.Get(), build.Get(), secondBuild.Get()}));
     EXPECT_EQ(jobs->BuildTasksAt(cell), (std::vector<CharTask*>{build.Get(), secondBuild.Get()}));
     EXPECT_TRUE(jobs->HasBuildTaskAt(cell));
     EXPECT_FALSE(jobs->HasBuildTaskAt(CellPos{4, 1}));

@@ -1,8 +1,8 @@
 // The task-priority presets: the shipped preset file's forms, the current weights, the category of
 // every job type, the weighted category draw, and the player's file written and read back, in its
 // older layout and cut short.
-#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/TaskPresets.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -30,10 +30,7 @@ protected:
     }
     void Csv(const std::string& text) { dir.Write(TaskPresets::kDefaultsFile, text); }
     std::string UserFile() const { return "user/" + std::string(TaskPresets::kUserFile); }
-    void WriteUserFile(const Bytes& bytes) const
-    {
-        dir.Write(UserFile(), std::string(bytes.v.begin(), bytes.v.end()));
-    }
+    void WriteUserFile(const Bytes& bytes) const { dir.Write(UserFile(), std::string(bytes.v.begin(), bytes.v.end())); }
     // The nine weights of a preset by category name; the others are the default weight.
     static std::array<float, 9> Weights(const std::map<std::string, float>& set)
     {
@@ -61,14 +58,26 @@ TEST_F(TaskPresetsTest, ReadsTheShippedPresetFileByItsRules)
         {"a line without a fourth field only makes the preset", "h\nsolo;true;dig\n", {"solo"}, {1}, {}},
         {"a name alone is not enabled", "h\nsolo\n", {"solo"}, {0}, {}},
         {"an unknown category changes nothing", "h\np;true;digging;3\n;;Dig;4\n", {"p"}, {1}, {}},
-        {"later lines set the last preset started", "h\np;true;dig;1\n;;cook;0\n;;distance_to_target;7\n",
-         {"p"}, {1}, {{"dig", 1.0f}, {"cook", 0.0f}, {"distance_to_target", 7.0f}}},
-        {"the leading number of the field; none reads 0", "h\np;;dig;2.5kg\n;;cut;abc\n;;build;-1\n", {"p"}, {0},
+        {"later lines set the last preset started",
+         "h\np;true;dig;1\n;;cook;0\n;;distance_to_target;7\n",
+         {"p"},
+         {1},
+         {{"dig", 1.0f}, {"cook", 0.0f}, {"distance_to_target", 7.0f}}},
+        {"the leading number of the field; none reads 0",
+         "h\np;;dig;2.5kg\n;;cut;abc\n;;build;-1\n",
+         {"p"},
+         {0},
          {{"dig", 2.5f}, {"cut", 0.0f}, {"build", -1.0f}}},
-        {"the header and empty lines are skipped", "x;true;dig;9\n\np;true;build;3\n\n\nq;false\n", {"p", "q"},
-         {1, 0}, {{"build", 3.0f}}},
+        {"the header and empty lines are skipped",
+         "x;true;dig;9\n\np;true;build;3\n\n\nq;false\n",
+         {"p", "q"},
+         {1, 0},
+         {{"build", 3.0f}}},
         {"weights before any preset go nowhere", "h\n;;dig;5\np;true\n", {"p"}, {1}, {}},
-        {"carriage returns end lines too", "h\r\np;true;cook;4\r\n;;dig;2\r\n", {"p"}, {1},
+        {"carriage returns end lines too",
+         "h\r\np;true;cook;4\r\n;;dig;2\r\n",
+         {"p"},
+         {1},
          {{"cook", 4.0f}, {"dig", 2.0f}}},
     };
     for (const Case& c : cases)
@@ -112,10 +121,8 @@ TEST_F(TaskPresetsTest, WithoutAShippedPresetTheCurrentOneWeighsEveryCategoryAli
 TEST_F(TaskPresetsTest, ZeroWeightCountsOnlyForTheEightCategories)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"h\np;true;dig;1\n", false},
-        {"h\np;true;dig;1\n;;cook;0\n", true},
-        {"h\np;true;other;0\n", true},
-        {"h\np;true;distance_to_target;0\n", false},
+        {"h\np;true;dig;1\n", false},      {"h\np;true;dig;1\n;;cook;0\n", true},
+        {"h\np;true;other;0\n", true},     {"h\np;true;distance_to_target;0\n", false},
         {"h\np;true;dig;0.0001\n", false},
     };
     for (const auto& [csv, zero] : cases)
@@ -324,7 +331,8 @@ TEST_F(TaskPresetsTest, OlderLayoutsBoundsAndShortFiles)
         TaskPresets presets;
         EXPECT_FALSE(presets.Load());
         EXPECT_EQ(presets.GetCurrent().name, "builders");
-        EXPECT_EQ(presets.GetCurrent().weights, (std::array<float, 9>{8.0f, 8.5f, 0.5f, 0.5f, 0.5f, 3.0f, 0.5f, 0.5f, 0.5f}));
+        EXPECT_EQ(presets.GetCurrent().weights,
+                  (std::array<float, 9>{8.0f, 8.5f, 0.5f, 0.5f, 0.5f, 3.0f, 0.5f, 0.5f, 0.5f}));
         EXPECT_EQ(presets.GetCurrent().modified, 1);
     }
     {
