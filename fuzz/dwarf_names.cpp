@@ -3,42 +3,18 @@
 // lines.
 // fuzz-link: game
 #include "Source/Game/ai/AIManager.h"
-#include "core/CoreServices.h"
-#include "framework/engBaseObject.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/QuietFileEngine.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
-namespace
-{
-void Quiet(int, std::string_view) {}
-
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
-        return engine;
-    }();
-    return s_engine;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    MemoryFileEngine* engine = Engine();
+    MemoryFileEngine* engine = fuzzsupport::QuietFileEngine();
     engine->files[u"data/names.txt"] = text;
     engine->files[u"data/names_female.txt"] = text;
     AIManager* jobs = AIManager::Instance();

@@ -3,43 +3,19 @@
 // whole is written again, reads back into fresh presets and writes the same bytes.
 // fuzz-link: game
 #include "Source/Game/ai/TaskPresets.h"
-#include "core/CoreServices.h"
-#include "framework/engBaseObject.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/QuietFileEngine.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
-namespace
-{
-void Quiet(int, std::string_view) {}
-
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
-        engine->files[u"data/task_presets.csv"] = "name;enabled;category;weight\nminers;true;dig;2\n"
-                                                   "builders;true;build;3\n;;distance_to_target;0\n";
-        return engine;
-    }();
-    return s_engine;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFileEngine* engine = Engine();
+    MemoryFileEngine* engine = fuzzsupport::QuietFileEngine();
+    engine->files[u"data/task_presets.csv"] = "name;enabled;category;weight\nminers;true;dig;2\n"
+                                              "builders;true;build;3\n;;distance_to_target;0\n";
     engine->files[std::u16string(MemoryFileEngine::kUserFolder) + u"saves/presets.bin"] =
         std::string(reinterpret_cast<const char*>(data), size);
     TaskPresets presets;

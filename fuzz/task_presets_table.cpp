@@ -3,40 +3,17 @@
 // one, or the neutral one when the table defines none.
 // fuzz-link: game
 #include "Source/Game/ai/TaskPresets.h"
-#include "core/CoreServices.h"
-#include "framework/engBaseObject.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/QuietFileEngine.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
-namespace
-{
-void Quiet(int, std::string_view) {}
-
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
-        return engine;
-    }();
-    return s_engine;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Engine()->files[u"data/task_presets.csv"] = std::string(reinterpret_cast<const char*>(data), size);
+    fuzzsupport::QuietFileEngine()->files[u"data/task_presets.csv"] =
+        std::string(reinterpret_cast<const char*>(data), size);
     const TaskPresets presets;
     Check(presets.GetUser().size() == presets.GetDefaults().size());
     for (const TaskPreset& preset : presets.GetDefaults())

@@ -2,40 +2,16 @@
 // wish has its sprite, and looking a wish up by its name finds the first wish of that name.
 // fuzz-link: game
 #include "Source/Game/ai/AIManager.h"
-#include "core/CoreServices.h"
-#include "framework/engBaseObject.h"
-#include "fuzz/support/MemoryFileEngine.h"
+#include "fuzz/support/QuietFileEngine.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
-namespace
-{
-void Quiet(int, std::string_view) {}
-
-MemoryFileEngine* Engine()
-{
-    static MemoryFileEngine* s_engine = [] {
-        auto* engine = new MemoryFileEngine();
-        engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
-        return engine;
-    }();
-    return s_engine;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Engine()->files[u"data/wishes.xml"] = std::string(reinterpret_cast<const char*>(data), size);
+    fuzzsupport::QuietFileEngine()->files[u"data/wishes.xml"] = std::string(reinterpret_cast<const char*>(data), size);
     AIManager* jobs = AIManager::Instance();
     const std::vector<Ref<Wish>>& wishes = jobs->GetWishes();
     for (size_t i = 0; i < wishes.size(); ++i)

@@ -1,8 +1,8 @@
 // The portals' registry: portals join when made and leave when destroyed, and the job system
 // weighs the way through them.
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ITaskPortals.h"
-#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
 
 #include <gtest/gtest.h>

@@ -31,8 +31,8 @@ TEST(WorkerTaskView, AnswersTheJobSystemsQuestions)
         dwarf.SetStoragePaths({path});
         EXPECT_EQ(view.GetStoragePaths().front(), path);
 
-        const std::pair<float, int32_t> steps[] = {{100.0f, 1}, {101.0f, 1}, {102.9f, 1}, {103.0f, 2}, {105.0f, 2},
-                                                   {106.5f, 3}};
+        const std::pair<float, int32_t> steps[] = {{100.0f, 1}, {101.0f, 1}, {102.9f, 1},
+                                                   {103.0f, 2}, {105.0f, 2}, {106.5f, 3}};
         for (const auto& [clock, requests] : steps)
         {
             WorldClock = clock;
