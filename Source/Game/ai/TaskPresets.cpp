@@ -131,12 +131,16 @@ void TaskPresets::LoadDefaults()
 std::string TaskPresets::GetUserFilePath()
 {
     const std::string user = WideToUtf8String(engFileSys::Instance()->GetUserFolder());
-    return FileUtils::BuildPath(user, kUserFile).c_str();
+    // Without a user folder there is no file: never a path from the root of the disk.
+    return user.empty() ? std::string() : std::string(FileUtils::BuildPath(user, kUserFile).c_str());
 }
 
 bool TaskPresets::Load()
 {
-    engFile file(GetUserFilePath(), engFile::kReadAll);
+    const std::string path = GetUserFilePath();
+    if (path.empty())
+        return true;
+    engFile file(path, engFile::kReadAll);
     if (!file.IsOpen())
         return true;
     return Read(file);
@@ -192,11 +196,16 @@ bool TaskPresets::Save() const
 {
     engFileSys* files = engFileSys::Instance();
     const std::string user = WideToUtf8String(files->GetUserFolder());
+    if (user.empty())
+    {
+        CoreServices::Log(CoreServices::kWarning, "No user folder: the task presets are not saved");
+        return false;
+    }
     // A first save may come before any game made the saves folder.
     const std::string folder = FileUtils::BuildPath(user, "saves").c_str();
     if (!files->IsFileExist(folder))
     {
-        if (!user.empty() && !files->IsFileExist(user))
+        if (!files->IsFileExist(user))
             FileUtils::MakeDir(Utf8ToWideString(user));
         FileUtils::MakeDir(Utf8ToWideString(folder));
     }

@@ -52,9 +52,12 @@ public:
     // position. At most nine weights of a list are taken; player presets beyond the list read
     // nothing.
     bool Read(IByteStream& stream);
-    // Writes the player's file (through its ".tmp"); false when it was not put in place.
+    // Writes the player's file (through its ".tmp", the old file kept as ".bak"), making the
+    // saves folder when it is missing; false when it was not put in place or there is no user
+    // folder.
     bool Save() const;
     bool Write(IByteStream& stream) const;
+    // Empty when the engine knows no user folder.
     static std::string GetUserFilePath();
 
     // Stores the current preset into the player's preset of its name (clearing the unsaved flag).

@@ -349,3 +349,17 @@ TEST_F(TaskPresetsTest, OlderLayoutsBoundsAndShortFiles)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TaskPresetsTest, WithoutAUserFolderNothingIsReadOrWritten)
+{
+    Csv("h\nminers;true;dig;2\n");
+    engine.texts.erase(ENG_USER_FOLDER);
+    TaskPresets presets;
+    EXPECT_EQ(TaskPresets::GetUserFilePath(), "");
+    EXPECT_TRUE(presets.Load());
+    EXPECT_FALSE(presets.Save());
+    EXPECT_EQ(presets.GetCurrent().weights[0], 2.0f);
+}
+} // namespace
