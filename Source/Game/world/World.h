@@ -992,11 +992,8 @@ public:
     // (WorldResourceDraw.cpp). ShowResourceGlow is the same request.
     void RequestResourceGlow(const vec2f& cellPoint);
     void ShowResourceGlow(const vec2f& cellPoint) { RequestResourceGlow(cellPoint); }
-    // Effect spots: cells that show a looping particle effect while they are in view, chosen by
-    // kind (0 to 4 the five tree areas, any other the spell light). The grid pass starts the
-    // effect of each active spot whose cell comes into view and stops it when the cell leaves
-    // the view (WorldEffectSpots.cpp). AddEffectSpot appends an active spot and returns its index;
-    // switching a spot off, or removing the spots, stops their running effects.
+    // Effect spots: cells that show a looping particle effect while they are in view
+    // (WorldEffectSpots.h, kept in the frame state).
     size_t AddEffectSpot(const CellPos& cell, int32_t kind);
     void SetEffectSpotActive(size_t index, bool active);
     void RemoveEffectSpots();

@@ -1,8 +1,8 @@
 // The day and night cycle on its own records, without a world or an engine: the phases, the
 // ambient light level at points of each phase, the sky alphas, and that it changes nothing but
 // the records it was given.
-#include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/world/WorldDayNight.h"
+#include "Source/Game/render/Backgrounds.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -85,7 +85,8 @@ TEST_F(WorldDayNightTest, EachPhaseAtAQuarterOfItsTime)
     for (const Case& c : cases)
     {
         ASSERT_EQ(cycle.GetPhase(), c.phase);
-        const float quarter = (c.phase == WorldDayNight::kPhaseDay || c.phase == WorldDayNight::kPhaseNight) ? 10.0f : 5.0f;
+        const float quarter =
+            (c.phase == WorldDayNight::kPhaseDay || c.phase == WorldDayNight::kPhaseNight) ? 10.0f : 5.0f;
         while (clock.phaseTimer <= quarter)
             cycle.Update(0.5f, -1);
         EXPECT_EQ(daylight.ambientLight, c.light) << c.phase;

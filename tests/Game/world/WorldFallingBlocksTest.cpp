@@ -51,10 +51,10 @@ TEST(WorldFallingBlocksTest, LookUpsSkipDroppedRecordsAndStartedOnesSkipWaitingO
 {
     WorldFallingBlocks falls;
     std::vector<WorldFallingBlock>& list = falls.GetFalling();
-    list.push_back(Fall({2, 2}, {2, 3}, 0.0f, 1, 1));                         // dropped
-    list.push_back(Fall({2, 2}, {2, 3}, 4.0f, 2));                            // waiting
-    list.push_back(Fall({5, 1}, {5, 2}, WorldFallingBlock::kFalling, 3));     // on its way
-    list.push_back(Fall({6, 1}, {5, 2}, 0.0f, 4));                            // about to start
+    list.push_back(Fall({2, 2}, {2, 3}, 0.0f, 1, 1));                     // dropped
+    list.push_back(Fall({2, 2}, {2, 3}, 4.0f, 2));                        // waiting
+    list.push_back(Fall({5, 1}, {5, 2}, WorldFallingBlock::kFalling, 3)); // on its way
+    list.push_back(Fall({6, 1}, {5, 2}, 0.0f, 4));                        // about to start
 
     struct Case
     {
