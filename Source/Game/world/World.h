@@ -463,7 +463,7 @@ public:
     // than 300 s. Nothing outside the grid.
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
     // Queues a fall check for the grid index unless one is queued; the number of requests when
-    // one was already queued, else 0 (WorldCrash.cpp).
+    // one was already queued, else 0 (WorldFallingBlocks::AddFallCheck).
     int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
     {
         return m_falling.AddFallCheck(gridIndex, slow, landed, row);

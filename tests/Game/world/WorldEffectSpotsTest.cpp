@@ -1,9 +1,9 @@
 // The effect spots on their own, against a small view instead of a world: effects start for the
 // active spots in view, stop when their cells leave it or the spots are switched off or removed.
+#include "Source/Game/world/WorldEffectSpots.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/IRenderWorld.h"
-#include "Source/Game/world/WorldEffectSpots.h"
 #include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
