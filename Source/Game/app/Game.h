@@ -863,10 +863,9 @@ private:
     bool WriteSlotHeader(const std::string& folder);
     bool WriteWorldFile(IByteStream& stream);
     bool WriteFastPanel(IByteStream& stream) const;
-    // Starting worlds: the generator's two attempts (a fresh job manager before the second), the
-    // managers created after the world exists, and no money in stock.
+    // Starting worlds: the generator's two attempts (a fresh job manager before the second) and no
+    // money in stock.
     void GenerateWorld();
-    void CreatePlayManagers();
     void ClearMoneyStock();
     void AddStock(int32_t resource, int32_t count);
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);

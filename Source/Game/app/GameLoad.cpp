@@ -4,11 +4,10 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
@@ -19,15 +18,11 @@
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/QuestsManager.h"
-#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
-#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Tarnex/portable/Portable.h"
@@ -119,21 +114,12 @@ void Game::ApplyOfflineMana(int64_t seconds)
 
 void Game::CreateLoadedWorldManagers()
 {
-    // Each replaces the previous world's instance, in this order: later ones may read earlier
-    // ones when they are built.
-    new EnemyManager();
-    new EventsManager();
-    m_aiManager = new AIManager();
+    // Each replaces the previous world's instance, in the loaded world's order: later ones may
+    // read earlier ones when they are built.
+    WorldManagers::Make(WorldManagers::Start::kLoadedWorld, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
     // A log that was switched off takes the loaded world's events again.
     EventsManager::Instance()->SetEnabled(true);
-    new TaskManager();
-    new Effecter();
-    new NotifyManager();
-    new BlocksManager();
-    new Helper();
-    new QuestsManager();
-    new Reciper();
-    new Weather();
     TutorialDialog::ResetAll();
     if (m_hud)
         m_hud->RemoveObjectHints();
@@ -181,22 +167,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     }
     Reciper::Instance()->LinkProducts();
-    if (!WorldFileSections::ReadJobManager(file))
-    {
-        LogLoadError("Game::LoadGame: ai manager can`t be loaded.");
-        return false;
-    }
-    if (!WorldFileSections::ReadRecipes(file))
-    {
-        LogLoadError("Game::LoadGame: recipes can`t be loaded.");
-        return false;
-    }
-    if (!WorldFileSections::ReadCharLevels(file))
-        return false;
-    if (version >= SaveVersion::kWorldQuests && !WorldFileSections::ReadQuests(file))
-        return false;
-    if (!WorldFileSections::ReadCreepPlants(file) || !WorldFileSections::ReadCrashVisits(file) ||
-        !WorldFileSections::ReadTimedTasks(file) || !WorldFileSections::ReadPrizes(file))
+    if (!WorldManagers::Load(file, version))
         return false;
     if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
         return false;
@@ -374,7 +345,7 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         folder + (header->networkMode == 0 ? "game" + std::to_string(number) + ".sav" : std::string("biome.sav"));
     if (!LoadWithBackup(world, [this](const std::string& path) { return LoadGame(path); }))
     {
-        CharLevels::Instance()->Reset();
+        WorldManagers::ResetForNewColony();
         // Nothing is saved into this slot (which would replace the slot and its backups) until a
         // world was started or loaded cleanly.
         m_slotFailed = true;

@@ -3,21 +3,14 @@
 // was written completely, so a full disk or a crash never leaves a cut-short save.
 #include "Source/Game/app/Game.h"
 
-#include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
-#include "Source/Game/buildings/CrashVisitHistory.h"
-#include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Messager.h"
-#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/PrizeManager.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
@@ -216,14 +209,7 @@ bool Game::WriteWorldFile(IByteStream& stream)
     level->SaveState(stream);
     LevelPrism::Instance()->Save(stream);
     m_world->SaveState(stream);
-    ok = AIManager::Instance()->SaveState(stream) && ok;
-    ok = Reciper::Instance()->SaveState(stream, level->IsSessionMode2or3()) && ok;
-    ok = CharLevels::Instance()->SaveState(stream) && ok;
-    ok = QuestsManager::Instance()->SaveState(stream) && ok;
-    ok = CreepPlantsManager::Instance()->SaveState(stream) && ok;
-    ok = CrashVisitHistory::Instance()->SaveState(stream) && ok;
-    ok = TaskManager::Instance()->Save(stream) && ok;
-    ok = PrizeManager::Instance()->SaveState(stream) && ok;
+    ok = WorldManagers::Save(stream) && ok;
     GameObjectManager::Instance()->SaveState(stream);
     ok = WriteFloat(stream, m_maxMana.Get()) && ok;
     ok = WriteFloat(stream, m_mana.Get()) && ok;

@@ -3,13 +3,9 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
-#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
-#include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
-#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
@@ -24,12 +20,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/PrizeManager.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/quests/Seasons.h"
-#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
@@ -37,7 +28,6 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Config.h"
@@ -88,7 +78,7 @@ String Game::ChooseLevelFile(int32_t level)
 void Game::StartLevel(bool initialLoad, bool customWorld)
 {
     StopAmbientSounds();
-    CharLevels::Instance()->Reset();
+    WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
     // The skeletons' pictures load again as the new world draws them.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
@@ -121,19 +111,15 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     // The per-world managers, each replacing the previous world's, in the order later ones
     // read earlier ones.
     WorldClock = 0.0f;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    m_aiManager = new AIManager();
-    new Effecter();
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
     LuaGameScript::Instance()->Load();
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get());
     Scale::Instance()->SetIndex(0);
     GenerateWorld();
     m_playTime = 0.0f;
-    CreatePlayManagers();
-    new PrizeManager();
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kPlay);
     Sounds::Instance()->StopAll();
     if (m_hud)
         m_hud->Reset();
@@ -141,7 +127,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     GiveStartingStock(true);
     // The quest manager of the new world comes before the world's set-up, which queues the start
     // of the quests on it: queued on the previous world's manager, they would never start.
-    new QuestsManager();
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kQuests);
     // The world's set-up clears the inventory's selection and sets the auto-save countdown.
     m_slotFailed = false;
     OnWorldStarted();
@@ -192,16 +178,6 @@ void Game::GenerateWorld()
     }
 }
 
-void Game::CreatePlayManagers()
-{
-    new EventsManager();
-    new TaskManager();
-    new Reciper();
-    new NotifyManager();
-    new Helper();
-    new Weather();
-}
-
 void Game::ClearMoneyStock()
 {
     const std::vector<int32_t> money = m_world->FindResourcesWithProperty(kPropertyMoney);
@@ -237,12 +213,9 @@ void Game::StartLobbyGame(bool generate)
     header->customWorld = 1;
     header->levelNumber = levelNumber;
     header->openedLevel = opened;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    new Effecter();
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
     Sounds::Instance()->StopAll();
-    m_aiManager = new AIManager();
     LuaGameScript::Instance()->Load();
     RefreshMaxMana();
     m_mana.Set(m_maxMana.Get() / 3.0f);
@@ -252,8 +225,8 @@ void Game::StartLobbyGame(bool generate)
     else
         m_world->ClearContents(); // filled by the host
     m_playTime = 0.0f;
-    CreatePlayManagers();
-    new QuestsManager();
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kPlay);
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kQuests);
     TutorialDialog::ResetAll();
     ResetInventorySelection();
     m_slotFailed = false;
@@ -269,18 +242,15 @@ void Game::StartNetworkWorld(bool generate)
 {
     HLK_Client::CreateInstance();
     StopAmbientSounds();
-    CharLevels::Instance()->Reset();
+    WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
     SetNetworkMode(kNetworkSecondLayer);
     // The network game's settings prepared the current description; it is kept.
     WorldClock = 0.0f;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    m_aiManager = new AIManager();
-    new Effecter();
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
     LuaGameScript::Instance()->Load();
     Scale::Instance()->SetIndex(0);
     if (generate)
@@ -288,8 +258,8 @@ void Game::StartNetworkWorld(bool generate)
     else
         m_world->ClearContents(); // filled by the host
     m_playTime = 0.0f;
-    CreatePlayManagers();
-    new QuestsManager();
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kPlay);
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kQuests);
     TutorialDialog::ResetAll();
     Sounds::Instance()->StopAll();
     ResetInventorySelection();
