@@ -108,6 +108,7 @@ Game::Game()
     NetworkHelper::SetGameNetworkMode(m_networkMode);
     Render::Instance()->SetLayerPasses(m_layerPasses.get());
     m_links = std::make_unique<GameLinks>(*this);
+    m_manaState.SetHost(m_links.get());
 }
 
 Game::~Game()

@@ -10,6 +10,7 @@
 
 #include "Source/Game/app/FlyingPickup.h"
 #include "Source/Game/app/GameLayerPasses.h"
+#include "Source/Game/app/GameMana.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/net/GameSession.h"
@@ -348,32 +349,23 @@ public:
     // a base is its own), and that base is of the wall shape.
     static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
 
-    // ---- Mana, spells and siege mode (GameMana.cpp) ----
-    // Adds mana points, clamped to 0 and the maximum.
-    void AddMana(int32_t delta);
-    // Sets the mana, clamped; a non-zero amount refreshes the HUD.
-    void SetMana(int32_t amount);
-    // What a spell of the cost costs at the cell by its distance from home or a mana well.
-    float ManaCostByDistance(const CellPos& cell, float cost) const;
-    // Casts the spell (or point-and-click order) of the resource at the cell; true when cast. A
-    // cast spends its cost, floats it, counts it in the match, tells the quests and counts a use of
-    // the resource's recipe; a refusal spends nothing.
-    bool CastMagic(const CellPos& cell, const VoduvResource* resource);
-    // 0 normal, 1 siege: the HUD names the mode; siege clears the order marks and, unless quiet,
-    // enters the event log.
-    void SetSiegeMode(int32_t mode, bool quiet);
-    // Every game object, then each of its behaviours, that forbids spells in places, in the
-    // object manager's order.
-    std::vector<const ISpellForbidable*> CollectSpellForbidables() const;
-    // One mana point each regeneration interval while below the maximum.
-    void UpdateManaRegeneration(float dt);
-    float GetManaRegenerationTimer() const { return m_manaTimer; }
-    void SetManaRegenerationTimer(float seconds) { m_manaTimer = seconds; }
-    int32_t GetShownRegenerationSecond() const { return m_shownManaSecond; }
-    // The mana preview's text scale for a cost ratio (cost / base) over one frame time; the
-    // pulse timer is one value for the whole program.
-    static float ManaPreviewScale(float ratio, float frameTime);
-    static float& ManaPulseTimer();
+    // ---- Mana, spells and siege mode (forwards to GameMana) ----
+    GameMana& Mana() { return m_manaState; }
+    void AddMana(int32_t delta) { m_manaState.AddMana(delta); }
+    void SetMana(int32_t amount) { m_manaState.SetMana(amount); }
+    float ManaCostByDistance(const CellPos& cell, float cost) const
+    {
+        return m_manaState.ManaCostByDistance(cell, cost);
+    }
+    bool CastMagic(const CellPos& cell, const VoduvResource* resource) { return m_manaState.CastMagic(cell, resource); }
+    void SetSiegeMode(int32_t mode, bool quiet) { m_manaState.SetSiegeMode(mode, quiet); }
+    std::vector<const ISpellForbidable*> CollectSpellForbidables() const { return GameMana::CollectSpellForbidables(); }
+    void UpdateManaRegeneration(float dt) { m_manaState.UpdateManaRegeneration(dt); }
+    float GetManaRegenerationTimer() const { return m_manaState.GetRegenerationTimer(); }
+    void SetManaRegenerationTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }
+    int32_t GetShownRegenerationSecond() const { return m_manaState.GetShownRegenerationSecond(); }
+    static float ManaPreviewScale(float ratio, float frameTime) { return GameMana::ManaPreviewScale(ratio, frameTime); }
+    static float& ManaPulseTimer() { return GameMana::ManaPulseTimer(); }
     // The loading steps' log texts, in the order the steps write them.
     static constexpr int32_t kLoadingStepCount = 12;
 
@@ -399,11 +391,10 @@ public:
     int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
     bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
-    // Mana gained while the game was not running, seconds after it was saved.
-    void ApplyOfflineMana(int64_t seconds);
-    float GetManaRegenTimer() const { return m_manaTimer; }
-    void SetMaxMana(float mana) { m_maxMana.Set(mana); }
-    void SetManaRegenTimer(float seconds) { m_manaTimer = seconds; }
+    void ApplyOfflineMana(int64_t seconds) { m_manaState.ApplyOfflineMana(seconds); }
+    float GetManaRegenTimer() const { return m_manaState.GetRegenerationTimer(); }
+    void SetMaxMana(float mana) { m_manaState.SetMaxMana(mana); }
+    void SetManaRegenTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }
     const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
     static void LogWarning(const char* text);
     // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
@@ -705,9 +696,11 @@ public:
     int32_t GetCurrentLevel() const { return m_currentLevel; }
     // The campaign level the next StartLevel starts (the level dialog's choice).
     void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
-    float GetMana() const { return m_mana.Get(); }
-    float GetMaxMana() const { return m_maxMana.Get(); }
-    int32_t GetSiegeMode() const { return m_siegeMode; }
+    float GetMana() const { return m_manaState.GetMana(); }
+    float GetMaxMana() const { return m_manaState.GetMaxMana(); }
+    int32_t GetSiegeMode() const { return m_manaState.GetSiegeMode(); }
+    // The job manager made for the current world; null before one.
+    AIManager* GetJobManager() const { return m_aiManager; }
     float GetPlayTime() const { return m_playTime; }
     World* GetWorld() const { return m_world.Get(); }
     FastPanelDialog* GetHud() const { return m_hud.Get(); }
@@ -734,7 +727,7 @@ public:
     void SetActionMenu(ActionMenu* menu);
     bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
     ActionMenu* GetActionMenu() const { return m_actionMenu.Get(); }
-    void SetMana(float mana) { m_mana.Set(mana); }
+    void SetMana(float mana) { m_manaState.SetMana(mana); }
     float GetAutosaveCountdown() const { return m_autosaveCountdown; }
     void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
     bool IsDownloadPhase() const { return m_loadingBarFrozen != 0; }
@@ -773,7 +766,7 @@ public:
     // recipes are opened from 24 December to 7 January and closed otherwise, the scripts are
     // loaded again and started, and the sea objects are placed.
     void OnWorldReady();
-    void RefreshMaxMana();
+    void RefreshMaxMana() { m_manaState.RefreshMaxMana(); }
 
     // Debug switches of the debug keys, off by default. Full light: every light query answers
     // white. Pointer light off: no soft light around the pointer.
@@ -910,8 +903,7 @@ private:
     Ref<LogoDialog> m_logoDialog;
     Ref<Dialog> m_startDialog;
     Ref<ActionMenu> m_actionMenu;
-    ProtectedFloat m_maxMana{10.0f};
-    ProtectedFloat m_mana{10.0f};
+    GameMana m_manaState;
     std::array<int32_t, 2> m_updateValues{-1, 0};
     AnimationContainer m_cameraAnimation;
     AnimationContainer m_effectsAnimation;
@@ -932,7 +924,6 @@ private:
     vec2i m_pointerPosition{0, 0};
     // Press, drag and release marks; the fourth is set while a fling is being fed.
     std::array<uint8_t, 4> m_pointerFlags{};
-    int32_t m_siegeMode = 0;
     float m_gameSpeed = 1.0f;
     std::array<uint8_t, 4> m_controlBytes{};
     std::array<uint8_t, 7> m_modifierKeys{0, 0, 0, 0, 0, 0, 1};
@@ -991,9 +982,6 @@ private:
     uint8_t m_tapCandidate = 0;
     CellPos m_lastPointerCell{0, 0};
     float m_pressTime = 0.0f;
-    // Seconds until the next mana point and the whole second last shown on the HUD.
-    float m_manaTimer = 0.0f;
-    int32_t m_shownManaSecond = -1;
     // The draw passes the game installs in the draw layers.
     std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
     std::function<void(bool)> m_pendingModAnswer;

@@ -105,7 +105,7 @@ void Game::OnOneSecondTick() { OnManaTicker(); }
 void Game::OnManaTicker()
 {
     SendGlobalEvent(HashString("OneSecondTicker"));
-    const float mana = m_mana.Get();
+    const float mana = GetMana();
     const int32_t diff = static_cast<int32_t>(mana - LastShownMana());
     if (diff == 0)
         return;

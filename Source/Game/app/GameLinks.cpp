@@ -61,3 +61,8 @@ void GameLinks::ShowReturnHome() { m_game.ShowReturnHome(); }
 std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCells(); }
 void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
 void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }
+
+World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
+AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
+StaticPortalEntity* GameLinks::FindStaticPortalAt(const CellPos& cell) const { return m_game.FindStaticPortalAt(cell); }
+void GameLinks::AddFlyAwayText(const Ref<FlyAwayer>& text) { m_game.GetFlyAwayTexts().push_back(text); }

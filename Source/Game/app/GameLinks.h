@@ -1,15 +1,16 @@
-// What the running game registers for the folders beneath app while it lives: the session's
-// source of role queries, the camera and the HUD's host. Each forwards to the game, so no folder
-// beneath app includes it.
+// What the running game registers for the folders beneath app while it lives (the session's
+// source of role queries, the camera and the HUD's host) and what its topic classes reach of it
+// (the mana's host). Each forwards to the game, so no folder beneath app includes it.
 #pragma once
 
+#include "Source/Game/app/GameMana.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/IGameCamera.h"
 
 class Game;
 
-class GameLinks final : public GameSession::ISource, public IGameCamera, public IHudHost
+class GameLinks final : public GameSession::ISource, public IGameCamera, public IHudHost, public GameMana::IHost
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -34,6 +35,11 @@ public:
     std::vector<SelectedCell>& SelectedCells() override;
     void SendWorkerToTraining(uint64_t id) override;
     void SetGameSpeed(float speed) override;
+
+    World* GetWorld() const override;
+    AIManager* GetJobManager() const override;
+    StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const override;
+    void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
 
 private:
     Game& m_game;

@@ -7,7 +7,6 @@
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
@@ -27,7 +26,6 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
-#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "framework/engBaseObject.h"
@@ -42,8 +40,6 @@
 
 namespace
 {
-// Mana gained per regeneration period while the game was not running.
-constexpr int32_t kOfflineManaPerPeriod = 5;
 // More quick-slot names or saved pairs than this are taken for a damaged file.
 constexpr int32_t kMaxListEntries = 100000;
 
@@ -93,23 +89,6 @@ int64_t SecondsBetween(const SaveMoment& a, const SaveMoment& b)
 void Game::LogWarning(const char* text)
 {
     engLog::Instance()->Write(engLogMessage(engLogWarning, std::string_view(text)));
-}
-
-void Game::ApplyOfflineMana(int64_t seconds)
-{
-    const int32_t period = Config::Instance()->manarestoretime;
-    if (period <= 0)
-        return;
-    const float cap = static_cast<float>(2 * CharLevels::Instance()->GetLevel());
-    float mana = m_mana.Get();
-    if (mana < cap)
-    {
-        mana += static_cast<float>(kOfflineManaPerPeriod * (seconds / period));
-        mana = std::min(mana, m_maxMana.Get());
-        mana = std::min(mana, cap);
-        m_mana.Set(mana);
-    }
-    m_manaTimer -= static_cast<float>(seconds % period);
 }
 
 void Game::CreateLoadedWorldManagers()
@@ -171,9 +150,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
         return false;
-    if (!m_maxMana.Load(file) || !m_mana.Load(file))
-        return false;
-    if (version >= SaveVersion::kWorldManaTimer && !FileUtils::ReadFloat32(file, m_manaTimer))
+    if (!m_manaState.LoadState(file, version))
         return false;
     RefreshMaxMana();
 
@@ -220,7 +197,7 @@ bool Game::LoadGame(const std::string& path)
             return false;
         SetSiegeMode(siege, true);
         if (m_hud)
-            m_hud->ShowModeIndicator(m_siegeMode == 1);
+            m_hud->ShowModeIndicator(GetSiegeMode() == 1);
     }
     if (version >= SaveVersion::kWorldClock)
     {

@@ -211,9 +211,7 @@ bool Game::WriteWorldFile(IByteStream& stream)
     m_world->SaveState(stream);
     ok = WorldManagers::Save(stream) && ok;
     GameObjectManager::Instance()->SaveState(stream);
-    ok = WriteFloat(stream, m_maxMana.Get()) && ok;
-    ok = WriteFloat(stream, m_mana.Get()) && ok;
-    ok = WriteFloat(stream, GetManaRegenerationTimer()) && ok;
+    ok = m_manaState.SaveState(stream) && ok;
     ok = WriteDateTime(stream) && ok;
     ok = WriteFastPanel(stream) && ok;
     ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_savedList.size())) && ok;
@@ -222,7 +220,7 @@ bool Game::WriteWorldFile(IByteStream& stream)
         ok = FileUtils::WriteInt(stream, first) && ok;
         ok = FileUtils::WriteInt(stream, second) && ok;
     }
-    ok = FileUtils::WriteInt(stream, m_siegeMode) && ok;
+    ok = FileUtils::WriteInt(stream, GetSiegeMode()) && ok;
     ok = WriteFloat(stream, WorldClock) && ok;
     ok = TutorialDialog::SaveState(stream) && ok;
     ok = StoreAchievements::SaveState(stream) && ok;

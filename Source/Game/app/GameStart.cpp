@@ -115,7 +115,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     m_aiManager = AIManager::Instance();
     LuaGameScript::Instance()->Load();
     RefreshMaxMana();
-    m_mana.Set(m_maxMana.Get());
+    SetMana(GetMaxMana());
     Scale::Instance()->SetIndex(0);
     GenerateWorld();
     m_playTime = 0.0f;
@@ -218,7 +218,7 @@ void Game::StartLobbyGame(bool generate)
     Sounds::Instance()->StopAll();
     LuaGameScript::Instance()->Load();
     RefreshMaxMana();
-    m_mana.Set(m_maxMana.Get() / 3.0f);
+    SetMana(GetMaxMana() / 3.0f);
     Scale::Instance()->SetIndex(0);
     if (generate)
         GenerateWorld();
@@ -307,7 +307,7 @@ bool Game::DecideTutorial(bool initialLoad)
 void Game::OnWorldReady()
 {
     if (m_hud)
-        m_hud->ShowModeIndicator(m_siegeMode == 1);
+        m_hud->ShowModeIndicator(GetSiegeMode() == 1);
     FadeOutWaitScreen(0.0f, 2.0f, false);
     for (const VoduvResource& resource : m_world->GetResources())
         if (resource.HasProperty(kPropertyAchievement))

@@ -355,12 +355,12 @@ void Game::UpdateControlledDwarf(float raw)
     }
     if (IsNetworkGame())
     {
-        if (m_mana.Get() <= 0.0f)
+        if (GetMana() <= 0.0f)
         {
             endControl();
             return;
         }
-        m_mana.Set(m_mana.Get() - kControlManaCost * raw);
+        SetMana(GetMana() - kControlManaCost * raw);
     }
     const float k = kFollowRate * raw;
     m_world->UpdateView();
@@ -455,7 +455,7 @@ void Game::UpdateTail(float raw)
     }
     if (NetworkHelper::IsHlkGameRunning())
     {
-        const float mana = m_mana.Get();
+        const float mana = GetMana();
         const int32_t whole = static_cast<int32_t>(mana);
         if (whole != m_lastSentMana)
         {

@@ -66,18 +66,14 @@ constexpr Made Play(uint8_t step) { return Made{Stage::kPlay, step}; }
 constexpr Made Quests(uint8_t step) { return Made{Stage::kQuests, step}; }
 
 const Entry kEntries[] = {
-    {.name = "BlocksManager",
-     .make = [] { new BlocksManager(); },
-     .made = {World(1), World(1), World(1), World(7)}},
+    {.name = "BlocksManager", .make = [] { new BlocksManager(); }, .made = {World(1), World(1), World(1), World(7)}},
     {.name = "CrashVisitHistory",
      .make = [] { new CrashVisitHistory(); },
      .made = {World(2), World(2), World(2), kNotMade},
      .section = 6,
      .save = [](IByteStream& s) { return CrashVisitHistory::Instance()->SaveState(s); },
      .load = WorldFileSections::ReadCrashVisits},
-    {.name = "EnemyManager",
-     .make = [] { new EnemyManager(); },
-     .made = {World(3), World(3), World(3), World(1)}},
+    {.name = "EnemyManager", .make = [] { new EnemyManager(); }, .made = {World(3), World(3), World(3), World(1)}},
     {.name = "AIManager",
      .make = [] { new AIManager(); },
      .made = {World(4), World(5), World(4), World(3)},
@@ -105,7 +101,8 @@ const Entry kEntries[] = {
      .make = [] { new Reciper(); },
      .made = {Play(3), Play(3), Play(3), World(10)},
      .section = 2,
-     .save = [](IByteStream& s) { return Reciper::Instance()->SaveState(s, LevelConfig::Instance()->IsSessionMode2or3()); },
+     .save =
+         [](IByteStream& s) { return Reciper::Instance()->SaveState(s, LevelConfig::Instance()->IsSessionMode2or3()); },
      .load = WorldFileSections::ReadRecipes,
      .loadError = "Game::LoadGame: recipes can`t be loaded."},
     {.name = "NotifyManager",

@@ -61,7 +61,9 @@ TEST_F(WorldManagersTest, EachStartMakesItsManagersInItsOwnOrder)
         Names names;
     };
     const Case cases[] = {
-        {Start::kNewGame, Stage::kWorld, {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
+        {Start::kNewGame,
+         Stage::kWorld,
+         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
         {Start::kNewGame,
          Stage::kPlay,
          {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather", "PrizeManager"}},
@@ -69,7 +71,9 @@ TEST_F(WorldManagersTest, EachStartMakesItsManagersInItsOwnOrder)
         {Start::kLobbyGame,
          Stage::kWorld,
          {"BlocksManager", "CrashVisitHistory", "EnemyManager", "Effecter", "AIManager"}},
-        {Start::kLobbyGame, Stage::kPlay, {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
+        {Start::kLobbyGame,
+         Stage::kPlay,
+         {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
         {Start::kLobbyGame, Stage::kQuests, {"QuestsManager"}},
         {Start::kNetworkWorld,
          Stage::kWorld,
