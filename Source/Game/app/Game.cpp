@@ -109,6 +109,7 @@ Game::Game()
     Render::Instance()->SetLayerPasses(m_layerPasses.get());
     m_links = std::make_unique<GameLinks>(*this);
     m_manaState.SetHost(m_links.get());
+    m_input.SetHost(m_links.get());
 }
 
 Game::~Game()
@@ -136,12 +137,10 @@ Game::~Game()
     for (Ref<SoundInstance>& sound : m_ambientSounds)
         sound.Reset();
     m_savedList.clear();
-    m_pointerSamples.clear();
     for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it)
         it->Reset();
     m_selectedWorker.Set(nullptr);
     m_fadeLayout.reset();
-    m_selectedCells.clear();
     m_screenOverlays.clear();
     m_effectsAnimation.StopAll();
     m_cameraAnimation.StopAll();
@@ -254,24 +253,6 @@ void Game::RequestWindow(const char* name)
 {
     m_windowRequests.push_back(name);
     CoreServices::Log(CoreServices::kInfo, std::string("The ") + name + " window is not available yet");
-}
-
-void Game::AddPointerSample(const vec2f& sample)
-{
-    m_pointerSamples.push_back(sample);
-    if (m_pointerSamples.size() > kMaxPointerSamples)
-        m_pointerSamples.erase(m_pointerSamples.begin());
-}
-
-vec2f Game::AveragePointerSample() const
-{
-    if (m_pointerSamples.empty())
-        return vec2f(0.0f, 0.0f);
-    vec2f sum(0.0f, 0.0f);
-    for (const vec2f& sample : m_pointerSamples)
-        sum = vec2f(sum.x + sample.x, sum.y + sample.y);
-    const float n = static_cast<float>(m_pointerSamples.size());
-    return vec2f(sum.x / n, sum.y / n);
 }
 
 // Stand-in until multiplayer greets a joined client: the welcome does nothing yet.

@@ -9,8 +9,11 @@
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/GameInput.h"
+#include "Source/Game/app/GameInputListener.h"
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/app/GameMana.h"
+#include "Source/Game/app/GameScreens.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/net/GameSession.h"
@@ -63,72 +66,11 @@ class Worker;
 class Game : public IInstance<Game>, public IScreenStateHolder
 {
 public:
-    // Screen states: the modal screen shown; 0 while the world is played.
-    enum ScreenState : int32_t
-    {
-        kScreenPlay = 0,
-        kScreenQuit = 3,
-        kScreenDescription = 4,
-        kScreenShop = 5,
-        kScreenGameMenu = 6,
-        kScreenLevelUp = 7,
-        kScreenDiary = 8,
-        kScreenTaskComplete = 9,
-        kScreenCharacter = 10,
-        kScreenInventory = 11,
-        kScreenRestartQuestion = 12,
-        kScreenSign = 13,
-        kScreenStartDialog = 15,
-        kScreenInitial = 16,
-        kScreenLevelChoice = 17,
-        kScreenLeaveWorld = 18,
-        kScreenRestart = 19,
-        kScreenPortalExit = 20,
-        kScreenOptions = 21,
-        kScreenPortalPassing = 22,
-        kScreenTechTree = 23,
-        kScreenCustomGame = 24,
-        kScreenSlots = 25,
-        kScreenYesNo = 27,
-        kScreenMatchStatistics = 28,
-        kScreenBiomeEnter = 29,
-        kScreenMultiplayerSettings = 30,
-        kScreenRecruit = 31,
-        kScreenChat = 32,
-        kScreenReturnHome = 33,
-        kScreenNetworkSetup = 34,
-        kScreenNetworkWait = 35,
-        kScreenNetworkEndStatistics = 36,
-    };
-
-    // The dialog slots, each created on first open and kept for reuse.
-    enum DialogSlot : int32_t
-    {
-        kSlotNetworkSetup = 0,
-        kSlotQuestion,
-        kSlotDescription,
-        kSlotShop,
-        kSlotDiary,
-        kSlotTaskComplete,
-        kSlotLevelUp,
-        kSlotSign,
-        kSlotInventory,
-        kSlotPortalPassing,
-        kSlotGameMenu,
-        kSlotOptions,
-        kSlotTechTree,
-        kSlotMatchStatistics,
-        kSlotCustomGame,
-        kSlotSlots,
-        kSlotTutorial,
-        kSlotMultiplayerSettings,
-        kSlotRecruit,
-        kSlotChat,
-        kSlotNetworkEndStatistics,
-        kSlotLevelChoice,
-        kSlotCharacter,
-        kDialogSlotCount,
-    };
+    // The screen states and dialog slots (GameScreens.h), named as the game's own.
+    using ScreenState = GameScreens::ScreenState;
+    using enum GameScreens::ScreenState;
+    using DialogSlot = GameScreens::DialogSlot;
+    using enum GameScreens::DialogSlot;
 
     // Network modes.
     static constexpr int32_t kNetworkAlone = GameSession::kNetworkAlone;
@@ -151,16 +93,7 @@ public:
     static constexpr const char* kMinuteTicker = "OnMinuteTickerTimer";
 
     // The pan samples kept for the fling of a drag.
-    static constexpr size_t kMaxPointerSamples = 10;
-    // The tap zoom of a touch device: the glide to the tapped point, the zoom it reaches, the zoom's
-    // start after the glide's and its length, in seconds.
-    static constexpr float kTapZoomGlideTime = 0.3f;
-    static constexpr float kTapZoom = 1.5f;
-    static constexpr float kTapZoomDelay = 0.2f;
-    static constexpr float kTapZoomTime = 0.5f;
-    // The pinch zoom's limits.
-    static constexpr float kMinPinchZoom = 0.3f;
-    static constexpr float kMaxPinchZoom = 1.8f;
+    static constexpr size_t kMaxPointerSamples = GameInput::kMaxPointerSamples;
     // Seconds of the camera's glide to a new place.
     static constexpr float kCameraGlideTime = 0.2f;
     // Seconds of the ambient sounds' fade-out.
@@ -203,37 +136,7 @@ public:
     };
 
     // The touch listener of a touch device: pinch zoom and two-finger scroll.
-    class InputListener : public engInput::Listener
-    {
-    public:
-        struct Touch
-        {
-            int32_t id = 0;
-            vec2i down;
-            vec2i current;
-            vec2i previous;
-            uint8_t moved = 0;
-        };
-        explicit InputListener(Game* game) : m_game(game) {}
-        // id: the engine's touch id; phase 0 down, 1 move, 2 up, 3 cancel.
-        void OnEvent(int32_t id, int32_t phase, int32_t x, int32_t y) override;
-
-        const std::vector<Touch>& GetTouches() const { return m_touches; }
-        uint8_t GetScrollMode() const { return m_scrollMode; }
-        // True when the last touch went down while no other touch was down.
-        bool IsSingleTouch() const { return m_singleTouch; }
-
-    private:
-        void OnMove(int32_t id, int32_t x, int32_t y);
-        void OnRelease(int32_t id, int32_t x, int32_t y);
-        void Scroll(Touch& first);
-        void Pinch(const Touch& a, const Touch& b);
-
-        Game* m_game;
-        std::vector<Touch> m_touches;
-        uint8_t m_scrollMode = 0;
-        bool m_singleTouch = false;
-    };
+    using InputListener = GameInputListener;
 
     // Sets up every field with its default, the world (published as the current world), the
     // fade layout, the HUD, the tickers and the global listeners; the previous game, if any, loses
@@ -304,50 +207,37 @@ public:
     // world through the draw layers with the HUD, the dialogs and the fade layout over it
     // (GameDraw.cpp).
     void Draw();
-    // ---- World input (GameInput.cpp) ----
-    // Drag kinds of an order gesture, fixed at the press.
-    static constexpr int32_t kDragNone = 0;
-    static constexpr int32_t kDragWall = 1;
-    static constexpr int32_t kDragFront = 2;
-    static constexpr int32_t kDragEntity = 3;
-    // Every pointer event of the game mode (the engine's pointer kinds): orders, placements,
-    // selection, clicks and the camera's pan with its inertia.
-    void OnTouch(int32_t kind, int32_t x, int32_t y);
-    // Toggles the order of the current drag kind at the cell; the job that exists or was created
-    // afterwards, or null. newMark marks a created job as made by this gesture.
-    CharTask* ToggleCellOrder(const CellPos& cell, bool newMark);
-    // The double click: wakes or selects the creature under the pointer, else activates the cell.
-    void SelectAt(int32_t x, int32_t y);
-    // Places the world's sign item at the cell, without owner, for a peer of the older network
-    // layer; the entity, or null without a sign item or outside the grid. A sign entity gets the
-    // text and the HUD rebuilds its map marks.
-    ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text);
-    // Selects the attackable creature of the network id in the HUD when it is a combat creature.
-    void SelectCreatureById(uint64_t id);
-    // Adds the cell with the resource to the build selection, or takes it out when it is there:
-    // only in play, only for a resource that builds a block and is no spell, and only for a cell
-    // of the drag kind (a front block drawn above the normal layer needs kDragFront, any other
-    // cell kDragWall).
-    void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex);
-    const std::vector<SelectedCell>& GetSelectedCells() const { return m_selectedCells; }
-    // The build selection, for the orders that consume it.
-    std::vector<SelectedCell>& SelectedCells() { return m_selectedCells; }
-    // The selection's mode is the drag kind of the gesture.
-    void SetSelectionMode(int32_t mode) { m_dragKind = mode; }
-    // Ends a build drag over the cells: the orders that apply to them (replace the back blocks,
-    // replace the front blocks, build) become items of the action menu at the target (created
-    // when none is open), and the selection is kept for them; with none, the selection is
-    // emptied.
-    void PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target);
-    int32_t GetDragKind() const { return m_dragKind; }
-    bool IsOrderDrag() const { return m_orderDrag != 0; }
-    bool IsCameraDrag() const { return m_dragging != 0; }
-    const CellPos& GetPointerCell() const { return m_pointerCell; }
-    // A click on the world; true when it acted.
-    bool OnWorldClick(float screenX, float screenY, bool fromPointer);
-    // Whether two block types are one wall: both given, derived from the same base (a type without
-    // a base is its own), and that base is of the wall shape.
-    static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
+    // ---- World input (forwards to GameInput) ----
+    GameInput& Input() { return m_input; }
+    static constexpr int32_t kDragNone = GameInput::kDragNone;
+    static constexpr int32_t kDragWall = GameInput::kDragWall;
+    static constexpr int32_t kDragFront = GameInput::kDragFront;
+    static constexpr int32_t kDragEntity = GameInput::kDragEntity;
+    void OnTouch(int32_t kind, int32_t x, int32_t y) { m_input.OnTouch(kind, x, y); }
+    CharTask* ToggleCellOrder(const CellPos& cell, bool newMark) { return m_input.ToggleCellOrder(cell, newMark); }
+    void SelectAt(int32_t x, int32_t y) { m_input.SelectAt(x, y); }
+    ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text) { return m_input.PlaceSign(cell, text); }
+    void SelectCreatureById(uint64_t id) { m_input.SelectCreatureById(id); }
+    void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
+    {
+        m_input.ToggleSelectedCell(cell, resourceIndex);
+    }
+    const std::vector<SelectedCell>& GetSelectedCells() const { return m_input.GetState().selectedCells; }
+    std::vector<SelectedCell>& SelectedCells() { return m_input.GetState().selectedCells; }
+    void SetSelectionMode(int32_t mode) { m_input.SetSelectionMode(mode); }
+    void PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target)
+    {
+        m_input.PlaceDragBuild(cells, resourceIndex, target);
+    }
+    int32_t GetDragKind() const { return m_input.GetDragKind(); }
+    bool IsOrderDrag() const { return m_input.IsOrderDrag(); }
+    bool IsCameraDrag() const { return m_input.IsCameraDrag(); }
+    const CellPos& GetPointerCell() const { return m_input.GetState().pointerCell; }
+    bool OnWorldClick(float screenX, float screenY, bool fromPointer)
+    {
+        return m_input.OnWorldClick(screenX, screenY, fromPointer);
+    }
+    static bool IsSameWallBlock(const BlockType* a, const BlockType* b) { return GameInput::IsSameWallBlock(a, b); }
 
     // ---- Mana, spells and siege mode (forwards to GameMana) ----
     GameMana& Mana() { return m_manaState; }
@@ -656,10 +546,8 @@ public:
     bool HasFailedSlot() const { return m_slotFailed; }
 
     // ---- Pointer samples of a drag ----
-    // Appends a sample; beyond 10 the oldest goes.
-    void AddPointerSample(const vec2f& sample);
-    // The mean of the kept samples; (0, 0) without any.
-    vec2f AveragePointerSample() const;
+    void AddPointerSample(const vec2f& sample) { m_input.AddPointerSample(sample); }
+    vec2f AveragePointerSample() const { return m_input.AveragePointerSample(); }
 
     // ---- Selection and dialog openers ----
     // Takes the dwarf under direct control (null: none): the previous one leaves control mode, the
@@ -717,9 +605,9 @@ public:
     void SetAmbientSound(size_t index, SoundInstance* sound);
     // The game's view of the modifier keys: last-seen and changed bytes of Ctrl, Shift and Alt,
     // and the byte that flips at each Alt press.
-    const std::array<uint8_t, 7>& GetModifierKeys() const { return m_modifierKeys; }
+    const std::array<uint8_t, 7>& GetModifierKeys() const { return m_input.GetState().modifierKeys; }
     // The keyboard scroll flags (left, right, up, down).
-    std::array<uint8_t, 4>& ControlBytes() { return m_controlBytes; }
+    std::array<uint8_t, 4>& ControlBytes() { return m_input.GetState().controlBytes; }
     std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
     std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
     std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
@@ -738,21 +626,19 @@ public:
     // A camera drag of the pointer (world input): its state, read by the camera's inertia.
     void SetCameraDrag(bool dragging, const vec2i& panPosition, float panTime)
     {
-        m_dragging = dragging ? 1 : 0;
-        m_panPosition = panPosition;
-        m_panTime = panTime;
+        m_input.SetCameraDrag(dragging, panPosition, panTime);
     }
-    void SetFlingVelocity(const vec2f& velocity) { m_flingVelocity = velocity; }
+    void SetFlingVelocity(const vec2f& velocity) { m_input.GetState().flingVelocity = velocity; }
     WorkshopDownloads& GetWorkshopDownloads() { return m_workshopDownloads; }
 
     // The touch gesture's state.
-    int32_t GetTouchCount() const { return m_touchCount; }
-    const vec2f& GetFlingVelocity() const { return m_flingVelocity; }
-    bool IsFlingActive() const { return m_pointerFlags[3] != 0; }
-    float GetLastPanTime() const { return m_lastPanTime; }
-    const std::vector<vec2f>& GetPointerSamples() const { return m_pointerSamples; }
-    bool GetInputSwitch() const { return m_inputSwitch != 0; }
-    void SetInputSwitch(bool on) { m_inputSwitch = on ? 1 : 0; }
+    int32_t GetTouchCount() const { return m_input.GetState().touchCount; }
+    const vec2f& GetFlingVelocity() const { return m_input.GetState().flingVelocity; }
+    bool IsFlingActive() const { return m_input.GetState().pointerFlags[3] != 0; }
+    float GetLastPanTime() const { return m_input.GetState().lastPanTime; }
+    const std::vector<vec2f>& GetPointerSamples() const { return m_input.GetState().pointerSamples; }
+    bool GetInputSwitch() const { return m_input.GetState().inputSwitch != 0; }
+    void SetInputSwitch(bool on) { m_input.GetState().inputSwitch = on ? 1 : 0; }
 
     // Ticker and event handlers, bound by the constructor.
     void OnOneSecondTick();
@@ -780,7 +666,6 @@ public:
     void SetCrasherMode(bool on) { m_crasherMode = on; }
 
 private:
-    friend class InputListener;
     // The loading sequence: one step, then the loading windows and messages.
     void RunLoadingStep();
     void LoadWorldOfLastGame();
@@ -808,7 +693,7 @@ private:
     void StartNewGameInFreeSlot();
     // Takes the fade layout's events: the end of a fade-out hides the waiting screen.
     void UpdateFade(float raw);
-    void UpdateModifierKeys();
+    void UpdateModifierKeys() { m_input.UpdateModifierKeys(); }
     // The directly controlled dwarf: the HUD's selected character's object, or its first
     // behaviour, that can be steered.
     IDwarfControlable* FindControlledDwarf() const;
@@ -868,20 +753,10 @@ private:
     // the slot's (an easier one sets the achievements' blocking flags), and the server's humidity
     // chooses the level's humidity template, which is applied again.
     void ApplyNetworkServerSettings();
-    // The resource of the HUD's chosen quick slot; -1 when none is chosen.
-    int32_t ChosenResource() const;
-    // Ends a drag with a building resource over the selected cells.
-    void CommitPlacements();
-    // The orders of a click on the cell (dig, cut, remove the front or back block, remove a placed
-    // entity): a single one is given at once, more open the action menu. Stand-in: the water,
-    // door, farm, portal and dwarf orders come with their subsystems.
-    void OpenCellMenu(const CellPos& cell);
-    // A click with a building resource: a build order at the cell where the world takes the
-    // block, and the replacements of the cell's blocks offered in the action menu.
-    void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);
     // The world through the draw layers; full adds the flyer, the screen's pictures over the
     // world and the on-screen messages of the full frame.
     void DrawWorldLayers(bool full);
+    int32_t ChosenResource() const { return m_input.ChosenResource(); }
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;
     // The mana preview's text scale this frame; 0 when there is no preview.
@@ -910,31 +785,15 @@ private:
     int32_t m_screenState = kScreenInitial;
     int32_t m_currentLevel = 1;
     std::vector<ScreenOverlay> m_screenOverlays;
-    uint8_t m_inputSwitch = 1;
-    // The pointer and drag state of world input.
-    vec2i m_pressPosition{0, 0};
-    CellPos m_dragStartCell{-1, -1};
-    CellPos m_dragLastCell{-1, -1};
-    uint8_t m_dragging = 0;
-    // How far a camera drag has moved the view since the press.
-    vec2i m_dragOffset{0, 0};
-    int32_t m_touchCount = 0;
-    vec2f m_flingVelocity{0.0f, 0.0f};
-    float m_lastPanTime = 0.0f;
-    vec2i m_pointerPosition{0, 0};
-    // Press, drag and release marks; the fourth is set while a fling is being fed.
-    std::array<uint8_t, 4> m_pointerFlags{};
+    // The pointer and drag state of world input, with its gestures.
+    GameInput m_input;
     float m_gameSpeed = 1.0f;
-    std::array<uint8_t, 4> m_controlBytes{};
-    std::array<uint8_t, 7> m_modifierKeys{0, 0, 0, 0, 0, 0, 1};
     float m_requestedSpeed = 1.0f;
     std::array<int32_t, 2> m_networkClock{0, 0};
-    std::vector<SelectedCell> m_selectedCells;
     std::shared_ptr<engLayout> m_fadeLayout;
     uint8_t m_blockInput = 0;
     float m_autosaveCountdown = 0.0f;
     AIManager* m_aiManager = nullptr;
-    CellPos m_pointerCell{0, 0};
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
     int16_t m_viewValue = 1;
@@ -943,12 +802,8 @@ private:
     int32_t m_shopValue = 0;
     std::array<Ref<Dialog>, kDialogSlotCount> m_dialogs;
     std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
-    // The pointer's particle effect follows the pointer.
-    uint8_t m_pointerEffectOn = 1;
     int32_t m_loadingStep = -4;
     std::array<int32_t, 2> m_workerValues{0, -1};
-    std::vector<vec2f> m_pointerSamples;
-    float m_dragValue = 0.0f;
     std::vector<std::pair<int32_t, int32_t>> m_savedList;
     std::array<Ref<SoundInstance>, 2> m_ambientSounds;
     Ref<SoundInstance> m_menuSound;
@@ -961,8 +816,6 @@ private:
     // The frame's own state.
     std::vector<FlyingPickup> m_flyingPickups;
     int32_t m_lastSentMana = 0;
-    vec2i m_panPosition{0, 0};
-    float m_panTime = 0.0f;
     bool m_slotFailed = false;
     bool m_networkWorldReady = false;
     int m_worldStartedCount = 0;
@@ -972,16 +825,6 @@ private:
     int m_graphicsQualityApplied = 0;
     // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;
-    // The order gesture of world input: its drag kind, the cell it toggled last, and the left
-    // button, order-drag, moved and tap marks.
-    int32_t m_dragKind = kDragNone;
-    CellPos m_lastToggledCell{0, 0};
-    uint8_t m_leftHeld = 0;
-    uint8_t m_orderDrag = 0;
-    uint8_t m_dragMoved = 0;
-    uint8_t m_tapCandidate = 0;
-    CellPos m_lastPointerCell{0, 0};
-    float m_pressTime = 0.0f;
     // The draw passes the game installs in the draw layers.
     std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
     std::function<void(bool)> m_pendingModAnswer;

@@ -49,24 +49,6 @@ std::vector<Worker*> LivingWorkers()
 }
 } // namespace
 
-void Game::UpdateModifierKeys()
-{
-    const engInput* input = engInput::Instance();
-    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0),
-                               static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
-                               static_cast<uint8_t>(input->IsAltDown() ? 1 : 0)};
-    for (size_t i = 0; i < 3; ++i)
-    {
-        if (m_modifierKeys[2 * i] == states[i])
-            continue;
-        m_modifierKeys[2 * i] = states[i];
-        m_modifierKeys[2 * i + 1] = states[i];
-        // Alt: the dwarves read the byte that flips at every press.
-        if (i == 2 && states[i])
-            m_modifierKeys[6] = m_modifierKeys[6] ? 0 : 1;
-    }
-}
-
 IDwarfControlable* Game::FindControlledDwarf() const
 {
     return m_hud ? FindControllable(m_hud->GetSelectedCharacter()) : nullptr;
@@ -104,7 +86,7 @@ void Game::OnKey(int32_t key, bool pressed)
     IDwarfControlable* controlled = FindControlledDwarf();
     if (m_screenState != kScreenPlay)
     {
-        m_controlBytes.fill(0);
+        m_input.GetState().controlBytes.fill(0);
         return;
     }
     if (!pressed)
@@ -169,7 +151,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             const CellPos home = m_world->GetStartCell();
             m_world->CenterCameraOnCell(home.x, home.y);
         }
-        m_dragOffset = vec2i(0, 0);
+        m_input.GetState().dragOffset = vec2i(0, 0);
     }
     else if (IsLetter(key, 'O'))
     {

@@ -66,3 +66,22 @@ World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
 StaticPortalEntity* GameLinks::FindStaticPortalAt(const CellPos& cell) const { return m_game.FindStaticPortalAt(cell); }
 void GameLinks::AddFlyAwayText(const Ref<FlyAwayer>& text) { m_game.GetFlyAwayTexts().push_back(text); }
+
+bool GameLinks::IsLoading() const { return m_game.IsLoading(); }
+bool GameLinks::IsPaused() const { return m_game.IsPaused(); }
+int32_t GameLinks::GetScreenState() const { return m_game.GetScreenState(); }
+engParticleEmitterRef* GameLinks::GetUiEmitter() const { return m_game.GetUiEmitter(); }
+AnimationContainer& GameLinks::GetEffectsAnimation() { return m_game.GetEffectsAnimation(); }
+bool GameLinks::IsSingleTouch() const
+{
+    const Game::InputListener* listener = m_game.GetInputListener();
+    return listener && listener->IsSingleTouch();
+}
+ActionMenu* GameLinks::GetActionMenu() const { return m_game.GetActionMenu(); }
+void GameLinks::SetActionMenu(ActionMenu* menu) { m_game.SetActionMenu(menu); }
+Worker* GameLinks::GetSelectedWorker() const { return m_game.GetSelectedWorker(); }
+void GameLinks::ShowSignDialog(SignEntity* sign) { m_game.ShowSignDialog(sign); }
+bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
+{
+    return m_game.CastMagic(cell, resource);
+}

@@ -1,8 +1,9 @@
 // What the running game registers for the folders beneath app while it lives (the session's
 // source of role queries, the camera and the HUD's host) and what its topic classes reach of it
-// (the mana's host). Each forwards to the game, so no folder beneath app includes it.
+// (the mana's and the world input's host). Each forwards to the game, so no folder beneath app includes it.
 #pragma once
 
+#include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameMana.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
@@ -10,7 +11,11 @@
 
 class Game;
 
-class GameLinks final : public GameSession::ISource, public IGameCamera, public IHudHost, public GameMana::IHost
+class GameLinks final : public GameSession::ISource,
+                        public IGameCamera,
+                        public IHudHost,
+                        public GameMana::IHost,
+                        public GameInput::IHost
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -40,6 +45,18 @@ public:
     AIManager* GetJobManager() const override;
     StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const override;
     void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
+
+    bool IsLoading() const override;
+    bool IsPaused() const override;
+    int32_t GetScreenState() const override;
+    engParticleEmitterRef* GetUiEmitter() const override;
+    AnimationContainer& GetEffectsAnimation() override;
+    bool IsSingleTouch() const override;
+    ActionMenu* GetActionMenu() const override;
+    void SetActionMenu(ActionMenu* menu) override;
+    Worker* GetSelectedWorker() const override;
+    void ShowSignDialog(SignEntity* sign) override;
+    bool CastMagic(const CellPos& cell, const VoduvResource* resource) override;
 
 private:
     Game& m_game;

@@ -288,13 +288,13 @@ void Game::UpdateScrollKeys()
 {
     if (m_screenState != kScreenPlay || engInput::Instance()->IsCtrlDown())
     {
-        m_controlBytes.fill(0);
+        m_input.GetState().controlBytes.fill(0);
         return;
     }
-    m_controlBytes[0] = KeyHeld('A', 0x25) ? 1 : 0;
-    m_controlBytes[1] = KeyHeld('D', 0x27) ? 1 : 0;
-    m_controlBytes[2] = KeyHeld('W', 0x26) ? 1 : 0;
-    m_controlBytes[3] = KeyHeld('S', 0x28) ? 1 : 0;
+    m_input.GetState().controlBytes[0] = KeyHeld('A', 0x25) ? 1 : 0;
+    m_input.GetState().controlBytes[1] = KeyHeld('D', 0x27) ? 1 : 0;
+    m_input.GetState().controlBytes[2] = KeyHeld('W', 0x26) ? 1 : 0;
+    m_input.GetState().controlBytes[3] = KeyHeld('S', 0x28) ? 1 : 0;
 }
 
 void Game::UpdateCamera(float raw)
@@ -307,20 +307,20 @@ void Game::UpdateCamera(float raw)
     // The keys scroll by real frame time, not by the clamped one.
     const float t = EngineFrameTime(raw);
     vec2f scroll(0.0f, 0.0f);
-    if (m_controlBytes[0])
+    if (m_input.GetState().controlBytes[0])
         scroll.x += kKeyScrollSpeed * t;
-    if (m_controlBytes[1])
+    if (m_input.GetState().controlBytes[1])
         scroll.x -= kKeyScrollSpeed * t;
-    if (m_controlBytes[2])
+    if (m_input.GetState().controlBytes[2])
         scroll.y += kKeyScrollSpeed * t;
-    if (m_controlBytes[3])
+    if (m_input.GetState().controlBytes[3])
         scroll.y -= kKeyScrollSpeed * t;
     if (scroll.x != 0.0f || scroll.y != 0.0f)
         m_world->ScrollByPoint(scroll);
 
-    if (!m_dragging)
+    if (!m_input.GetState().dragging)
     {
-        vec2f& v = m_flingVelocity;
+        vec2f& v = m_input.GetState().flingVelocity;
         if (v.x * v.x + v.y * v.y <= kGlideStopSquared)
             v = vec2f(0.0f, 0.0f);
         else
@@ -332,10 +332,11 @@ void Game::UpdateCamera(float raw)
     else if (!GameSettings::IsTwoTouchScroll())
     {
         const float rest = GameSettings::IsMobile() ? kRestTimeMobile : kRestTime;
-        if (m_pointerPosition == m_panPosition && EngineSeconds() - m_panTime > rest)
+        if (m_input.GetState().pointerPosition == m_input.GetState().panPosition &&
+            EngineSeconds() - m_input.GetState().panTime > rest)
         {
-            m_pointerSamples.clear();
-            m_flingVelocity = vec2f(0.0f, 0.0f);
+            m_input.GetState().pointerSamples.clear();
+            m_input.GetState().flingVelocity = vec2f(0.0f, 0.0f);
         }
     }
 }
@@ -371,15 +372,15 @@ void Game::UpdateControlledDwarf(float raw)
 
     int32_t horizontal = 0;
     int32_t vertical = 0;
-    if (!m_dragging)
+    if (!m_input.GetState().dragging)
     {
-        if (m_controlBytes[0])
+        if (m_input.GetState().controlBytes[0])
             horizontal = -1;
-        if (m_controlBytes[1])
+        if (m_input.GetState().controlBytes[1])
             horizontal = 1;
-        if (m_controlBytes[2])
+        if (m_input.GetState().controlBytes[2])
             vertical = -1;
-        if (m_controlBytes[3])
+        if (m_input.GetState().controlBytes[3])
             vertical = 1;
         if (engInput::Instance()->GetKeyState(kKeySpace))
         {
@@ -389,7 +390,7 @@ void Game::UpdateControlledDwarf(float raw)
     }
     else
     {
-        const vec2i d = m_panPosition - m_pressPosition;
+        const vec2i d = m_input.GetState().panPosition - m_input.GetState().pressPosition;
         horizontal = d.x > kDragSteer ? 1 : (d.x < -kDragSteer ? -1 : 0);
         vertical = d.y > kDragSteer ? 1 : (d.y < -kDragSteer ? -1 : 0);
     }
