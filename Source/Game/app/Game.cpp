@@ -15,6 +15,9 @@
 #include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/Notify.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
@@ -110,6 +113,7 @@ Game::Game()
     m_links = std::make_unique<GameLinks>(*this);
     m_manaState.SetHost(m_links.get());
     m_input.SetHost(m_links.get());
+    m_screens.SetHost(m_links.get());
 }
 
 Game::~Game()
@@ -137,8 +141,7 @@ Game::~Game()
     for (Ref<SoundInstance>& sound : m_ambientSounds)
         sound.Reset();
     m_savedList.clear();
-    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it)
-        it->Reset();
+    m_screens.ReleaseAll();
     m_selectedWorker.Set(nullptr);
     m_fadeLayout.reset();
     m_screenOverlays.clear();
@@ -185,7 +188,17 @@ void Game::SetAmbientSound(size_t index, SoundInstance* sound)
         m_ambientSounds[index] = sound;
 }
 
-void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_dialogs[static_cast<size_t>(slot)] = dialog; }
+void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_screens.Slot(slot) = dialog; }
+
+void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks) { m_screens.ShowTaskComplete(tasks); }
+
+void Game::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+{
+    // The queued notification holds the game by a counted reference until it is due.
+    NotifyManager::Instance()->Add(
+        Ref<INotify>(new NotifyData<Game, Ref<QuestTask>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
+        false);
+}
 
 void Game::OnTextInput(int32_t character) { DialogManager::Instance()->OnLayoutInput(character); }
 
@@ -247,12 +260,6 @@ void Game::SelectWorker(Worker* worker)
         worker->SetControlled(true);
     if (m_hud)
         m_hud->UpdateCharacterPanel();
-}
-
-void Game::RequestWindow(const char* name)
-{
-    m_windowRequests.push_back(name);
-    CoreServices::Log(CoreServices::kInfo, std::string("The ") + name + " window is not available yet");
 }
 
 // Stand-in until multiplayer greets a joined client: the welcome does nothing yet.

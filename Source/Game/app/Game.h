@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/GameDialogs.h"
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameInputListener.h"
 #include "Source/Game/app/GameLayerPasses.h"
@@ -171,10 +172,10 @@ public:
     bool IsNetworkPeerWithLobby() const { return GameSession::IsNetworkPeerWithLobby(); }
     bool IsBiome() const { return GameSession::IsBiome(); }
     bool IsTouchDevice() const;
-    bool IsWorldInputHeld() const { return m_paused != 0 || m_blockInput != 0; }
+    bool IsWorldInputHeld() const { return m_screens.GetPaused() != 0 || m_blockInput != 0; }
     bool HasOlderLobby() const { return GameSession::HasOlderLobby(); }
     bool HasNetworkServer() const { return GameSession::HasNetworkServer(); }
-    bool HasInventoryDialog() const { return static_cast<bool>(m_dialogs[kSlotInventory]); }
+    bool HasInventoryDialog() const { return m_screens.GetDialog(kSlotInventory) != nullptr; }
 
     // ---- Camera, effects and notifications ----
     void CloseInventoryDialog();
@@ -289,7 +290,7 @@ public:
     static void LogWarning(const char* text);
     // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
     // menus (recorded).
-    void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
+    void ShowSaveCorruptDialog() { m_screens.RequestWindow("mess_save_corrupt"); }
     // ---- Starting worlds (GameStart.cpp) ----
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1
     // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
@@ -377,75 +378,79 @@ public:
     // without a slot header or an active dialog.
     void LoadWithMods(const std::function<void(bool)>& onAnswer);
     void AnswerLoadWithMods(bool load);
-    // ---- Modal windows (GameDialogs.cpp) ----
+    // ---- Modal windows (forwards to GameDialogs) ----
+    GameDialogs& Screens() { return m_screens; }
     // Each opens its window in its slot over the current state (stored in the window) and
     // switches to the window's state; closing the window gives that state back.
     // The in-game menu (state 6, paused); an open inventory or character window closes first.
-    void ShowGameMenu();
+    void ShowGameMenu() { m_screens.ShowGameMenu(); }
     // The options (state 21, paused); nothing while they are open.
-    void ShowOptions();
+    void ShowOptions() { m_screens.ShowOptions(); }
     // A message or yes/no window with the named layout (state 27, no pause).
-    void ShowMessage(const String& name);
+    void ShowMessage(const String& name) { m_screens.ShowMessage(name); }
     // The message "mess_save_corrupt".
-    void ShowSaveCorrupt();
+    void ShowSaveCorrupt() { m_screens.ShowSaveCorrupt(); }
     // The campaign questions: leave the world (18), restart (19) and leave through the portal
     // (20; not in a custom world; unlocks the achievement of the finished level first).
-    void ShowLeaveWorld();
-    void ShowRestart();
-    void ShowPortalExit();
+    void ShowLeaveWorld() { m_screens.ShowLeaveWorld(); }
+    void ShowRestart() { m_screens.ShowRestart(); }
+    void ShowPortalExit() { m_screens.ShowPortalExit(); }
     // A window the caller made, as a message (state 27, no pause).
-    void ShowMessageDialog(Dialog* dialog);
+    void ShowMessageDialog(Dialog* dialog) { m_screens.ShowMessageDialog(dialog); }
     // As ShowMessageDialog; the callback is the window's result listener, called with the window
     // and each result it answers. A window released unanswered (the game closed) never calls it.
-    void ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback);
+    void ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback)
+    {
+        m_screens.ShowMessageWithCallback(dialog, std::move(callback));
+    }
     // A question on the named layout (state 27, no pause) whose delegates and value the caller
     // binds on the window returned.
-    DelegateYesNoDialog* ShowYesNo(const String& name);
+    DelegateYesNoDialog* ShowYesNo(const String& name) { return m_screens.ShowYesNo(name); }
     // The network questions (paused): entering a biome (29) and returning home (33), only from
     // free play; the multiplayer settings (30), only from free play; the host set-up (34) given
     // its value; the end statistics of a multiplayer game (36), nothing while they are up.
-    void ShowBiomeEnter();
-    void ShowReturnHome();
-    void ShowMultiplayerSettings();
-    void ShowMultiplayerSetup(int32_t value);
-    void ShowMultiplayerEndStatistics();
+    void ShowBiomeEnter() { m_screens.ShowBiomeEnter(); }
+    void ShowReturnHome() { m_screens.ShowReturnHome(); }
+    void ShowMultiplayerSettings() { m_screens.ShowMultiplayerSettings(); }
+    void ShowMultiplayerSetup(int32_t value) { m_screens.ShowMultiplayerSetup(value); }
+    void ShowMultiplayerEndStatistics() { m_screens.ShowMultiplayerEndStatistics(); }
     // The window of the end of a networked game: "end_net_game" (state 28); nothing while it
     // is up.
-    void ShowNetworkGameEndWindow();
+    void ShowNetworkGameEndWindow() { m_screens.ShowNetworkGameEndWindow(); }
     // The description windows (state 4, description slot): nothing while one is up.
-    void ShowRecipeDialog(const Recipe* recipe);
-    void ShowMagicDescription(const Recipe* recipe);
-    void ShowSkillDescription(int32_t skill);
+    void ShowRecipeDialog(const Recipe* recipe) { m_screens.ShowRecipeDialog(recipe); }
+    void ShowMagicDescription(const Recipe* recipe) { m_screens.ShowMagicDescription(recipe); }
+    void ShowSkillDescription(int32_t skill) { m_screens.ShowSkillDescription(skill); }
     // The shop (5) and the recruiting window (31; only while a live item entity with the property
     // "goblin_horn" exists); nothing while they are up.
-    void ShowShop();
-    void ShowRecruit();
+    void ShowShop() { m_screens.ShowShop(); }
+    void ShowRecruit() { m_screens.ShowRecruit(); }
     // The diary (8) on the first of the pages (which are then emptied), the inventory (11) and the
     // character window (10): each closes the others first and hides the HUD. The inventory opened
     // again refreshes (open false) or closes (open true); the character window opened again
     // closes.
-    void ShowDiary(std::vector<String>* pages = nullptr);
-    void ShowInventory(bool open = true);
-    void ToggleCharacterInfo();
+    void ShowDiary(std::vector<String>* pages = nullptr) { m_screens.ShowDiary(pages); }
+    void ShowInventory(bool open = true) { m_screens.ShowInventory(open); }
+    void ToggleCharacterInfo() { m_screens.ToggleCharacterInfo(); }
     // The technology tree (23): the window only in game kinds 2 and 3 (reset: the recipe book's
     // view first; show: shown at once); in every kind the pause, the hidden HUD and the state.
     // Nothing without a level description or while it is up.
-    void ShowTechTree(bool reset = false, bool show = true);
+    void ShowTechTree(bool reset = false, bool show = true) { m_screens.ShowTechTree(reset, show); }
     // The level choice (17, no pause), given the pending choice; unlock: unlocks the next level
     // below level 4. Nothing while it is up.
-    void ShowChooseLevel(bool unlock, int32_t value);
+    void ShowChooseLevel(bool unlock, int32_t value) { m_screens.ShowChooseLevel(unlock, value); }
     // The custom game (24) given the slot number, and the save-slot choice (25).
-    void ShowCustomGame(int32_t slotNumber);
-    void ShowSelectSlot();
+    void ShowCustomGame(int32_t slotNumber) { m_screens.ShowCustomGame(slotNumber); }
+    void ShowSelectSlot() { m_screens.ShowSelectSlot(); }
     // The passage to the next campaign level (22): clears the pause, hides the HUD and glides the
     // camera to the level portal.
-    void ShowPortalPassing();
+    void ShowPortalPassing() { m_screens.ShowPortalPassing(); }
     // The level-up window (7): only in free play and not in a biome world.
-    void ShowLevelUp();
+    void ShowLevelUp() { m_screens.ShowLevelUp(); }
     // The text window of the sign (13, paused).
-    void ShowSignDialog(SignEntity* sign);
+    void ShowSignDialog(SignEntity* sign) { m_screens.ShowSignDialog(sign); }
     // Every live sign standing at the cell gets its new-text mark.
-    void MarkSignsAtCell(const CellPos& cell);
+    void MarkSignsAtCell(const CellPos& cell) { m_screens.MarkSignsAtCell(cell); }
     // The notification of completed quest tasks: the window of the first (9, paused), the others
     // queued again one by one for a second later. While a task window is up the first waits a
     // second too. Nothing for an empty list or a task the quests no longer announce.
@@ -454,7 +459,7 @@ public:
     void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay);
     // The tutorial window of the entry; an existing tutorial window is returned unchanged. No state
     // change; the HUD hides in free play and in the inventory.
-    Dialog* ShowTutorial(const String& entry);
+    Dialog* ShowTutorial(const String& entry) { return m_screens.ShowTutorial(entry); }
 
     // ---- Saving (GameSave.cpp) ----
     // Saves the profile's current slot: its header "info", then the world file "game<n>.sav"
@@ -550,6 +555,8 @@ public:
     vec2f AveragePointerSample() const { return m_input.AveragePointerSample(); }
 
     // ---- Selection and dialog openers ----
+    // The HUD back after the character window or the inventory.
+    void RestoreHud();
     // Takes the dwarf under direct control (null: none): the previous one leaves control mode, the
     // new one enters it; the HUD's character panel is refreshed.
     void SelectWorker(Worker* worker);
@@ -558,18 +565,18 @@ public:
     void ShowCharacterDialog() { ToggleCharacterInfo(); }
     // The start dialog over the world: the start menu.
     void ShowStartDialog() { ShowStartMenu(); }
-    const std::vector<std::string>& GetWindowRequests() const { return m_windowRequests; }
+    const std::vector<std::string>& GetWindowRequests() const { return m_screens.GetWindowRequests(); }
 
     // ---- State ----
-    void SetScreenState(int32_t state) override { m_screenState = state; }
-    int32_t GetScreenState() const override { return m_screenState; }
+    void SetScreenState(int32_t state) override { m_screens.SetScreenState(state); }
+    int32_t GetScreenState() const override { return m_screens.GetScreenState(); }
     int32_t GetNetworkMode() const { return m_networkMode; }
     void SetNetworkMode(int32_t mode);
     bool IsLoading() const { return m_loading != 0; }
     void SetLoading(bool loading) { m_loading = loading ? 1 : 0; }
     int32_t GetLoadingStep() const { return m_loadingStep; }
-    bool IsPaused() const { return m_paused != 0; }
-    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+    bool IsPaused() const { return m_screens.GetPaused() != 0; }
+    void SetPaused(bool paused) { m_screens.SetPaused(paused ? 1 : 0); }
     bool IsInputBlocked() const { return m_blockInput != 0; }
     void SetBlockInput(bool on) { m_blockInput = on ? 1 : 0; }
     float GetGameSpeed() const { return m_gameSpeed; }
@@ -592,7 +599,7 @@ public:
     float GetPlayTime() const { return m_playTime; }
     World* GetWorld() const { return m_world.Get(); }
     FastPanelDialog* GetHud() const { return m_hud.Get(); }
-    Dialog* GetDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)].Get(); }
+    Dialog* GetDialog(DialogSlot slot) const { return m_screens.GetDialog(slot); }
     void SetDialog(DialogSlot slot, Dialog* dialog);
     AnimationContainer& GetCameraAnimation() { return m_cameraAnimation; }
     AnimationContainer& GetEffectsAnimation() { return m_effectsAnimation; }
@@ -699,13 +706,13 @@ private:
     IDwarfControlable* FindControlledDwarf() const;
     void HandlePlayKey(int32_t key, IDwarfControlable* controlled);
     void OpenChat();
-    void RequestWindow(const char* name);
-    // The modal windows: keep and show, hide and release (dismiss), and dismiss then clear the
-    // pause in free play (close). The in-world windows' results (true when the state is one of
-    // them); the question and options windows' results in place of the in-world update.
-    void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause);
-    void DismissDialog(DialogSlot slot);
-    void CloseDialog(DialogSlot slot);
+    void RequestWindow(const char* name) { m_screens.RequestWindow(name); }
+    void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause)
+    {
+        m_screens.OpenDialog(slot, dialog, state, pause);
+    }
+    void DismissDialog(DialogSlot slot) { m_screens.DismissDialog(slot); }
+    void CloseDialog(DialogSlot slot) { m_screens.CloseDialog(slot); }
     // The in-world windows' handlers in the frame's order; false when the host set-up asks to
     // skip the rest of the in-world update this frame.
     bool UpdateDialogState(float raw);
@@ -725,15 +732,11 @@ private:
     void UpdatePortalPassing(float raw);
     // The world living behind the start menu, the custom game and the slot choice.
     void UpdateMenuBackground(float raw);
-    // The HUD back after the character window or the inventory.
-    void RestoreHud();
-    // Closes an open inventory, character window or diary before another window opens; the game
-    // takes back the stored state.
-    void CloseSideWindow(DialogSlot slot);
-    // The player's key opened the window of the slot over previousState: a window whose screen is
-    // not built yet would draw nothing and take no input, so it is closed at once (the log names
-    // it), the game state and pause go back and the HUD returns. True when it was closed.
-    bool CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause);
+    void CloseSideWindow(DialogSlot slot) { m_screens.CloseSideWindow(slot); }
+    bool CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause)
+    {
+        return m_screens.CloseScreenNotBuilt(slot, state, previousState, previousPause);
+    }
     // "ok" on the quit question: save, leave any network game and open the start menu.
     void QuitToStartMenu();
     // Saving: the slot header in the folder, the world file's items in order, the fast panel's
@@ -764,7 +767,6 @@ private:
 
     std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
     std::vector<RecruitRecord> m_recruitRecords;
-    uint8_t m_paused = 0;
     uint8_t m_loading = 1;
     uint8_t m_loadingBarFrozen = 1;
     float m_playTime = 0.0f;
@@ -782,7 +784,8 @@ private:
     std::array<int32_t, 2> m_updateValues{-1, 0};
     AnimationContainer m_cameraAnimation;
     AnimationContainer m_effectsAnimation;
-    int32_t m_screenState = kScreenInitial;
+    // The screen state, the pause and the dialog slots, with the windows' openers.
+    GameDialogs m_screens;
     int32_t m_currentLevel = 1;
     std::vector<ScreenOverlay> m_screenOverlays;
     // The pointer and drag state of world input, with its gestures.
@@ -800,7 +803,6 @@ private:
     float m_viewScale = -1.0f;
     SafeRef<Worker> m_selectedWorker;
     int32_t m_shopValue = 0;
-    std::array<Ref<Dialog>, kDialogSlotCount> m_dialogs;
     std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
     int32_t m_loadingStep = -4;
     std::array<int32_t, 2> m_workerValues{0, -1};
@@ -812,7 +814,6 @@ private:
     std::array<int32_t, 3> m_startValues{0, 0, 0};
     String m_updateText;
     WorkshopDownloads m_workshopDownloads;
-    std::vector<std::string> m_windowRequests;
     // The frame's own state.
     std::vector<FlyingPickup> m_flyingPickups;
     int32_t m_lastSentMana = 0;

@@ -150,7 +150,7 @@ void Game::Draw()
         dialogs->Draw();
         return;
     }
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenStartDialog:
     case kScreenCustomGame:
@@ -180,8 +180,8 @@ void Game::Draw()
     m_world->SetCameraOffset(camera);
     m_world->UpdateView();
 
-    if (m_hud && m_screenState != kScreenYesNo)
-        m_hud->SetShown(ShowsHud(m_screenState));
+    if (m_hud && m_screens.GetScreenState() != kScreenYesNo)
+        m_hud->SetShown(ShowsHud(m_screens.GetScreenState()));
     dialogs->Draw();
     // The chat draws nothing until the multiplayer chat has its window.
     if (m_actionMenu)

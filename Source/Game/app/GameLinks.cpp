@@ -6,6 +6,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/world/LevelConfig.h"
 
 GameLinks::GameLinks(Game& game) : m_game(game)
@@ -84,4 +85,11 @@ void GameLinks::ShowSignDialog(SignEntity* sign) { m_game.ShowSignDialog(sign); 
 bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
 {
     return m_game.CastMagic(cell, resource);
+}
+
+void GameLinks::RestoreHud() { m_game.RestoreHud(); }
+bool GameLinks::SendSelectionToPortal() { return m_game.SendSelectionToPortal(); }
+void GameLinks::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+{
+    m_game.PostTaskComplete(std::move(tasks), delay);
 }

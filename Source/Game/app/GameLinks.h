@@ -1,8 +1,9 @@
 // What the running game registers for the folders beneath app while it lives (the session's
 // source of role queries, the camera and the HUD's host) and what its topic classes reach of it
-// (the mana's and the world input's host). Each forwards to the game, so no folder beneath app includes it.
+// (the hosts of the mana, the world input and the screens). Each forwards to the game, so no folder beneath app includes it.
 #pragma once
 
+#include "Source/Game/app/GameDialogs.h"
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameMana.h"
 #include "Source/Game/hud/IHudHost.h"
@@ -15,7 +16,8 @@ class GameLinks final : public GameSession::ISource,
                         public IGameCamera,
                         public IHudHost,
                         public GameMana::IHost,
-                        public GameInput::IHost
+                        public GameInput::IHost,
+                        public GameDialogs::IHost
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -57,6 +59,10 @@ public:
     Worker* GetSelectedWorker() const override;
     void ShowSignDialog(SignEntity* sign) override;
     bool CastMagic(const CellPos& cell, const VoduvResource* resource) override;
+
+    void RestoreHud() override;
+    bool SendSelectionToPortal() override;
+    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) override;
 
 private:
     Game& m_game;

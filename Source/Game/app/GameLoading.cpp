@@ -250,8 +250,8 @@ void Game::ShowStartMenu()
     }
     m_startDialog = new StartDialog(m_slotFailed, [this]() { StartNewGameInFreeSlot(); });
     m_startDialog->SetShown(true);
-    m_startDialog->SetStateTag(m_screenState);
-    m_screenState = kScreenStartDialog;
+    m_startDialog->SetStateTag(m_screens.GetScreenState());
+    m_screens.SetScreenState(kScreenStartDialog);
     if (m_hud)
         m_hud->SetShown(false);
     const float cell = static_cast<float>(m_world->GetCellSize());
@@ -261,7 +261,7 @@ void Game::ShowStartMenu()
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
     // The world behind the menu is paused: its flagged creatures go, no dwarf stays under
     // control and no job is left to hand out.
-    m_paused = 1;
+    m_screens.SetPaused(1);
     MonstersManager::Instance()->DropFlaggedCreatures(kMenuDroppedCreatures);
     if (m_aiManager)
         m_aiManager->ResetForStartMenu();

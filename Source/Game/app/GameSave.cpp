@@ -91,7 +91,7 @@ bool WriteDateTime(IByteStream& stream)
 bool Game::SaveGame()
 {
     ++m_saveCount;
-    if (IsUnsavedState(m_screenState) || m_screenState == kScreenYesNo)
+    if (IsUnsavedState(m_screens.GetScreenState()) || m_screens.GetScreenState() == kScreenYesNo)
         return false;
     // In a networked game only the machine that runs the server saves.
     const HLK_Client* client = HLK_Client::Instance();
@@ -177,7 +177,7 @@ bool Game::WriteSlotHeader(const std::string& folder)
 
 bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
 {
-    if (!force && (m_loading || IsUnsavedState(m_screenState)))
+    if (!force && (m_loading || IsUnsavedState(m_screens.GetScreenState())))
         return false;
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()

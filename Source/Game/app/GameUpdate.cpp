@@ -130,10 +130,10 @@ void Game::Update(float dt)
     UpdateGameSpeed();
     const float scaled = m_gameSpeed * raw;
     PathSearchBudget::Reset();
-    FreePlayFlag = m_screenState == kScreenPlay;
+    FreePlayFlag = m_screens.GetScreenState() == kScreenPlay;
     AchievementClock += scaled;
     SpineLayoutManager::Instance()->Update(raw);
-    if (!m_paused && !m_blockInput)
+    if (!m_screens.GetPaused() && !m_blockInput)
         WorldClock += scaled;
     if (!m_world)
         return;
@@ -175,15 +175,15 @@ void Game::UpdatePlay(float raw, float scaled)
 {
     if (const uint64_t lobbyId = HLK_Listener::GetPendingLobby())
     {
-        if (m_screenState == kScreenStartDialog)
+        if (m_screens.GetScreenState() == kScreenStartDialog)
         {
             // The join stays pending until free play, where it is made; the slot choice comes
             // first. Its screen is not built yet: it closes at once and the start menu goes on.
-            const uint8_t paused = m_paused;
+            const uint8_t paused = m_screens.GetPaused();
             ShowSelectSlot();
             CloseScreenNotBuilt(kSlotSlots, kScreenSlots, kScreenStartDialog, paused);
         }
-        else if (m_screenState == kScreenPlay)
+        else if (m_screens.GetScreenState() == kScreenPlay)
         {
             if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
                 Lobby::DestroyInstance();
@@ -194,26 +194,26 @@ void Game::UpdatePlay(float raw, float scaled)
     UpdateManaRegeneration(scaled);
     if (m_uiEmitter)
         m_uiEmitter->Update(raw);
-    if (Dialog* tutorial = m_dialogs[kSlotTutorial].Get(); tutorial && tutorial->Update(raw) == kResultCancel)
+    if (Dialog* tutorial = m_screens.Slot(kSlotTutorial).Get(); tutorial && tutorial->Update(raw) == kResultCancel)
     {
         tutorial->SetShown(false);
-        m_dialogs[kSlotTutorial].Reset();
+        m_screens.Slot(kSlotTutorial).Reset();
     }
-    const bool tail = IsInWorldState(m_screenState) ? UpdateInWorld(raw, scaled) : UpdateMenuState(raw);
+    const bool tail = IsInWorldState(m_screens.GetScreenState()) ? UpdateInWorld(raw, scaled) : UpdateMenuState(raw);
     if (tail)
         UpdateTail(raw);
 }
 
 bool Game::UpdateMenuState(float raw)
 {
-    if (m_screenState == kScreenInitial)
+    if (m_screens.GetScreenState() == kScreenInitial)
     {
         ShowStartMenu();
         return true;
     }
     if (UpdateQuestionState(raw))
         return true;
-    if (m_screenState != kScreenStartDialog || !m_startDialog)
+    if (m_screens.GetScreenState() != kScreenStartDialog || !m_startDialog)
         return true;
     const uint32_t result = m_startDialog->Update(raw);
     if (result == kResultOptions)
@@ -232,8 +232,8 @@ bool Game::UpdateMenuState(float raw)
         }
         m_startDialog->SetShown(false);
         m_startDialog.Reset();
-        m_screenState = kScreenPlay;
-        m_paused = 0;
+        m_screens.SetScreenState(kScreenPlay);
+        m_screens.SetPaused(0);
         if (result == kResultOk && m_hud)
             m_hud->SetShown(true);
         return false;
@@ -251,7 +251,7 @@ bool Game::UpdateInWorld(float raw, float scaled)
     GameChat::Instance()->Update(raw);
     UpdateScrollKeys();
     UpdateLevelUpState(raw);
-    if (m_menuSound && m_screenState == kScreenPlay)
+    if (m_menuSound && m_screens.GetScreenState() == kScreenPlay)
     {
         Sounds::Instance()->FadeOutInstance(m_menuSound.Get(), kMenuSoundFade);
         m_menuSound.Reset();
@@ -273,8 +273,8 @@ bool Game::UpdateInWorld(float raw, float scaled)
     UpdateCameraMove(raw);
     // Networked and biome worlds never pause.
     if (IsNetworkGame() || IsBiome())
-        m_paused = 0;
-    if (m_paused || m_blockInput || (!GameSettings::IsDesktopDevice() && Scale::Instance()->IsFarZoom()))
+        m_screens.SetPaused(0);
+    if (m_screens.GetPaused() || m_blockInput || (!GameSettings::IsDesktopDevice() && Scale::Instance()->IsFarZoom()))
         Weather::Instance()->UpdateVisuals(scaled);
     else
         UpdateWorld(raw, scaled);
@@ -286,7 +286,7 @@ bool Game::UpdateInWorld(float raw, float scaled)
 
 void Game::UpdateScrollKeys()
 {
-    if (m_screenState != kScreenPlay || engInput::Instance()->IsCtrlDown())
+    if (m_screens.GetScreenState() != kScreenPlay || engInput::Instance()->IsCtrlDown())
     {
         m_input.GetState().controlBytes.fill(0);
         return;
@@ -447,9 +447,9 @@ void Game::UpdateAutosave(float raw)
 
 void Game::UpdateTail(float raw)
 {
-    const int32_t state = m_screenState;
-    if ((state == kScreenPlay && !m_paused && !m_blockInput) || state == kScreenDiary || state == kScreenCharacter ||
-        state == kScreenInventory)
+    const int32_t state = m_screens.GetScreenState();
+    if ((state == kScreenPlay && !m_screens.GetPaused() && !m_blockInput) || state == kScreenDiary ||
+        state == kScreenCharacter || state == kScreenInventory)
     {
         m_playTime += raw;
         Profile::Instance()->AddPlayTime(raw);
@@ -473,14 +473,14 @@ void Game::UpdateTail(float raw)
     Messager::Instance()->Update(raw);
     NotifyManager::Instance()->Update(raw);
     Helper::Instance()->Update(raw);
-    Sounds::Instance()->SetGameState(m_screenState, m_paused != 0);
+    Sounds::Instance()->SetGameState(m_screens.GetScreenState(), m_screens.GetPaused() != 0);
     Sounds::Instance()->Update(raw);
     UpdateFlyingPickups(raw);
 }
 
 void Game::UpdateFlyingPickups(float raw)
 {
-    const bool paused = m_paused || m_blockInput;
+    const bool paused = m_screens.GetPaused() || m_blockInput;
     for (size_t i = 0; i < m_flyingPickups.size();)
     {
         FlyingPickup& pickup = m_flyingPickups[i];

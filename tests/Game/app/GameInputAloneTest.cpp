@@ -13,7 +13,7 @@
 
 namespace
 {
-class HostDouble : public GameInput::IHost
+class InputHost : public GameInput::IHost
 {
 public:
     bool IsLoading() const override { return loading; }
@@ -117,7 +117,7 @@ TEST_F(GameInputAlone, WithoutAHostTheGesturesDoNothing)
 
 TEST_F(GameInputAlone, AHostThatHoldsTheWorldBackTakesNoClickAndNoOrder)
 {
-    HostDouble host;
+    InputHost host;
     host.world = new World();
     host.world->Create(8, 8);
     GameInput input;

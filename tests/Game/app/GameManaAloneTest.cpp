@@ -15,7 +15,7 @@
 
 namespace
 {
-class HostDouble : public GameMana::IHost
+class ManaHost : public GameMana::IHost
 {
 public:
     World* GetWorld() const override { return world.Get(); }
@@ -73,7 +73,7 @@ TEST_F(GameManaAlone, AmountsAreClampedIntoZeroAndTheCeiling)
 TEST_F(GameManaAlone, TheCeilingAndTheCostFollowTheHostsNetworkMode)
 {
     CharLevels::Instance()->SetLevel(3);
-    HostDouble host;
+    ManaHost host;
     host.world = new World();
     host.world->Create(10, 2);
     host.world->SetStartCell(CellPos{0, 0});
