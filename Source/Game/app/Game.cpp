@@ -87,9 +87,9 @@ Game::Game()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     Random::Seed();
 
-    m_loading = 1;
-    m_loadingBarFrozen = 1;
-    m_loadingStep = -4;
+    m_start.SetLoading(1);
+    m_start.SetDownloadPhase(1);
+    m_start.SetLoadingStep(-4);
     m_fadeLayout = std::make_shared<engLayout>(std::string("ui_fade"));
     m_hud = new FastPanelDialog();
 
@@ -114,6 +114,7 @@ Game::Game()
     m_manaState.SetHost(m_links.get());
     m_input.SetHost(m_links.get());
     m_screens.SetHost(m_links.get());
+    m_start.SetHost(m_links.get());
 }
 
 Game::~Game()

@@ -15,6 +15,7 @@
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/app/GameMana.h"
 #include "Source/Game/app/GameScreens.h"
+#include "Source/Game/app/GameStart.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/net/GameSession.h"
@@ -291,11 +292,12 @@ public:
     // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
     // menus (recorded).
     void ShowSaveCorruptDialog() { m_screens.RequestWindow("mess_save_corrupt"); }
-    // ---- Starting worlds (GameStart.cpp) ----
+    // ---- Starting worlds (GameWorldStarts.cpp; the colony's start forwards to GameStart) ----
+    GameStart& Start() { return m_start; }
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1
     // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
     // for 6, "levels/default.xml" below level 1.
-    static String ChooseLevelFile(int32_t level);
+    static String ChooseLevelFile(int32_t level) { return GameStart::ChooseLevelFile(level); }
     // Starts a new single-player world: the colony level, hints, siege mode and its hint and the
     // HUD's object hints reset, the campaign level's description (unless customWorld: the
     // custom-game settings made it), the per-world managers in their order, the scripts loaded,
@@ -309,16 +311,16 @@ public:
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.
-    int32_t EnsureStockAtLeast(const char* name, int32_t count);
+    int32_t EnsureStockAtLeast(const char* name, int32_t count) { return m_start.EnsureStockAtLeast(name, count); }
     // With the profile's start-money flag: the first "money" resource's stock is raised to the
     // starting money ("minmoneystart") when below it, and the profile saved unless initialLoad.
-    void GiveStartingMoney(bool initialLoad);
+    void GiveStartingMoney(bool initialLoad) { m_start.GiveStartingMoney(initialLoad); }
     // The colony's first stock: one portal spell, its recipe enabled, always; with equipment, the
     // initial equipment of level 1 (available resources only, with their recipes and quick
     // slots), the network warehouse (second layer), the multiplayer table (level flag
     // "params/multiplayer"), then a totem in permanent-death mode or three "beware" items
     // otherwise.
-    void GiveStartingStock(bool withEquipment);
+    void GiveStartingStock(bool withEquipment) { m_start.GiveStartingStock(withEquipment); }
     // A world for a match of the older lobby: network mode 1, a custom-world header (tech mode 2,
     // difficulty 2) for the lobby's map, the per-world managers, a third of the mana, the first
     // zoom; generate: this machine makes the world (with the starting stock), else the world is
@@ -342,19 +344,19 @@ public:
     // object hints go, the graphics quality is applied and the network world is marked ready.
     // False without a server or when the file does not load (the world is then not ready).
     bool LoadMultiplayerWorld();
-    bool IsNetworkWorldReady() const { return m_networkWorldReady; }
+    bool IsNetworkWorldReady() const { return m_start.IsNetworkWorldReady(); }
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
     // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
     // window is requested ("tutorial start") until the tutorials exist.
-    bool DecideTutorial(bool initialLoad);
+    bool DecideTutorial(bool initialLoad) { return m_start.DecideTutorial(initialLoad); }
     // The reward of a reached achievement: its resource (same name) is made available and one is
     // added, unless one is in stock or an item of it stands in the world (the local player's in
     // a game of the second network layer). An achievement not reached makes its resource
     // unavailable. Nothing without a resource of the name.
-    void ApplyAchievementItem(const char* name);
+    void ApplyAchievementItem(const char* name) { m_start.ApplyAchievementItem(name); }
     // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
-    void ApplyAchievementItemOf(const Properties& properties);
+    void ApplyAchievementItemOf(const Properties& properties) { m_start.ApplyAchievementItemOf(properties); }
     // Hands the items selected in the inventory window that the level's exit portal takes to it,
     // in selection order: the view centres on the portal at the first, the picked resource is
     // listed only while in stock, the pick is cleared and the component's recipe disabled. The
@@ -548,7 +550,7 @@ public:
     // with 0 and 0 fully opaque at once.
     void FadeInWaitScreen(float delay, float duration, bool watch);
     // True while the last slot load of the loading sequence failed and no new game has replaced it.
-    bool HasFailedSlot() const { return m_slotFailed; }
+    bool HasFailedSlot() const { return m_start.HasFailedSlot(); }
 
     // ---- Pointer samples of a drag ----
     void AddPointerSample(const vec2f& sample) { m_input.AddPointerSample(sample); }
@@ -572,9 +574,9 @@ public:
     int32_t GetScreenState() const override { return m_screens.GetScreenState(); }
     int32_t GetNetworkMode() const { return m_networkMode; }
     void SetNetworkMode(int32_t mode);
-    bool IsLoading() const { return m_loading != 0; }
-    void SetLoading(bool loading) { m_loading = loading ? 1 : 0; }
-    int32_t GetLoadingStep() const { return m_loadingStep; }
+    bool IsLoading() const { return m_start.IsLoading(); }
+    void SetLoading(bool loading) { m_start.SetLoading(loading); }
+    int32_t GetLoadingStep() const { return m_start.GetLoadingStep(); }
     bool IsPaused() const { return m_screens.GetPaused() != 0; }
     void SetPaused(bool paused) { m_screens.SetPaused(paused ? 1 : 0); }
     bool IsInputBlocked() const { return m_blockInput != 0; }
@@ -625,7 +627,7 @@ public:
     void SetMana(float mana) { m_manaState.SetMana(mana); }
     float GetAutosaveCountdown() const { return m_autosaveCountdown; }
     void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
-    bool IsDownloadPhase() const { return m_loadingBarFrozen != 0; }
+    bool IsDownloadPhase() const { return m_start.IsDownloadPhase(); }
     LoadingDialog* GetLoadingDialog() const { return m_loadingDialog.Get(); }
     SoundInstance* GetMenuSound() const { return m_menuSound.Get(); }
     void SetMenuSound(SoundInstance* sound);
@@ -747,8 +749,8 @@ private:
     // Starting worlds: the generator's two attempts (a fresh job manager before the second) and no
     // money in stock.
     void GenerateWorld();
-    void ClearMoneyStock();
-    void AddStock(int32_t resource, int32_t count);
+    void ClearMoneyStock() { m_start.ClearMoneyStock(); }
+    void AddStock(int32_t resource, int32_t count) { m_start.AddStock(resource, count); }
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
@@ -767,8 +769,8 @@ private:
 
     std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
     std::vector<RecruitRecord> m_recruitRecords;
-    uint8_t m_loading = 1;
-    uint8_t m_loadingBarFrozen = 1;
+    // The loading sequence's state and a new colony's first stock.
+    GameStart m_start;
     float m_playTime = 0.0f;
     int32_t m_networkMode = kNetworkAlone;
     bool m_fullLight = false;
@@ -804,7 +806,6 @@ private:
     SafeRef<Worker> m_selectedWorker;
     int32_t m_shopValue = 0;
     std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
-    int32_t m_loadingStep = -4;
     std::array<int32_t, 2> m_workerValues{0, -1};
     std::vector<std::pair<int32_t, int32_t>> m_savedList;
     std::array<Ref<SoundInstance>, 2> m_ambientSounds;
@@ -817,8 +818,6 @@ private:
     // The frame's own state.
     std::vector<FlyingPickup> m_flyingPickups;
     int32_t m_lastSentMana = 0;
-    bool m_slotFailed = false;
-    bool m_networkWorldReady = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
     // The start menu's camera drift: -1 or +1.

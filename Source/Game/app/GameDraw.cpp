@@ -145,7 +145,7 @@ void Game::DrawWorldLayers(bool full)
 void Game::Draw()
 {
     DialogManager* dialogs = DialogManager::Instance();
-    if (m_loading)
+    if (m_start.IsLoading())
     {
         dialogs->Draw();
         return;

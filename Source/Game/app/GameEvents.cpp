@@ -144,8 +144,8 @@ void Game::OnFireworksTicker()
 
 void Game::ReloadGameData()
 {
-    m_loading = 1;
-    m_loadingStep = -3;
+    m_start.SetLoading(1);
+    m_start.SetLoadingStep(-3);
     ModSystem::LoadDefaultData();
     // The holders of data read from files are let go; the loading sequence and their first use
     // build them again from the new data.

@@ -57,7 +57,7 @@ IDwarfControlable* Game::FindControlledDwarf() const
 void Game::OnKey(int32_t key, bool pressed)
 {
     UpdateModifierKeys();
-    if (m_loading)
+    if (m_start.IsLoading())
         return;
     for (DialogSlot slot : {kSlotChat, kSlotNetworkSetup})
         if (Dialog* dialog = m_screens.Slot(slot).Get(); dialog && dialog->IsShown())

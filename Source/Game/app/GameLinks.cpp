@@ -93,3 +93,7 @@ void GameLinks::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
 {
     m_game.PostTaskComplete(std::move(tasks), delay);
 }
+
+bool GameLinks::SaveProfile() { return m_game.SaveProfile(); }
+void GameLinks::NotifyMoneyChanged() { m_game.NotifyMoneyChanged(); }
+void GameLinks::RequestWindow(const char* name) { m_game.Screens().RequestWindow(name); }

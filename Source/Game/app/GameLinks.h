@@ -1,11 +1,12 @@
 // What the running game registers for the folders beneath app while it lives (the session's
 // source of role queries, the camera and the HUD's host) and what its topic classes reach of it
-// (the hosts of the mana, the world input and the screens). Each forwards to the game, so no folder beneath app includes it.
+// (the hosts of the mana, the world input, the screens and the start-up). Each forwards to the game, so no folder beneath app includes it.
 #pragma once
 
 #include "Source/Game/app/GameDialogs.h"
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameMana.h"
+#include "Source/Game/app/GameStart.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/IGameCamera.h"
@@ -17,7 +18,8 @@ class GameLinks final : public GameSession::ISource,
                         public IHudHost,
                         public GameMana::IHost,
                         public GameInput::IHost,
-                        public GameDialogs::IHost
+                        public GameDialogs::IHost,
+                        public GameStart::IHost
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -63,6 +65,10 @@ public:
     void RestoreHud() override;
     bool SendSelectionToPortal() override;
     void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) override;
+
+    bool SaveProfile() override;
+    void NotifyMoneyChanged() override;
+    void RequestWindow(const char* name) override;
 
 private:
     Game& m_game;

@@ -223,7 +223,7 @@ bool Game::LoadMultiplayerWorld()
     const HLK_Server* server = HLK_Server::Instance();
     if (!server)
         return false;
-    m_networkWorldReady = false;
+    m_start.SetNetworkWorldReady(false);
     if (!LoadGame(HLK_Saves::GetSlotFolder(server->GetSlot()) + "mpgame.sav"))
         return false;
     // The chat window's first showing comes with the chat.
@@ -233,7 +233,7 @@ bool Game::LoadMultiplayerWorld()
     if (m_hud)
         m_hud->RemoveObjectHints();
     ApplyGraphicsQuality();
-    m_networkWorldReady = true;
+    m_start.SetNetworkWorldReady(true);
     return true;
 }
 
@@ -325,7 +325,7 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         WorldManagers::ResetForNewColony();
         // Nothing is saved into this slot (which would replace the slot and its backups) until a
         // world was started or loaded cleanly.
-        m_slotFailed = true;
+        m_start.SetFailedSlot(true);
         Messager::AddMessage(String("ERROR: Save file is corrupted."), -1);
         if (interactive)
             ShowSaveCorruptDialog();
@@ -344,7 +344,7 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         if (level != -1)
             loaded->levelNumber = level;
     }
-    m_slotFailed = false;
+    m_start.SetFailedSlot(false);
     OnWorldStarted();
     if (interactive)
         OnWorldReady();

@@ -139,7 +139,7 @@ bool Game::SaveGame()
     if (Profile::Instance()->GetTotalPlayTime() >= kLongPlayingSeconds)
         StoreAchievements::SetAchievement("ACH_LONG_PLAYING");
     // A world file refused while loading is no failure to tell.
-    if ((header && !headerMade) || (!worldMade && !m_loading))
+    if ((header && !headerMade) || (!worldMade && !m_start.IsLoading()))
     {
         Messager::AddMessage(String("ERROR: The game could not be saved."), -1);
         return false;
@@ -177,7 +177,7 @@ bool Game::WriteSlotHeader(const std::string& folder)
 
 bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
 {
-    if (!force && (m_loading || IsUnsavedState(m_screens.GetScreenState())))
+    if (!force && (m_start.IsLoading() || IsUnsavedState(m_screens.GetScreenState())))
         return false;
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()

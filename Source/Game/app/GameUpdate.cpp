@@ -137,7 +137,7 @@ void Game::Update(float dt)
         WorldClock += scaled;
     if (!m_world)
         return;
-    if (m_loading)
+    if (m_start.IsLoading())
     {
         RunLoadingStep();
         UpdateLoadingWindows(raw);
