@@ -15,6 +15,9 @@
 #include "Source/Game/menus/LogoDialog.h"
 #include "Source/Game/net/GameModes.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/quests/Notify.h"
+#include "Source/Game/quests/NotifyManager.h"
+#include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/render/EarthQuakeBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Render.h"
@@ -84,9 +87,9 @@ Game::Game()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     Random::Seed();
 
-    m_loading = 1;
-    m_loadingBarFrozen = 1;
-    m_loadingStep = -4;
+    m_start.SetLoading(1);
+    m_start.SetDownloadPhase(1);
+    m_start.SetLoadingStep(-4);
     m_fadeLayout = std::make_shared<engLayout>(std::string("ui_fade"));
     m_hud = new FastPanelDialog();
 
@@ -108,6 +111,10 @@ Game::Game()
     NetworkHelper::SetGameNetworkMode(m_networkMode);
     Render::Instance()->SetLayerPasses(m_layerPasses.get());
     m_links = std::make_unique<GameLinks>(*this);
+    m_manaState.SetHost(m_links.get());
+    m_input.SetHost(m_links.get());
+    m_screens.SetHost(m_links.get());
+    m_start.SetHost(m_links.get());
 }
 
 Game::~Game()
@@ -135,12 +142,9 @@ Game::~Game()
     for (Ref<SoundInstance>& sound : m_ambientSounds)
         sound.Reset();
     m_savedList.clear();
-    m_pointerSamples.clear();
-    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it)
-        it->Reset();
+    m_screens.ReleaseAll();
     m_selectedWorker.Set(nullptr);
     m_fadeLayout.reset();
-    m_selectedCells.clear();
     m_screenOverlays.clear();
     m_effectsAnimation.StopAll();
     m_cameraAnimation.StopAll();
@@ -185,7 +189,17 @@ void Game::SetAmbientSound(size_t index, SoundInstance* sound)
         m_ambientSounds[index] = sound;
 }
 
-void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_dialogs[static_cast<size_t>(slot)] = dialog; }
+void Game::SetDialog(DialogSlot slot, Dialog* dialog) { m_screens.Slot(slot) = dialog; }
+
+void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks) { m_screens.ShowTaskComplete(tasks); }
+
+void Game::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+{
+    // The queued notification holds the game by a counted reference until it is due.
+    NotifyManager::Instance()->Add(
+        Ref<INotify>(new NotifyData<Game, Ref<QuestTask>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
+        false);
+}
 
 void Game::OnTextInput(int32_t character) { DialogManager::Instance()->OnLayoutInput(character); }
 
@@ -247,30 +261,6 @@ void Game::SelectWorker(Worker* worker)
         worker->SetControlled(true);
     if (m_hud)
         m_hud->UpdateCharacterPanel();
-}
-
-void Game::RequestWindow(const char* name)
-{
-    m_windowRequests.push_back(name);
-    CoreServices::Log(CoreServices::kInfo, std::string("The ") + name + " window is not available yet");
-}
-
-void Game::AddPointerSample(const vec2f& sample)
-{
-    m_pointerSamples.push_back(sample);
-    if (m_pointerSamples.size() > kMaxPointerSamples)
-        m_pointerSamples.erase(m_pointerSamples.begin());
-}
-
-vec2f Game::AveragePointerSample() const
-{
-    if (m_pointerSamples.empty())
-        return vec2f(0.0f, 0.0f);
-    vec2f sum(0.0f, 0.0f);
-    for (const vec2f& sample : m_pointerSamples)
-        sum = vec2f(sum.x + sample.x, sum.y + sample.y);
-    const float n = static_cast<float>(m_pointerSamples.size());
-    return vec2f(sum.x / n, sum.y / n);
 }
 
 // Stand-in until multiplayer greets a joined client: the welcome does nothing yet.

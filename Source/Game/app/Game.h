@@ -1,6 +1,9 @@
 // The running game: one object, reached through Game::Instance, that owns the world, the HUD, the
-// game's clocks and switches (screen state, network mode, game speed, siege mode, mana), the
-// pointer and selection state of world input, the dialog slots and five periodic tickers.
+// game's clocks and switches (network mode, game speed) and five periodic tickers, and one part
+// per topic, each with its own state and logic: world input (GameInput), the screens and dialog
+// slots (GameDialogs), the mana (GameMana) and the start-up (GameStart). Its methods of those
+// topics are one-line forwards; the parts reach the game through GameLinks. The per-world
+// managers are listed once, in WorldManagers.
 // Its frame runs the loading sequence one step a frame and then the played world: the game
 // speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
 // the ambient flyer and the screen's leftovers.
@@ -9,7 +12,13 @@
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"
+#include "Source/Game/app/GameDialogs.h"
+#include "Source/Game/app/GameInput.h"
+#include "Source/Game/app/GameInputListener.h"
 #include "Source/Game/app/GameLayerPasses.h"
+#include "Source/Game/app/GameMana.h"
+#include "Source/Game/app/GameScreens.h"
+#include "Source/Game/app/GameStart.h"
 #include "Source/Game/app/WorkshopDownloads.h"
 #include "Source/Game/hud/IScreenStateHolder.h"
 #include "Source/Game/net/GameSession.h"
@@ -62,72 +71,11 @@ class Worker;
 class Game : public IInstance<Game>, public IScreenStateHolder
 {
 public:
-    // Screen states: the modal screen shown; 0 while the world is played.
-    enum ScreenState : int32_t
-    {
-        kScreenPlay = 0,
-        kScreenQuit = 3,
-        kScreenDescription = 4,
-        kScreenShop = 5,
-        kScreenGameMenu = 6,
-        kScreenLevelUp = 7,
-        kScreenDiary = 8,
-        kScreenTaskComplete = 9,
-        kScreenCharacter = 10,
-        kScreenInventory = 11,
-        kScreenRestartQuestion = 12,
-        kScreenSign = 13,
-        kScreenStartDialog = 15,
-        kScreenInitial = 16,
-        kScreenLevelChoice = 17,
-        kScreenLeaveWorld = 18,
-        kScreenRestart = 19,
-        kScreenPortalExit = 20,
-        kScreenOptions = 21,
-        kScreenPortalPassing = 22,
-        kScreenTechTree = 23,
-        kScreenCustomGame = 24,
-        kScreenSlots = 25,
-        kScreenYesNo = 27,
-        kScreenMatchStatistics = 28,
-        kScreenBiomeEnter = 29,
-        kScreenMultiplayerSettings = 30,
-        kScreenRecruit = 31,
-        kScreenChat = 32,
-        kScreenReturnHome = 33,
-        kScreenNetworkSetup = 34,
-        kScreenNetworkWait = 35,
-        kScreenNetworkEndStatistics = 36,
-    };
-
-    // The dialog slots, each created on first open and kept for reuse.
-    enum DialogSlot : int32_t
-    {
-        kSlotNetworkSetup = 0,
-        kSlotQuestion,
-        kSlotDescription,
-        kSlotShop,
-        kSlotDiary,
-        kSlotTaskComplete,
-        kSlotLevelUp,
-        kSlotSign,
-        kSlotInventory,
-        kSlotPortalPassing,
-        kSlotGameMenu,
-        kSlotOptions,
-        kSlotTechTree,
-        kSlotMatchStatistics,
-        kSlotCustomGame,
-        kSlotSlots,
-        kSlotTutorial,
-        kSlotMultiplayerSettings,
-        kSlotRecruit,
-        kSlotChat,
-        kSlotNetworkEndStatistics,
-        kSlotLevelChoice,
-        kSlotCharacter,
-        kDialogSlotCount,
-    };
+    // The screen states and dialog slots (GameScreens.h), named as the game's own.
+    using ScreenState = GameScreens::ScreenState;
+    using enum GameScreens::ScreenState;
+    using DialogSlot = GameScreens::DialogSlot;
+    using enum GameScreens::DialogSlot;
 
     // Network modes.
     static constexpr int32_t kNetworkAlone = GameSession::kNetworkAlone;
@@ -150,16 +98,7 @@ public:
     static constexpr const char* kMinuteTicker = "OnMinuteTickerTimer";
 
     // The pan samples kept for the fling of a drag.
-    static constexpr size_t kMaxPointerSamples = 10;
-    // The tap zoom of a touch device: the glide to the tapped point, the zoom it reaches, the zoom's
-    // start after the glide's and its length, in seconds.
-    static constexpr float kTapZoomGlideTime = 0.3f;
-    static constexpr float kTapZoom = 1.5f;
-    static constexpr float kTapZoomDelay = 0.2f;
-    static constexpr float kTapZoomTime = 0.5f;
-    // The pinch zoom's limits.
-    static constexpr float kMinPinchZoom = 0.3f;
-    static constexpr float kMaxPinchZoom = 1.8f;
+    static constexpr size_t kMaxPointerSamples = GameInput::kMaxPointerSamples;
     // Seconds of the camera's glide to a new place.
     static constexpr float kCameraGlideTime = 0.2f;
     // Seconds of the ambient sounds' fade-out.
@@ -202,37 +141,7 @@ public:
     };
 
     // The touch listener of a touch device: pinch zoom and two-finger scroll.
-    class InputListener : public engInput::Listener
-    {
-    public:
-        struct Touch
-        {
-            int32_t id = 0;
-            vec2i down;
-            vec2i current;
-            vec2i previous;
-            uint8_t moved = 0;
-        };
-        explicit InputListener(Game* game) : m_game(game) {}
-        // id: the engine's touch id; phase 0 down, 1 move, 2 up, 3 cancel.
-        void OnEvent(int32_t id, int32_t phase, int32_t x, int32_t y) override;
-
-        const std::vector<Touch>& GetTouches() const { return m_touches; }
-        uint8_t GetScrollMode() const { return m_scrollMode; }
-        // True when the last touch went down while no other touch was down.
-        bool IsSingleTouch() const { return m_singleTouch; }
-
-    private:
-        void OnMove(int32_t id, int32_t x, int32_t y);
-        void OnRelease(int32_t id, int32_t x, int32_t y);
-        void Scroll(Touch& first);
-        void Pinch(const Touch& a, const Touch& b);
-
-        Game* m_game;
-        std::vector<Touch> m_touches;
-        uint8_t m_scrollMode = 0;
-        bool m_singleTouch = false;
-    };
+    using InputListener = GameInputListener;
 
     // Sets up every field with its default, the world (published as the current world), the
     // fade layout, the HUD, the tickers and the global listeners; the previous game, if any, loses
@@ -267,10 +176,10 @@ public:
     bool IsNetworkPeerWithLobby() const { return GameSession::IsNetworkPeerWithLobby(); }
     bool IsBiome() const { return GameSession::IsBiome(); }
     bool IsTouchDevice() const;
-    bool IsWorldInputHeld() const { return m_paused != 0 || m_blockInput != 0; }
+    bool IsWorldInputHeld() const { return m_screens.GetPaused() != 0 || m_blockInput != 0; }
     bool HasOlderLobby() const { return GameSession::HasOlderLobby(); }
     bool HasNetworkServer() const { return GameSession::HasNetworkServer(); }
-    bool HasInventoryDialog() const { return static_cast<bool>(m_dialogs[kSlotInventory]); }
+    bool HasInventoryDialog() const { return m_screens.GetDialog(kSlotInventory) != nullptr; }
 
     // ---- Camera, effects and notifications ----
     void CloseInventoryDialog();
@@ -303,77 +212,55 @@ public:
     // world through the draw layers with the HUD, the dialogs and the fade layout over it
     // (GameDraw.cpp).
     void Draw();
-    // ---- World input (GameInput.cpp) ----
-    // Drag kinds of an order gesture, fixed at the press.
-    static constexpr int32_t kDragNone = 0;
-    static constexpr int32_t kDragWall = 1;
-    static constexpr int32_t kDragFront = 2;
-    static constexpr int32_t kDragEntity = 3;
-    // Every pointer event of the game mode (the engine's pointer kinds): orders, placements,
-    // selection, clicks and the camera's pan with its inertia.
-    void OnTouch(int32_t kind, int32_t x, int32_t y);
-    // Toggles the order of the current drag kind at the cell; the job that exists or was created
-    // afterwards, or null. newMark marks a created job as made by this gesture.
-    CharTask* ToggleCellOrder(const CellPos& cell, bool newMark);
-    // The double click: wakes or selects the creature under the pointer, else activates the cell.
-    void SelectAt(int32_t x, int32_t y);
-    // Places the world's sign item at the cell, without owner, for a peer of the older network
-    // layer; the entity, or null without a sign item or outside the grid. A sign entity gets the
-    // text and the HUD rebuilds its map marks.
-    ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text);
-    // Selects the attackable creature of the network id in the HUD when it is a combat creature.
-    void SelectCreatureById(uint64_t id);
-    // Adds the cell with the resource to the build selection, or takes it out when it is there:
-    // only in play, only for a resource that builds a block and is no spell, and only for a cell
-    // of the drag kind (a front block drawn above the normal layer needs kDragFront, any other
-    // cell kDragWall).
-    void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex);
-    const std::vector<SelectedCell>& GetSelectedCells() const { return m_selectedCells; }
-    // The build selection, for the orders that consume it.
-    std::vector<SelectedCell>& SelectedCells() { return m_selectedCells; }
-    // The selection's mode is the drag kind of the gesture.
-    void SetSelectionMode(int32_t mode) { m_dragKind = mode; }
-    // Ends a build drag over the cells: the orders that apply to them (replace the back blocks,
-    // replace the front blocks, build) become items of the action menu at the target (created
-    // when none is open), and the selection is kept for them; with none, the selection is
-    // emptied.
-    void PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target);
-    int32_t GetDragKind() const { return m_dragKind; }
-    bool IsOrderDrag() const { return m_orderDrag != 0; }
-    bool IsCameraDrag() const { return m_dragging != 0; }
-    const CellPos& GetPointerCell() const { return m_pointerCell; }
-    // A click on the world; true when it acted.
-    bool OnWorldClick(float screenX, float screenY, bool fromPointer);
-    // Whether two block types are one wall: both given, derived from the same base (a type without
-    // a base is its own), and that base is of the wall shape.
-    static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
+    // ---- World input (forwards to GameInput) ----
+    GameInput& Input() { return m_input; }
+    static constexpr int32_t kDragNone = GameInput::kDragNone;
+    static constexpr int32_t kDragWall = GameInput::kDragWall;
+    static constexpr int32_t kDragFront = GameInput::kDragFront;
+    static constexpr int32_t kDragEntity = GameInput::kDragEntity;
+    void OnTouch(int32_t kind, int32_t x, int32_t y) { m_input.OnTouch(kind, x, y); }
+    CharTask* ToggleCellOrder(const CellPos& cell, bool newMark) { return m_input.ToggleCellOrder(cell, newMark); }
+    void SelectAt(int32_t x, int32_t y) { m_input.SelectAt(x, y); }
+    ItemEntity* PlaceSign(const CellPos& cell, const std::u16string& text) { return m_input.PlaceSign(cell, text); }
+    void SelectCreatureById(uint64_t id) { m_input.SelectCreatureById(id); }
+    void ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
+    {
+        m_input.ToggleSelectedCell(cell, resourceIndex);
+    }
+    const std::vector<SelectedCell>& GetSelectedCells() const { return m_input.GetState().selectedCells; }
+    std::vector<SelectedCell>& SelectedCells() { return m_input.GetState().selectedCells; }
+    void SetSelectionMode(int32_t mode) { m_input.SetSelectionMode(mode); }
+    void PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target)
+    {
+        m_input.PlaceDragBuild(cells, resourceIndex, target);
+    }
+    int32_t GetDragKind() const { return m_input.GetDragKind(); }
+    bool IsOrderDrag() const { return m_input.IsOrderDrag(); }
+    bool IsCameraDrag() const { return m_input.IsCameraDrag(); }
+    const CellPos& GetPointerCell() const { return m_input.GetState().pointerCell; }
+    bool OnWorldClick(float screenX, float screenY, bool fromPointer)
+    {
+        return m_input.OnWorldClick(screenX, screenY, fromPointer);
+    }
+    static bool IsSameWallBlock(const BlockType* a, const BlockType* b) { return GameInput::IsSameWallBlock(a, b); }
 
-    // ---- Mana, spells and siege mode (GameMana.cpp) ----
-    // Adds mana points, clamped to 0 and the maximum.
-    void AddMana(int32_t delta);
-    // Sets the mana, clamped; a non-zero amount refreshes the HUD.
-    void SetMana(int32_t amount);
-    // What a spell of the cost costs at the cell by its distance from home or a mana well.
-    float ManaCostByDistance(const CellPos& cell, float cost) const;
-    // Casts the spell (or point-and-click order) of the resource at the cell; true when cast. A
-    // cast spends its cost, floats it, counts it in the match, tells the quests and counts a use of
-    // the resource's recipe; a refusal spends nothing.
-    bool CastMagic(const CellPos& cell, const VoduvResource* resource);
-    // 0 normal, 1 siege: the HUD names the mode; siege clears the order marks and, unless quiet,
-    // enters the event log.
-    void SetSiegeMode(int32_t mode, bool quiet);
-    // Every game object, then each of its behaviours, that forbids spells in places, in the
-    // object manager's order.
-    std::vector<const ISpellForbidable*> CollectSpellForbidables() const;
-    // One mana point each regeneration interval while below the maximum.
-    void UpdateManaRegeneration(float dt);
-    float GetManaRegenerationTimer() const { return m_manaTimer; }
-    void SetManaRegenerationTimer(float seconds) { m_manaTimer = seconds; }
-    int32_t GetShownRegenerationSecond() const { return m_shownManaSecond; }
-    // The mana preview's text scale for a cost ratio (cost / base) over one frame time; the
-    // pulse timer is one value for the whole program.
-    static float ManaPreviewScale(float ratio, float frameTime);
-    static float& ManaPulseTimer();
+    // ---- Mana, spells and siege mode (forwards to GameMana) ----
+    GameMana& Mana() { return m_manaState; }
+    void AddMana(int32_t delta) { m_manaState.AddMana(delta); }
+    void SetMana(int32_t amount) { m_manaState.SetMana(amount); }
+    float ManaCostByDistance(const CellPos& cell, float cost) const
+    {
+        return m_manaState.ManaCostByDistance(cell, cost);
+    }
+    bool CastMagic(const CellPos& cell, const VoduvResource* resource) { return m_manaState.CastMagic(cell, resource); }
+    void SetSiegeMode(int32_t mode, bool quiet) { m_manaState.SetSiegeMode(mode, quiet); }
+    std::vector<const ISpellForbidable*> CollectSpellForbidables() const { return GameMana::CollectSpellForbidables(); }
+    void UpdateManaRegeneration(float dt) { m_manaState.UpdateManaRegeneration(dt); }
+    float GetManaRegenerationTimer() const { return m_manaState.GetRegenerationTimer(); }
+    void SetManaRegenerationTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }
+    int32_t GetShownRegenerationSecond() const { return m_manaState.GetShownRegenerationSecond(); }
+    static float ManaPreviewScale(float ratio, float frameTime) { return GameMana::ManaPreviewScale(ratio, frameTime); }
+    static float& ManaPulseTimer() { return GameMana::ManaPulseTimer(); }
     // The loading steps' log texts, in the order the steps write them.
     static constexpr int32_t kLoadingStepCount = 12;
 
@@ -399,21 +286,21 @@ public:
     int GetGraphicsQualityApplied() const { return m_graphicsQualityApplied; }
     // The header inside a world file from the time before slot headers.
     bool ReadOldSaveHeader(const std::string& path, GameSaveHeader& header);
-    // Mana gained while the game was not running, seconds after it was saved.
-    void ApplyOfflineMana(int64_t seconds);
-    float GetManaRegenTimer() const { return m_manaTimer; }
-    void SetMaxMana(float mana) { m_maxMana.Set(mana); }
-    void SetManaRegenTimer(float seconds) { m_manaTimer = seconds; }
+    void ApplyOfflineMana(int64_t seconds) { m_manaState.ApplyOfflineMana(seconds); }
+    float GetManaRegenTimer() const { return m_manaState.GetRegenerationTimer(); }
+    void SetMaxMana(float mana) { m_manaState.SetMaxMana(mana); }
+    void SetManaRegenTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }
     const std::vector<std::pair<int32_t, int32_t>>& GetSavedList() const { return m_savedList; }
     static void LogWarning(const char* text);
     // The yes/no question "mess_save_corrupt". Stand-in: the question window comes with the
     // menus (recorded).
-    void ShowSaveCorruptDialog() { RequestWindow("mess_save_corrupt"); }
-    // ---- Starting worlds (GameStart.cpp) ----
+    void ShowSaveCorruptDialog() { m_screens.RequestWindow("mess_save_corrupt"); }
+    // ---- Starting worlds (GameWorldStarts.cpp; the colony's start forwards to GameStart) ----
+    GameStart& Start() { return m_start; }
     // The description file of a campaign level: levels 1 to 4 their own, then again from 1
     // ("levels/<(level - 1) mod 4 + 1>.xml"), the temple level 5 and "levels/lonely_mountain.xml"
     // for 6, "levels/default.xml" below level 1.
-    static String ChooseLevelFile(int32_t level);
+    static String ChooseLevelFile(int32_t level) { return GameStart::ChooseLevelFile(level); }
     // Starts a new single-player world: the colony level, hints, siege mode and its hint and the
     // HUD's object hints reset, the campaign level's description (unless customWorld: the
     // custom-game settings made it), the per-world managers in their order, the scripts loaded,
@@ -427,16 +314,16 @@ public:
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.
-    int32_t EnsureStockAtLeast(const char* name, int32_t count);
+    int32_t EnsureStockAtLeast(const char* name, int32_t count) { return m_start.EnsureStockAtLeast(name, count); }
     // With the profile's start-money flag: the first "money" resource's stock is raised to the
     // starting money ("minmoneystart") when below it, and the profile saved unless initialLoad.
-    void GiveStartingMoney(bool initialLoad);
+    void GiveStartingMoney(bool initialLoad) { m_start.GiveStartingMoney(initialLoad); }
     // The colony's first stock: one portal spell, its recipe enabled, always; with equipment, the
     // initial equipment of level 1 (available resources only, with their recipes and quick
     // slots), the network warehouse (second layer), the multiplayer table (level flag
     // "params/multiplayer"), then a totem in permanent-death mode or three "beware" items
     // otherwise.
-    void GiveStartingStock(bool withEquipment);
+    void GiveStartingStock(bool withEquipment) { m_start.GiveStartingStock(withEquipment); }
     // A world for a match of the older lobby: network mode 1, a custom-world header (tech mode 2,
     // difficulty 2) for the lobby's map, the per-world managers, a third of the mana, the first
     // zoom; generate: this machine makes the world (with the starting stock), else the world is
@@ -460,19 +347,19 @@ public:
     // object hints go, the graphics quality is applied and the network world is marked ready.
     // False without a server or when the file does not load (the world is then not ready).
     bool LoadMultiplayerWorld();
-    bool IsNetworkWorldReady() const { return m_networkWorldReady; }
+    bool IsNetworkWorldReady() const { return m_start.IsNetworkWorldReady(); }
     // Whether the "start" tutorial opens for a new world: not for the loading sequence's world,
     // only for a campaign level whose description asks for it ("params/startTutorial") and only
     // without mods. Sets the profile's tutorial-skipped mark accordingly. Stand-in: the tutorial
     // window is requested ("tutorial start") until the tutorials exist.
-    bool DecideTutorial(bool initialLoad);
+    bool DecideTutorial(bool initialLoad) { return m_start.DecideTutorial(initialLoad); }
     // The reward of a reached achievement: its resource (same name) is made available and one is
     // added, unless one is in stock or an item of it stands in the world (the local player's in
     // a game of the second network layer). An achievement not reached makes its resource
     // unavailable. Nothing without a resource of the name.
-    void ApplyAchievementItem(const char* name);
+    void ApplyAchievementItem(const char* name) { m_start.ApplyAchievementItem(name); }
     // ApplyAchievementItem with the "achievement" text of the properties; nothing without one.
-    void ApplyAchievementItemOf(const Properties& properties);
+    void ApplyAchievementItemOf(const Properties& properties) { m_start.ApplyAchievementItemOf(properties); }
     // Hands the items selected in the inventory window that the level's exit portal takes to it,
     // in selection order: the view centres on the portal at the first, the picked resource is
     // listed only while in stock, the pick is cleared and the component's recipe disabled. The
@@ -496,75 +383,79 @@ public:
     // without a slot header or an active dialog.
     void LoadWithMods(const std::function<void(bool)>& onAnswer);
     void AnswerLoadWithMods(bool load);
-    // ---- Modal windows (GameDialogs.cpp) ----
+    // ---- Modal windows (forwards to GameDialogs) ----
+    GameDialogs& Screens() { return m_screens; }
     // Each opens its window in its slot over the current state (stored in the window) and
     // switches to the window's state; closing the window gives that state back.
     // The in-game menu (state 6, paused); an open inventory or character window closes first.
-    void ShowGameMenu();
+    void ShowGameMenu() { m_screens.ShowGameMenu(); }
     // The options (state 21, paused); nothing while they are open.
-    void ShowOptions();
+    void ShowOptions() { m_screens.ShowOptions(); }
     // A message or yes/no window with the named layout (state 27, no pause).
-    void ShowMessage(const String& name);
+    void ShowMessage(const String& name) { m_screens.ShowMessage(name); }
     // The message "mess_save_corrupt".
-    void ShowSaveCorrupt();
+    void ShowSaveCorrupt() { m_screens.ShowSaveCorrupt(); }
     // The campaign questions: leave the world (18), restart (19) and leave through the portal
     // (20; not in a custom world; unlocks the achievement of the finished level first).
-    void ShowLeaveWorld();
-    void ShowRestart();
-    void ShowPortalExit();
+    void ShowLeaveWorld() { m_screens.ShowLeaveWorld(); }
+    void ShowRestart() { m_screens.ShowRestart(); }
+    void ShowPortalExit() { m_screens.ShowPortalExit(); }
     // A window the caller made, as a message (state 27, no pause).
-    void ShowMessageDialog(Dialog* dialog);
+    void ShowMessageDialog(Dialog* dialog) { m_screens.ShowMessageDialog(dialog); }
     // As ShowMessageDialog; the callback is the window's result listener, called with the window
     // and each result it answers. A window released unanswered (the game closed) never calls it.
-    void ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback);
+    void ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback)
+    {
+        m_screens.ShowMessageWithCallback(dialog, std::move(callback));
+    }
     // A question on the named layout (state 27, no pause) whose delegates and value the caller
     // binds on the window returned.
-    DelegateYesNoDialog* ShowYesNo(const String& name);
+    DelegateYesNoDialog* ShowYesNo(const String& name) { return m_screens.ShowYesNo(name); }
     // The network questions (paused): entering a biome (29) and returning home (33), only from
     // free play; the multiplayer settings (30), only from free play; the host set-up (34) given
     // its value; the end statistics of a multiplayer game (36), nothing while they are up.
-    void ShowBiomeEnter();
-    void ShowReturnHome();
-    void ShowMultiplayerSettings();
-    void ShowMultiplayerSetup(int32_t value);
-    void ShowMultiplayerEndStatistics();
+    void ShowBiomeEnter() { m_screens.ShowBiomeEnter(); }
+    void ShowReturnHome() { m_screens.ShowReturnHome(); }
+    void ShowMultiplayerSettings() { m_screens.ShowMultiplayerSettings(); }
+    void ShowMultiplayerSetup(int32_t value) { m_screens.ShowMultiplayerSetup(value); }
+    void ShowMultiplayerEndStatistics() { m_screens.ShowMultiplayerEndStatistics(); }
     // The window of the end of a networked game: "end_net_game" (state 28); nothing while it
     // is up.
-    void ShowNetworkGameEndWindow();
+    void ShowNetworkGameEndWindow() { m_screens.ShowNetworkGameEndWindow(); }
     // The description windows (state 4, description slot): nothing while one is up.
-    void ShowRecipeDialog(const Recipe* recipe);
-    void ShowMagicDescription(const Recipe* recipe);
-    void ShowSkillDescription(int32_t skill);
+    void ShowRecipeDialog(const Recipe* recipe) { m_screens.ShowRecipeDialog(recipe); }
+    void ShowMagicDescription(const Recipe* recipe) { m_screens.ShowMagicDescription(recipe); }
+    void ShowSkillDescription(int32_t skill) { m_screens.ShowSkillDescription(skill); }
     // The shop (5) and the recruiting window (31; only while a live item entity with the property
     // "goblin_horn" exists); nothing while they are up.
-    void ShowShop();
-    void ShowRecruit();
+    void ShowShop() { m_screens.ShowShop(); }
+    void ShowRecruit() { m_screens.ShowRecruit(); }
     // The diary (8) on the first of the pages (which are then emptied), the inventory (11) and the
     // character window (10): each closes the others first and hides the HUD. The inventory opened
     // again refreshes (open false) or closes (open true); the character window opened again
     // closes.
-    void ShowDiary(std::vector<String>* pages = nullptr);
-    void ShowInventory(bool open = true);
-    void ToggleCharacterInfo();
+    void ShowDiary(std::vector<String>* pages = nullptr) { m_screens.ShowDiary(pages); }
+    void ShowInventory(bool open = true) { m_screens.ShowInventory(open); }
+    void ToggleCharacterInfo() { m_screens.ToggleCharacterInfo(); }
     // The technology tree (23): the window only in game kinds 2 and 3 (reset: the recipe book's
     // view first; show: shown at once); in every kind the pause, the hidden HUD and the state.
     // Nothing without a level description or while it is up.
-    void ShowTechTree(bool reset = false, bool show = true);
+    void ShowTechTree(bool reset = false, bool show = true) { m_screens.ShowTechTree(reset, show); }
     // The level choice (17, no pause), given the pending choice; unlock: unlocks the next level
     // below level 4. Nothing while it is up.
-    void ShowChooseLevel(bool unlock, int32_t value);
+    void ShowChooseLevel(bool unlock, int32_t value) { m_screens.ShowChooseLevel(unlock, value); }
     // The custom game (24) given the slot number, and the save-slot choice (25).
-    void ShowCustomGame(int32_t slotNumber);
-    void ShowSelectSlot();
+    void ShowCustomGame(int32_t slotNumber) { m_screens.ShowCustomGame(slotNumber); }
+    void ShowSelectSlot() { m_screens.ShowSelectSlot(); }
     // The passage to the next campaign level (22): clears the pause, hides the HUD and glides the
     // camera to the level portal.
-    void ShowPortalPassing();
+    void ShowPortalPassing() { m_screens.ShowPortalPassing(); }
     // The level-up window (7): only in free play and not in a biome world.
-    void ShowLevelUp();
+    void ShowLevelUp() { m_screens.ShowLevelUp(); }
     // The text window of the sign (13, paused).
-    void ShowSignDialog(SignEntity* sign);
+    void ShowSignDialog(SignEntity* sign) { m_screens.ShowSignDialog(sign); }
     // Every live sign standing at the cell gets its new-text mark.
-    void MarkSignsAtCell(const CellPos& cell);
+    void MarkSignsAtCell(const CellPos& cell) { m_screens.MarkSignsAtCell(cell); }
     // The notification of completed quest tasks: the window of the first (9, paused), the others
     // queued again one by one for a second later. While a task window is up the first waits a
     // second too. Nothing for an empty list or a task the quests no longer announce.
@@ -573,7 +464,7 @@ public:
     void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay);
     // The tutorial window of the entry; an existing tutorial window is returned unchanged. No state
     // change; the HUD hides in free play and in the inventory.
-    Dialog* ShowTutorial(const String& entry);
+    Dialog* ShowTutorial(const String& entry) { return m_screens.ShowTutorial(entry); }
 
     // ---- Saving (GameSave.cpp) ----
     // Saves the profile's current slot: its header "info", then the world file "game<n>.sav"
@@ -662,15 +553,15 @@ public:
     // with 0 and 0 fully opaque at once.
     void FadeInWaitScreen(float delay, float duration, bool watch);
     // True while the last slot load of the loading sequence failed and no new game has replaced it.
-    bool HasFailedSlot() const { return m_slotFailed; }
+    bool HasFailedSlot() const { return m_start.HasFailedSlot(); }
 
     // ---- Pointer samples of a drag ----
-    // Appends a sample; beyond 10 the oldest goes.
-    void AddPointerSample(const vec2f& sample);
-    // The mean of the kept samples; (0, 0) without any.
-    vec2f AveragePointerSample() const;
+    void AddPointerSample(const vec2f& sample) { m_input.AddPointerSample(sample); }
+    vec2f AveragePointerSample() const { return m_input.AveragePointerSample(); }
 
     // ---- Selection and dialog openers ----
+    // The HUD back after the character window or the inventory.
+    void RestoreHud();
     // Takes the dwarf under direct control (null: none): the previous one leaves control mode, the
     // new one enters it; the HUD's character panel is refreshed.
     void SelectWorker(Worker* worker);
@@ -679,18 +570,18 @@ public:
     void ShowCharacterDialog() { ToggleCharacterInfo(); }
     // The start dialog over the world: the start menu.
     void ShowStartDialog() { ShowStartMenu(); }
-    const std::vector<std::string>& GetWindowRequests() const { return m_windowRequests; }
+    const std::vector<std::string>& GetWindowRequests() const { return m_screens.GetWindowRequests(); }
 
     // ---- State ----
-    void SetScreenState(int32_t state) override { m_screenState = state; }
-    int32_t GetScreenState() const override { return m_screenState; }
+    void SetScreenState(int32_t state) override { m_screens.SetScreenState(state); }
+    int32_t GetScreenState() const override { return m_screens.GetScreenState(); }
     int32_t GetNetworkMode() const { return m_networkMode; }
     void SetNetworkMode(int32_t mode);
-    bool IsLoading() const { return m_loading != 0; }
-    void SetLoading(bool loading) { m_loading = loading ? 1 : 0; }
-    int32_t GetLoadingStep() const { return m_loadingStep; }
-    bool IsPaused() const { return m_paused != 0; }
-    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+    bool IsLoading() const { return m_start.IsLoading(); }
+    void SetLoading(bool loading) { m_start.SetLoading(loading); }
+    int32_t GetLoadingStep() const { return m_start.GetLoadingStep(); }
+    bool IsPaused() const { return m_screens.GetPaused() != 0; }
+    void SetPaused(bool paused) { m_screens.SetPaused(paused ? 1 : 0); }
     bool IsInputBlocked() const { return m_blockInput != 0; }
     void SetBlockInput(bool on) { m_blockInput = on ? 1 : 0; }
     float GetGameSpeed() const { return m_gameSpeed; }
@@ -705,13 +596,15 @@ public:
     int32_t GetCurrentLevel() const { return m_currentLevel; }
     // The campaign level the next StartLevel starts (the level dialog's choice).
     void SetCurrentLevel(int32_t level) { m_currentLevel = level; }
-    float GetMana() const { return m_mana.Get(); }
-    float GetMaxMana() const { return m_maxMana.Get(); }
-    int32_t GetSiegeMode() const { return m_siegeMode; }
+    float GetMana() const { return m_manaState.GetMana(); }
+    float GetMaxMana() const { return m_manaState.GetMaxMana(); }
+    int32_t GetSiegeMode() const { return m_manaState.GetSiegeMode(); }
+    // The job manager made for the current world; null before one.
+    AIManager* GetJobManager() const { return m_aiManager; }
     float GetPlayTime() const { return m_playTime; }
     World* GetWorld() const { return m_world.Get(); }
     FastPanelDialog* GetHud() const { return m_hud.Get(); }
-    Dialog* GetDialog(DialogSlot slot) const { return m_dialogs[static_cast<size_t>(slot)].Get(); }
+    Dialog* GetDialog(DialogSlot slot) const { return m_screens.GetDialog(slot); }
     void SetDialog(DialogSlot slot, Dialog* dialog);
     AnimationContainer& GetCameraAnimation() { return m_cameraAnimation; }
     AnimationContainer& GetEffectsAnimation() { return m_effectsAnimation; }
@@ -724,9 +617,9 @@ public:
     void SetAmbientSound(size_t index, SoundInstance* sound);
     // The game's view of the modifier keys: last-seen and changed bytes of Ctrl, Shift and Alt,
     // and the byte that flips at each Alt press.
-    const std::array<uint8_t, 7>& GetModifierKeys() const { return m_modifierKeys; }
+    const std::array<uint8_t, 7>& GetModifierKeys() const { return m_input.GetState().modifierKeys; }
     // The keyboard scroll flags (left, right, up, down).
-    std::array<uint8_t, 4>& ControlBytes() { return m_controlBytes; }
+    std::array<uint8_t, 4>& ControlBytes() { return m_input.GetState().controlBytes; }
     std::vector<RecruitRecord>& GetRecruitRecords() { return m_recruitRecords; }
     std::vector<FlyingPickup>& GetFlyingPickups() { return m_flyingPickups; }
     std::vector<Ref<FlyAwayer>>& GetFlyAwayTexts() { return m_flyAwayTexts; }
@@ -734,10 +627,10 @@ public:
     void SetActionMenu(ActionMenu* menu);
     bool HasActionMenu() const { return static_cast<bool>(m_actionMenu); }
     ActionMenu* GetActionMenu() const { return m_actionMenu.Get(); }
-    void SetMana(float mana) { m_mana.Set(mana); }
+    void SetMana(float mana) { m_manaState.SetMana(mana); }
     float GetAutosaveCountdown() const { return m_autosaveCountdown; }
     void SetAutosaveCountdown(float seconds) { m_autosaveCountdown = seconds; }
-    bool IsDownloadPhase() const { return m_loadingBarFrozen != 0; }
+    bool IsDownloadPhase() const { return m_start.IsDownloadPhase(); }
     LoadingDialog* GetLoadingDialog() const { return m_loadingDialog.Get(); }
     SoundInstance* GetMenuSound() const { return m_menuSound.Get(); }
     void SetMenuSound(SoundInstance* sound);
@@ -745,21 +638,19 @@ public:
     // A camera drag of the pointer (world input): its state, read by the camera's inertia.
     void SetCameraDrag(bool dragging, const vec2i& panPosition, float panTime)
     {
-        m_dragging = dragging ? 1 : 0;
-        m_panPosition = panPosition;
-        m_panTime = panTime;
+        m_input.SetCameraDrag(dragging, panPosition, panTime);
     }
-    void SetFlingVelocity(const vec2f& velocity) { m_flingVelocity = velocity; }
+    void SetFlingVelocity(const vec2f& velocity) { m_input.GetState().flingVelocity = velocity; }
     WorkshopDownloads& GetWorkshopDownloads() { return m_workshopDownloads; }
 
     // The touch gesture's state.
-    int32_t GetTouchCount() const { return m_touchCount; }
-    const vec2f& GetFlingVelocity() const { return m_flingVelocity; }
-    bool IsFlingActive() const { return m_pointerFlags[3] != 0; }
-    float GetLastPanTime() const { return m_lastPanTime; }
-    const std::vector<vec2f>& GetPointerSamples() const { return m_pointerSamples; }
-    bool GetInputSwitch() const { return m_inputSwitch != 0; }
-    void SetInputSwitch(bool on) { m_inputSwitch = on ? 1 : 0; }
+    int32_t GetTouchCount() const { return m_input.GetState().touchCount; }
+    const vec2f& GetFlingVelocity() const { return m_input.GetState().flingVelocity; }
+    bool IsFlingActive() const { return m_input.GetState().pointerFlags[3] != 0; }
+    float GetLastPanTime() const { return m_input.GetState().lastPanTime; }
+    const std::vector<vec2f>& GetPointerSamples() const { return m_input.GetState().pointerSamples; }
+    bool GetInputSwitch() const { return m_input.GetState().inputSwitch != 0; }
+    void SetInputSwitch(bool on) { m_input.GetState().inputSwitch = on ? 1 : 0; }
 
     // Ticker and event handlers, bound by the constructor.
     void OnOneSecondTick();
@@ -773,7 +664,7 @@ public:
     // recipes are opened from 24 December to 7 January and closed otherwise, the scripts are
     // loaded again and started, and the sea objects are placed.
     void OnWorldReady();
-    void RefreshMaxMana();
+    void RefreshMaxMana() { m_manaState.RefreshMaxMana(); }
 
     // Debug switches of the debug keys, off by default. Full light: every light query answers
     // white. Pointer light off: no soft light around the pointer.
@@ -787,7 +678,6 @@ public:
     void SetCrasherMode(bool on) { m_crasherMode = on; }
 
 private:
-    friend class InputListener;
     // The loading sequence: one step, then the loading windows and messages.
     void RunLoadingStep();
     void LoadWorldOfLastGame();
@@ -815,19 +705,19 @@ private:
     void StartNewGameInFreeSlot();
     // Takes the fade layout's events: the end of a fade-out hides the waiting screen.
     void UpdateFade(float raw);
-    void UpdateModifierKeys();
+    void UpdateModifierKeys() { m_input.UpdateModifierKeys(); }
     // The directly controlled dwarf: the HUD's selected character's object, or its first
     // behaviour, that can be steered.
     IDwarfControlable* FindControlledDwarf() const;
     void HandlePlayKey(int32_t key, IDwarfControlable* controlled);
     void OpenChat();
-    void RequestWindow(const char* name);
-    // The modal windows: keep and show, hide and release (dismiss), and dismiss then clear the
-    // pause in free play (close). The in-world windows' results (true when the state is one of
-    // them); the question and options windows' results in place of the in-world update.
-    void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause);
-    void DismissDialog(DialogSlot slot);
-    void CloseDialog(DialogSlot slot);
+    void RequestWindow(const char* name) { m_screens.RequestWindow(name); }
+    void OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause)
+    {
+        m_screens.OpenDialog(slot, dialog, state, pause);
+    }
+    void DismissDialog(DialogSlot slot) { m_screens.DismissDialog(slot); }
+    void CloseDialog(DialogSlot slot) { m_screens.CloseDialog(slot); }
     // The in-world windows' handlers in the frame's order; false when the host set-up asks to
     // skip the rest of the in-world update this frame.
     bool UpdateDialogState(float raw);
@@ -847,15 +737,11 @@ private:
     void UpdatePortalPassing(float raw);
     // The world living behind the start menu, the custom game and the slot choice.
     void UpdateMenuBackground(float raw);
-    // The HUD back after the character window or the inventory.
-    void RestoreHud();
-    // Closes an open inventory, character window or diary before another window opens; the game
-    // takes back the stored state.
-    void CloseSideWindow(DialogSlot slot);
-    // The player's key opened the window of the slot over previousState: a window whose screen is
-    // not built yet would draw nothing and take no input, so it is closed at once (the log names
-    // it), the game state and pause go back and the HUD returns. True when it was closed.
-    bool CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause);
+    void CloseSideWindow(DialogSlot slot) { m_screens.CloseSideWindow(slot); }
+    bool CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause)
+    {
+        return m_screens.CloseScreenNotBuilt(slot, state, previousState, previousPause);
+    }
     // "ok" on the quit question: save, leave any network game and open the start menu.
     void QuitToStartMenu();
     // Saving: the slot header in the folder, the world file's items in order, the fast panel's
@@ -863,12 +749,11 @@ private:
     bool WriteSlotHeader(const std::string& folder);
     bool WriteWorldFile(IByteStream& stream);
     bool WriteFastPanel(IByteStream& stream) const;
-    // Starting worlds: the generator's two attempts (a fresh job manager before the second), the
-    // managers created after the world exists, and no money in stock.
+    // Starting worlds: the generator's two attempts (a fresh job manager before the second) and no
+    // money in stock.
     void GenerateWorld();
-    void CreatePlayManagers();
-    void ClearMoneyStock();
-    void AddStock(int32_t resource, int32_t count);
+    void ClearMoneyStock() { m_start.ClearMoneyStock(); }
+    void AddStock(int32_t resource, int32_t count) { m_start.AddStock(resource, count); }
     void PostHudNotify(void (FastPanelDialog::*function)(), float delay, bool replace);
     void StartTickers();
     void StopTickers();
@@ -876,20 +761,10 @@ private:
     // the slot's (an easier one sets the achievements' blocking flags), and the server's humidity
     // chooses the level's humidity template, which is applied again.
     void ApplyNetworkServerSettings();
-    // The resource of the HUD's chosen quick slot; -1 when none is chosen.
-    int32_t ChosenResource() const;
-    // Ends a drag with a building resource over the selected cells.
-    void CommitPlacements();
-    // The orders of a click on the cell (dig, cut, remove the front or back block, remove a placed
-    // entity): a single one is given at once, more open the action menu. Stand-in: the water,
-    // door, farm, portal and dwarf orders come with their subsystems.
-    void OpenCellMenu(const CellPos& cell);
-    // A click with a building resource: a build order at the cell where the world takes the
-    // block, and the replacements of the cell's blocks offered in the action menu.
-    void OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex);
     // The world through the draw layers; full adds the flyer, the screen's pictures over the
     // world and the on-screen messages of the full frame.
     void DrawWorldLayers(bool full);
+    int32_t ChosenResource() const { return m_input.ChosenResource(); }
     // The chosen spell's cost at the pointer cell and its base; -1 when no spell is chosen.
     float ManaPreviewCost(float* base) const;
     // The mana preview's text scale this frame; 0 when there is no preview.
@@ -897,9 +772,8 @@ private:
 
     std::vector<Ref<FlyAwayer>> m_flyAwayTexts;
     std::vector<RecruitRecord> m_recruitRecords;
-    uint8_t m_paused = 0;
-    uint8_t m_loading = 1;
-    uint8_t m_loadingBarFrozen = 1;
+    // The loading sequence's state and a new colony's first stock.
+    GameStart m_start;
     float m_playTime = 0.0f;
     int32_t m_networkMode = kNetworkAlone;
     bool m_fullLight = false;
@@ -911,54 +785,31 @@ private:
     Ref<LogoDialog> m_logoDialog;
     Ref<Dialog> m_startDialog;
     Ref<ActionMenu> m_actionMenu;
-    ProtectedFloat m_maxMana{10.0f};
-    ProtectedFloat m_mana{10.0f};
+    GameMana m_manaState;
     std::array<int32_t, 2> m_updateValues{-1, 0};
     AnimationContainer m_cameraAnimation;
     AnimationContainer m_effectsAnimation;
-    int32_t m_screenState = kScreenInitial;
+    // The screen state, the pause and the dialog slots, with the windows' openers.
+    GameDialogs m_screens;
     int32_t m_currentLevel = 1;
     std::vector<ScreenOverlay> m_screenOverlays;
-    uint8_t m_inputSwitch = 1;
-    // The pointer and drag state of world input.
-    vec2i m_pressPosition{0, 0};
-    CellPos m_dragStartCell{-1, -1};
-    CellPos m_dragLastCell{-1, -1};
-    uint8_t m_dragging = 0;
-    // How far a camera drag has moved the view since the press.
-    vec2i m_dragOffset{0, 0};
-    int32_t m_touchCount = 0;
-    vec2f m_flingVelocity{0.0f, 0.0f};
-    float m_lastPanTime = 0.0f;
-    vec2i m_pointerPosition{0, 0};
-    // Press, drag and release marks; the fourth is set while a fling is being fed.
-    std::array<uint8_t, 4> m_pointerFlags{};
-    int32_t m_siegeMode = 0;
+    // The pointer and drag state of world input, with its gestures.
+    GameInput m_input;
     float m_gameSpeed = 1.0f;
-    std::array<uint8_t, 4> m_controlBytes{};
-    std::array<uint8_t, 7> m_modifierKeys{0, 0, 0, 0, 0, 0, 1};
     float m_requestedSpeed = 1.0f;
     std::array<int32_t, 2> m_networkClock{0, 0};
-    std::vector<SelectedCell> m_selectedCells;
     std::shared_ptr<engLayout> m_fadeLayout;
     uint8_t m_blockInput = 0;
     float m_autosaveCountdown = 0.0f;
     AIManager* m_aiManager = nullptr;
-    CellPos m_pointerCell{0, 0};
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
     int16_t m_viewValue = 1;
     float m_viewScale = -1.0f;
     SafeRef<Worker> m_selectedWorker;
     int32_t m_shopValue = 0;
-    std::array<Ref<Dialog>, kDialogSlotCount> m_dialogs;
     std::unique_ptr<engParticleEmitterRef> m_uiEmitter;
-    // The pointer's particle effect follows the pointer.
-    uint8_t m_pointerEffectOn = 1;
-    int32_t m_loadingStep = -4;
     std::array<int32_t, 2> m_workerValues{0, -1};
-    std::vector<vec2f> m_pointerSamples;
-    float m_dragValue = 0.0f;
     std::vector<std::pair<int32_t, int32_t>> m_savedList;
     std::array<Ref<SoundInstance>, 2> m_ambientSounds;
     Ref<SoundInstance> m_menuSound;
@@ -967,14 +818,9 @@ private:
     std::array<int32_t, 3> m_startValues{0, 0, 0};
     String m_updateText;
     WorkshopDownloads m_workshopDownloads;
-    std::vector<std::string> m_windowRequests;
     // The frame's own state.
     std::vector<FlyingPickup> m_flyingPickups;
     int32_t m_lastSentMana = 0;
-    vec2i m_panPosition{0, 0};
-    float m_panTime = 0.0f;
-    bool m_slotFailed = false;
-    bool m_networkWorldReady = false;
     int m_worldStartedCount = 0;
     int m_saveCount = 0;
     // The start menu's camera drift: -1 or +1.
@@ -982,19 +828,6 @@ private:
     int m_graphicsQualityApplied = 0;
     // Set by a fade-out of the waiting screen: the event at its end hides the screen.
     bool m_fading = false;
-    // The order gesture of world input: its drag kind, the cell it toggled last, and the left
-    // button, order-drag, moved and tap marks.
-    int32_t m_dragKind = kDragNone;
-    CellPos m_lastToggledCell{0, 0};
-    uint8_t m_leftHeld = 0;
-    uint8_t m_orderDrag = 0;
-    uint8_t m_dragMoved = 0;
-    uint8_t m_tapCandidate = 0;
-    CellPos m_lastPointerCell{0, 0};
-    float m_pressTime = 0.0f;
-    // Seconds until the next mana point and the whole second last shown on the HUD.
-    float m_manaTimer = 0.0f;
-    int32_t m_shownManaSecond = -1;
     // The draw passes the game installs in the draw layers.
     std::unique_ptr<GameLayerPasses> m_layerPasses = std::make_unique<GameLayerPasses>();
     std::function<void(bool)> m_pendingModAnswer;

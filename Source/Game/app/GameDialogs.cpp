@@ -2,7 +2,7 @@
 // current state in it, switch to the window's state). Closing a window gives back the state it
 // was opened over, so windows stack on the game state; the handlers of their results are in
 // GameDialogsStates.cpp.
-#include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameDialogs.h"
 
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/hud/Dialog.h"
@@ -20,12 +20,12 @@
 #include "Source/Game/menus/TaskCompleteDialog.h"
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
-#include "Source/Game/quests/Notify.h"
-#include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 #include "framework/engTimerManager.h"
@@ -60,42 +60,66 @@ ItemEntity* FindLiveEntity(const World* world, int32_t property)
 
 // ---- Slots ----
 
-void Game::OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause)
+GameDialogs::GameDialogs() = default;
+GameDialogs::~GameDialogs() = default;
+
+World* GameDialogs::HostWorld() const { return m_host ? m_host->GetWorld() : nullptr; }
+FastPanelDialog* GameDialogs::HostHud() const { return m_host ? m_host->GetHud() : nullptr; }
+
+void GameDialogs::RestoreHud()
+{
+    if (m_host)
+        m_host->RestoreHud();
+}
+
+void GameDialogs::ReleaseAll()
+{
+    for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it)
+        it->Reset();
+}
+
+void GameDialogs::RequestWindow(const char* name)
+{
+    m_windowRequests.push_back(name);
+    CoreServices::Log(CoreServices::kInfo, std::string("The ") + name + " window is not available yet");
+}
+
+void GameDialogs::OpenDialog(DialogSlot slot, Dialog* dialog, int32_t state, bool pause)
 {
     if (pause)
         m_paused = 1;
-    m_dialogs[static_cast<size_t>(slot)] = dialog;
+    m_slots[static_cast<size_t>(slot)] = dialog;
     dialog->SetShown(true);
     dialog->SetStateTag(m_screenState);
     m_screenState = state;
 }
 
-void Game::DismissDialog(DialogSlot slot)
+void GameDialogs::DismissDialog(DialogSlot slot)
 {
-    Ref<Dialog>& dialog = m_dialogs[static_cast<size_t>(slot)];
+    Ref<Dialog>& dialog = m_slots[static_cast<size_t>(slot)];
     if (dialog)
         dialog->Close();
     dialog.Reset();
 }
 
-void Game::CloseDialog(DialogSlot slot)
+void GameDialogs::CloseDialog(DialogSlot slot)
 {
     DismissDialog(slot);
-    if (m_screenState == kScreenPlay)
+    if (m_screenState == GameScreens::kScreenPlay)
         m_paused = 0;
 }
 
-void Game::CloseSideWindow(DialogSlot slot)
+void GameDialogs::CloseSideWindow(DialogSlot slot)
 {
     DismissDialog(slot);
-    m_screenState = kScreenPlay;
+    m_screenState = GameScreens::kScreenPlay;
 }
 
-bool Game::CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause)
+bool GameDialogs::CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousState, uint8_t previousPause)
 {
     if (m_screenState != state)
         return false;
-    const Ref<Dialog> dialog = m_dialogs[static_cast<size_t>(slot)];
+    const Ref<Dialog> dialog = m_slots[static_cast<size_t>(slot)];
     if (dialog && dialog->CanBeShown())
         return false;
     // The technology tree opens without a window outside the technology modes.
@@ -106,227 +130,238 @@ bool Game::CloseScreenNotBuilt(DialogSlot slot, int32_t state, int32_t previousS
     const int32_t back = dialog ? dialog->GetStateTag() : previousState;
     if (dialog)
         dialog->SetShown(false);
-    m_dialogs[static_cast<size_t>(slot)].Reset();
+    m_slots[static_cast<size_t>(slot)].Reset();
     m_screenState = back;
     // A window that closed another one first (the inventory before the game menu) returns to free
     // play, which runs again.
     m_paused = back == previousState ? previousPause : 0;
-    if (m_hud && m_screenState == kScreenPlay)
+    if (FastPanelDialog* hud = HostHud(); hud && m_screenState == GameScreens::kScreenPlay)
     {
-        if (slot == kSlotCharacter || slot == kSlotInventory)
+        if (slot == GameScreens::kSlotCharacter || slot == GameScreens::kSlotInventory)
             RestoreHud();
         else
-            m_hud->SetShown(true);
+            hud->SetShown(true);
     }
     return true;
 }
 
 // ---- Openers ----
 
-void Game::ShowGameMenu()
+void GameDialogs::ShowGameMenu()
 {
     // The inventory or the character window goes first; the menu then returns to free play.
-    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
-        CloseSideWindow(kSlotInventory);
-    else if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
-        CloseSideWindow(kSlotCharacter);
-    OpenDialog(kSlotGameMenu, new Dialog(String("menu_game")), kScreenGameMenu, true);
+    if (m_screenState == GameScreens::kScreenInventory && m_slots[GameScreens::kSlotInventory])
+        CloseSideWindow(GameScreens::kSlotInventory);
+    else if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
+        CloseSideWindow(GameScreens::kSlotCharacter);
+    OpenDialog(GameScreens::kSlotGameMenu, new Dialog(String("menu_game")), GameScreens::kScreenGameMenu, true);
 }
 
-void Game::ShowOptions()
+void GameDialogs::ShowOptions()
 {
-    if (m_screenState == kScreenOptions)
+    if (m_screenState == GameScreens::kScreenOptions)
         return;
-    OpenDialog(kSlotOptions, new Dialog(String("options")), kScreenOptions, true);
+    OpenDialog(GameScreens::kSlotOptions, new Dialog(String("options")), GameScreens::kScreenOptions, true);
 }
 
-void Game::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
+void GameDialogs::ShowMessage(const String& name) { ShowMessageDialog(new Dialog(name)); }
 
-void Game::ShowMessageDialog(Dialog* dialog) { OpenDialog(kSlotQuestion, dialog, kScreenYesNo, false); }
+void GameDialogs::ShowMessageDialog(Dialog* dialog)
+{
+    OpenDialog(GameScreens::kSlotQuestion, dialog, GameScreens::kScreenYesNo, false);
+}
 
-void Game::ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback)
+void GameDialogs::ShowMessageWithCallback(Dialog* dialog, std::function<void(Dialog*, uint32_t)> callback)
 {
     dialog->SetResultListener(std::move(callback));
     ShowMessageDialog(dialog);
 }
 
-DelegateYesNoDialog* Game::ShowYesNo(const String& name)
+DelegateYesNoDialog* GameDialogs::ShowYesNo(const String& name)
 {
     auto* question = new DelegateYesNoDialog(name);
     ShowMessageDialog(question);
     return question;
 }
 
-void Game::ShowSaveCorrupt() { ShowMessage(String("mess_save_corrupt")); }
+void GameDialogs::ShowSaveCorrupt() { ShowMessage(String("mess_save_corrupt")); }
 
-void Game::ShowLeaveWorld()
+void GameDialogs::ShowLeaveWorld()
 {
-    if (m_screenState == kScreenLeaveWorld)
+    if (m_screenState == GameScreens::kScreenLeaveWorld)
         return;
-    OpenDialog(kSlotQuestion, new Dialog(String("mess_restart_world")), kScreenLeaveWorld, true);
+    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_restart_world")), GameScreens::kScreenLeaveWorld,
+               true);
 }
 
-void Game::ShowRestart()
+void GameDialogs::ShowRestart()
 {
-    if (m_screenState == kScreenRestart)
+    if (m_screenState == GameScreens::kScreenRestart)
         return;
-    OpenDialog(kSlotQuestion, new Dialog(String("mess_restart")), kScreenRestart, true);
+    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_restart")), GameScreens::kScreenRestart, true);
 }
 
-void Game::ShowPortalExit()
+void GameDialogs::ShowPortalExit()
 {
     const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
-    if (m_screenState == kScreenPortalExit || (header && header->customWorld == 1))
+    if (m_screenState == GameScreens::kScreenPortalExit || (header && header->customWorld == 1))
         return;
     static constexpr const char* kFinished[] = {"ACH_FINISH_FIRST_LEVEL", "ACH_FINISH_SECOND_LEVEL",
                                                 "ACH_FINISH_THIRD_LEVEL", "ACH_FINISH_FOURTH_LEVEL"};
     if (header && header->levelNumber >= 1 && header->levelNumber <= 4)
         StoreAchievements::SetAchievement(kFinished[header->levelNumber - 1]);
-    OpenDialog(kSlotQuestion, new Dialog(String("mess_portal_exit")), kScreenPortalExit, true);
+    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_portal_exit")), GameScreens::kScreenPortalExit,
+               true);
 }
 
-void Game::ShowBiomeEnter()
+void GameDialogs::ShowBiomeEnter()
 {
-    if (m_screenState != kScreenPlay)
+    if (m_screenState != GameScreens::kScreenPlay)
         return;
-    OpenDialog(kSlotQuestion, new Dialog(String("mess_biome_enter")), kScreenBiomeEnter, true);
+    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_biome_enter")), GameScreens::kScreenBiomeEnter,
+               true);
 }
 
-void Game::ShowReturnHome()
+void GameDialogs::ShowReturnHome()
 {
-    if (m_screenState != kScreenPlay)
+    if (m_screenState != GameScreens::kScreenPlay)
         return;
-    OpenDialog(kSlotQuestion, new Dialog(String("mess_return_home")), kScreenReturnHome, true);
+    OpenDialog(GameScreens::kSlotQuestion, new Dialog(String("mess_return_home")), GameScreens::kScreenReturnHome,
+               true);
 }
 
-void Game::ShowMultiplayerSettings()
+void GameDialogs::ShowMultiplayerSettings()
 {
-    if (m_screenState != kScreenPlay)
+    if (m_screenState != GameScreens::kScreenPlay)
         return;
-    OpenDialog(kSlotMultiplayerSettings, new MultiplayerSettingsDialog(), kScreenMultiplayerSettings, true);
+    OpenDialog(GameScreens::kSlotMultiplayerSettings, new MultiplayerSettingsDialog(),
+               GameScreens::kScreenMultiplayerSettings, true);
 }
 
-void Game::ShowMultiplayerSetup(int32_t value)
+void GameDialogs::ShowMultiplayerSetup(int32_t value)
 {
     // Stand-in: the set-up window uses its value once the menus grow it.
     (void)value;
-    OpenDialog(kSlotNetworkSetup, new Dialog(String("hlk_setup")), kScreenNetworkSetup, true);
+    OpenDialog(GameScreens::kSlotNetworkSetup, new Dialog(String("hlk_setup")), GameScreens::kScreenNetworkSetup, true);
 }
 
-void Game::ShowMultiplayerEndStatistics()
+void GameDialogs::ShowMultiplayerEndStatistics()
 {
-    if (m_screenState == kScreenNetworkEndStatistics && m_dialogs[kSlotNetworkEndStatistics])
+    if (m_screenState == GameScreens::kScreenNetworkEndStatistics && m_slots[GameScreens::kSlotNetworkEndStatistics])
         return;
-    OpenDialog(kSlotNetworkEndStatistics, new Dialog(String("hlk_end_statistic")), kScreenNetworkEndStatistics, true);
+    OpenDialog(GameScreens::kSlotNetworkEndStatistics, new Dialog(String("hlk_end_statistic")),
+               GameScreens::kScreenNetworkEndStatistics, true);
 }
 
-void Game::ShowNetworkGameEndWindow()
+void GameDialogs::ShowNetworkGameEndWindow()
 {
-    if (m_screenState == kScreenMatchStatistics)
+    if (m_screenState == GameScreens::kScreenMatchStatistics)
         return;
-    OpenDialog(kSlotMatchStatistics, new Dialog(String("end_net_game")), kScreenMatchStatistics, true);
+    OpenDialog(GameScreens::kSlotMatchStatistics, new Dialog(String("end_net_game")),
+               GameScreens::kScreenMatchStatistics, true);
 }
 
-void Game::ShowRecipeDialog(const Recipe* recipe)
+void GameDialogs::ShowRecipeDialog(const Recipe* recipe)
 {
     // Stand-in: the description windows show their recipe or skill once the menus grow them.
     (void)recipe;
-    if (m_screenState == kScreenDescription)
+    if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(kSlotDescription, new Dialog(String("mess_recipe_new")), kScreenDescription, true);
+    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("mess_recipe_new")), GameScreens::kScreenDescription,
+               true);
 }
 
-void Game::ShowMagicDescription(const Recipe* recipe)
+void GameDialogs::ShowMagicDescription(const Recipe* recipe)
 {
     (void)recipe;
-    if (m_screenState == kScreenDescription)
+    if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(kSlotDescription, new Dialog(String("magic_desc")), kScreenDescription, true);
+    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("magic_desc")), GameScreens::kScreenDescription, true);
 }
 
-void Game::ShowSkillDescription(int32_t skill)
+void GameDialogs::ShowSkillDescription(int32_t skill)
 {
     (void)skill;
-    if (m_screenState == kScreenDescription)
+    if (m_screenState == GameScreens::kScreenDescription)
         return;
-    OpenDialog(kSlotDescription, new Dialog(String("skill_desc")), kScreenDescription, true);
+    OpenDialog(GameScreens::kSlotDescription, new Dialog(String("skill_desc")), GameScreens::kScreenDescription, true);
 }
 
-void Game::ShowShop()
+void GameDialogs::ShowShop()
 {
-    if (m_screenState == kScreenShop)
+    if (m_screenState == GameScreens::kScreenShop)
         return;
     // Stand-in: the window grows from the shop's place on the screen once the menus animate it.
-    OpenDialog(kSlotShop, new ShopDialog(), kScreenShop, true);
+    OpenDialog(GameScreens::kSlotShop, new ShopDialog(), GameScreens::kScreenShop, true);
 }
 
-void Game::ShowRecruit()
+void GameDialogs::ShowRecruit()
 {
-    if (m_screenState == kScreenRecruit || !FindLiveEntity(m_world.Get(), kPropertyGoblinHorn))
+    if (m_screenState == GameScreens::kScreenRecruit || !FindLiveEntity(HostWorld(), kPropertyGoblinHorn))
         return;
-    OpenDialog(kSlotRecruit, new Dialog(String("recruit")), kScreenRecruit, true);
+    OpenDialog(GameScreens::kSlotRecruit, new Dialog(String("recruit")), GameScreens::kScreenRecruit, true);
 }
 
-void Game::ShowDiary(std::vector<String>* pages)
+void GameDialogs::ShowDiary(std::vector<String>* pages)
 {
-    if (m_screenState == kScreenDiary)
+    if (m_screenState == GameScreens::kScreenDiary)
         return;
-    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
-        CloseSideWindow(kSlotInventory);
-    else if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
-        CloseSideWindow(kSlotCharacter);
+    if (m_screenState == GameScreens::kScreenInventory && m_slots[GameScreens::kSlotInventory])
+        CloseSideWindow(GameScreens::kSlotInventory);
+    else if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
+        CloseSideWindow(GameScreens::kSlotCharacter);
     // Stand-in until the menus build the diary: it does not open on the first page; the list is
     // emptied as asked.
     if (pages)
         pages->clear();
-    OpenDialog(kSlotDiary, new Dialog(String("diary")), kScreenDiary, true);
-    if (m_hud)
+    OpenDialog(GameScreens::kSlotDiary, new Dialog(String("diary")), GameScreens::kScreenDiary, true);
+    if (FastPanelDialog* hud = HostHud())
     {
-        m_hud->SetShown(false);
-        m_hud->SetChosenSlot(-1);
-        m_hud->UpdateCharacterPanel();
+        hud->SetShown(false);
+        hud->SetChosenSlot(-1);
+        hud->UpdateCharacterPanel();
     }
 }
 
-void Game::ShowInventory(bool open)
+void GameDialogs::ShowInventory(bool open)
 {
-    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
+    if (m_screenState == GameScreens::kScreenInventory && m_slots[GameScreens::kSlotInventory])
     {
         if (open)
         {
-            CloseDialog(kSlotInventory);
+            CloseDialog(GameScreens::kSlotInventory);
             RestoreHud();
         }
         return;
     }
-    if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
-        CloseSideWindow(kSlotCharacter);
-    else if (m_screenState == kScreenDiary && m_dialogs[kSlotDiary])
-        CloseSideWindow(kSlotDiary);
-    OpenDialog(kSlotInventory, new InventoryDialog(), kScreenInventory, true);
-    if (m_hud)
+    if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
+        CloseSideWindow(GameScreens::kSlotCharacter);
+    else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
+        CloseSideWindow(GameScreens::kSlotDiary);
+    OpenDialog(GameScreens::kSlotInventory, new InventoryDialog(), GameScreens::kScreenInventory, true);
+    if (FastPanelDialog* hud = HostHud())
     {
-        m_hud->SetShown(false);
-        m_hud->SetChosenSlot(-1);
-        m_hud->UpdateCharacterPanel();
-        m_hud->SetPanelsVisible(false, true);
+        hud->SetShown(false);
+        hud->SetChosenSlot(-1);
+        hud->UpdateCharacterPanel();
+        hud->SetPanelsVisible(false, true);
     }
 }
 
-void Game::ToggleCharacterInfo()
+void GameDialogs::ToggleCharacterInfo()
 {
-    if (m_screenState == kScreenCharacter && m_dialogs[kSlotCharacter])
+    if (m_screenState == GameScreens::kScreenCharacter && m_slots[GameScreens::kSlotCharacter])
     {
-        CloseDialog(kSlotCharacter);
+        CloseDialog(GameScreens::kSlotCharacter);
         RestoreHud();
         return;
     }
-    if (m_screenState == kScreenInventory && m_dialogs[kSlotInventory])
+    if (m_screenState == GameScreens::kScreenInventory && m_slots[GameScreens::kSlotInventory])
     {
         // The items picked in the inventory go to the level's exit portal first; when any went,
         // the game returns to free play instead of opening the character window.
-        const bool handed = SendSelectionToPortal();
-        CloseSideWindow(kSlotInventory);
+        const bool handed = m_host && m_host->SendSelectionToPortal();
+        CloseSideWindow(GameScreens::kSlotInventory);
         if (handed)
         {
             m_paused = 0;
@@ -334,114 +369,112 @@ void Game::ToggleCharacterInfo()
             return;
         }
     }
-    else if (m_screenState == kScreenDiary && m_dialogs[kSlotDiary])
-        CloseSideWindow(kSlotDiary);
-    OpenDialog(kSlotCharacter, new Dialog(String("char_inv")), kScreenCharacter, true);
-    if (m_hud)
+    else if (m_screenState == GameScreens::kScreenDiary && m_slots[GameScreens::kSlotDiary])
+        CloseSideWindow(GameScreens::kSlotDiary);
+    OpenDialog(GameScreens::kSlotCharacter, new Dialog(String("char_inv")), GameScreens::kScreenCharacter, true);
+    if (FastPanelDialog* hud = HostHud())
     {
-        m_hud->SetShown(false);
-        m_hud->SetChosenSlot(-1);
-        m_hud->SetPanelsVisible(true, false);
-        m_hud->SetPreviousCharacter(m_hud->GetSelectedCharacter());
-        m_hud->SelectCharacter(nullptr);
+        hud->SetShown(false);
+        hud->SetChosenSlot(-1);
+        hud->SetPanelsVisible(true, false);
+        hud->SetPreviousCharacter(hud->GetSelectedCharacter());
+        hud->SelectCharacter(nullptr);
     }
 }
 
-void Game::ShowTechTree(bool reset, bool show)
+void GameDialogs::ShowTechTree(bool reset, bool show)
 {
     LevelConfig* config = LevelConfig::InstanceIfExists();
-    if (!config || m_screenState == kScreenTechTree)
+    if (!config || m_screenState == GameScreens::kScreenTechTree)
         return;
     if (config->IsSessionMode2or3())
     {
         // Stand-in until the menus grow the recipe book: the window records the reset request.
         Dialog* tree = new TechTreeDialog(reset);
-        m_dialogs[kSlotTechTree] = tree;
+        m_slots[GameScreens::kSlotTechTree] = tree;
         tree->SetShown(show);
         tree->SetStateTag(m_screenState);
     }
     m_paused = 1;
-    if (m_hud)
-        m_hud->SetShown(false);
-    m_screenState = kScreenTechTree;
+    if (FastPanelDialog* hud = HostHud())
+        hud->SetShown(false);
+    m_screenState = GameScreens::kScreenTechTree;
 }
 
-void Game::ShowChooseLevel(bool unlock, int32_t value)
+void GameDialogs::ShowChooseLevel(bool unlock, int32_t value)
 {
-    if (m_screenState == kScreenLevelChoice)
+    if (m_screenState == GameScreens::kScreenLevelChoice)
         return;
     auto* choice = new ChooseLevelDialog(value);
-    OpenDialog(kSlotLevelChoice, choice, kScreenLevelChoice, false);
+    OpenDialog(GameScreens::kSlotLevelChoice, choice, GameScreens::kScreenLevelChoice, false);
     const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
     if (unlock && header && header->levelNumber < kLastCampaignLevel)
         choice->UnlockNextLevel();
 }
 
-void Game::ShowCustomGame(int32_t slotNumber)
+void GameDialogs::ShowCustomGame(int32_t slotNumber)
 {
-    OpenDialog(kSlotCustomGame, new CustomGameDialog(slotNumber), kScreenCustomGame, true);
+    OpenDialog(GameScreens::kSlotCustomGame, new CustomGameDialog(slotNumber), GameScreens::kScreenCustomGame, true);
 }
 
-void Game::ShowSelectSlot() { OpenDialog(kSlotSlots, new Dialog(String("select_slot")), kScreenSlots, true); }
-
-void Game::ShowPortalPassing()
+void GameDialogs::ShowSelectSlot()
 {
-    OpenDialog(kSlotPortalPassing, new PortalPassingDialog(), kScreenPortalPassing, false);
+    OpenDialog(GameScreens::kSlotSlots, new Dialog(String("select_slot")), GameScreens::kScreenSlots, true);
+}
+
+void GameDialogs::ShowPortalPassing()
+{
+    OpenDialog(GameScreens::kSlotPortalPassing, new PortalPassingDialog(), GameScreens::kScreenPortalPassing, false);
     m_paused = 0;
-    if (m_hud)
-        m_hud->SetShown(false);
-    if (const ItemEntity* portal = FindLiveEntity(m_world.Get(), kPropertyLevelPortal))
+    if (FastPanelDialog* hud = HostHud())
+        hud->SetShown(false);
+    if (const ItemEntity* portal = FindLiveEntity(HostWorld(), kPropertyLevelPortal))
     {
-        m_world->UpdateView();
-        m_effectsAnimation.AddAnimation(new AniSineOutMove(m_world->GetScreenCenterWorld(),
-                                                           portal->GetTransform()->GetPosition(), kPortalGlideTime));
+        World* world = HostWorld();
+        world->UpdateView();
+        m_host->GetEffectsAnimation().AddAnimation(
+            new AniSineOutMove(world->GetScreenCenterWorld(), portal->GetTransform()->GetPosition(), kPortalGlideTime));
     }
 }
 
-void Game::ShowLevelUp()
+void GameDialogs::ShowLevelUp()
 {
-    if (m_screenState != kScreenPlay || LevelConfig::Instance()->Has("params/isBiome"))
+    if (m_screenState != GameScreens::kScreenPlay || LevelConfig::Instance()->Has("params/isBiome"))
         return;
-    OpenDialog(kSlotLevelUp, new Dialog(String("level_up")), kScreenLevelUp, true);
+    OpenDialog(GameScreens::kSlotLevelUp, new Dialog(String("level_up")), GameScreens::kScreenLevelUp, true);
     engTimerManager::Instance()->Remove(HashString("levelUp_d"));
 }
 
-void Game::ShowSignDialog(SignEntity* sign)
+void GameDialogs::ShowSignDialog(SignEntity* sign)
 {
     auto* window = new SignDialog();
     window->SetSign(sign);
-    OpenDialog(kSlotSign, window, kScreenSign, true);
+    OpenDialog(GameScreens::kSlotSign, window, GameScreens::kScreenSign, true);
 }
 
-void Game::MarkSignsAtCell(const CellPos& cell)
+void GameDialogs::MarkSignsAtCell(const CellPos& cell)
 {
-    if (!m_world)
+    const World* world = HostWorld();
+    if (!world)
         return;
     const vec2i at(cell.x, cell.y);
-    for (const Ref<ItemEntity>& entity : m_world->GetItemEntities())
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
         if (entity && !entity->IsDestroyed() && !entity->IsRemoved() && entity->HasProperty(Prop_sign) &&
             entity->GetCellPos() == at)
             if (auto* sign = dynamic_cast<SignEntity*>(entity.Get()))
                 sign->SetNewTextMark(true);
 }
 
-void Game::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
-{
-    NotifyManager::Instance()->Add(
-        Ref<INotify>(new NotifyData<Game, Ref<QuestTask>>(this, &Game::ShowTaskComplete, std::move(tasks), delay)),
-        false);
-}
-
-void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
+void GameDialogs::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
 {
     if (tasks.empty() || !QuestsManager::Instance()->IsTaskToAnnounce(tasks.front().Get()))
         return;
     // Equal notifications pool their tasks in the queue, so the tasks that wait keep their order
     // when the first goes back before the others.
     const std::vector<Ref<QuestTask>>& pending = tasks;
-    const bool windowUp = m_screenState == kScreenTaskComplete;
-    for (size_t i = windowUp ? 0 : 1; i < pending.size(); ++i)
-        PostTaskComplete({pending[i]}, kTaskRepeatDelay);
+    const bool windowUp = m_screenState == GameScreens::kScreenTaskComplete;
+    for (size_t i = windowUp ? 0 : 1; m_host && i < pending.size(); ++i)
+        m_host->PostTaskComplete({pending[i]}, kTaskRepeatDelay);
     if (windowUp)
         return;
     QuestTask* task = pending.front().Get();
@@ -449,8 +482,8 @@ void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
     // Bit 0 (the close button): the task's own display flag, or enough marked recipes to look at;
     // bit 1 (the technology tree's button) unless the task has the flag.
     int32_t marked = 0;
-    if (m_world)
-        for (const Recipe& recipe : m_world->GetRecipes())
+    if (World* world = HostWorld())
+        for (const Recipe& recipe : world->GetRecipes())
             if (recipe.IsAvailable() && recipe.bookMark)
                 ++marked;
     int32_t variant = 0;
@@ -459,18 +492,19 @@ void Game::ShowTaskComplete(const std::vector<Ref<QuestTask>>& tasks)
     if (!task->HasDisplayFlag())
         variant |= 2;
     window->SetDisplayVariant(variant);
-    OpenDialog(kSlotTaskComplete, window, kScreenTaskComplete, true);
+    OpenDialog(GameScreens::kSlotTaskComplete, window, GameScreens::kScreenTaskComplete, true);
 }
 
-Dialog* Game::ShowTutorial(const String& entry)
+Dialog* GameDialogs::ShowTutorial(const String& entry)
 {
-    if (Dialog* existing = m_dialogs[kSlotTutorial].Get())
+    if (Dialog* existing = m_slots[GameScreens::kSlotTutorial].Get())
         return existing;
     // Stand-in: the tutorial window shows its entry once the menus grow it.
     (void)entry;
-    m_dialogs[kSlotTutorial] = new TutorialDialog();
-    m_dialogs[kSlotTutorial]->SetShown(true);
-    if (m_hud && (m_screenState == kScreenPlay || m_screenState == kScreenInventory))
-        m_hud->SetShown(false);
-    return m_dialogs[kSlotTutorial].Get();
+    m_slots[GameScreens::kSlotTutorial] = new TutorialDialog();
+    m_slots[GameScreens::kSlotTutorial]->SetShown(true);
+    if (FastPanelDialog* hud = HostHud();
+        hud && (m_screenState == GameScreens::kScreenPlay || m_screenState == GameScreens::kScreenInventory))
+        hud->SetShown(false);
+    return m_slots[GameScreens::kSlotTutorial].Get();
 }

@@ -106,7 +106,7 @@ Lobby* OpenOlderLobby()
 bool Game::UpdateDialogState(float raw)
 {
     bool rest = true;
-    if (m_screenState == kScreenChat)
+    if (m_screens.GetScreenState() == kScreenChat)
     {
         if (Dialog* chat = GetDialog(kSlotChat))
         {
@@ -115,7 +115,7 @@ bool Game::UpdateDialogState(float raw)
                 CloseDialog(kSlotChat);
         }
     }
-    if (m_screenState == kScreenNetworkSetup)
+    if (m_screens.GetScreenState() == kScreenNetworkSetup)
     {
         if (Dialog* setup = GetDialog(kSlotNetworkSetup))
         {
@@ -125,11 +125,11 @@ bool Game::UpdateDialogState(float raw)
             if (result == kOk || IsCancel(result))
             {
                 DismissDialog(kSlotNetworkSetup);
-                m_paused = 0;
+                m_screens.SetPaused(0);
             }
         }
     }
-    if (m_screenState == kScreenDescription)
+    if (m_screens.GetScreenState() == kScreenDescription)
     {
         if (Dialog* description = GetDialog(kSlotDescription))
         {
@@ -138,11 +138,11 @@ bool Game::UpdateDialogState(float raw)
                 CloseDialog(kSlotDescription);
         }
         else
-            m_screenState = kScreenPlay;
+            m_screens.SetScreenState(kScreenPlay);
         if (m_hud)
             m_hud->MarkRefresh();
     }
-    if (m_screenState == kScreenCharacter)
+    if (m_screens.GetScreenState() == kScreenCharacter)
     {
         if (Dialog* character = GetDialog(kSlotCharacter))
         {
@@ -154,7 +154,7 @@ bool Game::UpdateDialogState(float raw)
             }
         }
     }
-    if (m_screenState == kScreenInventory)
+    if (m_screens.GetScreenState() == kScreenInventory)
     {
         if (Dialog* inventory = GetDialog(kSlotInventory))
         {
@@ -165,20 +165,20 @@ bool Game::UpdateDialogState(float raw)
                 // them. Back in free play the world runs again.
                 SendSelectionToPortal();
                 CloseDialog(kSlotInventory);
-                if (m_screenState == kScreenPlay)
+                if (m_screens.GetScreenState() == kScreenPlay)
                     RestoreHud();
             }
         }
         else
         {
-            m_screenState = kScreenPlay;
-            m_paused = 0;
+            m_screens.SetScreenState(kScreenPlay);
+            m_screens.SetPaused(0);
             RestoreHud();
         }
     }
-    if (m_screenState == kScreenGameMenu)
+    if (m_screens.GetScreenState() == kScreenGameMenu)
         UpdateGameMenu(raw);
-    if (m_screenState == kScreenRecruit)
+    if (m_screens.GetScreenState() == kScreenRecruit)
     {
         if (Dialog* recruit = GetDialog(kSlotRecruit))
         {
@@ -189,7 +189,7 @@ bool Game::UpdateDialogState(float raw)
                 CloseDialog(kSlotRecruit);
         }
     }
-    if (m_screenState == kScreenDiary)
+    if (m_screens.GetScreenState() == kScreenDiary)
     {
         if (Dialog* diary = GetDialog(kSlotDiary))
         {
@@ -208,18 +208,18 @@ bool Game::UpdateDialogState(float raw)
             }
         }
     }
-    if (m_screenState == kScreenTechTree)
+    if (m_screens.GetScreenState() == kScreenTechTree)
     {
         Dialog* tree = GetDialog(kSlotTechTree);
         if (!tree)
-            m_screenState = kScreenPlay;
+            m_screens.SetScreenState(kScreenPlay);
         else
         {
             const uint32_t result = tree->Update(raw);
             if (result == kOk || result == kCancel)
             {
                 DismissDialog(kSlotTechTree);
-                m_paused = 0;
+                m_screens.SetPaused(0);
                 if (m_hud)
                     m_hud->SetShown(true);
             }
@@ -236,7 +236,7 @@ bool Game::UpdateDialogState(float raw)
             }
         }
     }
-    if (m_screenState == kScreenYesNo)
+    if (m_screens.GetScreenState() == kScreenYesNo)
     {
         if (Ref<Dialog> message = GetDialog(kSlotQuestion))
         {
@@ -247,9 +247,9 @@ bool Game::UpdateDialogState(float raw)
                 CloseDialog(kSlotQuestion);
         }
         else
-            m_screenState = kScreenPlay;
+            m_screens.SetScreenState(kScreenPlay);
     }
-    if (m_screenState == kScreenShop)
+    if (m_screens.GetScreenState() == kScreenShop)
     {
         if (Dialog* shop = GetDialog(kSlotShop))
         {
@@ -259,7 +259,7 @@ bool Game::UpdateDialogState(float raw)
                 CloseDialog(kSlotShop);
         }
     }
-    if (m_screenState == kScreenNetworkEndStatistics)
+    if (m_screens.GetScreenState() == kScreenNetworkEndStatistics)
     {
         if (Dialog* statistics = GetDialog(kSlotNetworkEndStatistics))
         {
@@ -267,13 +267,13 @@ bool Game::UpdateDialogState(float raw)
             if (result == kOk || IsCancel(result))
             {
                 DismissDialog(kSlotNetworkEndStatistics);
-                m_paused = 0;
+                m_screens.SetPaused(0);
             }
         }
         else
-            m_screenState = kScreenPlay;
+            m_screens.SetScreenState(kScreenPlay);
     }
-    if (m_screenState == kScreenSign)
+    if (m_screens.GetScreenState() == kScreenSign)
         UpdateSignState(raw);
     return rest;
 }
@@ -283,7 +283,7 @@ void Game::UpdateSignState(float raw)
     auto* window = static_cast<SignDialog*>(GetDialog(kSlotSign));
     if (!window)
     {
-        m_screenState = kScreenPlay;
+        m_screens.SetScreenState(kScreenPlay);
         return;
     }
     const uint32_t result = window->Update(raw);
@@ -297,8 +297,8 @@ void Game::UpdateSignState(float raw)
         sign->SetText(text);
     else if (sign)
         sign->MarkRemoved();
-    m_paused = 0;
-    m_dialogs[kSlotSign].Reset();
+    m_screens.SetPaused(0);
+    m_screens.Slot(kSlotSign).Reset();
     if (m_hud)
         m_hud->UpdateMarksList();
 }
@@ -308,7 +308,7 @@ void Game::UpdateGameMenu(float raw)
     Dialog* menu = GetDialog(kSlotGameMenu);
     if (!menu)
     {
-        m_screenState = kScreenPlay;
+        m_screens.SetScreenState(kScreenPlay);
         return;
     }
     const uint32_t result = menu->Update(raw);
@@ -324,7 +324,7 @@ void Game::UpdateGameMenu(float raw)
 
 void Game::UpdateLevelUpState(float raw)
 {
-    Dialog* levelUp = m_screenState == kScreenLevelUp ? GetDialog(kSlotLevelUp) : nullptr;
+    Dialog* levelUp = m_screens.GetScreenState() == kScreenLevelUp ? GetDialog(kSlotLevelUp) : nullptr;
     if (!levelUp || levelUp->Update(raw) != kOk)
         return;
     CloseDialog(kSlotLevelUp);
@@ -356,7 +356,7 @@ bool Game::UpdateQuestionState(float raw)
     if (UpdateCampaignState(raw) || UpdateNetworkState(raw))
         return true;
     Dialog* dialog = nullptr;
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenQuit:
     case kScreenRestartQuestion:
@@ -371,7 +371,7 @@ bool Game::UpdateQuestionState(float raw)
     const uint32_t result = dialog->Update(raw);
     if (result == 0)
         return true;
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenQuit:
         if (result == kOk)
@@ -382,10 +382,10 @@ bool Game::UpdateQuestionState(float raw)
     case kScreenRestartQuestion:
         if (result == kOk || IsCancel(result))
         {
-            m_screenState = kScreenPlay;
-            m_dialogs[kSlotQuestion].Reset();
-            m_dialogs[kSlotGameMenu].Reset();
-            m_paused = 0;
+            m_screens.SetScreenState(kScreenPlay);
+            m_screens.Slot(kSlotQuestion).Reset();
+            m_screens.Slot(kSlotGameMenu).Reset();
+            m_screens.SetPaused(0);
         }
         if (result == kOk)
         {
@@ -416,14 +416,14 @@ bool Game::UpdateQuestionState(float raw)
     case kScreenRestart:
         if (result == kOk)
         {
-            m_screenState = kScreenPlay;
-            m_paused = 0;
+            m_screens.SetScreenState(kScreenPlay);
+            m_screens.SetPaused(0);
             if (auto* choice = static_cast<ChooseLevelDialog*>(GetDialog(kSlotLevelChoice));
                 choice && choice->HasValidChoice())
                 m_currentLevel = choice->GetChosenLevel() + 1;
             StartLevel(false, false);
-            m_dialogs[kSlotQuestion].Reset();
-            m_dialogs[kSlotSlots].Reset();
+            m_screens.Slot(kSlotQuestion).Reset();
+            m_screens.Slot(kSlotSlots).Reset();
             m_startDialog.Reset();
             if (m_hud)
                 m_hud->SetShown(true);
@@ -458,7 +458,7 @@ bool Game::UpdateQuestionState(float raw)
 
 bool Game::UpdateCampaignState(float raw)
 {
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenTaskComplete:
     {
@@ -470,9 +470,9 @@ bool Game::UpdateCampaignState(float raw)
         // In the other game kinds the window stays in its slot.
         if (!LevelConfig::Instance()->IsSessionMode2or3())
             return true;
-        m_dialogs[kSlotTaskComplete].Reset();
-        if (m_screenState == kScreenPlay)
-            m_paused = 0;
+        m_screens.Slot(kSlotTaskComplete).Reset();
+        if (m_screens.GetScreenState() == kScreenPlay)
+            m_screens.SetPaused(0);
         if (m_hud)
             m_hud->MarkRefresh();
         if (result == kVoduvTree)
@@ -486,17 +486,17 @@ bool Game::UpdateCampaignState(float raw)
         if (result == kCancel)
         {
             DismissDialog(kSlotLevelChoice);
-            m_paused = 0;
+            m_screens.SetPaused(0);
         }
         else if (result == kOk)
         {
-            m_dialogs[kSlotSlots].Reset();
+            m_screens.Slot(kSlotSlots).Reset();
             m_startDialog.Reset();
-            m_screenState = kScreenPlay;
-            m_dialogs[kSlotLevelChoice].Reset();
+            m_screens.SetScreenState(kScreenPlay);
+            m_screens.Slot(kSlotLevelChoice).Reset();
             if (m_hud)
                 m_hud->SetShown(true);
-            m_paused = 0;
+            m_screens.SetPaused(0);
         }
         return true;
     }
@@ -511,17 +511,17 @@ bool Game::UpdateCampaignState(float raw)
                 // The window keeps itself until the world has started from its choices.
                 Ref<Dialog> keep(window);
                 window->Close();
-                m_paused = 0;
+                m_screens.SetPaused(0);
                 if (result == kStart)
                 {
-                    m_dialogs[kSlotSlots].Reset();
+                    m_screens.Slot(kSlotSlots).Reset();
                     m_startDialog.Reset();
-                    m_screenState = kScreenPlay;
+                    m_screens.SetScreenState(kScreenPlay);
                     if (m_hud)
                         m_hud->SetShown(true);
                     StartCustomWorld(static_cast<const CustomGameDialog&>(*window));
                 }
-                m_dialogs[kSlotCustomGame].Reset();
+                m_screens.Slot(kSlotCustomGame).Reset();
             }
         }
         UpdateMenuBackground(raw);
@@ -536,10 +536,10 @@ bool Game::UpdateCampaignState(float raw)
                 DismissDialog(kSlotSlots);
             else if (result == kLoad)
             {
-                m_paused = 0;
-                m_dialogs[kSlotSlots].Reset();
+                m_screens.SetPaused(0);
+                m_screens.Slot(kSlotSlots).Reset();
                 m_startDialog.Reset();
-                m_screenState = kScreenPlay;
+                m_screens.SetScreenState(kScreenPlay);
                 if (m_hud)
                     m_hud->SetShown(true);
                 Sounds::Instance()->StopAll();
@@ -555,7 +555,7 @@ bool Game::UpdateCampaignState(float raw)
 bool Game::UpdateNetworkState(float raw)
 {
     DialogSlot slot = kSlotQuestion;
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenMatchStatistics: slot = kSlotMatchStatistics; break;
     case kScreenMultiplayerSettings: slot = kSlotMultiplayerSettings; break;
@@ -567,7 +567,7 @@ bool Game::UpdateNetworkState(float raw)
     const uint32_t result = window ? window->Update(raw) : 0;
     if (result == 0)
         return true;
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenMatchStatistics:
         if (result == kOk || IsCancel(result))
@@ -583,7 +583,7 @@ bool Game::UpdateNetworkState(float raw)
         if (result == kOk || result == kRetry || IsCancel(result))
         {
             CloseDialog(slot);
-            m_paused = 0;
+            m_screens.SetPaused(0);
         }
         if (Lobby* lobby = OpenOlderLobby())
         {
@@ -610,7 +610,7 @@ bool Game::UpdateNetworkState(float raw)
         if (result == kOk || IsCancel(result))
         {
             CloseDialog(slot);
-            m_paused = 0;
+            m_screens.SetPaused(0);
         }
         if (result == kOk)
             if (Lobby* lobby = OpenOlderLobby())
@@ -681,7 +681,7 @@ void Game::UpdatePortalPassing(float raw)
         scale->SetZoomEntry(Scale::kLiveZoomIndex, 1.0f);
         scale->SetIndex(Scale::kLiveZoomIndex);
         m_effectsAnimation.StopAll();
-        if (m_screenState != kScreenLevelChoice)
+        if (m_screens.GetScreenState() != kScreenLevelChoice)
             ShowChooseLevel(true, -1);
         return;
     }
@@ -752,7 +752,7 @@ void Game::QuitToStartMenu()
 {
     SaveGame();
     DismissDialog(kSlotQuestion);
-    m_dialogs[kSlotGameMenu].Reset();
+    m_screens.Slot(kSlotGameMenu).Reset();
     CloseDialogsAboveBottom();
     if (IsBiome())
     {

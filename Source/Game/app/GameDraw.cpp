@@ -145,12 +145,12 @@ void Game::DrawWorldLayers(bool full)
 void Game::Draw()
 {
     DialogManager* dialogs = DialogManager::Instance();
-    if (m_loading)
+    if (m_start.IsLoading())
     {
         dialogs->Draw();
         return;
     }
-    switch (m_screenState)
+    switch (m_screens.GetScreenState())
     {
     case kScreenStartDialog:
     case kScreenCustomGame:
@@ -180,8 +180,8 @@ void Game::Draw()
     m_world->SetCameraOffset(camera);
     m_world->UpdateView();
 
-    if (m_hud && m_screenState != kScreenYesNo)
-        m_hud->SetShown(ShowsHud(m_screenState));
+    if (m_hud && m_screens.GetScreenState() != kScreenYesNo)
+        m_hud->SetShown(ShowsHud(m_screens.GetScreenState()));
     dialogs->Draw();
     // The chat draws nothing until the multiplayer chat has its window.
     if (m_actionMenu)
@@ -259,7 +259,8 @@ void Game::QueueScreenItems()
     const VoduvResource* resource = m_world->GetResource(ChosenResource());
     if (!resource)
         return;
-    const vec2f pointer(static_cast<float>(m_pointerPosition.x), static_cast<float>(m_pointerPosition.y));
+    const vec2f pointer(static_cast<float>(m_input.GetState().pointerPosition.x),
+                        static_cast<float>(m_input.GetState().pointerPosition.y));
     if (engImage* picture = Shown(resource->GetImage(0)))
     {
         const vec2f size = FitInto(PictureSize(picture), kPointerPictureBox);
@@ -329,7 +330,7 @@ float Game::ManaPreviewCost(float* base) const
         cost = std::max(cost, spell->properties.GetFloat(Prop_use_mana, 0.0f, 0.0f));
     *base = cost;
     if (resource->HasProperty(Prop_use_mana_interpolate))
-        cost = ManaCostByDistance(m_pointerCell, cost);
+        cost = ManaCostByDistance(m_input.GetState().pointerCell, cost);
     return cost;
 }
 

@@ -105,7 +105,7 @@ void Game::OnOneSecondTick() { OnManaTicker(); }
 void Game::OnManaTicker()
 {
     SendGlobalEvent(HashString("OneSecondTicker"));
-    const float mana = m_mana.Get();
+    const float mana = GetMana();
     const int32_t diff = static_cast<int32_t>(mana - LastShownMana());
     if (diff == 0)
         return;
@@ -136,7 +136,7 @@ void Game::OnFireworksTicker()
     // Offers a fireworks show in the event log while the world is played and holds an idle
     // launcher. Stand-in: the world's play state is the game's play screen until the world keeps
     // its own.
-    if (!m_world || m_screenState != kScreenPlay || FireworksEvent::IdleLaunchers(*m_world.Get()).empty())
+    if (!m_world || m_screens.GetScreenState() != kScreenPlay || FireworksEvent::IdleLaunchers(*m_world.Get()).empty())
         return;
     if (EventsManager* events = EventsManager::InstanceIfExists())
         events->AddEvent(new FireworksEvent());
@@ -144,8 +144,8 @@ void Game::OnFireworksTicker()
 
 void Game::ReloadGameData()
 {
-    m_loading = 1;
-    m_loadingStep = -3;
+    m_start.SetLoading(1);
+    m_start.SetLoadingStep(-3);
     ModSystem::LoadDefaultData();
     // The holders of data read from files are let go; the loading sequence and their first use
     // build them again from the new data.
@@ -194,10 +194,10 @@ void Game::BeginMultiplayerGame()
     m_requestedSpeed = 1.5f;
     if (m_hud)
         m_hud->UpdateExpBars();
-    m_paused = 0;
+    m_screens.SetPaused(0);
     m_startDialog.Reset();
     DismissDialog(kSlotNetworkSetup);
-    m_screenState = kScreenPlay;
+    m_screens.SetScreenState(kScreenPlay);
     if (m_hud)
         m_hud->SetShown(true);
     const HLK_Server* server = HLK_Server::Instance();
@@ -231,7 +231,7 @@ void Game::ShowNetworkGameEnd(const vec2f& position)
         return;
     const int32_t code = NetworkResultCode;
     // The lobby has no end screen of its own yet: the game's window shows the end.
-    if ((code == 0 || code == 2) && m_screenState != kScreenMatchStatistics)
+    if ((code == 0 || code == 2) && m_screens.GetScreenState() != kScreenMatchStatistics)
         ShowNetworkGameEndWindow();
     lobby->SetEndCountdown(code == 0 ? 600.0f : (code == 1 ? 300.0f : -1.0f));
     if (!IsNetworkGame() || (code != 0 && code != 1) || !m_world)

@@ -1,8 +1,9 @@
 // The running game's world input: pointer events become orders, placements, selections, clicks
-// and the camera's pan with its inertia.
-#include "Source/Game/app/Game.h"
+// and the camera's pan with its inertia; the pointer samples and the modifier keys.
+#include "Source/Game/app/GameInput.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/GameScreens.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -18,10 +19,12 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/AniScale.h"
 #include "Source/Game/render/AniSineOutMove.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/engInput.h"
@@ -65,29 +68,37 @@ ItemEntity* RemovableEntityAt(World* world, const CellPos& cell)
 }
 } // namespace
 
-int32_t Game::ChosenResource() const
+World* GameInput::HostWorld() const { return m_host ? m_host->GetWorld() : nullptr; }
+FastPanelDialog* GameInput::HostHud() const { return m_host ? m_host->GetHud() : nullptr; }
+
+bool GameInput::InPlay() const { return m_host && m_host->GetScreenState() == GameScreens::kScreenPlay; }
+
+int32_t GameInput::ChosenResource() const
 {
-    if (!m_hud || m_hud->GetChosenSlot() < 0)
+    const FastPanelDialog* hud = HostHud();
+    if (!hud || hud->GetChosenSlot() < 0)
         return -1;
-    return m_hud->GetSlot(m_hud->GetChosenSlot());
+    return hud->GetSlot(hud->GetChosenSlot());
 }
 
-void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
+void GameInput::OnTouch(int32_t kind, int32_t x, int32_t y)
 {
-    if (m_loading)
+    if (!m_host || m_host->IsLoading())
         return;
+    World* world = HostWorld();
+    FastPanelDialog* hud = HostHud();
     const vec2i position(x, y);
-    if (m_world)
-        m_pointerCell = m_world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
-    if (kind == Tarnex::kPointerMove && position == m_pointerPosition)
+    if (world)
+        m_state.pointerCell = world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    if (kind == Tarnex::kPointerMove && position == m_state.pointerPosition)
         return;
-    m_pointerPosition = position;
+    m_state.pointerPosition = position;
     // The pointer's particle effect follows the pointer; a tap that zooms in leaves it behind
     // until the next press.
     if (kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown)
         m_pointerEffectOn = 1;
-    if (m_uiEmitter && m_pointerEffectOn)
-        m_uiEmitter->MoveTo(vec2f(static_cast<float>(x), static_cast<float>(y)));
+    if (engParticleEmitterRef* emitter = m_host->GetUiEmitter(); emitter && m_pointerEffectOn)
+        emitter->MoveTo(vec2f(static_cast<float>(x), static_cast<float>(y)));
 
     AIManager* jobs = AIManager::Instance();
     if (ShiftHeld())
@@ -106,41 +117,44 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
     if (kind == Tarnex::kPointerRightUp || (kind == Tarnex::kPointerLeftUp && m_leftHeld && m_orderDrag))
         jobs->ClearNewTaskMarks();
     // The dialogs see the event before the world, unless the camera is being dragged.
-    if (!m_dragging && DialogManager::Instance()->OnPointer(kind, x, y))
+    if (!m_state.dragging && DialogManager::Instance()->OnPointer(kind, x, y))
     {
-        m_actionMenu = nullptr;
-        m_selectedCells.clear();
+        m_host->SetActionMenu(nullptr);
+        m_state.selectedCells.clear();
         return;
     }
     // On a mobile device a tap on the world seen from far out zooms in on the tapped point.
-    if (kind == Tarnex::kPointerLeftUp && m_tapCandidate && !m_dragging && m_screenState == kScreenPlay && m_world &&
-        GameSettings::IsMobile() && Scale::Instance()->IsFarZoom() && m_inputListener &&
-        m_inputListener->IsSingleTouch())
+    if (kind == Tarnex::kPointerLeftUp && m_tapCandidate && !m_state.dragging &&
+        m_host->GetScreenState() == GameScreens::kScreenPlay && world && GameSettings::IsMobile() &&
+        Scale::Instance()->IsFarZoom() && m_host->IsSingleTouch())
     {
         m_pointerEffectOn = 0;
-        m_world->UpdateView();
-        const vec2f from = m_world->GetScreenCenterWorld();
-        const vec2f to = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
+        world->UpdateView();
+        const vec2f from = world->GetScreenCenterWorld();
+        const vec2f to = world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
         const float zoom = Scale::GetZoom();
         // The zoom holds still until its tween starts.
-        m_effectsAnimation.SetScale(zoom);
-        m_effectsAnimation.AddAnimation(new AniSineOutMove(from, to, kTapZoomGlideTime));
-        m_effectsAnimation.AddAnimation(new AniScale(zoom, kTapZoom, kTapZoomTime), kTapZoomDelay);
+        AnimationContainer& effects = m_host->GetEffectsAnimation();
+        effects.SetScale(zoom);
+        effects.AddAnimation(new AniSineOutMove(from, to, kTapZoomGlideTime));
+        effects.AddAnimation(new AniScale(zoom, kTapZoom, kTapZoomTime), kTapZoomDelay);
         return;
     }
-    if (!m_world || m_screenState == kScreenStartDialog || m_screenState == kScreenSlots)
+    if (!world || m_host->GetScreenState() == GameScreens::kScreenStartDialog ||
+        m_host->GetScreenState() == GameScreens::kScreenSlots)
         return;
-    m_world->SetPointerPosition(m_screenState == kScreenPlay ? x : 0, m_screenState == kScreenPlay ? y : 0);
-    m_lastPointerCell = m_pointerCell;
+    world->SetPointerPosition(m_host->GetScreenState() == GameScreens::kScreenPlay ? x : 0,
+                              m_host->GetScreenState() == GameScreens::kScreenPlay ? y : 0);
+    m_lastPointerCell = m_state.pointerCell;
 
     // The placed entities see the event over a cell that is not hidden, and those that watch the
     // pointer learn whether it is over them; then the open action menu. Indexed, and each entity
     // held: an entity's answer may change the list.
     bool handled = false;
-    if (!m_world->IsCellHidden(m_pointerCell.x, m_pointerCell.y))
+    if (!world->IsCellHidden(m_state.pointerCell.x, m_state.pointerCell.y))
     {
-        const vec2f point = m_world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
-        const std::vector<Ref<ItemEntity>>& entities = m_world->GetItemEntities();
+        const vec2f point = world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y));
+        const std::vector<Ref<ItemEntity>>& entities = world->GetItemEntities();
         for (size_t i = 0; i < entities.size(); ++i)
         {
             const Ref<ItemEntity> entity = entities[i];
@@ -151,19 +165,19 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
                 entity->SetHovered(entity->HitTest(point));
         }
     }
-    if (m_actionMenu)
+    if (ActionMenu* open = m_host->GetActionMenu())
     {
-        const Ref<ActionMenu> menu = m_actionMenu;
+        const Ref<ActionMenu> menu(open);
         handled = menu->OnPointer(kind, x, y) || handled;
     }
     if (handled)
         return;
 
     const bool press = kind == Tarnex::kPointerLeftDown || kind == Tarnex::kPointerRightDown;
-    if (press && m_actionMenu)
+    if (press && m_host->GetActionMenu())
     {
-        m_actionMenu = nullptr;
-        m_selectedCells.clear();
+        m_host->SetActionMenu(nullptr);
+        m_state.selectedCells.clear();
         return;
     }
 
@@ -174,16 +188,16 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
     case Tarnex::kPointerLeftDown:
         if (kind == Tarnex::kPointerRightDown || ShiftHeld())
         {
-            m_selectedCells.clear();
+            m_state.selectedCells.clear();
             m_orderDrag = 1;
             m_tapCandidate = 1;
             if (kind == Tarnex::kPointerLeftDown)
                 m_leftHeld = 1;
-            m_pressPosition = m_panPosition = position;
+            m_state.pressPosition = m_state.panPosition = position;
             m_dragMoved = 0;
             m_lastToggledCell = CellPos{0, 0};
-            const BlockType* front = m_world->GetFrontBlock(m_pointerCell.x, m_pointerCell.y);
-            if (RemovableEntityAt(m_world.Get(), m_pointerCell))
+            const BlockType* front = world->GetFrontBlock(m_state.pointerCell.x, m_state.pointerCell.y);
+            if (RemovableEntityAt(world, m_state.pointerCell))
                 m_dragKind = kDragEntity;
             else if (front && !(resource >= 0 && front->through))
                 m_dragKind = kDragFront;
@@ -194,13 +208,13 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         {
             m_tapCandidate = 1;
             m_leftHeld = 1;
-            m_pressPosition = m_panPosition = position;
+            m_state.pressPosition = m_state.panPosition = position;
             m_pressTime = EngineSeconds();
-            m_pointerSamples.clear();
-            const vec2f& v = m_flingVelocity;
+            m_state.pointerSamples.clear();
+            const vec2f& v = m_state.flingVelocity;
             if (v.x * v.x + v.y * v.y > kGlidingSpeed * kGlidingSpeed)
                 m_tapCandidate = 0;
-            m_flingVelocity = vec2f(0.0f, 0.0f);
+            m_state.flingVelocity = vec2f(0.0f, 0.0f);
         }
         break;
     case Tarnex::kPointerLeftDoubleClick: SelectAt(x, y); break;
@@ -213,55 +227,56 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
                 m_orderDrag = 0;
                 m_dragMoved = 0;
             }
-            if (m_pointerCell == m_lastToggledCell)
+            if (m_state.pointerCell == m_lastToggledCell)
                 break;
             if (resource < 0)
             {
-                ToggleCellOrder(m_pointerCell, true);
-                m_lastToggledCell = m_pointerCell;
+                ToggleCellOrder(m_state.pointerCell, true);
+                m_lastToggledCell = m_state.pointerCell;
                 break;
             }
-            if (SquaredDistance(position, m_pressPosition) <= kPlaceStartSquared)
+            if (SquaredDistance(position, m_state.pressPosition) <= kPlaceStartSquared)
                 break;
-            ToggleSelectedCell(m_pointerCell, resource);
-            const CellPos pressCell = m_world->ScreenToCellClamped(static_cast<float>(m_pressPosition.x),
-                                                                   static_cast<float>(m_pressPosition.y));
-            if (m_lastToggledCell == CellPos{0, 0} && pressCell != m_pointerCell)
+            ToggleSelectedCell(m_state.pointerCell, resource);
+            const CellPos pressCell = world->ScreenToCellClamped(static_cast<float>(m_state.pressPosition.x),
+                                                                 static_cast<float>(m_state.pressPosition.y));
+            if (m_lastToggledCell == CellPos{0, 0} && pressCell != m_state.pointerCell)
                 ToggleSelectedCell(pressCell, resource);
-            m_lastToggledCell = m_pointerCell;
+            m_lastToggledCell = m_state.pointerCell;
         }
         else if (m_leftHeld)
         {
             const float now = EngineSeconds();
-            if (!m_dragging)
+            if (!m_state.dragging)
             {
-                m_panTime = now;
-                m_pointerSamples.clear();
+                m_state.panTime = now;
+                m_state.pointerSamples.clear();
             }
-            if (SquaredDistance(position, m_pressPosition) <= kPanStartSquared || now - m_pressTime <= kPanStartTime)
+            if (SquaredDistance(position, m_state.pressPosition) <= kPanStartSquared ||
+                now - m_pressTime <= kPanStartTime)
                 break;
-            m_dragging = 1;
-            if (position == m_panPosition)
+            m_state.dragging = 1;
+            if (position == m_state.panPosition)
                 break;
-            const vec2i step = position - m_panPosition;
-            if (!GetSelectedWorker())
-                m_world->ScrollBy(static_cast<float>(step.x), static_cast<float>(step.y));
-            const float elapsed = now - m_panTime;
+            const vec2i step = position - m_state.panPosition;
+            if (!m_host->GetSelectedWorker())
+                world->ScrollBy(static_cast<float>(step.x), static_cast<float>(step.y));
+            const float elapsed = now - m_state.panTime;
             if (elapsed > 0.0f)
             {
                 AddPointerSample(vec2f(static_cast<float>(step.x) / elapsed, static_cast<float>(step.y) / elapsed));
-                m_flingVelocity = AveragePointerSample();
+                m_state.flingVelocity = AveragePointerSample();
             }
-            m_panTime = now;
-            m_panPosition = position;
+            m_state.panTime = now;
+            m_state.panPosition = position;
         }
         break;
     case Tarnex::kPointerLeftUp:
         if (!m_leftHeld)
             break;
-        if (!m_selectedCells.empty() && resource >= 0)
+        if (!m_state.selectedCells.empty() && resource >= 0)
             CommitPlacements();
-        else if (!m_dragging && m_tapCandidate && m_touchCount < 2)
+        else if (!m_state.dragging && m_tapCandidate && m_state.touchCount < 2)
         {
             if (OnWorldClick(static_cast<float>(x), static_cast<float>(y), true))
                 m_tapCandidate = 0;
@@ -274,11 +289,11 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
             m_dragMoved = 0;
         }
         m_leftHeld = 0;
-        m_dragging = 0;
-        m_pointerFlags[3] = 0;
+        m_state.dragging = 0;
+        m_state.pointerFlags[3] = 0;
         break;
     case Tarnex::kPointerRightUp:
-        if (!m_selectedCells.empty())
+        if (!m_state.selectedCells.empty())
         {
             if (resource >= 0)
                 CommitPlacements();
@@ -286,13 +301,13 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
         else if (resource >= 0)
         {
             m_tapCandidate = 0;
-            m_hud->SetChosenSlot(-1);
-            m_hud->UpdateCharacterPanel();
+            hud->SetChosenSlot(-1);
+            hud->UpdateCharacterPanel();
         }
         if (!m_dragMoved && m_tapCandidate)
         {
             m_tapCandidate = 0;
-            ToggleCellOrder(m_pointerCell, false);
+            ToggleCellOrder(m_state.pointerCell, false);
         }
         m_orderDrag = 0;
         m_dragMoved = 0;
@@ -301,9 +316,10 @@ void Game::OnTouch(int32_t kind, int32_t x, int32_t y)
     }
 }
 
-CharTask* Game::ToggleCellOrder(const CellPos& cell, bool newMark)
+CharTask* GameInput::ToggleCellOrder(const CellPos& cell, bool newMark)
 {
-    if (m_screenState != kScreenPlay || !m_world || !m_world->IsInside(cell))
+    World* world = HostWorld();
+    if (!InPlay() || !world || !world->IsInside(cell))
         return nullptr;
     AIManager* jobs = AIManager::Instance();
     if (FireManager::Instance()->IsBurning(cell))
@@ -318,8 +334,8 @@ CharTask* Game::ToggleCellOrder(const CellPos& cell, bool newMark)
             task->SetNewMark(newMark);
         return task;
     }
-    ItemEntity* entity = RemovableEntityAt(m_world.Get(), cell);
-    const bool hasFront = m_world->GetFrontBlock(cell.x, cell.y) != nullptr;
+    ItemEntity* entity = RemovableEntityAt(world, cell);
+    const bool hasFront = world->GetFrontBlock(cell.x, cell.y) != nullptr;
     const bool toggles = (entity && m_dragKind == kDragEntity) || m_dragKind == (hasFront ? kDragFront : kDragWall);
     if (!toggles)
         return nullptr;
@@ -344,74 +360,80 @@ CharTask* Game::ToggleCellOrder(const CellPos& cell, bool newMark)
     return task;
 }
 
-void Game::SelectAt(int32_t x, int32_t y)
+void GameInput::SelectAt(int32_t x, int32_t y)
 {
-    if (m_world)
-        m_pointerCell = m_world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
-    if (ChosenResource() >= 0 || !m_hud)
+    World* world = HostWorld();
+    FastPanelDialog* hud = HostHud();
+    if (world)
+        m_state.pointerCell = world->ScreenToCellClamped(static_cast<float>(x), static_cast<float>(y));
+    if (ChosenResource() >= 0 || !hud)
         return;
     // The creature search under the pointer and the cell's activation come with the job system
     // and the world's devices: a double click selects nothing yet.
-    m_hud->SelectCharacter(nullptr);
+    hud->SelectCharacter(nullptr);
 }
 
-ItemEntity* Game::PlaceSign(const CellPos& cell, const std::u16string& text)
+ItemEntity* GameInput::PlaceSign(const CellPos& cell, const std::u16string& text)
 {
-    Item* sign = m_world ? m_world->FindItemWithProperty(Prop_sign) : nullptr;
-    if (!sign || !m_world->IsInside(cell))
+    World* world = HostWorld();
+    Item* sign = world ? world->FindItemWithProperty(Prop_sign) : nullptr;
+    if (!sign || !world->IsInside(cell))
         return nullptr;
-    ItemEntity* placed = m_world->CreateItemEntity(sign, cell, nullptr, -1);
+    ItemEntity* placed = world->CreateItemEntity(sign, cell, nullptr, -1);
     if (auto* written = dynamic_cast<SignEntity*>(placed))
     {
         written->SetText(text);
-        if (m_hud)
-            m_hud->UpdateMarksList();
+        if (FastPanelDialog* hud = HostHud())
+            hud->UpdateMarksList();
     }
     return placed;
 }
 
-void Game::SelectCreatureById(uint64_t id)
+void GameInput::SelectCreatureById(uint64_t id)
 {
     EnemyManager* enemies = EnemyManager::InstanceIfExists();
     auto* creature = dynamic_cast<Battle*>(enemies ? enemies->FindByIdRef(id) : nullptr);
-    if (!creature || !m_hud)
+    FastPanelDialog* hud = HostHud();
+    if (!creature || !hud)
         return;
     GameObject* object = dynamic_cast<GameObject*>(creature);
     if (!object)
         if (auto* behaviour = dynamic_cast<GameBehaviour*>(creature))
             object = behaviour->GetOwner();
     if (object)
-        m_hud->SelectCharacter(object);
+        hud->SelectCharacter(object);
 }
 
-void Game::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
+void GameInput::ToggleSelectedCell(const CellPos& cell, int32_t resourceIndex)
 {
-    if (m_screenState != kScreenPlay || !m_world || !m_world->IsInside(cell))
+    World* world = HostWorld();
+    if (!InPlay() || !world || !world->IsInside(cell))
         return;
     // Only what builds a block is placed; spells are cast, not placed.
-    if (const VoduvResource* resource = m_world->GetResource(resourceIndex))
+    if (const VoduvResource* resource = world->GetResource(resourceIndex))
         if (!resource->GetBlockType() || resource->HasProperty(Prop_magic))
             return;
-    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
     const int32_t code = front ? front->drawLayer : BlockType::kDrawNormal;
     const int32_t needed = code > BlockType::kDrawNormal ? kDragFront : kDragWall;
     if (m_dragKind != needed)
         return;
     Sounds::Instance()->Play("select_dig", vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
-    auto found = std::find_if(m_selectedCells.begin(), m_selectedCells.end(),
+    auto found = std::find_if(m_state.selectedCells.begin(), m_state.selectedCells.end(),
                               [&](const SelectedCell& c) { return c.x == cell.x && c.y == cell.y; });
-    if (found != m_selectedCells.end())
+    if (found != m_state.selectedCells.end())
     {
-        *found = m_selectedCells.back();
-        m_selectedCells.pop_back();
+        *found = m_state.selectedCells.back();
+        m_state.selectedCells.pop_back();
     }
     else
-        m_selectedCells.push_back(SelectedCell{cell.x, cell.y, resourceIndex});
+        m_state.selectedCells.push_back(SelectedCell{cell.x, cell.y, resourceIndex});
 }
 
-void Game::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target)
+void GameInput::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceIndex, const CellPos& target)
 {
-    const VoduvResource* resource = m_world ? m_world->GetResource(resourceIndex) : nullptr;
+    World* world = HostWorld();
+    const VoduvResource* resource = world ? world->GetResource(resourceIndex) : nullptr;
     bool backReplace = false;
     bool frontReplace = false;
     bool buildHere = false;
@@ -422,10 +444,10 @@ void Game::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceInde
         for (const SelectedCell& c : cells)
         {
             const CellPos cell{c.x, c.y};
-            const bool hasFront = m_world->GetFrontBlock(c.x, c.y) != nullptr;
-            const bool hasBack = m_world->GetBackBlock(c.x, c.y) != nullptr;
+            const bool hasFront = world->GetFrontBlock(c.x, c.y) != nullptr;
+            const bool hasBack = world->GetBackBlock(c.x, c.y) != nullptr;
             // The world's build test without an owner.
-            buildHere = buildHere || (block && m_world->CheckBuild(c.x, c.y, block->id, -1));
+            buildHere = buildHere || (block && world->CheckBuild(c.x, c.y, block->id, -1));
             if (!hasFront && !hasBack)
                 continue;
             if (block && block->HasProperty(Prop_can_replace))
@@ -433,8 +455,8 @@ void Game::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceInde
                 jobs->CancelTasksAt(cell, CharTask::kClickCancelMask);
                 if (jobs->CanBuildAt(cell, resourceIndex))
                 {
-                    frontReplace = frontReplace || m_world->CanReplaceBlock(c.x, c.y, block->id, true);
-                    backReplace = backReplace || m_world->CanReplaceBlock(c.x, c.y, block->id, false);
+                    frontReplace = frontReplace || world->CanReplaceBlock(c.x, c.y, block->id, true);
+                    backReplace = backReplace || world->CanReplaceBlock(c.x, c.y, block->id, false);
                 }
             }
         }
@@ -444,44 +466,49 @@ void Game::PlaceDragBuild(std::vector<SelectedCell>& cells, int32_t resourceInde
         cells.clear();
         return;
     }
-    if (!m_actionMenu)
-        m_actionMenu = new ActionMenu(vec2i(target.x, target.y), ActionMenu::kTargetCell);
+    if (!m_host)
+        return;
+    if (!m_host->GetActionMenu())
+        m_host->SetActionMenu(new ActionMenu(vec2i(target.x, target.y), ActionMenu::kTargetCell));
+    ActionMenu* menu = m_host->GetActionMenu();
     const SimpleVariant none;
     if (backReplace)
-        m_actionMenu->AddItem(ActionMenu::kReplaceBackBlocks, std::string(), true, std::string(), none);
+        menu->AddItem(ActionMenu::kReplaceBackBlocks, std::string(), true, std::string(), none);
     if (frontReplace)
-        m_actionMenu->AddItem(ActionMenu::kReplaceFrontBlocks, std::string(), true, std::string(), none);
+        menu->AddItem(ActionMenu::kReplaceFrontBlocks, std::string(), true, std::string(), none);
     if (buildHere)
-        m_actionMenu->AddItem(ActionMenu::kBuildBlocks, std::string(), true, std::string(), none);
+        menu->AddItem(ActionMenu::kBuildBlocks, std::string(), true, std::string(), none);
 }
 
-void Game::CommitPlacements() { PlaceDragBuild(m_selectedCells, ChosenResource(), m_pointerCell); }
+void GameInput::CommitPlacements() { PlaceDragBuild(m_state.selectedCells, ChosenResource(), m_state.pointerCell); }
 
-bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
+bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
 {
     (void)fromPointer;
-    if (m_screenState == kScreenPortalPassing || m_paused || !m_world)
+    World* world = HostWorld();
+    if (!m_host || m_host->GetScreenState() == GameScreens::kScreenPortalPassing || m_host->IsPaused() || !world)
         return false;
-    m_actionMenu = nullptr;
-    m_pointerCell = m_world->ScreenToCellClamped(screenX, screenY);
-    const CellPos cell = m_pointerCell;
+    FastPanelDialog* hud = HostHud();
+    m_host->SetActionMenu(nullptr);
+    m_state.pointerCell = world->ScreenToCellClamped(screenX, screenY);
+    const CellPos cell = m_state.pointerCell;
     AIManager* jobs = AIManager::Instance();
 
     // A sign chosen on the HUD goes to the clicked cell and its window asks for the text.
-    if (m_hud && m_hud->IsPlacingSign())
+    if (hud && hud->IsPlacingSign())
     {
-        m_hud->SetPlacingSign(false);
+        hud->SetPlacingSign(false);
         if (auto* sign = dynamic_cast<SignEntity*>(PlaceSign(cell, u" ")))
-            ShowSignDialog(sign);
+            m_host->ShowSignDialog(sign);
         return true;
     }
     // What stands under the pointer (loot, special objects, creatures) takes the click first once
     // those subsystems exist. A sign at the cell opens its window.
-    for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+    for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
         if (auto* sign = dynamic_cast<SignEntity*>(entity);
             sign && !sign->IsRemoveMarked() && sign->HasProperty(Prop_sign))
         {
-            ShowSignDialog(sign);
+            m_host->ShowSignDialog(sign);
             return true;
         }
     // The shop, placed objects and the selected dwarf come with their subsystems.
@@ -496,7 +523,7 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     {
         // Build mode: of its steps the spells and the building of blocks are here; the block
         // switches, staging items, drinks, water, liquids and seeds come with their subsystems.
-        VoduvResource* resource = m_world->GetResource(index);
+        VoduvResource* resource = world->GetResource(index);
         if (!resource)
             return false;
         if (resource->HasProperty(Prop_magic))
@@ -505,8 +532,8 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
                 return false;
             // The scroll goes with the cast through the stock's own operation (a scroll of
             // unlimited count stays); a refused spell keeps it.
-            if (CastMagic(cell, resource))
-                m_world->ChangeResourceStock(index, -1, true);
+            if (m_host->CastMagic(cell, resource))
+                world->ChangeResourceStock(index, -1, true);
             return true;
         }
         const int32_t use = resource->application;
@@ -519,36 +546,37 @@ bool Game::OnWorldClick(float screenX, float screenY, bool fromPointer)
     }
     if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
         return true;
-    if (GetSelectedWorker())
+    if (m_host->GetSelectedWorker())
         return false;
     OpenCellMenu(cell);
     return true;
 }
 
-void Game::OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex)
+void GameInput::OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex)
 {
+    World* world = HostWorld();
     AIManager* jobs = AIManager::Instance();
-    const VoduvResource* resource = m_world->GetResource(resourceIndex);
+    const VoduvResource* resource = world->GetResource(resourceIndex);
     const BlockType* block = resource ? resource->GetBlockType() : nullptr;
     if (!block || !jobs->CanBuildAt(cell, resourceIndex))
         return;
     // The replacements of the blocks there are offered; the build order itself is given at once
     // (no resource names a construction yet, which would offer it as an item instead).
-    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
-    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = world->GetBackBlock(cell.x, cell.y);
     Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
     const SimpleVariant value(resourceIndex);
-    if (front && !block->HasProperty(Prop_crash_back) && m_world->CanReplaceBlock(cell.x, cell.y, block->id, true))
+    if (front && !block->HasProperty(Prop_crash_back) && world->CanReplaceBlock(cell.x, cell.y, block->id, true))
         menu->AddItem(ActionMenu::kReplaceFront, std::string(front->name.Text().c_str()), true, std::string(), value);
-    if (back && m_world->CanReplaceBlock(cell.x, cell.y, block->id, false))
+    if (back && world->CanReplaceBlock(cell.x, cell.y, block->id, false))
         menu->AddItem(ActionMenu::kReplaceBack, std::string(back->name.Text().c_str()), true, std::string(), value);
-    if (m_world->CanBuildResource(cell, resourceIndex, -1))
+    if (world->CanBuildResource(cell, resourceIndex, -1))
         jobs->ListTask(jobs->AddBuildTask(cell.x, cell.y, resourceIndex));
     if (!menu->GetItems().empty())
-        m_actionMenu = menu;
+        m_host->SetActionMenu(menu.Get());
 }
 
-bool Game::IsSameWallBlock(const BlockType* a, const BlockType* b)
+bool GameInput::IsSameWallBlock(const BlockType* a, const BlockType* b)
 {
     if (!a || !b)
         return false;
@@ -557,11 +585,12 @@ bool Game::IsSameWallBlock(const BlockType* a, const BlockType* b)
     return baseA->shapeKind == BlockType::kShapeWall && baseA == baseB;
 }
 
-void Game::OpenCellMenu(const CellPos& cell)
+void GameInput::OpenCellMenu(const CellPos& cell)
 {
+    World* world = HostWorld();
     AIManager* jobs = AIManager::Instance();
-    const BlockType* front = m_world->GetFrontBlock(cell.x, cell.y);
-    const BlockType* back = m_world->GetBackBlock(cell.x, cell.y);
+    const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
+    const BlockType* back = world->GetBackBlock(cell.x, cell.y);
     // Plants that fight back are dug at once.
     if (front && (front->HasProperty(Prop_predator_plant) || front->HasProperty(Prop_creep_plant)))
     {
@@ -596,7 +625,7 @@ void Game::OpenCellMenu(const CellPos& cell)
         else
             add(ActionMenu::kDig, back);
     }
-    for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+    for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
         if (entity->IsRemovable())
             menu->AddItem(ActionMenu::kRemove, std::string(entity->GetItemName().c_str()), true, std::string(),
                           SimpleVariant(entity->GetIdentifier()));
@@ -613,5 +642,49 @@ void Game::OpenCellMenu(const CellPos& cell)
         return;
     }
     if (!items.empty())
-        m_actionMenu = menu;
+        m_host->SetActionMenu(menu.Get());
+}
+
+void GameInput::SetCameraDrag(bool dragging, const vec2i& panPosition, float panTime)
+{
+    m_state.dragging = dragging ? 1 : 0;
+    m_state.panPosition = panPosition;
+    m_state.panTime = panTime;
+}
+
+void GameInput::AddPointerSample(const vec2f& sample)
+{
+    m_state.pointerSamples.push_back(sample);
+    if (m_state.pointerSamples.size() > kMaxPointerSamples)
+        m_state.pointerSamples.erase(m_state.pointerSamples.begin());
+}
+
+vec2f GameInput::AveragePointerSample() const
+{
+    if (m_state.pointerSamples.empty())
+        return vec2f(0.0f, 0.0f);
+    vec2f sum(0.0f, 0.0f);
+    for (const vec2f& sample : m_state.pointerSamples)
+        sum = vec2f(sum.x + sample.x, sum.y + sample.y);
+    const float n = static_cast<float>(m_state.pointerSamples.size());
+    return vec2f(sum.x / n, sum.y / n);
+}
+
+void GameInput::UpdateModifierKeys()
+{
+    const engInput* input = engInput::Instance();
+    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0),
+                               static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
+                               static_cast<uint8_t>(input->IsAltDown() ? 1 : 0)};
+    std::array<uint8_t, 7>& keys = m_state.modifierKeys;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (keys[2 * i] == states[i])
+            continue;
+        keys[2 * i] = states[i];
+        keys[2 * i + 1] = states[i];
+        // Alt: the dwarves read the byte that flips at every press.
+        if (i == 2 && states[i])
+            keys[6] = keys[6] ? 0 : 1;
+    }
 }

@@ -1,4 +1,6 @@
 // The touch gestures of a touch device: two fingers zoom the view (pinch) or scroll it.
+#include "Source/Game/app/GameInputListener.h"
+
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/render/Scale.h"
@@ -44,7 +46,7 @@ float VectorAngle(const vec2i& a, const vec2i& b)
     return std::acos(std::clamp(dot / lengths, -1.0f, 1.0f));
 }
 
-void Game::InputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t y)
+void GameInputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t y)
 {
     switch (phase)
     {
@@ -52,8 +54,8 @@ void Game::InputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t 
         // A gesture that began with more than one finger down is no tap.
         m_singleTouch = m_touches.empty();
         m_touches.push_back(Touch{id, vec2i(x, y), vec2i(x, y), vec2i(x, y), 0});
-        m_game->m_touchCount = static_cast<int32_t>(m_touches.size());
-        m_game->m_lastPanTime = 0.0f;
+        m_game->Input().GetState().touchCount = static_cast<int32_t>(m_touches.size());
+        m_game->Input().GetState().lastPanTime = 0.0f;
         break;
     case 1: OnMove(id, x, y); break;
     case 2:
@@ -62,9 +64,9 @@ void Game::InputListener::OnEvent(int32_t id, int32_t phase, int32_t x, int32_t 
     }
 }
 
-void Game::InputListener::OnMove(int32_t id, int32_t x, int32_t y)
+void GameInputListener::OnMove(int32_t id, int32_t x, int32_t y)
 {
-    if (m_game->IsLoading() || m_game->m_screenState != kScreenPlay)
+    if (m_game->IsLoading() || m_game->GetScreenState() != Game::kScreenPlay)
         return;
     auto touch = std::find_if(m_touches.begin(), m_touches.end(), [id](const Touch& t) { return t.id == id; });
     if (touch != m_touches.end())
@@ -96,32 +98,32 @@ void Game::InputListener::OnMove(int32_t id, int32_t x, int32_t y)
         Pinch(first, second);
 }
 
-void Game::InputListener::Scroll(Touch& first)
+void GameInputListener::Scroll(Touch& first)
 {
     if (Distance(first.current, first.down) <= kScrollSlop || first.current == first.previous)
         return;
     const vec2i delta = first.current - first.previous;
     const vec2f step(static_cast<float>(delta.x), static_cast<float>(delta.y));
-    if (!m_game->GetSelectedWorker() && m_game->m_world)
+    if (!m_game->GetSelectedWorker() && m_game->GetWorld())
     {
-        m_game->m_world->ScrollByPoint(step);
-        m_game->m_blockInput = 1;
+        m_game->GetWorld()->ScrollByPoint(step);
+        m_game->SetBlockInput(true);
     }
     const float now = EngineSeconds();
-    if (m_game->m_lastPanTime > 0.0f)
+    if (m_game->Input().GetState().lastPanTime > 0.0f)
     {
-        const float dt = now - m_game->m_lastPanTime;
+        const float dt = now - m_game->Input().GetState().lastPanTime;
         if (dt > 0.0f)
         {
             m_game->AddPointerSample(vec2f(step.x / dt, step.y / dt));
-            m_game->m_flingVelocity = m_game->AveragePointerSample();
-            m_game->m_pointerFlags[3] = 1;
+            m_game->Input().GetState().flingVelocity = m_game->AveragePointerSample();
+            m_game->Input().GetState().pointerFlags[3] = 1;
         }
     }
-    m_game->m_lastPanTime = now;
+    m_game->Input().GetState().lastPanTime = now;
 }
 
-void Game::InputListener::Pinch(const Touch& a, const Touch& b)
+void GameInputListener::Pinch(const Touch& a, const Touch& b)
 {
     const vec2i mid((a.current.x + b.current.x) / 2, (a.current.y + b.current.y) / 2);
     const float now = Distance(a.current, b.current);
@@ -131,10 +133,10 @@ void Game::InputListener::Pinch(const Touch& a, const Touch& b)
     // Fingers that did not move apart or together since the last event give no factor.
     if (before <= 0.0f || z0 <= 0.0f)
         return;
-    const float z = std::clamp(now / before * z0, kMinPinchZoom, kMaxPinchZoom);
+    const float z = std::clamp(now / before * z0, GameInput::kMinPinchZoom, GameInput::kMaxPinchZoom);
     scale->SetIndex(Scale::kLiveZoomIndex);
     scale->SetZoomEntry(Scale::kLiveZoomIndex, z);
-    if (World* world = m_game->m_world.Get())
+    if (World* world = m_game->GetWorld())
     {
         // The world point under the fingers' midpoint stays under it.
         const vec2f offset = world->GetCameraOffset();
@@ -142,14 +144,14 @@ void Game::InputListener::Pinch(const Touch& a, const Touch& b)
         const float my = static_cast<float>(mid.y);
         world->SetCameraOffset(offset.x - mx / z0 + mx / z, offset.y - my / z0 + my / z);
     }
-    m_game->m_blockInput = 1;
+    m_game->SetBlockInput(true);
 }
 
-void Game::InputListener::OnRelease(int32_t id, int32_t x, int32_t y)
+void GameInputListener::OnRelease(int32_t id, int32_t x, int32_t y)
 {
-    m_game->m_blockInput = 0;
+    m_game->SetBlockInput(false);
     if (m_touches.size() >= 2)
-        m_game->m_inputSwitch = 0;
+        m_game->Input().GetState().inputSwitch = 0;
     auto touch = std::find_if(m_touches.begin(), m_touches.end(), [id](const Touch& t) { return t.id == id; });
     if (touch != m_touches.end())
         m_touches.erase(touch);
@@ -157,17 +159,17 @@ void Game::InputListener::OnRelease(int32_t id, int32_t x, int32_t y)
     {
         if (m_touches.size() < 2)
             m_scrollMode = 0;
-        if (m_touches.size() == 1 && m_game->m_pointerFlags[3])
+        if (m_touches.size() == 1 && m_game->Input().GetState().pointerFlags[3])
         {
-            m_game->m_pointerFlags[3] = 0;
+            m_game->Input().GetState().pointerFlags[3] = 0;
             if (m_touches[0].current == vec2i(x, y))
             {
-                m_game->m_pointerSamples.clear();
-                m_game->m_flingVelocity = vec2f(0.0f, 0.0f);
+                m_game->Input().GetState().pointerSamples.clear();
+                m_game->Input().GetState().flingVelocity = vec2f(0.0f, 0.0f);
             }
             else
-                m_game->m_flingVelocity = m_game->AveragePointerSample();
+                m_game->Input().GetState().flingVelocity = m_game->AveragePointerSample();
         }
     }
-    m_game->m_touchCount = static_cast<int32_t>(m_touches.size());
+    m_game->Input().GetState().touchCount = static_cast<int32_t>(m_touches.size());
 }

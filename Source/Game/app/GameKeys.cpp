@@ -49,24 +49,6 @@ std::vector<Worker*> LivingWorkers()
 }
 } // namespace
 
-void Game::UpdateModifierKeys()
-{
-    const engInput* input = engInput::Instance();
-    const uint8_t states[3] = {static_cast<uint8_t>(input->IsCtrlDown() ? 1 : 0),
-                               static_cast<uint8_t>(input->IsShiftDown() ? 1 : 0),
-                               static_cast<uint8_t>(input->IsAltDown() ? 1 : 0)};
-    for (size_t i = 0; i < 3; ++i)
-    {
-        if (m_modifierKeys[2 * i] == states[i])
-            continue;
-        m_modifierKeys[2 * i] = states[i];
-        m_modifierKeys[2 * i + 1] = states[i];
-        // Alt: the dwarves read the byte that flips at every press.
-        if (i == 2 && states[i])
-            m_modifierKeys[6] = m_modifierKeys[6] ? 0 : 1;
-    }
-}
-
 IDwarfControlable* Game::FindControlledDwarf() const
 {
     return m_hud ? FindControllable(m_hud->GetSelectedCharacter()) : nullptr;
@@ -75,19 +57,19 @@ IDwarfControlable* Game::FindControlledDwarf() const
 void Game::OnKey(int32_t key, bool pressed)
 {
     UpdateModifierKeys();
-    if (m_loading)
+    if (m_start.IsLoading())
         return;
     for (DialogSlot slot : {kSlotChat, kSlotNetworkSetup})
-        if (Dialog* dialog = m_dialogs[slot].Get(); dialog && dialog->IsShown())
+        if (Dialog* dialog = m_screens.Slot(slot).Get(); dialog && dialog->IsShown())
             dialog->OnTextKey(key, pressed);
     DialogManager::Instance()->OnKey(key, pressed);
 
     const bool ctrl = engInput::Instance()->IsCtrlDown() != 0;
-    if (pressed &&
-        (m_screenState == kScreenPlay || m_screenState == kScreenCharacter || m_screenState == kScreenInventory))
+    if (pressed && (m_screens.GetScreenState() == kScreenPlay || m_screens.GetScreenState() == kScreenCharacter ||
+                    m_screens.GetScreenState() == kScreenInventory))
     {
-        const int32_t state = m_screenState;
-        const uint8_t paused = m_paused;
+        const int32_t state = m_screens.GetScreenState();
+        const uint8_t paused = m_screens.GetPaused();
         if (IsLetter(key, 'E') && !ctrl)
         {
             ShowCharacterDialog();
@@ -102,9 +84,9 @@ void Game::OnKey(int32_t key, bool pressed)
         }
     }
     IDwarfControlable* controlled = FindControlledDwarf();
-    if (m_screenState != kScreenPlay)
+    if (m_screens.GetScreenState() != kScreenPlay)
     {
-        m_controlBytes.fill(0);
+        m_input.GetState().controlBytes.fill(0);
         return;
     }
     if (!pressed)
@@ -125,7 +107,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             m_hud->SelectCharacter(nullptr);
         else
         {
-            const uint8_t paused = m_paused;
+            const uint8_t paused = m_screens.GetPaused();
             ShowGameMenu();
             CloseScreenNotBuilt(kSlotGameMenu, kScreenGameMenu, kScreenPlay, paused);
         }
@@ -146,7 +128,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     }
     else if (IsLetter(key, 'C'))
     {
-        const uint8_t paused = m_paused;
+        const uint8_t paused = m_screens.GetPaused();
         ShowTechTree();
         CloseScreenNotBuilt(kSlotTechTree, kScreenTechTree, kScreenPlay, paused);
     }
@@ -169,7 +151,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             const CellPos home = m_world->GetStartCell();
             m_world->CenterCameraOnCell(home.x, home.y);
         }
-        m_dragOffset = vec2i(0, 0);
+        m_input.GetState().dragOffset = vec2i(0, 0);
     }
     else if (IsLetter(key, 'O'))
     {
@@ -177,7 +159,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
             SelectWorker(dynamic_cast<Worker*>(m_hud->GetSelectedCharacter()));
     }
     else if (IsLetter(key, 'P'))
-        m_paused = m_paused ? 0 : 1;
+        m_screens.SetPaused(m_screens.GetPaused() ? 0 : 1);
     else if (IsLetter(key, 'R') && ctrl)
     {
         for (Worker* worker : LivingWorkers())
@@ -202,7 +184,7 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
     }
     else if (IsLetter(key, 'T'))
     {
-        const uint8_t paused = m_paused;
+        const uint8_t paused = m_screens.GetPaused();
         ShowDiary();
         CloseScreenNotBuilt(kSlotDiary, kScreenDiary, kScreenPlay, paused);
     }
@@ -219,10 +201,10 @@ void Game::HandlePlayKey(int32_t key, IDwarfControlable* controlled)
 
 void Game::OpenChat()
 {
-    m_paused = 1;
+    m_screens.SetPaused(1);
     Ref<Dialog> chat(new ChatDialog());
-    m_dialogs[kSlotChat] = chat;
+    m_screens.Slot(kSlotChat) = chat;
     chat->SetShown(true);
-    chat->SetStateTag(m_screenState);
-    m_screenState = kScreenChat;
+    chat->SetStateTag(m_screens.GetScreenState());
+    m_screens.SetScreenState(kScreenChat);
 }

@@ -6,6 +6,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/world/LevelConfig.h"
 
 GameLinks::GameLinks(Game& game) : m_game(game)
@@ -61,3 +62,38 @@ void GameLinks::ShowReturnHome() { m_game.ShowReturnHome(); }
 std::vector<SelectedCell>& GameLinks::SelectedCells() { return m_game.SelectedCells(); }
 void GameLinks::SendWorkerToTraining(uint64_t id) { m_game.SendWorkerToTraining(id); }
 void GameLinks::SetGameSpeed(float speed) { m_game.SetGameSpeed(speed); }
+
+World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
+AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
+StaticPortalEntity* GameLinks::FindStaticPortalAt(const CellPos& cell) const { return m_game.FindStaticPortalAt(cell); }
+void GameLinks::AddFlyAwayText(const Ref<FlyAwayer>& text) { m_game.GetFlyAwayTexts().push_back(text); }
+
+bool GameLinks::IsLoading() const { return m_game.IsLoading(); }
+bool GameLinks::IsPaused() const { return m_game.IsPaused(); }
+int32_t GameLinks::GetScreenState() const { return m_game.GetScreenState(); }
+engParticleEmitterRef* GameLinks::GetUiEmitter() const { return m_game.GetUiEmitter(); }
+AnimationContainer& GameLinks::GetEffectsAnimation() { return m_game.GetEffectsAnimation(); }
+bool GameLinks::IsSingleTouch() const
+{
+    const Game::InputListener* listener = m_game.GetInputListener();
+    return listener && listener->IsSingleTouch();
+}
+ActionMenu* GameLinks::GetActionMenu() const { return m_game.GetActionMenu(); }
+void GameLinks::SetActionMenu(ActionMenu* menu) { m_game.SetActionMenu(menu); }
+Worker* GameLinks::GetSelectedWorker() const { return m_game.GetSelectedWorker(); }
+void GameLinks::ShowSignDialog(SignEntity* sign) { m_game.ShowSignDialog(sign); }
+bool GameLinks::CastMagic(const CellPos& cell, const VoduvResource* resource)
+{
+    return m_game.CastMagic(cell, resource);
+}
+
+void GameLinks::RestoreHud() { m_game.RestoreHud(); }
+bool GameLinks::SendSelectionToPortal() { return m_game.SendSelectionToPortal(); }
+void GameLinks::PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay)
+{
+    m_game.PostTaskComplete(std::move(tasks), delay);
+}
+
+bool GameLinks::SaveProfile() { return m_game.SaveProfile(); }
+void GameLinks::NotifyMoneyChanged() { m_game.NotifyMoneyChanged(); }
+void GameLinks::RequestWindow(const char* name) { m_game.Screens().RequestWindow(name); }

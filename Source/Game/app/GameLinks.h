@@ -1,15 +1,25 @@
-// What the running game registers for the folders beneath app while it lives: the session's
-// source of role queries, the camera and the HUD's host. Each forwards to the game, so no folder
-// beneath app includes it.
+// What the running game registers for the folders beneath app while it lives (the session's
+// source of role queries, the camera and the HUD's host) and what its topic classes reach of it
+// (the hosts of the mana, the world input, the screens and the start-up). Each forwards to the game, so no folder beneath app includes it.
 #pragma once
 
+#include "Source/Game/app/GameDialogs.h"
+#include "Source/Game/app/GameInput.h"
+#include "Source/Game/app/GameMana.h"
+#include "Source/Game/app/GameStart.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/IGameCamera.h"
 
 class Game;
 
-class GameLinks final : public GameSession::ISource, public IGameCamera, public IHudHost
+class GameLinks final : public GameSession::ISource,
+                        public IGameCamera,
+                        public IHudHost,
+                        public GameMana::IHost,
+                        public GameInput::IHost,
+                        public GameDialogs::IHost,
+                        public GameStart::IHost
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -34,6 +44,31 @@ public:
     std::vector<SelectedCell>& SelectedCells() override;
     void SendWorkerToTraining(uint64_t id) override;
     void SetGameSpeed(float speed) override;
+
+    World* GetWorld() const override;
+    AIManager* GetJobManager() const override;
+    StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const override;
+    void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
+
+    bool IsLoading() const override;
+    bool IsPaused() const override;
+    int32_t GetScreenState() const override;
+    engParticleEmitterRef* GetUiEmitter() const override;
+    AnimationContainer& GetEffectsAnimation() override;
+    bool IsSingleTouch() const override;
+    ActionMenu* GetActionMenu() const override;
+    void SetActionMenu(ActionMenu* menu) override;
+    Worker* GetSelectedWorker() const override;
+    void ShowSignDialog(SignEntity* sign) override;
+    bool CastMagic(const CellPos& cell, const VoduvResource* resource) override;
+
+    void RestoreHud() override;
+    bool SendSelectionToPortal() override;
+    void PostTaskComplete(std::vector<Ref<QuestTask>> tasks, float delay) override;
+
+    bool SaveProfile() override;
+    void NotifyMoneyChanged() override;
+    void RequestWindow(const char* name) override;
 
 private:
     Game& m_game;

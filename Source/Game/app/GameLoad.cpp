@@ -4,11 +4,9 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/app/WorldFileSections.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
@@ -19,20 +17,15 @@
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/QuestsManager.h"
-#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/SaveWriter.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
-#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
-#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "framework/engBaseObject.h"
@@ -47,8 +40,6 @@
 
 namespace
 {
-// Mana gained per regeneration period while the game was not running.
-constexpr int32_t kOfflineManaPerPeriod = 5;
 // More quick-slot names or saved pairs than this are taken for a damaged file.
 constexpr int32_t kMaxListEntries = 100000;
 
@@ -100,40 +91,14 @@ void Game::LogWarning(const char* text)
     engLog::Instance()->Write(engLogMessage(engLogWarning, std::string_view(text)));
 }
 
-void Game::ApplyOfflineMana(int64_t seconds)
-{
-    const int32_t period = Config::Instance()->manarestoretime;
-    if (period <= 0)
-        return;
-    const float cap = static_cast<float>(2 * CharLevels::Instance()->GetLevel());
-    float mana = m_mana.Get();
-    if (mana < cap)
-    {
-        mana += static_cast<float>(kOfflineManaPerPeriod * (seconds / period));
-        mana = std::min(mana, m_maxMana.Get());
-        mana = std::min(mana, cap);
-        m_mana.Set(mana);
-    }
-    m_manaTimer -= static_cast<float>(seconds % period);
-}
-
 void Game::CreateLoadedWorldManagers()
 {
-    // Each replaces the previous world's instance, in this order: later ones may read earlier
-    // ones when they are built.
-    new EnemyManager();
-    new EventsManager();
-    m_aiManager = new AIManager();
+    // Each replaces the previous world's instance, in the loaded world's order: later ones may
+    // read earlier ones when they are built.
+    WorldManagers::Make(WorldManagers::Start::kLoadedWorld, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
     // A log that was switched off takes the loaded world's events again.
     EventsManager::Instance()->SetEnabled(true);
-    new TaskManager();
-    new Effecter();
-    new NotifyManager();
-    new BlocksManager();
-    new Helper();
-    new QuestsManager();
-    new Reciper();
-    new Weather();
     TutorialDialog::ResetAll();
     if (m_hud)
         m_hud->RemoveObjectHints();
@@ -181,28 +146,11 @@ bool Game::LoadGame(const std::string& path)
         return false;
     }
     Reciper::Instance()->LinkProducts();
-    if (!WorldFileSections::ReadJobManager(file))
-    {
-        LogLoadError("Game::LoadGame: ai manager can`t be loaded.");
-        return false;
-    }
-    if (!WorldFileSections::ReadRecipes(file))
-    {
-        LogLoadError("Game::LoadGame: recipes can`t be loaded.");
-        return false;
-    }
-    if (!WorldFileSections::ReadCharLevels(file))
-        return false;
-    if (version >= SaveVersion::kWorldQuests && !WorldFileSections::ReadQuests(file))
-        return false;
-    if (!WorldFileSections::ReadCreepPlants(file) || !WorldFileSections::ReadCrashVisits(file) ||
-        !WorldFileSections::ReadTimedTasks(file) || !WorldFileSections::ReadPrizes(file))
+    if (!WorldManagers::Load(file, version))
         return false;
     if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
         return false;
-    if (!m_maxMana.Load(file) || !m_mana.Load(file))
-        return false;
-    if (version >= SaveVersion::kWorldManaTimer && !FileUtils::ReadFloat32(file, m_manaTimer))
+    if (!m_manaState.LoadState(file, version))
         return false;
     RefreshMaxMana();
 
@@ -249,7 +197,7 @@ bool Game::LoadGame(const std::string& path)
             return false;
         SetSiegeMode(siege, true);
         if (m_hud)
-            m_hud->ShowModeIndicator(m_siegeMode == 1);
+            m_hud->ShowModeIndicator(GetSiegeMode() == 1);
     }
     if (version >= SaveVersion::kWorldClock)
     {
@@ -275,7 +223,7 @@ bool Game::LoadMultiplayerWorld()
     const HLK_Server* server = HLK_Server::Instance();
     if (!server)
         return false;
-    m_networkWorldReady = false;
+    m_start.SetNetworkWorldReady(false);
     if (!LoadGame(HLK_Saves::GetSlotFolder(server->GetSlot()) + "mpgame.sav"))
         return false;
     // The chat window's first showing comes with the chat.
@@ -285,7 +233,7 @@ bool Game::LoadMultiplayerWorld()
     if (m_hud)
         m_hud->RemoveObjectHints();
     ApplyGraphicsQuality();
-    m_networkWorldReady = true;
+    m_start.SetNetworkWorldReady(true);
     return true;
 }
 
@@ -374,10 +322,10 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         folder + (header->networkMode == 0 ? "game" + std::to_string(number) + ".sav" : std::string("biome.sav"));
     if (!LoadWithBackup(world, [this](const std::string& path) { return LoadGame(path); }))
     {
-        CharLevels::Instance()->Reset();
+        WorldManagers::ResetForNewColony();
         // Nothing is saved into this slot (which would replace the slot and its backups) until a
         // world was started or loaded cleanly.
-        m_slotFailed = true;
+        m_start.SetFailedSlot(true);
         Messager::AddMessage(String("ERROR: Save file is corrupted."), -1);
         if (interactive)
             ShowSaveCorruptDialog();
@@ -396,7 +344,7 @@ bool Game::LoadSlot(bool interactive, int32_t level)
         if (level != -1)
             loaded->levelNumber = level;
     }
-    m_slotFailed = false;
+    m_start.SetFailedSlot(false);
     OnWorldStarted();
     if (interactive)
         OnWorldReady();

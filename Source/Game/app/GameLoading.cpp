@@ -48,7 +48,7 @@ void LogStep(const char* text) { engLog::Instance()->WriteText(text); }
 
 void Game::RunLoadingStep()
 {
-    switch (m_loadingStep)
+    switch (m_start.GetLoadingStep())
     {
     case -4:
         if (!m_logoDialog)
@@ -60,7 +60,7 @@ void Game::RunLoadingStep()
         {
             m_logoDialog->SetShown(false);
             m_logoDialog.Reset();
-            m_loadingStep = -3;
+            m_start.SetLoadingStep(-3);
         }
         break;
     case -3:
@@ -68,7 +68,7 @@ void Game::RunLoadingStep()
         m_loadingDialog = new LoadingDialog();
         m_loadingDialog->SetShown(true);
         m_loadingDialog->ShowModsPage(true);
-        m_loadingStep = -2;
+        m_start.SetLoadingStep(-2);
         m_workshopDownloads.Clear();
         // The answer comes through the store's callback pump; a game gone by then takes none.
         std::weak_ptr<int> alive = m_aliveToken;
@@ -76,7 +76,7 @@ void Game::RunLoadingStep()
             if (alive.expired())
                 return;
             m_workshopDownloads.GetRecords() = items;
-            ++m_loadingStep;
+            m_start.AdvanceLoadingStep(1);
         });
         break;
     }
@@ -87,76 +87,76 @@ void Game::RunLoadingStep()
         if (m_loadingDialog)
             m_loadingDialog->SetProgress(progress * 100.0f);
         if (progress >= 1.0f)
-            m_loadingStep = 0;
+            m_start.SetLoadingStep(0);
         break;
     }
     case 0:
         ModSystem::ClearModList();
         ModSystem::LoadDefaultData();
-        m_loadingBarFrozen = 0;
+        m_start.SetDownloadPhase(0);
         if (m_loadingDialog)
             m_loadingDialog->ShowModsPage(false);
         LogStep("Loading resources...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 1:
         m_world->LoadVoduvResources(String("data/voduv_resources.xml"));
         LogStep("Loading recipes...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 2:
         m_world->LoadRecipes(String("data/recipes.xml"));
         LogStep("Loading items...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 3:
         m_world->LoadItems(String("data/items.xml"));
         LogStep("Loading blocks...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 4:
         m_world->LoadBlocks(String("data/blocks.xml"), String(), 0);
         LogStep("Loading images...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 5:
         m_world->LoadMasks(String("data/masks.xml"));
         LogStep("Loading extra...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 6:
         m_world->LoadImages();
         LogStep("Loading helpers...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 7:
         m_world->InitServices();
         LogStep("Initializing UI...");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 8:
         SetupScreenEffects();
         LogStep("Load profile..");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 9:
         LoadProfile();
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 10: LoadWorldOfLastGame(); break;
     case 11:
         OnWorldStarted();
         LogStep("Start game..");
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 12:
         if (m_hud)
             m_hud->SetShown(true);
         ShowStartMenu();
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     case 13:
-        m_loading = 0;
+        m_start.SetLoading(0);
         if (m_loadingDialog)
         {
             m_loadingDialog->SetShown(false);
@@ -164,7 +164,7 @@ void Game::RunLoadingStep()
         }
         FadeOutWaitScreen(0.0f, 2.0f, false);
         HLK_Listener::CreateInstance();
-        ++m_loadingStep;
+        m_start.AdvanceLoadingStep(1);
         break;
     default: break;
     }
@@ -179,20 +179,20 @@ void Game::LoadWorldOfLastGame()
         if (LoadSlot(false, -1))
         {
             QuestsManager::Instance()->RefreshQuestList();
-            m_loadingStep += 1;
+            m_start.AdvanceLoadingStep(1);
         }
         else
         {
             LogStep("Error loading game save, file corrupt..");
-            m_slotFailed = true;
-            m_loadingStep += 2;
+            m_start.SetFailedSlot(true);
+            m_start.AdvanceLoadingStep(2);
         }
     }
     else
     {
         LogStep("Generate new map..");
         StartLevel(true, false);
-        m_loadingStep += 2;
+        m_start.AdvanceLoadingStep(2);
     }
     LevelConfig::Instance()->CreateSeaObjects();
     LogStep("Post loading..");
@@ -204,8 +204,8 @@ void Game::UpdateLoadingWindows(float raw)
         m_logoDialog->Update(raw);
     if (m_loadingDialog)
     {
-        if (!m_loadingBarFrozen)
-            m_loadingDialog->SetProgress(static_cast<float>(m_loadingStep) * 100.0f /
+        if (!m_start.IsDownloadPhase())
+            m_loadingDialog->SetProgress(static_cast<float>(m_start.GetLoadingStep()) * 100.0f /
                                          static_cast<float>(kLoadingStepCount));
         m_loadingDialog->Update(raw);
     }
@@ -248,10 +248,10 @@ void Game::ShowStartMenu()
         sounds->StopAll();
         m_menuSound = sounds->Play(String("menu"), vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
     }
-    m_startDialog = new StartDialog(m_slotFailed, [this]() { StartNewGameInFreeSlot(); });
+    m_startDialog = new StartDialog(m_start.HasFailedSlot(), [this]() { StartNewGameInFreeSlot(); });
     m_startDialog->SetShown(true);
-    m_startDialog->SetStateTag(m_screenState);
-    m_screenState = kScreenStartDialog;
+    m_startDialog->SetStateTag(m_screens.GetScreenState());
+    m_screens.SetScreenState(kScreenStartDialog);
     if (m_hud)
         m_hud->SetShown(false);
     const float cell = static_cast<float>(m_world->GetCellSize());
@@ -261,7 +261,7 @@ void Game::ShowStartMenu()
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
     // The world behind the menu is paused: its flagged creatures go, no dwarf stays under
     // control and no job is left to hand out.
-    m_paused = 1;
+    m_screens.SetPaused(1);
     MonstersManager::Instance()->DropFlaggedCreatures(kMenuDroppedCreatures);
     if (m_aiManager)
         m_aiManager->ResetForStartMenu();

@@ -1,6 +1,7 @@
 // The player's mana: adding and clamping it, its ceiling, its regeneration, what a spell costs by
-// distance, casting a spell at a cell with its refusals, and the siege mode switch.
-#include "Source/Game/app/Game.h"
+// distance, casting a spell at a cell with its refusals, its saved record, and the siege mode
+// switch.
+#include "Source/Game/app/GameMana.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
@@ -15,6 +16,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -22,14 +24,20 @@
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/FileUtils.h"
+#include "core/SaveVersion.h"
 #include "framework/engLocal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
 {
+// Mana gained per regeneration period while the game was not running.
+constexpr int32_t kOfflineManaPerPeriod = 5;
 // The ceiling in a game of the older network layer.
 constexpr float kOlderLayerMaxMana = 200.0f;
 // The distance rule: the exponent's weights per column and per row, and the factors alone, as
@@ -76,25 +84,44 @@ float SpellBaseCost(const VoduvResource& resource, const Item* spell)
 }
 } // namespace
 
-void Game::AddMana(int32_t delta)
+World* GameMana::HostWorld() const { return m_host ? m_host->GetWorld() : nullptr; }
+FastPanelDialog* GameMana::HostHud() const { return m_host ? m_host->GetHud() : nullptr; }
+
+void GameMana::AddMana(int32_t delta)
 {
     float mana = m_mana.Get() + static_cast<float>(delta);
     mana = std::min(mana, m_maxMana.Get());
     m_mana.Set(std::max(mana, 0.0f));
 }
 
-void Game::SetMana(int32_t amount)
+void GameMana::SetMana(int32_t amount)
 {
     const float mana = std::min(static_cast<float>(amount), m_maxMana.Get());
     m_mana.Set(std::max(mana, 0.0f));
-    if (amount != 0 && m_hud)
-        m_hud->MarkManaRefresh();
+    FastPanelDialog* hud = HostHud();
+    if (amount != 0 && hud)
+        hud->MarkManaRefresh();
 }
 
-void Game::RefreshMaxMana()
+void GameMana::ClampIntoRange()
 {
+    const float mana = m_mana.Get();
+    const float maxMana = m_maxMana.Get();
+    if (mana > maxMana || mana < 0.0f)
+    {
+        m_mana.Set(mana > maxMana ? maxMana : 0.0f);
+        if (FastPanelDialog* hud = HostHud())
+            hud->MarkManaRefresh();
+    }
+}
+
+void GameMana::RefreshMaxMana()
+{
+    World* world = HostWorld();
+    FastPanelDialog* hud = HostHud();
+    const int32_t networkMode = m_host ? m_host->GetNetworkMode() : GameSession::kNetworkAlone;
     float base = 0.0f;
-    if (m_networkMode == kNetworkOlderLobby)
+    if (networkMode == GameSession::kNetworkOlderLobby)
         base = kOlderLayerMaxMana;
     else
     {
@@ -105,30 +132,32 @@ void Game::RefreshMaxMana()
     }
     m_maxMana.Set(base);
     float sum = 0.0f;
-    if (m_world)
-        for (const ItemEntity* expander : m_world->CollectItemEntities(Prop_mana_expander))
+    if (world)
+        for (const ItemEntity* expander : world->CollectItemEntities(Prop_mana_expander))
             if (const Item* item = expander->GetItem())
                 sum += item->properties.GetFloat(Prop_mana_expander, m_maxMana.Get(), 0.0f);
     m_maxMana.Set(m_maxMana.Get() + sum);
-    if (m_hud)
-        m_hud->MarkManaRefresh();
+    if (hud)
+        hud->MarkManaRefresh();
 }
 
-float Game::ManaCostByDistance(const CellPos& cell, float cost) const
+float GameMana::ManaCostByDistance(const CellPos& cell, float cost) const
 {
+    const World* world = HostWorld();
+    const int32_t networkMode = m_host ? m_host->GetNetworkMode() : GameSession::kNetworkAlone;
     float factor = kFactorAlone;
-    CellPos reference = m_world ? m_world->GetStartCell() : CellPos{0, 0};
+    CellPos reference = world ? world->GetStartCell() : CellPos{0, 0};
     // A level made for several players prices its spells as a networked game does.
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    const bool networked = m_networkMode == kNetworkSecondLayer ||
-                           (m_networkMode == kNetworkOlderLobby && IsNetworkGame()) ||
+    const bool networked = networkMode == GameSession::kNetworkSecondLayer ||
+                           (networkMode == GameSession::kNetworkOlderLobby && GameSession::IsNetworkGame()) ||
                            (level && level->Has(kMultiplayerLevelKey));
     if (networked)
         factor = NetworkHelper::IsRemoteClient() ? kFactorPeer : kFactorAuthority;
-    if (m_world)
+    if (world)
     {
         int64_t best = SquaredCellDistance(reference, cell);
-        for (const ItemEntity* well : m_world->CollectItemEntities(Prop_reset_mana_drain))
+        for (const ItemEntity* well : world->CollectItemEntities(Prop_reset_mana_drain))
         {
             const CellPos wellCell{well->GetCellPos().x, well->GetCellPos().y};
             const int64_t d = SquaredCellDistance(wellCell, cell);
@@ -144,9 +173,10 @@ float Game::ManaCostByDistance(const CellPos& cell, float cost) const
     return std::floor(std::pow(2.0f, (kCostPerColumn * dx + kCostPerRow * dy) * factor) * cost);
 }
 
-bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
+bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
 {
-    if (!resource || !m_world)
+    World* world = HostWorld();
+    if (!resource || !world)
         return false;
     if (resource->HasProperty(Prop_point_click))
     {
@@ -159,14 +189,14 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         return false;
     const PropertyValue& magic = resource->properties.FindValue(Prop_magic_item);
     const int32_t kind = magic.props.empty() ? 0 : static_cast<int32_t>(magic.props.front());
-    Item* spell = kind != 0 ? m_world->FindItemWithProperty(kind) : nullptr;
+    Item* spell = kind != 0 ? world->FindItemWithProperty(kind) : nullptr;
     if (!spell && !behaviour)
         return false;
     float cost = SpellBaseCost(*resource, spell);
     if (resource->HasProperty(Prop_use_mana_interpolate))
         cost = ManaCostByDistance(cell, cost);
 
-    const float size = static_cast<float>(m_world->GetCellSize());
+    const float size = static_cast<float>(world->GetCellSize());
     // Places where magic is forbidden. The biome crystal's, the temples' and the pyramids' tests
     // join here with those objects.
     const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
@@ -184,7 +214,7 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         return false;
     }
     if (kind != Prop_magic_portal && kind != Prop_magic_portal_biome && kind != Prop_magic_portal_biome_green)
-        for (ItemEntity* entity : m_world->FindEntitiesAtCell(cell))
+        for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
             if (entity->HasProperty(kind))
                 return false;
     if (behaviour)
@@ -192,9 +222,9 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         // Spells built from a behaviour list come with the spell behaviours: nothing is cast.
         return false;
     }
-    if (kind == Prop_magic_portal && (m_world->IsCellBlockedAt(cell.x, cell.y) || FindStaticPortalAt(cell)))
+    if (kind == Prop_magic_portal && (world->IsCellBlockedAt(cell.x, cell.y) || m_host->FindStaticPortalAt(cell)))
         return false;
-    if (!SpellCasts::CastAt(kind, *m_world, cell, spell))
+    if (!SpellCasts::CastAt(kind, *world, cell, spell))
         return false;
 
     if (cost > kShownCost)
@@ -203,7 +233,7 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
         Ref<FlyAwayer> text(new FlyAwayer("- " + std::to_string(shown), kFlyAwayLifetime));
         // Rising from the cell's centre, 20 units to the right, in the world.
         text->SetStart(centre + vec2f(kCostTextRight, 0.0f), String("gfx/ui/icons/mana_blue"), true, true);
-        m_flyAwayTexts.push_back(text);
+        m_host->AddFlyAwayText(text);
     }
     AddMana(-static_cast<int32_t>(cost));
     MatchStatistics::Add(MatchStatistics::kManaSpent, cost);
@@ -216,15 +246,16 @@ bool Game::CastMagic(const CellPos& cell, const VoduvResource* resource)
     return true;
 }
 
-void Game::SetSiegeMode(int32_t mode, bool quiet)
+void GameMana::SetSiegeMode(int32_t mode, bool quiet)
 {
     m_siegeMode = mode;
+    FastPanelDialog* hud = HostHud();
     const char* key = mode == 0 ? "NormalModeEnabled" : mode == 1 ? "SiegeModeEnabled" : nullptr;
-    if (m_hud)
+    if (hud)
     {
         if (key)
-            m_hud->SetObjectHint("siege_mode", key);
-        m_hud->SetSiegeHintText(key ? Localize(key) : std::u16string());
+            hud->SetObjectHint("siege_mode", key);
+        hud->SetSiegeHintText(key ? Localize(key) : std::u16string());
     }
     if (mode == 1)
     {
@@ -232,11 +263,11 @@ void Game::SetSiegeMode(int32_t mode, bool quiet)
         if (!quiet)
             EventsManager::Instance()->AddEvent(new InfoEvent(kSiegeEventKind, vec2i(0, 0)));
     }
-    else if (mode == 0 && m_aiManager)
-        m_aiManager->ResetWorkerValues();
+    else if (AIManager* jobs = m_host && mode == 0 ? m_host->GetJobManager() : nullptr)
+        jobs->ResetWorkerValues();
 }
 
-void Game::UpdateManaRegeneration(float dt)
+void GameMana::UpdateManaRegeneration(float dt)
 {
     if (m_mana.Get() < 0.0f)
         m_mana.Set(0.0f);
@@ -247,41 +278,42 @@ void Game::UpdateManaRegeneration(float dt)
         return;
     if (m_mana.Get() < m_maxMana.Get())
     {
-        m_manaTimer -= dt;
-        if (m_manaTimer <= 0.0f)
+        m_timer -= dt;
+        if (m_timer <= 0.0f)
         {
             float timer = interval;
-            if (IsBiome())
+            if (GameSession::IsBiome())
                 timer /= 3.0f;
             float rate = timer > 0.0f ? 1.0f / timer : 0.0f;
             rate += rate * Blackboard::GetValue("library_mana").AsFloat(0.0f) / 100.0f;
-            m_manaTimer = rate > 0.0f ? 1.0f / rate : 0.0f;
+            m_timer = rate > 0.0f ? 1.0f / rate : 0.0f;
             AddMana(1);
         }
     }
     else
-        m_manaTimer = interval;
-    const int32_t second = static_cast<int32_t>(m_manaTimer);
-    if (second != m_shownManaSecond)
+        m_timer = interval;
+    const int32_t second = static_cast<int32_t>(m_timer);
+    if (second != m_shownSecond)
     {
-        m_shownManaSecond = second;
-        if (m_hud)
+        FastPanelDialog* hud = HostHud();
+        m_shownSecond = second;
+        if (hud)
         {
             if (m_mana.Get() >= m_maxMana.Get())
-                m_hud->UpdateManaTimer(-1);
-            else if (m_manaTimer > 0.0f)
-                m_hud->UpdateManaTimer(second);
+                hud->UpdateManaTimer(-1);
+            else if (m_timer > 0.0f)
+                hud->UpdateManaTimer(second);
         }
     }
 }
 
-float& Game::ManaPulseTimer()
+float& GameMana::ManaPulseTimer()
 {
     static float timer = 0.0f;
     return timer;
 }
 
-float Game::ManaPreviewScale(float ratio, float frameTime)
+float GameMana::ManaPreviewScale(float ratio, float frameTime)
 {
     if (ratio < kPulseRatio)
         return kPreviewScale;
@@ -298,7 +330,7 @@ float Game::ManaPreviewScale(float ratio, float frameTime)
     return scale;
 }
 
-std::vector<const ISpellForbidable*> Game::CollectSpellForbidables() const
+std::vector<const ISpellForbidable*> GameMana::CollectSpellForbidables()
 {
     std::vector<const ISpellForbidable*> found;
     GameObjectManager* objects = GameObjectManager::InstanceIfExists();
@@ -313,4 +345,35 @@ std::vector<const ISpellForbidable*> Game::CollectSpellForbidables() const
                 found.push_back(zone);
     }
     return found;
+}
+
+void GameMana::ApplyOfflineMana(int64_t seconds)
+{
+    const int32_t period = Config::Instance()->manarestoretime;
+    if (period <= 0)
+        return;
+    const float cap = static_cast<float>(2 * CharLevels::Instance()->GetLevel());
+    float mana = m_mana.Get();
+    if (mana < cap)
+    {
+        mana += static_cast<float>(kOfflineManaPerPeriod * (seconds / period));
+        mana = std::min(mana, m_maxMana.Get());
+        mana = std::min(mana, cap);
+        m_mana.Set(mana);
+    }
+    m_timer -= static_cast<float>(seconds % period);
+}
+
+bool GameMana::SaveState(IByteStream& stream) const
+{
+    bool ok = m_maxMana.Save(stream);
+    ok = m_mana.Save(stream) && ok;
+    return FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(m_timer)) && ok;
+}
+
+bool GameMana::LoadState(IByteStream& stream, int32_t version)
+{
+    if (!m_maxMana.Load(stream) || !m_mana.Load(stream))
+        return false;
+    return version < SaveVersion::kWorldManaTimer || FileUtils::ReadFloat32(stream, m_timer);
 }

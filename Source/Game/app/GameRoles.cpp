@@ -32,7 +32,7 @@ bool Game::IsTouchDevice() const { return GameSettings::IsTouchDevice(); }
 
 void Game::CloseInventoryDialog()
 {
-    if (Dialog* inventory = m_dialogs[kSlotInventory].Get())
+    if (Dialog* inventory = m_screens.Slot(kSlotInventory).Get())
         inventory->Close();
 }
 
@@ -92,7 +92,7 @@ void Game::NotifyDwarfListChanged() { PostHudNotify(&FastPanelDialog::UpdateDwar
 void Game::NotifyMoneyChanged()
 {
     PostHudNotify(&FastPanelDialog::UpdateMoney, 0.0f, false);
-    if (auto* shop = dynamic_cast<ShopDialog*>(m_dialogs[kSlotShop].Get()))
+    if (auto* shop = dynamic_cast<ShopDialog*>(m_screens.Slot(kSlotShop).Get()))
         NotifyManager::Instance()->Add(Ref<INotify>(new Notify<ShopDialog>(shop, &ShopDialog::UpdateMoney, 0.0f)),
                                        false);
 }
@@ -138,7 +138,7 @@ void Game::LeaveNetworkGame()
         // world's ready flag comes with the world's set-up, and until a network world can replace
         // the own one, the own world stays.
     }
-    if (m_screenState == kScreenNetworkEndStatistics)
+    if (m_screens.GetScreenState() == kScreenNetworkEndStatistics)
         return;
     FadeOutWaitScreen(0.0f, 3.0f, true);
     CloseDialogsAboveBottom();

@@ -3,21 +3,14 @@
 // was written completely, so a full disk or a crash never leaves a cut-short save.
 #include "Source/Game/app/Game.h"
 
-#include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
-#include "Source/Game/buildings/CrashVisitHistory.h"
-#include "Source/Game/dwarves/CharLevels.h"
-#include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Messager.h"
-#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/PrizeManager.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/saves/GameSaves.h"
 #include "Source/Game/saves/Profile.h"
@@ -98,7 +91,7 @@ bool WriteDateTime(IByteStream& stream)
 bool Game::SaveGame()
 {
     ++m_saveCount;
-    if (IsUnsavedState(m_screenState) || m_screenState == kScreenYesNo)
+    if (IsUnsavedState(m_screens.GetScreenState()) || m_screens.GetScreenState() == kScreenYesNo)
         return false;
     // In a networked game only the machine that runs the server saves.
     const HLK_Client* client = HLK_Client::Instance();
@@ -146,7 +139,7 @@ bool Game::SaveGame()
     if (Profile::Instance()->GetTotalPlayTime() >= kLongPlayingSeconds)
         StoreAchievements::SetAchievement("ACH_LONG_PLAYING");
     // A world file refused while loading is no failure to tell.
-    if ((header && !headerMade) || (!worldMade && !m_loading))
+    if ((header && !headerMade) || (!worldMade && !m_start.IsLoading()))
     {
         Messager::AddMessage(String("ERROR: The game could not be saved."), -1);
         return false;
@@ -184,7 +177,7 @@ bool Game::WriteSlotHeader(const std::string& folder)
 
 bool Game::SaveWorld(const std::string& name, bool inUserFolder, bool force)
 {
-    if (!force && (m_loading || IsUnsavedState(m_screenState)))
+    if (!force && (m_start.IsLoading() || IsUnsavedState(m_screens.GetScreenState())))
         return false;
     const std::string path =
         inUserFolder ? FileUtils::BuildPath(WideToUtf8String(engFileSys::Instance()->GetUserFolder()), name).c_str()
@@ -216,18 +209,9 @@ bool Game::WriteWorldFile(IByteStream& stream)
     level->SaveState(stream);
     LevelPrism::Instance()->Save(stream);
     m_world->SaveState(stream);
-    ok = AIManager::Instance()->SaveState(stream) && ok;
-    ok = Reciper::Instance()->SaveState(stream, level->IsSessionMode2or3()) && ok;
-    ok = CharLevels::Instance()->SaveState(stream) && ok;
-    ok = QuestsManager::Instance()->SaveState(stream) && ok;
-    ok = CreepPlantsManager::Instance()->SaveState(stream) && ok;
-    ok = CrashVisitHistory::Instance()->SaveState(stream) && ok;
-    ok = TaskManager::Instance()->Save(stream) && ok;
-    ok = PrizeManager::Instance()->SaveState(stream) && ok;
+    ok = WorldManagers::Save(stream) && ok;
     GameObjectManager::Instance()->SaveState(stream);
-    ok = WriteFloat(stream, m_maxMana.Get()) && ok;
-    ok = WriteFloat(stream, m_mana.Get()) && ok;
-    ok = WriteFloat(stream, GetManaRegenerationTimer()) && ok;
+    ok = m_manaState.SaveState(stream) && ok;
     ok = WriteDateTime(stream) && ok;
     ok = WriteFastPanel(stream) && ok;
     ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_savedList.size())) && ok;
@@ -236,7 +220,7 @@ bool Game::WriteWorldFile(IByteStream& stream)
         ok = FileUtils::WriteInt(stream, first) && ok;
         ok = FileUtils::WriteInt(stream, second) && ok;
     }
-    ok = FileUtils::WriteInt(stream, m_siegeMode) && ok;
+    ok = FileUtils::WriteInt(stream, GetSiegeMode()) && ok;
     ok = WriteFloat(stream, WorldClock) && ok;
     ok = TutorialDialog::SaveState(stream) && ok;
     ok = StoreAchievements::SaveState(stream) && ok;

@@ -1,15 +1,11 @@
-// Starting worlds: the campaign level's description file, a fresh world from the generator, and
-// the colony's first stock.
-#include "Source/Game/app/Game.h"
+// A new colony's start: the campaign level's description file, the first stock, the starting
+// money, the achievements' rewards and the tutorial's decision.
+#include "Source/Game/app/GameStart.h"
 
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/ai/TaskManager.h"
-#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
-#include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
-#include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
@@ -21,15 +17,11 @@
 #include "Source/Game/lua/LuaGameScript.h"
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/NotifyManager.h"
-#include "Source/Game/quests/PrizeManager.h"
-#include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/quests/Seasons.h"
-#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
@@ -37,8 +29,8 @@
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
-#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
@@ -53,7 +45,6 @@ namespace
 // The description files of the two levels that have their own.
 constexpr const char* kTempleLevelFile = "levels/temple.xml";
 constexpr const char* kLonelyMountainFile = "levels/lonely_mountain.xml";
-constexpr int32_t kGenerationAttempts = 2;
 // Resource properties of the starting stock.
 constexpr int32_t kPropertyTotem = 39;
 constexpr int32_t kPropertyBeware = 101;
@@ -71,7 +62,10 @@ bool EqualsNoCase(const char* a, const char* b)
 }
 } // namespace
 
-String Game::ChooseLevelFile(int32_t level)
+World* GameStart::HostWorld() const { return m_host ? m_host->GetWorld() : nullptr; }
+FastPanelDialog* GameStart::HostHud() const { return m_host ? m_host->GetHud() : nullptr; }
+
+String GameStart::ChooseLevelFile(int32_t level)
 {
     if (level == 5)
         return String(kTempleLevelFile);
@@ -85,239 +79,39 @@ String Game::ChooseLevelFile(int32_t level)
     return String("levels/default.xml");
 }
 
-void Game::StartLevel(bool initialLoad, bool customWorld)
+void GameStart::GiveStartingMoney(bool initialLoad)
 {
-    StopAmbientSounds();
-    CharLevels::Instance()->Reset();
-    Helper::Instance()->HideAll();
-    // The skeletons' pictures load again as the new world draws them.
-    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
-        skeletons->UnloadImages();
-    // A client of the second network layer goes with the world it belonged to.
-    if (HLK_Client::Instance())
-        HLK_Client::DestroyInstance();
-    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
-    SetSiegeMode(0, true);
-    SetNetworkMode(kNetworkAlone);
-    if (m_hud)
-        m_hud->RemoveObjectHints();
-    if (initialLoad)
-        m_currentLevel = 1;
-    if (!customWorld)
-    {
-        // The new description keeps the player's name and highest level from the current header.
-        const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
-        const std::u16string name = previous ? previous->name : std::u16string();
-        const int32_t opened = previous ? previous->openedLevel : 0;
-        LevelConfig* config = new LevelConfig(ChooseLevelFile(m_currentLevel));
-        GameSaveHeader* header = config->GetHeader();
-        header->gameKind = 2;
-        header->secondValue = 0;
-        header->customWorld = 0;
-        header->levelNumber = m_currentLevel;
-        header->openedLevel = opened;
-        header->name = name;
-    }
-    // The per-world managers, each replacing the previous world's, in the order later ones
-    // read earlier ones.
-    WorldClock = 0.0f;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    m_aiManager = new AIManager();
-    new Effecter();
-    LuaGameScript::Instance()->Load();
-    RefreshMaxMana();
-    m_mana.Set(m_maxMana.Get());
-    Scale::Instance()->SetIndex(0);
-    GenerateWorld();
-    m_playTime = 0.0f;
-    CreatePlayManagers();
-    new PrizeManager();
-    Sounds::Instance()->StopAll();
-    if (m_hud)
-        m_hud->Reset();
-    Reciper::Instance()->LinkProducts();
-    GiveStartingStock(true);
-    // The quest manager of the new world comes before the world's set-up, which queues the start
-    // of the quests on it: queued on the previous world's manager, they would never start.
-    new QuestsManager();
-    // The world's set-up clears the inventory's selection and sets the auto-save countdown.
-    m_slotFailed = false;
-    OnWorldStarted();
-    DecideTutorial(initialLoad);
-    // The profile file is not read again here: that would put the file's slot back over a slot
-    // chosen for this world and not written yet, and the world would be saved into the old one.
-    Reciper::Instance()->InitStartRecipes();
-    GiveStartingMoney(initialLoad);
-    NotifyMoneyChanged();
-    m_world->UpdateDayNightBackground();
-    LuaGameScript::Instance()->Create();
-    if (!initialLoad)
-        OnWorldReady();
-    GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
-    if (m_hud)
-    {
-        m_hud->UpdateZombieScoreVisibility();
-        m_hud->UpdateZombieMeter();
-        m_hud->UpdateCharacterPanel();
-        m_hud->UpdateItemPanels();
-        m_hud->UpdateMarksList();
-    }
-}
-
-void Game::GiveStartingMoney(bool initialLoad)
-{
+    World* world = HostWorld();
+    if (!world)
+        return;
     const int32_t amount = Config::Instance()->minmoneystart;
     if (!Profile::Instance()->GetStartMoneyFlag())
         return;
-    const std::vector<int32_t> money = m_world->FindResourcesWithProperty(kPropertyMoney);
-    VoduvResource* resource = money.empty() ? nullptr : m_world->GetResource(money.front());
+    const std::vector<int32_t> money = world->FindResourcesWithProperty(kPropertyMoney);
+    VoduvResource* resource = money.empty() ? nullptr : world->GetResource(money.front());
     if (!resource || resource->GetStockCount() >= amount)
         return;
     // The resource's newly-found mark comes with crafting.
     resource->SetStockCount(amount);
     if (!initialLoad)
-        SaveProfile();
+        m_host->SaveProfile();
 }
 
-void Game::GenerateWorld()
+void GameStart::ClearMoneyStock()
 {
-    bool generated = false;
-    for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
-    {
-        if (attempt > 0)
-            m_aiManager = new AIManager();
-        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
-    }
-}
-
-void Game::CreatePlayManagers()
-{
-    new EventsManager();
-    new TaskManager();
-    new Reciper();
-    new NotifyManager();
-    new Helper();
-    new Weather();
-}
-
-void Game::ClearMoneyStock()
-{
-    const std::vector<int32_t> money = m_world->FindResourcesWithProperty(kPropertyMoney);
+    World* world = HostWorld();
+    if (!world)
+        return;
+    const std::vector<int32_t> money = world->FindResourcesWithProperty(kPropertyMoney);
     if (money.empty())
         return;
     // The resource's newly-found mark comes with crafting.
-    if (VoduvResource* resource = m_world->GetResource(money.front()))
+    if (VoduvResource* resource = world->GetResource(money.front()))
         resource->SetStockCount(0);
-    NotifyMoneyChanged();
+    m_host->NotifyMoneyChanged();
 }
 
-void Game::StartLobbyGame(bool generate)
-{
-    StopAmbientSounds();
-    Helper::Instance()->HideAll();
-    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
-        skeletons->UnloadImages();
-    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
-    SetSiegeMode(0, true);
-    SetNetworkMode(kNetworkOlderLobby);
-    // The lobby's map: the older lobby does not publish a map name yet, so the current
-    // description's file stands for it.
-    const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
-    const int32_t levelNumber = previous ? previous->levelNumber : 1;
-    const int32_t opened = previous ? previous->openedLevel : 0;
-    // A copy: the new description replaces (and releases) the current one while it is built.
-    const String map = LevelConfig::Instance()->GetLevelId();
-    LevelConfig* config = new LevelConfig(map);
-    GameSaveHeader* header = config->GetHeader();
-    header->gameKind = 2;
-    header->secondValue = 0;
-    header->difficulty = 2;
-    header->customWorld = 1;
-    header->levelNumber = levelNumber;
-    header->openedLevel = opened;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    new Effecter();
-    Sounds::Instance()->StopAll();
-    m_aiManager = new AIManager();
-    LuaGameScript::Instance()->Load();
-    RefreshMaxMana();
-    m_mana.Set(m_maxMana.Get() / 3.0f);
-    Scale::Instance()->SetIndex(0);
-    if (generate)
-        GenerateWorld();
-    else
-        m_world->ClearContents(); // filled by the host
-    m_playTime = 0.0f;
-    CreatePlayManagers();
-    new QuestsManager();
-    TutorialDialog::ResetAll();
-    ResetInventorySelection();
-    m_slotFailed = false;
-    OnWorldStarted();
-    if (generate)
-        PrepareGeneratedNetworkWorld();
-    ClearMoneyStock();
-    LuaGameScript::Instance()->Create();
-    OnWorldReady();
-}
-
-void Game::StartNetworkWorld(bool generate)
-{
-    HLK_Client::CreateInstance();
-    StopAmbientSounds();
-    CharLevels::Instance()->Reset();
-    Helper::Instance()->HideAll();
-    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
-    SetSiegeMode(0, true);
-    SetNetworkMode(kNetworkSecondLayer);
-    // The network game's settings prepared the current description; it is kept.
-    WorldClock = 0.0f;
-    new BlocksManager();
-    new CrashVisitHistory();
-    new EnemyManager();
-    m_aiManager = new AIManager();
-    new Effecter();
-    LuaGameScript::Instance()->Load();
-    Scale::Instance()->SetIndex(0);
-    if (generate)
-        GenerateWorld();
-    else
-        m_world->ClearContents(); // filled by the host
-    m_playTime = 0.0f;
-    CreatePlayManagers();
-    new QuestsManager();
-    TutorialDialog::ResetAll();
-    Sounds::Instance()->StopAll();
-    ResetInventorySelection();
-    m_slotFailed = false;
-    OnWorldStarted();
-    if (generate)
-        PrepareGeneratedNetworkWorld();
-    ClearMoneyStock();
-    LuaGameScript::Instance()->Create();
-}
-
-void Game::PrepareGeneratedNetworkWorld()
-{
-    Reciper::Instance()->LinkProducts();
-    Reciper::Instance()->InitStartRecipes();
-    m_world->UpdateDayNightBackground();
-    if (m_hud)
-        m_hud->Reset();
-    GiveStartingStock(true);
-    if (m_hud)
-    {
-        m_hud->UpdateCharacterPanel();
-        m_hud->UpdateItemPanels();
-        m_hud->UpdateMarksList();
-    }
-}
-
-bool Game::DecideTutorial(bool initialLoad)
+bool GameStart::DecideTutorial(bool initialLoad)
 {
     const LevelConfig* level = LevelConfig::Instance();
     const GameSaveHeader* header = level->GetHeader();
@@ -328,78 +122,27 @@ bool Game::DecideTutorial(bool initialLoad)
     if (start)
     {
         TutorialDialog::ResetAll();
-        RequestWindow("tutorial start");
+        if (m_host)
+            m_host->RequestWindow("tutorial start");
     }
     TutorialDialog::ResetAll();
     return start;
 }
 
-void Game::OnWorldReady()
-{
-    if (m_hud)
-        m_hud->ShowModeIndicator(m_siegeMode == 1);
-    FadeOutWaitScreen(0.0f, 2.0f, false);
-    for (const VoduvResource& resource : m_world->GetResources())
-        if (resource.HasProperty(kPropertyAchievement))
-            ApplyAchievementItemOf(resource.properties);
-    // The seasonal recipes are open only in the New Year season; closing keeps their "new" mark.
-    static const HashString kSeasonal[] = {
-        HashString(String("new_year_tree")), HashString(String("christmas_tree_toy")),
-        HashString(String("cabels")),        HashString(String("rudolf")),
-        HashString(String("garland")),       HashString(String("christmas_wreath"))};
-    const bool newYear = IsNewYearSeason();
-    for (const HashString& name : kSeasonal)
-        if (newYear)
-            Reciper::Instance()->OpenRecipe(name);
-        else
-            Reciper::Instance()->CloseRecipe(name, false);
-    LuaGameScript::Instance()->Load();
-    LuaGameScript::Instance()->Start();
-    LevelConfig::Instance()->CreateSeaObjects();
-}
-
-bool Game::SendSelectionToPortal()
-{
-    auto* inventory = dynamic_cast<InventoryDialog*>(GetDialog(kSlotInventory));
-    if (!inventory)
-        return false;
-    bool handed = false;
-    if (LevelPortal* portal = LevelPortal::Find(m_world.Get()))
-        for (const InventoryDialog::Selected& item : inventory->GetSelection())
-        {
-            if (!portal->IsPart(item.resource))
-                continue;
-            if (!handed)
-                m_world->CenterCameraAt(portal->GetTransform()->GetPosition());
-            handed = true;
-            portal->AddPart(item.resource, item.slotPosition);
-            if (VoduvResource* picked = m_world->GetResource(inventory->GetPickedIndex()))
-                picked->inStockOnly = true;
-            inventory->Pick(-1, 0);
-            // A component handed over is not crafted again.
-            const VoduvResource* resource = m_world->GetResource(item.resource);
-            if (Recipe* recipe = resource ? m_world->GetRecipe(resource->recipeIndex) : nullptr)
-            {
-                recipe->enabled = false;
-                recipe->allowed = false;
-                recipe->open = false;
-            }
-        }
-    inventory->ClearSelection();
-    return handed;
-}
-
-void Game::ApplyAchievementItemOf(const Properties& properties)
+void GameStart::ApplyAchievementItemOf(const Properties& properties)
 {
     const String name = properties.GetString(PropertyEnum(kPropertyAchievement));
     if (!name.empty())
         ApplyAchievementItem(name.c_str());
 }
 
-void Game::ApplyAchievementItem(const char* name)
+void GameStart::ApplyAchievementItem(const char* name)
 {
-    const int32_t index = m_world->FindResourceIndex(HashString(String(name)));
-    VoduvResource* resource = m_world->GetResource(index);
+    World* world = HostWorld();
+    if (!world)
+        return;
+    const int32_t index = world->FindResourceIndex(HashString(String(name)));
+    VoduvResource* resource = world->GetResource(index);
     if (!resource)
         return;
     if (!StoreAchievements::IsAchieved(name))
@@ -413,7 +156,7 @@ void Game::ApplyAchievementItem(const char* name)
     // second network layer) is the grant already.
     const HLK_Client* client = HLK_Client::Instance();
     const bool secondLayer = client && !client->IsDismissed();
-    for (const Ref<ItemEntity>& entity : m_world->GetItemEntities())
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
     {
         if (!entity || !entity->HasProperty(kPropertyAchievement))
             continue;
@@ -427,46 +170,55 @@ void Game::ApplyAchievementItem(const char* name)
     AddStock(index, 1);
 }
 
-void Game::AddStock(int32_t index, int32_t count)
+void GameStart::AddStock(int32_t index, int32_t count)
 {
-    if (VoduvResource* resource = m_world->GetResource(index))
+    World* world = HostWorld();
+    if (!world)
+        return;
+    if (VoduvResource* resource = world->GetResource(index))
         resource->SetStockCount(resource->GetStockCount() + count);
 }
 
-int32_t Game::EnsureStockAtLeast(const char* name, int32_t count)
+int32_t GameStart::EnsureStockAtLeast(const char* name, int32_t count)
 {
-    const int32_t index = m_world->FindResourceIndex(HashString(String(name)));
+    World* world = HostWorld();
+    if (!world)
+        return -1;
+    const int32_t index = world->FindResourceIndex(HashString(String(name)));
     // The whole count is added, not the difference.
-    if (index >= 0 && m_world->GetStockCount(index) < count)
+    if (index >= 0 && world->GetStockCount(index) < count)
         AddStock(index, count);
     return index;
 }
 
-void Game::GiveStartingStock(bool withEquipment)
+void GameStart::GiveStartingStock(bool withEquipment)
 {
-    const int32_t portal = m_world->FindResourceIndex(HashString(String("mportal")));
-    if (const VoduvResource* resource = m_world->GetResource(portal))
+    World* world = HostWorld();
+    if (!world)
+        return;
+    const int32_t portal = world->FindResourceIndex(HashString(String("mportal")));
+    if (const VoduvResource* resource = world->GetResource(portal))
         Reciper::Instance()->EnableRecipe(resource->recipeIndex);
     AddStock(portal, 1);
     if (!withEquipment)
         return;
     for (const InitialEquipmentEntry* entry : InitialEquipmentManager::Instance()->GetForLevel(1))
     {
-        const int32_t index = m_world->FindResourceIndex(HashString(String(entry->name.c_str())));
-        const VoduvResource* resource = m_world->GetResource(index);
+        const int32_t index = world->FindResourceIndex(HashString(String(entry->name.c_str())));
+        const VoduvResource* resource = world->GetResource(index);
         if (!resource || !resource->enabled)
             continue;
         if (entry->enableRecipe)
             Reciper::Instance()->EnableRecipe(resource->recipeIndex);
         AddStock(index, entry->count);
-        if (entry->slot >= 0 && entry->slot < FastPanelDialog::kSlotCount && m_hud)
-            m_hud->SetSlot(entry->slot, index);
+        if (FastPanelDialog* hud = HostHud(); hud && entry->slot >= 0 && entry->slot < FastPanelDialog::kSlotCount)
+            hud->SetSlot(entry->slot, index);
     }
-    if (m_networkMode == kNetworkSecondLayer)
+    if (m_host->GetNetworkMode() == GameSession::kNetworkSecondLayer)
     {
         const int32_t warehouse = EnsureStockAtLeast("hearthlink_warehouse", 1);
-        if (m_hud)
-            m_hud->SetSlot(0, warehouse);
+        if (FastPanelDialog* hud = HostHud())
+            hud->SetSlot(0, warehouse);
     }
     const LevelConfig* level = LevelConfig::Instance();
     if (level->Has("params/multiplayer"))
@@ -487,14 +239,14 @@ void Game::GiveStartingStock(bool withEquipment)
         for (const Grant& grant : grants)
         {
             const int32_t index = EnsureStockAtLeast(grant.name, grant.count);
-            if (grant.slot >= 0 && m_hud)
-                m_hud->SetSlot(grant.slot, index);
+            if (FastPanelDialog* hud = HostHud(); hud && grant.slot >= 0)
+                hud->SetSlot(grant.slot, index);
         }
     }
     if (level->GetHeader() && level->GetHeader()->secondValue == 1)
     {
-        for (int32_t index : m_world->FindResourcesWithProperty(kPropertyTotem))
-            if (const VoduvResource* resource = m_world->GetResource(index); resource && resource->enabled)
+        for (int32_t index : world->FindResourcesWithProperty(kPropertyTotem))
+            if (const VoduvResource* resource = world->GetResource(index); resource && resource->enabled)
             {
                 AddStock(index, 1);
                 break;
@@ -502,7 +254,7 @@ void Game::GiveStartingStock(bool withEquipment)
     }
     else
     {
-        const std::vector<int32_t> beware = m_world->FindResourcesWithProperty(kPropertyBeware);
+        const std::vector<int32_t> beware = world->FindResourcesWithProperty(kPropertyBeware);
         if (!beware.empty())
             AddStock(beware.front(), 3);
     }

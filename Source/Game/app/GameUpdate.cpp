@@ -130,14 +130,14 @@ void Game::Update(float dt)
     UpdateGameSpeed();
     const float scaled = m_gameSpeed * raw;
     PathSearchBudget::Reset();
-    FreePlayFlag = m_screenState == kScreenPlay;
+    FreePlayFlag = m_screens.GetScreenState() == kScreenPlay;
     AchievementClock += scaled;
     SpineLayoutManager::Instance()->Update(raw);
-    if (!m_paused && !m_blockInput)
+    if (!m_screens.GetPaused() && !m_blockInput)
         WorldClock += scaled;
     if (!m_world)
         return;
-    if (m_loading)
+    if (m_start.IsLoading())
     {
         RunLoadingStep();
         UpdateLoadingWindows(raw);
@@ -175,15 +175,15 @@ void Game::UpdatePlay(float raw, float scaled)
 {
     if (const uint64_t lobbyId = HLK_Listener::GetPendingLobby())
     {
-        if (m_screenState == kScreenStartDialog)
+        if (m_screens.GetScreenState() == kScreenStartDialog)
         {
             // The join stays pending until free play, where it is made; the slot choice comes
             // first. Its screen is not built yet: it closes at once and the start menu goes on.
-            const uint8_t paused = m_paused;
+            const uint8_t paused = m_screens.GetPaused();
             ShowSelectSlot();
             CloseScreenNotBuilt(kSlotSlots, kScreenSlots, kScreenStartDialog, paused);
         }
-        else if (m_screenState == kScreenPlay)
+        else if (m_screens.GetScreenState() == kScreenPlay)
         {
             if (Lobby* lobby = Lobby::Instance(); lobby && lobby->IsDismissed())
                 Lobby::DestroyInstance();
@@ -194,26 +194,26 @@ void Game::UpdatePlay(float raw, float scaled)
     UpdateManaRegeneration(scaled);
     if (m_uiEmitter)
         m_uiEmitter->Update(raw);
-    if (Dialog* tutorial = m_dialogs[kSlotTutorial].Get(); tutorial && tutorial->Update(raw) == kResultCancel)
+    if (Dialog* tutorial = m_screens.Slot(kSlotTutorial).Get(); tutorial && tutorial->Update(raw) == kResultCancel)
     {
         tutorial->SetShown(false);
-        m_dialogs[kSlotTutorial].Reset();
+        m_screens.Slot(kSlotTutorial).Reset();
     }
-    const bool tail = IsInWorldState(m_screenState) ? UpdateInWorld(raw, scaled) : UpdateMenuState(raw);
+    const bool tail = IsInWorldState(m_screens.GetScreenState()) ? UpdateInWorld(raw, scaled) : UpdateMenuState(raw);
     if (tail)
         UpdateTail(raw);
 }
 
 bool Game::UpdateMenuState(float raw)
 {
-    if (m_screenState == kScreenInitial)
+    if (m_screens.GetScreenState() == kScreenInitial)
     {
         ShowStartMenu();
         return true;
     }
     if (UpdateQuestionState(raw))
         return true;
-    if (m_screenState != kScreenStartDialog || !m_startDialog)
+    if (m_screens.GetScreenState() != kScreenStartDialog || !m_startDialog)
         return true;
     const uint32_t result = m_startDialog->Update(raw);
     if (result == kResultOptions)
@@ -232,8 +232,8 @@ bool Game::UpdateMenuState(float raw)
         }
         m_startDialog->SetShown(false);
         m_startDialog.Reset();
-        m_screenState = kScreenPlay;
-        m_paused = 0;
+        m_screens.SetScreenState(kScreenPlay);
+        m_screens.SetPaused(0);
         if (result == kResultOk && m_hud)
             m_hud->SetShown(true);
         return false;
@@ -251,7 +251,7 @@ bool Game::UpdateInWorld(float raw, float scaled)
     GameChat::Instance()->Update(raw);
     UpdateScrollKeys();
     UpdateLevelUpState(raw);
-    if (m_menuSound && m_screenState == kScreenPlay)
+    if (m_menuSound && m_screens.GetScreenState() == kScreenPlay)
     {
         Sounds::Instance()->FadeOutInstance(m_menuSound.Get(), kMenuSoundFade);
         m_menuSound.Reset();
@@ -273,8 +273,8 @@ bool Game::UpdateInWorld(float raw, float scaled)
     UpdateCameraMove(raw);
     // Networked and biome worlds never pause.
     if (IsNetworkGame() || IsBiome())
-        m_paused = 0;
-    if (m_paused || m_blockInput || (!GameSettings::IsDesktopDevice() && Scale::Instance()->IsFarZoom()))
+        m_screens.SetPaused(0);
+    if (m_screens.GetPaused() || m_blockInput || (!GameSettings::IsDesktopDevice() && Scale::Instance()->IsFarZoom()))
         Weather::Instance()->UpdateVisuals(scaled);
     else
         UpdateWorld(raw, scaled);
@@ -286,15 +286,15 @@ bool Game::UpdateInWorld(float raw, float scaled)
 
 void Game::UpdateScrollKeys()
 {
-    if (m_screenState != kScreenPlay || engInput::Instance()->IsCtrlDown())
+    if (m_screens.GetScreenState() != kScreenPlay || engInput::Instance()->IsCtrlDown())
     {
-        m_controlBytes.fill(0);
+        m_input.GetState().controlBytes.fill(0);
         return;
     }
-    m_controlBytes[0] = KeyHeld('A', 0x25) ? 1 : 0;
-    m_controlBytes[1] = KeyHeld('D', 0x27) ? 1 : 0;
-    m_controlBytes[2] = KeyHeld('W', 0x26) ? 1 : 0;
-    m_controlBytes[3] = KeyHeld('S', 0x28) ? 1 : 0;
+    m_input.GetState().controlBytes[0] = KeyHeld('A', 0x25) ? 1 : 0;
+    m_input.GetState().controlBytes[1] = KeyHeld('D', 0x27) ? 1 : 0;
+    m_input.GetState().controlBytes[2] = KeyHeld('W', 0x26) ? 1 : 0;
+    m_input.GetState().controlBytes[3] = KeyHeld('S', 0x28) ? 1 : 0;
 }
 
 void Game::UpdateCamera(float raw)
@@ -307,20 +307,20 @@ void Game::UpdateCamera(float raw)
     // The keys scroll by real frame time, not by the clamped one.
     const float t = EngineFrameTime(raw);
     vec2f scroll(0.0f, 0.0f);
-    if (m_controlBytes[0])
+    if (m_input.GetState().controlBytes[0])
         scroll.x += kKeyScrollSpeed * t;
-    if (m_controlBytes[1])
+    if (m_input.GetState().controlBytes[1])
         scroll.x -= kKeyScrollSpeed * t;
-    if (m_controlBytes[2])
+    if (m_input.GetState().controlBytes[2])
         scroll.y += kKeyScrollSpeed * t;
-    if (m_controlBytes[3])
+    if (m_input.GetState().controlBytes[3])
         scroll.y -= kKeyScrollSpeed * t;
     if (scroll.x != 0.0f || scroll.y != 0.0f)
         m_world->ScrollByPoint(scroll);
 
-    if (!m_dragging)
+    if (!m_input.GetState().dragging)
     {
-        vec2f& v = m_flingVelocity;
+        vec2f& v = m_input.GetState().flingVelocity;
         if (v.x * v.x + v.y * v.y <= kGlideStopSquared)
             v = vec2f(0.0f, 0.0f);
         else
@@ -332,10 +332,11 @@ void Game::UpdateCamera(float raw)
     else if (!GameSettings::IsTwoTouchScroll())
     {
         const float rest = GameSettings::IsMobile() ? kRestTimeMobile : kRestTime;
-        if (m_pointerPosition == m_panPosition && EngineSeconds() - m_panTime > rest)
+        if (m_input.GetState().pointerPosition == m_input.GetState().panPosition &&
+            EngineSeconds() - m_input.GetState().panTime > rest)
         {
-            m_pointerSamples.clear();
-            m_flingVelocity = vec2f(0.0f, 0.0f);
+            m_input.GetState().pointerSamples.clear();
+            m_input.GetState().flingVelocity = vec2f(0.0f, 0.0f);
         }
     }
 }
@@ -355,12 +356,12 @@ void Game::UpdateControlledDwarf(float raw)
     }
     if (IsNetworkGame())
     {
-        if (m_mana.Get() <= 0.0f)
+        if (GetMana() <= 0.0f)
         {
             endControl();
             return;
         }
-        m_mana.Set(m_mana.Get() - kControlManaCost * raw);
+        SetMana(GetMana() - kControlManaCost * raw);
     }
     const float k = kFollowRate * raw;
     m_world->UpdateView();
@@ -371,15 +372,15 @@ void Game::UpdateControlledDwarf(float raw)
 
     int32_t horizontal = 0;
     int32_t vertical = 0;
-    if (!m_dragging)
+    if (!m_input.GetState().dragging)
     {
-        if (m_controlBytes[0])
+        if (m_input.GetState().controlBytes[0])
             horizontal = -1;
-        if (m_controlBytes[1])
+        if (m_input.GetState().controlBytes[1])
             horizontal = 1;
-        if (m_controlBytes[2])
+        if (m_input.GetState().controlBytes[2])
             vertical = -1;
-        if (m_controlBytes[3])
+        if (m_input.GetState().controlBytes[3])
             vertical = 1;
         if (engInput::Instance()->GetKeyState(kKeySpace))
         {
@@ -389,7 +390,7 @@ void Game::UpdateControlledDwarf(float raw)
     }
     else
     {
-        const vec2i d = m_panPosition - m_pressPosition;
+        const vec2i d = m_input.GetState().panPosition - m_input.GetState().pressPosition;
         horizontal = d.x > kDragSteer ? 1 : (d.x < -kDragSteer ? -1 : 0);
         vertical = d.y > kDragSteer ? 1 : (d.y < -kDragSteer ? -1 : 0);
     }
@@ -446,16 +447,16 @@ void Game::UpdateAutosave(float raw)
 
 void Game::UpdateTail(float raw)
 {
-    const int32_t state = m_screenState;
-    if ((state == kScreenPlay && !m_paused && !m_blockInput) || state == kScreenDiary || state == kScreenCharacter ||
-        state == kScreenInventory)
+    const int32_t state = m_screens.GetScreenState();
+    if ((state == kScreenPlay && !m_screens.GetPaused() && !m_blockInput) || state == kScreenDiary ||
+        state == kScreenCharacter || state == kScreenInventory)
     {
         m_playTime += raw;
         Profile::Instance()->AddPlayTime(raw);
     }
     if (NetworkHelper::IsHlkGameRunning())
     {
-        const float mana = m_mana.Get();
+        const float mana = GetMana();
         const int32_t whole = static_cast<int32_t>(mana);
         if (whole != m_lastSentMana)
         {
@@ -472,14 +473,14 @@ void Game::UpdateTail(float raw)
     Messager::Instance()->Update(raw);
     NotifyManager::Instance()->Update(raw);
     Helper::Instance()->Update(raw);
-    Sounds::Instance()->SetGameState(m_screenState, m_paused != 0);
+    Sounds::Instance()->SetGameState(m_screens.GetScreenState(), m_screens.GetPaused() != 0);
     Sounds::Instance()->Update(raw);
     UpdateFlyingPickups(raw);
 }
 
 void Game::UpdateFlyingPickups(float raw)
 {
-    const bool paused = m_paused || m_blockInput;
+    const bool paused = m_screens.GetPaused() || m_blockInput;
     for (size_t i = 0; i < m_flyingPickups.size();)
     {
         FlyingPickup& pickup = m_flyingPickups[i];

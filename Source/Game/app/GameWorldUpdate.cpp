@@ -41,14 +41,7 @@ constexpr float kFlyerWaitSpread = 20.0f;
 
 void Game::UpdateWorld(float raw, float scaled)
 {
-    const float mana = m_mana.Get();
-    const float maxMana = m_maxMana.Get();
-    if (mana > maxMana || mana < 0.0f)
-    {
-        m_mana.Set(mana > maxMana ? maxMana : 0.0f);
-        if (m_hud)
-            m_hud->MarkManaRefresh();
-    }
+    m_manaState.ClampIntoRange();
     UpdateTrace::Record("Mana", raw);
     if (m_skeletonOverlay.entity)
         UpdateFlyer(scaled);

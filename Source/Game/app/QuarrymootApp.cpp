@@ -8,8 +8,8 @@
 #include "Source/Game/app/GameVersion.h"
 #include "Source/Game/app/ProgramEntry.h"
 #include "Source/Game/app/RecentLogLines.h"
+#include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/creatures/MonstersManager.h"
-#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/hud/SpineLayoutManager.h"
@@ -19,8 +19,6 @@
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
-#include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
@@ -458,7 +456,7 @@ void QuarrymootApp::Shutdown()
         m_game->SaveGame();
     GameSettings::Write();
 
-    AIManager::ReleaseInstance();
+    WorldManagers::ReleaseAt(WorldManagers::Release::kBeforeObjects);
     MonstersManager::ReleaseInstance();
     delete GameObjectManager::InstanceIfExists();
     AIManager::ReleaseInstance();
@@ -467,13 +465,12 @@ void QuarrymootApp::Shutdown()
     LuaGameScript::ReleaseInstance();
     Lobby::DestroyInstance();
     Lobby::ClearReleaseRequest();
-    CharLevels::ReleaseInstance();
     HLK_Listener::DestroyInstance();
-    NotifyManager::ReleaseInstance();
+    WorldManagers::ReleaseAt(WorldManagers::Release::kBeforeGame);
     Game::ReleaseInstance();
     m_game = nullptr;
     m_spineAniView = nullptr;
-    EventsManager::ReleaseInstance();
+    WorldManagers::ReleaseAt(WorldManagers::Release::kAfterGame);
 
     StoreAchievements::Shutdown();
     Store::Shutdown();

@@ -1,0 +1,290 @@
+// Starting worlds: a new campaign or custom world, a match of the older lobby and a world of the
+// second network layer, each with its managers, a fresh world from the generator and the
+// colony's first stock; the set-up of a world made ready, and the inventory's handover to the
+// level's exit portal.
+#include "Source/Game/app/Game.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/WorldManagers.h"
+#include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/dwarves/InitialEquipmentManager.h"
+#include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/LuaGameScript.h"
+#include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/TutorialDialog.h"
+#include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/quests/Seasons.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "core/HashString.h"
+#include "core/Properties.h"
+#include "core/Random.h"
+
+#include <string>
+
+namespace
+{
+// The generator's attempts at a world.
+constexpr int32_t kGenerationAttempts = 2;
+// The resource property that names an achievement.
+constexpr int32_t kPropertyAchievement = 370;
+} // namespace
+
+void Game::StartLevel(bool initialLoad, bool customWorld)
+{
+    StopAmbientSounds();
+    WorldManagers::ResetForNewColony();
+    Helper::Instance()->HideAll();
+    // The skeletons' pictures load again as the new world draws them.
+    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
+        skeletons->UnloadImages();
+    // A client of the second network layer goes with the world it belonged to.
+    if (HLK_Client::Instance())
+        HLK_Client::DestroyInstance();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
+    SetSiegeMode(0, true);
+    SetNetworkMode(kNetworkAlone);
+    if (m_hud)
+        m_hud->RemoveObjectHints();
+    if (initialLoad)
+        m_currentLevel = 1;
+    if (!customWorld)
+    {
+        // The new description keeps the player's name and highest level from the current header.
+        const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
+        const std::u16string name = previous ? previous->name : std::u16string();
+        const int32_t opened = previous ? previous->openedLevel : 0;
+        LevelConfig* config = new LevelConfig(ChooseLevelFile(m_currentLevel));
+        GameSaveHeader* header = config->GetHeader();
+        header->gameKind = 2;
+        header->secondValue = 0;
+        header->customWorld = 0;
+        header->levelNumber = m_currentLevel;
+        header->openedLevel = opened;
+        header->name = name;
+    }
+    // The per-world managers, each replacing the previous world's, in the order later ones
+    // read earlier ones.
+    WorldClock = 0.0f;
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
+    LuaGameScript::Instance()->Load();
+    RefreshMaxMana();
+    SetMana(GetMaxMana());
+    Scale::Instance()->SetIndex(0);
+    GenerateWorld();
+    m_playTime = 0.0f;
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kPlay);
+    Sounds::Instance()->StopAll();
+    if (m_hud)
+        m_hud->Reset();
+    Reciper::Instance()->LinkProducts();
+    GiveStartingStock(true);
+    // The quest manager of the new world comes before the world's set-up, which queues the start
+    // of the quests on it: queued on the previous world's manager, they would never start.
+    WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kQuests);
+    // The world's set-up clears the inventory's selection and sets the auto-save countdown.
+    m_start.SetFailedSlot(false);
+    OnWorldStarted();
+    DecideTutorial(initialLoad);
+    // The profile file is not read again here: that would put the file's slot back over a slot
+    // chosen for this world and not written yet, and the world would be saved into the old one.
+    Reciper::Instance()->InitStartRecipes();
+    GiveStartingMoney(initialLoad);
+    NotifyMoneyChanged();
+    m_world->UpdateDayNightBackground();
+    LuaGameScript::Instance()->Create();
+    if (!initialLoad)
+        OnWorldReady();
+    GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
+    if (m_hud)
+    {
+        m_hud->UpdateZombieScoreVisibility();
+        m_hud->UpdateZombieMeter();
+        m_hud->UpdateCharacterPanel();
+        m_hud->UpdateItemPanels();
+        m_hud->UpdateMarksList();
+    }
+}
+
+void Game::GenerateWorld()
+{
+    bool generated = false;
+    for (int32_t attempt = 0; attempt < kGenerationAttempts && !generated; ++attempt)
+    {
+        if (attempt > 0)
+            m_aiManager = new AIManager();
+        generated = LevelGenerator::Generate(*m_world, *LevelConfig::Instance());
+    }
+}
+
+void Game::StartLobbyGame(bool generate)
+{
+    StopAmbientSounds();
+    Helper::Instance()->HideAll();
+    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
+        skeletons->UnloadImages();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
+    SetSiegeMode(0, true);
+    SetNetworkMode(kNetworkOlderLobby);
+    // The lobby's map: the older lobby does not publish a map name yet, so the current
+    // description's file stands for it.
+    const GameSaveHeader* previous = LevelConfig::Instance()->GetHeader();
+    const int32_t levelNumber = previous ? previous->levelNumber : 1;
+    const int32_t opened = previous ? previous->openedLevel : 0;
+    // A copy: the new description replaces (and releases) the current one while it is built.
+    const String map = LevelConfig::Instance()->GetLevelId();
+    LevelConfig* config = new LevelConfig(map);
+    GameSaveHeader* header = config->GetHeader();
+    header->gameKind = 2;
+    header->secondValue = 0;
+    header->difficulty = 2;
+    header->customWorld = 1;
+    header->levelNumber = levelNumber;
+    header->openedLevel = opened;
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
+    Sounds::Instance()->StopAll();
+    LuaGameScript::Instance()->Load();
+    RefreshMaxMana();
+    SetMana(GetMaxMana() / 3.0f);
+    Scale::Instance()->SetIndex(0);
+    if (generate)
+        GenerateWorld();
+    else
+        m_world->ClearContents(); // filled by the host
+    m_playTime = 0.0f;
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kPlay);
+    WorldManagers::Make(WorldManagers::Start::kLobbyGame, WorldManagers::Stage::kQuests);
+    TutorialDialog::ResetAll();
+    ResetInventorySelection();
+    m_start.SetFailedSlot(false);
+    OnWorldStarted();
+    if (generate)
+        PrepareGeneratedNetworkWorld();
+    ClearMoneyStock();
+    LuaGameScript::Instance()->Create();
+    OnWorldReady();
+}
+
+void Game::StartNetworkWorld(bool generate)
+{
+    HLK_Client::CreateInstance();
+    StopAmbientSounds();
+    WorldManagers::ResetForNewColony();
+    Helper::Instance()->HideAll();
+    // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
+    SetSiegeMode(0, true);
+    SetNetworkMode(kNetworkSecondLayer);
+    // The network game's settings prepared the current description; it is kept.
+    WorldClock = 0.0f;
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kWorld);
+    m_aiManager = AIManager::Instance();
+    LuaGameScript::Instance()->Load();
+    Scale::Instance()->SetIndex(0);
+    if (generate)
+        GenerateWorld();
+    else
+        m_world->ClearContents(); // filled by the host
+    m_playTime = 0.0f;
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kPlay);
+    WorldManagers::Make(WorldManagers::Start::kNetworkWorld, WorldManagers::Stage::kQuests);
+    TutorialDialog::ResetAll();
+    Sounds::Instance()->StopAll();
+    ResetInventorySelection();
+    m_start.SetFailedSlot(false);
+    OnWorldStarted();
+    if (generate)
+        PrepareGeneratedNetworkWorld();
+    ClearMoneyStock();
+    LuaGameScript::Instance()->Create();
+}
+
+void Game::PrepareGeneratedNetworkWorld()
+{
+    Reciper::Instance()->LinkProducts();
+    Reciper::Instance()->InitStartRecipes();
+    m_world->UpdateDayNightBackground();
+    if (m_hud)
+        m_hud->Reset();
+    GiveStartingStock(true);
+    if (m_hud)
+    {
+        m_hud->UpdateCharacterPanel();
+        m_hud->UpdateItemPanels();
+        m_hud->UpdateMarksList();
+    }
+}
+
+void Game::OnWorldReady()
+{
+    if (m_hud)
+        m_hud->ShowModeIndicator(GetSiegeMode() == 1);
+    FadeOutWaitScreen(0.0f, 2.0f, false);
+    for (const VoduvResource& resource : m_world->GetResources())
+        if (resource.HasProperty(kPropertyAchievement))
+            ApplyAchievementItemOf(resource.properties);
+    // The seasonal recipes are open only in the New Year season; closing keeps their "new" mark.
+    static const HashString kSeasonal[] = {
+        HashString(String("new_year_tree")), HashString(String("christmas_tree_toy")),
+        HashString(String("cabels")),        HashString(String("rudolf")),
+        HashString(String("garland")),       HashString(String("christmas_wreath"))};
+    const bool newYear = IsNewYearSeason();
+    for (const HashString& name : kSeasonal)
+        if (newYear)
+            Reciper::Instance()->OpenRecipe(name);
+        else
+            Reciper::Instance()->CloseRecipe(name, false);
+    LuaGameScript::Instance()->Load();
+    LuaGameScript::Instance()->Start();
+    LevelConfig::Instance()->CreateSeaObjects();
+}
+
+bool Game::SendSelectionToPortal()
+{
+    auto* inventory = dynamic_cast<InventoryDialog*>(GetDialog(kSlotInventory));
+    if (!inventory)
+        return false;
+    bool handed = false;
+    if (LevelPortal* portal = LevelPortal::Find(m_world.Get()))
+        for (const InventoryDialog::Selected& item : inventory->GetSelection())
+        {
+            if (!portal->IsPart(item.resource))
+                continue;
+            if (!handed)
+                m_world->CenterCameraAt(portal->GetTransform()->GetPosition());
+            handed = true;
+            portal->AddPart(item.resource, item.slotPosition);
+            if (VoduvResource* picked = m_world->GetResource(inventory->GetPickedIndex()))
+                picked->inStockOnly = true;
+            inventory->Pick(-1, 0);
+            // A component handed over is not crafted again.
+            const VoduvResource* resource = m_world->GetResource(item.resource);
+            if (Recipe* recipe = resource ? m_world->GetRecipe(resource->recipeIndex) : nullptr)
+            {
+                recipe->enabled = false;
+                recipe->allowed = false;
+                recipe->open = false;
+            }
+        }
+    inventory->ClearSelection();
+    return handed;
+}

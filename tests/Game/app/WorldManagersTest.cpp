@@ -1,0 +1,180 @@
+// The per-world managers' table: the order in which each start makes them, the world file's
+// sections they write and read (bytes as each manager writes its own), the new colony's reset and
+// the program end's releases.
+#include "Source/Game/app/WorldManagers.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/environment/CreepPlantsManager.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/render/Effecter.h"
+#include "core/SaveVersion.h"
+#include "tests/Game/app/GameTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using WorldManagers::Release;
+using WorldManagers::Stage;
+using WorldManagers::Start;
+using Names = std::vector<std::string>;
+
+class WorldManagersTest : public gametest::GameTest
+{
+protected:
+    void TearDown() override
+    {
+        CrashVisitHistory::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        CreepPlantsManager::ReleaseInstance();
+        Reciper::ReleaseInstance();
+        GameTest::TearDown();
+    }
+
+    // The sections as each manager writes its own, in the world file's order; quests only in a
+    // file that has them.
+    static std::vector<uint8_t> SectionsByHand(bool withQuests)
+    {
+        testsupport::MemoryByteStream stream;
+        EXPECT_TRUE(AIManager::Instance()->SaveState(stream));
+        EXPECT_TRUE(Reciper::Instance()->SaveState(stream, LevelConfig::Instance()->IsSessionMode2or3()));
+        EXPECT_TRUE(CharLevels::Instance()->SaveState(stream));
+        if (withQuests)
+        {
+            EXPECT_TRUE(QuestsManager::Instance()->SaveState(stream));
+        }
+        EXPECT_TRUE(CreepPlantsManager::Instance()->SaveState(stream));
+        EXPECT_TRUE(CrashVisitHistory::Instance()->SaveState(stream));
+        EXPECT_TRUE(TaskManager::Instance()->Save(stream));
+        EXPECT_TRUE(PrizeManager::Instance()->SaveState(stream));
+        return stream.Bytes();
+    }
+};
+
+TEST_F(WorldManagersTest, EachStartMakesItsManagersInItsOwnOrder)
+{
+    struct Case
+    {
+        Start start;
+        Stage stage;
+        Names names;
+    };
+    const Case cases[] = {
+        {Start::kNewGame,
+         Stage::kWorld,
+         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
+        {Start::kNewGame,
+         Stage::kPlay,
+         {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather", "PrizeManager"}},
+        {Start::kNewGame, Stage::kQuests, {"QuestsManager"}},
+        {Start::kLobbyGame,
+         Stage::kWorld,
+         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "Effecter", "AIManager"}},
+        {Start::kLobbyGame,
+         Stage::kPlay,
+         {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
+        {Start::kLobbyGame, Stage::kQuests, {"QuestsManager"}},
+        {Start::kNetworkWorld,
+         Stage::kWorld,
+         {"BlocksManager", "CrashVisitHistory", "EnemyManager", "AIManager", "Effecter"}},
+        {Start::kNetworkWorld,
+         Stage::kPlay,
+         {"EventsManager", "TaskManager", "Reciper", "NotifyManager", "Helper", "Weather"}},
+        {Start::kNetworkWorld, Stage::kQuests, {"QuestsManager"}},
+        {Start::kLoadedWorld,
+         Stage::kWorld,
+         {"EnemyManager", "EventsManager", "AIManager", "TaskManager", "Effecter", "NotifyManager", "BlocksManager",
+          "Helper", "QuestsManager", "Reciper", "Weather"}},
+        {Start::kLoadedWorld, Stage::kPlay, {}},
+        {Start::kLoadedWorld, Stage::kQuests, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WorldManagers::MadeOrder(c.start, c.stage), c.names)
+            << "start " << static_cast<int>(c.start) << ", stage " << static_cast<int>(c.stage);
+}
+
+TEST_F(WorldManagersTest, MakingReplacesThePreviousWorldsManagersOnly)
+{
+    AIManager* jobs = AIManager::Instance();
+    EventsManager* events = EventsManager::Instance();
+    PrizeManager* prizes = PrizeManager::Instance();
+    CharLevels* levels = CharLevels::Instance();
+    // Kept alive, so a new instance cannot take the old one's address.
+    const Ref<AIManager> heldJobs(jobs);
+    const Ref<EventsManager> heldEvents(events);
+    WorldManagers::Make(Start::kLoadedWorld, Stage::kWorld);
+    EXPECT_NE(AIManager::Instance(), jobs);
+    EXPECT_NE(EventsManager::Instance(), events);
+    EXPECT_EQ(PrizeManager::Instance(), prizes) << "a loaded world keeps the prizes";
+    EXPECT_EQ(CharLevels::Instance(), levels) << "the colony's progress is kept";
+}
+
+TEST_F(WorldManagersTest, TheSectionsAreTheManagersOwnRecordsInTheWorldFilesOrder)
+{
+    EXPECT_EQ(WorldManagers::SectionOrder(),
+              (Names{"AIManager", "Reciper", "CharLevels", "QuestsManager", "CreepPlantsManager", "CrashVisitHistory",
+                     "TaskManager", "PrizeManager"}));
+    // A colony level other than the default makes the character levels' record its own.
+    CharLevels::Instance()->SetLevel(7);
+    CharLevels::Instance()->SetExperience(250.0f);
+    testsupport::MemoryByteStream saved;
+    ASSERT_TRUE(WorldManagers::Save(saved));
+    EXPECT_EQ(saved.Bytes(), SectionsByHand(true));
+
+    // Read back, every byte is taken and the colony level comes back.
+    CharLevels::Instance()->SetLevel(1);
+    saved.Rewind();
+    ASSERT_TRUE(WorldManagers::Load(saved, SaveVersion::kCurrent));
+    EXPECT_EQ(saved.Tell(), static_cast<int>(saved.Bytes().size()));
+    EXPECT_EQ(CharLevels::Instance()->GetLevel(), 7);
+}
+
+TEST_F(WorldManagersTest, AFileOlderThanTheQuestsSectionIsReadWithoutIt)
+{
+    testsupport::MemoryByteStream old(SectionsByHand(false));
+    ASSERT_TRUE(WorldManagers::Load(old, SaveVersion::kWorldQuests - 1));
+    EXPECT_EQ(old.Tell(), static_cast<int>(old.Bytes().size()));
+}
+
+TEST_F(WorldManagersTest, ACutFileStopsAtTheSectionThatFails)
+{
+    std::vector<uint8_t> bytes = SectionsByHand(true);
+    // The job manager's record is the first: cut inside it, nothing after it is read.
+    bytes.resize(8);
+    CharLevels::Instance()->SetLevel(4);
+    testsupport::MemoryByteStream cut(bytes);
+    EXPECT_FALSE(WorldManagers::Load(cut, SaveVersion::kCurrent));
+    EXPECT_EQ(CharLevels::Instance()->GetLevel(), 4);
+}
+
+TEST_F(WorldManagersTest, ANewColonyResetsTheKeptProgress)
+{
+    EXPECT_EQ(WorldManagers::ResetOrder(), Names{"CharLevels"});
+    CharLevels::Instance()->SetLevel(9);
+    CharLevels::Instance()->SetExperience(30.0f);
+    WorldManagers::ResetForNewColony();
+    EXPECT_EQ(CharLevels::Instance()->GetLevel(), 1);
+    EXPECT_FLOAT_EQ(CharLevels::Instance()->GetExperience(), 0.0f);
+}
+
+TEST_F(WorldManagersTest, TheProgramsEndLetsEachStageGo)
+{
+    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kBeforeObjects), Names{"AIManager"});
+    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kBeforeGame), (Names{"CharLevels", "NotifyManager"}));
+    EXPECT_EQ(WorldManagers::ReleaseOrder(Release::kAfterGame), Names{"EventsManager"});
+    AIManager::Instance();
+    CharLevels::Instance();
+    NotifyManager::Instance();
+    EventsManager::Instance();
+    WorldManagers::ReleaseAt(Release::kBeforeGame);
+    EXPECT_EQ(CharLevels::InstanceIfExists(), nullptr);
+    EXPECT_EQ(NotifyManager::InstanceIfExists(), nullptr);
+    EXPECT_NE(AIManager::InstanceIfExists(), nullptr);
+    EXPECT_NE(EventsManager::InstanceIfExists(), nullptr);
+    WorldManagers::ReleaseAt(Release::kBeforeObjects);
+    WorldManagers::ReleaseAt(Release::kAfterGame);
+    EXPECT_EQ(AIManager::InstanceIfExists(), nullptr);
+    EXPECT_EQ(EventsManager::InstanceIfExists(), nullptr);
+}
+} // namespace
