@@ -15,7 +15,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldEntityLists.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -255,7 +255,7 @@ void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
     }
     if (type && type->HasProperty(Prop_light) && type->HasProperty(Prop_switch))
     {
-        std::vector<StaticLight>& lights = m_lights->staticLights;
+        std::vector<StaticLight>& lights = m_lights->GetStaticLights();
         const auto light = std::find_if(lights.begin(), lights.end(),
                                         [&](const StaticLight& l) { return l.x == source.x && l.y == source.y; });
         const int32_t water = Water::GetWaterLevel(*this, source);
