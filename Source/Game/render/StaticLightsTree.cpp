@@ -446,10 +446,15 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
         slot = CornerTileSlot{m_cornerPass, m_cornerTilesUsed++};
         CornerTile& tile = m_cornerTiles[slot.slot];
         tile.fills = 0;
-        tile.reveals = revealCount + 1;
+        tile.asked = 0;
     }
     CornerTile& tile = m_cornerTiles[slot.slot];
-    if (tile.reveals != revealCount)
+    // A pass that asks for a few cells of a tile only (a sparse layer) is cheaper with the plain
+    // queries than with the tile's sums: the sums are worked out from the tile's next question on.
+    constexpr uint32_t kPlainQuestions = 4;
+    if (tile.fills == 0 && ++tile.asked <= kPlainQuestions)
+        return false;
+    if (tile.fills == 0 || tile.reveals != revealCount)
     {
         // Reveals in the middle of a pass come with the first frames of a view; a tile that keeps
         // being overtaken by them is left to the plain queries for the rest of the pass.
@@ -538,12 +543,31 @@ void StaticLightsTree::FillCornerTile(ILightWorld& world, CornerTile& tile, int3
                 continue;
             m_queryStamps[index] = m_query;
             const StaticLight& light = (*m_lights)[index];
+            // As ColorAtCellCorners reckons it: the light's cell centre, its reach squared.
+            const float lx = static_cast<float>(light.x) * size + size / 2.0f;
+            const float ly = static_cast<float>(light.y) * size + size / 2.0f;
+            const double reach = static_cast<double>(light.radius) * cellSize;
+            const float reach2 = static_cast<float>(reach * reach);
+            // The cells with a corner that may lie in reach, widened by a cell on each side; the
+            // exact test is made for each corner.
+            const double r = std::sqrt(static_cast<double>(reach2)) / cellSize;
+            const double cx = static_cast<double>(lx) / cellSize, cy = static_cast<double>(ly) / cellSize;
+            const double left = x0, right = x1, top = y0, bottom = y1;
+            const int32_t bx0 = static_cast<int32_t>(std::clamp(std::floor(cx - r) - 2.0, left, right + 1.0));
+            const int32_t bx1 = static_cast<int32_t>(std::clamp(std::floor(cx + r) + 1.0, left - 1.0, right));
+            const int32_t by0 = static_cast<int32_t>(std::clamp(std::floor(cy - r) - 2.0, top, bottom + 1.0));
+            const int32_t by1 = static_cast<int32_t>(std::clamp(std::floor(cy + r) + 1.0, top - 1.0, bottom));
+            const bool seenColour = light.seen != 0 && light.red >= 0 && light.green >= 0 && light.blue >= 0;
+            // Most lights met reach no cell of the tile: a seen light of a plain strength that does
+            // not, adds nothing and changes nothing here, hidden or not.
+            if (seenColour && light.kind != StaticLight::kDaylight && light.intensity >= 0.0f &&
+                (bx0 > bx1 || by0 > by1))
+                continue;
             // A light in a hidden cell gives nothing and changes nothing until a reveal.
             if (world.IsLightCellHidden(light.x, light.y))
                 continue;
             const float strength = StrengthOf(world, light);
-            const bool adds =
-                light.seen != 0 && light.red >= 0 && light.green >= 0 && light.blue >= 0 && strength >= 0.0f;
+            const bool adds = seenColour && strength >= 0.0f;
             // The cells whose query visits a leaf holding the light; a light on a leaf edge counts
             // once in each.
             Span spans[4];
@@ -569,20 +593,6 @@ void StaticLightsTree::FillCornerTile(ILightWorld& world, CornerTile& tile, int3
                 }
                 continue;
             }
-            // As ColorAtCellCorners reckons it: the light's cell centre, its reach squared.
-            const float lx = static_cast<float>(light.x) * size + size / 2.0f;
-            const float ly = static_cast<float>(light.y) * size + size / 2.0f;
-            const double reach = static_cast<double>(light.radius) * cellSize;
-            const float reach2 = static_cast<float>(reach * reach);
-            // The cells with a corner that may lie in reach, widened by a cell on each side; the
-            // exact test is made for each corner.
-            const double r = std::sqrt(static_cast<double>(reach2)) / cellSize;
-            const double cx = static_cast<double>(lx) / cellSize, cy = static_cast<double>(ly) / cellSize;
-            const double left = x0, right = x1, top = y0, bottom = y1;
-            const int32_t bx0 = static_cast<int32_t>(std::clamp(std::floor(cx - r) - 2.0, left, right + 1.0));
-            const int32_t bx1 = static_cast<int32_t>(std::clamp(std::floor(cx + r) + 1.0, left - 1.0, right));
-            const int32_t by0 = static_cast<int32_t>(std::clamp(std::floor(cy - r) - 2.0, top, bottom + 1.0));
-            const int32_t by1 = static_cast<int32_t>(std::clamp(std::floor(cy + r) + 1.0, top - 1.0, bottom));
             if (bx0 > bx1 || by0 > by1)
                 continue;
             const int64_t colour[3] = {light.red, light.green, light.blue};

@@ -56,8 +56,8 @@ public:
     // whose query visits one of its leaves and whose corners it reaches, so that neighbouring
     // cells share the work. revealCount is the world's count of reveals: the hidden cells decide
     // which lights shine, so a tile worked out before the count moved on is worked out again.
-    // False where the cell must be asked with ColorAtCellCorners: outside the tree's square, or
-    // where a light its query visits is not seen yet (the first reach explores cells) or could
+    // False where the cell must be asked with ColorAtCellCorners: for the first few cells asked of
+    // a tile in a pass, outside the tree's square, or where a light its query visits is not seen yet (the first reach explores cells) or could
     // take light away (a colour or strength below 0). white says that every corner starts
     // saturated: the query then ends at its first light, and only that one must be seen.
     void BeginCornerPass();
@@ -103,7 +103,9 @@ private:
     static constexpr int32_t kCornerTile = 16;
     struct CornerTile
     {
-        // The reveal count the sums were worked out at, and how often this pass.
+        // The questions before the sums were worked out, the reveal count they were worked out at
+        // and how often this pass.
+        uint32_t asked = 0;
         uint64_t reveals = 0;
         uint32_t fills = 0;
         // A cell's four corners, three channels each, row by row; 1 in plain for a cell to ask

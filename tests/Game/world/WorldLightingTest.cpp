@@ -1,20 +1,15 @@
 // The world's lighting as a class of its own: its corner light pass against the same queries
 // outside a pass, over a world wider than the pass's tiles with many lights, and a reveal in the
 // middle of a pass.
-#include "Source/Game/app/Game.h"
-#include "Source/Game/render/DLightPos.h"
-#include "Source/Game/render/DynamicLighting.h"
-#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/WorldLighting.h"
-#include "core/Config.h"
-#include "tests/Game/world/WorldTestSupport.h"
+#include "Source/Game/render/DLightPos.h"
+#include "Source/Game/render/StaticLight.h"
+#include "tests/Game/world/LitWorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
-
-using worldtest::WorldDataTest;
 
 namespace
 {
@@ -23,31 +18,16 @@ constexpr Color3i kUnlit{1, 1, 1};
 constexpr int32_t kWidth = 70, kHeight = 52;
 
 // A 70 x 52 world of 40-unit cells on the shipped blocks, every cell explored.
-class WorldLightingTest : public WorldDataTest
+class WorldLightingTest : public worldtest::LitWorldTest
 {
 protected:
     void SetUp() override
     {
-        WorldDataTest::SetUp();
-        EnterShippedContent();
-        LoadResourcesAndBlocks();
-        world.InitServices();
-        world.Create(kWidth, kHeight);
+        LitWorldTest::SetUp();
+        MakeLitWorld(kWidth, kHeight);
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x)
                 world.GetCell(x, y)->flags = 0;
-        new DynamicLighting();
-        // The light switches live on the running game, which makes a world of its own: the world
-        // under test stays the current one.
-        new Game();
-        CurrentWorld = &world;
-    }
-    void TearDown() override
-    {
-        Game::ReleaseInstance();
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
-        WorldDataTest::TearDown();
     }
     std::vector<Color3i> Corners(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     {
