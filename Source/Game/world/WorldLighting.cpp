@@ -342,7 +342,7 @@ Color3i WorldLighting::CornerDynamicLight(int32_t column, int32_t row, const vec
         return GetDynamicLightColor(point);
     CornerLight& entry = entries[static_cast<size_t>(row)];
     if (entry.pass != m_cornerPass || entry.column != column)
-        entry = CornerLight{m_cornerPass, column, DynamicLightColor(point, m_pointerLit ? &m_pointer : nullptr)};
+        entry = CornerLight{m_cornerPass, column, DynamicLightColor(point, m_pointerLit ? &m_pointer : nullptr, false)};
     return entry.light;
 }
 
@@ -356,14 +356,9 @@ bool WorldLighting::PointerLight(vec2f& pointer) const
     return true;
 }
 
-Color3i WorldLighting::GetDynamicLightColor(const vec2f& point)
-{
-    vec2f pointer;
-    const bool lit = PointerLight(pointer);
-    return DynamicLightColor(point, lit ? &pointer : nullptr);
-}
+Color3i WorldLighting::GetDynamicLightColor(const vec2f& point) { return DynamicLightColor(point, nullptr, true); }
 
-Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointer)
+Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointer, bool askPointer)
 {
     if (!m_glowListBuilt || m_glowGeneration != DynamicEntity::GetGlowGeneration())
     {
@@ -401,7 +396,13 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
         }
     }
     sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(m_world, point));
-    if (LightColour::IsWhite(sum) || !pointer)
+    if (LightColour::IsWhite(sum))
+        return sum;
+    // Outside a pass the pointer's light is found only for the points that still take light.
+    vec2f at;
+    if (askPointer && PointerLight(at))
+        pointer = &at;
+    if (!pointer)
         return sum;
     // A soft light around the pointer, two cells wide, brightest at the pointer.
     const float reach = 2.0f * static_cast<float>(m_world.GetCellSize());

@@ -93,8 +93,9 @@ public:
 private:
     // Where the pointer's light shines (false while it is off or before any pointer event).
     bool PointerLight(vec2f& pointer) const;
-    // GetDynamicLightColor with the pointer's light at pointer (none for null).
-    Color3i DynamicLightColor(const vec2f& point, const vec2f* pointer);
+    // GetDynamicLightColor with the pointer's light at pointer (none for null), or, with
+    // askPointer, where PointerLight finds it.
+    Color3i DynamicLightColor(const vec2f& point, const vec2f* pointer, bool askPointer);
 
     World& m_world;
     std::vector<StaticLight> m_staticLights;
