@@ -2,8 +2,11 @@
 // drivers), the real application object on the default content (main.pak of the build folder), a
 // new world in a fresh user folder. After the loading sequence and warm-up frames that bring every
 // buffer to its working size, it counts the allocations of each frame (from one update's start to
-// the next) and times the game's own work of a frame (update and draw). Goal: no allocation.
+// the next) on the game's own thread, apart from the other threads' (sound, loading), and times the
+// game's own work of a frame (update and draw). Goal: no allocation.
 //   build/release/bench/bench_GameFrameBench
+// With QM_TRACE_ALLOCATIONS set, every allocation in a measured frame prints its back trace
+// (addr2line -f -C -e bench/bench_GameFrameBench <addresses> names them).
 // One run per process, as the engine is made once per process.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
@@ -17,13 +20,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// The allocation hook of a traced run.
+void PrintAllocation(size_t size)
+{
+    void* frames[40];
+    const int count = backtrace(frames, 40);
+    fprintf(stderr, "allocation of %zu bytes on thread %ld:\n", size, static_cast<long>(gettid()));
+    backtrace_symbols_fd(frames, count, 2);
+}
 
 constexpr int kWarmFrames = 120;
 constexpr int kMeasuredFrames = 1200;
@@ -35,10 +50,12 @@ class MeasuredApp : public QuarrymootApp
 public:
     void Update(float dt) override
     {
-        const long long now = benchsupport::AllocationCount();
+        const long long now = benchsupport::ThreadAllocationCount();
+        const long long all = benchsupport::AllocationCount();
         if (m_measuring)
         {
             const long long made = now - m_frameStartAllocations;
+            otherThreads += all - m_frameStartAll - made;
             allocations += made;
             framesAllocating += made > 0 ? 1 : 0;
             mostInOneFrame = std::max(mostInOneFrame, made);
@@ -46,11 +63,13 @@ public:
             {
                 done = true;
                 m_measuring = false;
+                benchsupport::g_allocationHook = nullptr;
                 if (IEngine* engine = engGetEngine())
                     engine->RequestShutdown();
             }
         }
         m_frameStartAllocations = now;
+        m_frameStartAll = all;
         m_frameStart = Clock::now();
         QuarrymootApp::Update(dt);
     }
@@ -64,7 +83,16 @@ public:
         if (done || m_measuring || !game || game->IsLoading())
             return;
         if (++m_playFrames == kWarmFrames)
+        {
             m_measuring = true;
+            if (getenv("QM_TRACE_ALLOCATIONS"))
+            {
+                // The first back trace loads what it needs: before the hook is set.
+                void* frames[4];
+                backtrace(frames, 4);
+                benchsupport::g_allocationHook = &PrintAllocation;
+            }
+        }
     }
 
     bool done = false;
@@ -72,12 +100,14 @@ public:
     long long allocations = 0;
     long long framesAllocating = 0;
     long long mostInOneFrame = 0;
+    long long otherThreads = 0;
     Clock::duration work{};
 
 private:
     bool m_measuring = false;
     int m_playFrames = 0;
     long long m_frameStartAllocations = 0;
+    long long m_frameStartAll = 0;
     Clock::time_point m_frameStart;
 };
 
@@ -105,6 +135,7 @@ void BM_GameFrame(benchmark::State& state)
         state.counters["allocations_per_frame"] = static_cast<double>(app.allocations) / frames;
         state.counters["frames_allocating"] = static_cast<double>(app.framesAllocating);
         state.counters["most_in_a_frame"] = static_cast<double>(app.mostInOneFrame);
+        state.counters["other_threads_allocations"] = static_cast<double>(app.otherThreads);
     }
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

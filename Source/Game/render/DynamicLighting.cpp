@@ -55,10 +55,19 @@ void DynamicLighting::Remove(DLight* light)
     MarkChanged();
 }
 
-void DynamicLighting::Refresh(int32_t cellSize)
+void DynamicLighting::BeginPass(const ILightWorld& world)
 {
-    if (m_builtGeneration == s_generation && m_builtCellSize == cellSize)
-        return;
+    m_passWorld = &world;
+    if (++m_pass == 0)
+    {
+        for (Entry& e : m_entries)
+            e.exploredPass = 0;
+        m_pass = 1;
+    }
+}
+
+void DynamicLighting::Rebuild(int32_t cellSize)
+{
     m_builtGeneration = s_generation;
     m_builtCellSize = cellSize;
     m_entries.clear();
@@ -73,7 +82,7 @@ void DynamicLighting::Refresh(int32_t cellSize)
         m_allEntries.push_back(static_cast<uint32_t>(m_entries.size()));
         m_entries.push_back(Entry{position.x, position.y, static_cast<float>(reach * reach),
                                   light->GetIntensity() * 200.0f, light->GetColour(), light->GetRange(),
-                                  light->GetCell(cellSize), light->IsExplore()});
+                                  light->GetCell(cellSize), light->IsExplore(), 0});
     }
 
     // The patches each entry can reach: first their span, then the entries per patch in list order.
@@ -160,19 +169,21 @@ Color3i DynamicLighting::Sum(ILightWorld& world, const vec2f& point, const uint3
     Color3i sum = LightColour::kBlack;
     for (const uint32_t* it = first; it != last; ++it)
     {
-        const Entry& e = m_entries[*it];
+        Entry& e = m_entries[*it];
         const float dx = point.x - e.x;
         const float dy = point.y - e.y;
         const float d2 = dx * dx + dy * dy;
         if (!(d2 < e.reach))
             continue;
-        if (e.explore)
+        if (e.explore && !(m_passWorld == &world && e.exploredPass == m_pass))
         {
             const int32_t x = e.cell.x, y = e.cell.y, r = e.range;
             if (world.IsLightCellHidden(x, y) || world.IsLightCellHidden(x - r, y) ||
                 world.IsLightCellHidden(x + r, y) || world.IsLightCellHidden(x, y - r) ||
                 world.IsLightCellHidden(x, y + r))
                 world.RevealLightCells(x, y, r & 0xFF);
+            else if (m_passWorld == &world)
+                e.exploredPass = m_pass;
         }
         LightColour::AddWeighted(sum, e.colour, LightColour::Weight(e.strength - e.strength * d2 / e.reach));
         if (LightColour::IsWhite(sum))

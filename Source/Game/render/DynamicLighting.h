@@ -38,6 +38,12 @@ public:
     // Called whenever a light is added, removed, moved or changed.
     static void MarkChanged() { ++s_generation; }
 
+    // A drawing pass over the world, in which its cells are only ever revealed, never hidden
+    // again: an exploring light whose cells were all found explored is not asked again until the
+    // pass ends.
+    void BeginPass(const ILightWorld& world);
+    void EndPass() { m_passWorld = nullptr; }
+
 private:
     // A light as the patches see it, taken when they are built.
     struct Entry
@@ -51,12 +57,19 @@ private:
         int32_t range;
         vec2i cell;
         bool explore;
+        // The pass in which the light's cells were found explored.
+        uint32_t exploredPass = 0;
     };
 
     // The full sum over the given entries, in order.
     Color3i Sum(ILightWorld& world, const vec2f& point, const uint32_t* first, const uint32_t* last);
     // Rebuilds the entries and the patches when a light changed or the cell size differs.
-    void Refresh(int32_t cellSize);
+    void Refresh(int32_t cellSize)
+    {
+        if (m_builtGeneration != s_generation || m_builtCellSize != cellSize)
+            Rebuild(cellSize);
+    }
+    void Rebuild(int32_t cellSize);
 
     static inline uint64_t s_generation = 1;
 
@@ -76,4 +89,6 @@ private:
     // Every entry in order, for points off the patches and for lights spread too wide to patch.
     std::vector<uint32_t> m_allEntries;
     bool m_patched = false;
+    const ILightWorld* m_passWorld = nullptr;
+    uint32_t m_pass = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/AnimationStateData.h"
@@ -73,6 +74,7 @@ bool SpineAnimationEntity::EnsureLoaded()
         return false;
     }
     const std::shared_ptr<Skel::SkeletonData>& data = m_resource->GetSkeletonData();
+    SpineAttachmentLoader::LoadPictures(*data);
     m_skeleton = std::make_unique<Skel::Skeleton>(data);
     m_skeleton->SetYDown(true);
     m_skeleton->flipX = m_skeleton->flipY = false;
@@ -522,6 +524,9 @@ bool SpineAnimationEntity::SetSkin(const SpineSkin& skin)
 {
     if (!EnsureLoaded())
         return false;
+    // Its pictures load now, not when one of them is first drawn.
+    if (skin)
+        SpineAttachmentLoader::LoadPictures(*skin);
     m_skeleton->SetSkin(skin);
     m_skeleton->SetSlotsToSetupPose();
     return true;

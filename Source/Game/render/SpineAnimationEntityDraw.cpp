@@ -204,17 +204,9 @@ void SpineAnimationEntity::DrawSlots(const vec2f& p, bool m, float a)
         case Skel::AttachmentType::Region:
         {
             auto& region = const_cast<Skel::RegionAttachment&>(static_cast<const Skel::RegionAttachment&>(*attachment));
-            engImage* image = SpineAttachmentLoader::ImageOf(region);
+            engImage* image = SpineAttachmentLoader::PreparedRegionImage(region);
             if (!image)
                 continue;
-            if (!image->IsPrecached())
-            {
-                image->Precache();
-                const vec2i size = image->GetSize();
-                region.regionWidth = region.regionOriginalWidth = static_cast<float>(size.x);
-                region.regionHeight = region.regionOriginalHeight = static_cast<float>(size.y);
-                region.UpdateOffset();
-            }
             const int32_t handle = image->GetHandle();
             if (handle < 0)
                 continue;

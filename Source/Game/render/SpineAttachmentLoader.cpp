@@ -3,7 +3,9 @@
 
 #include "Tarnex/libs/skeleton/MeshAttachment.h"
 #include "Tarnex/libs/skeleton/RegionAttachment.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/SkeletonPaths.h"
+#include "Tarnex/libs/skeleton/Skin.h"
 #include "Tarnex/libs/skeleton/SkinnedMeshAttachment.h"
 #include "framework/engImage.h"
 #include "framework/engSpineRuntime.h"
@@ -67,6 +69,34 @@ std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::NewAttachment(Skel::Ski
 engImage* SpineAttachmentLoader::ImageOf(const Skel::Attachment& attachment)
 {
     return engSpineRuntime::PictureOf(attachment.rendererObject);
+}
+
+engImage* SpineAttachmentLoader::PreparedRegionImage(Skel::RegionAttachment& region)
+{
+    engImage* image = ImageOf(region);
+    if (image && (!image->IsPrecached() || (region.regionOriginalWidth == 0.0f && region.regionOriginalHeight == 0.0f)))
+    {
+        image->Precache();
+        const vec2i size = image->GetSize();
+        region.regionWidth = region.regionOriginalWidth = static_cast<float>(size.x);
+        region.regionHeight = region.regionOriginalHeight = static_cast<float>(size.y);
+        region.UpdateOffset();
+    }
+    return image;
+}
+
+void SpineAttachmentLoader::LoadPictures(const Skel::SkeletonData& data)
+{
+    for (const std::shared_ptr<Skel::Skin>& skin : data.skins)
+        if (skin)
+            LoadPictures(*skin);
+}
+
+void SpineAttachmentLoader::LoadPictures(const Skel::Skin& skin)
+{
+    for (const Skel::Skin::Entry& entry : skin.GetEntries())
+        if (engImage* image = entry.attachment ? ImageOf(*entry.attachment) : nullptr; image && !image->IsPrecached())
+            image->Precache();
 }
 
 std::shared_ptr<Skel::Attachment> SpineAttachmentLoader::CopyAttachment(const Skel::Attachment* attachment,

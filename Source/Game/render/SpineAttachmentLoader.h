@@ -1,5 +1,6 @@
 // The game's attachment loader for skeleton files: every region, mesh and skinned mesh gets a
-// picture of its own, the file folder + "/" + its path, not loaded until it is first drawn, with
+// picture of its own, the file folder + "/" + its path, loaded when an entity first sets up its
+// skeleton (or when first drawn), with
 // texture coordinates over the whole picture. It also copies attachments, optionally onto another
 // picture, for re-textured skins.
 #pragma once
@@ -10,6 +11,12 @@
 #include <string>
 
 class engImage;
+namespace Skel
+{
+class RegionAttachment;
+class SkeletonData;
+class Skin;
+} // namespace Skel
 
 class SpineAttachmentLoader : public Skel::AttachmentLoader
 {
@@ -37,6 +44,15 @@ public:
 
     // The picture an attachment draws; null for none.
     static engImage* ImageOf(const Skel::Attachment& attachment);
+    // The picture of a region as drawing asks for it: loaded if it is not yet, and while the
+    // region has no sizes, the region takes its sizes from the picture. Null for none.
+    static engImage* PreparedRegionImage(Skel::RegionAttachment& region);
+    // Loads the picture of every attachment of the skeleton data's skins, so that an attachment
+    // shown for the first time in play (an animation switching attachments, a skin put on) loads
+    // nothing while drawing; the regions still take their sizes when first drawn.
+    static void LoadPictures(const Skel::SkeletonData& data);
+    // The same for one skin (a copy put together at run time, a re-textured one).
+    static void LoadPictures(const Skel::Skin& skin);
 
     const std::string& GetFolder() const { return m_folder; }
 

@@ -53,6 +53,7 @@ void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, i
     m_lightIndices.clear();
     m_queryStamps.clear();
     m_query = 0;
+    m_extent = 0;
     IndexLeaves();
     // A leaf size below one cell would split forever.
     if (!lights || lights->empty() || extent <= 0 || leafSize < 1)
@@ -64,6 +65,7 @@ void StaticLightsTree::Build(std::vector<StaticLight>* lights, int32_t extent, i
         if (Holds(0.0f, 0.0f, width, (*lights)[i]))
             candidates.push_back(i);
     Collect(0.0f, 0.0f, width, candidates);
+    m_extent = extent;
     IndexLeaves();
 }
 
@@ -94,6 +96,12 @@ void StaticLightsTree::IndexLeaves()
     m_cellStart.clear();
     m_cellLeaves.clear();
     m_gridLeft = m_gridTop = m_gridWidth = m_gridHeight = 0;
+    m_lightLeafStart.clear();
+    m_lightLeaves.clear();
+    m_tileLeafStart.clear();
+    m_tileLeaves.clear();
+    m_tileSlots.clear();
+    m_tilesPerSide = 0;
     if (m_nodes.empty())
         return;
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -130,6 +138,38 @@ void StaticLightsTree::IndexLeaves()
                          i);
         }
     });
+
+    // The corner tiles: the leaves holding each light, and the leaves whose reach meets each tile
+    // of the square.
+    BuildBucketLists(m_lights->size(), m_lightLeafStart, m_lightLeaves, [&](auto&& emit) {
+        for (uint32_t i = 0; i < m_leafReach.size(); ++i)
+        {
+            const Node& leaf = m_nodes[static_cast<size_t>(m_leafReach[i].node)];
+            for (uint32_t j = leaf.first; j < leaf.first + leaf.count; ++j)
+                emit(m_lightIndices[j], i);
+        }
+    });
+    m_tilesPerSide = (m_extent + kCornerTile - 1) / kCornerTile;
+    const float last = static_cast<float>(m_extent - 1);
+    BuildBucketLists(static_cast<size_t>(m_tilesPerSide) * static_cast<size_t>(m_tilesPerSide), m_tileLeafStart,
+                     m_tileLeaves, [&](auto&& emit) {
+                         for (uint32_t i = 0; i < m_leafReach.size(); ++i)
+                         {
+                             const LeafReach& leaf = m_leafReach[i];
+                             if (leaf.right < 0.0f || leaf.left > last || leaf.bottom < 0.0f || leaf.top > last)
+                                 continue;
+                             const int32_t x0 = static_cast<int32_t>(std::ceil(std::max(leaf.left, 0.0f)));
+                             const int32_t x1 = static_cast<int32_t>(std::floor(std::min(leaf.right, last)));
+                             const int32_t y0 = static_cast<int32_t>(std::ceil(std::max(leaf.top, 0.0f)));
+                             const int32_t y1 = static_cast<int32_t>(std::floor(std::min(leaf.bottom, last)));
+                             for (int32_t ty = y0 / kCornerTile; x0 <= x1 && ty <= y1 / kCornerTile; ++ty)
+                                 for (int32_t tx = x0 / kCornerTile; tx <= x1 / kCornerTile; ++tx)
+                                     emit(static_cast<size_t>(ty) * static_cast<size_t>(m_tilesPerSide) +
+                                              static_cast<size_t>(tx),
+                                          i);
+                         }
+                     });
+    m_tileSlots.assign(static_cast<size_t>(m_tilesPerSide) * static_cast<size_t>(m_tilesPerSide), CornerTileSlot{});
 }
 
 int32_t StaticLightsTree::Collect(float left, float top, float width, std::vector<uint32_t>& candidates)
@@ -378,4 +418,252 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
         });
     };
     Visit(static_cast<float>(cx), static_cast<float>(cy), visit);
+}
+
+void StaticLightsTree::BeginCornerPass()
+{
+    m_cornerTilesUsed = 0;
+    if (++m_cornerPass == 0)
+    {
+        // After the pass numbers have gone round, no tile may look worked out in this pass.
+        std::fill(m_tileSlots.begin(), m_tileSlots.end(), CornerTileSlot{});
+        m_cornerPass = 1;
+    }
+}
+
+bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white,
+                                  uint8_t sums[4][3])
+{
+    if (m_cornerPass == 0 || x < 0 || y < 0 || x >= m_extent || y >= m_extent || m_tileSlots.empty())
+        return false;
+    const int32_t tileX = x / kCornerTile, tileY = y / kCornerTile;
+    CornerTileSlot& slot =
+        m_tileSlots[static_cast<size_t>(tileY) * static_cast<size_t>(m_tilesPerSide) + static_cast<size_t>(tileX)];
+    if (slot.pass != m_cornerPass)
+    {
+        if (m_cornerTilesUsed == m_cornerTiles.size())
+            m_cornerTiles.emplace_back();
+        slot = CornerTileSlot{m_cornerPass, m_cornerTilesUsed++};
+        CornerTile& tile = m_cornerTiles[slot.slot];
+        tile.fills = 0;
+        tile.asked = 0;
+    }
+    CornerTile& tile = m_cornerTiles[slot.slot];
+    // A pass that asks for a few cells of a tile only (a sparse layer) is cheaper with the plain
+    // queries than with the tile's sums: the sums are worked out from the tile's next question on.
+    constexpr uint32_t kPlainQuestions = 4;
+    if (tile.fills == 0 && ++tile.asked <= kPlainQuestions)
+        return false;
+    if (tile.fills == 0 || tile.reveals != revealCount)
+    {
+        // Reveals in the middle of a pass come with the first frames of a view; a tile that keeps
+        // being overtaken by them is left to the plain queries for the rest of the pass.
+        constexpr uint32_t kMostFills = 4;
+        if (tile.fills < kMostFills)
+            FillCornerTile(world, tile, tileX, tileY);
+        else
+            std::fill(std::begin(tile.plain), std::end(tile.plain), uint8_t{1});
+        ++tile.fills;
+        tile.reveals = revealCount;
+    }
+    const size_t cell =
+        static_cast<size_t>(y - tileY * kCornerTile) * kCornerTile + static_cast<size_t>(x - tileX * kCornerTile);
+    if (tile.plain[cell] && !(white && FirstLightSeen(world, x, y)))
+        return false;
+    std::copy(&tile.sums[cell][0][0], &tile.sums[cell][0][0] + 12, &sums[0][0]);
+    return true;
+}
+
+bool StaticLightsTree::FirstLightSeen(ILightWorld& world, int32_t x, int32_t y) const
+{
+    if (x < m_gridLeft || y < m_gridTop || x - m_gridLeft >= m_gridWidth || y - m_gridTop >= m_gridHeight)
+        return true;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const size_t cell =
+        static_cast<size_t>(y - m_gridTop) * static_cast<size_t>(m_gridWidth) + static_cast<size_t>(x - m_gridLeft);
+    for (uint32_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i)
+    {
+        const LeafReach& reach = m_leafReach[m_cellLeaves[i]];
+        if (!(fx >= reach.left && fx <= reach.right && fy >= reach.top && fy <= reach.bottom))
+            continue;
+        const Node& leaf = m_nodes[static_cast<size_t>(reach.node)];
+        for (uint32_t j = leaf.first; j < leaf.first + leaf.count; ++j)
+        {
+            const uint32_t index = m_lightIndices[j];
+            if (index >= m_lights->size())
+                continue;
+            const StaticLight& light = (*m_lights)[index];
+            if (!world.IsLightCellHidden(light.x, light.y))
+                return light.seen != 0;
+        }
+    }
+    return true;
+}
+
+void StaticLightsTree::FillCornerTile(ILightWorld& world, CornerTile& tile, int32_t tileX, int32_t tileY)
+{
+    std::fill(&tile.sums[0][0][0], &tile.sums[0][0][0] + sizeof(tile.sums), uint8_t{0});
+    std::fill(std::begin(tile.plain), std::end(tile.plain), uint8_t{0});
+    const int32_t cellSize = world.GetLightCellSize();
+    if (m_nodes.empty())
+        return;
+    if (cellSize <= 0 || m_gridWidth == 0)
+    {
+        std::fill(std::begin(tile.plain), std::end(tile.plain), uint8_t{1});
+        return;
+    }
+    const int32_t x0 = tileX * kCornerTile, y0 = tileY * kCornerTile;
+    const int32_t x1 = std::min(x0 + kCornerTile, m_extent) - 1, y1 = std::min(y0 + kCornerTile, m_extent) - 1;
+    const float size = static_cast<float>(cellSize);
+    constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // The integer points (the cells' query points) of a leaf's reach within the tile.
+    struct Span
+    {
+        int32_t left, right, top, bottom;
+    };
+    const auto spanOf = [&](const LeafReach& leaf) {
+        return Span{std::max(x0, static_cast<int32_t>(std::ceil(std::max(leaf.left, static_cast<float>(x0))))),
+                    std::min(x1, static_cast<int32_t>(std::floor(std::min(leaf.right, static_cast<float>(x1))))),
+                    std::max(y0, static_cast<int32_t>(std::ceil(std::max(leaf.top, static_cast<float>(y0))))),
+                    std::min(y1, static_cast<int32_t>(std::floor(std::min(leaf.bottom, static_cast<float>(y1)))))};
+    };
+    const auto inSpan = [](const Span& s, int32_t x, int32_t y) {
+        return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+    };
+    NextQuery();
+    const size_t place = static_cast<size_t>(tileY) * static_cast<size_t>(m_tilesPerSide) + static_cast<size_t>(tileX);
+    for (uint32_t i = m_tileLeafStart[place]; i < m_tileLeafStart[place + 1]; ++i)
+    {
+        const Node& leaf = m_nodes[static_cast<size_t>(m_leafReach[m_tileLeaves[i]].node)];
+        for (uint32_t j = leaf.first; j < leaf.first + leaf.count; ++j)
+        {
+            const uint32_t index = m_lightIndices[j];
+            // The list may have shrunk since the last build.
+            if (index >= m_lights->size() || m_queryStamps[index] == m_query)
+                continue;
+            m_queryStamps[index] = m_query;
+            const StaticLight& light = (*m_lights)[index];
+            // As ColorAtCellCorners reckons it: the light's cell centre, its reach squared.
+            const float lx = static_cast<float>(light.x) * size + size / 2.0f;
+            const float ly = static_cast<float>(light.y) * size + size / 2.0f;
+            const double reach = static_cast<double>(light.radius) * cellSize;
+            const float reach2 = static_cast<float>(reach * reach);
+            // The cells with a corner that may lie in reach, widened by a cell on each side; the
+            // exact test is made for each corner.
+            const double r = std::sqrt(static_cast<double>(reach2)) / cellSize;
+            const double cx = static_cast<double>(lx) / cellSize, cy = static_cast<double>(ly) / cellSize;
+            const double left = x0, right = x1, top = y0, bottom = y1;
+            const int32_t bx0 = static_cast<int32_t>(std::clamp(std::floor(cx - r) - 2.0, left, right + 1.0));
+            const int32_t bx1 = static_cast<int32_t>(std::clamp(std::floor(cx + r) + 1.0, left - 1.0, right));
+            const int32_t by0 = static_cast<int32_t>(std::clamp(std::floor(cy - r) - 2.0, top, bottom + 1.0));
+            const int32_t by1 = static_cast<int32_t>(std::clamp(std::floor(cy + r) + 1.0, top - 1.0, bottom));
+            const bool seenColour = light.seen != 0 && light.red >= 0 && light.green >= 0 && light.blue >= 0;
+            // Most lights met reach no cell of the tile: a seen light of a plain strength that does
+            // not, adds nothing and changes nothing here, hidden or not.
+            if (seenColour && light.kind != StaticLight::kDaylight && light.intensity >= 0.0f &&
+                (bx0 > bx1 || by0 > by1))
+                continue;
+            // A light in a hidden cell gives nothing and changes nothing until a reveal.
+            if (world.IsLightCellHidden(light.x, light.y))
+                continue;
+            const float strength = StrengthOf(world, light);
+            const bool adds = seenColour && strength >= 0.0f;
+            // The cells whose query visits a leaf holding the light; a light on a leaf edge counts
+            // once in each.
+            Span spans[4];
+            int32_t count = 0;
+            for (uint32_t k = m_lightLeafStart[index]; k < m_lightLeafStart[index + 1] && count < 4; ++k)
+            {
+                const Span s = spanOf(m_leafReach[m_lightLeaves[k]]);
+                if (s.left <= s.right && s.top <= s.bottom)
+                    spans[count++] = s;
+            }
+            if (m_lightLeafStart[index + 1] - m_lightLeafStart[index] > 4)
+                count = -1;
+            if (!adds || count < 0)
+            {
+                // Left to the plain query, which reaches the light as the walk does.
+                const uint32_t first = m_lightLeafStart[index], end = m_lightLeafStart[index + 1];
+                for (uint32_t k = first; k < end; ++k)
+                {
+                    const Span s = spanOf(m_leafReach[m_lightLeaves[k]]);
+                    for (int32_t y = s.top; y <= s.bottom; ++y)
+                        for (int32_t x = s.left; x <= s.right; ++x)
+                            tile.plain[static_cast<size_t>(y - y0) * kCornerTile + static_cast<size_t>(x - x0)] = 1;
+                }
+                continue;
+            }
+            if (bx0 > bx1 || by0 > by1)
+                continue;
+            const int64_t colour[3] = {light.red, light.green, light.blue};
+            // The light's term at each corner point of those cells, each channel held at 255 (where
+            // a sum stops anyway); a cell then adds the terms of its four corners.
+            uint8_t terms[(kCornerTile + 1) * (kCornerTile + 1)][3];
+            const int32_t pointsWide = bx1 - bx0 + 2, pointsHigh = by1 - by0 + 2;
+            std::fill(&terms[0][0], &terms[0][0] + 3 * pointsWide * pointsHigh, uint8_t{0});
+            // In each row of points, those that may lie in reach (widened well past the rounding of
+            // the distances; the exact test follows): first and last, first > last for none.
+            int32_t rowFirst[kCornerTile + 1], rowLast[kCornerTile + 1];
+            bool reaches = false;
+            const double centre = static_cast<double>(lx) / cellSize;
+            const double slack = static_cast<double>(reach2) * 1.0e-5 + 1.0;
+            for (int32_t py = by0; py <= by1 + 1; ++py)
+            {
+                int32_t& first = rowFirst[py - by0];
+                int32_t& last = rowLast[py - by0];
+                first = bx1 + 2;
+                last = bx0 - 1;
+                const float dy = static_cast<float>(py) * size - ly;
+                const double rest = static_cast<double>(reach2) - static_cast<double>(dy) * dy + slack;
+                if (rest < 0.0)
+                    continue;
+                const double half = std::sqrt(rest) / cellSize + 2.0;
+                first = static_cast<int32_t>(
+                    std::clamp(std::floor(centre - half), static_cast<double>(bx0), static_cast<double>(bx1) + 2.0));
+                last = static_cast<int32_t>(std::clamp(std::ceil(centre + half), static_cast<double>(bx0) - 1.0,
+                                                       static_cast<double>(bx1) + 1.0));
+                for (int32_t px = first; px <= last; ++px)
+                {
+                    const float dx = static_cast<float>(px) * size - lx;
+                    const float d2 = dx * dx + dy * dy;
+                    if (!(d2 < reach2))
+                        continue;
+                    reaches = true;
+                    uint8_t* term = terms[(py - by0) * pointsWide + (px - bx0)];
+                    const int64_t weight = LightColour::Weight((1.0f - d2 / reach2) * strength);
+                    for (int ch = 0; ch < 3; ++ch)
+                        term[ch] = static_cast<uint8_t>(std::min<int64_t>(255, colour[ch] * weight / 255));
+                }
+            }
+            if (!reaches)
+                continue;
+            for (int32_t c = 0; c < count; ++c)
+            {
+                const Span& s = spans[c];
+                for (int32_t y = std::max(by0, s.top); y <= std::min(by1, s.bottom); ++y)
+                {
+                    // The cells with a corner among the points that may lie in reach.
+                    const int32_t from = std::min(rowFirst[y - by0], rowFirst[y + 1 - by0]) - 1;
+                    const int32_t to = std::max(rowLast[y - by0], rowLast[y + 1 - by0]);
+                    for (int32_t x = std::max({bx0, s.left, from}); x <= std::min({bx1, s.right, to}); ++x)
+                    {
+                        bool counted = false;
+                        for (int32_t e = 0; e < c && !counted; ++e)
+                            counted = inSpan(spans[e], x, y);
+                        if (counted)
+                            continue;
+                        uint8_t(&cell)[4][3] =
+                            tile.sums[static_cast<size_t>(y - y0) * kCornerTile + static_cast<size_t>(x - x0)];
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            const uint8_t* term =
+                                terms[(y + kCorners[k][1] - by0) * pointsWide + (x + kCorners[k][0] - bx0)];
+                            for (int ch = 0; ch < 3; ++ch)
+                                cell[k][ch] = static_cast<uint8_t>(std::min(255, cell[k][ch] + term[ch]));
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

@@ -48,6 +48,21 @@ public:
     // A corner above 254 in every channel takes no more.
     void ColorAtCellCorners(ILightWorld& world, const vec2f& cell, Color3i corners[4]);
 
+    // A drawing pass of corner queries: BeginCornerPass drops the sums of the last pass. Within a
+    // pass, CornerSums gives the static light that ColorAtCellCorners adds at the corners of the
+    // cell (x, y), per corner and channel, clamped to 255: for corners that start at 0..255 in
+    // every channel, corner k ends at min(255, start + sums[k]), whatever the order of the lights.
+    // The sums are worked out for a tile of cells at a time, each light spread over the cells
+    // whose query visits one of its leaves and whose corners it reaches, so that neighbouring
+    // cells share the work. revealCount is the world's count of reveals: the hidden cells decide
+    // which lights shine, so a tile worked out before the count moved on is worked out again.
+    // False where the cell must be asked with ColorAtCellCorners: for the first few cells asked of
+    // a tile in a pass, outside the tree's square, or where a light its query visits is not seen yet (the first reach explores cells) or could
+    // take light away (a colour or strength below 0). white says that every corner starts
+    // saturated: the query then ends at its first light, and only that one must be seen.
+    void BeginCornerPass();
+    bool CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white, uint8_t sums[4][3]);
+
     bool HasRoot() const { return !m_nodes.empty(); }
     const std::vector<Node>& GetNodes() const { return m_nodes; }
     const std::vector<uint32_t>& GetLightIndices() const { return m_lightIndices; }
@@ -84,6 +99,24 @@ private:
     const StaticLight* Reach(ILightWorld& world, uint32_t index);
     float StrengthOf(const ILightWorld& world, const StaticLight& light) const;
     void NextQuery();
+    // The corner sums of one tile of kCornerTile x kCornerTile cells.
+    static constexpr int32_t kCornerTile = 16;
+    struct CornerTile
+    {
+        // The questions before the sums were worked out, the reveal count they were worked out at
+        // and how often this pass.
+        uint32_t asked = 0;
+        uint64_t reveals = 0;
+        uint32_t fills = 0;
+        // A cell's four corners, three channels each, row by row; 1 in plain for a cell to ask
+        // ColorAtCellCorners.
+        uint8_t sums[kCornerTile * kCornerTile][4][3];
+        uint8_t plain[kCornerTile * kCornerTile];
+    };
+    void FillCornerTile(ILightWorld& world, CornerTile& tile, int32_t tileX, int32_t tileY);
+    // Whether the first light that the query of the point (x, y) reaches (valid, its cell not
+    // hidden) is seen already; true when it reaches none.
+    bool FirstLightSeen(ILightWorld& world, int32_t x, int32_t y) const;
 
     std::vector<StaticLight>* m_lights = nullptr;
     int32_t m_leafSize = 10;
@@ -101,4 +134,25 @@ private:
     std::vector<uint32_t> m_cellStart;
     std::vector<uint32_t> m_cellLeaves;
     int32_t m_gridLeft = 0, m_gridTop = 0, m_gridWidth = 0, m_gridHeight = 0;
+
+    // For each light of the list, the leaves (in m_leafReach) that hold it:
+    // m_lightLeaves[m_lightLeafStart[i] .. m_lightLeafStart[i + 1]).
+    std::vector<uint32_t> m_lightLeafStart;
+    std::vector<uint32_t> m_lightLeaves;
+    // The corner tiles over the square (0, 0) to (extent, extent): for each, the leaves whose reach
+    // meets its cells, the pass it was last worked out in and its place in the pool, which only
+    // grows, so that a pass over the same view allocates nothing.
+    struct CornerTileSlot
+    {
+        uint32_t pass = 0;
+        uint32_t slot = 0;
+    };
+    int32_t m_extent = 0;
+    int32_t m_tilesPerSide = 0;
+    std::vector<uint32_t> m_tileLeafStart;
+    std::vector<uint32_t> m_tileLeaves;
+    std::vector<CornerTileSlot> m_tileSlots;
+    std::vector<CornerTile> m_cornerTiles;
+    uint32_t m_cornerPass = 0;
+    uint32_t m_cornerTilesUsed = 0;
 };

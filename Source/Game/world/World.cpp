@@ -17,7 +17,7 @@
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
@@ -41,7 +41,7 @@ World::World()
     : m_data(std::make_unique<WorldDefinitions>()),
       m_visuals(std::make_unique<WorldVisuals>()),
       m_entities(std::make_unique<WorldEntityLists>()),
-      m_lights(std::make_unique<WorldLights>()),
+      m_lights(std::make_unique<WorldLighting>(*this)),
       m_frame(std::make_unique<WorldFrameState>()),
       m_blockEffects(new BAEContainer(*this))
 {
@@ -114,13 +114,11 @@ void World::ClearContents()
     m_level.regionMarks.clear();
     m_level.stampPoints.clear();
     m_level.cellMarks.clear();
-    m_lights->staticLights.clear();
-    m_lights->staticLightsTree.Build(&m_lights->staticLights, 0, 10);
+    m_lights->Reset();
     m_edits.flagsQueue.clear();
     m_edits.entityChanges.clear();
     m_entities->itemEntities.clear();
     m_entities->droppedEntities.clear();
-    m_lights->glowingEntities.clear();
     DynamicEntity::MarkGlowsChanged();
     // The sounds of the cells stop with their anchors; every resource glow's emitter goes with
     // its record.
@@ -284,5 +282,3 @@ int32_t World::GetMiniMarkerImage(int32_t variant) const
     return variant == 1 ? m_visuals->secondMarkerImage : -1;
 }
 Border* World::GetSnowSurfaceBorder() const { return m_visuals->snowSurface.Get(); }
-std::vector<StaticLight>& World::GetStaticLights() { return m_lights->staticLights; }
-StaticLightsTree& World::GetStaticLightsTree() { return m_lights->staticLightsTree; }

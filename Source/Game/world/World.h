@@ -57,13 +57,13 @@ class Recipe;
 class StaticLightsTree;
 class Trees;
 class VoduvResource;
+class WorldLighting;
 struct PropertyValue;
 struct StaticLight;
 struct WorldDefinitions;
 struct WorldEntityLists;
 struct WorldFrameState;
 struct WorldLayerImage;
-struct WorldLights;
 struct WorldMask;
 struct WorldUndergroundLayer;
 struct WorldVisuals;
@@ -850,61 +850,26 @@ public:
         return CanBuildResource(CellPos{x, y}, resourceIndex, backResourceIndex);
     }
 
-    // ---- Light (every query answers white while the fog-of-war switch is off or the game's
-    // full-light switch is on) ----
-    // The light at a world point: daylight tinted by the ambient colour, plus the static and the
-    // dynamic lights. flags are the lit cell's flags (0 for things that are not cells): with the
-    // hidden flag only the daylight counts, (1, 1, 1) where it is no brighter than the minimum
-    // light. A lava block (blockIndex, -1 none) always shines white.
+    // ---- Light: forwards to the world's lighting, WorldLighting.h (which says what each does) ----
+    WorldLighting& GetLighting() { return *m_lights; }
     Color3i GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex);
-    // GetLightAt at the cell's centre.
     Color3i GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex);
-    // The lit colours of the cell's corners: top-left, top-right, bottom-right, bottom-left.
     void GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4]);
-    // Between these, GetCellCornerLights works out the dynamic light of each cell corner once and
-    // gives it to every cell meeting there (the same values as outside a pass): for drawing
-    // passes that visit cells column by column or row by row and move no light meanwhile.
     void BeginCornerLightPass();
     void EndCornerLightPass();
-    // The glow of glowing dropped resources, the point lights and the soft light around the
-    // pointer, at a world point.
+    void NoteCellRevealed();
     Color3i GetDynamicLightColor(const vec2f& point);
-    // Whether daylight reaches the cell from one of its eight neighbours, each clamped into the
-    // grid, tried row by row from above and left to right (the cell itself skipped). A neighbour
-    // lets light through when it is explored (not hidden), its front block is empty or "through"
-    // (whatever it holds behind, water included) and, lying more than 10 rows below the horizon,
-    // its background record is open. neighbour is the first such one. False without a grid.
     bool IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const;
-    // The daylight reaching a cell from the open sky. Down to the band four rows below the
-    // horizon (T), and below it for explored cells, a lit cell takes the light colour of its
-    // lighting neighbour (GetBackgroundColorAt); an unlit cell at or above T fades from the first
-    // lit cell of the three above it (0.7 x 255 at the cell, a third less a row, the minimum
-    // light + 1 three rows up), and that cell is revealed; anything else gets the minimum light.
-    // White under the game's full-light switch.
     Color3i GetSkyLightAtCell(const CellPos& cell);
-    // The same for the cell holding a world point, with the fade taken at the point's height; a
-    // lit or fading cell at or above T is revealed as the light reaches it.
     Color3i GetSkyLightAt(const vec2f& point);
-    // T above: the horizon row + 4, or 0 while the horizon is row 0.
     int32_t SkyLightBand() const;
-    // Whether GetSkyLightAt finds each of the four points in the cell.
     bool SamplesInCell(const CellPos& cell, const vec2f samples[4]) const;
-    // GetSkyLightAt for every point of the cell, with what one call there changes, where it does
-    // not depend on the point's height (the cell is lit by a neighbour or lies in no daylight);
-    // false, changing nothing, where daylight fades down into the cell.
     bool UniformCellSkyLight(const CellPos& cell, Color3i& out);
-    // GetDynamicLightColor at the corner (column, row) of the grid, the world point point; kept
-    // for the rest of a corner light pass.
     Color3i CornerDynamicLight(int32_t column, int32_t row, const vec2f& point);
     // The day and night tint that daylight is multiplied by; white until the cycle first runs.
     const Color3i& GetAmbientColour() const { return m_level.baseColour; }
     void SetAmbientColour(const Color3i& colour) { m_level.baseColour = colour; }
-    // Appends the static light of a block with "light" at the cell: radius the "light" value (4
-    // when it has none), colour its "color" value (white when none), intensity its "intensity"
-    // value (1 when none). The caller rebuilds the tree.
     void AddBlockLight(const CellPos& cell, const BlockType& type);
-    // Rebuilds the static lights' tree over the list, over max(width, height) cells with leaves of
-    // at most 10 cells.
     void RebuildStaticLightsTree();
     StaticLightsTree& GetStaticLightsTree();
     // What the light sources ask of the world.
@@ -1170,7 +1135,7 @@ private:
     std::unique_ptr<WorldDefinitions> m_data;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
-    std::unique_ptr<WorldLights> m_lights;
+    std::unique_ptr<WorldLighting> m_lights;
     std::unique_ptr<WorldFrameState> m_frame;
     WorldDrawState m_draw;
     Ref<BAEContainer> m_blockEffects;

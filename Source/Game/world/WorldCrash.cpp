@@ -23,7 +23,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/NetNotifyFlag.h"
@@ -330,7 +330,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
 
     if (type->HasProperty(Prop_light))
     {
-        std::vector<StaticLight>& lights = m_lights->staticLights;
+        std::vector<StaticLight>& lights = m_lights->GetStaticLights();
         lights.erase(
             std::remove_if(lights.begin(), lights.end(), [&](const StaticLight& l) { return l.x == x && l.y == y; }),
             lights.end());

@@ -15,6 +15,8 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>

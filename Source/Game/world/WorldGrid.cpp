@@ -195,6 +195,7 @@ void RevealCell(World& world, const CellPos& c)
     SendGlobalEvent(HashString("RemoveBlockOption"), Arguments2<vec2i, uint16_t>(vec2i(c.x, c.y), old));
     // The job system's reveal hook joins here once dwarves' jobs exist.
     cell->flags = static_cast<uint16_t>(old & ~CellFlags::kHidden);
+    world.NoteCellRevealed();
 }
 
 void RevealCellsInRadius(const CellPos& centre, int32_t radius, World& world)
@@ -216,8 +217,11 @@ void World::RevealCells(const CellPos& centre, int32_t radius)
 {
     if (radius == 1)
     {
-        if (WorldCell* cell = GetCell(centre))
+        if (WorldCell* cell = GetCell(centre); cell && (cell->flags & CellFlags::kHidden))
+        {
             cell->flags = static_cast<uint16_t>(cell->flags & ~CellFlags::kHidden);
+            NoteCellRevealed();
+        }
         return;
     }
     RevealCellsInRadius(centre, radius, *this);

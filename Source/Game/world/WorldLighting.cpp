@@ -1,9 +1,8 @@
-// The world's light queries: daylight falling from the open sky into the ground and caves, tinted
-// by the day and night colour, the static lights of
-// its tree, the point lights, the glow of glowing dropped resources and the light around the
-// pointer. Block drawing asks for the corners of every visible cell each frame: the corner query
-// walks the static tree once for all four corners and skips the dynamic sum of white corners.
-#include "Source/Game/world/World.h"
+// The world's lighting. Block drawing asks for the corners of every visible cell each frame: the
+// corner query walks the static tree once for all four corners and skips the dynamic sum of white
+// corners; in a corner light pass the static light comes from the tree's shared tile sums and the
+// dynamic light of each corner point is worked out once.
+#include "Source/Game/world/WorldLighting.h"
 
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/GameSession.h"
@@ -13,9 +12,7 @@
 #include "Source/Game/render/StaticLight.h"
 #include "Source/Game/render/StaticLightsTree.h"
 #include "Source/Game/world/BlockType.h"
-#include "Source/Game/world/WorldDefinitions.h"
-#include "Source/Game/world/WorldEntityLists.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,10 +45,10 @@ Color3i Faded(const Color3i& c, int32_t g) { return Color3i(c.r * g / 255, c.g *
 int32_t DataInt(float v) { return v == v ? static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0; }
 } // namespace
 
-bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const
+bool WorldLighting::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) const
 {
-    const int32_t w = m_grid.width, h = m_grid.height;
-    if (m_grid.cells.empty() || w <= 0 || h <= 0)
+    const int32_t w = m_world.GetWidth(), h = m_world.GetHeight();
+    if (m_world.GetCells().empty() || w <= 0 || h <= 0)
         return false;
     // Neighbours clamped into the grid, one column and one row at a time.
     auto clamp = [](int32_t v, int32_t d, int32_t size) {
@@ -59,12 +56,12 @@ bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) cons
     };
     const int32_t xs[3] = {clamp(cell.x, -1, w), clamp(cell.x, 0, w), clamp(cell.x, 1, w)};
     const int32_t ys[3] = {clamp(cell.y, -1, h), clamp(cell.y, 0, h), clamp(cell.y, 1, h)};
-    const std::vector<std::shared_ptr<BlockType>>& types = m_data->blockTypes;
+    const std::vector<std::shared_ptr<BlockType>>& types = m_world.GetBlockTypes();
     // Deeper than this, only open background records let light through.
-    const int64_t deep = static_cast<int64_t>(m_level.horizonRow) + kOpenRecordDepth;
+    const int64_t deep = static_cast<int64_t>(m_world.GetHorizonRow()) + kOpenRecordDepth;
     for (int32_t j = 0; j < 3; ++j)
     {
-        const WorldCell* row = &m_grid.cells[static_cast<size_t>(ys[j]) * static_cast<size_t>(w)];
+        const WorldCell* row = &m_world.GetCells()[static_cast<size_t>(ys[j]) * static_cast<size_t>(w)];
         for (int32_t i = 0; i < 3; ++i)
         {
             if (i == 1 && j == 1)
@@ -78,7 +75,7 @@ bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) cons
                     continue;
             if (ys[j] > deep)
             {
-                const BackgroundCell* record = const_cast<World*>(this)->GetBackgroundCell(xs[i], ys[j]);
+                const BackgroundCell* record = m_world.GetBackgroundCell(xs[i], ys[j]);
                 if (!record || record->open == 0)
                     continue;
             }
@@ -89,84 +86,84 @@ bool World::IsCellLitFromNeighbour(const CellPos& cell, CellPos& neighbour) cons
     return false;
 }
 
-int32_t World::SkyLightBand() const { return m_level.horizonRow != 0 ? m_level.horizonRow + 4 : 0; }
+int32_t WorldLighting::SkyLightBand() const { return m_world.GetHorizonRow() != 0 ? m_world.GetHorizonRow() + 4 : 0; }
 
-Color3i World::GetSkyLightAtCell(const CellPos& cell)
+Color3i WorldLighting::GetSkyLightAtCell(const CellPos& cell)
 {
     if (GameSession::IsFullLight())
         return LightColour::kWhite;
     const int32_t band = SkyLightBand();
     CellPos from;
-    if ((cell.y <= band || !IsCellHidden(cell)) && IsCellLitFromNeighbour(cell, from))
-        return GetBackgroundColorAt(from);
+    if ((cell.y <= band || !m_world.IsCellHidden(cell)) && IsCellLitFromNeighbour(cell, from))
+        return m_world.GetBackgroundColorAt(from);
     if (cell.y > band)
-        return Grey(m_level.minimumLight);
+        return Grey(m_world.GetMinimumLight());
     // Daylight fades into the ground from the first lit cell of the three above.
     for (int32_t rows = 1; rows <= kSkyFadeRows && cell.y - rows >= 0; ++rows)
     {
         const CellPos above{cell.x, cell.y - rows};
         if (!IsCellLitFromNeighbour(above, from))
             continue;
-        RevealCells(above, 1);
+        m_world.RevealCells(above, 1);
         if (rows == kSkyFadeRows)
-            return Grey(m_level.minimumLight + 1);
+            return Grey(m_world.GetMinimumLight() + 1);
         const int32_t g = SkyFade(1.0f - static_cast<float>(rows) / 3.0f);
         if (g <= 0)
-            return Grey(m_level.minimumLight + 1);
-        return Faded(GetBackgroundColorAt(from), g);
+            return Grey(m_world.GetMinimumLight() + 1);
+        return Faded(m_world.GetBackgroundColorAt(from), g);
     }
-    return Grey(m_level.minimumLight);
+    return Grey(m_world.GetMinimumLight());
 }
 
-Color3i World::GetSkyLightAt(const vec2f& point)
+Color3i WorldLighting::GetSkyLightAt(const vec2f& point)
 {
     if (GameSession::IsFullLight())
         return LightColour::kWhite;
-    if (m_grid.cellSize <= 0)
-        return Grey(m_level.minimumLight);
-    const float size = static_cast<float>(m_grid.cellSize);
+    if (m_world.GetCellSize() <= 0)
+        return Grey(m_world.GetMinimumLight());
+    const float size = static_cast<float>(m_world.GetCellSize());
     // Points far outside any grid have no cell; they lie in no daylight.
     if (!(std::fabs(point.x) < 1.0e9f && std::fabs(point.y) < 1.0e9f))
-        return Grey(m_level.minimumLight);
+        return Grey(m_world.GetMinimumLight());
     const CellPos cell{static_cast<int32_t>(point.x / size), static_cast<int32_t>(point.y / size)};
     const int32_t band = SkyLightBand();
-    const bool hidden = IsCellHidden(cell);
+    const bool hidden = m_world.IsCellHidden(cell);
     if (hidden && cell.y > band)
-        return Grey(m_level.minimumLight);
+        return Grey(m_world.GetMinimumLight());
     CellPos from;
     if (IsCellLitFromNeighbour(cell, from))
     {
         // Only a cell at or above the band is still hidden here: the daylight explores it.
         if (hidden)
-            RevealCells(cell, 1);
-        return GetBackgroundColorAt(from);
+            m_world.RevealCells(cell, 1);
+        return m_world.GetBackgroundColorAt(from);
     }
     if (cell.y > band)
-        return Grey(m_level.minimumLight);
+        return Grey(m_world.GetMinimumLight());
     for (int32_t rows = 1; rows <= kSkyFadeRows && cell.y - rows >= 0; ++rows)
     {
         const CellPos above{cell.x, cell.y - rows};
         if (!IsCellLitFromNeighbour(above, from))
             continue;
-        RevealCells(above, 1);
+        m_world.RevealCells(above, 1);
         if (rows == kSkyFadeRows)
-            return Grey(m_level.minimumLight + 1);
+            return Grey(m_world.GetMinimumLight() + 1);
         // The fade is taken from the lit cell's centre down to the point.
         const float depth = (point.y - (static_cast<float>(above.y) + 0.5f) * size) / (3.0f * size);
         const int32_t g = SkyFade(1.0f - depth);
         if (g <= 0)
-            return Grey(m_level.minimumLight + 1);
+            return Grey(m_world.GetMinimumLight() + 1);
         if (hidden)
-            RevealCells(cell, 1);
-        return Faded(GetBackgroundColorAt(from), g);
+            m_world.RevealCells(cell, 1);
+        return Faded(m_world.GetBackgroundColorAt(from), g);
     }
-    return Grey(m_level.minimumLight);
+    return Grey(m_world.GetMinimumLight());
 }
 
-bool World::SamplesInCell(const CellPos& cell, const vec2f samples[4]) const
+bool WorldLighting::SamplesInCell(const CellPos& cell, const vec2f samples[4]) const
 {
-    const float size = static_cast<float>(m_grid.cellSize);
-    if (m_grid.cellSize <= 0)
+    const float size = static_cast<float>(m_world.GetCellSize());
+    if (m_world.GetCellSize() <= 0)
         return false;
     // The cell each point falls in, found as GetSkyLightAt finds it.
     const auto inCell = [&](const vec2f& p) {
@@ -180,7 +177,7 @@ bool World::SamplesInCell(const CellPos& cell, const vec2f samples[4]) const
     return inCell(samples[0]) && inCell(samples[1]) && inCell(samples[2]) && inCell(samples[3]);
 }
 
-bool World::UniformCellSkyLight(const CellPos& cell, Color3i& out)
+bool WorldLighting::UniformCellSkyLight(const CellPos& cell, Color3i& out)
 {
     // GetSkyLightAt for a point of the cell, up to where the point's height would matter. Of what
     // it changes, only the cell's own hidden flag is cleared (lit cells are explored), after which
@@ -191,78 +188,79 @@ bool World::UniformCellSkyLight(const CellPos& cell, Color3i& out)
         return true;
     }
     const int32_t band = SkyLightBand();
-    const bool hidden = IsCellHidden(cell);
+    const bool hidden = m_world.IsCellHidden(cell);
     if (hidden && cell.y > band)
     {
-        out = Grey(m_level.minimumLight);
+        out = Grey(m_world.GetMinimumLight());
         return true;
     }
     CellPos from;
     if (IsCellLitFromNeighbour(cell, from))
     {
         if (hidden)
-            RevealCells(cell, 1);
-        out = GetBackgroundColorAt(from);
+            m_world.RevealCells(cell, 1);
+        out = m_world.GetBackgroundColorAt(from);
         return true;
     }
     if (cell.y > band)
     {
-        out = Grey(m_level.minimumLight);
+        out = Grey(m_world.GetMinimumLight());
         return true;
     }
     return false;
 }
 
-Color3i World::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
+Color3i WorldLighting::GetLightAt(const vec2f& point, uint16_t flags, int32_t blockIndex)
 {
     const Color3i sky = GetSkyLightAt(point);
-    if (!IsFogOfWar() || GameSession::IsFullLight())
+    if (!m_world.IsFogOfWar() || GameSession::IsFullLight())
         return LightColour::kWhite;
     if (flags & CellFlags::kHidden)
-        return LightColour::MaxChannel(sky) <= m_level.minimumLight ? kUnlit
-                                                                    : LightColour::Tint(sky, m_level.baseColour);
+        return LightColour::MaxChannel(sky) <= m_world.GetMinimumLight()
+                   ? kUnlit
+                   : LightColour::Tint(sky, m_world.GetAmbientColour());
     // The index of a world without lava is -1, which must not make every other query white.
-    if (blockIndex >= 0 && blockIndex == m_data->lavaIndex)
+    if (blockIndex >= 0 && blockIndex == m_world.GetLavaIndex())
         return LightColour::kWhite;
-    Color3i light = m_lights->staticLightsTree.ColorAt(*this, point);
+    Color3i light = m_staticLightsTree.ColorAt(m_world, point);
     if (LightColour::IsWhite(light))
         return light;
     light = LightColour::Add(light, GetDynamicLightColor(point));
     if (LightColour::IsWhite(light))
         return light;
-    return LightColour::Add(light, LightColour::Tint(sky, m_level.baseColour));
+    return LightColour::Add(light, LightColour::Tint(sky, m_world.GetAmbientColour()));
 }
 
-Color3i World::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
+Color3i WorldLighting::GetLightAtCell(const CellPos& cell, uint16_t flags, int32_t blockIndex)
 {
-    const float size = static_cast<float>(m_grid.cellSize);
+    const float size = static_cast<float>(m_world.GetCellSize());
     return GetLightAt(
         vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f), flags,
         blockIndex);
 }
 
-void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
+void WorldLighting::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i corners[4])
 {
-    if (!IsFogOfWar() || GameSession::IsFullLight())
+    if (!m_world.IsFogOfWar() || GameSession::IsFullLight())
     {
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
     }
-    const float c = static_cast<float>(m_grid.cellSize);
+    const float c = static_cast<float>(m_world.GetCellSize());
     const float x = static_cast<float>(cell.x) * c, y = static_cast<float>(cell.y) * c;
     // Daylight is sampled 2 units inside each corner, so that it belongs to this cell.
     const vec2f samples[4] = {
         {x + 2.0f, y + 2.0f}, {x + c - 2.0f, y + 2.0f}, {x + c - 2.0f, y + c - 2.0f}, {x + 2.0f, y + c - 2.0f}};
     if (flags & CellFlags::kHidden)
     {
-        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_level.minimumLight)
+        if (LightColour::MaxChannel(GetSkyLightAtCell(cell)) > m_world.GetMinimumLight())
             for (int k = 0; k < 4; ++k)
-                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
+                corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_world.GetAmbientColour());
         else
             std::fill(corners, corners + 4, kUnlit);
         return;
     }
-    if (m_data->lavaIndex >= 0 && GetFrontBlockIndex(cell.x, cell.y) == m_data->lavaIndex)
+    if (m_world.GetLavaIndex() >= 0 && m_world.GetFrontBlockIndex(cell.x, cell.y) == m_world.GetLavaIndex())
     {
         std::fill(corners, corners + 4, LightColour::kWhite);
         return;
@@ -271,16 +269,31 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
     // whole number below 2^24 and 2 / c is more than half a step of single precision at the
     // cell's number: x c + 2 and x c + c - 2 divided by c then fall between x and x + 1. Elsewhere
     // the divisions are made.
-    const int32_t size = m_grid.cellSize;
+    const int32_t size = m_world.GetCellSize();
     const bool plainGrid = size >= 8 && size < 512 && cell.x >= 0 && cell.y >= 0 && cell.x < 32767 && cell.y < 32767;
     Color3i sky;
     if ((plainGrid || SamplesInCell(cell, samples)) && UniformCellSkyLight(cell, sky))
-        std::fill(corners, corners + 4, LightColour::Tint(sky, m_level.baseColour));
+        std::fill(corners, corners + 4, LightColour::Tint(sky, m_world.GetAmbientColour()));
     else
         for (int k = 0; k < 4; ++k)
-            corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_level.baseColour);
-    m_lights->staticLightsTree.ColorAtCellCorners(*this, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)),
-                                                  corners);
+            corners[k] = LightColour::Tint(GetSkyLightAt(samples[k]), m_world.GetAmbientColour());
+    // In a pass the static light comes from the tree's shared sums where the corners start inside
+    // 0..255, which the sums assume.
+    uint8_t sums[4][3];
+    const auto inRange = [](const Color3i& c) {
+        return c.r >= 0 && c.r <= 255 && c.g >= 0 && c.g <= 255 && c.b >= 0 && c.b <= 255;
+    };
+    if (m_cornerPassOpen && std::all_of(corners, corners + 4, inRange) &&
+        m_staticLightsTree.CornerSums(m_world, m_revealCount, cell.x, cell.y,
+                                      std::all_of(corners, corners + 4, LightColour::IsSaturated), sums))
+    {
+        for (int k = 0; k < 4; ++k)
+            corners[k] = Color3i(std::min(255, corners[k].r + sums[k][0]), std::min(255, corners[k].g + sums[k][1]),
+                                 std::min(255, corners[k].b + sums[k][2]));
+    }
+    else
+        m_staticLightsTree.ColorAtCellCorners(m_world, vec2f(static_cast<float>(cell.x), static_cast<float>(cell.y)),
+                                              corners);
     const vec2f exact[4] = {{x, y}, {x + c, y}, {x + c, y + c}, {x, y + c}};
     constexpr int32_t kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 4; ++k)
@@ -289,59 +302,81 @@ void World::GetCellCornerLights(const CellPos& cell, uint16_t flags, Color3i cor
                 corners[k], CornerDynamicLight(cell.x + kCorners[k][0], cell.y + kCorners[k][1], exact[k]));
 }
 
-void World::BeginCornerLightPass()
+void WorldLighting::BeginCornerLightPass()
 {
-    WorldLights& lights = *m_lights;
-    if (++lights.cornerPass == 0)
+    if (++m_cornerPass == 0)
     {
         // After the tags have gone round, no entry may look filled in this pass.
-        for (std::vector<WorldLights::CornerLight>& column : lights.cornerColumns)
-            std::fill(column.begin(), column.end(), WorldLights::CornerLight{});
-        lights.cornerPass = 1;
+        for (std::vector<CornerLight>& column : m_cornerColumns)
+            std::fill(column.begin(), column.end(), CornerLight{});
+        m_cornerPass = 1;
     }
     // The corner points of neighbouring cells are the same numbers only while every corner's
     // coordinate is a whole number that single precision holds exactly.
-    const int64_t extent = (static_cast<int64_t>(std::max(m_grid.width, m_grid.height)) + 1) * m_grid.cellSize;
-    lights.cornerPassOpen = m_grid.cellSize > 0 && extent < (int64_t{1} << 24);
-    for (std::vector<WorldLights::CornerLight>& column : lights.cornerColumns)
-        if (lights.cornerPassOpen && column.size() != static_cast<size_t>(m_grid.height) + 1)
-            column.assign(static_cast<size_t>(m_grid.height) + 1, WorldLights::CornerLight{});
+    const int64_t extent =
+        (static_cast<int64_t>(std::max(m_world.GetWidth(), m_world.GetHeight())) + 1) * m_world.GetCellSize();
+    m_cornerPassOpen = m_world.GetCellSize() > 0 && extent < (int64_t{1} << 24);
+    for (std::vector<CornerLight>& column : m_cornerColumns)
+        if (m_cornerPassOpen && column.size() != static_cast<size_t>(m_world.GetHeight()) + 1)
+            column.assign(static_cast<size_t>(m_world.GetHeight()) + 1, CornerLight{});
+    m_staticLightsTree.BeginCornerPass();
+    m_pointerLit = PointerLight(m_pointer);
+    if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
+        dynamic->BeginPass(m_world);
 }
 
-void World::EndCornerLightPass() { m_lights->cornerPassOpen = false; }
-
-Color3i World::CornerDynamicLight(int32_t column, int32_t row, const vec2f& point)
+void WorldLighting::EndCornerLightPass()
 {
-    WorldLights& lights = *m_lights;
-    std::vector<WorldLights::CornerLight>& entries = lights.cornerColumns[column & 1];
-    if (!lights.cornerPassOpen || column < 0 || row < 0 || column > m_grid.width ||
+    m_cornerPassOpen = false;
+    if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
+        dynamic->EndPass();
+}
+
+void WorldLighting::NoteCellRevealed() { ++m_revealCount; }
+
+Color3i WorldLighting::CornerDynamicLight(int32_t column, int32_t row, const vec2f& point)
+{
+    std::vector<CornerLight>& entries = m_cornerColumns[column & 1];
+    if (!m_cornerPassOpen || column < 0 || row < 0 || column > m_world.GetWidth() ||
         static_cast<size_t>(row) >= entries.size())
         return GetDynamicLightColor(point);
-    WorldLights::CornerLight& entry = entries[static_cast<size_t>(row)];
-    if (entry.pass != lights.cornerPass || entry.column != column)
-        entry = WorldLights::CornerLight{lights.cornerPass, column, GetDynamicLightColor(point)};
+    CornerLight& entry = entries[static_cast<size_t>(row)];
+    if (entry.pass != m_cornerPass || entry.column != column)
+        entry = CornerLight{m_cornerPass, column, DynamicLightColor(point, m_pointerLit ? &m_pointer : nullptr, false)};
     return entry.light;
 }
 
-Color3i World::GetDynamicLightColor(const vec2f& point)
+bool WorldLighting::PointerLight(vec2f& pointer) const
 {
-    if (!m_lights->glowListBuilt || m_lights->glowGeneration != DynamicEntity::GetGlowGeneration())
+    if (GameSession::IsPointerLightOff() ||
+        (m_world.GetPointerPosition().x == 0 && m_world.GetPointerPosition().y == 0))
+        return false;
+    pointer = m_world.ScreenToWorldPoint(
+        vec2f(static_cast<float>(m_world.GetPointerPosition().x), static_cast<float>(m_world.GetPointerPosition().y)));
+    return true;
+}
+
+Color3i WorldLighting::GetDynamicLightColor(const vec2f& point) { return DynamicLightColor(point, nullptr, true); }
+
+Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointer, bool askPointer)
+{
+    if (!m_glowListBuilt || m_glowGeneration != DynamicEntity::GetGlowGeneration())
     {
-        m_lights->glowingEntities.clear();
-        for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+        m_glowingEntities.clear();
+        for (const Ref<DynamicEntity>& entity : m_world.GetDroppedEntities())
             if (entity && entity->IsGlowing())
-                m_lights->glowingEntities.push_back(entity);
-        m_lights->glowGeneration = DynamicEntity::GetGlowGeneration();
-        m_lights->glowListBuilt = true;
+                m_glowingEntities.push_back(entity);
+        m_glowGeneration = DynamicEntity::GetGlowGeneration();
+        m_glowListBuilt = true;
     }
     Color3i sum = LightColour::kBlack;
-    if (!m_lights->glowingEntities.empty())
+    if (!m_glowingEntities.empty())
     {
         // Glows reach four cells.
-        const int64_t reach = 4 * static_cast<int64_t>(m_grid.cellSize);
+        const int64_t reach = 4 * static_cast<int64_t>(m_world.GetCellSize());
         const float reach2 = static_cast<float>(reach * reach);
         float glow = 0.0f;
-        for (const Ref<DynamicEntity>& entity : m_lights->glowingEntities)
+        for (const Ref<DynamicEntity>& entity : m_glowingEntities)
         {
             const vec2f& position = entity->GetTransform()->GetPosition();
             const float dx = position.x - point.x, dy = position.y - point.y;
@@ -360,15 +395,18 @@ Color3i World::GetDynamicLightColor(const vec2f& point)
                 return sum;
         }
     }
-    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(*this, point));
-    if (LightColour::IsWhite(sum) || GameSession::IsPointerLightOff() ||
-        (m_view.pointerPosition.x == 0 && m_view.pointerPosition.y == 0))
+    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(m_world, point));
+    if (LightColour::IsWhite(sum))
+        return sum;
+    // Outside a pass the pointer's light is found only for the points that still take light.
+    vec2f at;
+    if (askPointer && PointerLight(at))
+        pointer = &at;
+    if (!pointer)
         return sum;
     // A soft light around the pointer, two cells wide, brightest at the pointer.
-    const vec2f pointer = ScreenToWorldPoint(
-        vec2f(static_cast<float>(m_view.pointerPosition.x), static_cast<float>(m_view.pointerPosition.y)));
-    const float reach = 2.0f * static_cast<float>(m_grid.cellSize);
-    const float dx = pointer.x - point.x, dy = pointer.y - point.y;
+    const float reach = 2.0f * static_cast<float>(m_world.GetCellSize());
+    const float dx = pointer->x - point.x, dy = pointer->y - point.y;
     const float d2 = dx * dx + dy * dy;
     if (d2 < reach * reach)
     {
@@ -380,7 +418,14 @@ Color3i World::GetDynamicLightColor(const vec2f& point)
     return sum;
 }
 
-void World::AddBlockLight(const CellPos& cell, const BlockType& type)
+void WorldLighting::Reset()
+{
+    m_staticLights.clear();
+    m_staticLightsTree.Build(&m_staticLights, 0, 10);
+    m_glowingEntities.clear();
+}
+
+void WorldLighting::AddBlockLight(const CellPos& cell, const BlockType& type)
 {
     StaticLight light;
     light.x = cell.x;
@@ -399,13 +444,13 @@ void World::AddBlockLight(const CellPos& cell, const BlockType& type)
     light.red = colour.r;
     light.green = colour.g;
     light.blue = colour.b;
-    const float size = static_cast<float>(m_grid.cellSize);
+    const float size = static_cast<float>(m_world.GetCellSize());
     light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
     light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
-    m_lights->staticLights.push_back(light);
+    m_staticLights.push_back(light);
 }
 
-void World::RebuildStaticLightsTree()
+void WorldLighting::RebuildStaticLightsTree()
 {
-    m_lights->staticLightsTree.Build(&m_lights->staticLights, std::max(m_grid.width, m_grid.height), 10);
+    m_staticLightsTree.Build(&m_staticLights, std::max(m_world.GetWidth(), m_world.GetHeight()), 10);
 }

@@ -15,7 +15,7 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldEntityLists.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -66,7 +66,7 @@ void World::OnWorldReady()
     m_edits.ready = 1;
     const bool editor = IsEditorWorld();
     const int32_t ice = FindBlockTypeIndex(HashString("ice"));
-    m_lights->staticLights.clear();
+    m_lights->GetStaticLights().clear();
     bool allMined = true;
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t frozenLine = level ? level->GetFrozenLine() : 0;
@@ -141,7 +141,7 @@ void World::OnWorldReady()
                     if ((c.flags & CellFlags::kAlternate) == 0)
                     {
                         AddBlockLight(cell, *front);
-                        m_lights->staticLights.back().intensity = 1.0f;
+                        m_lights->GetStaticLights().back().intensity = 1.0f;
                     }
                 }
                 else
@@ -239,7 +239,7 @@ void World::AddStaticLight(const CellPos& cell, int32_t kind, int32_t radius, co
     const float size = static_cast<float>(m_grid.cellSize);
     light.centreX = static_cast<float>(cell.x) * size + size / 2.0f;
     light.centreY = static_cast<float>(cell.y) * size + size / 2.0f;
-    m_lights->staticLights.push_back(light);
+    m_lights->GetStaticLights().push_back(light);
 }
 
 void World::AddWindowLight(const CellPos& cell, const BlockType& type)

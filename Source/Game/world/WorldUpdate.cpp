@@ -18,7 +18,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/WorldLighting.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/BBox.h"
 #include "core/Config.h"
@@ -362,7 +362,7 @@ bool World::RemoveExpiredEntity(size_t position)
         jobs->RemoveTask(jobs->FindEntityTask(entity.Get()));
     if (const Item* item = entity->GetItem(); item && item->light > 0)
     {
-        std::vector<StaticLight>& lights = m_lights->staticLights;
+        std::vector<StaticLight>& lights = m_lights->GetStaticLights();
         const auto light = std::find_if(lights.begin(), lights.end(),
                                         [&](const StaticLight& l) { return l.x == cell.x && l.y == cell.y; });
         if (light != lights.end())

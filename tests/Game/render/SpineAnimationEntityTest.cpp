@@ -1,8 +1,10 @@
 // The skeleton instance: loading, playing and queueing, the update that fires one event per
 // frame of 1/30 s, completion listeners, settings, bone positions, slots, children and clones.
+#include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/Bone.h"
+#include "Tarnex/libs/skeleton/RegionAttachment.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/Skin.h"
@@ -254,3 +256,33 @@ TEST_F(SpineAnimationEntityTest, AnInstanceOfAMissingSkeletonAnswersEmpty)
     EXPECT_FALSE(unnamed->EnsureLoaded());
 }
 } // namespace
+
+// The pictures of a skeleton load when an entity sets it up (every skin's), and those of a skin put
+// together at run time when it is put on, so that drawing an attachment for the first time loads
+// nothing; a region still takes its sizes when first drawn.
+TEST_F(SpineAnimationEntityTest, PicturesLoadWhenTheSkeletonSetsUpAndWhenASkinIsPutOn)
+{
+    Ref<SpineAnimation> resource = Figure();
+    ASSERT_TRUE(resource->EnsureSkeletonData());
+    const Skel::SkeletonData& data = *resource->GetSkeletonData();
+    auto& body = static_cast<Skel::RegionAttachment&>(*data.defaultSkin->GetAttachment(0, "body"));
+    EXPECT_FALSE(SpineAttachmentLoader::ImageOf(body)->IsPrecached()) << "reading the file loads no picture";
+    // A skin put together at run time, of another resource's attachment not loaded yet.
+    Ref<SpineAnimation> other = Figure();
+    ASSERT_TRUE(other->EnsureSkeletonData());
+    auto copy = std::make_shared<Skel::Skin>("copy");
+    copy->AddAttachment(0, "body", other->GetSkeletonData()->defaultSkin->GetAttachment(0, "body"));
+    engImage* own = SpineAttachmentLoader::ImageOf(*copy->GetAttachment(0, "body"));
+    EXPECT_FALSE(own->IsPrecached());
+
+    Ref<SpineAnimationEntity> first = Instance(resource.Get());
+    ASSERT_TRUE(first->SetSkin(copy));
+    EXPECT_TRUE(own->IsPrecached());
+    EXPECT_TRUE(SpineAttachmentLoader::ImageOf(body)->IsPrecached()) << "every skin of the file with the skeleton";
+    const std::shared_ptr<Skel::Skin> red = data.FindSkin("red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(SpineAttachmentLoader::ImageOf(*red->GetAttachment(0, "body"))->IsPrecached());
+    EXPECT_FLOAT_EQ(body.regionWidth, 0.0f);
+    EXPECT_EQ(SpineAttachmentLoader::PreparedRegionImage(body), SpineAttachmentLoader::ImageOf(body));
+    EXPECT_FLOAT_EQ(body.regionWidth, 32.0f) << "drawn, it takes the picture's sizes";
+}

@@ -324,3 +324,82 @@ TEST_F(StaticLightsTreeTest, CornerQueriesGiveWhatTheWalkOverTheNodesGives)
             ASSERT_EQ(corners[k], expected[k]) << cx << ", " << cy << " corner " << k;
     }
 }
+
+// A corner pass's shared sums give what the corner query gives every cell: crowded lights of every
+// radius, some on leaf edges (multiples of the leaf size), some in hidden cells, windows; for every
+// cell of a region wider than a tile, from corners already partly lit, min(255, start + sum) is the
+// query's corner. Cells whose query visits an unseen light or one that takes light away are left
+// to the query, and a white cell only where the first light it reaches is unseen. A reveal makes
+// the sums be worked out again.
+TEST_F(StaticLightsTreeTest, CornerSumsOfAPassGiveWhatTheCornerQueryGives)
+{
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int32_t> place(100, 180), radius(1, 9), channel(0, 255), percent(0, 99);
+    for (int i = 0; i < 300; ++i)
+    {
+        const bool edge = i % 4 == 0;
+        StaticLight light = Light(edge ? 10 * (place(random) / 10) : place(random), place(random), radius(random),
+                                  0.2f + 0.003f * static_cast<float>(i), i % 15 == 0 ? StaticLight::kDaylight : 0);
+        light.red = channel(random);
+        light.green = channel(random);
+        light.blue = channel(random);
+        light.seen = percent(random) < 97 ? 1 : 0;
+        if (percent(random) < 3)
+            world.hidden.insert({light.x, light.y});
+        lights.push_back(light);
+    }
+    lights[7].green = -40;
+    tree.Build(&lights, 500, 10);
+    const auto query = [&](int32_t x, int32_t y, Color3i corners[4]) {
+        // The query marks lights seen: it runs on a copy of the list, which it leaves as it was.
+        const std::vector<StaticLight> saved = lights;
+        tree.ColorAtCellCorners(world, vec2f(static_cast<float>(x), static_cast<float>(y)), corners);
+        lights = saved;
+    };
+    int shared = 0, left = 0;
+    std::uniform_int_distribution<int32_t> start(0, 255);
+    uint64_t reveals = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        tree.BeginCornerPass();
+        for (int32_t x = 90; x < 190; ++x)
+        {
+            // Halfway through the second pass a hidden lamp in the region is revealed.
+            if (pass == 1 && x == 140)
+                for (const StaticLight& light : lights)
+                    if (light.y > 100 && world.hidden.erase({light.x, light.y}) != 0)
+                    {
+                        ++reveals;
+                        break;
+                    }
+            for (int32_t y = 90; y < 190; ++y)
+            {
+                Color3i corners[4], expected[4];
+                const bool white = (x + y) % 7 == 0;
+                for (int k = 0; k < 4; ++k)
+                    corners[k] = white ? Grey(255) : Color3i(start(random) / 2, start(random) / 2, start(random) / 2);
+                std::copy(corners, corners + 4, expected);
+                query(x, y, expected);
+                uint8_t sums[4][3];
+                if (!tree.CornerSums(world, reveals, x, y, white, sums))
+                {
+                    ++left;
+                    continue;
+                }
+                ++shared;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(Color3i(std::min(255, corners[k].r + sums[k][0]),
+                                      std::min(255, corners[k].g + sums[k][1]),
+                                      std::min(255, corners[k].b + sums[k][2])),
+                              expected[k])
+                        << x << ", " << y << " corner " << k << " pass " << pass;
+            }
+        }
+    }
+    EXPECT_EQ(reveals, 1u);
+    EXPECT_GT(shared, 15000);
+    EXPECT_GT(left, 100) << "unseen lights leave cells to the query";
+    EXPECT_LT(left, 6000);
+    uint8_t sums[4][3];
+    EXPECT_FALSE(tree.CornerSums(world, reveals, 600, 10, false, sums)) << "outside the tree's square";
+}

@@ -7,11 +7,9 @@
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/StaticLight.h"
 #include "core/Config.h"
-#include "tests/Game/world/WorldTestSupport.h"
+#include "tests/Game/world/LitWorldTestSupport.h"
 
 #include <gtest/gtest.h>
-
-using worldtest::WorldDataTest;
 
 namespace
 {
@@ -23,32 +21,16 @@ Color3i Grey(int32_t v) { return Color3i{v, v, v}; }
 
 // A 20 x 20 world of 40-unit cells on the shipped blocks: the horizon is row 10, the open sky down
 // to it explored as a ready world's is, every cell below hidden.
-class WorldLightTest : public WorldDataTest
+class WorldLightTest : public worldtest::LitWorldTest
 {
 protected:
     void SetUp() override
     {
-        WorldDataTest::SetUp();
-        EnterShippedContent();
-        LoadResourcesAndBlocks();
-        world.InitServices();
-        world.Create(20, 20);
+        LitWorldTest::SetUp();
+        MakeLitWorld(20, 20);
         for (int32_t y = 0; y <= 10; ++y)
             for (int32_t x = 0; x < 20; ++x)
                 Reveal(x, y);
-        new DynamicLighting();
-        // The debug switches live on the running game, which makes a world of its own: the
-        // world under test stays the current one.
-        m_game = new Game();
-        CurrentWorld = &world;
-    }
-    void TearDown() override
-    {
-        Game::ReleaseInstance();
-        // The game read its tuning (cell size among them) into a Config of its own.
-        Config::ReleaseInstance();
-        DynamicLighting::ReleaseInstance();
-        WorldDataTest::TearDown();
     }
     static vec2f Centre(int32_t x, int32_t y) { return vec2f(x * 40.0f + 20.0f, y * 40.0f + 20.0f); }
     void Reveal(int32_t x, int32_t y) { world.GetCell(x, y)->flags &= static_cast<uint16_t>(~CellFlags::kHidden); }
@@ -78,8 +60,6 @@ protected:
         world.AddDroppedEntity(entity.Get());
         return entity;
     }
-
-    Game* m_game = nullptr;
 };
 } // namespace
 
