@@ -36,7 +36,8 @@ protected:
     {
         world.ClearContents();
         CheatMode = false;
-        NetNotifyFlag = false;
+        // Back to the switch's normal-play value, which later tests in the program expect.
+        NetNotifyFlag = true;
         NetworkHelper::GetSentGameEvents().clear();
         Helper::ReleaseInstance();
         WorldDataTest::TearDown();
