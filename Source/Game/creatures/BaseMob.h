@@ -1,8 +1,8 @@
 // The data-driven monster: its behaviour comes from its parameters and the behaviours on its
 // object.
-// Stand-in: a creature with its attackable side, its current attack target and its path
-// container; the monster and creature bases, the parameters, targets, climbing and the battle
-// step come with the creature framework.
+// Stand-in: a creature with its attackable side and its current attack target; the monster and
+// creature bases, its own parameters, targets and the battle step come with the creature
+// framework.
 #pragma once
 
 #include "Source/Game/ai/AI.h"
@@ -14,8 +14,6 @@ class BaseMob : public AI, public Battle
 public:
     explicit BaseMob(const String& kindName = String()) : AI(kindName) {}
 
-    PathContainer& GetPathContainer() { return m_path; }
-
-private:
-    PathContainer m_path;
+    // The path the creature walks.
+    PathContainer& GetPathContainer() { return GetPath(); }
 };

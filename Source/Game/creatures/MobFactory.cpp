@@ -30,7 +30,10 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
     if (auto* creatureObject = dynamic_cast<CreatureGameObject*>(object))
         creatureObject->SetCreatureName(name);
     else if (auto* ai = dynamic_cast<AI*>(object))
+    {
         ai->SetCreatureName(creature);
+        ai->PlaceAtPoint(position);
+    }
     if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
     {
         if (GameSession::IsNetworkGame())

@@ -64,7 +64,7 @@ public:
     // Sends the dwarf to a training device; target null lets the dwarf choose.
     void GoTrain(bool force, GameObject* target);
 
-    bool IsAlive() const override { return m_alive && GetState() != kStateDying; }
+    bool IsAlive() const override { return m_alive && GetState() != kStateDead; }
     void SetAlive(bool alive) { m_alive = alive; }
 
     // True while the dwarf's object, one of its behaviours, or any object below it carries the

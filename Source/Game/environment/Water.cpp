@@ -39,6 +39,14 @@ int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit)
 
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
 
+bool CanFallFrom(const World& world, const CellPos& cell)
+{
+    const CellPos below{cell.x, cell.y + 1};
+    if (!world.IsInside(below.x, below.y) || world.IsCellBlocked(below, false, false, cell))
+        return false;
+    return GetWaterLevel(world, below) < 5;
+}
+
 bool IsLavaCell(const World& world, const CellPos& cell)
 {
     const int32_t front = world.GetFrontBlockIndex(cell.x, cell.y);
