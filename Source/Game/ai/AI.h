@@ -140,6 +140,7 @@ public:
     const vec2f& GetVelocity() const { return m_walkVelocity; }
     virtual void AddImpulse(const vec2f& push) { m_pushVelocity = m_pushVelocity + push; }
     const vec2f& GetPushVelocity() const { return m_pushVelocity; }
+    void SetPushVelocity(const vec2f& push) { m_pushVelocity = push; }
     const vec2f& GetJumpVelocity() const { return m_jumpVelocity; }
     int32_t GetJumpDirection() const { return m_jumpDirection; }
     float GetJumpTimer() const { return m_jumpTimer; }
@@ -368,6 +369,8 @@ public:
     bool IsPathFound() const { return m_pathFound; }
     vec2i GetPathGoal() const;
     int32_t GetPathIndex() const { return m_pathIndex; }
+    // Makes the point at the index current (clamped to the path) and refreshes the target cells.
+    void SetPathIndex(int32_t index);
     int32_t GetGoalDirection() const;
     int32_t GetRemainingPathPoints() const;
     void ResyncPathIndex();
@@ -457,9 +460,10 @@ public:
     void ClearVisitedCells() { m_visitedCells.clear(); }
     std::vector<vec2i>& GetVisitedCells() { return m_visitedCells; }
 
-protected:
     // The world the creature moves in; null before it has one.
     World* GetMoveWorld() const;
+
+protected:
     // The cell the world's size and a point give.
     vec2i CellOfPoint(const vec2f& point) const;
     // The death checks of the frame; true when the creature died.

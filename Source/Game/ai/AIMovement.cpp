@@ -412,6 +412,17 @@ void AI::AdvancePathIndex(int32_t by)
     RefreshPathCells();
 }
 
+void AI::SetPathIndex(int32_t index)
+{
+    SyncPathCursor();
+    const int32_t last = static_cast<int32_t>(m_path.GetPoints().size()) - 1;
+    if (last < 0)
+        return;
+    m_pathIndex = std::clamp(index, 0, last);
+    m_hasCurrentPoint = true;
+    RefreshPathCells();
+}
+
 void AI::ResyncPathIndex()
 {
     const std::vector<vec2i>& points = m_path.GetPoints();
@@ -517,8 +528,8 @@ void AI::UpdateSensors()
     s.targetBelow = hasTarget && !s.targetFar && t.x == occ.x && t.y > occ.y;
     s.targetAbove = hasTarget && !s.targetFar && t.x == occ.x && t.y < occ.y;
     const float targetCentre = static_cast<float>(t.x) * size + size * 0.5f;
-    s.sideways = hasTarget && !s.targetFar &&
-                 (t.x != occ.x || (t.y == occ.y && std::fabs(m_position.x - targetCentre) > 5.0f));
+    s.sideways =
+        hasTarget && !s.targetFar && (t.x != occ.x || (t.y == occ.y && std::fabs(m_position.x - targetCentre) > 5.0f));
     s.targetGap = hasTarget && IsGapAt(t.x, t.y);
     s.nextBelow = hasNext && !s.nextFar && n.y > t.y;
     s.nextAbove = hasNext && !s.nextFar && n.y < t.y;
@@ -588,8 +599,8 @@ bool AI::TryJumps()
     const vec2i& n = m_nextCell;
     const vec2i& th = m_thirdCell;
     // Across a gap.
-    if (s.sideways && s.nextLevel && !s.targetBelow && !IsGroundAt(t.x, t.y + 1) && CanEnterCell(n.x, n.y, false, true) &&
-        n.y == occ.y)
+    if (s.sideways && s.nextLevel && !s.targetBelow && !IsGroundAt(t.x, t.y + 1) &&
+        CanEnterCell(n.x, n.y, false, true) && n.y == occ.y)
     {
         SetJump(m_inLiquid ? vec2f(140.0f, -60.0f) : vec2f(180.0f, -100.0f), MoveSign(t.x - occ.x));
         if (m_targetOffset.x < 1)
@@ -650,7 +661,8 @@ void AI::UpdateMovement()
         m_walkVelocity.x = 0.0f;
         m_fallDistance = 0.0f;
         m_platform = false;
-        if (m_walkVelocity.y != 0.0f && m_targetOffset.y != 0 && MoveSignF(m_walkVelocity.y) != MoveSign(m_targetOffset.y))
+        if (m_walkVelocity.y != 0.0f && m_targetOffset.y != 0 &&
+            MoveSignF(m_walkVelocity.y) != MoveSign(m_targetOffset.y))
         {
             SetPlatformFor(m_occupiedCell);
             SetState(kStateWalking);
@@ -1174,8 +1186,10 @@ void AI::UpdateBoundsOnGround()
             vec2f(static_cast<float>(candidate.x) * size, static_cast<float>(candidate.y) * size), vec2f(size, size));
         const vec2f boxSize = m_bounds.GetSize();
         const float needed = 0.75f * std::min(boxSize.x, size) * std::min(boxSize.y, size);
-        const float w = std::min(m_bounds.GetMax().x, square.GetMax().x) - std::max(m_bounds.GetMin().x, square.GetMin().x);
-        const float h = std::min(m_bounds.GetMax().y, square.GetMax().y) - std::max(m_bounds.GetMin().y, square.GetMin().y);
+        const float w =
+            std::min(m_bounds.GetMax().x, square.GetMax().x) - std::max(m_bounds.GetMin().x, square.GetMin().x);
+        const float h =
+            std::min(m_bounds.GetMax().y, square.GetMax().y) - std::max(m_bounds.GetMin().y, square.GetMin().y);
         // A body without a size counts as wholly in the cell its position lies in.
         const bool sized = boxSize.x > 0.0f && boxSize.y > 0.0f;
         if (!sized || (w > 0.0f && h > 0.0f && w * h >= needed))

@@ -13,13 +13,46 @@
 #include <string>
 #include <vector>
 
-const char* const AI::kAnimationNames[kAnimationCount + 1] = {
-    "",           "move",        "stop",        "cantdo",       "climb",       "climb_down",  "climb_ladder",
-    "climb_ladder_down",         "action",      "attack_above", "attack_stab", "jump",        "jump_end",
-    "dies",       "dies_end",    "eat",         "idle",         "idle1",       "idle2",       "sleep",
-    "fall",       "fall_fast",   "fall_end",    "bow",          "escape",      "run",         "fishing",
-    "fish_catch", "voduv",       "voduv_short", "swim",         "voduv_back",  "voduv_back2", "voduv_back3",
-    "dance",      "dance1",      "pleasure",    "pain",         "action_up",   "action_down"};
+const char* const AI::kAnimationNames[kAnimationCount + 1] = {"",
+                                                              "move",
+                                                              "stop",
+                                                              "cantdo",
+                                                              "climb",
+                                                              "climb_down",
+                                                              "climb_ladder",
+                                                              "climb_ladder_down",
+                                                              "action",
+                                                              "attack_above",
+                                                              "attack_stab",
+                                                              "jump",
+                                                              "jump_end",
+                                                              "dies",
+                                                              "dies_end",
+                                                              "eat",
+                                                              "idle",
+                                                              "idle1",
+                                                              "idle2",
+                                                              "sleep",
+                                                              "fall",
+                                                              "fall_fast",
+                                                              "fall_end",
+                                                              "bow",
+                                                              "escape",
+                                                              "run",
+                                                              "fishing",
+                                                              "fish_catch",
+                                                              "voduv",
+                                                              "voduv_short",
+                                                              "swim",
+                                                              "voduv_back",
+                                                              "voduv_back2",
+                                                              "voduv_back3",
+                                                              "dance",
+                                                              "dance1",
+                                                              "pleasure",
+                                                              "pain",
+                                                              "action_up",
+                                                              "action_down"};
 
 namespace
 {
@@ -37,9 +70,9 @@ struct SoundKey
     int32_t slot;
 };
 constexpr SoundKey kSoundKeys[] = {
-    {"sounds/ambient", 4}, {"sounds/extreme_fall", 2}, {"sounds/scary", 1},    {"sounds/die", 0},
-    {"sounds/attack", 3},  {"sounds/step", 5},         {"sounds/battle", 6},   {"sounds/dig", 7},
-    {"sounds/laugh", 8},   {"sounds/action1", 9},      {"sounds/action2", 10}, {"sounds/action3", 11},
+    {"sounds/ambient", 4},  {"sounds/extreme_fall", 2}, {"sounds/scary", 1},    {"sounds/die", 0},
+    {"sounds/attack", 3},   {"sounds/step", 5},         {"sounds/battle", 6},   {"sounds/dig", 7},
+    {"sounds/laugh", 8},    {"sounds/action1", 9},      {"sounds/action2", 10}, {"sounds/action3", 11},
     {"sounds/action4", 12}, {"sounds/action5", 13},
 };
 } // namespace

@@ -5,8 +5,7 @@
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 
-bool PassRightsBlockDoor::Check(const World& world, const BlockType* block, const vec2i& cell,
-                                const vec2i& from) const
+bool PassRightsBlockDoor::Check(const World& world, const BlockType* block, const vec2i& cell, const vec2i& from) const
 {
     if (block && block->HasProperty(Prop_door))
         return true;

@@ -88,7 +88,9 @@ TEST_F(AIMovementTest, AWalkAlongAFloorEndsOnTheGoalInState11)
     EXPECT_EQ(creature->GetCell(), Cell(4, 1));
     EXPECT_TRUE(creature->GetPath().GetPoints().empty()) << "state 13 empties the path";
     EXPECT_EQ(creature->GetTargetCell(), AI::kNoCell);
-    EXPECT_NEAR(creature->GetExactPosition().x, (static_cast<float>(Cell(4, 1).x) + 0.5f) * static_cast<float>(world.GetCellSize()), 0.01f) << "centred at the end";
+    EXPECT_NEAR(creature->GetExactPosition().x,
+                (static_cast<float>(Cell(4, 1).x) + 0.5f) * static_cast<float>(world.GetCellSize()), 0.01f)
+        << "centred at the end";
     EXPECT_TRUE(creature->IsOnGround());
     EXPECT_FALSE(creature->IsDead());
 }
@@ -98,7 +100,8 @@ TEST_F(AIMovementTest, AStepUpThenSidewaysIsTheUpAndOverJump)
     Paint({"......", "......", "..#...", "######"}, {}, 1);
     auto creature = Make(1, 2);
     Walk(*creature, {{1, 2}, {1, 1}, {2, 1}, {3, 1}});
-    RunUntil(*creature, [&] { return creature->GetState() != AI::kStateWalking; }, 30);
+    RunUntil(
+        *creature, [&] { return creature->GetState() != AI::kStateWalking; }, 30);
     const int32_t state = creature->GetState();
     EXPECT_TRUE(state == AI::kStateJumpUp || (state == AI::kStateCentring && creature->GetPendingState() == 6))
         << state;
@@ -106,7 +109,8 @@ TEST_F(AIMovementTest, AStepUpThenSidewaysIsTheUpAndOverJump)
     EXPECT_FLOAT_EQ(creature->GetJumpVelocity().y, -210.0f * 1.312f);
     EXPECT_EQ(creature->GetJumpDirection(), 1);
     // The take-off after the delay uses the jump velocity.
-    RunUntil(*creature, [&] { return creature->GetVelocity().y < 0.0f; }, 30);
+    RunUntil(
+        *creature, [&] { return creature->GetVelocity().y < 0.0f; }, 30);
     EXPECT_FLOAT_EQ(creature->GetVelocity().x, 50.0f);
     EXPECT_FLOAT_EQ(creature->GetVelocity().y, -210.0f * 1.312f);
     EXPECT_EQ(creature->GetFacing(), 1);
@@ -138,7 +142,8 @@ TEST_F(AIMovementTest, ClimbingUpRunsAtPointEightyFiveOfTheSpeedDownAtTheFullSpe
         Walk(*creature, c.path);
         if (c.climbing)
             creature->SetState(AI::kStateClimbing);
-        RunUntil(*creature, [&] { return creature->GetVelocity().y != 0.0f; }, 20);
+        RunUntil(
+            *creature, [&] { return creature->GetVelocity().y != 0.0f; }, 20);
         EXPECT_EQ(creature->GetState(), AI::kStateClimbing);
         EXPECT_FLOAT_EQ(creature->GetVelocity().y, c.vy);
         EXPECT_EQ(creature->GetVelocity().x, 0.0f);
@@ -154,9 +159,9 @@ TEST_F(AIMovementTest, TheStandTestRefusesColumnZeroTheEdgesAndBlockedCells)
         vec2i cell;
         bool stands;
     };
-    for (const Case& c : {Case{{0, 0}, false}, Case{{0, 1}, false}, Case{{1, 0}, true}, Case{{1, 1}, false},
-                          Case{{2, -1}, false}, Case{{4, 0}, true}, Case{{5, 0}, false}, Case{{2, 3}, true},
-                          Case{{2, 4}, false}})
+    for (const Case& c :
+         {Case{{0, 0}, false}, Case{{0, 1}, false}, Case{{1, 0}, true}, Case{{1, 1}, false}, Case{{2, -1}, false},
+          Case{{4, 0}, true}, Case{{5, 0}, false}, Case{{2, 3}, true}, Case{{2, 4}, false}})
         EXPECT_EQ(creature.CanStandAt(c.cell.x, c.cell.y, vec2i(c.cell.x, c.cell.y + 1)), c.stands)
             << c.cell.x << "," << c.cell.y;
 }
@@ -211,21 +216,21 @@ TEST_F(AIMovementTest, TheSearchTestsAllocateNothing)
         t_allocations = 0;
         t_countAllocations = pass == 1;
         accepted = 0;
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 8; ++x)
-        {
-            node.node = Cell(x, y);
-            node.parent = &parent;
-            creature.PrepareSearchNode(node);
-            const vec2i up = Cell(x, y - 1);
-            const vec2i side = Cell(x + 1, y);
-            accepted += creature.CanMoveUp(up, node) + creature.IsNotHeld(Cell(x, y + 1), node) +
-                        creature.CanMoveBetween(side, node) + creature.CanMoveDiagonalUp(Cell(x + 1, y - 1), node) +
-                        creature.CanMoveDiagonalDown(Cell(x + 1, y + 1), node) +
-                        creature.CanStandAt(node.node.x, node.node.y, parent) +
-                        creature.CanEnterCell(node.node.x, node.node.y, true, true) +
-                        creature.CanClimbAt(node.node.x, node.node.y) + creature.IsGapAt(node.node.x, node.node.y);
-        }
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+            {
+                node.node = Cell(x, y);
+                node.parent = &parent;
+                creature.PrepareSearchNode(node);
+                const vec2i up = Cell(x, y - 1);
+                const vec2i side = Cell(x + 1, y);
+                accepted += creature.CanMoveUp(up, node) + creature.IsNotHeld(Cell(x, y + 1), node) +
+                            creature.CanMoveBetween(side, node) + creature.CanMoveDiagonalUp(Cell(x + 1, y - 1), node) +
+                            creature.CanMoveDiagonalDown(Cell(x + 1, y + 1), node) +
+                            creature.CanStandAt(node.node.x, node.node.y, parent) +
+                            creature.CanEnterCell(node.node.x, node.node.y, true, true) +
+                            creature.CanClimbAt(node.node.x, node.node.y) + creature.IsGapAt(node.node.x, node.node.y);
+            }
     }
     t_countAllocations = false;
     EXPECT_EQ(t_allocations, 0);

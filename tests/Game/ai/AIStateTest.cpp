@@ -87,9 +87,9 @@ TEST_F(AIStateTest, ChangeStateSnapsWithinTenPixelsAndCentresBeyond)
         float x;
     };
     const float centre = CentreX(At(2, 1).x);
-    for (const Case& c : {Case{9.9f, AI::kStateSleeping, centre}, Case{-9.9f, AI::kStateSleeping, centre},
-                          Case{10.0f, AI::kStateCentring, centre + 10.0f},
-                          Case{-15.0f, AI::kStateCentring, centre - 15.0f}})
+    for (const Case& c :
+         {Case{9.9f, AI::kStateSleeping, centre}, Case{-9.9f, AI::kStateSleeping, centre},
+          Case{10.0f, AI::kStateCentring, centre + 10.0f}, Case{-15.0f, AI::kStateCentring, centre - 15.0f}})
     {
         auto creature = Make(2, 1);
         creature->SetExactPosition(vec2f(centre + c.offset, creature->GetExactPosition().y));

@@ -135,7 +135,11 @@ TEST_F(PassRulesTest, OneWaySidesOfTheOwnBlockMoveTheNeighboursByTheOffset)
         {"clear of the moved rock", {"...", "...", "..."}, 25.0f, false, 0.0f, 0},
         {"the offset moves the rock 10 units in", {"...", "...", "..."}, 15.0f, true, 5.0f, -1},
         {"mirrored: the rock stays where it is", {"...", ".m.", "..."}, 15.0f, false, 0.0f, 0},
-        {"mirrored: the closed right side moves the right cell in", {"...", ".m.", "..."}, Size() - 15.0f, true, 5.0f,
+        {"mirrored: the closed right side moves the right cell in",
+         {"...", ".m.", "..."},
+         Size() - 15.0f,
+         true,
+         5.0f,
          1},
     };
     for (const Case& c : cases)
