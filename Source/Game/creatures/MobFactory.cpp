@@ -42,3 +42,11 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
     object->GetTransform()->SetPosition(position);
     return object;
 }
+
+GameObject* MobFactory::CreateMob(const String& name, const vec2f& position, int8_t facing)
+{
+    GameObject* object = CreateMob(name, position);
+    if (auto* ai = dynamic_cast<AI*>(object))
+        ai->SetFacing(facing);
+    return object;
+}

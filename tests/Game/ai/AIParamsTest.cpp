@@ -2,12 +2,18 @@
 // health regained, the ladder speed falling back to the climb speed, satiety, the mini icon, and
 // a kind without a definition.
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/PathfindingBehaviour.h"
+#include "Source/Game/objects/BehaviourSetDesc.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Sprite.h"
 #include "core/XmlLoader.h"
+#include "core/XmlParam.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -155,6 +161,75 @@ TEST_F(AIParamsTest, TheMiniIconIsFoundWithOrWithoutItsExtension)
     EXPECT_NE(Load("moth")->GetMiniIcon(), nullptr) << "no ico: the kind name";
     EXPECT_EQ(Load("sneaky")->GetMiniIcon(), nullptr) << "a name leaving the icon folder loads nothing";
     EXPECT_EQ(Load("hidden")->GetMiniIcon(), nullptr);
+}
+
+TEST_F(AIParamsTest, EveryShippedCreatureHasTheBaseParameters)
+{
+    EnterShippedContent();
+    XmlLoader::ReleaseInstance();
+    const TiXmlElement* root = XmlLoader::Instance()->creatures.RootElement();
+    ASSERT_NE(root, nullptr);
+    int kinds = 0;
+    for (const TiXmlElement* e = root->FirstChildElement("creature"); e; e = e->NextSiblingElement("creature"))
+    {
+        const char* name = e->Attribute("name");
+        SCOPED_TRACE(name);
+        auto creature = Load(name);
+        ASSERT_TRUE(loaded);
+        EXPECT_GT(creature->GetWalkSpeed(), 0);
+        EXPECT_GT(creature->GetMaxHealth(), 0.0f);
+        EXPECT_GT(creature->GetHeight(), 0);
+        EXPECT_GT(creature->GetWidth(), 0);
+        ++kinds;
+    }
+    EXPECT_GE(kinds, 4);
+
+    // The cave brute's mini icon is shipped, and its definition configures its move tests.
+    auto brute = Load("cave_brute");
+    const TiXmlElement* definition = brute->LoadParams();
+    ASSERT_NE(definition, nullptr);
+    const String icon = XmlParam::ReadString(definition, "params/ico", String());
+    EXPECT_TRUE(std::filesystem::exists(std::string("gfx/level_tiles/map_obj/mini/") + icon.c_str() + ".png"));
+    BehaviourSetDesc set;
+    set.Load(definition->FirstChildElement("behaviours"));
+    set.InstantiateOn(brute.get(), true);
+    brute->SetAwoken(true);
+    brute->GameObject::Update(0.0f);
+    const auto* rules = brute->GetComponent<PathfindingBehaviour>();
+    ASSERT_NE(rules, nullptr);
+    EXPECT_TRUE(rules->CanClimb());
+    EXPECT_TRUE(rules->CanJump());
+    EXPECT_FALSE(rules->CanRockClimb());
+    EXPECT_FALSE(rules->CanFlyUp());
+}
+
+TEST_F(AIParamsTest, ACreaturePlacedByItsBlockFacesTheHomeColumn)
+{
+    GameObjectFactory::RegisterClass<AI>("SpawnProbe");
+    Creatures(R"(<creature name="bat"><params><ai value="SpawnProbe"/></params></creature>)");
+    Resources("");
+    Blocks(R"(<block name="bat_nest" properties="spawn=bat"/>)");
+    LoadResourcesAndBlocks();
+    world.Create(9, 3);
+    world.SetHomeCell(CellPos{4, 1});
+    auto* manager = new GameObjectManager();
+    const int32_t nest = world.FindBlockTypeIndex(HashString("bat_nest"));
+    struct Case
+    {
+        int32_t column;
+        int8_t facing;
+    };
+    for (const Case& c : {Case{1, 1}, Case{7, -1}, Case{4, 0}})
+    {
+        world.SetFrontBlock(c.column, 1, nest, false);
+        EXPECT_EQ(world.GetFrontBlockIndex(c.column, 1), -1) << "the creature instead of the block";
+        ASSERT_FALSE(manager->GetPending().empty());
+        auto* bat = dynamic_cast<AI*>(manager->GetPending().back());
+        ASSERT_NE(bat, nullptr);
+        EXPECT_EQ(bat->GetFacing(), c.facing) << c.column;
+        EXPECT_EQ(bat->GetPositionCell(), vec2i(c.column, 1));
+    }
+    delete manager;
 }
 
 TEST_F(AIParamsTest, TheAnimationNameTableNumbersNamesOnce)
