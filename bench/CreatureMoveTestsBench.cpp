@@ -84,8 +84,8 @@ void BM_SearchMoveTests(benchmark::State& state)
                     creature.CanMoveDiagonalDown(vec2i(x + 1, y + 1), node);
     }
     benchmark::DoNotOptimize(accepted);
-    state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(benchsupport::AllocationCount() - before),
+                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SearchMoveTests);
 } // namespace
