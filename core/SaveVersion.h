@@ -133,6 +133,8 @@ constexpr int kObjectId64 = 414;
 constexpr int kLevelMountains = 415;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
+// The task-priority preset file carries the current preset's name.
+constexpr int kPresetName = 422;
 // Slot headers carry the mods the slot was played with.
 constexpr int kHeaderMods = 423;
 // Slot-header mod entries carry the mod's 64-bit id.
