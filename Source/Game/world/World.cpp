@@ -136,9 +136,7 @@ void World::ClearContents()
     m_level.running.coinThreshold = -1;
     m_level.startObjectId = 0;
     m_edits.cellTimes.clear();
-    m_edits.cellEffects.clear();
-    m_edits.fallingBlocks.clear();
-    m_edits.movingBlocks.clear();
+    m_falling.Clear();
     m_edits.ready = 0;
     m_edits.streamVersion = SaveVersion::kCurrent;
     // The colony's stock and the per-game counters of the resources start afresh.

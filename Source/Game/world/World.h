@@ -13,9 +13,11 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
+#include "Source/Game/world/WorldDayNight.h"
 #include "Source/Game/world/WorldDrawState.h"
 #include "Source/Game/world/WorldDrops.h"
 #include "Source/Game/world/WorldEditState.h"
+#include "Source/Game/world/WorldFallingBlocks.h"
 #include "Source/Game/world/WorldLevelState.h"
 #include "Source/Game/world/WorldStock.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -463,33 +465,27 @@ public:
     // than 300 s. Nothing outside the grid.
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
     // Queues a fall check for the grid index unless one is queued; the number of requests when
-    // one was already queued, else 0 (WorldCrash.cpp).
-    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
-    std::vector<WorldCellEffect>& GetCellEffects() { return m_edits.cellEffects; }
+    // one was already queued, else 0 (WorldFallingBlocks::AddFallCheck).
+    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
+    {
+        return m_falling.AddFallCheck(gridIndex, slow, landed, row);
+    }
+    std::vector<WorldCellEffect>& GetCellEffects() { return m_falling.GetFallChecks(); }
 
-    // ---- Falling and sliding blocks (WorldFalling.cpp) ----
-    // The falling work of one frame, run by Update while no reset is pending: the falling blocks
-    // move and land (alone and on the host by the world's rules; a joined peer only moves the
-    // falls the host announced), the moving blocks advance, then the fall checks queued so far
-    // may start new falls. Steady frames with nothing falling allocate nothing.
-    void UpdateFallingBlocks(float dt);
-    // Whether a block at (x, y) may drop into the cell below: the block below is itself leaving,
-    // or that cell holds no front block (lava does not count) and no placed entity that stays (a
-    // falling entity or a magic portal does not count). A cell below the grid is never free.
-    bool IsFreeForFall(int32_t x, int32_t y) const;
-    std::vector<WorldFallingBlock>& GetFallingBlocks() { return m_edits.fallingBlocks; }
-    std::vector<WorldMovingBlock>& GetMovingBlocks() { return m_edits.movingBlocks; }
-    // The falling record that leaves the cell; null when none does.
-    const WorldFallingBlock* FindFallingBlockFrom(const CellPos& source) const;
-    // Takes the falling records that leave the cell away, their warning effects fading.
-    void RemoveFallingBlocksFrom(const CellPos& source);
-    // Applies the host's 25-byte falling-block message (48: source, target, timer, block index)
-    // on a peer: the fall is added to the falling list. False, and nothing added, for a message of
-    // another size or id, a cell outside the grid, a target that is not below the source or a
-    // neighbour of the cell below, or a block index outside the table.
-    bool ApplyFallingBlock(const uint8_t* data, size_t size);
-    // While on, the next fall checks leave the dropped resources at rest.
-    void SetWakeSuppress(bool on) { m_edits.wakeSuppress = on ? 1 : 0; }
+    // ---- Falling and sliding blocks (WorldFallingBlocks.h, WorldFalling.cpp) ----
+    // The falling work of one frame, run by Update while no reset is pending.
+    void UpdateFallingBlocks(float dt) { m_falling.Update(*this, dt); }
+    bool IsFreeForFall(int32_t x, int32_t y) const { return m_falling.IsFreeForFall(*this, x, y); }
+    std::vector<WorldFallingBlock>& GetFallingBlocks() { return m_falling.GetFalling(); }
+    std::vector<WorldMovingBlock>& GetMovingBlocks() { return m_falling.GetMoving(); }
+    const WorldFallingBlock* FindFallingBlockFrom(const CellPos& source) const { return m_falling.FindFrom(source); }
+    void RemoveFallingBlocksFrom(const CellPos& source) { m_falling.RemoveFrom(source); }
+    // Applies the host's falling-block message on a peer.
+    bool ApplyFallingBlock(const uint8_t* data, size_t size) { return m_falling.Apply(*this, data, size); }
+    void SetWakeSuppress(bool on) { m_falling.SetWakeSuppress(on); }
+    // The blocks on the move, their lists and their frame work.
+    WorldFallingBlocks& GetFalling() { return m_falling; }
+    const WorldFallingBlocks& GetFalling() const { return m_falling; }
     // Lets the first sound anchored at the cell go (it fades out in the next frame update); nothing
     // when no sound is anchored there.
     void ReleaseSoundAnchor(int32_t x, int32_t y);
@@ -920,27 +916,24 @@ public:
         return row > m_level.horizonRow ? m_level.minimumLight : m_level.ambientLight;
     }
 
-    // ---- Day and night ----
-    // One frame of the endless cycle of day, sunset, dusk, night, dawn and sunrise (only while
-    // the fog-of-war switch is on): the sky alphas, the ambient light level, the ambient colour
-    // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
-    // animation; the phase timer then grows by dt.
-    void UpdateDayNight(float dt);
-    // Shows the sky animation of the day phase on the background layers at the phase's progress
-    // ("day" and "night" loop; the transitions "day_night" and "night_day" at the share of the
-    // rise-and-fall time passed); nothing for a phase outside 0..5.
-    void UpdateDayNightBackground();
-    // The debug jumps of the cycle: to dusk (with the event "NightHasCome") or to sunrise, at
-    // the start of the phase. The cycle's next update sets the sky and the light of the phase.
-    void JumpToDusk();
-    void JumpToDawn();
-    // Phases of the cycle.
-    static constexpr int32_t kPhaseDay = 0;
-    static constexpr int32_t kPhaseSunset = 1;
-    static constexpr int32_t kPhaseDusk = 2;
-    static constexpr int32_t kPhaseNight = 3;
-    static constexpr int32_t kPhaseDawn = 4;
-    static constexpr int32_t kPhaseSunrise = 5;
+    // ---- Day and night (WorldDayNight.h) ----
+    // One frame of the cycle, only while the fog-of-war switch is on (the editor's worlds stand
+    // still), with the day and night gradient of the masks stage.
+    void UpdateDayNight(float dt)
+    {
+        if (IsFogOfWar())
+            m_dayNight.Update(dt, GetDayNightGradient());
+    }
+    void UpdateDayNightBackground() { m_dayNight.UpdateBackground(); }
+    void JumpToDusk() { m_dayNight.JumpToDusk(); }
+    void JumpToDawn() { m_dayNight.JumpToDawn(); }
+    const WorldDayNight& GetDayNight() const { return m_dayNight; }
+    static constexpr int32_t kPhaseDay = WorldDayNight::kPhaseDay;
+    static constexpr int32_t kPhaseSunset = WorldDayNight::kPhaseSunset;
+    static constexpr int32_t kPhaseDusk = WorldDayNight::kPhaseDusk;
+    static constexpr int32_t kPhaseNight = WorldDayNight::kPhaseNight;
+    static constexpr int32_t kPhaseDawn = WorldDayNight::kPhaseDawn;
+    static constexpr int32_t kPhaseSunrise = WorldDayNight::kPhaseSunrise;
 
     // ---- Passability and cell tests ----
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
@@ -999,11 +992,8 @@ public:
     // (WorldResourceDraw.cpp). ShowResourceGlow is the same request.
     void RequestResourceGlow(const vec2f& cellPoint);
     void ShowResourceGlow(const vec2f& cellPoint) { RequestResourceGlow(cellPoint); }
-    // Effect spots: cells that show a looping particle effect while they are in view, chosen by
-    // kind (0 to 4 the five tree areas, any other the spell light). The grid pass starts the
-    // effect of each active spot whose cell comes into view and stops it when the cell leaves
-    // the view (WorldEffectSpots.cpp). AddEffectSpot appends an active spot and returns its index;
-    // switching a spot off, or removing the spots, stops their running effects.
+    // Effect spots: cells that show a looping particle effect while they are in view
+    // (WorldEffectSpots.h, kept in the frame state).
     size_t AddEffectSpot(const CellPos& cell, int32_t kind);
     void SetEffectSpotActive(size_t index, bool active);
     void RemoveEffectSpots();
@@ -1113,8 +1103,6 @@ private:
     void DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engImage* picture, const Color3i full[4]);
     // The blocks shown moving between two cells, after the cells.
     void DrawMovingBlocks();
-    // The falling record of a block that has left its cell (its timer no longer above 0), or null.
-    const WorldFallingBlock* StartedFallAt(int32_t x, int32_t y) const;
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
@@ -1142,14 +1130,6 @@ private:
     void UpdateSoundAnchors();
     void UpdateCellMarks(float dt);
     void UpdateTimedRemovals();
-    // Steps of UpdateFallingBlocks; a step answers true when the record is done with.
-    bool StepFallingBlock(WorldFallingBlock& block, float dt);
-    bool StepFallingBlockOnPeer(WorldFallingBlock& block, float dt);
-    bool StartFallingBlock(WorldFallingBlock& block);
-    void LandFallingBlock(WorldFallingBlock& block, bool peer);
-    void UpdateMovingBlocks(float dt);
-    void RunFallChecks();
-    void CheckFall(const WorldCellEffect& request, bool& straight);
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
     // Takes the placed entity at the position out of the world once its life has run out; false
@@ -1182,8 +1162,11 @@ private:
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
     WorldLevelState m_level;
+    // Runs the daylight and the clock of m_level.
+    WorldDayNight m_dayNight{m_level, m_level.running};
     WorldViewState m_view;
     WorldEditState m_edits;
+    WorldFallingBlocks m_falling;
     std::unique_ptr<WorldDefinitions> m_data;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;

@@ -199,7 +199,7 @@ void World::LoadRecipes(const String& path)
     {
         Recipe recipe;
         recipe.index = static_cast<int32_t>(m_data->recipes.size());
-        recipe.LoadFromXml(e, this);
+        recipe.LoadFromXml(e, m_data->resources);
         if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= m_data->resources.size())
             continue;
         m_data->recipes.push_back(std::move(recipe));

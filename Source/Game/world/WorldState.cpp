@@ -61,8 +61,8 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, m_level.running.sunsetSkyAlpha);
     // The falling blocks, 48 bytes each; a loaded game does not restore them (the blocks stay in
     // their cells, and the next change beside them starts their falls again).
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.fallingBlocks.size()));
-    for (const WorldFallingBlock& f : m_edits.fallingBlocks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_falling.GetFalling().size()));
+    for (const WorldFallingBlock& f : m_falling.GetFalling())
     {
         WstPutFloat(stream, f.x);
         WstPutFloat(stream, f.y);
@@ -82,8 +82,8 @@ void World::SaveState(IByteStream& stream)
         if (resting(entity))
             entity->SaveState(stream);
     // The grid indices of the pending fall checks; not restored either.
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.cellEffects.size()));
-    for (const WorldCellEffect& request : m_edits.cellEffects)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_falling.GetFallChecks().size()));
+    for (const WorldCellEffect& request : m_falling.GetFallChecks())
         FileUtils::WriteInt(stream, request.index);
 
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->resources.size()));
