@@ -103,6 +103,24 @@ void BM_WorldLoad(benchmark::State& state)
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
+// A second reference: only making the grid's cells anew (nothing read), which every load does
+// before any byte counts; with cells larger in memory than in the file it alone costs more than
+// the copy below.
+void BM_MakeFreshCells(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(World::kMaxSize) * static_cast<size_t>(World::kMaxSize);
+    std::vector<WorldCell> cells;
+    cells.reserve(count);
+    for (auto _ : state)
+    {
+        cells.clear();
+        cells.resize(count);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * sizeof(WorldCell)));
+}
+BENCHMARK(BM_MakeFreshCells)->Unit(benchmark::kMillisecond);
+
 // The reference: the same number of bytes copied into a buffer made once.
 void BM_CopySameBytes(benchmark::State& state)
 {

@@ -8,6 +8,10 @@ namespace SaveVersion
 constexpr int kItemEntityIdentityBegin = 67;
 // The world state block carries the world object id.
 constexpr int kWorldObjectId = 68;
+// Path points carry their visit count (files above 72).
+constexpr int kPathPointVisits = 73;
+// Path points carry one byte in the place of their chain count (files 74 to 112, read and dropped).
+constexpr int kPathPointChainByte = 74;
 // World streams carry the stamp points (files above 74).
 constexpr int kStampPoints = 75;
 // The oldest slot header read; an older one is refused.
@@ -16,6 +20,8 @@ constexpr int kOldestSlotHeader = 100;
 constexpr int kResourceSecondByte = 100;
 // World files carry the list of saved number pairs after the fast panel's slots.
 constexpr int kWorldSavedList = 111;
+// Path points carry their 32-bit chain count.
+constexpr int kPathPointChainCount = 113;
 // The world state block carries the timed block removals (files above 113).
 constexpr int kTimedRemovals = 114;
 // World files carry the quests section.
@@ -43,6 +49,8 @@ constexpr int kRecipeField9 = 151;
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
 constexpr int kItemEntityIdentityEnd = 154;
+// Path points carry their move flags (files above 169).
+constexpr int kPathPointMoveFlags = 170;
 // Slot headers carry the slot's name.
 constexpr int kHeaderName = 177;
 // Profiles carry the bestiary.
@@ -125,6 +133,8 @@ constexpr int kObjectId64 = 414;
 constexpr int kLevelMountains = 415;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
+// The task-priority preset file carries the current preset's name.
+constexpr int kPresetName = 422;
 // Slot headers carry the mods the slot was played with.
 constexpr int kHeaderMods = 423;
 // Slot-header mod entries carry the mod's 64-bit id.

@@ -55,13 +55,7 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     PictureFileEngine* engine = Engine();
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
-    for (const char16_t* file : kFiles)
-    {
-        const size_t end = rest.find('\0');
-        engine->files[file] = std::string(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+    engine->FillFromParts(kFiles, data, size);
     XmlLoader::ReleaseInstance();
     PlanetTypes::ReleaseInstance();
 

@@ -5,6 +5,7 @@
 
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,13 +13,7 @@
 
 namespace cellmessagefuzz
 {
-inline void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-inline void Quiet(int, std::string_view) {}
+using fuzzsupport::Check;
 
 inline int32_t Word(const uint8_t* data, size_t at)
 {
@@ -31,7 +26,7 @@ inline int32_t Word(const uint8_t* data, size_t at)
 // The target's world, with the log quieted before each input.
 inline World& SmallWorld()
 {
-    CoreServices::SetLog(&Quiet);
+    CoreServices::SetLog(&fuzzsupport::QuietLog);
     static World* s_world = [] {
         World* world = new World();
         world->Create(16, 12);

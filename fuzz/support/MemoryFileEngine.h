@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MemoryFileEngine : public NullEngine
@@ -19,6 +20,20 @@ public:
 
     // Files by path; a target fills them before each run.
     std::map<std::u16string, std::string> files;
+
+    // Fills the named files in order from an input cut at its zero bytes; the files after the
+    // last part are empty.
+    template <size_t N>
+    void FillFromParts(const char16_t* const (&names)[N], const uint8_t* data, size_t size)
+    {
+        std::string_view rest(reinterpret_cast<const char*>(data), size);
+        for (const char16_t* name : names)
+        {
+            const size_t end = rest.find('\0');
+            files[name] = std::string(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
     std::u16string language = u"english";
     std::u16string appVersion = u"1.0";
 

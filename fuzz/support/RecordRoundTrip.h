@@ -6,6 +6,7 @@
 
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ObjectRecordVersions.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -16,14 +17,6 @@
 
 namespace fuzzsupport
 {
-inline void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-inline void QuietLog(int, std::string_view) {}
-
 // make() gives a fresh object (any owning pointer); checkRead sees the object read from the input,
 // checkAgain the object read from the newest layout beside it.
 template <class Make, class CheckRead, class CheckAgain>

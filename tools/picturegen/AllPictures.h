@@ -11,6 +11,7 @@
 #include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
+#include "tools/picturegen/ThoughtPictures.h"
 
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
     for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
-                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs()})
+                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

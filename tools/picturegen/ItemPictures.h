@@ -242,6 +242,10 @@ inline std::vector<Output> ItemOutputs()
         {"coal", {55, 55, 60}, 0},           {"mushroom", {200, 80, 70}, 3},    {"mushroom_spore", {220, 200, 230}, 3},
         {"water", {60, 120, 220}, 3},        {"bucket", {140, 140, 150}, 1},    {"copper_pick", {200, 120, 70}, 4},
         {"mexplosion", {235, 95, 35}, 3},    {"mlight", {250, 235, 150}, 3},    {"mhorn", {215, 180, 110}, 2},
+        {"crystal", {200, 205, 215}, 1},     {"crystal_mask", {255, 255, 255}, 1}, {"ember_stone", {230, 90, 40}, 0},
+        {"gold", {240, 200, 60}, 0},         {"firefly_jar", {210, 235, 120}, 3}, {"recipe", {235, 220, 180}, 1},
+        {"resource_pack", {170, 130, 90}, 1}, {"stone_dagger", {150, 150, 155}, 4}, {"bed", {170, 90, 80}, 1},
+        {"table", {150, 105, 60}, 1},        {"workbench", {140, 100, 65}, 1},  {"warehouse", {120, 95, 70}, 1},
     };
     // clang-format on
     int seed = 40;

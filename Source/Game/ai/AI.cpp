@@ -20,7 +20,14 @@ namespace
 int32_t FloatSign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
 } // namespace
 
-AI::AI(const String& kindName, World* world) : GameObject(true, false), m_kindName(kindName), m_world(world) {}
+AI::AI(const String& kindName, World* world)
+    : GameObject(true, false),
+      m_kindName(kindName),
+      m_path(new PathContainer()),
+      m_stateStack(new AIStateStack(this)),
+      m_world(world)
+{
+}
 
 AI::~AI()
 {
@@ -152,7 +159,8 @@ void AI::Update(float realDt)
         m_jumpTimer -= dt;
     if (m_swimming)
         m_swimTime += dt;
-    // 7: stepped path requests come with the path requests.
+    // 7: one step of the creature's own path requests.
+    PathCalcContainer::Update();
     UpdateAnimations(dt);
     // 8
     if (m_activity == kActivityEscaping)
@@ -163,7 +171,7 @@ void AI::Update(float realDt)
             {
                 if (RunPathSearchNow(GetPathGoal(), 0))
                 {
-                    if (m_path.GetPoints().size() >= 2)
+                    if (m_path->GetPoints().size() >= 2)
                         SetState(kStateWalking);
                     else
                     {
@@ -198,7 +206,7 @@ void AI::Update(float realDt)
     // 12
     if (m_state == kStatePathBroken)
     {
-        m_path.Clear();
+        m_path->Clear();
         SyncPathCursor();
         SetState(kStateArrived);
         m_hasCurrentPoint = false;
@@ -268,7 +276,7 @@ void AI::Update(float realDt)
     // 25
     if (m_followsPath && m_onGround)
     {
-        if (m_path.GetPoints().empty())
+        if (m_path->GetPoints().empty())
         {
             if (m_state == kStateClimbing)
             {
@@ -278,13 +286,13 @@ void AI::Update(float realDt)
             else if (m_state == kStateWalking)
                 ChangeState(kStatePathBroken);
         }
-        if (m_state == kStateWalking && !m_path.GetPoints().empty())
+        if (m_state == kStateWalking && !m_path->GetPoints().empty())
         {
             // A point within one cell, from the point before the current one on.
-            const std::vector<vec2i>& points = m_path.GetPoints();
+            const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
             bool near = false;
             for (size_t i = static_cast<size_t>(std::max(0, m_pathIndex - 1)); i < points.size() && !near; ++i)
-                near = std::abs(points[i].x - m_occupiedCell.x) <= 1 && std::abs(points[i].y - m_occupiedCell.y) <= 1;
+                near = std::abs(points[i]->x - m_occupiedCell.x) <= 1 && std::abs(points[i]->y - m_occupiedCell.y) <= 1;
             if (!near)
                 Stop();
         }
@@ -454,7 +462,7 @@ void AI::SetPlayerControlled(bool on)
     m_playerControlled = on;
     if (on)
     {
-        m_path.Clear();
+        m_path->Clear();
         SyncPathCursor();
     }
     else
@@ -537,7 +545,7 @@ void AI::UpdateTimersAndChecks(float dt)
     // 3: the path targets. Without a current point the targets keep their values; the checks
     // below still run, so that a creature without a path can die and count its standing time.
     SyncPathCursor();
-    const std::vector<vec2i>& points = m_path.GetPoints();
+    const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
     if (!points.empty() && m_pathIndex == 0 && points.size() >= 2)
         m_pathIndex = 1;
     if (m_pathIndex >= 0 && static_cast<size_t>(m_pathIndex) < points.size())

@@ -1,14 +1,19 @@
 // The base of every classic creature: a game object that lives on the block grid, with a movement
 // state and an activity that its owners set and poll, its parameters from the creature
 // definition, the pass rules it walks by and the walk along the path it is given.
+// It answers the grid path search's questions (IPathMover) with its own cell and move tests and
+// steps its own path requests (PathCalcContainer) in its update.
 // Stand-ins: the body's physics (gravity, liquids, collisions, falls) is a plain step by the
-// walking and push velocities; the path search is the path maker's, stepped requests come with
-// the path requests; the saved record and the animation choice and drawing come with their own
+// walking and push velocities; the saved record and the animation choice and drawing come with their own
 // subsystems (see UpdatePhysics, UpdateTimersAndChecks, UpdateBoundsOnGround, OnAnimationEvent).
 #pragma once
 
+#include "Source/Game/ai/AIStateStack.h"
+#include "Source/Game/ai/IPathMover.h"
 #include "Source/Game/ai/PassRights.h"
+#include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
@@ -25,12 +30,11 @@
 #include <vector>
 
 class BlockType;
-class PathMaker;
 class SoundInstance;
 class Sprite;
 class TiXmlElement;
 
-class AI : public AnimationContainer, public GameObject
+class AI : public AnimationContainer, public GameObject, public PathCalcContainer, public IPathMover
 {
 public:
     // ---- Movement states the base gives a meaning ----
@@ -239,8 +243,8 @@ public:
     float GetWaterDieTime() const { return m_waterDieTime; }
     float GetHealthRestore() const { return m_healthRestore; }
     bool UsesJumpBegin() const { return m_usesJumpBegin; }
-    bool IsWaterImmune() const { return m_waterImmune; }
-    bool CanSwim() const { return m_canSwim; }
+    bool IsWaterImmune() const override { return m_waterImmune; }
+    bool CanSwim() const override { return m_canSwim; }
     void SetCanSwim(bool swim) { m_canSwim = swim; }
     bool IsDiving() const { return m_diving; }
     bool HasNoBestiary() const { return m_noBestiary; }
@@ -295,10 +299,18 @@ public:
     const PassRights& GetPassRules() const { return m_passRules; }
 
     // ---- Cell and move tests (constant time, no allocation) ----
-    virtual bool IsCellBlocked(int32_t x, int32_t y, int32_t option, const vec2i& from) const;
+    // ---- What the path search asks of the creature ----
+    World* GetPathWorld() const override { return GetMoveWorld(); }
+    vec2i GetPathCell() const override { return m_positionCell; }
+    // The eight surrounding cells, upper row first and left to right, that the creature can stand
+    // at (or the goal it can move into) and move to from cur in their direction.
+    void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
+                               PathMaker& maker) override;
+
+    bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
     bool IsLadderAtCell(const vec2i& cell) const { return IsLadderAt(cell.x, cell.y); }
     virtual bool IsLadderAt(int32_t x, int32_t y) const;
-    virtual bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const;
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
     virtual bool IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockType* block) const;
     virtual bool CanClimbAt(int32_t x, int32_t y) const;
     virtual bool HasPlatformAt(int32_t x, int32_t y) const;
@@ -315,9 +327,9 @@ public:
     }
     virtual bool HasHold() const;
     virtual bool IsFixedInPlace() const { return false; }
-    virtual bool IsUnfitPathEnd(const vec2i& cell) const;
+    bool IsUnfitPathEnd(const vec2i& cell) const override;
     virtual bool IsTurningAt(const vec2i& cell, int32_t side) const;
-    virtual bool UsesAirCost() const { return true; }
+    bool UsesAirCost() const override { return true; }
     bool IsGroundAt(int32_t x, int32_t y) const;
     bool IsGapAt(int32_t x, int32_t y) const;
     bool HasOpenSideToward(const vec2i& from, const vec2i& to) const;
@@ -354,12 +366,22 @@ public:
     virtual bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const;
     virtual bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const;
     virtual bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const;
-    virtual void AnnotatePathPoint() {}
-    virtual void OnPathBuilt() {}
+    // Marks a node of the search for the creature's movement (nothing in the base).
+    virtual void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node)
+    {
+        (void)cell;
+        (void)from;
+        (void)node;
+    }
 
     // ---- The path ----
-    PathContainer& GetPath() { return m_path; }
-    const PathContainer& GetPath() const { return m_path; }
+    // The path the creature follows (never null) and the maker whose search filled it last.
+    PathContainer* GetPath() const { return m_path.Get(); }
+    // Makes the container the creature's path (null: a new empty one); the walk starts anew.
+    void SetPath(PathContainer* path);
+    PathMaker* GetPathMaker() const { return m_pathMaker.Get(); }
+    void SetPathMaker(PathMaker* maker) { m_pathMaker = maker; }
+    AIStateStack& GetStateStack() { return *m_stateStack; }
     // Gives the creature a path to walk: its points from the start, the goal, the arrival flags
     // and whether the search reached the goal. The walk starts from the first point.
     void SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found);
@@ -544,7 +566,9 @@ private:
     float m_age = 0.0f;
 
     // Path and world.
-    PathContainer m_path;
+    Ref<PathContainer> m_path;
+    Ref<PathMaker> m_pathMaker;
+    Ref<AIStateStack> m_stateStack;
     Ref<PathMaker> m_ownMaker;
     bool m_ownMakerEscapes = false;
     World* m_world = nullptr;
@@ -553,7 +577,7 @@ private:
     uint32_t m_pathArrival = kArriveOnGoal;
     bool m_pathFound = true;
     vec2i m_pathGoal = kNoCell;
-    const vec2i* m_pathData = nullptr;
+    const Ref<PathPoint>* m_pathData = nullptr;
     size_t m_pathSize = 0;
     bool m_hasCurrentPoint = false;
 

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AI.h"
 
 #include "Source/Game/ai/IGroundCreatures.h"
+#include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/CollisionManager.h"
@@ -34,9 +35,9 @@ bool AI::IsGroundCreatureAt(int32_t x, int32_t y) const
     return creatures && creatures->IsStandOnCreatureAt(vec2i(x, y));
 }
 
-bool AI::IsCellBlocked(int32_t x, int32_t y, int32_t option, const vec2i& from) const
+bool AI::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const
 {
-    (void)option;
+    (void)flag;
     const World* world = GetMoveWorld();
     return world && world->IsCellBlocked(x, y, false, false, TestPos(from));
 }
@@ -253,6 +254,62 @@ int32_t AI::OffsetByRows(int32_t cellIndex, int32_t rows) const
 }
 
 // ---- Search move tests ----
+
+namespace
+{
+// The eight surrounding cells in the order the search looks at them: upper row first, left to
+// right within a row.
+constexpr int32_t kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+} // namespace
+
+void AI::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
+{
+    const World* world = GetMoveWorld();
+    if (!world || !cur)
+        return;
+    if (cur == goal && IsCellBlocked(cur->x, cur->y, false, vec2i(0, 0)))
+        return;
+    SearchNode node;
+    node.node = cur->Cell();
+    node.goal = goal ? goal->Cell() : kNoCell;
+    const bool hasParent = cur->parent && cur->parent != cur;
+    const vec2i parent = hasParent ? cur->parent->Cell() : kNoCell;
+    node.parent = hasParent ? &parent : nullptr;
+    node.arrival = maker.GetContainer() ? maker.GetContainer()->arrival : PathContainer::kOnGoal;
+    node.moveFlags = cur->moveFlags;
+    PrepareSearchNode(node);
+    // The node stays readable for the tests of subclasses and behaviours for this expansion.
+    const SearchNode* previous = m_searchNode;
+    m_searchNode = &node;
+    for (const auto& step : kAround)
+    {
+        const vec2i cell(node.node.x + step[0], node.node.y + step[1]);
+        if (!world->IsInside(cell.x, cell.y))
+            continue;
+        // The cheaper test first: a diagonal step is refused at once unless its own test allows it.
+        const bool diagonal = step[0] != 0 && step[1] != 0;
+        if (diagonal && !(step[1] < 0 ? CanMoveDiagonalUp(cell, node) : CanMoveDiagonalDown(cell, node)))
+            continue;
+        const bool stands =
+            CanStandAt(cell.x, cell.y, node.node) ||
+            (cell == node.goal && world->CanMoveBetween(TestPos(cell), TestPos(node.node), true, false));
+        if (!stands)
+            continue;
+        if (!diagonal)
+        {
+            const bool moves = step[0] == 0 ? (step[1] < 0 ? CanMoveUp(cell, node) : IsNotHeld(cell, node))
+                                            : CanMoveBetween(cell, node);
+            if (!moves)
+                continue;
+        }
+        PathPoint* next = maker.ExpandNode(cell, world->CellToIndex(cell.x, cell.y), cur);
+        if (!next)
+            continue;
+        AnnotatePathPoint(cell, node.node, next);
+        out.push_back(next);
+    }
+    m_searchNode = previous;
+}
 
 void AI::PrepareSearchNode(SearchNode& node) const
 {

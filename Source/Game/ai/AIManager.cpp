@@ -1,6 +1,9 @@
 // The colony's dwarves.
 #include "Source/Game/ai/AIManager.h"
 
+#include "Source/Game/ai/ITaskPortals.h"
+#include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -8,12 +11,21 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
 #include "core/UpdateTrace.h"
+#include "core/XmlParam.h"
+#include "framework/engBaseObject.h"
 #include "framework/engDateTime.h"
 #include "framework/engDraw.h"
+#include "framework/engTextFile.h"
+#include "framework/engXml.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -30,7 +42,113 @@ bool SameLayerKind(const World& world, int32_t a, int32_t b)
 {
     return world.GetBlockType(a) != nullptr && world.GetBlockType(b) != nullptr;
 }
+
+int32_t SquaredDistance(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return static_cast<int32_t>(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX));
+}
+
+// What the cost of a job reads of a path result: whether the search reached its goal (a partial
+// path toward it does not count), the length the search measured along its points, and the cells
+// where the path begins and ends.
+bool PathFound(const PathContainer& path) { return path.found != 0 && !path.GetPoints().empty(); }
+
+int32_t PathLength(const PathContainer& path) { return path.length; }
+
+vec2i PathBegin(const PathContainer& path)
+{
+    const PathPoint* first = path.GetPointAt(0);
+    return first ? first->Cell() : vec2i(0, 0);
+}
+
+vec2i PathEnd(const PathContainer& path)
+{
+    const PathPoint* last = path.GetLastPoint();
+    return last ? last->Cell() : vec2i(0, 0);
+}
+
+CellPos ToCell(const vec2i& at) { return CellPos{at.x, at.y}; }
+
+// One names file: a name a line, spaces (only) cut from both ends, empty lines kept.
+void ReadNames(const char* path, std::vector<std::string>& names)
+{
+    names.clear();
+    engTextFile file{std::string(path), engFile::kRead};
+    if (!file.IsOpen())
+        return;
+    std::string line;
+    while (!file.IsEOF())
+    {
+        file.ReadLine(line, -1);
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos)
+            line.clear();
+        else
+            line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+        names.push_back(line);
+    }
+}
 } // namespace
+
+AIManager::AIManager() { Init(); }
+
+AIManager::~AIManager()
+{
+    IEngine* engine = engGetEngine();
+    for (int32_t image : m_clouds)
+        if (engine && image >= 0)
+            engine->ReleaseImage(image);
+}
+
+void AIManager::Init()
+{
+    IEngine* engine = engGetEngine();
+    for (size_t i = 0; i < m_clouds.size(); ++i)
+    {
+        if (engine && m_clouds[i] >= 0)
+            engine->ReleaseImage(m_clouds[i]);
+        m_clouds[i] = engine ? engine->CreateImage(Utf8ToWideString(kCloudImages[i]).c_str(), 0) : -1;
+    }
+    LoadWishes(kWishesFile);
+    LoadNames();
+}
+
+void AIManager::LoadNames()
+{
+    ReadNames(kMaleNamesFile, m_maleNames);
+    ReadNames(kFemaleNamesFile, m_femaleNames);
+}
+
+void AIManager::LoadWishes(const std::string& path)
+{
+    engXml document;
+    if (!document.LoadFile(path))
+        return;
+    const TiXmlElement* root = document.GetDocument().RootElement();
+    for (const TiXmlElement* element = root ? root->FirstChildElement("wish") : nullptr; element;
+         element = element->NextSiblingElement("wish"))
+    {
+        Ref<Wish> wish(new Wish());
+        wish->before = XmlParam::GetVec2f(element, "before", vec2f(0.0f, 0.0f));
+        wish->show = XmlParam::GetVec2f(element, "show", vec2f(0.0f, 0.0f));
+        wish->interval = XmlParam::GetVec2f(element, "interval", vec2f(0.0f, 0.0f));
+        wish->name = XmlParam::GetString(element, "name", String()).c_str();
+        wish->showCounts = XmlParam::GetInt(element, "showcounts", 0);
+        wish->icon = new Sprite();
+        wish->icon->SetImage(std::string(XmlParam::GetString(element, "icon", String()).c_str()));
+        m_wishes.push_back(wish);
+    }
+}
+
+Wish* AIManager::FindWish(const std::string& name) const
+{
+    for (const Ref<Wish>& wish : m_wishes)
+        if (wish->name == name)
+            return wish.Get();
+    return nullptr;
+}
 
 void AIManager::AddWorker(Worker* worker)
 {
@@ -65,46 +183,51 @@ void AIManager::ResetForStartMenu()
 
 void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }
 
-CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, bool backLayer)
+CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity)
 {
     World* world = CurrentWorld;
     if (!world || !world->IsInside(cell))
         return nullptr;
-    m_tasks.push_back(Ref<CharTask>(new CharTask(cell, type, backLayer)));
+    // Dig jobs are made whole, with their category; the other orders set their fields on a plain
+    // job, whose category is computed when it is listed.
+    Ref<CharTask> task(type == CharTask::kDig ? new CharTask(cell.x, cell.y, type, -1, removeBlock, entity)
+                                              : new CharTask(cell.x, cell.y, type));
+    task->layer = layer;
+    task->UpdateCategory();
+    m_tasks.push_back(task);
     world->SetCellFlags(cell.x, cell.y, CellFlags::kOrdered);
-    return m_tasks.back().Get();
+    return task.Get();
 }
 
 CharTask* AIManager::AddDigTask(const CellPos& cell)
 {
     World* world = CurrentWorld;
-    if (!world || !world->IsInside(cell) || !world->GetFrontBlock(cell.x, cell.y))
+    const BlockType* front = world && world->IsInside(cell) ? world->GetFrontBlock(cell.x, cell.y) : nullptr;
+    if (!front)
         return nullptr;
-    return AddTask(cell, CharTask::kDig, false);
+    return AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr);
 }
 
 CharTask* AIManager::AddDigWallTask(const CellPos& cell)
 {
     World* world = CurrentWorld;
-    if (!world || !world->IsInside(cell) || !world->GetBackBlock(cell.x, cell.y))
+    const BlockType* back = world && world->IsInside(cell) ? world->GetBackBlock(cell.x, cell.y) : nullptr;
+    if (!back)
         return nullptr;
-    return AddTask(cell, CharTask::kDig, true);
+    return AddTask(cell, CharTask::kDig, CharTask::kLayerBack, back->id, nullptr);
 }
 
 CharTask* AIManager::AddDigEntityTask(const CellPos& cell, ItemEntity* entity)
 {
     if (!entity)
         return nullptr;
-    CharTask* task = AddTask(cell, CharTask::kDig, false);
-    if (task)
-        task->SetEntity(entity);
-    return task;
+    return AddTask(cell, CharTask::kDig, CharTask::kLayerFront, -1, entity);
 }
 
 CharTask* AIManager::AddExtinguishTask(const CellPos& cell)
 {
     CancelTasksAt(cell, CharTask::kExtinguish);
-    return AddTask(cell, CharTask::kExtinguish, false);
+    return AddTask(cell, CharTask::kExtinguish, CharTask::kLayerBack, -1, nullptr);
 }
 
 bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
@@ -165,6 +288,138 @@ CharTask* AIManager::FindTask(const CellPos& cell, uint32_t mask) const
         if (task->GetCell() == cell && task->Matches(mask))
             return task.Get();
     return nullptr;
+}
+
+std::vector<CharTask*> AIManager::TasksAt(const CellPos& cell, uint32_t mask) const
+{
+    std::vector<CharTask*> found;
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->GetCell() == cell && task->Matches(mask))
+            found.push_back(task.Get());
+    return found;
+}
+
+std::vector<CharTask*> AIManager::BuildTasksAt(const CellPos& cell) const { return TasksAt(cell, CharTask::kBuild); }
+
+bool AIManager::HasBuildTaskAt(const CellPos& cell) const
+{
+    return FindTask(cell, CharTask::kBuild | CharTask::kReplace) != nullptr;
+}
+
+void AIManager::ReleaseJobsAt(const CellPos& cell)
+{
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->GetCell() == cell)
+            task->worker = nullptr;
+}
+
+int32_t AIManager::AddTaskUnlessPresent(const Ref<CharTask>& task)
+{
+    if (!task || std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t == task; }))
+        return -1;
+    m_tasks.push_back(task);
+    return static_cast<int32_t>(m_tasks.size()) - 1;
+}
+
+bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints)
+{
+    if (job.Matches(CharTask::kDistanceMask))
+    {
+        std::vector<CellPos> portals;
+        if (const ITaskPortals* registry = ITaskPortals::Get())
+            registry->CollectPortalCells(portals);
+        // The dwarf's way to its nearest portal, then from any portal to the job.
+        int32_t nearestPortal = -1;
+        for (const CellPos& portal : portals)
+        {
+            const int32_t d = dwarf.TaskDistance(portal);
+            if (nearestPortal == -1 || d < nearestPortal)
+                nearestPortal = d;
+        }
+        int64_t cost = dwarf.TaskDistance(job.cell);
+        for (const CellPos& portal : portals)
+            cost = std::min<int64_t>(cost, nearestPortal + 2 * static_cast<int64_t>(SquaredDistance(portal, job.cell)));
+        job.cost = static_cast<int32_t>(cost);
+        return true;
+    }
+    if (!job.Matches(CharTask::kStorageMask))
+        return false;
+    if (dwarf.HoldsResource(job.placeResource))
+        return true;
+    if (job.paths.size() < collectPoints.size() || HasPendingPathRequest(job))
+        return false;
+    const bool anyFound =
+        std::any_of(job.paths.begin(), job.paths.end(), [](const Ref<PathContainer>& p) { return p && PathFound(*p); });
+    if (!anyFound)
+    {
+        job.scratch.clear();
+        HoldTask(&job, 0);
+        return false;
+    }
+    // The shortest way: the dwarf's path to a storage joined to the storage's path to the job.
+    int64_t best = -1;
+    CellPos meeting{0, 0};
+    for (const Ref<PathContainer>& own : dwarf.GetStoragePaths())
+    {
+        if (!own || !PathFound(*own))
+            continue;
+        for (const Ref<PathContainer>& access : job.paths)
+        {
+            if (!access || !PathFound(*access) || PathBegin(*own) != PathEnd(*access))
+                continue;
+            const int64_t sum = static_cast<int64_t>(PathLength(*own)) + PathLength(*access);
+            if (best < 0 || sum < best)
+            {
+                best = sum;
+                meeting = ToCell(PathEnd(*access));
+            }
+        }
+    }
+    if (best >= 0)
+    {
+        job.cost = static_cast<int32_t>(std::min<int64_t>(best, dwarf.TaskDistance(job.cell)));
+        job.collectCell = meeting;
+        return true;
+    }
+    if (dwarf.GetStoragePaths().empty())
+    {
+        dwarf.RequestStoragePaths();
+        return false;
+    }
+    World* world = CurrentWorld;
+    if (!world)
+        return true;
+    int64_t nearest = -1;
+    for (const ItemEntity* warehouse : world->CollectItemEntities(Prop_warehouse))
+    {
+        const CellPos at = ToCell(warehouse->GetCellPos());
+        if (world->IsCellHidden(at))
+            continue;
+        const int64_t d = static_cast<int64_t>(dwarf.TaskDistance(at)) + SquaredDistance(at, job.cell);
+        if (nearest < 0 || d < nearest)
+        {
+            nearest = d;
+            job.cost = static_cast<int32_t>(std::min<int64_t>(d, INT32_MAX));
+            job.collectCell = at;
+        }
+    }
+    return true;
+}
+
+void AIManager::HoldTask(CharTask* task, int32_t reason)
+{
+    (void)reason;
+    if (!task)
+        return;
+    task->SetActive(false);
+    task->holdTime = Config::Instance()->invalidtasklifetime;
+    task->worker = nullptr;
+}
+
+bool AIManager::HasPendingPathRequest(const CharTask& task) const
+{
+    (void)task;
+    return false;
 }
 
 void AIManager::ClearNewTaskMarks()
@@ -254,8 +509,18 @@ Ref<CharTask> AIManager::AddBuildTask(int32_t x, int32_t y, int32_t resource)
     const bool placeable = definition->HasProperty(Prop_water) || world->CheckBuild(x, y, block, beside);
     if (!placeable || AvailableAmount(resource) <= 0)
         return Ref<CharTask>();
-    Ref<CharTask> task(new CharTask(cell, CharTask::kBuild, kept.empty()));
-    task->SetPlaceResource(resource);
+    // A plain job filled as the build order fills it; the layer tells whether another build job
+    // stays in the cell.
+    Ref<CharTask> task(new CharTask(0, 0, CharTask::kDig));
+    task->SetActive(true);
+    task->cell = cell;
+    task->placeResource = resource;
+    task->removeBlock = -1;
+    task->worker = nullptr;
+    task->keepMarker = 0;
+    task->collectBlocked = 0;
+    task->type = CharTask::kBuild;
+    task->layer = kept.empty() ? CharTask::kLayerBack : CharTask::kLayerFront;
     return task;
 }
 
@@ -264,8 +529,8 @@ CharTask* AIManager::ListTask(const Ref<CharTask>& task)
     World* world = CurrentWorld;
     if (!task || !world || !world->IsInside(task->GetCell()))
         return nullptr;
-    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task.Get(); }))
-        m_tasks.push_back(task);
+    task->UpdateCategory();
+    AddTaskUnlessPresent(task);
     world->SetCellFlags(task->GetCell().x, task->GetCell().y, CellFlags::kOrdered);
     return task.Get();
 }
@@ -302,9 +567,8 @@ CharTask* AIManager::AddReplaceTask(const CellPos& cell, int32_t resource, bool 
         return nullptr;
     if (AvailableAmount(resource) < 1)
         return nullptr;
-    Ref<CharTask> task(new CharTask(cell, CharTask::kReplace, !front));
-    task->SetPlaceResource(resource);
-    task->SetRemoveBlock(current->id);
+    Ref<CharTask> task(new CharTask(cell.x, cell.y, CharTask::kReplace, resource, current->id, nullptr));
+    task->layer = front ? CharTask::kLayerFront : CharTask::kLayerBack;
     return ListTask(task);
 }
 

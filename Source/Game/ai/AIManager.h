@@ -1,24 +1,66 @@
 // The dwarves of the colony and their job list.
 // Stand-in: the list of dwarves (not owned: the object manager owns them), the list of jobs that
 // the player's orders add and remove (dig, build, replace and extinguish, with the cell marks that
-// show them), and a per-frame update that runs no jobs yet (it records that it ran for the frame's
-// order); the assignment pass, the other job kinds and the saved record come with the job system.
+// show them), the queries on the job list, the cost of a job for a dwarf, the task-priority
+// presets, the dwarf names, the wishes and the thought clouds, and a per-frame update that runs no
+// jobs yet (it records that it ran for the frame's order); the assignment pass, the path requests,
+// the other job kinds and the saved record come with the job system.
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/TaskPresets.h"
+#include "Source/Game/ai/Wish.h"
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 class IByteStream;
+class ITaskWorker;
 class Worker;
 
 class AIManager : public IInstance<AIManager>
 {
 public:
+    // Reads the presets' defaults, then runs Init.
+    AIManager();
+    // Releases the cloud images.
+    ~AIManager();
+    AIManager(const AIManager&) = delete;
+    AIManager& operator=(const AIManager&) = delete;
+
+    // ---- Names, wishes and thought clouds ----
+    static constexpr const char* kWishesFile = "data/wishes.xml";
+    static constexpr const char* kMaleNamesFile = "data/names.txt";
+    static constexpr const char* kFemaleNamesFile = "data/names_female.txt";
+    static constexpr const char* kCloudImages[3] = {"gfx/characters/Ico_Char_emot/cloud",
+                                                    "gfx/characters/Ico_Char_emot/cloud_speach",
+                                                    "gfx/characters/Ico_Char_emot/cloud_angry"};
+    // Loads the three cloud images, then the wishes of "data/wishes.xml", then the names.
+    void Init();
+    // Reads both name lists again, each replacing its list: one name a line, spaces cut from both
+    // ends, an empty line kept as an empty name so that the indices of later names stay. A missing
+    // file leaves its list empty.
+    void LoadNames();
+    // Appends one wish per "wish" element below the document's root element, in document order:
+    // the "before", "show" and "interval" pairs, "showcounts", "name" and the picture "icon".
+    void LoadWishes(const std::string& path);
+    // The first wish of the name (exact match), or null.
+    Wish* FindWish(const std::string& name) const;
+    const std::vector<std::string>& GetMaleNames() const { return m_maleNames; }
+    const std::vector<std::string>& GetFemaleNames() const { return m_femaleNames; }
+    const std::vector<Ref<Wish>>& GetWishes() const { return m_wishes; }
+    // The engine image of a cloud (0 thought, 1 speech, 2 anger); -1 when it did not load.
+    int32_t GetCloudImage(size_t index) const { return index < m_clouds.size() ? m_clouds[index] : -1; }
+
+    // ---- Task-priority presets ----
+    TaskPresets& GetPresets() { return m_presets; }
+    const TaskPresets& GetPresets() const { return m_presets; }
+
     void AddWorker(Worker* worker);
     void RemoveWorker(Worker* worker);
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
@@ -62,8 +104,32 @@ public:
     // Removes the job; its cell loses its job marks when no other job is left there. A job not
     // in the list (or null) changes nothing.
     void RemoveTask(CharTask* task);
-    // The first job at the cell whose type matches the mask, or null.
+    // The first job at the cell whose type matches the mask, in list order, or null.
     CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
+    // Every job at the cell whose type matches the mask, in list order.
+    std::vector<CharTask*> TasksAt(const CellPos& cell, uint32_t mask) const;
+    // The build jobs at the cell, in list order.
+    std::vector<CharTask*> BuildTasksAt(const CellPos& cell) const;
+    // True when a build or replace job lies at the cell.
+    bool HasBuildTaskAt(const CellPos& cell) const;
+    // No job at the cell keeps its dwarf (a dwarf that aborts lets its cell's jobs go).
+    void ReleaseJobsAt(const CellPos& cell);
+    // Appends the job unless that very job is listed: its index, or -1 (nothing added, also for
+    // null).
+    int32_t AddTaskUnlessPresent(const Ref<CharTask>& task);
+    // Fills the job's cost and collect cell for the dwarf; true when the dwarf can use the job now.
+    // Distance jobs cost the dwarf's distance, or less through a portal; build, replace and
+    // device jobs need the paths of every collect point (the storages), and cost the shortest way
+    // from a storage through the dwarf's own storage paths, else the nearest visible warehouse. A
+    // job none of whose paths reached it goes on hold.
+    bool EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints);
+    // Puts the job on hold for the reason: inactive for the hold time "invalidtasklifetime", its
+    // dwarf released. Stand-in until the job removal and hold rules come with the job system: the
+    // hold marks of the cell and the reasons are not kept.
+    void HoldTask(CharTask* task, int32_t reason);
+    // Whether a storage-path request of the job is still running. Stand-in: false until the job
+    // manager keeps its path requests.
+    bool HasPendingPathRequest(const CharTask& task) const;
     // Ends a drag: no job keeps its created-by-this-gesture mark.
     void ClearNewTaskMarks();
 
@@ -110,7 +176,7 @@ public:
     void DrawJobMarks(int32_t layer) const;
 
 private:
-    CharTask* AddTask(const CellPos& cell, uint32_t type, bool backLayer);
+    CharTask* AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity);
     CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
 
@@ -118,4 +184,9 @@ private:
     std::vector<Ref<CharTask>> m_tasks;
     std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
     int m_workerValueResets = 0;
+    TaskPresets m_presets;
+    std::vector<std::string> m_maleNames;
+    std::vector<std::string> m_femaleNames;
+    std::vector<Ref<Wish>> m_wishes;
+    std::array<int32_t, 3> m_clouds{-1, -1, -1};
 };

@@ -6,6 +6,7 @@
 #include "Source/Game/ai/CollideWithGrid.h"
 #include "Source/Game/ai/IGroundCreatures.h"
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/CollisionManager.h"
@@ -32,7 +33,7 @@ CellPos MovePos(const vec2i& c) { return CellPos{c.x, c.y}; }
 
 bool AI::SyncPathCursor()
 {
-    const std::vector<vec2i>& points = m_path.GetPoints();
+    const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
     if (points.data() == m_pathData && points.size() == m_pathSize)
         return false;
     // A path set through the container itself: walk it from its start to its last point.
@@ -46,36 +47,54 @@ bool AI::SyncPathCursor()
     return true;
 }
 
+void AI::SetPath(PathContainer* path)
+{
+    m_path = path ? path : new PathContainer();
+    SyncPathCursor();
+}
+
 void AI::SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found)
 {
-    m_path.SetPoints(std::move(points));
+    m_path->Clear();
+    for (const vec2i& cell : points)
+        m_path->points.push_back(Ref<PathPoint>(new PathPoint(cell.x, cell.y, nullptr)));
+    m_path->pointCount = static_cast<int32_t>(points.size());
+    m_path->SetGoal(goal, static_cast<uint8_t>(arrival));
+    m_path->found = found ? 1 : 0;
+    m_path->index = points.size() > 1 ? 1 : 0;
     SyncPathCursor();
     m_pathGoal = goal;
     m_pathArrival = arrival;
     m_pathFound = found;
 }
 
-vec2i AI::GetPathGoal() const { return HasMoveCell(m_pathGoal) ? m_pathGoal : m_path.GetGoal(); }
+vec2i AI::GetPathGoal() const
+{
+    if (HasMoveCell(m_pathGoal))
+        return m_pathGoal;
+    const PathPoint* last = m_path->GetLastPoint();
+    return last ? last->Cell() : vec2i(0, 0);
+}
 
 int32_t AI::GetGoalDirection() const { return MoveSign(GetPathGoal().x - m_occupiedCell.x); }
 
 int32_t AI::GetRemainingPathPoints() const
 {
-    const int32_t count = static_cast<int32_t>(m_path.GetPoints().size());
+    const int32_t count = static_cast<int32_t>(m_path->GetPoints().size());
     return m_hasCurrentPoint ? std::max(0, count - 1 - m_pathIndex) : 0;
 }
 
 bool AI::IsAtPathEnd() const
 {
-    const int32_t count = static_cast<int32_t>(m_path.GetPoints().size());
+    const int32_t count = static_cast<int32_t>(m_path->GetPoints().size());
     return !m_playerControlled && count > 0 && m_hasCurrentPoint && m_pathIndex == count - 1;
 }
 
 void AI::RefreshPathCells()
 {
-    const std::vector<vec2i>& points = m_path.GetPoints();
-    const auto at = [&points](int32_t i) {
-        return i >= 0 && static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : kNoCell;
+    const auto at = [this](int32_t i) {
+        const PathPoint* point = m_path->GetPointAt(i);
+        return point ? point->Cell() : kNoCell;
     };
     m_targetCell = at(m_pathIndex);
     m_nextCell = at(m_pathIndex + 1);
@@ -84,7 +103,7 @@ void AI::RefreshPathCells()
 
 void AI::AdvancePathIndex(int32_t by)
 {
-    const int32_t last = static_cast<int32_t>(m_path.GetPoints().size()) - 1;
+    const int32_t last = static_cast<int32_t>(m_path->GetPoints().size()) - 1;
     m_pathIndex = std::max(0, std::min(m_pathIndex + by, last));
     RefreshPathCells();
 }
@@ -92,7 +111,7 @@ void AI::AdvancePathIndex(int32_t by)
 void AI::SetPathIndex(int32_t index)
 {
     SyncPathCursor();
-    const int32_t last = static_cast<int32_t>(m_path.GetPoints().size()) - 1;
+    const int32_t last = static_cast<int32_t>(m_path->GetPoints().size()) - 1;
     if (last < 0)
         return;
     m_pathIndex = std::clamp(index, 0, last);
@@ -102,10 +121,10 @@ void AI::SetPathIndex(int32_t index)
 
 void AI::ResyncPathIndex()
 {
-    const std::vector<vec2i>& points = m_path.GetPoints();
+    const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
     for (size_t i = 0; i < points.size(); ++i)
     {
-        if (!(points[i] == m_positionCell))
+        if (!(points[i]->Cell() == m_positionCell))
             continue;
         const int32_t found = static_cast<int32_t>(i);
         const int32_t last = static_cast<int32_t>(points.size()) - 1;
@@ -145,15 +164,21 @@ bool AI::HasArrived() const
 
 bool AI::RunPathSearchNow(const vec2i& goal, uint32_t flags)
 {
+    (void)flags;
     if (!m_ownMaker || m_ownMakerEscapes)
     {
-        m_ownMaker = Ref<PathMaker>(new PathMaker(this, &m_path));
+        m_ownMaker = Ref<PathMaker>(new PathMaker(this, m_path.Get()));
         m_ownMakerEscapes = false;
     }
-    bool result = false;
-    m_ownMaker->Request(m_occupiedCell, goal, flags, [&result](bool found, PathMaker&) { result = found; });
+    m_ownMaker->SetContainer(m_path.Get());
+    m_ownMaker->Reset();
+    m_path->start = vec2i(0, 0);
+    m_path->SetGoal(goal, static_cast<uint8_t>(m_pathArrival));
+    bool done = false;
+    const bool found = m_ownMaker->Process(done, PathSearchBudget::GetIterationBudget(), m_occupiedCell);
+    m_pathMaker = m_ownMaker;
     SyncPathCursor();
-    return result;
+    return found;
 }
 
 bool AI::StartEscapeFromCell(AI* other)
@@ -165,7 +190,7 @@ bool AI::StartEscapeFromCell(AI* other)
     m_pathArrival = kArriveOnGoal;
     // The escape search (a maker that remembers the other creature) comes with the path
     // strategies; until then the update gives the escape up.
-    m_ownMaker = Ref<PathMaker>(new PathMaker(this, &m_path));
+    m_ownMaker = Ref<PathMaker>(new PathMaker(this, m_path.Get()));
     m_ownMakerEscapes = true;
     SetActivity(kActivityEscaping);
     SetState(kStateWaitingForPath);
@@ -676,10 +701,10 @@ void AI::UpdatePathProgress()
     if (!m_cellChanged && m_collides && m_fallDistance <= 15.0f)
         return;
     // 2
-    const std::vector<vec2i>& points = m_path.GetPoints();
+    const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
     const int32_t count = static_cast<int32_t>(points.size());
     if (m_hasCurrentPoint && m_pathIndex >= 0 && m_pathIndex < count - 1 &&
-        points[static_cast<size_t>(m_pathIndex)] == m_occupiedCell)
+        points[static_cast<size_t>(m_pathIndex)]->Cell() == m_occupiedCell)
     {
         ++m_pathIndex;
         m_previousCell = m_positionCell;
@@ -688,7 +713,7 @@ void AI::UpdatePathProgress()
     }
     // 3
     if (m_sense.standable && IsActiveMovementState(m_state) && m_state != kStateFalling && m_state != kStateLongJump &&
-        count > 0 && std::find(points.begin(), points.end(), m_positionCell) == points.end())
+        count > 0 && m_path->FindExact(m_positionCell, 0) == nullptr)
     {
         Stop();
         ChangeState(kStateStanding);

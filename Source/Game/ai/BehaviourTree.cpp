@@ -272,23 +272,29 @@ void AIGoto::Prepare()
         return;
     m_savedState = m_creature->GetState();
     m_creature->SetState(kStatePlanning);
-    m_pending = true;
+    CancelRequests();
     const vec2i goal = m_destination ? m_destination() : vec2i(0, 0);
-    m_maker->Request(m_creature->GetPositionCell(), goal, m_requestFlags,
-                     [this](bool found, PathMaker& maker) { OnPath(found, maker); });
+    PathInstance* request =
+        AddRequest(m_maker.Get(), m_creature->GetPositionCell(), goal, static_cast<uint8_t>(m_requestFlags));
+    if (request)
+    {
+        request->requester = this;
+        request->onFinishedFn = [this](bool found, PathMaker& maker) { OnPath(found, maker); };
+    }
 }
 
 void AIGoto::OnPath(bool found, PathMaker& maker)
 {
-    m_pending = false;
+    m_creature->SetPathMaker(&maker);
+    m_creature->SetPath(maker.GetContainer());
     const PathContainer* path = maker.GetContainer();
-    if (!path || (!found && path->GetPoints().size() < 2))
+    if (!path || (!found && path->points.size() < 2))
     {
         m_creature->SetActivity(0);
         m_creature->SetState(AI::kStateStanding);
         return;
     }
-    if (path->GetStart() == path->GetGoal())
+    if (path->start == path->goal)
         m_creature->SetState(kStatePathEnd);
     else
         m_creature->SetState(m_savedState == kStateClimbing ? kStateClimbing : kStateWalking);
@@ -299,9 +305,10 @@ NodeStatus AIGoto::Tick(TimeData time)
     (void)time;
     if (!m_maker || !m_creature)
         return kFailure;
-    const PathContainer* path = m_maker->GetContainer();
-    if (path && !path->GetPoints().empty() && m_creature->GetPositionCell() == path->GetGoal())
+    const PathContainer* path = m_creature->GetPath();
+    if (path && m_creature->GetPositionCell() == path->goal)
         return kSuccess;
+    Update();
     const int32_t state = m_creature->GetState();
     if (state == kStatePathEnd || state == kStatePathEndAlt)
     {
@@ -309,7 +316,7 @@ NodeStatus AIGoto::Tick(TimeData time)
         m_creature->SetState(AI::kStateStanding);
         return kSuccess;
     }
-    if (m_pending)
+    if (!GetRequests().empty())
         return kRunning;
     switch (state)
     {

@@ -6,6 +6,7 @@
 // variables and the debugger's trace lists come with the AI subsystem.
 #pragma once
 
+#include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
@@ -256,9 +257,11 @@ private:
     float m_spread = 0.0f;
 };
 
-// Walks a creature to a cell: Prepare asks the destination for the cell and requests a path;
-// success on arrival, failure when the path fails or the creature stopped elsewhere.
-class AIGoto : public Node
+// Walks a creature to a cell with its own path requests: Prepare asks the destination for the cell
+// and requests a path (the request flags are its arrival flags); the path found becomes the
+// creature's. Success on arrival or at the end of the path, failure when the search fails or the
+// creature stopped elsewhere.
+class AIGoto : public Node, public PathCalcContainer
 {
 public:
     // Movement states the node sets and reads.
@@ -284,6 +287,5 @@ private:
     uint32_t m_requestFlags = 0;
     std::function<vec2i()> m_destination;
     int32_t m_savedState = 0;
-    bool m_pending = false;
 };
 } // namespace Behaviour

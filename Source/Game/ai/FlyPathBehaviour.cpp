@@ -64,7 +64,7 @@ void FlyPathBehaviour::AdvanceAlongPath()
 {
     if (!m_monster)
         return;
-    const std::vector<vec2i>& points = m_monster->GetPath().GetPoints();
+    const std::vector<Ref<PathPoint>>& points = m_monster->GetPath()->GetPoints();
     if (points.empty())
         return;
     const World* world = m_monster->GetMoveWorld();
@@ -75,8 +75,8 @@ void FlyPathBehaviour::AdvanceAlongPath()
     for (size_t i = 0; i < points.size(); ++i)
     {
         tested = static_cast<int32_t>(i);
-        const vec2f point((static_cast<float>(points[i].x) + 0.5f) * size,
-                          (static_cast<float>(points[i].y) + 0.5f) * size);
+        const vec2f point((static_cast<float>(points[i]->x) + 0.5f) * size,
+                          (static_cast<float>(points[i]->y) + 0.5f) * size);
         if (std::fabs(point.x - centre.x) > half || std::fabs(point.y - centre.y) > half)
             continue;
         const int32_t next = tested + 1;

@@ -1,17 +1,48 @@
-// The per-frame node budget of the time-sliced path search.
-// Stand-in: the counters with their per-frame reset; the search that spends them comes with the
-// path finding.
+// The shared per-frame budget of the time-sliced path search: the two frame counters of search
+// steps, the tuning values "pathcalciterations" and "pathcalccount" with their defaults, the frame
+// time the search's time limits follow, and the on-screen line of a search given up.
 #pragma once
+
+#include "core/BaseString.h"
 
 #include <cstdint>
 
 namespace PathSearchBudget
 {
-// At the start of every frame: the node count goes into the last frame's count and the per-frame
-// counters start again at 0.
+// Used when the parameter file gives no value of 1 or more: the iteration budget of one search
+// step, and the number of search steps a frame allows (the slice formula divides by it).
+constexpr int32_t kDefaultIterations = 2000;
+constexpr int32_t kDefaultSearchCap = 4;
+// Expansions after which a request gives a search up (it gives up on the 6001st).
+constexpr int32_t kIterationCap = 6000;
+// The on-screen line of a search given up at the cap, and its line id and category.
+inline constexpr const char* kGaveUpLine = "The maximum number of iterations in the search path.";
+constexpr int32_t kLineId = -1;
+constexpr int32_t kLineCategory = 8;
+
+// At the start of every game update: this frame's count of search steps becomes the last frame's
+// and the count starts again at 0.
 void Reset();
-// Nodes searched so far this frame, and in the last frame.
-int32_t GetNodesThisFrame();
-int32_t GetNodesLastFrame();
-void AddNodes(int32_t count);
+int32_t GetSearchesThisFrame();
+int32_t GetSearchesLastFrame();
+// Counts one search step of this frame.
+void CountSearch();
+
+// "pathcalciterations", or kDefaultIterations when the parameter file gives none of 1 or more.
+int32_t GetIterationBudget();
+// "pathcalccount", or kDefaultSearchCap when the parameter file gives none of 1 or more.
+int32_t GetSearchCap();
+
+// The seconds of the current frame that time limits count down by: the engine's frame time, or
+// the installed source's (tests, tools). 0 without either.
+using FrameTimeFn = float (*)();
+void SetFrameTimeSource(FrameTimeFn fn);
+float GetFrameTime();
+
+// The on-screen message lines belong to the heads-up display, which installs its sink here; with
+// none the line goes to the log.
+using MessageFn = void (*)(const String& text, int32_t id, int32_t category);
+void SetMessageSink(MessageFn fn);
+// Shows kGaveUpLine.
+void ShowGaveUpLine();
 } // namespace PathSearchBudget

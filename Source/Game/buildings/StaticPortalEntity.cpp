@@ -1,7 +1,7 @@
 // The static portals' list and areas.
 #include "Source/Game/buildings/StaticPortalEntity.h"
 
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@ public:
     explicit BaseMob(const String& kindName = String()) : AI(kindName) {}
 
     // The path the creature walks.
-    PathContainer& GetPathContainer() { return GetPath(); }
+    PathContainer& GetPathContainer() { return *GetPath(); }
 
     // The base's parameters; a mob treats doors as solid ground and wall.
     TiXmlElement* LoadParams() override

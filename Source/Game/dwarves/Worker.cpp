@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/IInvulnerable.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -143,4 +144,25 @@ void Worker::Dance()
     if (GetState() == kStateWalking)
         return;
     m_reactionTimer = 3.0f + 5.0f * Random::Float();
+}
+
+int32_t Worker::TaskDistance(const CellPos& cell) const
+{
+    const vec2i& at = GetPositionCell();
+    const int32_t dx = cell.x - at.x;
+    const int32_t dy = cell.y - at.y;
+    return dx * dx + dy * dy;
+}
+
+bool Worker::HoldsResource(int32_t resource) const
+{
+    return std::find(m_carried.begin(), m_carried.end(), resource) != m_carried.end();
+}
+
+void Worker::RequestStoragePaths()
+{
+    if (m_storagePathRequests > 0 && WorldClock - m_lastStoragePathRequest < kStoragePathInterval)
+        return;
+    ++m_storagePathRequests;
+    m_lastStoragePathRequest = WorldClock;
 }

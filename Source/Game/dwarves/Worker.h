@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/world/WorldTypes.h"
@@ -18,13 +19,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class SpineAnimationEntity;
 class TiXmlElement;
 
-class Worker : public AI, public IEnemyBase, public IHealable
+class Worker : public AI, public IEnemyBase, public IHealable, public ITaskWorker
 {
 public:
     static constexpr size_t kEquipSlots = 8;
@@ -189,6 +191,23 @@ public:
     // Seconds until the reaction; -1 without one.
     float GetReactionTimer() const { return m_reactionTimer; }
 
+    // ---- What the job system asks while it weighs jobs ----
+    // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
+    // the dwarf's position cell.
+    int32_t TaskDistance(const CellPos& cell) const override;
+    // The resources in the dwarf's hands (indices, one entry a unit); set from outside until the
+    // dwarves carry what they fetch.
+    std::vector<int32_t>& GetCarried() { return m_carried; }
+    bool HoldsResource(int32_t resource) const override;
+    // The dwarf's ways to the storages. Stand-in until the dwarves request them through the path
+    // search: set from outside, and a request is only counted.
+    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
+    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
+    // The seconds of world clock between two requests.
+    static constexpr float kStoragePathInterval = 3.0f;
+    void RequestStoragePaths() override;
+    int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
+
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -211,4 +230,8 @@ private:
     bool m_moving = false;
     float m_drawAngle = 0.0f;
     std::vector<AttachSlot> m_attachSlots;
+    std::vector<int32_t> m_carried;
+    std::vector<Ref<PathContainer>> m_storagePaths;
+    int32_t m_storagePathRequests = 0;
+    float m_lastStoragePathRequest = 0.0f;
 };

@@ -6,7 +6,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FaderBehaviour.h"
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/portable/Portable.h"
 
 #include <chrono>

@@ -1,6 +1,8 @@
 // The message lines, into the log and the list of lines.
 #include "Source/Game/hud/Messager.h"
 
+#include "Source/Game/ai/PathSearchBudget.h"
+
 #include "core/CoreServices.h"
 #include "core/UpdateTrace.h"
 #include "framework/engDraw.h"
@@ -22,6 +24,12 @@ std::vector<Messager::MessageLine>& Lines()
     static std::vector<Messager::MessageLine> s_lines;
     return s_lines;
 }
+
+// The path search shows its lines (a search given up) through these.
+[[maybe_unused]] const bool s_pathLinesInstalled =
+    (PathSearchBudget::SetMessageSink(
+         [](const String& text, int32_t id, int32_t category) { Messager::AddMessage(text, id, category); }),
+     true);
 } // namespace
 
 void Messager::AddMessage(const String& text, int32_t id)

@@ -3,10 +3,10 @@
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/FnDrawer.h"
-#include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ void UIDrawRadiusBehaviour::Awake()
 void UIDrawRadiusBehaviour::Render()
 {
     const float margin = static_cast<float>(m_radius) * AreaOverlay::kSquareSide;
-    const World* world = AreaOverlay::PassGate(*this, margin, m_onMouseHover);
+    const IGameWorld* world = IGameWorld::Of(AreaOverlay::PassGate(*this, margin, m_onMouseHover));
     if (!world)
         return;
     const vec2i cell = GetTransform()->GetCell();

@@ -2,9 +2,9 @@
 #include "Source/Game/hud/UIDrawRectBehaviour.h"
 
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/FnDrawer.h"
-#include "Source/Game/world/World.h"
 
 #include <cmath>
 
@@ -24,7 +24,7 @@ void UIDrawRectBehaviour::Render()
     const float dx = static_cast<float>(m_end.x - m_start.x);
     const float dy = static_cast<float>(m_end.y - m_start.y);
     const float margin = std::sqrt(dx * dx + dy * dy) * AreaOverlay::kSquareSide;
-    const World* world = AreaOverlay::PassGate(*this, margin, m_onMouseHover);
+    const IGameWorld* world = IGameWorld::Of(AreaOverlay::PassGate(*this, margin, m_onMouseHover));
     if (!world)
         return;
     const vec2i cell = GetTransform()->GetCell();

@@ -2,7 +2,6 @@
 #include "Source/Game/items/Recipe.h"
 
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/world/World.h"
 #include "core/Properties.h"
 #include "core/XmlParam.h"
 #include "framework/engXmlNode.h"
@@ -20,21 +19,16 @@ bool ReadRecipeFlag(engXmlNode element, const char* name, bool def)
     return lower == "true" || XmlParam::TextToInt(text) != 0;
 }
 
-int32_t FirstResource(const World* world, uint32_t hash)
+int32_t FirstResource(const std::vector<VoduvResource>& table, uint32_t hash)
 {
-    if (!world)
-        return -1;
-    for (const VoduvResource& r : world->GetResources())
+    for (const VoduvResource& r : table)
         if (r.name.Hash() == hash)
             return r.index;
     return -1;
 }
 
-int32_t LastResource(const World* world, uint32_t hash)
+int32_t LastResource(const std::vector<VoduvResource>& table, uint32_t hash)
 {
-    if (!world)
-        return -1;
-    const std::vector<VoduvResource>& table = world->GetResources();
     for (auto it = table.rbegin(); it != table.rend(); ++it)
         if (it->name.Hash() == hash)
             return it->index;
@@ -42,7 +36,7 @@ int32_t LastResource(const World* world, uint32_t hash)
 }
 } // namespace
 
-void Recipe::LoadFromXml(engXmlNode element, World* world)
+void Recipe::LoadFromXml(engXmlNode element, const std::vector<VoduvResource>& resources)
 {
     allowed = ReadRecipeFlag(element, "allow", true);
     name = HashString(XmlParam::GetString(element, "name", String()));
@@ -55,7 +49,7 @@ void Recipe::LoadFromXml(engXmlNode element, World* world)
     {
         String productName = produce[0];
         productName.ToLower();
-        product = FirstResource(world, HashName(std::string_view(productName.c_str())));
+        product = FirstResource(resources, HashName(std::string_view(productName.c_str())));
         if (produce.size() > 1)
             produceCount = XmlParam::TextToInt(produce[1].c_str());
     }
@@ -68,7 +62,7 @@ void Recipe::LoadFromXml(engXmlNode element, World* world)
         item.Split('-', pieces);
         if (pieces.size() != 2)
             continue;
-        const int32_t resource = LastResource(world, HashName(std::string_view(pieces[0].c_str())));
+        const int32_t resource = LastResource(resources, HashName(std::string_view(pieces[0].c_str())));
         if (resource >= 0)
             ingredients.push_back({resource, XmlParam::TextToInt(pieces[1].c_str())});
     }

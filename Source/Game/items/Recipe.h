@@ -11,7 +11,6 @@
 #include <vector>
 
 class VoduvResource;
-class World;
 class engXmlNode;
 
 struct Recipe
@@ -23,8 +22,9 @@ struct Recipe
         int32_t cell = 0;
     };
 
-    // Fills a blank record from one recipe element; names resolve in the world's resource table.
-    void LoadFromXml(engXmlNode element, World* world);
+    // Fills a blank record from one recipe element; names resolve in the resource table (the
+    // world's, in its order).
+    void LoadFromXml(engXmlNode element, const std::vector<VoduvResource>& resources);
     // The product's definition in the current world, or null.
     VoduvResource* GetProduct() const;
 

@@ -10,6 +10,7 @@ int32_t s_localPlayer = -1;
 int32_t s_gameNetworkMode = 0;
 bool s_hlkClient = false;
 bool s_hlkClientSetUp = false;
+bool s_ownSharedWarehouse = false;
 } // namespace
 
 void SetRole(Role role) { s_role = role; }
@@ -30,6 +31,9 @@ bool IsLocalPlayer(int32_t player) { return player == s_localPlayer; }
 int32_t GetLocalPlayerIndex() { return s_localPlayer; }
 
 void SetLocalPlayerIndex(int32_t index) { s_localPlayer = index; }
+
+void SetOwnSharedWarehouse(bool built) { s_ownSharedWarehouse = built; }
+bool HasOwnSharedWarehouse() { return s_ownSharedWarehouse; }
 
 bool IsRemoteClient() { return s_role == Role::JoinedClient; }
 bool HasAuthority() { return s_role != Role::JoinedClient; }

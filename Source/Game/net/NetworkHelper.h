@@ -45,6 +45,10 @@ bool IsRemoteClient();
 bool HasAuthority();
 // Sets the number that this machine's player has in a networked game.
 void SetLocalPlayerIndex(int32_t index);
+// Whether this machine's player has built its shared warehouse in a game of the second network
+// layer. Stand-in: set by hand until the warehouse entity comes with the multiplayer layer.
+void SetOwnSharedWarehouse(bool built);
+bool HasOwnSharedWarehouse();
 
 // One outgoing message to the peers.
 struct SentMessage

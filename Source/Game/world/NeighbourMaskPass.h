@@ -20,8 +20,19 @@ public:
     // Takes the grid's next row (from the top, width cells, kept where they are until the masks
     // of the row after it are set) and sets the masks of the row before it.
     void AddRow(WorldCell* row);
+    // The same for a caller that works out the row's solid bytes itself (a reader that decodes
+    // the row's blocks anyway): it fills NextSolidRow (width bytes, from SolidTable) first.
+    void AddSolidRow(WorldCell* row);
+    uint8_t* NextSolidRow() { return m_below + 1; }
+    // 1 for a block index (as the 16 bits a cell holds) that is a solid neighbour, else 0.
+    const uint8_t* SolidTable() const { return m_solid.data(); }
     // Sets the masks of the last row taken, the grid's bottom row.
     void Finish();
+
+    // The mask of one cell from the grid as it stands (cells: width x height, row by row), for a
+    // pass that edits cells as it goes: the same as World::GetSolidNeighbourCode, with the cells
+    // around an inner cell read directly and their blocks through the solid table.
+    uint8_t MaskAt(const WorldCell* cells, int32_t width, int32_t height, int32_t x, int32_t y) const;
 
 private:
     // Sets the masks of the pending row from the solid rows above, at and below it.

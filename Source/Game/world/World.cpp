@@ -136,20 +136,12 @@ void World::ClearContents()
     m_level.running.coinThreshold = -1;
     m_level.startObjectId = 0;
     m_edits.cellTimes.clear();
-    m_edits.cellEffects.clear();
-    m_edits.fallingBlocks.clear();
-    m_edits.movingBlocks.clear();
+    m_falling.Clear();
     m_edits.ready = 0;
     m_edits.streamVersion = SaveVersion::kCurrent;
     // The colony's stock and the per-game counters of the resources start afresh.
     for (VoduvResource& resource : m_data->resources)
-    {
-        resource.SetStockCount(0);
-        resource.savedByteA = 0;
-        resource.savedByteB = 0;
-        resource.savedCounterA = 0;
-        resource.savedCounterB = 0;
-    }
+        resource.ResetGameState();
 }
 
 BlockType* World::FindBlockTypeByName(const HashString& name) const

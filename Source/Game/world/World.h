@@ -13,9 +13,13 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/WorldBackgroundGrid.h"
 #include "Source/Game/world/WorldCellGrid.h"
+#include "Source/Game/world/WorldDayNight.h"
 #include "Source/Game/world/WorldDrawState.h"
+#include "Source/Game/world/WorldDrops.h"
 #include "Source/Game/world/WorldEditState.h"
+#include "Source/Game/world/WorldFallingBlocks.h"
 #include "Source/Game/world/WorldLevelState.h"
+#include "Source/Game/world/WorldStock.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldViewState.h"
 #include "core/BaseString.h"
@@ -464,33 +468,27 @@ public:
     // than 300 s. Nothing outside the grid.
     void RecordDig(int32_t x, int32_t y, uint64_t diggerId);
     // Queues a fall check for the grid index unless one is queued; the number of requests when
-    // one was already queued, else 0 (WorldCrash.cpp).
-    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row);
-    std::vector<WorldCellEffect>& GetCellEffects() { return m_edits.cellEffects; }
+    // one was already queued, else 0 (WorldFallingBlocks::AddFallCheck).
+    int32_t AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
+    {
+        return m_falling.AddFallCheck(gridIndex, slow, landed, row);
+    }
+    std::vector<WorldCellEffect>& GetCellEffects() { return m_falling.GetFallChecks(); }
 
-    // ---- Falling and sliding blocks (WorldFalling.cpp) ----
-    // The falling work of one frame, run by Update while no reset is pending: the falling blocks
-    // move and land (alone and on the host by the world's rules; a joined peer only moves the
-    // falls the host announced), the moving blocks advance, then the fall checks queued so far
-    // may start new falls. Steady frames with nothing falling allocate nothing.
-    void UpdateFallingBlocks(float dt);
-    // Whether a block at (x, y) may drop into the cell below: the block below is itself leaving,
-    // or that cell holds no front block (lava does not count) and no placed entity that stays (a
-    // falling entity or a magic portal does not count). A cell below the grid is never free.
-    bool IsFreeForFall(int32_t x, int32_t y) const;
-    std::vector<WorldFallingBlock>& GetFallingBlocks() { return m_edits.fallingBlocks; }
-    std::vector<WorldMovingBlock>& GetMovingBlocks() { return m_edits.movingBlocks; }
-    // The falling record that leaves the cell; null when none does.
-    const WorldFallingBlock* FindFallingBlockFrom(const CellPos& source) const;
-    // Takes the falling records that leave the cell away, their warning effects fading.
-    void RemoveFallingBlocksFrom(const CellPos& source);
-    // Applies the host's 25-byte falling-block message (48: source, target, timer, block index)
-    // on a peer: the fall is added to the falling list. False, and nothing added, for a message of
-    // another size or id, a cell outside the grid, a target that is not below the source or a
-    // neighbour of the cell below, or a block index outside the table.
-    bool ApplyFallingBlock(const uint8_t* data, size_t size);
-    // While on, the next fall checks leave the dropped resources at rest.
-    void SetWakeSuppress(bool on) { m_edits.wakeSuppress = on ? 1 : 0; }
+    // ---- Falling and sliding blocks (WorldFallingBlocks.h, WorldFalling.cpp) ----
+    // The falling work of one frame, run by Update while no reset is pending.
+    void UpdateFallingBlocks(float dt) { m_falling.Update(*this, dt); }
+    bool IsFreeForFall(int32_t x, int32_t y) const { return m_falling.IsFreeForFall(*this, x, y); }
+    std::vector<WorldFallingBlock>& GetFallingBlocks() { return m_falling.GetFalling(); }
+    std::vector<WorldMovingBlock>& GetMovingBlocks() { return m_falling.GetMoving(); }
+    const WorldFallingBlock* FindFallingBlockFrom(const CellPos& source) const { return m_falling.FindFrom(source); }
+    void RemoveFallingBlocksFrom(const CellPos& source) { m_falling.RemoveFrom(source); }
+    // Applies the host's falling-block message on a peer.
+    bool ApplyFallingBlock(const uint8_t* data, size_t size) { return m_falling.Apply(*this, data, size); }
+    void SetWakeSuppress(bool on) { m_falling.SetWakeSuppress(on); }
+    // The blocks on the move, their lists and their frame work.
+    WorldFallingBlocks& GetFalling() { return m_falling; }
+    const WorldFallingBlocks& GetFalling() const { return m_falling; }
     // Lets the first sound anchored at the cell go (it fades out in the next frame update); nothing
     // when no sound is anchored there.
     void ReleaseSoundAnchor(int32_t x, int32_t y);
@@ -589,61 +587,59 @@ public:
     // Placed entities whose template names a creature become creatures (on by default).
     void SetCreatureTemplatesEnabled(bool on) { m_edits.creatureTemplates = on ? 1 : 0; }
 
-    // ---- Colony stock (WorldStock.cpp) ----
-    // Adds delta units of the resource to the stock or takes -delta: clamped to "max_count" and
-    // the resource limit, refused (false, nothing changed) for a delta of 0, an unknown or
-    // switched-off resource, a negative result and any addition to a "library_book". A resource
-    // with "add_res" adds one unit of the named resource first (a chain stops at a resource
-    // already on it); an "infinity_count" resource in stock accepts without changing.
-    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify);
+    // ---- Colony stock (WorldStock.h) ----
+    bool ChangeResourceStock(int32_t index, int32_t delta, bool notify)
+    {
+        return WorldStock(*this).ChangeResourceStock(index, delta, notify);
+    }
     bool IsStockChanged() const { return m_edits.stockChanged != 0; }
     void ClearStockChanged() { m_edits.stockChanged = 0; }
 
-    // ---- Drops (WorldDrops.cpp) ----
-    // Throws out the drop list of the block type at the world point (x, y): with
-    // "extract_random" one entry chosen by the weight of its chance, else every entry that wins
-    // its chance, each as its number of units. Water resources whose container is not in stock
-    // raise the water of the cell instead. Appends the distinct resources dropped to resources
-    // (in the order of their first drop) and the entities made to entities when given.
+    // ---- Drops (WorldDrops.h) ----
     std::vector<int32_t>& DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x, int32_t y,
-                                             std::vector<DynamicEntity*>* entities = nullptr);
-    // count units of the resource at the point, each a dropped entity with a random speed and
-    // the rest state; variant -1 is the plain look. The entities made are appended to out.
+                                             std::vector<DynamicEntity*>* entities = nullptr)
+    {
+        return WorldDrops(*this).DropBlockResources(resources, blockIndex, x, y, entities);
+    }
     std::vector<DynamicEntity*>& DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
-                                                 int32_t variant, int32_t count, float x, float y, int32_t restState);
+                                                 int32_t variant, int32_t count, float x, float y, int32_t restState)
+    {
+        return WorldDrops(*this).DropResourcesAt(out, resourceIndex, variant, count, x, y, restState);
+    }
     std::vector<DynamicEntity*>& DropResources(std::vector<DynamicEntity*>& out, int32_t resourceIndex, int32_t count,
                                                float x, float y, int32_t restState)
     {
         return DropResourcesAt(out, resourceIndex, -1, count, x, y, restState);
     }
-    // Queues the cell of a dropped (or a moving) entity for the peers, once per cell: in a game of
-    // the older network layer with a lobby, or with force in any network game.
-    void QueueDropCell(int32_t x, int32_t y, bool force);
-    void QueueDynamicCell(int32_t x, int32_t y, bool force);
+    void QueueDropCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDropCell(x, y, force); }
+    void QueueDynamicCell(int32_t x, int32_t y, bool force) { WorldDrops(*this).QueueDynamicCell(x, y, force); }
     std::vector<CellPos>& GetDropCellQueue() { return m_edits.dropCells; }
     std::vector<CellPos>& GetDynamicCellQueue() { return m_edits.dynamicCells; }
-    // Pulls the settled dropped resources lying at the cell toward the target, at most maximum of
-    // them: each resource index goes to resources, and a resource that comes in a container takes
-    // one container from stock (listed in containers; skipped when none is in stock). Each entity
-    // taken stops, and vanishes after 0.2 s.
     void CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
-                          int32_t maximum, const vec2f& target);
-    // The cell of a world point (floor of the point over the cell size).
-    CellPos PointToCell(const vec2f& point) const;
-    // One dropped entity of the resource at the point, appended to the dropped entities; null for
-    // an unknown resource.
-    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant);
-    // The drops of the block type at the cell centre; with includeParent and a base of shape
-    // kind 0 the base's drops too. Returns out with the entities made appended; the distinct
-    // resources go to resources when given.
+                          int32_t maximum, const vec2f& target)
+    {
+        WorldDrops(*this).CollectDroppedAt(x, y, resources, containers, maximum, target);
+    }
+    CellPos PointToCell(const vec2f& point) const { return WorldDrops::PointToCell(point, m_grid.cellSize); }
+    DynamicEntity* SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
+    {
+        return WorldDrops(*this).SpawnDroppedResource(resourceIndex, position, variant);
+    }
     std::vector<DynamicEntity*>& DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
                                                  int32_t blockIndex, bool includeParent,
-                                                 std::vector<int32_t>* resources = nullptr);
-    // DropBlockAtCell for the front block, else the back block, with includeParent.
-    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y);
-    // One unit of the resource at the cell centre.
+                                                 std::vector<int32_t>* resources = nullptr)
+    {
+        return WorldDrops(*this).DropBlockAtCell(out, x, y, blockIndex, includeParent, resources);
+    }
+    std::vector<DynamicEntity*>& DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
+    {
+        return WorldDrops(*this).DropCellBlock(out, x, y);
+    }
     std::vector<DynamicEntity*>& DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
-                                                    int32_t resourceIndex);
+                                                    int32_t resourceIndex)
+    {
+        return WorldDrops(*this).DropResourceAtCell(out, x, y, resourceIndex);
+    }
     // Seconds between two resource-marker scans.
     static constexpr float kResourceMarkerPeriod = 10.0f;
 
@@ -923,27 +919,24 @@ public:
         return row > m_level.horizonRow ? m_level.minimumLight : m_level.ambientLight;
     }
 
-    // ---- Day and night ----
-    // One frame of the endless cycle of day, sunset, dusk, night, dawn and sunrise (only while
-    // the fog-of-war switch is on): the sky alphas, the ambient light level, the ambient colour
-    // from the day and night gradient, the events at sunset, nightfall and daybreak and the sky
-    // animation; the phase timer then grows by dt.
-    void UpdateDayNight(float dt);
-    // Shows the sky animation of the day phase on the background layers at the phase's progress
-    // ("day" and "night" loop; the transitions "day_night" and "night_day" at the share of the
-    // rise-and-fall time passed); nothing for a phase outside 0..5.
-    void UpdateDayNightBackground();
-    // The debug jumps of the cycle: to dusk (with the event "NightHasCome") or to sunrise, at
-    // the start of the phase. The cycle's next update sets the sky and the light of the phase.
-    void JumpToDusk();
-    void JumpToDawn();
-    // Phases of the cycle.
-    static constexpr int32_t kPhaseDay = 0;
-    static constexpr int32_t kPhaseSunset = 1;
-    static constexpr int32_t kPhaseDusk = 2;
-    static constexpr int32_t kPhaseNight = 3;
-    static constexpr int32_t kPhaseDawn = 4;
-    static constexpr int32_t kPhaseSunrise = 5;
+    // ---- Day and night (WorldDayNight.h) ----
+    // One frame of the cycle, only while the fog-of-war switch is on (the editor's worlds stand
+    // still), with the day and night gradient of the masks stage.
+    void UpdateDayNight(float dt)
+    {
+        if (IsFogOfWar())
+            m_dayNight.Update(dt, GetDayNightGradient());
+    }
+    void UpdateDayNightBackground() { m_dayNight.UpdateBackground(); }
+    void JumpToDusk() { m_dayNight.JumpToDusk(); }
+    void JumpToDawn() { m_dayNight.JumpToDawn(); }
+    const WorldDayNight& GetDayNight() const { return m_dayNight; }
+    static constexpr int32_t kPhaseDay = WorldDayNight::kPhaseDay;
+    static constexpr int32_t kPhaseSunset = WorldDayNight::kPhaseSunset;
+    static constexpr int32_t kPhaseDusk = WorldDayNight::kPhaseDusk;
+    static constexpr int32_t kPhaseNight = WorldDayNight::kPhaseNight;
+    static constexpr int32_t kPhaseDawn = WorldDayNight::kPhaseDawn;
+    static constexpr int32_t kPhaseSunrise = WorldDayNight::kPhaseSunrise;
 
     // ---- Passability and cell tests ----
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
@@ -1002,11 +995,8 @@ public:
     // (WorldResourceDraw.cpp). ShowResourceGlow is the same request.
     void RequestResourceGlow(const vec2f& cellPoint);
     void ShowResourceGlow(const vec2f& cellPoint) { RequestResourceGlow(cellPoint); }
-    // Effect spots: cells that show a looping particle effect while they are in view, chosen by
-    // kind (0 to 4 the five tree areas, any other the spell light). The grid pass starts the
-    // effect of each active spot whose cell comes into view and stops it when the cell leaves
-    // the view (WorldEffectSpots.cpp). AddEffectSpot appends an active spot and returns its index;
-    // switching a spot off, or removing the spots, stops their running effects.
+    // Effect spots: cells that show a looping particle effect while they are in view
+    // (WorldEffectSpots.h, kept in the frame state).
     size_t AddEffectSpot(const CellPos& cell, int32_t kind);
     void SetEffectSpotActive(size_t index, bool active);
     void RemoveEffectSpots();
@@ -1116,8 +1106,6 @@ private:
     void DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engImage* picture, const Color3i full[4]);
     // The blocks shown moving between two cells, after the cells.
     void DrawMovingBlocks();
-    // The falling record of a block that has left its cell (its timer no longer above 0), or null.
-    const WorldFallingBlock* StartedFallAt(int32_t x, int32_t y) const;
     // The game's sources of a kind, then every enabled mod's.
     void AssembleDocument(engXml& document, int kind) const;
     void BindResourcesToPlanets();
@@ -1145,14 +1133,6 @@ private:
     void UpdateSoundAnchors();
     void UpdateCellMarks(float dt);
     void UpdateTimedRemovals();
-    // Steps of UpdateFallingBlocks; a step answers true when the record is done with.
-    bool StepFallingBlock(WorldFallingBlock& block, float dt);
-    bool StepFallingBlockOnPeer(WorldFallingBlock& block, float dt);
-    bool StartFallingBlock(WorldFallingBlock& block);
-    void LandFallingBlock(WorldFallingBlock& block, bool peer);
-    void UpdateMovingBlocks(float dt);
-    void RunFallChecks();
-    void CheckFall(const WorldCellEffect& request, bool& straight);
     void UpdateDroppedEntities(float dt);
     void UpdatePlacedEntities(float dt);
     // Takes the placed entity at the position out of the world once its life has run out; false
@@ -1178,11 +1158,18 @@ public:
     void RebuildResourceMarkers();
 
 private:
+    // The topics that keep their logic apart and work on the world's state.
+    friend class WorldDrops;
+    friend class WorldStock;
+
     WorldCellGrid m_grid;
     WorldBackgroundGrid m_background;
     WorldLevelState m_level;
+    // Runs the daylight and the clock of m_level.
+    WorldDayNight m_dayNight{m_level, m_level.running};
     WorldViewState m_view;
     WorldEditState m_edits;
+    WorldFallingBlocks m_falling;
     std::unique_ptr<WorldDefinitions> m_data;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;

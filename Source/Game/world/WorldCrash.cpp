@@ -93,16 +93,6 @@ int32_t World::GetPyramidBlockCount() { return s_pyramidBlocks; }
 int32_t World::GetBuiltDeviceCount() { return s_builtDevices; }
 void World::SetBuiltDeviceCount(int32_t count) { s_builtDevices = std::max(count, 0); }
 
-int32_t World::AddCellEffect(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
-{
-    std::vector<WorldCellEffect>& effects = m_edits.cellEffects;
-    for (const WorldCellEffect& effect : effects)
-        if (effect.index == gridIndex)
-            return static_cast<int32_t>(effects.size());
-    effects.push_back(WorldCellEffect{gridIndex, slow, landed, row});
-    return 0;
-}
-
 void World::ReleaseSoundAnchor(int32_t x, int32_t y)
 {
     for (WorldSoundAnchor& anchor : m_frame->soundAnchors)

@@ -90,7 +90,8 @@ void World::LoadVoduvResources(const String& path)
     engXml document;
     AssembleDocument(document, kResourcesKind);
     LoadRemovedResources();
-    for (engXmlNode e = document.GetRoot().GetChild("resource"); e.IsValid(); e = e.GetNextNamed("resource"))
+    // From the first "resource" element on, every element is a definition, whatever its name.
+    for (engXmlNode e = document.GetRoot().GetChild("resource"); e.IsValid(); e = e.GetNext())
     {
         VoduvResource resource;
         resource.index = static_cast<int32_t>(m_data->resources.size());
@@ -129,7 +130,7 @@ void World::BindResourcesToPlanets()
             ModSystem::MergeXml(bindings.GetRoot(), overlay.GetRoot(), mod.name, false);
     }
     const std::vector<PlanetType>& planets = PlanetTypes::Instance()->GetTypes();
-    for (engXmlNode bind = bindings.GetRoot().GetChild("bind"); bind.IsValid(); bind = bind.GetNextNamed("bind"))
+    for (engXmlNode bind = bindings.GetRoot().GetChild("bind"); bind.IsValid(); bind = bind.GetNext())
     {
         const int32_t index = FindResourceIndex(HashString(XmlParam::GetString(bind, "res", String())));
         if (index < 0)
@@ -198,7 +199,7 @@ void World::LoadRecipes(const String& path)
     {
         Recipe recipe;
         recipe.index = static_cast<int32_t>(m_data->recipes.size());
-        recipe.LoadFromXml(e, this);
+        recipe.LoadFromXml(e, m_data->resources);
         if (recipe.product < 0 || static_cast<size_t>(recipe.product) >= m_data->resources.size())
             continue;
         m_data->recipes.push_back(std::move(recipe));

@@ -1,16 +1,17 @@
 // The endless cycle of day, sunset, dusk, night, dawn and sunrise: the sky layers' alphas, the
 // ambient light level that the light queries start from, the ambient colour sampled from the day
-// and night gradient, the sky animation and the events at sunset, nightfall and daybreak.
-#include "Source/Game/world/World.h"
+// and night gradient, the sky animation and the events at sunset, nightfall and daybreak
+// (WorldDayNight).
+#include "Source/Game/world/WorldDayNight.h"
 
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/LightColour.h"
-#include "Source/Game/world/WorldVisuals.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
 #include "core/GlobalEvents.h"
+#include "core/HashString.h"
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
 
@@ -57,14 +58,14 @@ Color3i SampleGradient(int32_t gradient, int32_t position)
 }
 } // namespace
 
-void World::UpdateDayNightBackground()
+void WorldDayNight::UpdateBackground() const
 {
     // The phase's animation, whether it loops, and how far into it the phase is.
-    const float t = m_level.running.phaseTimer;
+    const float t = m_clock.phaseTimer;
     const float r = Config::Instance()->risefalltime;
     const float progress = r > 0.0f ? t / r : 0.0f;
     const float secondHalf = r > 0.0f ? (t + r / 2) / r : 0.0f;
-    switch (m_level.dayPhase)
+    switch (m_daylight.dayPhase)
     {
     case kPhaseDay: PlaySky("day", true); break;
     case kPhaseSunset: PlaySkyAt("day_night", progress); break;
@@ -78,29 +79,27 @@ void World::UpdateDayNightBackground()
 
 // The debug jumps start the phase afresh: its time, the daylight (the day sky's alpha) and the
 // fade (the sunset sky's alpha) all 0; the cycle's next frame takes over from there.
-void World::JumpToDusk()
+void WorldDayNight::JumpToDusk()
 {
-    m_level.dayPhase = kPhaseDusk;
-    m_level.running.phaseTimer = 0.0f;
-    m_level.running.sunsetSkyAlpha = 0;
-    m_level.running.daySkyAlpha = 0;
+    m_daylight.dayPhase = kPhaseDusk;
+    m_clock.phaseTimer = 0.0f;
+    m_clock.sunsetSkyAlpha = 0;
+    m_clock.daySkyAlpha = 0;
     SendGlobalEvent(HashString("NightHasCome"));
 }
 
-void World::JumpToDawn()
+void WorldDayNight::JumpToDawn()
 {
-    m_level.dayPhase = kPhaseSunrise;
-    m_level.running.phaseTimer = 0.0f;
-    m_level.running.sunsetSkyAlpha = 0;
-    m_level.running.daySkyAlpha = 0;
+    m_daylight.dayPhase = kPhaseSunrise;
+    m_clock.phaseTimer = 0.0f;
+    m_clock.sunsetSkyAlpha = 0;
+    m_clock.daySkyAlpha = 0;
 }
 
-void World::UpdateDayNight(float dt)
+void WorldDayNight::Update(float dt, int32_t gradient)
 {
-    if (!IsFogOfWar())
-        return;
     const Config* config = Config::Instance();
-    RunningState& s = m_level.running;
+    WorldSkyClock& s = m_clock;
     float& t = s.phaseTimer;
     const float half = config->risefalltime * 0.5f;
     // The share of a half transition that has passed, 0..255. A transition of no length (or a
@@ -111,14 +110,14 @@ void World::UpdateDayNight(float dt)
         return static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(t * 255.0f)) / half);
     };
 
-    switch (m_level.dayPhase)
+    switch (m_daylight.dayPhase)
     {
     case kPhaseDay:
         if (t > config->daytime)
         {
             SendGlobalEvent(HashString("SunsetNightHasCome"));
             t = 0.0f;
-            m_level.dayPhase = kPhaseSunset;
+            m_daylight.dayPhase = kPhaseSunset;
             PlaySky("day_night", false);
         }
         break;
@@ -126,7 +125,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_level.dayPhase = kPhaseDusk;
+            m_daylight.dayPhase = kPhaseDusk;
             s.daySkyAlpha = 0;
             SendGlobalEvent(HashString("NightHasCome"));
         }
@@ -140,7 +139,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_level.dayPhase = kPhaseNight;
+            m_daylight.dayPhase = kPhaseNight;
             s.sunsetSkyAlpha = 0;
             PlaySky("night", true);
         }
@@ -154,7 +153,7 @@ void World::UpdateDayNight(float dt)
         if (t > config->nighttime)
         {
             t = 0.0f;
-            m_level.dayPhase = kPhaseDawn;
+            m_daylight.dayPhase = kPhaseDawn;
             PlaySky("night_day", false);
         }
         else
@@ -168,7 +167,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_level.dayPhase = kPhaseSunrise;
+            m_daylight.dayPhase = kPhaseSunrise;
             s.nightSkyAlpha = 0;
         }
         else
@@ -181,7 +180,7 @@ void World::UpdateDayNight(float dt)
         if (t >= half)
         {
             t = 0.0f;
-            m_level.dayPhase = kPhaseDay;
+            m_daylight.dayPhase = kPhaseDay;
             s.sunsetSkyAlpha = 0;
             SendGlobalEvent(HashString("DayHasCome"));
             PlaySky("day", true);
@@ -198,40 +197,40 @@ void World::UpdateDayNight(float dt)
     // The light level, from full day down to the minimum light at night.
     int32_t light = 255;
     int32_t position = 0;
-    switch (m_level.dayPhase)
+    switch (m_daylight.dayPhase)
     {
     case kPhaseSunset: position = s.sunsetSkyAlpha; break;
     case kPhaseDusk:
-        light = std::max(m_level.minimumLight, 255 - s.nightSkyAlpha);
+        light = std::max(m_daylight.minimumLight, 255 - s.nightSkyAlpha);
         position = s.nightSkyAlpha + 256;
         break;
     case kPhaseNight:
-        light = m_level.minimumLight;
+        light = m_daylight.minimumLight;
         position = 512;
         break;
     case kPhaseDawn:
-        light = std::max(m_level.minimumLight, s.sunsetSkyAlpha);
+        light = std::max(m_daylight.minimumLight, s.sunsetSkyAlpha);
         position = s.sunsetSkyAlpha + 512;
         break;
     case kPhaseSunrise: position = s.daySkyAlpha + 768; break;
     default: break;
     }
-    m_level.ambientLight =
-        static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_level.minimumLight) +
-                             static_cast<float>(m_level.minimumLight));
+    m_daylight.ambientLight =
+        static_cast<int32_t>(static_cast<float>(light) / 255.0f * static_cast<float>(255 - m_daylight.minimumLight) +
+                             static_cast<float>(m_daylight.minimumLight));
 
     // A lightning flash brightens the world and turns its colour grey.
     if (WeatherFlashFlag)
     {
         float flash = Weather::GetFlashBrightness() + 0.1f - 0.2f * Random::Float();
-        flash = std::min(std::max(flash, static_cast<float>(m_level.ambientLight) / 255.0f), 1.0f);
-        m_level.ambientLight = static_cast<int32_t>(flash * 255.0f);
-        m_level.baseColour = Color3i(m_level.ambientLight, m_level.ambientLight, m_level.ambientLight);
+        flash = std::min(std::max(flash, static_cast<float>(m_daylight.ambientLight) / 255.0f), 1.0f);
+        m_daylight.ambientLight = static_cast<int32_t>(flash * 255.0f);
+        m_daylight.baseColour = Color3i(m_daylight.ambientLight, m_daylight.ambientLight, m_daylight.ambientLight);
     }
     else
     {
-        const Color3i sampled = SampleGradient(m_visuals->dayNightGradient, position);
-        m_level.baseColour =
+        const Color3i sampled = SampleGradient(gradient, position);
+        m_daylight.baseColour =
             Color3i(LightColour::ClampChannel(sampled.r + 60), LightColour::ClampChannel(sampled.g + 60),
                     LightColour::ClampChannel(sampled.b + 60));
     }

@@ -1,6 +1,6 @@
 // Drops: how a block type's drop list and the game's hand-outs become dropped resource entities
 // that fly off, fall and wait to be collected.
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldDrops.h"
 
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -8,6 +8,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/Config.h"
 #include "core/NetNotifyFlag.h"
@@ -51,21 +52,38 @@ size_t PickByWeight(const std::vector<BlockType::Drop>& drops)
 }
 
 float ResourceSize() { return static_cast<float>(Config::Instance()->resourcesize); }
+
+WorldDrops::SnippetRunner s_snippetRunner = nullptr;
 } // namespace
 
-DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
+void WorldDrops::SetSnippetRunner(SnippetRunner runner) { s_snippetRunner = runner; }
+
+WorldDrops::SnippetRunner WorldDrops::GetSnippetRunner() { return s_snippetRunner; }
+
+int32_t WorldDrops::CellSize() const { return m_world.m_grid.cellSize; }
+
+DynamicEntity* WorldDrops::SpawnDroppedResource(int32_t resourceIndex, const vec2f& position, int32_t variant)
 {
-    if (!GetResource(resourceIndex))
+    const VoduvResource* resource = m_world.GetResource(resourceIndex);
+    if (!resource)
         return nullptr;
-    // The resource's drop script, which may refuse the drop, comes with the scripting.
+    bool skip = resource->skipDrop != 0;
+    if (!resource->dropScript.empty() && s_snippetRunner)
+    {
+        // The snippet may change the table; the definition is not read after it.
+        const std::string snippet = resource->dropScript;
+        skip = s_snippetRunner(snippet, PointToCell(position)) || skip;
+    }
+    if (skip)
+        return nullptr;
     Ref<DynamicEntity> entity(new DynamicEntity(resourceIndex));
-    entity->SetWorld(this);
+    entity->SetWorld(&m_world);
     entity->SetVariant(variant);
     entity->SetPosition(position);
     // In a network game the drop is this machine's player's.
     if (GameSession::IsNetworkGame())
         entity->SetOwner(NetworkHelper::GetLocalPlayerIndex());
-    AddDroppedEntity(entity.Get());
+    m_world.AddDroppedEntity(entity.Get());
     if (NetNotifyFlag)
     {
         const CellPos cell = PointToCell(position);
@@ -74,31 +92,31 @@ DynamicEntity* World::SpawnDroppedResource(int32_t resourceIndex, const vec2f& p
     return entity.Get();
 }
 
-std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x,
-                                                int32_t y, std::vector<DynamicEntity*>* entities)
+std::vector<int32_t>& WorldDrops::DropBlockResources(std::vector<int32_t>& resources, int32_t blockIndex, int32_t x,
+                                                     int32_t y, std::vector<DynamicEntity*>* entities)
 {
-    const BlockType* type = GetBlockType(blockIndex);
+    const BlockType* type = m_world.GetBlockType(blockIndex);
     if (!type)
         return resources;
     const bool fallen = type->HasPropertyOrBase(Prop_tree);
-    const int32_t size = m_grid.cellSize > 0 ? m_grid.cellSize : 1;
+    const int32_t size = CellSize() > 0 ? CellSize() : 1;
     const CellPos dropCell{x / size, y / size};
     const vec2f point(static_cast<float>(x), static_cast<float>(y));
 
     auto dropOne = [&](int32_t resourceIndex) {
-        const VoduvResource* resource = GetResource(resourceIndex);
+        const VoduvResource* resource = m_world.GetResource(resourceIndex);
         if (!resource)
             return;
         if (resource->HasProperty(Prop_water))
         {
-            const VoduvResource* container = GetResource(resource->linkedResource);
+            const VoduvResource* container = m_world.GetResource(resource->linkedResource);
             if (!container || container->GetStockCount() == 0)
             {
                 // No vessel to hold it: the water runs into the cell.
                 if (NetworkHelper::IsRemoteClient())
                     NetworkHelper::SendGameEvent(10, static_cast<float>(dropCell.x), static_cast<float>(dropCell.y), 0);
                 else
-                    Water::RaiseCellWater(*this, dropCell);
+                    Water::RaiseCellWater(m_world, dropCell);
                 return;
             }
         }
@@ -137,10 +155,11 @@ std::vector<int32_t>& World::DropBlockResources(std::vector<int32_t>& resources,
     return resources;
 }
 
-std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
-                                                    int32_t variant, int32_t count, float x, float y, int32_t restState)
+std::vector<DynamicEntity*>& WorldDrops::DropResourcesAt(std::vector<DynamicEntity*>& out, int32_t resourceIndex,
+                                                         int32_t variant, int32_t count, float x, float y,
+                                                         int32_t restState)
 {
-    if (!GetResource(resourceIndex))
+    if (!m_world.GetResource(resourceIndex))
         return out;
     const vec2f point(x, y);
     for (int32_t i = 0; i < count; ++i)
@@ -149,7 +168,7 @@ std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>&
         if (!entity)
             continue;
         entity->SetPosition(point);
-        const float size = variant == -1 ? ResourceSize() : 0.6f * static_cast<float>(m_grid.cellSize);
+        const float size = variant == -1 ? ResourceSize() : 0.6f * static_cast<float>(CellSize());
         entity->SetSize(size, size);
         entity->SetRandomSpeed();
         entity->SetRestState(restState);
@@ -158,16 +177,16 @@ std::vector<DynamicEntity*>& World::DropResourcesAt(std::vector<DynamicEntity*>&
     return out;
 }
 
-std::vector<DynamicEntity*>& World::DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
-                                                    int32_t blockIndex, bool includeParent,
-                                                    std::vector<int32_t>* resources)
+std::vector<DynamicEntity*>& WorldDrops::DropBlockAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                         int32_t blockIndex, bool includeParent,
+                                                         std::vector<int32_t>* resources)
 {
-    const BlockType* type = GetBlockType(blockIndex);
+    const BlockType* type = m_world.GetBlockType(blockIndex);
     if (!type)
         return out;
     std::vector<int32_t> dropped;
-    const int32_t cx = x * m_grid.cellSize + m_grid.cellSize / 2;
-    const int32_t cy = y * m_grid.cellSize + m_grid.cellSize / 2;
+    const int32_t cx = x * CellSize() + CellSize() / 2;
+    const int32_t cy = y * CellSize() + CellSize() / 2;
     DropBlockResources(dropped, blockIndex, cx, cy, &out);
     const BlockType* base = type->GetBase();
     if (includeParent && base && base->shapeKind == BlockType::kShapeNone)
@@ -178,19 +197,18 @@ std::vector<DynamicEntity*>& World::DropBlockAtCell(std::vector<DynamicEntity*>&
     return out;
 }
 
-std::vector<DynamicEntity*>& World::DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
+std::vector<DynamicEntity*>& WorldDrops::DropCellBlock(std::vector<DynamicEntity*>& out, int32_t x, int32_t y)
 {
-    const int32_t front = GetFrontBlockIndex(x, y);
-    return DropBlockAtCell(out, x, y, front >= 0 ? front : GetBackBlockIndex(x, y), true);
+    const int32_t front = m_world.GetFrontBlockIndex(x, y);
+    return DropBlockAtCell(out, x, y, front >= 0 ? front : m_world.GetBackBlockIndex(x, y), true, nullptr);
 }
 
-std::vector<DynamicEntity*>& World::DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
-                                                       int32_t resourceIndex)
+std::vector<DynamicEntity*>& WorldDrops::DropResourceAtCell(std::vector<DynamicEntity*>& out, int32_t x, int32_t y,
+                                                            int32_t resourceIndex)
 {
-    const float size = static_cast<float>(m_grid.cellSize);
-    return DropResourcesAt(out, resourceIndex, -1, 1,
-                           static_cast<float>(x) * size + static_cast<float>(m_grid.cellSize / 2),
-                           static_cast<float>(y) * size + static_cast<float>(m_grid.cellSize / 2), 0);
+    const float size = static_cast<float>(CellSize());
+    return DropResourcesAt(out, resourceIndex, -1, 1, static_cast<float>(x) * size + static_cast<float>(CellSize() / 2),
+                           static_cast<float>(y) * size + static_cast<float>(CellSize() / 2), 0);
 }
 
 namespace
@@ -205,22 +223,28 @@ void QueueCellOnce(std::vector<CellPos>& queue, int32_t x, int32_t y, bool force
 }
 } // namespace
 
-CellPos World::PointToCell(const vec2f& point) const
+CellPos WorldDrops::PointToCell(const vec2f& point, int32_t cellSize)
 {
-    const float size = static_cast<float>(m_grid.cellSize > 0 ? m_grid.cellSize : 1);
+    const float size = static_cast<float>(cellSize > 0 ? cellSize : 1);
     return CellPos{static_cast<int32_t>(std::floor(point.x / size)), static_cast<int32_t>(std::floor(point.y / size))};
 }
 
-void World::QueueDropCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dropCells, x, y, force); }
+void WorldDrops::QueueDropCell(int32_t x, int32_t y, bool force)
+{
+    QueueCellOnce(m_world.m_edits.dropCells, x, y, force);
+}
 
-void World::QueueDynamicCell(int32_t x, int32_t y, bool force) { QueueCellOnce(m_edits.dynamicCells, x, y, force); }
+void WorldDrops::QueueDynamicCell(int32_t x, int32_t y, bool force)
+{
+    QueueCellOnce(m_world.m_edits.dynamicCells, x, y, force);
+}
 
-void World::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources, std::vector<int32_t>& containers,
-                             int32_t maximum, const vec2f& target)
+void WorldDrops::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resources,
+                                  std::vector<int32_t>& containers, int32_t maximum, const vec2f& target)
 {
     constexpr float kFlightSeconds = 0.2f;
     int32_t taken = 0;
-    for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+    for (const Ref<DynamicEntity>& entity : m_world.GetDroppedEntities())
     {
         if (taken >= maximum)
             break;
@@ -229,14 +253,14 @@ void World::CollectDroppedAt(int32_t x, int32_t y, std::vector<int32_t>& resourc
         if (entity->IsDestroyed() || !entity->IsLanded() || entity->GetLifeTime() >= 0.0f ||
             !(PointToCell(entity->GetTransform()->GetPosition()) == CellPos{x, y}))
             continue;
-        const VoduvResource* resource = GetResource(entity->GetResource());
+        const VoduvResource* resource = m_world.GetResource(entity->GetResource());
         if (!resource)
             continue;
         if (resource->linkedResource >= 0)
         {
-            if (GetStockCount(resource->linkedResource) <= 0)
+            if (m_world.GetStockCount(resource->linkedResource) <= 0)
                 continue;
-            ChangeResourceStock(resource->linkedResource, -1, false);
+            m_world.ChangeResourceStock(resource->linkedResource, -1, false);
             containers.push_back(resource->linkedResource);
         }
         resources.push_back(entity->GetResource());

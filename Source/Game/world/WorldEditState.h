@@ -2,7 +2,6 @@
 // the flag changes queued for the network peers and the outcome of the last build check.
 #pragma once
 
-#include "Source/Game/world/WorldFallingBlocks.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/SaveVersion.h"
 
@@ -18,15 +17,6 @@ struct CellFlagsChange
     int32_t y = 0;
     uint16_t value = 0;
     uint8_t sent = 0;
-};
-
-// A queued fall check of a cell.
-struct WorldCellEffect
-{
-    int32_t index = 0;
-    uint8_t slow = 0;
-    uint8_t landed = 0;
-    int32_t row = 0;
 };
 
 // A change of a placed entity queued for the network peers: the entity's object id and the kind
@@ -51,16 +41,6 @@ struct WorldEditState
     CellPos floorCheckCell;
     // Set by every accepted stock change; the heads-up display clears it once it has redrawn.
     uint8_t stockChanged = 0;
-    std::vector<WorldCellEffect> cellEffects;
-    // Blocks falling or sliding out of their cells, and blocks shown moving between two cells.
-    std::vector<WorldFallingBlock> fallingBlocks;
-    std::vector<WorldMovingBlock> movingBlocks;
-    // While set, the fall checks leave the dropped resources around their cells at rest; the
-    // fall checks clear it.
-    uint8_t wakeSuppress = 0;
-    // Set while the falling step walks its list: a destruction then marks records instead of
-    // taking them out.
-    uint8_t fallingStep = 0;
     // Blocks destroyed by the colony since the world object was made.
     int32_t dugBlocks = 0;
     // Cells of dropped and of moving entities for the peers of the older network layer, each

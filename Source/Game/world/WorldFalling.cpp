@@ -1,7 +1,7 @@
 // Blocks that lose their support: the fall checks that start a fall or a slide, the falling
 // blocks that drop one cell at a time and land, the blocks shown moving between two cells, and
-// the host's falling-block message that keeps the peers in step.
-#include "Source/Game/world/World.h"
+// the host's falling-block message that keeps the peers in step (WorldFallingBlocks).
+#include "Source/Game/world/WorldFallingBlocks.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/environment/Water.h"
@@ -14,8 +14,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "Source/Game/world/WorldEntityLists.h"
-#include "Source/Game/world/WorldLights.h"
+#include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -25,8 +24,6 @@
 
 namespace
 {
-constexpr uint8_t kFallingMessage = 48;
-constexpr size_t kFallingMessageSize = 25;
 // Cells a second a block falls.
 constexpr float kFallSpeed = 6.0f;
 // The waits of a fall: sand and snow after a dig nearby, any block otherwise, and a snow block
@@ -63,7 +60,7 @@ int32_t StartEffect(const char* name, const vec2f& position, float lifeTime, int
     return Effecter::Instance()->Play(name, &position, true, false, lifeTime, layer, 0.0f, false, true, 0.0f, 0.0f);
 }
 
-void PutInt(std::array<uint8_t, kFallingMessageSize>& buffer, size_t at, uint32_t value)
+void PutInt(WorldFallingBlocks::Message& buffer, size_t at, uint32_t value)
 {
     for (size_t i = 0; i < 4; ++i)
         buffer[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -77,51 +74,37 @@ uint32_t ReadWord(const uint8_t* data, size_t at)
     return v;
 }
 
-void SendFallingMessage(const WorldFallingBlock& block)
-{
-    std::array<uint8_t, kFallingMessageSize> message{};
-    message[0] = kFallingMessage;
-    PutInt(message, 1, static_cast<uint32_t>(block.source.x));
-    PutInt(message, 5, static_cast<uint32_t>(block.source.y));
-    PutInt(message, 9, static_cast<uint32_t>(block.target.x));
-    PutInt(message, 13, static_cast<uint32_t>(block.target.y));
-    PutInt(message, 17, std::bit_cast<uint32_t>(block.timer));
-    PutInt(message, 21, static_cast<uint32_t>(block.blockIndex));
-    NetworkHelper::SendMessage(message.data(), message.size(), false);
-}
-
 bool IsIceOrSnow(const BlockType& type) { return type.HasProperty(Prop_ice) || type.HasProperty(Prop_snow); }
 } // namespace
 
-bool World::IsFreeForFall(int32_t x, int32_t y) const
+int32_t WorldFallingBlocks::AddFallCheck(int32_t gridIndex, uint8_t slow, uint8_t landed, int32_t row)
 {
-    const CellPos below{x, y + 1};
-    if (!IsInside(below))
-        return false;
-    for (const WorldFallingBlock& block : m_edits.fallingBlocks)
-        if (!block.dropped && block.source == below)
-            return true;
-    // Lava is no floor: a block falls into it and is lost there.
-    if (GetFrontBlock(below.x, below.y) && !Water::IsLavaCell(*this, below))
-        return false;
-    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
-        if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(below.x, below.y) &&
-            !entity->IsFalling() && !entity->HasProperty(Prop_magic_portal))
-            return false;
-    return true;
+    for (const WorldCellEffect& check : m_checks)
+        if (check.index == gridIndex)
+            return static_cast<int32_t>(m_checks.size());
+    m_checks.push_back(WorldCellEffect{gridIndex, slow, landed, row});
+    return 0;
 }
 
-const WorldFallingBlock* World::FindFallingBlockFrom(const CellPos& source) const
+const WorldFallingBlock* WorldFallingBlocks::FindFrom(const CellPos& source) const
 {
-    for (const WorldFallingBlock& block : m_edits.fallingBlocks)
+    for (const WorldFallingBlock& block : m_falling)
         if (!block.dropped && block.source == source)
             return &block;
     return nullptr;
 }
 
-void World::RemoveFallingBlocksFrom(const CellPos& source)
+const WorldFallingBlock* WorldFallingBlocks::FindStartedFrom(const CellPos& source) const
 {
-    std::vector<WorldFallingBlock>& list = m_edits.fallingBlocks;
+    for (const WorldFallingBlock& fall : m_falling)
+        if (fall.source == source && fall.timer <= 0.0f && !fall.dropped)
+            return &fall;
+    return nullptr;
+}
+
+void WorldFallingBlocks::RemoveFrom(const CellPos& source)
+{
+    std::vector<WorldFallingBlock>& list = m_falling;
     for (size_t i = 0; i < list.size();)
     {
         WorldFallingBlock& block = list[i];
@@ -133,7 +116,7 @@ void World::RemoveFallingBlocksFrom(const CellPos& source)
         FadeEffect(block.effect);
         block.effect = -1;
         // The falling step is walking the list: it drops the record itself.
-        if (m_edits.fallingStep)
+        if (m_stepping)
         {
             block.dropped = 1;
             ++i;
@@ -144,17 +127,64 @@ void World::RemoveFallingBlocksFrom(const CellPos& source)
     }
 }
 
-void World::UpdateFallingBlocks(float dt)
+void WorldFallingBlocks::Clear()
 {
-    std::vector<WorldFallingBlock>& list = m_edits.fallingBlocks;
+    m_checks.clear();
+    m_falling.clear();
+    m_moving.clear();
+}
+
+WorldFallingBlocks::Message WorldFallingBlocks::EncodeMessage(const WorldFallingBlock& block)
+{
+    Message message{};
+    message[0] = kMessageId;
+    PutInt(message, 1, static_cast<uint32_t>(block.source.x));
+    PutInt(message, 5, static_cast<uint32_t>(block.source.y));
+    PutInt(message, 9, static_cast<uint32_t>(block.target.x));
+    PutInt(message, 13, static_cast<uint32_t>(block.target.y));
+    PutInt(message, 17, std::bit_cast<uint32_t>(block.timer));
+    PutInt(message, 21, static_cast<uint32_t>(block.blockIndex));
+    return message;
+}
+
+bool WorldFallingBlocks::DecodeMessage(const uint8_t* data, size_t size, WorldFallingBlock& out)
+{
+    if (!data || size != kMessageSize || data[0] != kMessageId)
+        return false;
+    out.source = CellPos{static_cast<int32_t>(ReadWord(data, 1)), static_cast<int32_t>(ReadWord(data, 5))};
+    out.target = CellPos{static_cast<int32_t>(ReadWord(data, 9)), static_cast<int32_t>(ReadWord(data, 13))};
+    out.timer = std::bit_cast<float>(ReadWord(data, 17));
+    out.blockIndex = static_cast<int32_t>(ReadWord(data, 21));
+    return true;
+}
+
+bool WorldFallingBlocks::IsFreeForFall(const World& world, int32_t x, int32_t y) const
+{
+    const CellPos below{x, y + 1};
+    if (!world.IsInside(below))
+        return false;
+    if (FindFrom(below))
+        return true;
+    // Lava is no floor: a block falls into it and is lost there.
+    if (world.GetFrontBlock(below.x, below.y) && !Water::IsLavaCell(world, below))
+        return false;
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && !entity->IsDestroyed() && entity->GetCellPos() == vec2i(below.x, below.y) &&
+            !entity->IsFalling() && !entity->HasProperty(Prop_magic_portal))
+            return false;
+    return true;
+}
+
+void WorldFallingBlocks::Update(World& world, float dt)
+{
+    std::vector<WorldFallingBlock>& list = m_falling;
     const bool peer = GameSession::IsNetworkGame() && !GameSession::IsNetworkPeerWithLobby();
     // Nothing appends to the list while it is walked (only the fall checks below do), so the
     // record stays where it is during its step; a destruction on the way only marks records.
-    m_edits.fallingStep = 1;
+    m_stepping = 1;
     for (size_t i = 0; i < list.size();)
     {
-        const bool done =
-            list[i].dropped || (peer ? StepFallingBlockOnPeer(list[i], dt) : StepFallingBlock(list[i], dt));
+        const bool done = list[i].dropped || (peer ? StepOnPeer(world, list[i], dt) : Step(world, list[i], dt));
         if (done || list[i].dropped)
         {
             // The last record takes its place and is examined next.
@@ -164,25 +194,25 @@ void World::UpdateFallingBlocks(float dt)
         }
         ++i;
     }
-    m_edits.fallingStep = 0;
-    UpdateMovingBlocks(dt);
-    RunFallChecks();
+    m_stepping = 0;
+    UpdateMoving(world, dt);
+    RunFallChecks(world);
 }
 
-bool World::StepFallingBlock(WorldFallingBlock& block, float dt)
+bool WorldFallingBlocks::Step(World& world, WorldFallingBlock& block, float dt)
 {
     // A fall whose way down is taken again is called off; the block is examined anew. A slide is
     // tested against its own target (the cell straight below it is taken, which is why it slides).
-    if (!IsFreeForFall(block.target.x, block.target.y - 1))
+    if (!IsFreeForFall(world, block.target.x, block.target.y - 1))
     {
-        AddCellEffect(CellToIndex(block.source.x, block.source.y), 0, 0, 0);
+        AddFallCheck(world.CellToIndex(block.source.x, block.source.y), 0, 0, 0);
         StopEffect(block.effect);
         return true;
     }
     if (block.timer > 0.0f)
     {
         block.timer -= dt;
-        if (GetFrontBlockIndex(block.source.x, block.source.y) != block.blockIndex)
+        if (world.GetFrontBlockIndex(block.source.x, block.source.y) != block.blockIndex)
         {
             StopEffect(block.effect);
             return true;
@@ -190,21 +220,21 @@ bool World::StepFallingBlock(WorldFallingBlock& block, float dt)
         return false;
     }
     if (block.timer != WorldFallingBlock::kFalling)
-        return StartFallingBlock(block);
+        return Start(world, block);
 
-    const float size = static_cast<float>(m_grid.cellSize);
+    const float size = static_cast<float>(world.GetCellSize());
     if (static_cast<float>(block.target.y) > block.y / size)
     {
         block.y = std::min(block.y + size * dt * kFallSpeed, static_cast<float>(block.target.y) * size);
         return false;
     }
-    LandFallingBlock(block, false);
+    Land(world, block, false);
     return true;
 }
 
-bool World::StartFallingBlock(WorldFallingBlock& block)
+bool WorldFallingBlocks::Start(World& world, WorldFallingBlock& block)
 {
-    const BlockType* type = GetBlockType(block.blockIndex);
+    const BlockType* type = world.GetBlockType(block.blockIndex);
     if (type && type->HasProperty(Prop_snow))
         if (AIManager* jobs = AIManager::InstanceIfExists(); jobs && jobs->FindEnemiesAtCell(block.target) > 0)
         {
@@ -213,52 +243,55 @@ bool World::StartFallingBlock(WorldFallingBlock& block)
         }
     block.timer = WorldFallingBlock::kFalling;
     if (GameSession::IsNetworkPeerWithLobby())
-        SendFallingMessage(block);
-    AddCellEffect(CellToIndex(block.source.x, block.source.y), 0, 0, block.chainRow);
+    {
+        const Message message = EncodeMessage(block);
+        NetworkHelper::SendMessage(message.data(), message.size(), false);
+    }
+    AddFallCheck(world.CellToIndex(block.source.x, block.source.y), 0, 0, block.chainRow);
     if (type && type->HasProperty(Prop_table))
-        for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
-            if (entity->GetRestState() == 1 && PointToCell(entity->GetTransform()->GetPosition()) == block.source)
+        for (const Ref<DynamicEntity>& entity : world.GetDroppedEntities())
+            if (entity->GetRestState() == 1 && world.PointToCell(entity->GetTransform()->GetPosition()) == block.source)
             {
                 entity->SetRestState(0);
                 entity->SetLanded(false);
                 entity->SetRandomSpeed();
             }
-    if (!Water::IsLavaCell(*this, block.target))
+    if (!Water::IsLavaCell(world, block.target))
         return false;
     // Lost in the lava: the block leaves its cell and nothing is left of it.
-    const int32_t size = m_grid.cellSize;
+    const int32_t size = world.GetCellSize();
     if (type && IsIceOrSnow(*type))
         StartEffect("steam",
                     vec2f(static_cast<float>(block.target.x * size + size / 2),
                           static_cast<float>(block.target.y * size + size / 2)),
                     kSteamLife, kSteamLayer);
     UnownedChangeSwitch = true;
-    SetFrontBlock(block.source.x, block.source.y, -1, false);
+    world.SetFrontBlock(block.source.x, block.source.y, -1, false);
     UnownedChangeSwitch = false;
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->OnBlockRemoved(block.source, false);
-    UpdateNeighbourMasks(block.source.x, block.source.y);
+    world.UpdateNeighbourMasks(block.source.x, block.source.y);
     StopEffect(block.effect);
     return true;
 }
 
-void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
+void WorldFallingBlocks::Land(World& world, WorldFallingBlock& block, bool peer)
 {
     const CellPos source = block.source;
     const CellPos target = block.target;
-    const BlockType* type = GetBlockType(block.blockIndex);
+    const BlockType* type = world.GetBlockType(block.blockIndex);
     if (!peer)
     {
         UnownedChangeSwitch = true;
-        SetFrontBlock(source.x, source.y, -1, false);
+        world.SetFrontBlock(source.x, source.y, -1, false);
         UnownedChangeSwitch = false;
     }
     if (type && type->HasProperty(Prop_light) && type->HasProperty(Prop_switch))
     {
-        std::vector<StaticLight>& lights = m_lights->staticLights;
+        std::vector<StaticLight>& lights = world.GetStaticLights();
         const auto light = std::find_if(lights.begin(), lights.end(),
                                         [&](const StaticLight& l) { return l.x == source.x && l.y == source.y; });
-        const int32_t water = Water::GetWaterLevel(*this, source);
+        const int32_t water = Water::GetWaterLevel(world, source);
         if (water > kDrowningWater)
         {
             // A light that lands in water goes out; a peer hears of it from the host.
@@ -266,19 +299,19 @@ void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
             {
                 if (light != lights.end())
                     lights.erase(light);
-                AssignCellFlags(source.x, source.y, CellFlags::kAlternate);
+                world.AssignCellFlags(source.x, source.y, CellFlags::kAlternate);
                 // The timed task that burns the light out comes with the timed world tasks.
-                RebuildStaticLightsTree();
+                world.RebuildStaticLightsTree();
             }
         }
         else if (light != lights.end())
         {
-            const float size = static_cast<float>(m_grid.cellSize);
+            const float size = static_cast<float>(world.GetCellSize());
             light->x = target.x;
             light->y = target.y;
             light->centreX = (static_cast<float>(target.x) + 0.5f) * size;
             light->centreY = (static_cast<float>(target.y) + 0.5f) * size;
-            RebuildStaticLightsTree();
+            world.RebuildStaticLightsTree();
         }
     }
     BlocksManager* blocks = BlocksManager::InstanceIfExists();
@@ -289,15 +322,15 @@ void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
         if (!peer)
         {
             UnownedChangeSwitch = true;
-            SetFrontBlock(target.x, target.y, block.blockIndex, false);
+            world.SetFrontBlock(target.x, target.y, block.blockIndex, false);
             UnownedChangeSwitch = false;
             const LevelConfig* level = LevelConfig::InstanceIfExists();
-            const int32_t frozenRow = m_level.horizonRow - (level ? level->GetFrozenLine() : 0);
+            const int32_t frozenRow = world.GetHorizonRow() - (level ? level->GetFrozenLine() : 0);
             if (blocks && IsIceOrSnow(*type) && target.y > frozenRow)
                 blocks->OnBlockPlaced(target, block.blockIndex, false);
         }
-        UpdateNeighbourMasks(target.x, target.y);
-        UpdateNeighbourMasks(source.x, source.y);
+        world.UpdateNeighbourMasks(target.x, target.y);
+        world.UpdateNeighbourMasks(source.x, source.y);
         if (AIManager* jobs = AIManager::InstanceIfExists())
         {
             jobs->CancelTasksAt(source, kAllJobs);
@@ -305,11 +338,11 @@ void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
         }
         if (!peer)
         {
-            WakeWaterAround(source.x, source.y);
-            Water::ActivateCell(*this, CellPos{source.x, source.y - 1});
+            world.WakeWaterAround(source.x, source.y);
+            Water::ActivateCell(world, CellPos{source.x, source.y - 1});
             // The block falls on at once when it can.
-            if (IsInside(target.x, target.y + 1))
-                AddCellEffect(CellToIndex(target.x, target.y + 1), 0, 1, 0);
+            if (world.IsInside(target.x, target.y + 1))
+                AddFallCheck(world.CellToIndex(target.x, target.y + 1), 0, 1, 0);
         }
     }
     else if (!peer)
@@ -317,33 +350,33 @@ void World::LandFallingBlock(WorldFallingBlock& block, bool peer)
         if (blocks)
             blocks->MoveInstance(source, target);
         UnownedChangeSwitch = true;
-        SetFrontBlock(target.x, target.y, block.blockIndex, false);
+        world.SetFrontBlock(target.x, target.y, block.blockIndex, false);
         UnownedChangeSwitch = false;
         // It breaks where it lands, with its drops.
-        CrashBlock(target.x, target.y, type ? type->id : block.blockIndex, 0, 0, false, true);
+        world.CrashBlock(target.x, target.y, type ? type->id : block.blockIndex, 0, 0, false, true);
     }
     FadeEffect(block.effect);
     block.effect = -1;
 }
 
-bool World::StepFallingBlockOnPeer(WorldFallingBlock& block, float dt)
+bool WorldFallingBlocks::StepOnPeer(World& world, WorldFallingBlock& block, float dt)
 {
     if (block.timer != WorldFallingBlock::kFalling)
         return false;
-    const float size = static_cast<float>(m_grid.cellSize);
+    const float size = static_cast<float>(world.GetCellSize());
     if (static_cast<float>(block.target.y) > block.y / size)
     {
         block.y = std::min(block.y + size * dt * kFallSpeed, static_cast<float>(block.target.y) * size);
         return false;
     }
-    LandFallingBlock(block, true);
+    Land(world, block, true);
     return true;
 }
 
-void World::UpdateMovingBlocks(float dt)
+void WorldFallingBlocks::UpdateMoving(World& world, float dt)
 {
-    std::vector<WorldMovingBlock>& list = m_edits.movingBlocks;
-    const float size = static_cast<float>(m_grid.cellSize);
+    std::vector<WorldMovingBlock>& list = m_moving;
+    const float size = static_cast<float>(world.GetCellSize());
     for (size_t i = 0; i < list.size();)
     {
         WorldMovingBlock& block = list[i];
@@ -352,7 +385,7 @@ void World::UpdateMovingBlocks(float dt)
             const WorldMovingBlock done = block;
             block = list.back();
             list.pop_back();
-            SetFrontBlock(done.to.x, done.to.y, done.blockIndex, false);
+            world.SetFrontBlock(done.to.x, done.to.y, done.blockIndex, false);
             continue;
         }
         block.elapsed += dt;
@@ -363,73 +396,73 @@ void World::UpdateMovingBlocks(float dt)
     }
 }
 
-void World::RunFallChecks()
+void WorldFallingBlocks::RunFallChecks(World& world)
 {
-    std::vector<WorldCellEffect>& requests = m_edits.cellEffects;
+    std::vector<WorldCellEffect>& requests = m_checks;
     // Indexed: a destruction on the way queues more requests, which are examined in turn.
     for (size_t i = 0; i < requests.size();)
     {
         const WorldCellEffect request = requests[i];
         bool straight = false;
-        CheckFall(request, straight);
+        CheckFall(world, request, straight);
         if (straight)
             std::erase_if(requests, [&](const WorldCellEffect& r) { return r.index == request.index; });
         else
             ++i;
     }
-    m_edits.wakeSuppress = 0;
+    m_wakeSuppress = 0;
 }
 
-void World::CheckFall(const WorldCellEffect& request, bool& straight)
+void WorldFallingBlocks::CheckFall(World& world, const WorldCellEffect& request, bool& straight)
 {
-    const int32_t cells = m_grid.width * m_grid.height;
+    const int32_t cells = world.GetWidth() * world.GetHeight();
     if (request.index < 0 || request.index >= cells)
         return;
-    const CellPos cell = IndexToCell(request.index);
+    const CellPos cell = world.IndexToCell(request.index);
     const int32_t x = cell.x;
     const int32_t y = cell.y;
     if (request.row > 0 && std::abs(request.row - y) >= kChainRows)
         return;
-    if (!m_edits.wakeSuppress)
-        for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
+    if (!m_wakeSuppress)
+        for (const Ref<DynamicEntity>& entity : world.GetDroppedEntities())
         {
             if (!entity->IsLanded() || !entity->WakesOnChange())
                 continue;
-            const CellPos at = PointToCell(entity->GetTransform()->GetPosition());
+            const CellPos at = world.PointToCell(entity->GetTransform()->GetPosition());
             if (at == cell || (at.y == y - 1 && std::abs(at.x - x) <= 1))
                 entity->SetLanded(false);
         }
     if (GameSession::IsNetworkPeerWithoutLobby())
         return;
 
-    const BlockType* type = GetFrontBlock(x, y - 1);
+    const BlockType* type = world.GetFrontBlock(x, y - 1);
     if (!type || !type->HasProperty(Prop_can_fall))
         return;
-    if (const BlockType* above = GetFrontBlock(x, y - 2);
+    if (const BlockType* above = world.GetFrontBlock(x, y - 2);
         above && (above->nodigunder || (above->GetBase() && above->GetBase()->nodigunder)))
         return;
-    for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
         if (entity && !entity->IsDestroyed() && entity->ContainsCell(vec2i(x, y - 1)))
             return;
     // A block already on its way gets no second fall, which would land it twice.
-    if (FindFallingBlockFrom(CellPos{x, y - 1}))
+    if (FindFrom(CellPos{x, y - 1}))
         return;
 
     bool fallsStraight = false;
-    if (!IsFreeForFall(x, y - 1))
+    if (!IsFreeForFall(world, x, y - 1))
     {
         if (!request.slow && type->HasPropertyOrBase(Prop_crash_after_fall))
         {
-            CrashBlock(x, y - 1, -1, 0, 0, false, true);
+            world.CrashBlock(x, y - 1, -1, 0, 0, false, true);
             return;
         }
     }
     else if (type->HasProperty(Prop_fall_link) && !request.landed)
-        fallsStraight = !IsCellBlockedAt(x - 1, y - 1) && !IsCellBlockedAt(x + 1, y - 1);
+        fallsStraight = !world.IsCellBlockedAt(x - 1, y - 1) && !world.IsCellBlockedAt(x + 1, y - 1);
     else
         fallsStraight = true;
 
-    const int32_t size = m_grid.cellSize;
+    const int32_t size = world.GetCellSize();
     WorldFallingBlock block;
     block.x = static_cast<float>(x * size);
     block.y = static_cast<float>((y - 1) * size);
@@ -440,27 +473,27 @@ void World::CheckFall(const WorldCellEffect& request, bool& straight)
         straight = true;
         block.target = cell;
         block.chainRow = request.slow ? y : request.row;
-        const int32_t sand = GetSandIndex();
+        const int32_t sand = world.GetSandIndex();
         const bool isSand = sand >= 0 && (type->id == sand || (type->GetBase() && type->GetBase()->id == sand));
         const bool snow = type->HasProperty(Prop_snow);
         if (isSand || snow)
         {
             block.timer = request.slow ? kSlowWait : (request.landed ? 0.0f : kQuickWait);
-            if (block.timer > 0.0f && !IsCellBlockedAt(x, y))
+            if (block.timer > 0.0f && !world.IsCellBlockedAt(x, y))
                 block.effect = StartEffect(
                     isSand ? "sand_fall" : "snow_fall",
                     vec2f(static_cast<float>(x * size + size / 2), static_cast<float>((y - 1) * size + 2 * size / 3)),
                     0.0f, kWarningLayer);
         }
-        m_edits.fallingBlocks.push_back(block);
+        m_falling.push_back(block);
         return;
     }
 
     if (!type->HasProperty(Prop_fall_slips))
         return;
     // A side outside the grid is never free.
-    const auto sideFree = [this, x, y](int32_t side) {
-        return IsInside(side, y) && !IsCellBlockedAt(side, y - 1) && !IsCellBlockedAt(side, y);
+    const auto sideFree = [&world, x, y](int32_t side) {
+        return world.IsInside(side, y) && !world.IsCellBlockedAt(side, y - 1) && !world.IsCellBlockedAt(side, y);
     };
     const bool left = sideFree(x - 1);
     const bool right = sideFree(x + 1);
@@ -476,30 +509,24 @@ void World::CheckFall(const WorldCellEffect& request, bool& straight)
             type->properties.GetString(Prop_fall_slips).c_str(),
             vec2f(static_cast<float>(effectX), static_cast<float>((y - 1) * size + 2 * size / 3)), 0.0f, kWarningLayer);
     }
-    m_edits.fallingBlocks.push_back(block);
+    m_falling.push_back(block);
 }
 
-bool World::ApplyFallingBlock(const uint8_t* data, size_t size)
+bool WorldFallingBlocks::Apply(World& world, const uint8_t* data, size_t size)
 {
     // A peer's message is outside data: its cells and block index are checked before anything
     // is added, so that a damaged or hostile message cannot move blocks outside the grid.
-    if (!data || size != kFallingMessageSize || data[0] != kFallingMessage)
-        return false;
-    const CellPos source{static_cast<int32_t>(ReadWord(data, 1)), static_cast<int32_t>(ReadWord(data, 5))};
-    const CellPos target{static_cast<int32_t>(ReadWord(data, 9)), static_cast<int32_t>(ReadWord(data, 13))};
-    const float timer = std::bit_cast<float>(ReadWord(data, 17));
-    const int32_t blockIndex = static_cast<int32_t>(ReadWord(data, 21));
-    if (!IsInside(source) || !IsInside(target) || target.y != source.y + 1 || std::abs(target.x - source.x) > 1 ||
-        !GetBlockType(blockIndex) || !std::isfinite(timer))
-        return false;
-    const int32_t cellSize = m_grid.cellSize;
     WorldFallingBlock block;
+    if (!DecodeMessage(data, size, block))
+        return false;
+    const CellPos source = block.source;
+    const CellPos target = block.target;
+    if (!world.IsInside(source) || !world.IsInside(target) || target.y != source.y + 1 ||
+        std::abs(target.x - source.x) > 1 || !world.GetBlockType(block.blockIndex) || !std::isfinite(block.timer))
+        return false;
+    const int32_t cellSize = world.GetCellSize();
     block.x = static_cast<float>(source.x * cellSize);
     block.y = static_cast<float>(source.y * cellSize);
-    block.source = source;
-    block.target = target;
-    block.timer = timer;
-    block.blockIndex = blockIndex;
-    m_edits.fallingBlocks.push_back(block);
+    m_falling.push_back(block);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/world/WorldEffectSpots.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -30,17 +31,6 @@ struct WorldResourceGlow
     int32_t y = 0;
     std::unique_ptr<engParticleEmitterRef> emitter;
     uint8_t requested = 0;
-};
-
-// A cell that shows a looping particle effect of its kind while it is in view.
-struct WorldEffectSpot
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t kind = 0;
-    // The index of the running effect in the effect registry; -1 while none runs.
-    int32_t effect = -1;
-    uint8_t active = 1;
 };
 
 // A cluster of resource blocks for the map view.
@@ -87,7 +77,7 @@ struct WorldFrameState
     float resourceMarkerTimer = 0.0f;
     std::vector<WorldResourceMarker> resourceMarkers;
     std::vector<WorldSoundAnchor> soundAnchors;
-    std::vector<WorldEffectSpot> effectSpots;
+    WorldEffectSpots effectSpots;
     // Runs down each frame; the placed entities get their once-a-second call when it reaches 0.
     float oneSecondTimer = 0.0f;
     // The clusters of a band of the resource-marker scan: a row for each square of the band, a

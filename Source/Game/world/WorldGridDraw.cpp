@@ -313,7 +313,8 @@ void World::DrawGrid()
                 }
             // A block that has left its cell is drawn where its fall has taken it, and what lies
             // behind it shows.
-            const WorldFallingBlock* fall = m_edits.fallingBlocks.empty() ? nullptr : StartedFallAt(x, y);
+            const WorldFallingBlock* fall =
+                m_falling.GetFalling().empty() ? nullptr : m_falling.FindStartedFrom(CellPos{x, y});
             if (fall)
                 frontQ.y = c.y + fall->y;
             const bool showsBehind = !front || fall || moved || LetsBackShow(*front);
@@ -332,7 +333,7 @@ void World::DrawGrid()
         }
     }
     DrawResourceGlows();
-    if (!m_edits.movingBlocks.empty())
+    if (!m_falling.GetMoving().empty())
         DrawMovingBlocks();
 }
 
@@ -343,7 +344,7 @@ void World::DrawMovingBlocks()
     const vec2f& c = m_view.cameraOffset;
     const Frustum* frustum = Frustum::Instance();
     Render* render = Render::Instance();
-    for (const WorldMovingBlock& block : m_edits.movingBlocks)
+    for (const WorldMovingBlock& block : m_falling.GetMoving())
     {
         BlockType* type = GetBlockType(block.blockIndex);
         if (!type || !frustum->IsCellVisible(vec2i(block.from.x, block.from.y)))
@@ -402,14 +403,6 @@ void World::DrawCellBackground(int32_t x, int32_t y, const WorldCell& cell, engI
     Render::Instance()->PushTextureRectQuadColors(
         kBackgroundLayer, m_view.cameraOffset + vec2f(static_cast<float>(x) * s, static_cast<float>(y) * s),
         vec2f(s, s), picture->GetHandle(), start, end, colours, true);
-}
-
-const WorldFallingBlock* World::StartedFallAt(int32_t x, int32_t y) const
-{
-    for (const WorldFallingBlock& fall : m_edits.fallingBlocks)
-        if (fall.source.x == x && fall.source.y == y && fall.timer <= 0.0f && !fall.dropped)
-            return &fall;
-    return nullptr;
 }
 
 void World::DrawCellBack(int32_t x, int32_t y, const WorldCell& cell, const BlockType* back, const vec2f& position,

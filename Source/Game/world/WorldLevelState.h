@@ -5,6 +5,7 @@
 
 #include "Source/Game/world/CellMarks.h"
 #include "Source/Game/world/TimedRemovals.h"
+#include "Source/Game/world/WorldDayNight.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldVariables.h"
 #include "core/BBox.h"
@@ -55,12 +56,9 @@ struct WorldZombiePoint
     uint8_t active = 0;
     uint8_t second = 0;
 };
-struct WorldRunningState
+// The day and night cycle's clock comes first (WorldDayNight.h).
+struct WorldRunningState : WorldSkyClock
 {
-    float phaseTimer = 0.0f;
-    int32_t daySkyAlpha = 255;
-    int32_t nightSkyAlpha = 0;
-    int32_t sunsetSkyAlpha = 0;
     std::vector<WorldDigRecord> digHistory;
     uint8_t digHistorySwitch = 0;
     int32_t deepDigCount = 0;
@@ -81,7 +79,8 @@ struct BackgroundSet
     uint8_t excluded = 0;
 };
 
-struct WorldLevelState
+// The daylight of the day and night cycle is part of it (WorldDayNight.h).
+struct WorldLevelState : WorldDaylight
 {
     CellPos startCell;
     // The cell of the colony's shop; (0, 0) while there is none.
@@ -90,12 +89,6 @@ struct WorldLevelState
     CellPos homeCell;
     int32_t horizonRow = 0;
     int32_t skyLight = 255;
-    // The ambient colour: the day and night tint of daylight.
-    Color3i baseColour{255, 255, 255};
-    // The ambient light level: 255 by day, down to the minimum light at night.
-    int32_t ambientLight = 255;
-    int32_t minimumLight = 35;
-    int32_t dayPhase = 0;
     uint8_t editorFlag = 0;
     uint8_t resetFlag = 0;
     // Fog of war: hidden cells stay dark and the camera stays over the grid. Set for every world

@@ -13,6 +13,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldLights.h"
 #include "core/PropertyEnum.h"
@@ -72,6 +73,9 @@ void World::OnWorldReady()
     const float frozenRadius = level ? level->GetFloat("params/biome1FrozenRadius") : 0.0f;
     BlocksManager* blocks = editor ? nullptr : BlocksManager::InstanceIfExists();
     const int32_t count = m_grid.width * m_grid.height;
+    // The masks come from the cells as the loop leaves them (it empties and changes cells as it
+    // goes), each from one table look-up a neighbour.
+    const NeighbourMaskPass masks(GetBlockTypes(), m_grid.width);
 
     for (int32_t i = 0; i < count; ++i)
     {
@@ -96,7 +100,7 @@ void World::OnWorldReady()
             front->LoadImages();
         if (back)
             back->LoadImages();
-        c.neighbourMask = GetSolidNeighbourCode(x, y);
+        c.neighbourMask = masks.MaskAt(m_grid.cells.data(), m_grid.width, m_grid.height, x, y);
 
         bool finished = false;
         if (!front && !back)

@@ -1,5 +1,6 @@
 // The world save stream (grid, background, block names, areas, entities and lists) and the area
-// files that hold one version word followed by that stream.
+// files that hold one version word followed by that stream. Each section's writer stands beside
+// its reader, in the order of the stream; World::SaveWorld and World::LoadWorld call them in turn.
 #include "Source/Game/world/World.h"
 
 #include "Source/Game/items/Item.h"
@@ -20,7 +21,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -49,11 +52,13 @@ constexpr int kWsStampPointBytes = 2 * kWsIntBytes;
 // A pending cell mark: index, start time, duration, strength and initial strength, and the done byte.
 constexpr int kWsCellMarkBytes = 5 * kWsIntBytes + 1;
 
+constexpr bool kWsLittleEndian = std::endian::native == std::endian::little;
+
 // Little-endian moves; on a little-endian machine the value's own bytes are the stored form and
 // are copied whole, which keeps the per-cell loops free of byte assembly.
 void WsPut16(uint8_t* p, uint16_t v)
 {
-    if constexpr (std::endian::native == std::endian::little)
+    if constexpr (kWsLittleEndian)
     {
         std::memcpy(p, &v, 2);
     }
@@ -65,7 +70,7 @@ void WsPut16(uint8_t* p, uint16_t v)
 }
 uint16_t WsGet16(const uint8_t* p)
 {
-    if constexpr (std::endian::native == std::endian::little)
+    if constexpr (kWsLittleEndian)
     {
         uint16_t v;
         std::memcpy(&v, p, 2);
@@ -79,89 +84,6 @@ uint16_t WsGet16(const uint8_t* p)
 void WsPut32(uint8_t* p, uint32_t v) { FileUtils::Detail::Put32(p, v); }
 uint32_t WsGet32(const uint8_t* p) { return FileUtils::Detail::Get32(p); }
 
-// The bytes of one cell record in a file of the version.
-int WsCellRecordSize(int version)
-{
-    int size = 2 + 2 + 2 + 1 + 1 + 1;
-    if (version >= SaveVersion::kCellThirdLayer)
-        size += 2;
-    if (version >= SaveVersion::kCellVisitTime)
-        size += 4;
-    if (version >= SaveVersion::kCellOwner)
-        size += 1;
-    if (version >= SaveVersion::kCellInstanceState)
-        size += 4;
-    return size;
-}
-
-int WsBackgroundRecordSize(int version)
-{
-    return version >= SaveVersion::kBackgroundColour ? BackgroundCell::kSavedSize : kWsOldBackgroundBytes;
-}
-
-// Writes a cell in the current form. On a little-endian machine the record is put together in
-// three words (bytes 0-7, 8-15 and 16-19) and stored with three moves.
-uint8_t* WsEncodeCell(uint8_t* p, const WorldCell& c)
-{
-    if constexpr (std::endian::native == std::endian::little)
-    {
-        const uint64_t low = uint64_t(uint16_t(c.front)) | uint64_t(uint16_t(c.back)) << 16 |
-                             uint64_t(uint16_t(c.third)) << 32 | uint64_t(c.flags) << 48;
-        const uint64_t middle = uint64_t(c.water) | uint64_t(c.extraFlags) << 8 | uint64_t(c.variants) << 16 |
-                                uint64_t(std::bit_cast<uint32_t>(c.visitTime)) << 24 | uint64_t(c.owner) << 56;
-        const uint32_t high = uint32_t(uint16_t(c.instanceStateA)) | uint32_t(uint16_t(c.instanceStateB)) << 16;
-        std::memcpy(p, &low, 8);
-        std::memcpy(p + 8, &middle, 8);
-        std::memcpy(p + 16, &high, 4);
-        return p + WorldCell::kSavedSize;
-    }
-    WsPut16(p, static_cast<uint16_t>(c.front));
-    WsPut16(p + 2, static_cast<uint16_t>(c.back));
-    WsPut16(p + 4, static_cast<uint16_t>(c.third));
-    WsPut16(p + 6, c.flags);
-    p[8] = c.water;
-    p[9] = c.extraFlags;
-    p[10] = c.variants;
-    WsPut32(p + 11, std::bit_cast<uint32_t>(c.visitTime));
-    p[15] = c.owner;
-    WsPut16(p + 16, static_cast<uint16_t>(c.instanceStateA));
-    WsPut16(p + 18, static_cast<uint16_t>(c.instanceStateB));
-    return p + WorldCell::kSavedSize;
-}
-
-// Reads a cell of the version's form; block indices pass through remap (saved -> current).
-const uint8_t* WsDecodeCell(const uint8_t* p, WorldCell& c, int version, const std::vector<int16_t>& remap)
-{
-    const auto translate = [&](const uint8_t* q) { return remap[WsGet16(q)]; };
-    c.front = translate(p);
-    c.back = translate(p + 2);
-    p += 4;
-    if (version >= SaveVersion::kCellThirdLayer)
-    {
-        c.third = translate(p);
-        p += 2;
-    }
-    c.flags = WsGet16(p);
-    c.water = p[2];
-    c.extraFlags = p[3];
-    c.variants = p[4];
-    p += 5;
-    if (version >= SaveVersion::kCellVisitTime)
-    {
-        c.visitTime = std::bit_cast<float>(WsGet32(p));
-        p += 4;
-    }
-    if (version >= SaveVersion::kCellOwner)
-        c.owner = *p++;
-    if (version >= SaveVersion::kCellInstanceState)
-    {
-        c.instanceStateA = static_cast<int16_t>(WsGet16(p));
-        c.instanceStateB = static_cast<int16_t>(WsGet16(p + 2));
-        p += 4;
-    }
-    return p;
-}
-
 bool WsReadName(IByteStream& stream, String& out)
 {
     std::string text;
@@ -173,6 +95,14 @@ bool WsReadName(IByteStream& stream, String& out)
 
 void WsLog(const std::string& text) { CoreServices::Log(CoreServices::kWarning, text); }
 
+// A count word that the reader checks against the bytes left (records of at least recordBytes).
+bool WsReadCount(IByteStream& stream, int recordBytes, int32_t& count)
+{
+    return FileUtils::ReadInt(stream, count) && FileUtils::CountFits(stream, count, recordBytes);
+}
+
+// ---- The front: used bounds, start cell, variables ----
+
 // The used bounds found by a scan: the rectangle of the cells that hold a front or back block, or
 // the whole grid (0, 0, width, height) when none does.
 std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
@@ -181,6 +111,52 @@ std::array<int32_t, 4> WsUsedBounds(int32_t left, int32_t top, int32_t right, in
     if (right < 0)
         return {0, 0, width, height};
     return {left, top, right, bottom};
+}
+
+// The used bounds as a grid's rows are scanned: the rectangle of the cells that hold a front or
+// back block.
+class WsBoundsScan
+{
+public:
+    WsBoundsScan(int32_t width, int32_t height) : m_width(width), m_height(height), m_left(width), m_top(height) {}
+    // A cell of the row, its front and back as the 16 bits a cell holds: both are -1 (all bits
+    // set) exactly when their AND is.
+    void Cell(int32_t x, uint16_t front, uint16_t back)
+    {
+        if ((front & back) != 0xFFFF)
+        {
+            m_first = m_first < 0 ? x : m_first;
+            m_last = x;
+        }
+    }
+    void EndRow(int32_t y)
+    {
+        if (m_last >= 0)
+        {
+            m_left = std::min(m_left, m_first);
+            m_right = std::max(m_right, m_last);
+            m_top = std::min(m_top, y);
+            m_bottom = y;
+        }
+        m_first = m_last = -1;
+    }
+    std::array<int32_t, 4> Bounds() const { return WsUsedBounds(m_left, m_top, m_right, m_bottom, m_width, m_height); }
+
+private:
+    int32_t m_width, m_height;
+    int32_t m_left, m_top, m_right = -1, m_bottom = -1;
+    // The row's first and last such cell.
+    int32_t m_first = -1, m_last = -1;
+};
+
+void WsWriteAreaFront(IByteStream& stream, const std::array<int32_t, 4>& bounds, const CellPos& start,
+                      const WorldVariables& variables)
+{
+    for (int32_t v : bounds)
+        FileUtils::WriteInt(stream, v);
+    FileUtils::WriteInt(stream, start.x);
+    FileUtils::WriteInt(stream, start.y);
+    variables.Save(stream);
 }
 
 // The front of the stream, which area headers read alone: the used bounds, the start cell (the
@@ -208,199 +184,6 @@ bool WsReadAreaFront(IByteStream& stream, int version, std::array<int32_t, 4>& b
     return variables.Load(stream);
 }
 
-// Saved block index (as the 16 bits a cell holds) -> current index, from the block-name table.
-std::vector<int16_t> WsBlockRemap(const std::map<int32_t, int32_t>& names)
-{
-    std::vector<int16_t> remap(65536, -1);
-    for (const auto& [key, current] : names)
-        if (key >= -32768 && key <= 32767 && key != -1)
-            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
-    return remap;
-}
-
-// The cells, row by row, each made where it stays as it is read; bounds receives the used
-// bounds found on the way, and masks each row while it is at hand. On a short stream the grid
-// keeps its size and the cells not read stay new ones.
-bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height, const std::vector<int16_t>& remap,
-                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds, NeighbourMaskPass& masks)
-{
-    const int cellBytes = WsCellRecordSize(version);
-    cells.clear();
-    cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-    int32_t left = width, top = height, right = -1, bottom = -1;
-    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(cellBytes));
-    for (int32_t y = 0; y < height; ++y)
-    {
-        if (width > 0 && !stream.ReadBytes(row.data(), width * cellBytes))
-        {
-            cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-            return false;
-        }
-        const uint8_t* p = row.data();
-        int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < width; ++x)
-        {
-            // Decoded where it stays: a cell put together field by field and then copied whole
-            // would be read back wider than it was written, which the processor does slowly.
-            WorldCell& cell = cells.emplace_back();
-            p = WsDecodeCell(p, cell, version, remap);
-            if ((cell.front & cell.back) != -1)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-        // The cells were reserved whole: a row stays where it is until the pass is done with it.
-        masks.AddRow(cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
-    }
-    masks.Finish();
-    bounds = WsUsedBounds(left, top, right, bottom, width, height);
-    return true;
-}
-
-// The first count background records (the grid's saved count; records memory keeps beyond it
-// for odd sizes are not in the stream).
-bool WsReadBackground(IByteStream& stream, int version, size_t count, std::vector<BackgroundCell>& records)
-{
-    const int recordBytes = WsBackgroundRecordSize(version);
-    count = std::min(count, records.size());
-    std::vector<uint8_t> bytes(count * static_cast<size_t>(recordBytes));
-    if (!bytes.empty() && !stream.ReadBytes(bytes.data(), static_cast<int>(bytes.size())))
-        return false;
-    const uint8_t* p = bytes.data();
-    for (size_t i = 0; i < count; ++i)
-    {
-        BackgroundCell& b = records[i];
-        b.backgroundId = static_cast<int16_t>(WsGet16(p));
-        if (recordBytes == BackgroundCell::kSavedSize)
-        {
-            b.open = p[2];
-            b.colour = WsGet32(p + 3);
-        }
-        p += recordBytes;
-    }
-    return true;
-}
-
-// The named areas; files before names stored the sdbm hash of one of the old names.
-bool WsReadAreas(IByteStream& stream, int version, std::vector<WorldArea>& areas)
-{
-    int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinAreaBytes))
-        return false;
-    areas.clear();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        WorldArea area;
-        if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
-            !FileUtils::ReadInt(stream, area.first))
-            return false;
-        if (version >= SaveVersion::kNamesNotHashes)
-        {
-            if (!WsReadName(stream, area.name))
-                return false;
-        }
-        else
-        {
-            int32_t hash = 0;
-            if (!FileUtils::ReadInt(stream, hash))
-                return false;
-            for (const char* name : kWsOldAreaNames)
-                if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
-                {
-                    area.name = String(name);
-                    break;
-                }
-        }
-        if (!FileUtils::ReadRaw8(stream, area.flag))
-            return false;
-        areas.push_back(std::move(area));
-    }
-    return true;
-}
-
-// A count and that many boxes (the parallax regions).
-bool WsReadBoxes(IByteStream& stream, int version, std::vector<BBox>& boxes)
-{
-    int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsMinBoxBytes))
-        return false;
-    boxes.assign(static_cast<size_t>(count), BBox());
-    for (BBox& box : boxes)
-        if (!box.Load(stream, version))
-            return false;
-    return true;
-}
-
-bool WsReadRegionMarks(IByteStream& stream, int version, std::vector<RegionMark>& marks)
-{
-    int32_t count = 0;
-    const int markBytes = version < SaveVersion::kColorWord ? kWsOldRegionMarkBytes : kWsRegionMarkBytes;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, markBytes))
-        return false;
-    marks.assign(static_cast<size_t>(count), RegionMark());
-    for (RegionMark& m : marks)
-    {
-        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
-            if (!FileUtils::ReadInt(stream, *v))
-                return false;
-        if (version < SaveVersion::kColorWord)
-        {
-            int32_t dropped = 0;
-            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
-                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
-                return false;
-        }
-        else if (!FileUtils::ReadColor(stream, m.colour))
-            return false;
-    }
-    return true;
-}
-
-bool WsReadStampPoints(IByteStream& stream, std::vector<CellPos>& points)
-{
-    int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsStampPointBytes))
-        return false;
-    points.assign(static_cast<size_t>(count), CellPos());
-    for (CellPos& c : points)
-        if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
-            return false;
-    return true;
-}
-
-// Marks of pending jobs are not kept: the jobs are made anew, so each mark only clears the
-// marked flag of its cell.
-bool WsDropPendingCellMarks(IByteStream& stream, World& world)
-{
-    int32_t count = 0;
-    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kWsCellMarkBytes))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        uint8_t record[kWsCellMarkBytes];
-        if (!stream.ReadBytes(record, kWsCellMarkBytes))
-            return false;
-        const CellPos cell = world.IndexToCell(static_cast<int32_t>(WsGet32(record)));
-        world.ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
-    }
-    world.GetCellMarks().clear();
-    return true;
-}
-
-std::string ItemLoadFailedText(const String& name)
-{
-    std::string text = World::kLoadFailedText;
-    text.replace(text.find("%s"), 2, name.c_str());
-    return text;
-}
 } // namespace
 
 // ---- Block-name table ----
@@ -409,9 +192,20 @@ void World::SaveBlockNames(IByteStream& stream, const std::vector<uint8_t>& used
 {
     const auto count = std::count(used.begin(), used.end(), uint8_t{1});
     FileUtils::WriteInt(stream, static_cast<int32_t>(count));
-    // Negative indices (other than -1) sort before the others, as the indices themselves do.
+    // Negative indices (other than -1) sort before the others, as the indices themselves do. The
+    // table is passed over eight entries at a time where none is in use.
     for (int32_t i = -32768; i < 32768; ++i)
     {
+        if (i % 8 == 0)
+        {
+            uint64_t eight;
+            std::memcpy(&eight, used.data() + static_cast<uint16_t>(i), 8);
+            if (eight == 0)
+            {
+                i += 7;
+                continue;
+            }
+        }
         if (!used[static_cast<uint16_t>(i)])
             continue;
         const BlockType* type = GetBlockType(i);
@@ -485,77 +279,397 @@ bool World::LoadBlockNames(IByteStream& stream, const World* reference, std::map
     return true;
 }
 
-// ---- The stream ----
-
-void World::SaveWorld(IByteStream& stream)
+namespace
 {
-    // One pass over the grid encodes the cells into the save buffer and finds the used bounds and
-    // the block indices in use (each marked 1, as the saved 16 bits), which come before the cells.
-    std::vector<uint8_t> used(65536, 0);
-    m_grid.saveBuffer.resize(m_grid.cells.size() * WorldCell::kSavedSize);
-    int32_t left = m_grid.width, top = m_grid.height, right = -1, bottom = -1;
-    // Byte stores may touch anything as far as the compiler knows: each cell is copied first, so
-    // that the marks and the encoding do not make it read the cell again.
-    uint8_t* p = m_grid.saveBuffer.data();
+
+// ---- Cells ----
+// The grid's size, then its cells row by row, each a record of the current form:
+//   0 front, 2 back, 4 third (int16 block indices as the block-name table keys them), 6 flags,
+//   8 water, 9 extra flags, 10 variants, 11 visit time (float), 15 owner,
+//   16 instance value A, 18 instance value B.
+// The block-name table before the size lists the indices the cells use, so the writer scans the
+// cells (WsScanCells) before the table is written, and the cells follow it (WsWriteCells).
+
+// The bytes of one cell record in a file of the version.
+int WsCellRecordSize(int version)
+{
+    int size = 2 + 2 + 2 + 1 + 1 + 1;
+    if (version >= SaveVersion::kCellThirdLayer)
+        size += 2;
+    if (version >= SaveVersion::kCellVisitTime)
+        size += 4;
+    if (version >= SaveVersion::kCellOwner)
+        size += 1;
+    if (version >= SaveVersion::kCellInstanceState)
+        size += 4;
+    return size;
+}
+
+// A cell in memory as three words and a float on a little-endian machine: bytes 0-7 (the three
+// block indices and the flags, in the record's order), 8-15 (water, extra flags, neighbour mask,
+// variants, owner and padding), 16-23 (visit time and the two instance values) and the burn left.
+// The whole-row loops move these words instead of single fields.
+static_assert(sizeof(WorldCell) == 28 && offsetof(WorldCell, front) == 0 && offsetof(WorldCell, back) == 2 &&
+              offsetof(WorldCell, third) == 4 && offsetof(WorldCell, flags) == 6 && offsetof(WorldCell, water) == 8 &&
+              offsetof(WorldCell, extraFlags) == 9 && offsetof(WorldCell, neighbourMask) == 10 &&
+              offsetof(WorldCell, variants) == 11 && offsetof(WorldCell, owner) == 12 &&
+              offsetof(WorldCell, visitTime) == 16 && offsetof(WorldCell, instanceStateA) == 20 &&
+              offsetof(WorldCell, instanceStateB) == 22 && offsetof(WorldCell, burnLeft) == 24);
+
+// Writes a cell in the current form, field by field (the form any machine writes).
+uint8_t* WsEncodeCell(uint8_t* p, const WorldCell& c)
+{
+    WsPut16(p, static_cast<uint16_t>(c.front));
+    WsPut16(p + 2, static_cast<uint16_t>(c.back));
+    WsPut16(p + 4, static_cast<uint16_t>(c.third));
+    WsPut16(p + 6, c.flags);
+    p[8] = c.water;
+    p[9] = c.extraFlags;
+    p[10] = c.variants;
+    WsPut32(p + 11, std::bit_cast<uint32_t>(c.visitTime));
+    p[15] = c.owner;
+    WsPut16(p + 16, static_cast<uint16_t>(c.instanceStateA));
+    WsPut16(p + 18, static_cast<uint16_t>(c.instanceStateB));
+    return p + WorldCell::kSavedSize;
+}
+
+// Finds the block indices in use (used gets 1 at each index's 16 bits, never at -1's) and
+// returns the used bounds.
+std::array<int32_t, 4> WsScanCells(const WorldCellGrid& grid, std::vector<uint8_t>& used)
+{
+    used.assign(65536, 0);
     uint8_t* const marks = used.data();
-    const WorldCell* cells = m_grid.cells.data();
-    for (int32_t y = 0; y < m_grid.height; ++y)
+    WsBoundsScan bounds(grid.width, grid.height);
+    for (int32_t y = 0; y < grid.height; ++y)
     {
-        int32_t first = -1, last = -1;
-        for (int32_t x = 0; x < m_grid.width; ++x)
+        const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
+        for (int32_t x = 0; x < grid.width; ++x)
         {
-            const WorldCell cell =
-                cells[static_cast<size_t>(y) * static_cast<size_t>(m_grid.width) + static_cast<size_t>(x)];
-            marks[static_cast<uint16_t>(cell.front)] = 1;
-            marks[static_cast<uint16_t>(cell.back)] = 1;
-            marks[static_cast<uint16_t>(cell.third)] = 1;
-            // Both indices are -1 (all bits set) exactly when their AND is.
-            if ((cell.front & cell.back) != -1)
+            // The three indices in one move on a little-endian machine (the marks are byte stores,
+            // which could otherwise make the compiler read the cell again).
+            uint16_t front, back, third;
+            if constexpr (kWsLittleEndian)
             {
-                first = first < 0 ? x : first;
-                last = x;
+                uint64_t blocks;
+                std::memcpy(&blocks, row + x, 8);
+                front = static_cast<uint16_t>(blocks);
+                back = static_cast<uint16_t>(blocks >> 16);
+                third = static_cast<uint16_t>(blocks >> 32);
             }
-            p = WsEncodeCell(p, cell);
+            else
+            {
+                front = static_cast<uint16_t>(row[x].front);
+                back = static_cast<uint16_t>(row[x].back);
+                third = static_cast<uint16_t>(row[x].third);
+            }
+            marks[front] = 1;
+            marks[back] = 1;
+            marks[third] = 1;
+            bounds.Cell(x, front, back);
         }
-        if (last >= 0)
-        {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
+        bounds.EndRow(y);
     }
     used[static_cast<uint16_t>(-1)] = 0;
-    m_grid.usedBounds = WsUsedBounds(left, top, right, bottom, m_grid.width, m_grid.height);
+    return bounds.Bounds();
+}
 
-    for (int32_t v : m_grid.usedBounds)
-        FileUtils::WriteInt(stream, v);
-    FileUtils::WriteInt(stream, m_level.startCell.x);
-    FileUtils::WriteInt(stream, m_level.startCell.y);
-    m_level.variables.Save(stream);
-    SaveBlockNames(stream, used);
-    FileUtils::WriteInt(stream, m_grid.width);
-    FileUtils::WriteInt(stream, m_grid.height);
-    if (!m_grid.saveBuffer.empty())
-        stream.WriteBytes(m_grid.saveBuffer.data(), static_cast<int>(m_grid.saveBuffer.size()));
-
-    // Exactly the grid's record count; records memory keeps beyond it for odd sizes are not saved.
-    const size_t backgroundCount = std::min(GetBackgroundRecordCount(), m_background.records.size());
-    std::vector<uint8_t> records(backgroundCount * BackgroundCell::kSavedSize);
-    p = records.data();
-    for (size_t i = 0; i < backgroundCount; ++i)
+// Encodes a row of cells at out.
+void WsEncodeCellRow(const WorldCell* cells, int32_t width, uint8_t* out)
+{
+    for (int32_t x = 0; x < width; ++x)
     {
-        const BackgroundCell& b = m_background.records[i];
-        WsPut16(p, static_cast<uint16_t>(b.backgroundId));
-        p[2] = b.open;
-        WsPut32(p + 3, b.colour);
-        p += BackgroundCell::kSavedSize;
+        if constexpr (kWsLittleEndian)
+        {
+            // The cell's words; the padding bytes among them are masked off.
+            uint64_t blocks, bytes, values;
+            const auto* c = reinterpret_cast<const uint8_t*>(cells + x);
+            std::memcpy(&blocks, c, 8);
+            std::memcpy(&bytes, c + 8, 8);
+            std::memcpy(&values, c + 16, 8);
+            // Record bytes 8-15: water and extra flags, variants, the visit time, the owner.
+            const uint64_t middle = (bytes & 0xFFFF) | ((bytes >> 24) & 0xFF) << 16 | (values & 0xFFFFFFFF) << 24 |
+                                    ((bytes >> 32) & 0xFF) << 56;
+            const auto high = static_cast<uint32_t>(values >> 32);
+            std::memcpy(out, &blocks, 8);
+            std::memcpy(out + 8, &middle, 8);
+            std::memcpy(out + 16, &high, 4);
+            out += WorldCell::kSavedSize;
+        }
+        else
+            out = WsEncodeCell(out, cells[x]);
     }
-    if (!records.empty())
-        stream.WriteBytes(records.data(), static_cast<int>(records.size()));
+}
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.areas.size()));
-    for (const WorldArea& area : m_level.areas)
+// The grid's size and its cells, encoded a row at a time into the grid's save buffer and written
+// from there, so that the encoded bytes go to the stream while they are at hand.
+void WsWriteCells(IByteStream& stream, WorldCellGrid& grid)
+{
+    FileUtils::WriteInt(stream, grid.width);
+    FileUtils::WriteInt(stream, grid.height);
+    const int rowBytes = grid.width * WorldCell::kSavedSize;
+    grid.saveBuffer.resize(static_cast<size_t>(std::max(rowBytes, 0)));
+    for (int32_t y = 0; y < grid.height && rowBytes > 0; ++y)
+    {
+        WsEncodeCellRow(grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width), grid.width,
+                        grid.saveBuffer.data());
+        stream.WriteBytes(grid.saveBuffer.data(), rowBytes);
+    }
+}
+
+// The grid's size; a size beyond the largest grid or more cells than the bytes left is refused.
+bool WsReadGridSize(IByteStream& stream, int version, int32_t maxSize, int32_t& width, int32_t& height)
+{
+    if (!FileUtils::ReadInt(stream, width) || !FileUtils::ReadInt(stream, height))
+        return false;
+    if (width < 0 || height < 0 || width > maxSize || height > maxSize ||
+        !FileUtils::CountFits(stream, width * height, WsCellRecordSize(version)))
+    {
+        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) + " refused");
+        return false;
+    }
+    return true;
+}
+
+// Reads a cell of the version's form; block indices pass through remap (saved -> current).
+const uint8_t* WsDecodeCell(const uint8_t* p, WorldCell& c, int version, const int16_t* remap)
+{
+    const auto translate = [&](const uint8_t* q) { return remap[WsGet16(q)]; };
+    c.front = translate(p);
+    c.back = translate(p + 2);
+    p += 4;
+    if (version >= SaveVersion::kCellThirdLayer)
+    {
+        c.third = translate(p);
+        p += 2;
+    }
+    c.flags = WsGet16(p);
+    c.water = p[2];
+    c.extraFlags = p[3];
+    c.variants = p[4];
+    p += 5;
+    if (version >= SaveVersion::kCellVisitTime)
+    {
+        c.visitTime = std::bit_cast<float>(WsGet32(p));
+        p += 4;
+    }
+    if (version >= SaveVersion::kCellOwner)
+        c.owner = *p++;
+    if (version >= SaveVersion::kCellInstanceState)
+    {
+        c.instanceStateA = static_cast<int16_t>(WsGet16(p));
+        c.instanceStateB = static_cast<int16_t>(WsGet16(p + 2));
+        p += 4;
+    }
+    return p;
+}
+
+// Reads a record of the current form on a little-endian machine as whole words (the neighbour
+// mask 255 until the mask pass sets it, the burn left new).
+WorldCell WsDecodeCurrentCell(const uint8_t* p, const int16_t* remap)
+{
+    uint64_t blocks, middle;
+    uint32_t high;
+    std::memcpy(&blocks, p, 8);
+    std::memcpy(&middle, p + 8, 8);
+    std::memcpy(&high, p + 16, 4);
+    const auto translate = [&](int shift) { return uint64_t(uint16_t(remap[static_cast<uint16_t>(blocks >> shift)])); };
+    const uint64_t cellBlocks =
+        translate(0) | translate(16) << 16 | translate(32) << 32 | (blocks & 0xFFFF000000000000ull);
+    // Water, extra flags, the mask, variants, owner; the padding zero.
+    const uint64_t cellBytes =
+        (middle & 0xFFFF) | uint64_t(0xFF) << 16 | ((middle >> 16) & 0xFF) << 24 | (middle >> 56) << 32;
+    const uint64_t cellValues = ((middle >> 24) & 0xFFFFFFFF) | uint64_t(high) << 32;
+    const float burnLeft = WorldCell{}.burnLeft;
+    WorldCell cell;
+    auto* c = reinterpret_cast<uint8_t*>(&cell);
+    std::memcpy(c, &cellBlocks, 8);
+    std::memcpy(c + 8, &cellBytes, 8);
+    std::memcpy(c + 16, &cellValues, 8);
+    std::memcpy(c + 24, &burnLeft, 4);
+    return cell;
+}
+
+// Walks a row of records and yields each as a whole cell, so that the grid's cells are made once,
+// from their records, where they stay (the grid grows by a row at a time over the range).
+class WsCellRecords
+{
+public:
+    // Random access only for the distance a range insert takes first.
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = WorldCell;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const WorldCell*;
+    using reference = WorldCell;
+
+    WsCellRecords(const uint8_t* p, int version, const int16_t* remap)
+        : m_p(p),
+          m_version(version),
+          m_size(WsCellRecordSize(version)),
+          m_remap(remap),
+          m_current(kWsLittleEndian && m_size == WorldCell::kSavedSize)
+    {
+    }
+    WorldCell operator*() const
+    {
+        if (m_current)
+            return WsDecodeCurrentCell(m_p, m_remap);
+        WorldCell cell;
+        WsDecodeCell(m_p, cell, m_version, m_remap);
+        return cell;
+    }
+    WsCellRecords& operator++()
+    {
+        m_p += m_size;
+        return *this;
+    }
+    WsCellRecords operator++(int)
+    {
+        WsCellRecords before = *this;
+        m_p += m_size;
+        return before;
+    }
+    bool operator==(const WsCellRecords& other) const { return m_p == other.m_p; }
+    bool operator!=(const WsCellRecords& other) const { return m_p != other.m_p; }
+    WsCellRecords& operator--()
+    {
+        m_p -= m_size;
+        return *this;
+    }
+    WsCellRecords& operator+=(difference_type count)
+    {
+        m_p += count * m_size;
+        return *this;
+    }
+    WsCellRecords operator+(difference_type count) const
+    {
+        WsCellRecords later = *this;
+        return later += count;
+    }
+    difference_type operator-(const WsCellRecords& other) const { return (m_p - other.m_p) / m_size; }
+
+private:
+    const uint8_t* m_p;
+    int m_version;
+    int m_size;
+    const int16_t* m_remap;
+    bool m_current;
+};
+
+// Saved block index (as the 16 bits a cell holds) -> current index, from the block-name table.
+std::vector<int16_t> WsBlockRemap(const std::map<int32_t, int32_t>& names)
+{
+    std::vector<int16_t> remap(65536, -1);
+    for (const auto& [key, current] : names)
+        if (key >= -32768 && key <= 32767 && key != -1)
+            remap[static_cast<uint16_t>(key)] = static_cast<int16_t>(current);
+    return remap;
+}
+
+// The cells, row by row, each made where it stays in the grid from its record; a row's masks are
+// set once the row below it is read. bounds receives the used bounds found on the way. On a short
+// stream the grid keeps its size and the cells not read stay new ones.
+bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height, const std::vector<int16_t>& remap,
+                 std::vector<WorldCell>& cells, std::array<int32_t, 4>& bounds, NeighbourMaskPass& masks)
+{
+    const int rowBytes = width * WsCellRecordSize(version);
+    const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
+    cells.clear();
+    cells.reserve(total);
+    WsBoundsScan scan(width, height);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(rowBytes, 1)));
+    const uint8_t* solidTable = masks.SolidTable();
+    for (int32_t y = 0; y < height; ++y)
+    {
+        if (width > 0 && !stream.ReadBytes(bytes.data(), rowBytes))
+        {
+            cells.resize(total);
+            return false;
+        }
+        const WsCellRecords records(bytes.data(), version, remap.data());
+        cells.insert(cells.end(), records, records + width);
+        const WorldCell* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* solid = masks.NextSolidRow();
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const auto front = static_cast<uint16_t>(row[x].front);
+            solid[x] = solidTable[front];
+            scan.Cell(x, front, static_cast<uint16_t>(row[x].back));
+        }
+        scan.EndRow(y);
+        // The cells were reserved whole: a row stays where it is until the pass is done with it.
+        masks.AddSolidRow(cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+    }
+    masks.Finish();
+    bounds = scan.Bounds();
+    return true;
+}
+
+// ---- Background records ----
+// Exactly the grid's record count: records memory keeps beyond it for odd sizes are not saved.
+// A record: int16 picture id, the open byte, the colour word; before the colour, the id alone.
+
+int WsBackgroundRecordSize(int version)
+{
+    return version >= SaveVersion::kBackgroundColour ? BackgroundCell::kSavedSize : kWsOldBackgroundBytes;
+}
+
+// Records go through the stream this many at a time, encoded in a buffer on the stack.
+constexpr size_t kWsBackgroundChunk = 1024;
+
+void WsWriteBackground(IByteStream& stream, const std::vector<BackgroundCell>& records, size_t count)
+{
+    count = std::min(count, records.size());
+    uint8_t bytes[kWsBackgroundChunk * BackgroundCell::kSavedSize];
+    for (size_t start = 0; start < count; start += kWsBackgroundChunk)
+    {
+        const size_t n = std::min(kWsBackgroundChunk, count - start);
+        uint8_t* p = bytes;
+        for (size_t i = start; i < start + n; ++i)
+        {
+            const BackgroundCell& b = records[i];
+            WsPut16(p, static_cast<uint16_t>(b.backgroundId));
+            p[2] = b.open;
+            WsPut32(p + 3, b.colour);
+            p += BackgroundCell::kSavedSize;
+        }
+        stream.WriteBytes(bytes, static_cast<int>(n) * BackgroundCell::kSavedSize);
+    }
+}
+
+bool WsReadBackground(IByteStream& stream, int version, size_t count, std::vector<BackgroundCell>& records)
+{
+    const int recordBytes = WsBackgroundRecordSize(version);
+    count = std::min(count, records.size());
+    uint8_t bytes[kWsBackgroundChunk * BackgroundCell::kSavedSize];
+    for (size_t start = 0; start < count; start += kWsBackgroundChunk)
+    {
+        const size_t n = std::min(kWsBackgroundChunk, count - start);
+        if (!stream.ReadBytes(bytes, static_cast<int>(n) * recordBytes))
+            return false;
+        const uint8_t* p = bytes;
+        for (size_t i = start; i < start + n; ++i)
+        {
+            BackgroundCell& b = records[i];
+            b.backgroundId = static_cast<int16_t>(WsGet16(p));
+            if (recordBytes == BackgroundCell::kSavedSize)
+            {
+                b.open = p[2];
+                b.colour = WsGet32(p + 3);
+            }
+            p += recordBytes;
+        }
+    }
+    return true;
+}
+
+// ---- Named areas ----
+// A count, then per area its box, two numbers (second, then first), the name and the flag byte;
+// files before names stored the sdbm hash of one of the old names.
+
+void WsWriteAreas(IByteStream& stream, const std::vector<WorldArea>& areas)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(areas.size()));
+    for (const WorldArea& area : areas)
     {
         area.box.Save(stream);
         FileUtils::WriteInt(stream, area.second);
@@ -563,38 +677,194 @@ void World::SaveWorld(IByteStream& stream)
         FileUtils::WriteString(stream, area.name.c_str());
         FileUtils::WriteRaw8(stream, area.flag);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.parallaxRegions.size()));
-    for (const BBox& box : m_level.parallaxRegions)
+}
+
+bool WsReadAreas(IByteStream& stream, int version, std::vector<WorldArea>& areas)
+{
+    int32_t count = 0;
+    if (!WsReadCount(stream, kWsMinAreaBytes, count))
+        return false;
+    areas.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        WorldArea area;
+        if (!area.box.Load(stream, version) || !FileUtils::ReadInt(stream, area.second) ||
+            !FileUtils::ReadInt(stream, area.first))
+            return false;
+        if (version >= SaveVersion::kNamesNotHashes)
+        {
+            if (!WsReadName(stream, area.name))
+                return false;
+        }
+        else
+        {
+            int32_t hash = 0;
+            if (!FileUtils::ReadInt(stream, hash))
+                return false;
+            for (const char* name : kWsOldAreaNames)
+                if (HashNoCaseSdbm(name) == static_cast<uint32_t>(hash))
+                {
+                    area.name = String(name);
+                    break;
+                }
+        }
+        if (!FileUtils::ReadRaw8(stream, area.flag))
+            return false;
+        areas.push_back(std::move(area));
+    }
+    return true;
+}
+
+// ---- Parallax regions ----
+// A count and that many boxes.
+
+void WsWriteBoxes(IByteStream& stream, const std::vector<BBox>& boxes)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(boxes.size()));
+    for (const BBox& box : boxes)
         box.Save(stream);
-    FileUtils::WriteInt(stream, m_level.horizonRow);
+}
 
-    SaveItemEntities(stream);
+bool WsReadBoxes(IByteStream& stream, int version, std::vector<BBox>& boxes)
+{
+    int32_t count = 0;
+    if (!WsReadCount(stream, kWsMinBoxBytes, count))
+        return false;
+    boxes.assign(static_cast<size_t>(count), BBox());
+    for (BBox& box : boxes)
+        if (!box.Load(stream, version))
+            return false;
+    return true;
+}
 
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.regionMarks.size()));
-    for (const RegionMark& m : m_level.regionMarks)
+// ---- Region marks ----
+// A count, then per mark seven numbers and the colour word.
+
+void WsWriteRegionMarks(IByteStream& stream, const std::vector<RegionMark>& marks)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(marks.size()));
+    for (const RegionMark& m : marks)
     {
         for (int32_t v : {m.x, m.y, m.width, m.height, m.group, m.repeatMin, m.repeatMax})
             FileUtils::WriteInt(stream, v);
         FileUtils::WriteColor(stream, m.colour.r, m.colour.g, m.colour.b);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.stampPoints.size()));
-    for (const CellPos& c : m_level.stampPoints)
+}
+
+bool WsReadRegionMarks(IByteStream& stream, int version, std::vector<RegionMark>& marks)
+{
+    int32_t count = 0;
+    if (!WsReadCount(stream, version < SaveVersion::kColorWord ? kWsOldRegionMarkBytes : kWsRegionMarkBytes, count))
+        return false;
+    marks.assign(static_cast<size_t>(count), RegionMark());
+    for (RegionMark& m : marks)
+    {
+        for (int32_t* v : {&m.x, &m.y, &m.width, &m.height, &m.group, &m.repeatMin, &m.repeatMax})
+            if (!FileUtils::ReadInt(stream, *v))
+                return false;
+        if (version < SaveVersion::kColorWord)
+        {
+            int32_t dropped = 0;
+            if (!FileUtils::ReadInt(stream, dropped) || !FileUtils::ReadInt(stream, m.colour.r) ||
+                !FileUtils::ReadInt(stream, m.colour.g) || !FileUtils::ReadInt(stream, m.colour.b))
+                return false;
+        }
+        else if (!FileUtils::ReadColor(stream, m.colour))
+            return false;
+    }
+    return true;
+}
+
+// ---- Stamp points ----
+// A count, then per point x and y.
+
+void WsWriteStampPoints(IByteStream& stream, const std::vector<CellPos>& points)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(points.size()));
+    for (const CellPos& c : points)
     {
         FileUtils::WriteInt(stream, c.x);
         FileUtils::WriteInt(stream, c.y);
     }
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.cellMarks.size()));
-    const std::vector<int32_t>& markIndices = m_level.cellMarks.GetGridIndices();
-    for (size_t i = 0; i < markIndices.size(); ++i)
+}
+
+bool WsReadStampPoints(IByteStream& stream, std::vector<CellPos>& points)
+{
+    int32_t count = 0;
+    if (!WsReadCount(stream, kWsStampPointBytes, count))
+        return false;
+    points.assign(static_cast<size_t>(count), CellPos());
+    for (CellPos& c : points)
+        if (!FileUtils::ReadInt(stream, c.x) || !FileUtils::ReadInt(stream, c.y))
+            return false;
+    return true;
+}
+
+// ---- Pending cell marks ----
+// A count, then per mark its grid index, start time, duration, strength, initial strength and
+// done byte, in the marks' creation order.
+
+void WsWritePendingCellMarks(IByteStream& stream, const CellMarks& marks)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(marks.size()));
+    const std::vector<int32_t>& indices = marks.GetGridIndices();
+    for (size_t i = 0; i < indices.size(); ++i)
     {
-        const CellMark& mark = m_level.cellMarks.GetMarks()[i];
-        FileUtils::WriteInt(stream, markIndices[i]);
+        const CellMark& mark = marks.GetMarks()[i];
+        FileUtils::WriteInt(stream, indices[i]);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.startTime));
         FileUtils::WriteInt(stream, mark.duration);
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.strength));
         FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(mark.initialStrength));
         FileUtils::WriteRaw8(stream, mark.done);
     }
+}
+
+// Marks of pending jobs are not kept: the jobs are made anew, so each mark only clears the
+// marked flag of its cell.
+bool WsDropPendingCellMarks(IByteStream& stream, World& world)
+{
+    int32_t count = 0;
+    if (!WsReadCount(stream, kWsCellMarkBytes, count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint8_t record[kWsCellMarkBytes];
+        if (!stream.ReadBytes(record, kWsCellMarkBytes))
+            return false;
+        const CellPos cell = world.IndexToCell(static_cast<int32_t>(WsGet32(record)));
+        world.ClearCellFlags(cell.x, cell.y, CellFlags::kMarked);
+    }
+    world.GetCellMarks().clear();
+    return true;
+}
+
+std::string ItemLoadFailedText(const String& name)
+{
+    std::string text = World::kLoadFailedText;
+    text.replace(text.find("%s"), 2, name.c_str());
+    return text;
+}
+} // namespace
+
+// ---- The stream ----
+
+void World::SaveWorld(IByteStream& stream)
+{
+    // The cells are scanned first: the used bounds and the block-name table come before them.
+    std::vector<uint8_t> used;
+    m_grid.usedBounds = WsScanCells(m_grid, used);
+    WsWriteAreaFront(stream, m_grid.usedBounds, m_level.startCell, m_level.variables);
+    SaveBlockNames(stream, used);
+    WsWriteCells(stream, m_grid);
+    WsWriteBackground(stream, m_background.records, GetBackgroundRecordCount());
+    WsWriteAreas(stream, m_level.areas);
+    WsWriteBoxes(stream, m_level.parallaxRegions);
+    FileUtils::WriteInt(stream, m_level.horizonRow);
+    SaveItemEntities(stream);
+    WsWriteRegionMarks(stream, m_level.regionMarks);
+    WsWriteStampPoints(stream, m_level.stampPoints);
+    WsWritePendingCellMarks(stream, m_level.cellMarks);
 }
 
 bool World::LoadWorld(IByteStream& stream, const World* reference)
@@ -608,19 +878,14 @@ bool World::LoadWorld(IByteStream& stream, const World* reference)
         return false;
 
     int32_t width = 0, height = 0;
-    if (!FileUtils::ReadInt(stream, width) || !FileUtils::ReadInt(stream, height))
+    if (!WsReadGridSize(stream, version, kMaxSize, width, height))
         return false;
-    if (width < 0 || height < 0 || width > kMaxSize || height > kMaxSize ||
-        !FileUtils::CountFits(stream, width * height, WsCellRecordSize(version)))
-    {
-        WsLog("World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) + " refused");
-        return false;
-    }
     SetGridSize(width, height);
     std::array<int32_t, 4> bounds{};
     NeighbourMaskPass masks(GetBlockTypes(), width);
     if (!WsReadCells(stream, version, width, height, WsBlockRemap(names), m_grid.cells, bounds, masks))
         return false;
+
     if (version >= SaveVersion::kBackgroundCells &&
         !(WsReadBackground(stream, version, GetBackgroundRecordCount(), m_background.records) &&
           WsReadAreas(stream, version, m_level.areas) && WsReadBoxes(stream, version, m_level.parallaxRegions)))

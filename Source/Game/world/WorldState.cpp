@@ -61,8 +61,8 @@ void World::SaveState(IByteStream& stream)
     FileUtils::WriteInt(stream, m_level.running.sunsetSkyAlpha);
     // The falling blocks, 48 bytes each; a loaded game does not restore them (the blocks stay in
     // their cells, and the next change beside them starts their falls again).
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.fallingBlocks.size()));
-    for (const WorldFallingBlock& f : m_edits.fallingBlocks)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_falling.GetFalling().size()));
+    for (const WorldFallingBlock& f : m_falling.GetFalling())
     {
         WstPutFloat(stream, f.x);
         WstPutFloat(stream, f.y);
@@ -82,8 +82,8 @@ void World::SaveState(IByteStream& stream)
         if (resting(entity))
             entity->SaveState(stream);
     // The grid indices of the pending fall checks; not restored either.
-    FileUtils::WriteInt(stream, static_cast<int32_t>(m_edits.cellEffects.size()));
-    for (const WorldCellEffect& request : m_edits.cellEffects)
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_falling.GetFallChecks().size()));
+    for (const WorldCellEffect& request : m_falling.GetFallChecks())
         FileUtils::WriteInt(stream, request.index);
 
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->resources.size()));
@@ -91,10 +91,10 @@ void World::SaveState(IByteStream& stream)
     {
         FileUtils::WriteString(stream, r.name.Text().c_str());
         FileUtils::WriteInt(stream, r.GetStockCount());
-        FileUtils::WriteRaw8(stream, r.savedByteA);
-        FileUtils::WriteRaw8(stream, r.savedByteB);
-        FileUtils::WriteInt(stream, r.savedCounterA);
-        FileUtils::WriteInt(stream, r.savedCounterB);
+        FileUtils::WriteRaw8(stream, r.neverCollected);
+        FileUtils::WriteRaw8(stream, r.newMark);
+        FileUtils::WriteInt(stream, r.sharedCount);
+        FileUtils::WriteInt(stream, r.purchases);
     }
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->recipes.size()));
     for (const Recipe& recipe : m_data->recipes)
@@ -187,32 +187,31 @@ bool World::LoadResourceRecords(IByteStream& stream)
             int32_t key = 0;
             if (!FileUtils::ReadInt(stream, key))
                 return false;
-            for (VoduvResource& r : m_data->resources)
-                if (!found && HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
-                    found = &r;
+            found = VoduvResource::FindBySaveHash(m_data->resources, static_cast<uint32_t>(key));
         }
-        int32_t stock = 0, counterA = 0, counterB = 0;
-        uint8_t byteA = 0, byteB = 0;
-        if (!FileUtils::ReadInt(stream, stock) || !FileUtils::ReadRaw8(stream, byteA))
+        int32_t stock = 0, sharedCount = 0, purchases = 0;
+        uint8_t neverCollected = 0, newMark = 0;
+        if (!FileUtils::ReadInt(stream, stock) || !FileUtils::ReadRaw8(stream, neverCollected))
             return false;
-        if (version >= SaveVersion::kResourceSecondByte && !FileUtils::ReadRaw8(stream, byteB))
+        if (version >= SaveVersion::kResourceSecondByte && !FileUtils::ReadRaw8(stream, newMark))
             return false;
-        if (version >= SaveVersion::kResourceFirstCounter && !FileUtils::ReadInt(stream, counterA))
+        if (version >= SaveVersion::kResourceFirstCounter && !FileUtils::ReadInt(stream, sharedCount))
             return false;
-        if (version >= SaveVersion::kResourceSecondCounter && !FileUtils::ReadInt(stream, counterB))
+        if (version >= SaveVersion::kResourceSecondCounter && !FileUtils::ReadInt(stream, purchases))
             return false;
+        // A record of a resource that the table no longer has is read and dropped.
         if (!found)
             continue;
         found->SetStockCount(stock);
-        found->savedByteA = byteA;
-        found->savedByteB = byteB;
-        found->savedCounterA = counterA;
-        found->savedCounterB = counterB;
+        found->neverCollected = neverCollected;
+        found->newMark = newMark;
+        found->sharedCount = sharedCount;
+        found->purchases = purchases;
         Recipe* recipe = found->GetRecipe();
         if (stock > 0 && recipe && recipe->ingredients.empty())
         {
             recipe->enabled = true;
-            found->savedByteA = 0;
+            found->neverCollected = 0;
         }
     }
     return true;

@@ -1,11 +1,12 @@
 // The colony's stock: the one operation through which every subsystem adds or takes resources.
-#include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldStock.h"
 
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/World.h"
 #include "core/GlobalEvents.h"
 #include "core/PropertyEnum.h"
 
@@ -43,9 +44,9 @@ void UnlockCollectAchievements(const VoduvResource& resource, int32_t amount)
 }
 } // namespace
 
-bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
+bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
 {
-    VoduvResource* resource = GetResource(index);
+    VoduvResource* resource = m_world.GetResource(index);
     if (delta == 0 || !resource)
         return false;
     if (GameSession::IsUnlimitedResources())
@@ -61,7 +62,7 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     if (resource->HasProperty(Prop_add_res))
     {
         std::vector<int32_t>& chain = AddChain();
-        const int32_t linked = FindResourceIndex(HashString(resource->properties.GetString(Prop_add_res)));
+        const int32_t linked = m_world.FindResourceIndex(HashString(resource->properties.GetString(Prop_add_res)));
         if (std::find(chain.begin(), chain.end(), linked) == chain.end())
         {
             chain.push_back(index);
@@ -84,14 +85,14 @@ bool World::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     // A "max_count" below 0 in data must not store a negative amount.
     amount = std::max<int64_t>(amount, 0);
     resource->SetStockCount(static_cast<int32_t>(amount));
-    // The resource's new-item marker is cleared here once the resource keeps one.
-    (void)notify;
-    m_edits.stockChanged = 1;
+    if (delta > 0 && notify)
+        resource->ClearNeverCollected();
+    m_world.m_edits.stockChanged = 1;
     if (resource->HasProperty(Prop_save_profile))
         if (Profile* profile = Profile::InstanceIfExists())
             profile->MarkChanged();
     SendGlobalEvent(HashString("RefreshResourceCount"), index);
-    // The fast panel's refresh for "money" and the stock message to the host come with the heads-
-    // up display and the multiplayer layer.
+    // The fast panel's refresh for "money" comes with the heads-up display.
+    resource->SendStockState();
     return true;
 }

@@ -126,7 +126,7 @@ void World::Update(float dt)
         UpdateFallingBlocks(dt);
     UpdateDroppedEntities(dt);
     // The fall checks of this frame were examined above.
-    m_edits.cellEffects.clear();
+    m_falling.GetFallChecks().clear();
     UpdatePlacedEntities(dt);
     if (frame.oneSecondTimer <= 0.0f)
         frame.oneSecondTimer = kOneSecond;

@@ -86,7 +86,7 @@ TEST_F(AIMovementTest, AWalkAlongAFloorEndsOnTheGoalInState11)
     EXPECT_LT(frames, 300);
     EXPECT_TRUE(movedRight);
     EXPECT_EQ(creature->GetCell(), Cell(4, 1));
-    EXPECT_TRUE(creature->GetPath().GetPoints().empty()) << "state 13 empties the path";
+    EXPECT_TRUE(creature->GetPath()->GetPoints().empty()) << "state 13 empties the path";
     EXPECT_EQ(creature->GetTargetCell(), AI::kNoCell);
     EXPECT_NEAR(creature->GetExactPosition().x,
                 (static_cast<float>(Cell(4, 1).x) + 0.5f) * static_cast<float>(world.GetCellSize()), 0.01f)

@@ -1,6 +1,7 @@
 // The target-seeking creature logic: it waits for a target, walks to the nearest cell with footing
 // from it unless it is fighting, stays about two seconds, forgets the target and waits again.
 #include "Source/Game/ai/BehaviourTree.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -52,9 +53,11 @@ protected:
         mob->SetCell(x, y);
         logic = Logic(*mob);
     }
-    // One frame of dt seconds, the wall clock moving with it.
+    // One frame of dt seconds, the wall clock moving with it; the path search's frame share starts
+    // again as the running game's update does.
     void Frame(float dt = 0.1f)
     {
+        PathSearchBudget::Reset();
         s_now += static_cast<int64_t>(dt * 1000.0f);
         logic->Update(dt);
     }
@@ -75,7 +78,10 @@ TEST_F(TargetLogicTest, ACreatureWalksToItsTargetStaysAboutTwoSecondsAndForgetsI
     EXPECT_EQ(logic->GetState(), TargetLogicBehaviour::State::Going);
     Frame();
     EXPECT_EQ(mob->GetState(), Behaviour::AIGoto::kStateWalking) << "a path was asked for and the walk began";
-    EXPECT_EQ(mob->GetPathContainer().GetGoal(), vec2i(7, 2));
+    EXPECT_EQ(mob->GetPathContainer().GetTargetCell(), vec2i(7, 2));
+    ASSERT_EQ(mob->GetPathContainer().GetPoints().size(), 7u) << "the path found runs along the floor";
+    EXPECT_EQ(mob->GetPathContainer().GetPoints().front()->Cell(), vec2i(1, 2));
+    EXPECT_EQ(mob->GetPathContainer().GetPoints().back()->Cell(), vec2i(7, 2));
     for (int i = 0; i < 20; ++i)
         Frame();
     EXPECT_EQ(logic->GetState(), TargetLogicBehaviour::State::Going) << "still walking";
@@ -97,7 +103,7 @@ TEST_F(TargetLogicTest, ACreatureWalksToItsTargetStaysAboutTwoSecondsAndForgetsI
     Frame();
     Frame();
     EXPECT_EQ(logic->GetState(), TargetLogicBehaviour::State::Going);
-    EXPECT_EQ(mob->GetPathContainer().GetGoal(), vec2i(2, 2));
+    EXPECT_EQ(mob->GetPathContainer().GetTargetCell(), vec2i(2, 2));
 }
 
 TEST_F(TargetLogicTest, ACreatureWithAnAttackTargetDoesNotWalkUntilItIsGone)
@@ -112,7 +118,7 @@ TEST_F(TargetLogicTest, ACreatureWithAnAttackTargetDoesNotWalkUntilItIsGone)
     EXPECT_TRUE(mob->GetPathContainer().GetPoints().empty()) << "no walk while fighting";
     mob->SetAttackTarget(nullptr);
     Frame();
-    EXPECT_EQ(mob->GetPathContainer().GetGoal(), vec2i(6, 2));
+    EXPECT_EQ(mob->GetPathContainer().GetTargetCell(), vec2i(6, 2));
 }
 
 TEST_F(TargetLogicTest, TheDestinationIsTheNearestCellWithFootingFromTheTarget)

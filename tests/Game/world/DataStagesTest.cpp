@@ -49,7 +49,9 @@ TEST_F(DataStagesTest, ResourcesAreReadInOrderWithTheirClassesAndLinks)
         <resource name="odd" application="blocks" class="shield"/>)");
     LoadResources();
     const std::vector<VoduvResource>& table = world.GetResources();
-    ASSERT_EQ(table.size(), 5u);
+    // From the first "resource" element on, every element is a definition, whatever its name.
+    ASSERT_EQ(table.size(), 6u);
+    EXPECT_EQ(table[3].name, HashString("not_a_resource"));
     for (size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(table[i].index, static_cast<int32_t>(i));
     EXPECT_EQ(Resource("water").application, VoduvResource::kAppHalfstuff);
@@ -78,7 +80,7 @@ TEST_F(DataStagesTest, ResourcesAreReadInOrderWithTheirClassesAndLinks)
     // Without bindings every resource goes to the default planets: green (1) and frost (4 + 1).
     EXPECT_EQ(Resource("odd").planets, (std::vector<int32_t>{1, 5}));
     EXPECT_EQ(VoduvResource::Get(-1), nullptr);
-    EXPECT_EQ(VoduvResource::Get(5), nullptr);
+    EXPECT_EQ(VoduvResource::Get(6), nullptr);
     EXPECT_EQ(VoduvResource::FindByName(HashString()), nullptr);
     EXPECT_EQ(world.FindResourceIndex(HashString("JUG")), 2);
 }

@@ -48,6 +48,23 @@ protected:
             ++count;
         return count;
     }
+    // The entries the resource file makes: one per definition, and one more per colour after the
+    // first of a "colors" list.
+    static size_t CountResourceEntries()
+    {
+        engXml document;
+        EXPECT_TRUE(document.LoadFile("data/voduv_resources.xml"));
+        size_t count = 0;
+        for (engXmlNode e = document.GetRoot().GetChild("resource"); e.IsValid(); e = e.GetNext())
+        {
+            ++count;
+            const char* colours = e.GetChild("colors").GetText();
+            std::vector<String> pieces;
+            String(colours ? colours : "").Split(',', pieces);
+            count += pieces.size() >= 6 ? pieces.size() / 3 - 1 : 0;
+        }
+        return count;
+    }
 };
 } // namespace
 
@@ -57,7 +74,9 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     EXPECT_EQ(log.Count(CoreServices::kWarning) + log.Count(CoreServices::kError), 0)
         << (log.lines.empty() ? std::string() : log.lines.front());
 
-    EXPECT_EQ(world.GetResources().size(), CountElements("data/voduv_resources.xml", "resource"));
+    EXPECT_EQ(world.GetResources().size(), CountResourceEntries());
+    EXPECT_GT(world.GetResources().size(), CountElements("data/voduv_resources.xml", "resource"))
+        << "the shipped colour variants";
     for (const VoduvResource& r : world.GetResources())
     {
         ExpectKnownProperties(r.properties, std::string(r.name.Text()));

@@ -1,8 +1,10 @@
 // Drops: a block type's drop list by chance and by weight, the counts of an entry, water that
 // runs into the cell without a vessel, and the general hand-out of units at a point.
+#include "Source/Game/world/WorldDrops.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/lua/LuaGameScript.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -161,5 +163,29 @@ TEST_F(WorldDropsTest, CollectingSettledResourcesAtACell)
     EXPECT_TRUE(resources.empty());
     world.CollectDroppedAt(2, 2, resources, containers, 5, vec2f(0.0f, 0.0f));
     EXPECT_EQ(resources, (std::vector<int32_t>{ResourceIndex("coal")}));
+}
+
+TEST_F(WorldDropsTest, TheDropSnippetRunsAtTheCellBeforeTheDrop)
+{
+    LuaGameScript::ReleaseInstance();
+    VoduvResource* gem = world.GetResource(ResourceIndex("gem"));
+    VoduvResource* coal = world.GetResource(ResourceIndex("coal"));
+    gem->dropScript = "spark()";
+    coal->dropScript = "vanish()";
+    coal->skipDrop = 1;
+    WorldDrops drops(world);
+    EXPECT_NE(drops.SpawnDroppedResource(gem->index, vec2f(130.0f, 250.0f), -1), nullptr);
+    EXPECT_EQ(drops.SpawnDroppedResource(coal->index, vec2f(10.0f, 10.0f), -1), nullptr)
+        << "the definition skips its drop after the snippet";
+    EXPECT_EQ(drops.SpawnDroppedResource(ResourceIndex("water"), vec2f(10.0f, 10.0f), -1) != nullptr, true)
+        << "no snippet, nothing run";
+    const std::vector<LuaGameScript::SnippetRun>& runs = LuaGameScript::Instance()->GetSnippetRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].snippet, "spark()");
+    EXPECT_EQ(runs[0].cell, world.PointToCell(vec2f(130.0f, 250.0f))) << "the event cell is the drop's";
+    EXPECT_NE(runs[0].cell, (CellPos{0, 0}));
+    EXPECT_EQ(runs[1].snippet, "vanish()");
+    EXPECT_EQ(world.GetDroppedEntities().size(), 2u);
+    LuaGameScript::ReleaseInstance();
 }
 } // namespace

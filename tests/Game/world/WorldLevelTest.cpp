@@ -1,6 +1,7 @@
 // World variables of each type and of older files, the level description's keys and templates
 // with its saved state, the land outline, area properties and the world state block.
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "core/FileUtils.h"
@@ -272,5 +273,37 @@ TEST_F(WorldLevelTest, StateBlockRoundTripsAndChecksItsMarker)
     EXPECT_FALSE(loaded.LoadState(bad));
     EXPECT_EQ(loaded.GetWidth(), 0);
     EXPECT_TRUE(loaded.GetCells().empty());
+}
+
+TEST_F(WorldLevelTest, ResourceRecordsFindTheirDefinitionByName)
+{
+    Resources(R"(<resource name="stone"/><resource name="gold"/><resource name="gone"/>)");
+    world.LoadVoduvResources(String("data/voduv_resources.xml"));
+    world.Create(2, 2);
+    VoduvResource* gold = world.GetResource(1);
+    gold->SetStockCount(12);
+    gold->neverCollected = 0;
+    gold->newMark = 0;
+    gold->sharedCount = 4;
+    gold->purchases = 3;
+    MemoryByteStream s;
+    world.SaveState(s);
+
+    // The table of the loading game has another order, one definition more and one less.
+    Resources(R"(<resource name="coal"/><resource name="gold"/><resource name="stone"/>)");
+    World loaded;
+    loaded.LoadVoduvResources(String("data/voduv_resources.xml"));
+    MemoryByteStream in(s.Bytes());
+    ASSERT_TRUE(loaded.LoadState(in)) << "a record of a resource the table lacks is read and dropped";
+    const VoduvResource* read = loaded.GetResource(1);
+    EXPECT_EQ(read->GetStockCount(), 12);
+    EXPECT_EQ(read->neverCollected, 0);
+    EXPECT_EQ(read->newMark, 0);
+    EXPECT_EQ(read->sharedCount, 4);
+    EXPECT_EQ(read->purchases, 3);
+    const VoduvResource* coal = loaded.GetResource(0);
+    EXPECT_EQ(coal->GetStockCount(), 0);
+    EXPECT_EQ(coal->neverCollected, 1) << "a new game's marks";
+    EXPECT_EQ(coal->newMark, 1);
 }
 } // namespace

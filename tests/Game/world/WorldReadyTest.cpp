@@ -98,6 +98,57 @@ TEST_F(WorldReadyTest, OpenCellsGrassAndEntitiesStandingForBlocks)
     EXPECT_EQ(world.GetCell(2, 3)->neighbourMask, world.GetSolidNeighbourCode(2, 3));
 }
 
+// The pass sets each cell's mask from the grid as it stands when it reaches the cell: a solid
+// block that becomes a placed entity (its cell emptied) still counts for the cells before it and
+// no longer for the cells after it. Every cell is checked, the grid's edges among them.
+TEST_F(WorldReadyTest, MasksFollowTheCellsThePassHasEmptied)
+{
+    Blocks(R"(<block name="wall" draw_layer="front_a1"/><block name="soil" properties="dirt"/>
+              <block name="cratebox" item="crate" draw_layer="front_a1"/>)");
+    world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+    constexpr int32_t kWidth = 9, kHeight = 7;
+    world.ClearContents();
+    world.Create(kWidth, kHeight);
+    world.SetHorizonRow(0);
+    const int16_t kinds[] = {-1, static_cast<int16_t>(Block("wall").id), static_cast<int16_t>(Block("soil").id),
+                             static_cast<int16_t>(Block("wall").id), static_cast<int16_t>(Block("cratebox").id)};
+    uint32_t seed = 5;
+    std::vector<int16_t> before;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            world.GetCell(x, y)->front = kinds[(seed >> 16) % 5];
+            before.push_back(world.GetCell(x, y)->front);
+        }
+    world.OnWorldReady();
+    const auto solid = [&](int32_t x, int32_t y, int32_t index) {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            return false;
+        const int32_t at = y * kWidth + x;
+        // Cells the pass has passed hold what it left; the others what was loaded.
+        const int16_t front = at < index ? world.GetCell(x, y)->front : before[static_cast<size_t>(at)];
+        const BlockType* type = world.GetBlockType(front);
+        return type && type->drawLayer > 2;
+    };
+    int32_t emptied = 0, shaped = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const int32_t index = y * kWidth + x;
+            constexpr int32_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+            uint8_t bits = 0;
+            for (int32_t bit = 0; bit < 8; ++bit)
+                if (solid(x + kOffsets[bit][0], y + kOffsets[bit][1], index))
+                    bits = static_cast<uint8_t>(bits | 1u << bit);
+            EXPECT_EQ(world.GetCell(x, y)->neighbourMask, World::MatchNeighbourPattern(bits)) << x << ", " << y;
+            emptied += before[static_cast<size_t>(index)] == Block("cratebox").id ? 1 : 0;
+            shaped += world.GetCell(x, y)->neighbourMask != 255 ? 1 : 0;
+        }
+    EXPECT_GT(emptied, 3);
+    EXPECT_GT(shaped, 20);
+}
+
 TEST_F(WorldReadyTest, WaterAboveTheFrozenLineFreezes)
 {
     struct Case

@@ -77,6 +77,61 @@ TEST_F(WorldSaveTest, TinyWorldStreamHasExactBytes)
     EXPECT_EQ(Save(world), e.v);
 }
 
+// Every section of the stream filled at once, with cells of every field and block indices that
+// name no block (negative ones among them): the bytes are pinned by their size and an FNV-1a hash,
+// so that a change to any writer shows here.
+TEST_F(WorldSaveTest, AWorldWithEverySectionKeepsItsBytes)
+{
+    world.Create(9, 7);
+    uint32_t seed = 11;
+    const int16_t kinds[] = {-1, 0, 1, 2, 30, -5};
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            WorldCell& c = *world.GetCell(x, y);
+            c.front = kinds[(seed >> 16) % 6];
+            c.back = kinds[(seed >> 20) % 6];
+            c.third = kinds[(seed >> 24) % 3];
+            c.flags = static_cast<uint16_t>(seed >> 7);
+            c.water = static_cast<uint8_t>(seed >> 3);
+            c.extraFlags = static_cast<uint8_t>(seed >> 11);
+            c.variants = static_cast<uint8_t>(seed >> 13);
+            c.owner = static_cast<uint8_t>(seed >> 17);
+            c.visitTime = static_cast<float>(seed % 1000) / 8.0f;
+            c.instanceStateA = static_cast<int16_t>(seed >> 5);
+            c.instanceStateB = static_cast<int16_t>(seed >> 9);
+        }
+    world.GetBackgroundCell(2, 2)->backgroundId = 4;
+    world.GetBackgroundCell(6, 4)->colour = 0xFF102030;
+    world.GetBackgroundCell(8, 6)->open = 0;
+    world.GetVariables().Set(HashString("ready"), SimpleVariant(true));
+    world.GetVariables().Set(HashString("note"), SimpleVariant(String("cave")));
+    WorldArea area;
+    area.name = String("iceCave");
+    area.first = 4;
+    area.second = 5;
+    area.flag = 1;
+    world.GetAreas().push_back(area);
+    world.GetParallaxRegions().push_back(BBox());
+    RegionMark mark;
+    mark.x = 1;
+    mark.y = -2;
+    mark.repeatMax = 3;
+    mark.colour = Color3i(10, 20, 30);
+    world.GetRegionMarks().push_back(mark);
+    world.GetStampPoints().push_back(CellPos{2, 3});
+    world.GetStampPoints().push_back(CellPos{-1, 8});
+    world.GetCellMarks()[world.CellToIndex(2, 1)] = CellMark{world.CellToIndex(2, 1), 1.5f, 2, 3.0f, 4.0f, 1};
+    world.SetStartCell(CellPos{3, 1});
+    const std::vector<uint8_t> bytes = Save(world);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
+    EXPECT_EQ(bytes.size(), 1686u);
+    EXPECT_EQ(hash, 0x9916dc5bf7bf7959ull);
+}
+
 TEST_F(WorldSaveTest, OddSizesSaveAQuarterOfTheirCellsAsBackgroundRecords)
 {
     // 3 x 3 cells: 9 / 4 = 2 records of one record to a row; cells (2, 0) and (0, 2) share the

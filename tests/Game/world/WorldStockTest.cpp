@@ -1,8 +1,10 @@
 // The colony's stock: one operation adds and takes, clamps to the limits and refuses what would go
 // below nothing, with the linked, unlimited and switched-off resources and the collect rewards.
+#include "Source/Game/world/WorldStock.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_Client.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -53,6 +55,9 @@ protected:
         StoreAchievements::Shutdown();
         Store::Shutdown();
         HLK_Client::SetUnlimitedResources(false);
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::GetSentMessages().clear();
         GameSettings::SetMaxResourcesCount(999);
         LevelConfig::ReleaseInstance();
         Game::ReleaseInstance();
@@ -169,5 +174,45 @@ TEST_F(WorldStockTest, CollectRewardsAndTheRefreshEvent)
     EXPECT_FALSE(Store::IsAchievementSet("ACH_COLLECT_999_RESOURCES"));
     EXPECT_EQ(refreshed, (std::vector<int>{ResourceIndex("gold"), ResourceIndex("gold"), ResourceIndex("bone")}));
     RemoveGlobalEventListeners(this);
+}
+
+TEST_F(WorldStockTest, AnAdditionWithNoticeMarksTheResourceCollected)
+{
+    struct Case
+    {
+        const char* resource;
+        int32_t start, delta;
+        bool notify;
+        uint8_t neverCollected;
+    } cases[] = {
+        {"stone", 0, 2, true, 0},  // collected
+        {"stone", 0, 2, false, 1}, // added without notice (a trade, a grant)
+        {"stone", 5, -2, true, 1}, // taken
+        {"stone", 5, -6, true, 1}, // refused
+        {"book", 0, 1, true, 1},   // a library book is never collected
+    };
+    for (const Case& c : cases)
+    {
+        VoduvResource* r = world.GetResource(ResourceIndex(c.resource));
+        r->neverCollected = 1;
+        r->SetStockCount(c.start);
+        WorldStock(world).ChangeResourceStock(r->index, c.delta, c.notify);
+        EXPECT_EQ(r->neverCollected, c.neverCollected) << c.resource << " " << c.delta << " " << c.notify;
+    }
+}
+
+TEST_F(WorldStockTest, AnAppliedChangeSendsTheStockStateInAGameOfTheSecondLayer)
+{
+    WorldStock stock(world);
+    EXPECT_TRUE(stock.ChangeResourceStock(ResourceIndex("gold"), 3, true));
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "alone, nothing is sent";
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    EXPECT_FALSE(stock.ChangeResourceStock(ResourceIndex("gold"), -4, true));
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "a refused change sends nothing";
+    EXPECT_TRUE(stock.ChangeResourceStock(ResourceIndex("gold"), 4, true));
+    const std::vector<NetworkHelper::SentMessage>& sent = NetworkHelper::GetSentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, worldtest::Bytes().U8(77).I32(ResourceIndex("gold")).I32(7).U8(1).U8(0).Zeros(4).v);
 }
 } // namespace

@@ -1,0 +1,50 @@
+// A creature's list of queued searches, each with the maker of its own strategy type: stepped one
+// at a time (PopFinished) or all at once (StepAll).
+#pragma once
+
+#include "Source/Game/ai/PathStructTyped.h"
+#include "core/ReferenceCount.h"
+
+#include <memory>
+#include <vector>
+
+class AI;
+
+class PathMan : public ReferenceCount
+{
+public:
+    explicit PathMan(AI* creature) : m_owner(creature) {}
+    ~PathMan() override;
+    PathMan(const PathMan&) = delete;
+    PathMan& operator=(const PathMan&) = delete;
+
+    // Queues a search with the maker (null: the first step makes a T). A given maker's container
+    // becomes the struct's; the goal and arrival flags go to that container.
+    template <class T>
+    PathStructTyped<T>* AddPath(T* maker, const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
+    {
+        auto* entry = new PathStructTyped<T>(m_owner, maker, start, goal, value);
+        entry->SetGoal(goal, arrivalFlags);
+        m_list.push_back(entry);
+        return entry;
+    }
+    // Steps the first search. When it ended it leaves the list: a found one is returned (the
+    // caller owns it), any other is deleted. taken is set when a search was returned or the list
+    // is then empty; otherwise the result is null.
+    PathStruct* PopFinished(bool& taken);
+    // Steps every search not done yet; one still running past the iteration cap is given up. True
+    // when every search was done before this call.
+    bool StepAll();
+    void Clear();
+    size_t Count() const { return m_list.size(); }
+    PathStruct* First() const { return m_list.empty() ? nullptr : m_list.front(); }
+    PathStruct* At(size_t i) const { return i < m_list.size() ? m_list[i] : nullptr; }
+    // The sum of the point counts of the searches' containers.
+    int32_t TotalPoints() const;
+    // Nearest first; equal distances may change order.
+    void SortByDistance();
+
+private:
+    AI* m_owner = nullptr;
+    std::vector<PathStruct*> m_list;
+};

@@ -1,0 +1,115 @@
+// The node store's buckets, hash and pool.
+#include "Source/Game/ai/PathNodeStore.h"
+
+namespace
+{
+constexpr size_t kReservedBuckets = 700;
+constexpr uint32_t kInitialBits = 11;
+} // namespace
+
+PathNodeStore::PathNodeStore()
+{
+    m_buckets.reserve(kReservedBuckets);
+    m_foreign.reserve(16);
+    m_slots.resize(size_t{1} << kInitialBits);
+    m_mask = m_slots.size() - 1;
+    m_shift = 32 - kInitialBits;
+}
+
+PathNodeStore::~PathNodeStore()
+{
+    m_foreign.clear();
+    for (PathPoint* node : m_pool)
+        node->Release();
+}
+
+PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
+{
+    while (m_cursor < m_pool.size())
+    {
+        PathPoint* node = m_pool[m_cursor++];
+        if (node->GetRefCount() == 1)
+        {
+            *node = PathPoint(x, y, parent);
+            return node;
+        }
+    }
+    auto* node = new PathPoint(x, y, parent);
+    node->AddRef();
+    m_pool.push_back(node);
+    m_cursor = m_pool.size();
+    return node;
+}
+
+int32_t PathNodeStore::Find(int32_t key) const
+{
+    for (size_t s = SlotOf(key);; s = (s + 1) & m_mask)
+    {
+        const Slot& slot = m_slots[s];
+        if (slot.bucket < 0)
+            return -1;
+        if (slot.key == key)
+            return slot.bucket;
+    }
+}
+
+int32_t PathNodeStore::Add(int32_t key, bool preplaced)
+{
+    if ((m_buckets.size() + 1) * 2 > m_slots.size())
+        Grow();
+    const auto index = static_cast<int32_t>(m_buckets.size());
+    Bucket bucket;
+    bucket.key = key;
+    bucket.preplaced = preplaced ? 1 : 0;
+    m_buckets.push_back(bucket);
+    size_t s = SlotOf(key);
+    while (m_slots[s].bucket >= 0)
+        s = (s + 1) & m_mask;
+    m_slots[s] = Slot{key, index};
+    return index;
+}
+
+void PathNodeStore::Append(int32_t bucket, PathPoint* node, bool keepCount)
+{
+    if (keepCount)
+        m_foreign.emplace_back(node);
+    Bucket& b = m_buckets[static_cast<size_t>(bucket)];
+    node->m_nextInCell = nullptr;
+    if (b.last)
+        b.last->m_nextInCell = node;
+    else
+        b.first = node;
+    b.last = node;
+    ++b.count;
+    ++m_nodeCount;
+}
+
+void PathNodeStore::Clear()
+{
+    for (const Bucket& b : m_buckets)
+    {
+        size_t s = SlotOf(b.key);
+        while (m_slots[s].key != b.key || m_slots[s].bucket < 0)
+            s = (s + 1) & m_mask;
+        m_slots[s].bucket = -1;
+    }
+    m_buckets.clear();
+    m_nodeCount = 0;
+    m_foreign.clear();
+    m_cursor = 0;
+}
+
+void PathNodeStore::Grow()
+{
+    const uint32_t bits = 32 - m_shift + 1;
+    m_slots.assign(size_t{1} << bits, Slot{});
+    m_mask = m_slots.size() - 1;
+    m_shift = 32 - bits;
+    for (size_t i = 0; i < m_buckets.size(); ++i)
+    {
+        size_t s = SlotOf(m_buckets[i].key);
+        while (m_slots[s].bucket >= 0)
+            s = (s + 1) & m_mask;
+        m_slots[s] = Slot{m_buckets[i].key, static_cast<int32_t>(i)};
+    }
+}

@@ -1,0 +1,9 @@
+// A queued search's common part.
+#include "Source/Game/ai/PathStruct.h"
+
+PathStruct::PathStruct(const vec2i& from, const vec2i& to, int32_t userValue)
+    : start(from), goal(to), distSq(CellDistanceSq(from, to)), value(userValue), container(new PathContainer())
+{
+}
+
+PathStruct::~PathStruct() = default;

@@ -1,0 +1,198 @@
+// The grid path search over a dug colony: galleries of walkways one above the other, joined by
+// ladder shafts, walked by a creature with the creature base's own neighbour rules.
+// - A typical dwarf search: from one gallery to another two floors down, through a shaft, searched
+//   to its end as a request would over frames; goal under 0.2 ms, and no allocation once the
+//   maker is warm (the counter allocs_per_search).
+// - The worst case: a goal walled in, so the search runs through the colony until the request
+//   gives it up past 6000 expansions and builds the partial path; goal under 2 ms in total.
+// - One frame of many searches: the frame share bounds a frame to "pathcalccount" + 1 slices;
+//   argument 0 a frame after a busy one (every slice is one node), 1 a frame after a quiet one
+//   (the largest frame: slices of 1507, 1015, 523, 31 and 1 nodes by the shipped values).
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/PathCalcContainer.h"
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/world/World.h"
+#include "bench/AllocationCount.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "framework/engBaseObject.h"
+#include "fuzz/support/PictureFileEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
+__attribute__((weak)) IEngine* GetEngine() { return nullptr; }
+
+namespace
+{
+void QuietBench(int, std::string_view) {}
+
+constexpr int32_t kWidth = 240;
+constexpr int32_t kGalleries = 16;
+constexpr int32_t kGalleryStep = 6;
+constexpr int32_t kHeight = kGalleries * kGalleryStep + 4;
+constexpr int32_t kShaftStep = 24;
+
+// The walkway row of a gallery (the creature stands there, on the rock of the row below).
+int32_t Walkway(int32_t gallery) { return 3 + gallery * kGalleryStep; }
+
+World& Colony()
+{
+    static World* s_world = nullptr;
+    if (s_world)
+        return *s_world;
+    auto* engine = new PictureFileEngine();
+    engSetEngine(engine);
+    CoreServices::SetLog(&QuietBench);
+    engine->files[u"data/voduv_resources.xml"] = "<resources/>";
+    engine->files[u"data/resource_bind.xml"] = "<binds/>";
+    engine->files[u"data/blocks.xml"] = R"(<blocks>
+        <block name="rock"/><block name="ladder" through="true" properties="ladder"/></blocks>)";
+    Config::Instance()->blocksize = 60;
+    auto* world = new World();
+    world->LoadVoduvResources(String("data/voduv_resources.xml"));
+    world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+    world->Create(kWidth, kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            WorldCell& c = *world->GetCell(x, y);
+            c.flags = 0;
+            c.front = 0;
+        }
+    for (int32_t g = 0; g < kGalleries; ++g)
+        for (int32_t y = Walkway(g) - 2; y <= Walkway(g); ++y)
+            for (int32_t x = 1; x < kWidth - 1; ++x)
+                world->GetCell(x, y)->front = -1;
+    // Shafts: a ladder from the top walkway through every floor to the bottom walkway.
+    for (int32_t x = 12; x < kWidth - 1; x += kShaftStep)
+        for (int32_t y = Walkway(0); y <= Walkway(kGalleries - 1); ++y)
+            world->GetCell(x, y)->front = 1;
+    // A pocket in the rock between two galleries, which no walkway reaches.
+    world->GetCell(130, Walkway(8) + 2)->front = -1;
+    s_world = world;
+    return *world;
+}
+
+std::unique_ptr<AI> Dwarf(World& world, int32_t x, int32_t y)
+{
+    auto dwarf = std::make_unique<AI>();
+    dwarf->SetWorld(&world);
+    dwarf->SetCell(x, y);
+    return dwarf;
+}
+
+// Runs a search to its end, one slice a frame as the requests do.
+bool Search(PathMaker& maker, const vec2i& start)
+{
+    bool done = false;
+    bool found = false;
+    while (!done)
+    {
+        PathSearchBudget::Reset();
+        found = maker.Process(done, PathSearchBudget::GetIterationBudget(), start);
+    }
+    return found;
+}
+
+void BM_TypicalDwarfSearch(benchmark::State& state)
+{
+    World& world = Colony();
+    std::unique_ptr<AI> dwarf = Dwarf(world, 30, Walkway(4));
+    Ref<PathContainer> path(new PathContainer());
+    Ref<PathMaker> maker(new PathMaker(dwarf.get(), path.Get()));
+    const vec2i start(30, Walkway(4));
+    const vec2i goal(70, Walkway(6));
+    path->SetGoal(goal, PathContainer::kOnGoal);
+    // Warm: the node pool and the lists reach their size.
+    for (int i = 0; i < 3; ++i)
+        Search(*maker, start);
+    const long long before = benchsupport::AllocationCount();
+    int64_t expansions = 0;
+    for (auto _ : state)
+    {
+        path->SetGoal(goal, PathContainer::kOnGoal);
+        benchmark::DoNotOptimize(Search(*maker, start));
+        expansions += maker->GetIterations();
+    }
+    state.counters["allocs_per_search"] =
+        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    state.counters["points"] = static_cast<double>(path->points.size());
+    if (!path->found)
+        state.SkipWithError("the typical search found no path");
+}
+BENCHMARK(BM_TypicalDwarfSearch)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchToTheIterationCap(benchmark::State& state)
+{
+    World& world = Colony();
+    std::unique_ptr<AI> dwarf = Dwarf(world, 30, Walkway(4));
+    Ref<PathContainer> path(new PathContainer());
+    Ref<PathMaker> maker(new PathMaker(dwarf.get(), path.Get()));
+    PathCalcContainer requests;
+    int64_t frames = 0;
+    int64_t expansions = 0;
+    for (auto _ : state)
+    {
+        requests.AddRequest(maker.Get(), vec2i(30, Walkway(4)), vec2i(130, Walkway(8) + 2), PathContainer::kOnGoal);
+        while (!requests.GetRequests().empty())
+        {
+            PathSearchBudget::Reset();
+            requests.Update();
+            ++frames;
+        }
+        expansions += maker->GetIterations();
+    }
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    if (!path->gaveUp)
+        state.SkipWithError("the search was not given up at the cap");
+}
+BENCHMARK(BM_SearchToTheIterationCap)->Unit(benchmark::kMicrosecond);
+
+// Twelve creatures searching for walled-in goals at once: a frame's work stays within the share.
+// Every search is made anew before the frame, outside the timing.
+void BM_FrameOfManySearches(benchmark::State& state)
+{
+    World& world = Colony();
+    std::vector<std::unique_ptr<AI>> dwarves;
+    std::vector<Ref<PathMaker>> makers;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        dwarves.push_back(Dwarf(world, 20 + 15 * i, Walkway(i % kGalleries)));
+        makers.emplace_back(new PathMaker(dwarves.back().get(), new PathContainer()));
+        makers.back()->GetContainer()->SetGoal(vec2i(130, Walkway(8) + 2), PathContainer::kOnGoal);
+    }
+    const bool afterQuietFrame = state.range(0) != 0;
+    int64_t expansions = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (Ref<PathMaker>& maker : makers)
+            maker->Reset();
+        // The frame before: quiet, or busy up to the cap.
+        PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
+        if (!afterQuietFrame)
+        {
+            for (int32_t i = 0; i <= PathSearchBudget::GetSearchCap(); ++i)
+                PathSearchBudget::CountSearch();
+            PathSearchBudget::Reset();
+        }
+        state.ResumeTiming();
+        for (Ref<PathMaker>& maker : makers)
+        {
+            bool done = false;
+            maker->Process(done, PathSearchBudget::GetIterationBudget(), vec2i(0, 0));
+            expansions += maker->GetIterations();
+        }
+    }
+    state.counters["expansions_per_frame"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameOfManySearches)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+} // namespace

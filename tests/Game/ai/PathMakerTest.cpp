@@ -1,0 +1,459 @@
+// The grid path search over small grids with a stub mover: the integer square root, paths found,
+// the exact choice order against a literal scan of the open list, goals and no goal, the frame
+// share, time limits, the longest path, the passes, goals the mover cannot stand at, partial
+// paths and restarts.
+#include "Source/Game/ai/PathMaker.h"
+#include "tests/Game/ai/PathTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using pathtest::StubMover;
+
+// The plain pick: the first entry of the open list with the lowest f, found by a scan.
+class LinearPickMaker : public PathMaker
+{
+public:
+    using PathMaker::PathMaker;
+    PathPoint* PickOpen() override
+    {
+        PathPoint* best = nullptr;
+        for (PathPoint* node : GetOpen())
+            if (!best || node->f < best->f)
+                best = node;
+        return best;
+    }
+};
+
+class PathMakerTest : public pathtest::PathGridTest
+{
+protected:
+    // A maker for the mover on a new container with the goal, the arrival flags and the start.
+    Ref<PathMaker> Maker(StubMover& mover, vec2i start, vec2i goal, uint8_t arrival = PathContainer::kOnGoal)
+    {
+        Ref<PathContainer> path(new PathContainer());
+        path->SetGoal(goal, arrival);
+        path->start = start;
+        mover.cell = start;
+        return Ref<PathMaker>(new PathMaker(&mover, path.Get()));
+    }
+    // An open room of the size with a rock border.
+    void Room(int32_t width, int32_t height)
+    {
+        std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+        for (int32_t x = 0; x < width; ++x)
+            rows.front()[static_cast<size_t>(x)] = rows.back()[static_cast<size_t>(x)] = '#';
+        for (auto& row : rows)
+            row.front() = row.back() = '#';
+        Paint(rows);
+    }
+};
+
+TEST_F(PathMakerTest, IntSqrtIsTheFloorExceptJustBelowASquare)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {-7, 0}, {0, 0},  {1, 1},  {2, 1},  {3, 1},   {4, 2},    {8, 3},    {9, 3},
+        {15, 4}, {24, 5}, {25, 5}, {26, 5}, {99, 10}, {100, 10}, {101, 10}, {2000000000, 44721}};
+    for (auto [a, root] : cases)
+        EXPECT_EQ(PathMaker::IntSqrt(a), root) << a;
+    // Newton's integer steps from 1, stopping when a value repeats the one before the last.
+    const auto steps = [](int32_t a) {
+        int32_t x = 1;
+        int32_t q = 1;
+        for (;;)
+        {
+            const int32_t next = (x + a / x) >> 1;
+            if (next == q)
+                return next;
+            q = x;
+            x = next;
+        }
+    };
+    for (int32_t a = 1; a < 300000; ++a)
+        if (PathMaker::IntSqrt(a) != steps(a))
+            FAIL() << a;
+}
+
+TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
+{
+    Paint({"#######", "#.....#", "#######"});
+    StubMover mover(&world);
+
+    Ref<PathMaker> same = Maker(mover, vec2i(2, 1), vec2i(2, 1));
+    bool done = false;
+    EXPECT_TRUE(same->Process(done, 100, vec2i(2, 1)));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(same->GetContainer()->found);
+    EXPECT_TRUE(same->GetContainer()->points.empty()) << "start equal to goal: found, no points";
+    EXPECT_FALSE(same->HasOpenNodes());
+
+    Ref<PathMaker> walk = Maker(mover, vec2i(1, 1), vec2i(5, 1));
+    bool found = false;
+    EXPECT_EQ(RunToEnd(*walk, found), 1);
+    EXPECT_TRUE(found);
+    const PathContainer& path = *walk->GetContainer();
+    EXPECT_EQ(Cells(path), (std::vector<vec2i>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+    EXPECT_EQ(path.index, 1);
+    EXPECT_EQ(path.pointCount, 5);
+    EXPECT_EQ(path.length, 4);
+    EXPECT_EQ(mover.built, 5u) << "the mover saw the finished path";
+    EXPECT_EQ(path.points.back()->g, 4) << "a plain sideways step costs 1";
+    EXPECT_EQ(path.points.back()->parent, path.points[3].Get());
+
+    // A maker without a container has nothing to search and nothing to build.
+    Ref<PathMaker> orphan(new PathMaker(&mover, nullptr));
+    done = false;
+    EXPECT_FALSE(orphan->Process(done, 100, vec2i(2, 1)));
+    EXPECT_TRUE(done);
+    orphan->FinishWithPartialPath();
+    EXPECT_FALSE(orphan->HasOpenNodes());
+}
+
+// Random caves searched by the maker and by the same search picking with the literal scan: the
+// same path, the same number of expansions and the same nodes, whatever the neighbour order and
+// arrival rule.
+TEST_F(PathMakerTest, TheOpenListHeapPicksExactlyAsTheScanDoes)
+{
+    std::mt19937 random(7);
+    const std::vector<std::vector<vec2i>> orders = {
+        pathtest::kFourWay,
+        {vec2i(0, 1), vec2i(1, 0), vec2i(-1, 0), vec2i(0, -1)},
+        {vec2i(-1, -1), vec2i(0, -1), vec2i(1, -1), vec2i(-1, 0), vec2i(1, 0), vec2i(-1, 1), vec2i(0, 1), vec2i(1, 1)},
+    };
+    int compared = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        const int32_t width = 24;
+        const int32_t height = 16;
+        std::vector<std::string> rows(height, std::string(width, '.'));
+        for (auto& row : rows)
+            for (char& c : row)
+                c = random() % 100 < 28 ? '#' : '.';
+        const vec2i start(1 + static_cast<int32_t>(random() % (width - 2)),
+                          1 + static_cast<int32_t>(random() % (height - 2)));
+        const vec2i goal(1 + static_cast<int32_t>(random() % (width - 2)),
+                         1 + static_cast<int32_t>(random() % (height - 2)));
+        rows[static_cast<size_t>(start.y)][static_cast<size_t>(start.x)] = '.';
+        rows[static_cast<size_t>(goal.y)][static_cast<size_t>(goal.x)] = '.';
+        Paint(rows);
+        const uint8_t arrival = round % 3 == 2 ? PathContainer::kBesideGoal : PathContainer::kOnGoal;
+        StubMover mover(&world);
+        mover.order = orders[static_cast<size_t>(round) % orders.size()];
+        if (round % 4 == 1)
+            mover.unenterable.insert({goal.x, goal.y});
+
+        Ref<PathMaker> fast = Maker(mover, start, goal, arrival);
+        Ref<PathContainer> literalPath(new PathContainer(*fast->GetContainer()));
+        Ref<PathMaker> literal(new LinearPickMaker(&mover, literalPath.Get()));
+        bool fastFound = false;
+        bool literalFound = false;
+        // Small slices, so that searches also continue across calls.
+        RunToEnd(*fast, fastFound, 40);
+        RunToEnd(*literal, literalFound, 40);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(fastFound, literalFound);
+        EXPECT_EQ(Cells(*fast->GetContainer()), Cells(*literalPath));
+        EXPECT_EQ(fast->GetIterations(), literal->GetIterations());
+        EXPECT_EQ(fast->GetStoredNodeCount(), literal->GetStoredNodeCount());
+        EXPECT_EQ(fast->GetPass(), literal->GetPass());
+        compared += fast->GetIterations();
+    }
+    EXPECT_GT(compared, 2000) << "the caves gave the searches real work";
+}
+
+TEST_F(PathMakerTest, TheMoversNeighbourOrderDecidesBetweenEqualRoutes)
+{
+    // Two routes of equal cost around the pillar.
+    Paint({"#####", "#...#", "#.#.#", "#...#", "#####"});
+    const struct
+    {
+        const char* what;
+        std::vector<vec2i> order;
+        vec2i via;
+    } cases[] = {
+        {"up, left, right, down: over the top", pathtest::kFourWay, vec2i(2, 1)},
+        {"down, right, left, up: along the bottom",
+         {vec2i(0, 1), vec2i(1, 0), vec2i(-1, 0), vec2i(0, -1)},
+         vec2i(2, 3)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StubMover mover(&world);
+        mover.order = c.order;
+        Ref<PathMaker> maker = Maker(mover, vec2i(1, 2), vec2i(3, 2));
+        bool found = false;
+        RunToEnd(*maker, found);
+        ASSERT_TRUE(found);
+        const std::vector<vec2i> cells = Cells(*maker->GetContainer());
+        EXPECT_EQ(cells.size(), 5u);
+        EXPECT_NE(std::find(cells.begin(), cells.end(), c.via), cells.end());
+    }
+}
+
+TEST_F(PathMakerTest, GoalsGivenAsAListAndNoGoalAtAll)
+{
+    Room(12, 7);
+    StubMover mover(&world);
+
+    // The nearer of two goal cells by search; it becomes the path's goal.
+    Ref<PathMaker> listed = Maker(mover, vec2i(2, 3), vec2i(0, 0));
+    listed->GetContainer()->AddGoalCell(vec2i(9, 3));
+    listed->GetContainer()->AddGoalCell(vec2i(4, 2));
+    listed->GetContainer()->AddGoalCell(vec2i(4, 2));
+    EXPECT_EQ(listed->GetContainer()->goalCells.size(), 2u) << "a goal cell is listed once";
+    bool found = false;
+    RunToEnd(*listed, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(listed->GetContainer()->goal, vec2i(4, 2));
+    EXPECT_EQ(Cells(*listed->GetContainer()).back(), vec2i(4, 2));
+
+    // No goal and no goal cells: every estimate is -1, the goal test never succeeds, and the search
+    // ends with its partial target after every pass.
+    Ref<PathMaker> none = Maker(mover, vec2i(2, 3), vec2i(0, 0));
+    bool done = false;
+    int slices = 0;
+    while (!done && slices < 10)
+    {
+        NewFrame();
+        EXPECT_FALSE(none->Process(done, 2000, vec2i(2, 3)));
+        ++slices;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(slices, 3) << "one slice per pass";
+    EXPECT_EQ(none->GetPass(), 3);
+    for (const vec2i& cell : {vec2i(2, 3), vec2i(10, 5)})
+        for (PathPoint* node : none->NodesAt(cell))
+            EXPECT_EQ(node->h, -1);
+    EXPECT_FALSE(none->GetContainer()->found);
+    EXPECT_EQ(Cells(*none->GetContainer()), (std::vector<vec2i>{{2, 3}})) << "the first stored node";
+    EXPECT_EQ(none->GetContainer()->goal, vec2i(2, 3)) << "the path's end became the goal";
+}
+
+// The slice limit B = trunc((budget - 30) x (1 - n / cap)) + 30 for the n-th search step of a frame
+// (or the last frame's count when that is larger): a step expands B + 1 nodes, at least one, and
+// past cap + 1 steps a frame none at all.
+TEST_F(PathMakerTest, TheFrameShareShrinksEachSliceAndStopsPastTheCap)
+{
+    Config::Instance()->pathcalccount = 4;
+    Room(40, 40);
+    StubMover mover(&world);
+    mover.unenterable.insert({30, 30});
+    std::vector<Ref<PathMaker>> makers;
+    for (int i = 0; i < 6; ++i)
+        makers.push_back(Maker(mover, vec2i(2 + i, 2), vec2i(30, 30)));
+    NewFrame();
+    NewFrame();
+    const int32_t expected[] = {106, 81, 56, 31, 6, 0};
+    for (size_t i = 0; i < makers.size(); ++i)
+    {
+        bool done = true;
+        EXPECT_FALSE(makers[i]->Process(done, 130, makers[i]->GetContainer()->start));
+        EXPECT_FALSE(done) << "search " << i;
+        EXPECT_EQ(makers[i]->GetIterations(), expected[i]) << "search " << i;
+    }
+    EXPECT_FALSE(makers[5]->HasOpenNodes()) << "the search past the cap did not start";
+    EXPECT_EQ(PathSearchBudget::GetSearchesThisFrame(), 5);
+
+    // The next frame starts with the last frame's five: the first step is already the smallest.
+    NewFrame();
+    bool done = true;
+    makers[0]->Process(done, 130, makers[0]->GetContainer()->start);
+    EXPECT_EQ(makers[0]->GetIterations(), 106 + 6);
+
+    // A parameter file without the values: the defaults, and never a division by 0.
+    Config::Instance()->pathcalccount = 0;
+    Config::Instance()->pathcalciterations = -3;
+    EXPECT_EQ(PathSearchBudget::GetSearchCap(), PathSearchBudget::kDefaultSearchCap);
+    EXPECT_EQ(PathSearchBudget::GetIterationBudget(), PathSearchBudget::kDefaultIterations);
+}
+
+TEST_F(PathMakerTest, ATimeLimitEndsTheSearchWithAPartialPath)
+{
+    const struct
+    {
+        const char* what;
+        float limit;
+        std::vector<float> frames;
+        int endsAt;
+    } cases[] = {
+        {"0.1 s runs out in the first call of a 0.1 s frame", 0.1f, {0.1f, 0.1f}, 1},
+        {"0.1 s runs out in the call whose frames add up to it", 0.1f, {0.04f, 0.04f, 0.04f, 0.04f}, 3},
+        {"a frame above 0.2 s counts as 0.2 s", 0.5f, {1.0f, 1.0f, 1.0f, 1.0f}, 3},
+        {"no limit", -1.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 0},
+    };
+    Room(40, 40);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StubMover mover(&world);
+        mover.unenterable.insert({30, 30});
+        Ref<PathMaker> maker = Maker(mover, vec2i(2, 2), vec2i(30, 30));
+        maker->SetTimeLimit(c.limit);
+        int endedAt = 0;
+        for (size_t i = 0; i < c.frames.size() && !endedAt; ++i)
+        {
+            NewFrame();
+            NewFrame();
+            pathtest::s_frameTime = c.frames[i];
+            bool done = false;
+            EXPECT_FALSE(maker->Process(done, 50, vec2i(2, 2)));
+            if (done)
+                endedAt = static_cast<int>(i) + 1;
+        }
+        EXPECT_EQ(endedAt, c.endsAt);
+        if (c.endsAt)
+        {
+            EXPECT_FALSE(maker->HasOpenNodes());
+            ASSERT_FALSE(maker->GetContainer()->points.empty()) << "the partial path";
+            EXPECT_EQ(maker->GetContainer()->points.front()->Cell(), vec2i(2, 2));
+            EXPECT_FALSE(maker->GetContainer()->found);
+        }
+    }
+}
+
+// A corridor winding through the grid: 1001 points still make a path, 1002 do not.
+TEST_F(PathMakerTest, APathOfMoreThanAThousandPointsIsRefused)
+{
+    const int32_t width = 52;
+    const int32_t height = 45;
+    std::vector<std::string> rows(height, std::string(width, '#'));
+    std::vector<vec2i> corridor;
+    for (int32_t lane = 0; 1 + 2 * lane < height - 1; ++lane)
+    {
+        const int32_t y = 1 + 2 * lane;
+        const bool rightward = lane % 2 == 0;
+        for (int32_t i = 0; i < width - 2; ++i)
+            corridor.push_back(vec2i(rightward ? 1 + i : width - 2 - i, y));
+        if (y + 2 < height - 1)
+            corridor.push_back(vec2i(rightward ? width - 2 : 1, y + 1));
+    }
+    ASSERT_GT(corridor.size(), 1002u);
+    for (const vec2i& c : corridor)
+        rows[static_cast<size_t>(c.y)][static_cast<size_t>(c.x)] = '.';
+    Paint(rows);
+    StubMover mover(&world);
+    for (const auto& [points, ok] : {std::pair<size_t, bool>{1001, true}, {1002, false}})
+    {
+        SCOPED_TRACE(points);
+        log.lines.clear();
+        log.levels.clear();
+        Ref<PathMaker> maker = Maker(mover, corridor.front(), corridor[points - 1]);
+        bool found = false;
+        RunToEnd(*maker, found);
+        EXPECT_EQ(found, ok);
+        EXPECT_EQ(maker->GetContainer()->points.size(), ok ? points : 0u);
+        EXPECT_EQ(log.Count(CoreServices::kError), ok ? 0 : 1);
+        if (!ok)
+        {
+            EXPECT_EQ(log.lines.back(), "Error path reconstruct(too many points).");
+        }
+    }
+}
+
+TEST_F(PathMakerTest, ACellTakesOneMoreNodeEachPassFromAnotherParentCell)
+{
+    Room(8, 8);
+    StubMover mover(&world);
+    Ref<PathMaker> maker = Maker(mover, vec2i(2, 2), vec2i(6, 6));
+    PathPoint from1(3, 3, nullptr);
+    PathPoint from2(4, 4, nullptr);
+    const vec2i cell(3, 4);
+    const int32_t key = maker->CellKey(cell);
+    EXPECT_NE(maker->ExpandNode(cell, key, &from1), nullptr);
+    EXPECT_EQ(maker->ExpandNode(cell, key, &from2), nullptr) << "first pass: one node per cell";
+    maker->SetPasses(2, 3);
+    EXPECT_EQ(maker->ExpandNode(cell, key, &from1), nullptr) << "never twice from the same parent cell";
+    PathPoint* second = maker->ExpandNode(cell, key, &from2);
+    ASSERT_NE(second, nullptr) << "second pass: a node from another parent cell";
+    EXPECT_EQ(maker->NodesAt(cell).size(), 2u);
+    EXPECT_EQ(maker->ExpandNode(vec2i(0, 0), 0, &from1), nullptr) << "the zero cell is no cell";
+}
+
+TEST_F(PathMakerTest, AGoalTheMoverCannotStandAt)
+{
+    Room(9, 5);
+    const struct
+    {
+        const char* what;
+        uint8_t arrival;
+        bool blocked;
+        bool found;
+    } cases[] = {
+        {"on the goal only: frozen, and the search goes on to a partial path", PathContainer::kOnGoal, false, false},
+        {"on the goal only, blocked from its parent: never expanded", PathContainer::kOnGoal, true, false},
+        {"beside the goal: found from the cell before it", PathContainer::kBesideGoal, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StubMover mover(&world);
+        mover.unenterable.insert({6, 2});
+        if (c.blocked)
+            mover.blockedCells.insert({6, 2});
+        Ref<PathMaker> maker = Maker(mover, vec2i(2, 2), vec2i(6, 2), c.arrival);
+        bool found = false;
+        RunToEnd(*maker, found);
+        EXPECT_EQ(found, c.found);
+        const std::vector<PathPoint*> atGoal = maker->NodesAt(vec2i(6, 2));
+        ASSERT_FALSE(atGoal.empty());
+        if (c.found)
+        {
+            EXPECT_EQ(Cells(*maker->GetContainer()).back(), vec2i(6, 2));
+            continue;
+        }
+        EXPECT_TRUE(maker->IsFrozen(atGoal.front()));
+        EXPECT_EQ(atGoal.front()->noExpand != 0, c.blocked);
+        EXPECT_EQ(maker->GetPass(), 3) << "the search went on through every pass";
+        ASSERT_FALSE(maker->GetContainer()->points.empty());
+        const vec2i end = Cells(*maker->GetContainer()).back();
+        EXPECT_TRUE(end == vec2i(5, 2) || end == vec2i(7, 2) || end == vec2i(6, 1) || end == vec2i(6, 3))
+            << "the partial path ends beside the goal";
+    }
+}
+
+TEST_F(PathMakerTest, UnfitTailPointsAreTrimmedAndTheSearchReportsNotFound)
+{
+    // The goal lies behind a wall: the partial path runs to the wall, where the mover may not stop.
+    Paint({"########", "#....#.#", "########"});
+    StubMover mover(&world);
+    mover.unfitEnds = {{3, 1}, {4, 1}};
+    Ref<PathMaker> maker = Maker(mover, vec2i(1, 1), vec2i(6, 1));
+    bool found = true;
+    RunToEnd(*maker, found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Cells(*maker->GetContainer()), (std::vector<vec2i>{{1, 1}, {2, 1}}));
+    EXPECT_EQ(maker->GetContainer()->pointCount, 4) << "the count of points appended stays";
+    EXPECT_EQ(maker->GetContainer()->goal, vec2i(6, 1));
+}
+
+TEST_F(PathMakerTest, AContinuedSearchStartsAfreshWhenTheMoverLeftEveryCellOfIt)
+{
+    Room(40, 40);
+    StubMover mover(&world);
+    mover.unenterable.insert({30, 30});
+    Ref<PathMaker> maker = Maker(mover, vec2i(2, 2), vec2i(30, 30));
+    bool done = true;
+    maker->Process(done, 50, vec2i(0, 0));
+    ASSERT_FALSE(done);
+    const int32_t first = maker->GetIterations();
+    // Still on a cell of the search: it continues.
+    mover.cell = vec2i(3, 2);
+    NewFrame();
+    maker->Process(done, 50, vec2i(0, 0));
+    EXPECT_GT(maker->GetIterations(), first);
+    EXPECT_EQ(maker->GetStartNode()->Cell(), vec2i(3, 2)) << "the node at the mover's cell is the start now";
+    // Far away: a new search from there.
+    mover.cell = vec2i(37, 37);
+    NewFrame();
+    maker->Process(done, 50, vec2i(0, 0));
+    EXPECT_EQ(maker->GetStartNode()->Cell(), vec2i(37, 37));
+    EXPECT_LE(maker->GetIterations(), 51);
+}
+} // namespace
