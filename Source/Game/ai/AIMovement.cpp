@@ -50,6 +50,8 @@ bool AI::SyncPathCursor()
 void AI::SetPath(PathContainer* path)
 {
     m_path = path ? path : new PathContainer();
+    // A new result: the walk starts anew even when the refilled points reuse the same storage.
+    m_pathData = nullptr;
     SyncPathCursor();
 }
 
@@ -177,6 +179,7 @@ bool AI::RunPathSearchNow(const vec2i& goal, uint32_t flags)
     bool done = false;
     const bool found = m_ownMaker->Process(done, PathSearchBudget::GetIterationBudget(), m_occupiedCell);
     m_pathMaker = m_ownMaker;
+    m_pathData = nullptr;
     SyncPathCursor();
     return found;
 }

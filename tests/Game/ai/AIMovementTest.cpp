@@ -150,6 +150,26 @@ TEST_F(AIMovementTest, ClimbingUpRunsAtPointEightyFiveOfTheSpeedDownAtTheFullSpe
     }
 }
 
+TEST_F(AIMovementTest, ANewResultInTheSameContainerRestartsTheWalk)
+{
+    Paint({"........", "........", "########"}, {}, 1);
+    auto creature = Make(1, 1);
+    Walk(*creature, {{1, 1}, {2, 1}, {3, 1}});
+    creature->SetPathIndex(2);
+    ASSERT_EQ(creature->GetPathIndex(), 2);
+    // A search refills the container the creature follows with as many points as before.
+    PathContainer* path = creature->GetPath();
+    path->Clear();
+    for (int32_t x = 4; x <= 6; ++x)
+        path->points.push_back(Ref<PathPoint>(new PathPoint(Cell(x, 1).x, Cell(x, 1).y, nullptr)));
+    creature->SetPath(path);
+    EXPECT_EQ(creature->GetPath(), path);
+    EXPECT_EQ(creature->GetPathIndex(), 0) << "the walk starts at the new path's first point";
+    creature->SetPath(nullptr);
+    ASSERT_NE(creature->GetPath(), nullptr) << "no path is an empty one";
+    EXPECT_TRUE(creature->GetPath()->GetPoints().empty());
+}
+
 TEST_F(AIMovementTest, TheStandTestRefusesColumnZeroTheEdgesAndBlockedCells)
 {
     Paint({"....", ".#..", "####"});
