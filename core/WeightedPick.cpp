@@ -44,8 +44,12 @@ int PickWeightedIndex(const std::vector<std::pair<int, float>>& pairs, int noCho
         shares.reserve(pairs.size());
         for (const auto& [value, weight] : pairs)
             shares.emplace_back(value, weight / sum);
-        std::stable_sort(shares.begin(), shares.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        // Smallest share first, equal shares in their given order. An insertion in place: the
+        // lists are short, and the library's stable sort takes a temporary buffer whose release
+        // the address sanitizer of the test build reports as a mismatched free.
+        const auto smaller = [](const auto& a, const auto& b) { return a.second < b.second; };
+        for (auto it = shares.begin(); it != shares.end(); ++it)
+            std::rotate(std::upper_bound(shares.begin(), it, *it, smaller), it, it + 1);
     }
     const float r = Random::Float();
     float running = 0.0f;

@@ -1,118 +1,371 @@
-// The base of every classic creature: a game object that lives on the block grid.
-// Stand-in: the grid cell, the exact position the creature moves by, the hashed kind name, its
-// animation list with the index of the current one, its facing and its scale, the movement state,
-// activity and idle time as values, and the stun; its path, current path maker, path requests and
-// state stack, and the path search's neighbour proposal over least forms of the stand, enter and
-// move tests (no pass rules, colliders, creatures or entities underfoot, jumps over gaps or
-// liquids yet). Movement, physics, the full tests, playing the animations, the other parameters
-// and the saved record come with the creatures.
+// The base of every classic creature: a game object that lives on the block grid, with a movement
+// state and an activity that its owners set and poll, its parameters from the creature
+// definition, the pass rules it walks by and the walk along the path it is given.
+// It answers the grid path search's questions (IPathMover) with its own cell and move tests and
+// steps its own path requests (PathCalcContainer) in its update.
+// Stand-ins: the body's physics (gravity, liquids, collisions, falls) is a plain step by the
+// walking and push velocities; the saved record and the animation choice and drawing come with their own
+// subsystems (see UpdatePhysics, UpdateTimersAndChecks, UpdateBoundsOnGround, OnAnimationEvent).
 #pragma once
 
 #include "Source/Game/ai/AIStateStack.h"
 #include "Source/Game/ai/IPathMover.h"
+#include "Source/Game/ai/PassRights.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
+#include "core/BBox.h"
 #include "core/HashString.h"
+#include "core/IContainer.h"
+#include "core/ProtectedFloat.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class AI : public GameObject, public PathCalcContainer, public IPathMover
+class BlockType;
+class SoundInstance;
+class Sprite;
+class TiXmlElement;
+
+class AI : public AnimationContainer, public GameObject, public PathCalcContainer, public IPathMover
 {
 public:
-    // An updatable object that the manager does not save (creatures keep their own records); it
-    // starts with an empty path and an empty state stack.
-    explicit AI(const String& kindName = String());
+    // ---- Movement states the base gives a meaning ----
+    static constexpr int32_t kStateStanding = 0;
+    static constexpr int32_t kStateWorking = 2;
+    static constexpr int32_t kStateCrafting = 3;
+    static constexpr int32_t kStateWalking = 4;
+    static constexpr int32_t kStateSleeping = 5;
+    static constexpr int32_t kStateJumpUp = 6;
+    static constexpr int32_t kStateJumpAcross = 7;
+    static constexpr int32_t kStateLongJump = 8;
+    static constexpr int32_t kStateClimbing = 9;
+    static constexpr int32_t kStateHanging = 10;
+    static constexpr int32_t kStateArrived = 11;
+    static constexpr int32_t kStateFalling = 12;
+    static constexpr int32_t kStatePathBroken = 13;
+    static constexpr int32_t kStateCentring = 18;
+    static constexpr int32_t kStateToLeftSide = 19;
+    static constexpr int32_t kStateToRightSide = 20;
+    static constexpr int32_t kStateDead = 22;
+    static constexpr int32_t kStateRefusing = 24;
+    static constexpr int32_t kStateAttacking = 25;
+    static constexpr int32_t kStateEating = 27;
+    static constexpr int32_t kStateMoveAnimation = 28;
+    static constexpr int32_t kStateTimedIdle = 29;
+    static constexpr int32_t kStateWaitingForPath = 31;
+    // A stunned creature is a falling one that shows "fall_end".
+    static constexpr int32_t kStateStunned = kStateFalling;
+
+    // ---- Activities the base reacts to ----
+    static constexpr int32_t kActivityNone = 0;
+    static constexpr int32_t kActivityFleeing = 21;
+    static constexpr int32_t kActivityLocked = 28;
+    static constexpr int32_t kActivityTimedIdle = 29;
+    static constexpr int32_t kActivityEscaping = 41;
+
+    // ---- Animation numbers (the global name table's) ----
+    static constexpr int32_t kAnimationCount = 39;
+    static constexpr int32_t kAnimMove = 1;
+    static constexpr int32_t kAnimStop = 2;
+    static constexpr int32_t kAnimFallFast = 21;
+    static constexpr int32_t kAnimFallEnd = 22;
+    // The animation a stunned creature shows.
+    static constexpr int32_t kStunAnimation = kAnimFallEnd;
+    // The 39 names in number order (entry 0 is unused).
+    static const char* const kAnimationNames[kAnimationCount + 1];
+
+    // ---- Sound slots ----
+    static constexpr int32_t kSoundSlots = 14;
+    static constexpr int32_t kSoundDie = 0;
+    static constexpr int32_t kSoundScary = 1;
+    static constexpr int32_t kSoundExtremeFall = 2;
+
+    // ---- Path arrival flags ----
+    static constexpr uint32_t kArriveOnGoal = 1;
+    static constexpr uint32_t kArriveBesideGoal = 2;
+
+    // Movement frame time limit, seconds.
+    static constexpr float kMaxMoveStep = 0.15f;
+    // Gravity, pixels per second squared.
+    static constexpr float kGravity = 480.0f;
+    // Scales the vertical component of every jump velocity.
+    static constexpr float kJumpLift = 1.312f;
+    static constexpr float kJumpDelay = 0.2f;
+
+    // A cell that stands for none.
+    static constexpr vec2i kNoCell = vec2i(-1, -1);
+
+    // The creature of a kind, in the world (null: the world the object belongs to). Health 10,
+    // satiety reserve 8, maximum health 0, four empty pass-rule lists, an empty path. An updatable
+    // object that the manager does not save (creatures keep their own records).
+    explicit AI(const String& kindName = String(), World* world = nullptr);
     ~AI() override;
 
-    // The object's update, then one step of the creature's own path requests. (The request queue's
-    // stepping is reached as PathCalcContainer::Update.)
+    // ---- The per-frame update ----
+    // The whole frame: the behaviours with the real frame time, then movement on the frame time
+    // clamped to 0.15 s (see the numbered steps in AI.cpp).
     void Update(float dt) override;
+    // Copies the position into the Transform, then the object's late update.
+    void LateUpdate(float dt) override;
 
-    // The creature's death: marks it dead (creatures add their own dying).
-    virtual void Die() { m_dead = true; }
-    bool IsDead() const { return m_dead; }
-
-    // Puts the creature on the cell with its position at the cell's centre, moving its Transform
-    // too.
-    virtual void SetCell(int32_t x, int32_t y);
-
-    const vec2i& GetPositionCell() const { return m_positionCell; }
+    // ---- Position and cells ----
+    void SetPosition(const vec2f& position) override { m_position = position; }
+    vec2f GetPosition() const override { return m_position; }
     const vec2f& GetExactPosition() const { return m_position; }
     void SetExactPosition(const vec2f& position) { m_position = position; }
-    const HashString& GetCreatureName() const { return m_creatureName; }
-    void SetCreatureName(const HashString& name) { m_creatureName = name; }
-    // Movement states the other subsystems name: standing, stunned (held), dying (final).
-    static constexpr int32_t kStateStanding = 0;
-    static constexpr int32_t kStateStunned = 12;
-    static constexpr int32_t kStateDying = 22;
-    // The animation a stunned creature shows.
-    static constexpr int32_t kStunAnimation = 22;
+    // The occupied cell.
+    virtual vec2i GetCell() const { return m_occupiedCell; }
+    // Puts the creature on the cell: occupied and position cell, position at the cell's centre,
+    // cell changed, Transform moved, then the path progress.
+    virtual void SetCell(int32_t x, int32_t y);
+    // Puts the creature at a world point: position, position and occupied cell, Transform (for the
+    // creators that place a creature by its point).
+    void PlaceAtPoint(const vec2f& point);
+    const vec2i& GetPositionCell() const { return m_positionCell; }
+    const vec2i& GetOccupiedCell() const { return m_occupiedCell; }
+    const vec2i& GetPreviousCell() const { return m_previousCell; }
+    const vec2i& GetTargetCell() const { return m_targetCell; }
+    const vec2i& GetNextCell() const { return m_nextCell; }
+    const vec2i& GetThirdCell() const { return m_thirdCell; }
+    virtual int64_t CellDistanceSquared(const vec2i& cell) const;
+    virtual float DistanceSquared(const vec2f& point) const;
+    virtual float CellDistance(const vec2i& cell) const;
+
+    // ---- Velocities ----
+    virtual void SetVelocity(const vec2f& velocity) { m_walkVelocity = velocity; }
+    const vec2f& GetVelocity() const { return m_walkVelocity; }
+    virtual void AddImpulse(const vec2f& push) { m_pushVelocity = m_pushVelocity + push; }
+    const vec2f& GetPushVelocity() const { return m_pushVelocity; }
+    void SetPushVelocity(const vec2f& push) { m_pushVelocity = push; }
+    const vec2f& GetJumpVelocity() const { return m_jumpVelocity; }
+    int32_t GetJumpDirection() const { return m_jumpDirection; }
+    float GetJumpTimer() const { return m_jumpTimer; }
+    virtual float GetSpeedFactor() const { return m_speedFactor; }
+    void SetSpeedFactor(float factor) { m_speedFactor = factor; }
+    // The signs of the walking velocity; (0, 0) while not active.
+    vec2i GetMoveDirection() const;
+
+    // ---- State and activity ----
     int32_t GetState() const { return m_state; }
-    void SetState(int32_t state) { m_state = state; }
+    // Nothing in the dead state or when unchanged; otherwise the side effects of leaving and
+    // entering (walking velocity, idle pause, the death sound) and the code is stored.
+    virtual void SetState(int32_t code);
+    virtual void SetStateRaw(int32_t code) { m_state = code; }
+    // Enters the code after centring: the position is snapped to the centre column when it lies
+    // within 10 pixels of it, else the creature walks there first in state 18.
+    void ChangeState(int32_t code);
+    void EnterState19(int32_t pending);
+    void EnterState20(int32_t pending);
+    int32_t GetPendingState() const { return m_pendingState; }
     int32_t GetActivity() const { return m_activity; }
-    void SetActivity(int32_t activity) { m_activity = activity; }
+    // Ignored while the activity is 28 (locked) or when unchanged.
+    virtual void SetActivity(int32_t code);
+    bool HasChanged() const { return m_changed; }
+    void ClearChanged() { m_changed = false; }
+    // Timed idle: state and activity 29 for the duration, then back to what was stored.
+    void ResetToIdle(float duration, int32_t activity, int32_t state, bool freezeAnimation);
+    void EnterIdle(int32_t state, int32_t activity, float duration);
+    // The idle countdown on its own (for subclasses that run it apart from the update).
+    void UpdateIdleCountdown(float dt);
+    float GetIdleTimer() const { return m_idleTimer; }
+    // Invoked once with empty arguments when a timed idle ends, then destroyed; the creature owns
+    // it.
+    void SetIdleCallback(IContainer* callback);
+    int32_t GetResumeState() const { return m_resumeState; }
+    int32_t GetResumeActivity() const { return m_resumeActivity; }
+    virtual bool CanLeaveIdle() { return true; }
+    // Activity 0, then state 0.
+    virtual void Stop();
+    void StartWalking();
     // Seconds the creature has stood still; reset while it moves or is busy.
-    float GetIdleTime() const { return m_idleTime; }
-    void SetIdleTime(float seconds) { m_idleTime = seconds; }
-    // Stunned state with the stun animation, held in place.
+    float GetStandingTime() const { return m_standingTime; }
+    void SetStandingTime(float seconds) { m_standingTime = seconds; }
+    static bool IsMovementState6To8(int32_t state) { return state >= 6 && state <= 8; }
+    static bool IsMovementState18To20(int32_t state) { return state >= 18 && state <= 20; }
+    static bool IsActiveMovementState(int32_t state)
+    {
+        return state == 4 || IsMovementState6To8(state) || state == 9 || state == 12 || IsMovementState18To20(state);
+    }
+
+    // ---- Life and death ----
+    virtual bool IsDead() const { return m_dead; }
+    // Held, dead (flag or state), locked, inactive, or its object inactive.
+    virtual bool IsUnavailable() const;
+    // Dead flag, state 22, no walking velocity, removable, sounds stopped, behaviours dropped.
+    virtual void Die();
+    bool IsRemovable() const { return m_removable; }
+    float GetHealth() const { return m_health.Get(); }
+    void SetHealth(float health) { m_health.Set(health); }
+    float GetMaxHealth() const { return m_maxHealth.Get(); }
+    void SetMaxHealth(float health) { m_maxHealth.Set(health); }
+    float GetSatietyReserve() const { return m_satietyReserve.Get(); }
+    // Update and drawing run only while the creature is active.
+    bool IsCreatureActive() const { return m_active; }
+    void SetCreatureActive(bool active) { m_active = active; }
+    // Stunned: held, in the stun state with the stun animation.
     void Stun();
     bool IsHeld() const { return m_held; }
+    void SetHeld(bool held) { m_held = held; }
+    // State 12 with "fall_end" played once; fall stunned set.
+    void EnterFallStun();
+    bool IsFallStunned() const { return m_fallStunned; }
 
-    // -1 facing left, 1 right, 0 undecided.
+    // ---- Parameters ----
+    // Reads the base's keys from the kind's definition; null (nothing read) without one.
+    virtual TiXmlElement* LoadParams();
+    const HashString& GetCreatureName() const { return m_kindName; }
+    void SetCreatureName(const HashString& name) { m_kindName = name; }
+    const String& GetTitle() const { return m_title; }
+    void SetTitle(const String& title) { m_title = title; }
+    virtual int32_t GetKindCode() const { return m_kindCode; }
+    int32_t GetWalkSpeed() const { return m_walkSpeed; }
+    void SetWalkSpeed(int32_t speed) { m_walkSpeed = speed; }
+    int32_t GetClimbSpeed() const { return m_climbSpeed; }
+    void SetClimbSpeed(int32_t speed) { m_climbSpeed = speed; }
+    int32_t GetLadderClimbSpeed() const { return m_ladderClimbSpeed; }
+    void SetLadderClimbSpeed(int32_t speed) { m_ladderClimbSpeed = speed; }
+    int32_t GetHeight() const { return m_height; }
+    int32_t GetWidth() const { return m_width; }
+    void SetSize(int32_t width, int32_t height);
+    int32_t GetSatiety() const { return m_satiety; }
+    int32_t GetCapacity() const { return m_capacity; }
+    int32_t GetFallHeight() const { return m_fallHeight; }
+    int32_t GetRadius() const { return m_radius; }
+    float GetShotTime() const { return m_shotTime; }
+    float GetWaterDieTime() const { return m_waterDieTime; }
+    float GetHealthRestore() const { return m_healthRestore; }
+    bool UsesJumpBegin() const { return m_usesJumpBegin; }
+    bool IsWaterImmune() const override { return m_waterImmune; }
+    bool CanSwim() const override { return m_canSwim; }
+    void SetCanSwim(bool swim) { m_canSwim = swim; }
+    bool IsDiving() const { return m_diving; }
+    bool HasNoBestiary() const { return m_noBestiary; }
+    bool HasNoMiniIcon() const { return m_noMiniIcon; }
+    const String& GetBestiaryName() const { return m_bestiaryName; }
+    int32_t GetMaterial() const { return m_material; }
+    Sprite* GetMiniIcon() const { return m_miniIcon.Get(); }
+    SoundInstance* GetSound(int32_t slot) const;
+    const BBox& GetBounds() const { return m_bounds; }
+    // The creature's "params/scale".
+    float GetDrawScale() const { return m_drawScale; }
+    void SetDrawScale(float scale) { m_drawScale = scale; }
+
+    // ---- Facing and animations ----
+    // -1 facing left, 1 right, 0 after a take-off without direction.
     int8_t GetFacing() const { return m_facing; }
     void SetFacing(int8_t facing) { m_facing = facing; }
-
-    // The creature's animations; the current one is the entry at the current index (null when the
-    // index is outside the list).
+    // The creature's animations by number; the current one is the entry at the current index
+    // (null when the index is outside the list or the entry is empty).
     std::vector<Ref<IAnimation>>& GetAnimations() { return m_animations; }
-    IAnimation* GetCurrentAnimation() const
+    IAnimation* GetCurrentAnimation() const { return GetAnimation(m_animationIndex); }
+    IAnimation* GetAnimation(int32_t index) const
     {
-        return m_animationIndex >= 0 && static_cast<size_t>(m_animationIndex) < m_animations.size()
-                   ? m_animations[static_cast<size_t>(m_animationIndex)].Get()
+        return index >= 0 && static_cast<size_t>(index) < m_animations.size()
+                   ? m_animations[static_cast<size_t>(index)].Get()
                    : nullptr;
     }
     int32_t GetAnimationIndex() const { return m_animationIndex; }
     void SetAnimationIndex(int32_t index) { m_animationIndex = index; }
-    // The creature's "params/scale".
-    float GetScale() const { return m_scale; }
-    void SetScale(float scale) { m_scale = scale; }
+    // Makes the index current (nothing when it is already).
+    virtual void SetAnimation(int32_t index);
+    virtual void PlayCurrentAnimation(bool loop);
+    virtual void PauseAnimation(bool on);
+    // The animation choice of the frame. Stand-in: nothing; the choice by state comes with the
+    // creature drawing.
+    virtual void OnAnimationEvent(float dt) { (void)dt; }
+    virtual void OnAnimationFrame(int32_t index, const String& name)
+    {
+        (void)index;
+        (void)name;
+    }
+    // The global name table: the number of an animation name, a new name taking the next free
+    // number; the 39 base names are there from the start.
+    static int32_t AnimationNumber(const String& name);
 
-    // The path the creature follows and the maker whose search filled it last.
-    PathContainer* GetPath() const { return m_path.Get(); }
-    void SetPath(PathContainer* path) { m_path = path; }
-    PathMaker* GetPathMaker() const { return m_pathMaker.Get(); }
-    void SetPathMaker(PathMaker* maker) { m_pathMaker = maker; }
-    AIStateStack& GetStateStack() { return *m_stateStack; }
+    // ---- Pass rules ----
+    PassRights& GetSolidRules() { return m_solidRules; }
+    PassRights& GetPassRules() { return m_passRules; }
+    PassRights& GetDenyRules() { return m_denyRules; }
+    PassRights& GetAllowRules() { return m_allowRules; }
+    const PassRights& GetSolidRules() const { return m_solidRules; }
+    const PassRights& GetPassRules() const { return m_passRules; }
 
+    // ---- Cell and move tests (constant time, no allocation) ----
     // ---- What the path search asks of the creature ----
-    World* GetPathWorld() const override { return GetWorld(); }
+    World* GetPathWorld() const override { return GetMoveWorld(); }
     vec2i GetPathCell() const override { return m_positionCell; }
     // The eight surrounding cells, upper row first and left to right, that the creature can stand
     // at (or the goal it can move into) and move to from cur in their direction.
     void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
                                PathMaker& maker) override;
-    // The world's blocked test for the cell entered from the from cell.
+
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
-    // A ladder cell; otherwise a free cell with something underfoot (a blocked cell or a platform).
-    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
-    // The creature cannot enter the cell, or it holds more than 2 fifths of water.
-    bool IsUnfitPathEnd(const vec2i& cell) const override;
-    // Inside the grid (column 0 never) and not blocked when entered from the from cell.
-    virtual bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const;
+    bool IsLadderAtCell(const vec2i& cell) const { return IsLadderAt(cell.x, cell.y); }
     virtual bool IsLadderAt(int32_t x, int32_t y) const;
-    // The move tests of the path search, asked with (neighbour, node) for the direction of the
-    // step: straight up, straight down, sideways, diagonally up and diagonally down.
-    virtual bool CanMoveUp(const vec2i& neighbour, const vec2i& node) const;
-    virtual bool IsNotHeld(const vec2i& neighbour, const vec2i& node) const;
-    virtual bool CanMoveBetween(const vec2i& neighbour, const vec2i& node) const;
-    virtual bool CanMoveDiagonalUp(const vec2i& neighbour, const vec2i& node) const;
-    virtual bool CanMoveDiagonalDown(const vec2i& neighbour, const vec2i& node) const;
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
+    virtual bool IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockType* block) const;
+    virtual bool CanClimbAt(int32_t x, int32_t y) const;
+    virtual bool HasPlatformAt(int32_t x, int32_t y) const;
+    virtual bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const;
+    virtual bool CanDescendAt(const vec2i& cell) const
+    {
+        (void)cell;
+        return true;
+    }
+    virtual bool AcceptsBlockType(int32_t type) const
+    {
+        (void)type;
+        return true;
+    }
+    virtual bool HasHold() const;
+    virtual bool IsFixedInPlace() const { return false; }
+    bool IsUnfitPathEnd(const vec2i& cell) const override;
+    virtual bool IsTurningAt(const vec2i& cell, int32_t side) const;
+    bool UsesAirCost() const override { return true; }
+    bool IsGroundAt(int32_t x, int32_t y) const;
+    bool IsGapAt(int32_t x, int32_t y) const;
+    bool HasOpenSideToward(const vec2i& from, const vec2i& to) const;
+    vec2i GetNearestRowCell(bool preferLower) const;
+    bool IsCellAboveFree(const vec2i& cell) const { return !IsCellBlocked(cell.x, cell.y - 1, 0, cell); }
+    // Consecutive non-ground cells below the cell, at most limit + 1; 0 for a negative limit.
+    int32_t CountOpenCellsInColumn(const vec2i& cell, int32_t limit) const;
+    int32_t OffsetByRows(int32_t cellIndex, int32_t rows) const;
+
+    // ---- Search move tests ----
+    // What the path search stores for the node it expands before asking the direction tests.
+    struct SearchNode
+    {
+        vec2i node;
+        vec2i goal = kNoCell;
+        // Null: the node is the start.
+        const vec2i* parent = nullptr;
+        bool standable = false;
+        bool climbable = false;
+        bool ladder = false;
+        int32_t waterLevel = 0;
+        uint32_t arrival = kArriveOnGoal;
+        // The node's move flags (1 reached along a left wall, 2 along a right wall).
+        uint32_t moveFlags = 0;
+        bool freeVertical = false;
+        bool noClimbing = false;
+    };
+    // Fills the node's values (standable, climbable, ladder, water level) for the tests below.
+    void PrepareSearchNode(SearchNode& node) const;
+    const SearchNode* GetSearchNode() const { return m_searchNode; }
+    void SetSearchNode(const SearchNode* node) { m_searchNode = node; }
+    virtual bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const;
+    virtual bool IsNotHeld(const vec2i& neighbour, const SearchNode& node) const;
+    virtual bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const;
+    virtual bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const;
+    virtual bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const;
     // Marks a node of the search for the creature's movement (nothing in the base).
     virtual void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node)
     {
@@ -121,34 +374,312 @@ public:
         (void)node;
     }
 
-private:
-    // What the move tests read about the node being expanded.
-    struct SearchFrame
-    {
-        vec2i goal;
-        uint8_t arrival = PathContainer::kOnGoal;
-        bool standable = false;
-        bool ladder = false;
-        bool hasParent = false;
-        vec2i parent;
-    };
-    // Whether the neighbour is the search's goal and can be reached as one.
-    bool IsGoalStep(const vec2i& neighbour) const { return neighbour == m_search.goal; }
+    // ---- The path ----
+    // The path the creature follows (never null) and the maker whose search filled it last.
+    PathContainer* GetPath() const { return m_path.Get(); }
+    // Makes the container the creature's path (null: a new empty one); the walk starts anew.
+    void SetPath(PathContainer* path);
+    PathMaker* GetPathMaker() const { return m_pathMaker.Get(); }
+    void SetPathMaker(PathMaker* maker) { m_pathMaker = maker; }
+    AIStateStack& GetStateStack() { return *m_stateStack; }
+    // Gives the creature a path to walk: its points from the start, the goal, the arrival flags
+    // and whether the search reached the goal. The walk starts from the first point.
+    void SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found);
+    // The arrival flags and the goal of the path the creature follows.
+    uint32_t GetPathArrival() const { return m_pathArrival; }
+    void SetPathArrival(uint32_t arrival) { m_pathArrival = arrival; }
+    bool IsPathFound() const { return m_pathFound; }
+    vec2i GetPathGoal() const;
+    int32_t GetPathIndex() const { return m_pathIndex; }
+    // Makes the point at the index current (clamped to the path) and refreshes the target cells.
+    void SetPathIndex(int32_t index);
+    int32_t GetGoalDirection() const;
+    int32_t GetRemainingPathPoints() const;
+    void ResyncPathIndex();
+    bool IsAtPathEnd() const;
+    virtual bool HasArrived() const;
+    // Runs a search at once with the "pathcalciterations" budget toward the goal.
+    virtual bool RunPathSearchNow(const vec2i& goal, uint32_t flags);
+    virtual bool StartEscapeFromCell(AI* other);
+    void StartJump();
+    bool FollowsPath() const { return m_followsPath; }
+    void SetFollowsPath(bool follows) { m_followsPath = follows; }
 
+    // ---- The movement steps ----
+    virtual void MoveStep(float dt);
+    virtual void UpdateMovement();
+    virtual void UpdateSwimming();
+    virtual void UpdatePathProgress();
+    virtual void CheckPathBlocked();
+    void UpdateSensors();
+    void UpdateCentring();
+    void UpdateJumpStart();
+    // The timers, path targets, death checks and standing time of the frame.
+    void UpdateTimersAndChecks(float dt);
+    // Stand-in of the body physics: moves the position by the walking and push velocities; the
+    // creature counts as on ground while its cell holds it up. Gravity, liquids, collisions and
+    // falls come with the creature physics.
+    void UpdatePhysics(float dt);
+    // Position cell from the position, occupied cell when it changes, path progress on the target.
+    void UpdateBoundsOnGround();
+    virtual void OnStartFalling(int32_t previousState) { (void)previousState; }
+    virtual void OnLanded() {}
+    virtual void OnEnterLiquid() {}
+
+    // ---- Situation and physics flags ----
+    bool IsOnGround() const { return m_onGround; }
+    void SetOnGround(bool onGround) { m_onGround = onGround; }
+    bool IsInLiquid() const { return m_inLiquid; }
+    bool IsSwimming() const { return m_swimming; }
+    bool IsOnLadder() const { return m_onLadder; }
+    bool HasPlatform() const { return m_platform; }
+    const vec2i& GetPlatformCell() const { return m_platformCell; }
+    bool IsDropping() const { return m_dropping; }
+    bool Collides() const { return m_collides; }
+    void SetCollides(bool collides) { m_collides = collides; }
+    bool HasGravity() const { return m_gravity; }
+    void SetGravity(bool gravity) { m_gravity = gravity; }
+    bool Walks() const { return m_walks; }
+    void SetDiesInBlocks(bool dies) { m_diesInBlocks = dies; }
+    bool IsStandable() const { return m_sense.standable; }
+    bool IsCellChanged() const { return m_cellChanged; }
+    int32_t GetClimbDirection() const { return m_climbDirection; }
+    void SetEdgeMarginOff(bool off) { m_edgeMarginOff = off; }
+    void SetTurnTest(bool on) { m_turnTest = on; }
+    float GetTimeMoving() const { return m_timeMoving; }
+    float GetTimeAtPathPoint() const { return m_timeAtPathPoint; }
+    float GetAge() const { return m_age; }
+    int32_t GetStuckFramesX() const { return m_stuckX; }
+    int32_t GetStuckFramesY() const { return m_stuckY; }
+    void SetGrab(const vec2i& cell)
+    {
+        m_grab = true;
+        m_grabCell = cell;
+    }
+    bool HasGrab() const { return m_grab; }
+
+    // ---- Player control ----
+    void SetPlayerControlled(bool on);
+    bool IsPlayerControlled() const { return m_playerControlled; }
+    void ClearSteering() { m_steer = vec2i(0, 0); }
+    void SteerLeft() { m_steer.x = -1; }
+    void SteerRight() { m_steer.x = 1; }
+    void SteerUp() { m_steer.y = -1; }
+    void SteerDown() { m_steer.y = 1; }
+    void SteerJump()
+    {
+        m_steer.y = -1;
+        m_steer.x = m_facing;
+    }
+    const vec2i& GetSteering() const { return m_steer; }
+
+    // ---- Sounds ----
+    // Stops slots 1 to 13 and releases all 14.
+    void StopAllSounds();
+    // Counts the death sounds started (the "die" slot played on entering the dead state).
+    int32_t GetDeathSoundCount() const { return m_deathSounds; }
+
+    void ClearVisitedCells() { m_visitedCells.clear(); }
+    std::vector<vec2i>& GetVisitedCells() { return m_visitedCells; }
+
+    // The world the creature moves in; null before it has one.
+    World* GetMoveWorld() const;
+
+protected:
+    // The cell the world's size and a point give.
+    vec2i CellOfPoint(const vec2f& point) const;
+    // The death checks of the frame; true when the creature died.
+    bool RunDeathChecks();
+    // Copies the position into the Transform.
+    void SyncTransform();
+
+private:
+    // Situation flags, recomputed every frame.
+    struct Sensors
+    {
+        bool targetFar = false;
+        bool nextFar = false;
+        bool targetHasGround = false;
+        bool targetBelow = false;
+        bool targetAbove = false;
+        bool sideways = false;
+        bool targetGap = false;
+        bool nextBelow = false;
+        bool nextAbove = false;
+        bool nextLevel = false;
+        bool nextGap = false;
+        bool thirdBelow = false;
+        bool thirdAbove = false;
+        bool thirdTurns = false;
+        bool hold = false;
+        bool ladderBelow = false;
+        bool climbableBelow = false;
+        bool supported = false;
+        bool canDescend = false;
+        bool atPathEnd = false;
+        bool standable = false;
+        bool targetBlocked = false;
+        bool nextBlocked = false;
+        bool routeBlocked = false;
+    };
+
+    void RefreshPathCells();
+    void AdvancePathIndex(int32_t by);
+    bool SyncPathCursor();
+    void SetPlatformFor(const vec2i& cell);
+    void WalkToward(float goalX);
+    bool TryJumps();
+    void SetJump(const vec2f& velocity, int32_t direction);
+    void EndTimedIdle();
+    void PlaySoundSlot(int32_t slot);
+    bool IsFar(const vec2i& cell) const;
+    bool HasEntityWith(int32_t x, int32_t y, int32_t property) const;
+    bool IsGroundCreatureAt(int32_t x, int32_t y) const;
+    float CellSize() const;
+
+    // Identity, timers and control.
+    float m_heldTimer = 0.0f;
+    bool m_held = false;
+    float m_timeAtPathPoint = 0.0f;
+    float m_timeMoving = 0.0f;
+    bool m_playerControlled = false;
+    vec2i m_steer{0, 0};
+    HashString m_kindName;
+    String m_title;
+    ProtectedFloat m_health{10.0f};
+    ProtectedFloat m_satietyReserve{8.0f};
+    ProtectedFloat m_maxHealth{0.0f};
+    int32_t m_satiety = 0;
+    int32_t m_fallHeight = 100;
+    int32_t m_walkSpeed = 80;
+    int32_t m_climbSpeed = 0;
+    int32_t m_ladderClimbSpeed = 0;
+    int32_t m_capacity = 0;
+    int32_t m_height = 0;
+    int32_t m_width = 0;
+    int32_t m_radius = 4;
+    float m_shotTime = 1.3f;
+    float m_waterDieTime = 30.0f;
+    bool m_turnTest = true;
+    bool m_edgeMarginOff = false;
+    float m_speedFactor = 1.0f;
+    float m_age = 0.0f;
+
+    // Path and world.
     Ref<PathContainer> m_path;
     Ref<PathMaker> m_pathMaker;
     Ref<AIStateStack> m_stateStack;
-    SearchFrame m_search;
+    Ref<PathMaker> m_ownMaker;
+    bool m_ownMakerEscapes = false;
+    World* m_world = nullptr;
+    // Where the walk along the path stands (the path container keeps only its points).
+    int32_t m_pathIndex = 0;
+    uint32_t m_pathArrival = kArriveOnGoal;
+    bool m_pathFound = true;
+    vec2i m_pathGoal = kNoCell;
+    const Ref<PathPoint>* m_pathData = nullptr;
+    size_t m_pathSize = 0;
+    bool m_hasCurrentPoint = false;
+
+    // Liquid and physics.
+    bool m_inLiquid = false;
+    float m_swimTime = 0.0f;
+    bool m_diving = true;
+    int32_t m_liquidLevel = 0;
+    bool m_swimming = false;
+    float m_standingTime = 0.0f;
+    float m_timeArrived = 0.0f;
+    vec2f m_walkVelocity{0.0f, 0.0f};
+    vec2f m_pushVelocity{0.0f, 0.0f};
+    BBox m_bounds;
+    bool m_collides = true;
+    bool m_gravity = true;
+    bool m_walks = true;
+
+    // Sounds and animations.
+    std::array<Ref<SoundInstance>, kSoundSlots> m_sounds;
+    int32_t m_deathSounds = 0;
     std::vector<Ref<IAnimation>> m_animations;
-    int32_t m_animationIndex = 0;
-    float m_scale = 1.0f;
-    HashString m_creatureName;
-    vec2i m_positionCell;
-    vec2f m_position;
-    int8_t m_facing = 0;
-    bool m_dead = false;
+    int32_t m_animationIndex = kAnimStop;
+    int32_t m_previousAnimation = kAnimStop;
+    bool m_active = true;
+    int32_t m_kindCode = 83;
+    float m_idleTimer = 0.0f;
+    int8_t m_facing = -1;
+    bool m_waterImmune = false;
+    float m_rotation = 0.0f;
+    bool m_onGround = false;
+    float m_drawScale = 1.0f;
+
+    // Pass rules and the rest.
+    PassRights m_solidRules;
+    PassRights m_passRules;
+    PassRights m_denyRules;
+    PassRights m_allowRules;
+    bool m_canSwim = false;
+    std::unique_ptr<IContainer> m_idleCallback;
+    std::vector<vec2i> m_visitedCells;
+    Ref<Sprite> m_miniIcon;
+    bool m_noMiniIcon = false;
+    bool m_changed = false;
+    vec2i m_targetCell = kNoCell;
+    vec2i m_nextCell = kNoCell;
+    vec2i m_thirdCell = kNoCell;
+    bool m_removable = false;
+    bool m_noBestiary = false;
+    String m_bestiaryName;
+    int32_t m_material = 0;
+    int32_t m_activity = kActivityNone;
+    float m_activityTimer = 0.0f;
+    int32_t m_resumeState = 0;
+    int32_t m_resumeActivity = 0;
+    bool m_cellChanged = false;
     int32_t m_state = kStateStanding;
-    int32_t m_activity = 0;
-    float m_idleTime = 0.0f;
-    bool m_held = false;
+    int32_t m_stateBeforeFall = 0;
+    int32_t m_pendingState = 0;
+    vec2i m_occupiedCell{0, 0};
+    vec2i m_positionCell{0, 0};
+    vec2i m_previousCell = kNoCell;
+    vec2f m_position{0.0f, 0.0f};
+    // The Transform's position as the creature last wrote it: a different one was moved from
+    // outside (an owner that places the object by its Transform), which the creature follows.
+    vec2f m_writtenTransform{0.0f, 0.0f};
+    vec2f m_physicsVelocity{0.0f, 0.0f};
+    vec2f m_acceleration{0.0f, kGravity};
+    float m_fallDistance = 0.0f;
+    bool m_canFall = true;
+    int32_t m_lastFall = 0;
+    int32_t m_jumpDirection = 0;
+    bool m_dead = false;
+    bool m_grab = false;
+    vec2i m_grabCell{0, 0};
+    bool m_platform = false;
+    vec2i m_platformCell = kNoCell;
+    int32_t m_climbDirection = 0;
+    bool m_onLadder = false;
+    vec2i m_targetOffset{0, 0};
+    int32_t m_halfCell = 0;
+    int32_t m_halfWidthPlus3 = 3;
+    Sensors m_sense;
+    bool m_fallStunned = false;
+    bool m_landing = false;
+    int32_t m_waterLevel = 0;
+    int32_t m_lavaFlag = 0;
+    int32_t m_liquidDepth = 0;
+    bool m_dropping = false;
+    float m_escapeCooldown = 0.0f;
+    vec2f m_previousPosition{0.0f, 0.0f};
+    int32_t m_stuckX = 0;
+    int32_t m_stuckY = 0;
+    bool m_followsPath = true;
+    bool m_diesInBlocks = true;
+    float m_jumpTimer = 0.0f;
+    vec2f m_jumpVelocity{0.0f, 0.0f};
+    bool m_landedFromClimb = false;
+    bool m_idlePause = false;
+    bool m_idleFreezesAnimation = false;
+    const SearchNode* m_searchNode = nullptr;
+    bool m_usesJumpBegin = false;
+    float m_healthRestore = 0.0f;
+    bool m_stateEntered = false;
 };

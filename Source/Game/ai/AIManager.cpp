@@ -50,19 +50,23 @@ int32_t SquaredDistance(const CellPos& a, const CellPos& b)
     return static_cast<int32_t>(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX));
 }
 
-// What the cost of a job reads of a path result. Stand-in until the path containers keep their
-// found flag and length (path search): a path with points was found, and its length is the sum of
-// the steps' |dx| + |dy|.
-bool PathFound(const PathContainer& path) { return !path.GetPoints().empty(); }
+// What the cost of a job reads of a path result: whether the search reached its goal (a partial
+// path toward it does not count), the length the search measured along its points, and the cells
+// where the path begins and ends.
+bool PathFound(const PathContainer& path) { return path.found != 0 && !path.GetPoints().empty(); }
 
-int32_t PathLength(const PathContainer& path)
+int32_t PathLength(const PathContainer& path) { return path.length; }
+
+vec2i PathBegin(const PathContainer& path)
 {
-    int64_t length = 0;
-    const std::vector<vec2i>& points = path.GetPoints();
-    for (size_t i = 1; i < points.size(); ++i)
-        length += std::abs(static_cast<int64_t>(points[i].x) - points[i - 1].x) +
-                  std::abs(static_cast<int64_t>(points[i].y) - points[i - 1].y);
-    return static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+    const PathPoint* first = path.GetPointAt(0);
+    return first ? first->Cell() : vec2i(0, 0);
+}
+
+vec2i PathEnd(const PathContainer& path)
+{
+    const PathPoint* last = path.GetLastPoint();
+    return last ? last->Cell() : vec2i(0, 0);
 }
 
 CellPos ToCell(const vec2i& at) { return CellPos{at.x, at.y}; }
@@ -344,8 +348,8 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
         return true;
     if (job.paths.size() < collectPoints.size() || HasPendingPathRequest(job))
         return false;
-    const bool anyFound = std::any_of(job.paths.begin(), job.paths.end(),
-                                      [](const std::shared_ptr<PathContainer>& p) { return p && PathFound(*p); });
+    const bool anyFound =
+        std::any_of(job.paths.begin(), job.paths.end(), [](const Ref<PathContainer>& p) { return p && PathFound(*p); });
     if (!anyFound)
     {
         job.scratch.clear();
@@ -355,19 +359,19 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
     // The shortest way: the dwarf's path to a storage joined to the storage's path to the job.
     int64_t best = -1;
     CellPos meeting{0, 0};
-    for (const std::shared_ptr<PathContainer>& own : dwarf.GetStoragePaths())
+    for (const Ref<PathContainer>& own : dwarf.GetStoragePaths())
     {
         if (!own || !PathFound(*own))
             continue;
-        for (const std::shared_ptr<PathContainer>& access : job.paths)
+        for (const Ref<PathContainer>& access : job.paths)
         {
-            if (!access || !PathFound(*access) || own->GetStart() != access->GetGoal())
+            if (!access || !PathFound(*access) || PathBegin(*own) != PathEnd(*access))
                 continue;
             const int64_t sum = static_cast<int64_t>(PathLength(*own)) + PathLength(*access);
             if (best < 0 || sum < best)
             {
                 best = sum;
-                meeting = ToCell(access->GetGoal());
+                meeting = ToCell(PathEnd(*access));
             }
         }
     }

@@ -57,7 +57,7 @@ void CharTask::OnPathFound(bool found, PathMaker* maker)
 {
     (void)found;
     if (maker && maker->GetContainer())
-        paths.push_back(std::make_shared<PathContainer>(*maker->GetContainer()));
+        paths.push_back(Ref<PathContainer>(new PathContainer(*maker->GetContainer())));
 }
 
 int32_t CharTask::UpdateCategory()

@@ -116,8 +116,7 @@ public:
     int32_t category = -1;
     // The demand count of a device-service job.
     int32_t serviceValue = 0;
-    // The access paths the path search delivered for the job, one per storage. Stand-in until path
-    // containers are counted (path search): each result is the job's own copy of the container,
-    // shared by the copies of the job.
-    std::vector<std::shared_ptr<PathContainer>> paths;
+    // The access paths the path search delivered for the job, one per storage: each result is the
+    // job's own copy of the maker's container, shared by the copies of the job.
+    std::vector<Ref<PathContainer>> paths;
 };

@@ -14,3 +14,12 @@ class World;
 // to the sign of the component. The caller sets both outputs to 0 first; an axis without such a
 // cell leaves them as they are. True when either depth is above 0.
 bool CollideBoxWithCells(const BBox& box, const vec2f& velocity, vec2f& depth, vec2i& direction, const World& world);
+
+// The same sweep with both outputs zeroed first, in the argument order of the rigid-body callers.
+inline bool SweepBoxAgainstGrid(const BBox& box, const vec2f& velocity, vec2i& direction, vec2f& depth,
+                                const World& world)
+{
+    direction = vec2i(0, 0);
+    depth = vec2f(0.0f, 0.0f);
+    return CollideBoxWithCells(box, velocity, depth, direction, world);
+}

@@ -17,7 +17,7 @@ public:
     // True when the dwarf already holds a unit of the resource in hand.
     virtual bool HoldsResource(int32_t resource) const = 0;
     // The dwarf's own ways to the storages, as the path search delivered them.
-    virtual const std::vector<std::shared_ptr<PathContainer>>& GetStoragePaths() const = 0;
+    virtual const std::vector<Ref<PathContainer>>& GetStoragePaths() const = 0;
     // Asks for the dwarf's ways to the storages again; the dwarf asks at most once per 3 s of
     // world clock.
     virtual void RequestStoragePaths() = 0;

@@ -85,7 +85,7 @@ SpineAnimationEntity* RandomBoneDamage::CurrentSkeleton() const
 vec2f RandomBoneDamage::BonePoint(const SpineAnimationEntity& entity, const Skel::Bone& bone) const
 {
     const auto* creature = dynamic_cast<const AI*>(GetOwner());
-    const float s = creature ? creature->GetScale() : 1.0f;
+    const float s = creature ? creature->GetDrawScale() : 1.0f;
     const float f = creature ? static_cast<float>(creature->GetFacing()) : 1.0f;
     const SpineAnimation* resource = entity.GetResource();
     const float k = resource ? resource->scale : 1.0f;

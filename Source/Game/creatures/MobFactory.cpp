@@ -30,12 +30,23 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
     if (auto* creatureObject = dynamic_cast<CreatureGameObject*>(object))
         creatureObject->SetCreatureName(name);
     else if (auto* ai = dynamic_cast<AI*>(object))
+    {
         ai->SetCreatureName(creature);
+        ai->PlaceAtPoint(position);
+    }
     if (auto* enemy = dynamic_cast<IEnemyBase*>(object))
     {
         if (GameSession::IsNetworkGame())
             enemy->SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
     }
     object->GetTransform()->SetPosition(position);
+    return object;
+}
+
+GameObject* MobFactory::CreateMob(const String& name, const vec2f& position, int8_t facing)
+{
+    GameObject* object = CreateMob(name, position);
+    if (auto* ai = dynamic_cast<AI*>(object))
+        ai->SetFacing(facing);
     return object;
 }

@@ -5,6 +5,8 @@
 #include "core/BaseString.h"
 #include "core/Vec2.h"
 
+#include <cstdint>
+
 class GameObject;
 
 class MobFactory
@@ -14,4 +16,6 @@ public:
     // "disabled" or the class its definition names ("params/ai") is not registered. The creature
     // stands at the position at once and is awoken and started by the manager's next passes.
     static GameObject* CreateMob(const String& name, const vec2f& position);
+    // The same, a creature of the creature base facing that way (-1 left, 1 right, 0 undecided).
+    static GameObject* CreateMob(const String& name, const vec2f& position, int8_t facing);
 };

@@ -22,7 +22,7 @@ void TakeToTableBehaviour::Awake()
 void TakeToTableBehaviour::Update(float dt)
 {
     m_timer -= dt;
-    if (!m_dwarf || m_dwarf->GetState() != AI::kStateStanding || !(m_dwarf->GetIdleTime() > kIdleSeconds) ||
+    if (!m_dwarf || m_dwarf->GetState() != AI::kStateStanding || !(m_dwarf->GetStandingTime() > kIdleSeconds) ||
         m_timer > 0.0f)
         return;
     m_timer = m_cooldown;

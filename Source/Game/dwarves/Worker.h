@@ -66,7 +66,7 @@ public:
     // Sends the dwarf to a training device; target null lets the dwarf choose.
     void GoTrain(bool force, GameObject* target);
 
-    bool IsAlive() const override { return m_alive && GetState() != kStateDying; }
+    bool IsAlive() const override { return m_alive && GetState() != kStateDead; }
     void SetAlive(bool alive) { m_alive = alive; }
 
     // True while the dwarf's object, one of its behaviours, or any object below it carries the
@@ -201,8 +201,8 @@ public:
     bool HoldsResource(int32_t resource) const override;
     // The dwarf's ways to the storages. Stand-in until the dwarves request them through the path
     // search: set from outside, and a request is only counted.
-    const std::vector<std::shared_ptr<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
-    void SetStoragePaths(std::vector<std::shared_ptr<PathContainer>> paths) { m_storagePaths = std::move(paths); }
+    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
+    void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
     // The seconds of world clock between two requests.
     static constexpr float kStoragePathInterval = 3.0f;
     void RequestStoragePaths() override;
@@ -231,7 +231,7 @@ private:
     float m_drawAngle = 0.0f;
     std::vector<AttachSlot> m_attachSlots;
     std::vector<int32_t> m_carried;
-    std::vector<std::shared_ptr<PathContainer>> m_storagePaths;
+    std::vector<Ref<PathContainer>> m_storagePaths;
     int32_t m_storagePathRequests = 0;
     float m_lastStoragePathRequest = 0.0f;
 };

@@ -37,14 +37,15 @@ int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit)
     return filled < limit ? filled : limit;
 }
 
+bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
+
 bool CanFallFrom(const World& world, const CellPos& cell)
 {
     const CellPos below{cell.x, cell.y + 1};
-    return GetWaterLevel(world, cell) > 0 && world.IsInside(below) && !world.IsCellBlocked(below, false, false, cell) &&
-           GetWaterLevel(world, below) < 5;
+    if (!world.IsInside(below.x, below.y) || world.IsCellBlocked(below, false, false, cell))
+        return false;
+    return GetWaterLevel(world, below) < 5;
 }
-
-bool HasWater(const World& world, const CellPos& cell, int32_t fifths) { return GetWaterLevel(world, cell) >= fifths; }
 
 bool IsLavaCell(const World& world, const CellPos& cell)
 {

@@ -19,8 +19,8 @@ bool IsLavaCell(const World& world, const CellPos& cell);
 int32_t GetWaterLevel(const World& world, const CellPos& cell);
 // The filled fifths of the cell counted up from its bottom without a gap, at most limit.
 int32_t GetWaterDepthAt(const World& world, const CellPos& cell, int32_t limit);
-// Whether water in the cell can move down. Stand-in: the cell holds water and the cell below lies
-// in the grid, is not blocked and is not full; the flowing simulation answers from its units.
+// True when water at the cell can move down: the cell below lies in the grid, is not blocked
+// from the cell and is not full.
 bool CanFallFrom(const World& world, const CellPos& cell);
 // True when the cell holds at least that many fifths of water.
 bool HasWater(const World& world, const CellPos& cell, int32_t fifths);

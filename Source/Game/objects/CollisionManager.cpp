@@ -1,24 +1,24 @@
-// The registry of colliders.
+// The registry of collision objects.
 #include "Source/Game/objects/CollisionManager.h"
 
 #include <algorithm>
 
 namespace CollisionManager
 {
-int32_t Add(ICollider* collider)
+int32_t Add(CollisionObject* object)
 {
-    std::vector<ICollider*>& list = Colliders;
-    const auto it = std::find(list.begin(), list.end(), collider);
+    std::vector<CollisionObject*>& list = Objects;
+    const auto it = std::find(list.begin(), list.end(), object);
     if (it != list.end())
         return static_cast<int32_t>(it - list.begin());
-    list.push_back(collider);
+    list.push_back(object);
     return static_cast<int32_t>(list.size() - 1);
 }
 
-void Remove(ICollider* collider)
+void Remove(CollisionObject* object)
 {
-    std::vector<ICollider*>& list = Colliders;
-    const auto it = std::find(list.begin(), list.end(), collider);
+    std::vector<CollisionObject*>& list = Objects;
+    const auto it = std::find(list.begin(), list.end(), object);
     if (it == list.end())
         return;
     *it = list.back();
@@ -27,8 +27,8 @@ void Remove(ICollider* collider)
 
 CollisionHit Query(const vec2i& cell)
 {
-    for (const ICollider* collider : Colliders)
-        if (const CollisionHit hit = collider->QueryCell(cell); hit.code != 0)
+    for (const CollisionObject* object : Objects)
+        if (const CollisionHit hit = object->Query(cell); hit.code != 0)
             return hit;
     return CollisionHit{};
 }

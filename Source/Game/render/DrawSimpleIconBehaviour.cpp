@@ -16,17 +16,24 @@ DrawSimpleIconBehaviour::DrawSimpleIconBehaviour() = default;
 
 DrawSimpleIconBehaviour::~DrawSimpleIconBehaviour() = default;
 
-void DrawSimpleIconBehaviour::Start()
+Ref<Sprite> DrawSimpleIconBehaviour::LoadIcon(const String& name)
 {
-    if (m_iconName.empty() || !PathUtils::IsRelativeInside(std::string_view(m_iconName.c_str())))
-        return;
-    const std::string path = std::string(kIconFolder) + std::string(m_iconName);
+    if (name.empty() || !PathUtils::IsRelativeInside(std::string_view(name.c_str())))
+        return Ref<Sprite>();
+    const std::string path = std::string(kIconFolder) + std::string(name);
     engFileSys* files = engFileSys::Instance();
     if (!files->IsFileExist(path) && !files->IsFileExist(path + ".png"))
-        return;
-    m_sprite = Ref<Sprite>(new Sprite());
-    if (!m_sprite->SetImage(path))
-        m_sprite = nullptr;
+        return Ref<Sprite>();
+    Ref<Sprite> sprite(new Sprite());
+    if (!sprite->SetImage(path))
+        return Ref<Sprite>();
+    return sprite;
+}
+
+void DrawSimpleIconBehaviour::Start()
+{
+    if (Ref<Sprite> icon = LoadIcon(m_iconName))
+        m_sprite = icon;
 }
 
 void DrawSimpleIconBehaviour::Render()

@@ -13,6 +13,11 @@ public:
     static constexpr const char* kIconFolder = "gfx/level_tiles/map_obj/mini/";
     static constexpr float kIconScale = 0.6f;
 
+    // The icon of the name from the icon folder: a new sprite when a file of the name, or of the
+    // name with ".png", exists there and its image loads; null otherwise, and for a name that is
+    // not a relative path inside the folder.
+    static Ref<Sprite> LoadIcon(const String& name);
+
     DrawSimpleIconBehaviour();
     ~DrawSimpleIconBehaviour() override;
 

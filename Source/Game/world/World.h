@@ -348,6 +348,9 @@ public:
     void SetHorizonRow(int32_t row) { m_level.horizonRow = row; }
     const CellPos& GetStartCell() const { return m_level.startCell; }
     void SetStartCell(const CellPos& c) { m_level.startCell = c; }
+    // The colony's home cell; (0, 0) while none is set.
+    const CellPos& GetHomeCell() const { return m_level.homeCell; }
+    void SetHomeCell(const CellPos& c) { m_level.homeCell = c; }
     // The cell of the colony's shop; (0, 0) while there is none.
     const CellPos& GetShopCell() const { return m_level.shopCell; }
     void SetShopCell(const CellPos& c) { m_level.shopCell = c; }

@@ -70,8 +70,10 @@ void World::SetFrontBlock(int32_t x, int32_t y, int32_t blockIndex, bool chooseV
                     {
                         const vec2f centre((static_cast<float>(x) + 0.5f) * static_cast<float>(m_grid.cellSize),
                                            (static_cast<float>(y) + 0.5f) * static_cast<float>(m_grid.cellSize));
-                        // The creature faces the home column once creatures keep a facing.
-                        MobFactory::CreateMob(creature, centre);
+                        // The creature faces the home column.
+                        const int32_t home = m_level.homeCell.x;
+                        const int8_t facing = x < home ? 1 : (x > home ? -1 : 0);
+                        MobFactory::CreateMob(creature, centre, facing);
                         return;
                     }
                 }

@@ -85,6 +85,8 @@ struct WorldLevelState : WorldDaylight
     CellPos startCell;
     // The cell of the colony's shop; (0, 0) while there is none.
     CellPos shopCell;
+    // The colony's home cell; creatures placed in the world face its column.
+    CellPos homeCell;
     int32_t horizonRow = 0;
     int32_t skyLight = 255;
     uint8_t editorFlag = 0;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -34,12 +35,12 @@ public:
     {
         return std::find(carried.begin(), carried.end(), resource) != carried.end();
     }
-    const std::vector<std::shared_ptr<PathContainer>>& GetStoragePaths() const override { return paths; }
+    const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return paths; }
     void RequestStoragePaths() override { ++requests; }
 
     CellPos at{0, 0};
     std::vector<int32_t> carried;
-    std::vector<std::shared_ptr<PathContainer>> paths;
+    std::vector<Ref<PathContainer>> paths;
     int requests = 0;
 };
 
@@ -53,11 +54,18 @@ public:
     std::vector<CellPos> cells;
 };
 
-// A found path through the cells; an empty one was not found.
-std::shared_ptr<PathContainer> Path(std::vector<vec2i> points)
+// A path through the cells as a search leaves it: its points, its length (the steps' |dx| + |dy|)
+// and whether it reached its goal (by default: when it has points).
+Ref<PathContainer> Path(const std::vector<vec2i>& points, bool found = true)
 {
-    auto path = std::make_shared<PathContainer>();
-    path->SetPoints(std::move(points));
+    Ref<PathContainer> path(new PathContainer());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        path->points.push_back(Ref<PathPoint>(new PathPoint(points[i].x, points[i].y, nullptr)));
+        if (i > 0)
+            path->length += std::abs(points[i].x - points[i - 1].x) + std::abs(points[i].y - points[i - 1].y);
+    }
+    path->found = found && !points.empty() ? 1 : 0;
     return path;
 }
 
@@ -137,17 +145,16 @@ TEST_F(CharTaskTest, GoingInactiveStartsTheInactiveClock)
 TEST_F(CharTaskTest, PathResultsArriveThroughTheJobsDelegate)
 {
     Ref<CharTask> task(new CharTask(5, 1, CharTask::kBuild));
-    PathContainer container;
-    container.SetPoints({vec2i(0, 1), vec2i(5, 1)});
-    PathMaker maker(nullptr, &container);
+    Ref<PathContainer> container = Path({vec2i(0, 1), vec2i(5, 1)});
+    PathMaker maker(nullptr, container.Get());
     std::unique_ptr<IContainer> delegate(
         new Container<CharTask, void(bool, PathMaker*)>(task.Get(), &CharTask::OnPathFound));
     std::unique_ptr<IContainer> copy(delegate->Clone());
     delegate->Invoke(Arguments2<bool, PathMaker*>(true, &maker));
     copy->Invoke(Arguments2<bool, PathMaker*>(false, &maker));
     ASSERT_EQ(task->paths.size(), 2u) << "whether it was found is not consulted";
-    EXPECT_EQ(task->paths[0]->GetGoal(), vec2i(5, 1));
-    container.Clear();
+    EXPECT_EQ(task->paths[0]->GetLastPoint()->Cell(), vec2i(5, 1));
+    container->Clear();
     EXPECT_EQ(task->paths[1]->GetPoints().size(), 2u) << "the job keeps its own result";
 
     // A copy is a value: every field, the results shared, no owners of its own.
@@ -285,7 +292,7 @@ TEST_F(CharTaskTest, AStorageJobCostsTheShortestWayThroughAStorage)
     FakeWorker dwarf;
     dwarf.at = CellPos{0, 0};
     const int32_t planks = ResourceIndex("planks");
-    const auto Job = [&](std::vector<std::shared_ptr<PathContainer>> paths) {
+    const auto Job = [&](std::vector<Ref<PathContainer>> paths) {
         Ref<CharTask> job(new CharTask(20, 0, CharTask::kBuild));
         job->placeResource = planks;
         job->cost = 77;
@@ -308,8 +315,8 @@ TEST_F(CharTaskTest, AStorageJobCostsTheShortestWayThroughAStorage)
         EXPECT_EQ(job->active, 1);
     }
     {
-        SCOPED_TRACE("no result reached the job: it goes on hold");
-        Ref<CharTask> job = Job({Path({}), Path({})});
+        SCOPED_TRACE("no result reached the job (a partial path toward it neither): it goes on hold");
+        Ref<CharTask> job = Job({Path({}), Path({vec2i(20, 0), vec2i(5, 5)}, false)});
         job->scratch = {4};
         Worker carrier;
         job->worker = &carrier;

@@ -96,10 +96,13 @@ protected:
         Ref<SpineAnimation> resource =
             Resource(R"(<troll path="spine/troll" json=")" + json + R"(" )" + attributes + "/>");
         entity = Instance(resource.Get());
+        // The animation at the creature's current number ("stop" at first).
+        std::vector<Ref<IAnimation>>& animations = creature->GetAnimations();
+        animations.resize(static_cast<size_t>(creature->GetAnimationIndex()) + 1);
         if (adapter)
-            creature->GetAnimations().push_back(Ref<IAnimation>(new SpineAniWrapper(entity.Get(), String("idle"))));
+            animations.back() = Ref<IAnimation>(new SpineAniWrapper(entity.Get(), String("idle")));
         else
-            creature->GetAnimations().push_back(Ref<IAnimation>(new LookalikeAnimation(entity)));
+            animations.back() = Ref<IAnimation>(new LookalikeAnimation(entity));
         return creature;
     }
     RandomBoneDamage* Wound(GameObject& object, const std::string& params)
@@ -256,9 +259,9 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
         SCOPED_TRACE(c.what);
         Creature* creature =
             MakeCreature(true, std::string(R"(scale="0.5" mirror=")") + (c.mirrored ? "true" : "false") + R"(")");
-        creature->GetTransform()->SetPosition(vec2f(500.0f, 300.0f));
+        creature->PlaceAtPoint(vec2f(500.0f, 300.0f));
         creature->SetFacing(c.facing);
-        creature->SetScale(2.0f);
+        creature->SetDrawScale(2.0f);
         RandomBoneDamage* wound = Wound(*creature, R"(<bone_count value="5"/><light value="1"/>)");
         ASSERT_EQ(wound->GetLights().size(), 5u);
         creature->Update(0.016f);

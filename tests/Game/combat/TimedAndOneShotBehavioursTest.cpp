@@ -30,8 +30,11 @@ using objtest::Bytes;
 namespace
 {
 // A creature of the classic kind with the combat layer and affecters.
+// Stays where it is put in the empty test world.
 class TestCreature : public AI, public Battle, public AffecterContainer
 {
+public:
+    TestCreature() { SetGravity(false); }
 };
 
 class TimedBehavioursTest : public objtest::ObjectTest
@@ -79,6 +82,7 @@ protected:
         dwarf->SetLayerMask(8);
         dwarf->SetTypeCode(Properties::InitTypeNames("worker"));
         dwarf->SetHealth(health, 100.0f);
+        dwarf->SetGravity(false);
         dwarf->GetTransform()->SetPosition(at);
         return dwarf;
     }

@@ -158,7 +158,7 @@ TEST_F(TakeToTableTest, AnIdleDwarfCarriesTheResourceToAVisibleTableOncePerCoold
 {
     auto* errand = Attach<TakeToTableBehaviour>(*dwarf, "TakeToTableBehaviour",
                                                 R"(<cooldown value="10"/><resource value="beer"/>)");
-    dwarf->SetIdleTime(5.0f);
+    dwarf->SetStandingTime(5.0f);
     EXPECT_FLOAT_EQ(UntilJob(errand, 100.0f), 10.0f) << "the first job no earlier than one cooldown";
     const Worker::Job* job = dwarf->GetJob();
     ASSERT_NE(job, nullptr);
@@ -172,14 +172,14 @@ TEST_F(TakeToTableTest, ABusyDwarfGetsTheJobOnceItHasStoodStillForASecond)
     auto* errand = Attach<TakeToTableBehaviour>(*dwarf, "TakeToTableBehaviour",
                                                 R"(<cooldown value="10"/><resource value="beer"/>)");
     dwarf->SetState(4);
-    dwarf->SetIdleTime(0.0f);
+    dwarf->SetStandingTime(0.0f);
     EXPECT_FLOAT_EQ(UntilJob(errand, 30.0f), 30.0f) << "walking: no job";
     EXPECT_LT(errand->GetTimer(), -15.0f) << "the timer runs on below zero";
     dwarf->SetState(AI::kStateStanding);
-    dwarf->SetIdleTime(1.0f);
+    dwarf->SetStandingTime(1.0f);
     errand->Update(0.5f);
     EXPECT_EQ(dwarf->GetJob(), nullptr) << "standing for exactly a second is not enough";
-    dwarf->SetIdleTime(1.01f);
+    dwarf->SetStandingTime(1.01f);
     errand->Update(0.5f);
     ASSERT_NE(dwarf->GetJob(), nullptr);
     EXPECT_FLOAT_EQ(errand->GetTimer(), 10.0f) << "the next job comes one full cooldown later";
@@ -189,7 +189,7 @@ TEST_F(TakeToTableTest, AnUnknownResourceOrNoVisibleTableGivesNoJob)
 {
     auto* errand = Attach<TakeToTableBehaviour>(*dwarf, "TakeToTableBehaviour",
                                                 R"(<cooldown value="1"/><resource value="nosuch"/>)");
-    dwarf->SetIdleTime(5.0f);
+    dwarf->SetStandingTime(5.0f);
     EXPECT_FLOAT_EQ(UntilJob(errand, 5.0f), 5.0f);
     world.GetCell(CellPos{2, 5})->flags = CellFlags::kHidden;
     auto* beer = Attach<TakeToTableBehaviour>(*dwarf, "TakeToTableBehaviour",

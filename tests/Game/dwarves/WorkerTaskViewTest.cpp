@@ -27,7 +27,7 @@ TEST(WorkerTaskView, AnswersTheJobSystemsQuestions)
         EXPECT_FALSE(view.HoldsResource(-1));
 
         EXPECT_TRUE(view.GetStoragePaths().empty());
-        auto path = std::make_shared<PathContainer>();
+        Ref<PathContainer> path(new PathContainer());
         dwarf.SetStoragePaths({path});
         EXPECT_EQ(view.GetStoragePaths().front(), path);
 

@@ -2,6 +2,8 @@
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
+#include "Source/Game/ai/FlyPathBehaviour.h"
+#include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/buildings/SignEntity.h"
@@ -128,12 +130,14 @@ const Registration kBehaviours[] = {
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
     {"FaderBehaviour", typeid(FaderBehaviour)},
     {"FlipTransformScaleToAiWay", typeid(FlipTransformScaleToAiWay)},
+    {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"OpenTechnologiesOnStart", typeid(OpenTechnologiesOnStart)},
+    {"PathfindingBehaviour", typeid(PathfindingBehaviour)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},

@@ -315,8 +315,8 @@ TEST_F(ModDataTest, ShippedDataLoads)
     XmlLoader* loader = XmlLoader::Instance();
     TiXmlElement* woolback = loader->creatureIndex[HashString("woolback")];
     ASSERT_NE(woolback, nullptr);
-    EXPECT_EQ(XmlParam::ReadInt(woolback, "params/health", -1), 40);
-    EXPECT_FLOAT_EQ(XmlParam::ReadFloat(woolback, "params/walk_speed", -1), 1.5f);
+    EXPECT_EQ(XmlParam::ReadInt(woolback, "params/healt", -1), 40);
+    EXPECT_EQ(XmlParam::ReadInt(woolback, "params/walk_speed", -1), 50) << "inherited from the grazer";
     EXPECT_STREQ(woolback->Attribute("class"), "Animal");
     ASSERT_NE(loader->templates.RootElement(), nullptr);
     EXPECT_TRUE(XmlParam::HasChild(loader->templates.RootElement(), "template/behaviours"));

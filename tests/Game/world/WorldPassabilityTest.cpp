@@ -81,9 +81,9 @@ TEST_F(WorldPassabilityTest, TheOriginAsSourceMeansNoSource)
 
 TEST_F(WorldPassabilityTest, AColliderTakingTheCellBlocksIt)
 {
-    struct Barrier : ICollider
+    struct Barrier : CollisionObject
     {
-        CollisionHit QueryCell(const vec2i& cell) const override
+        CollisionHit Query(const vec2i& cell) const override
         {
             return cell == vec2i(2, 1)   ? CollisionHit{CollisionHit::kCellTaken}
                    : cell == vec2i(1, 1) ? CollisionHit{CollisionHit::kFloor}

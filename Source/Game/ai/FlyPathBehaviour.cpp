@@ -1,0 +1,91 @@
+// The flying path agent.
+#include "Source/Game/ai/FlyPathBehaviour.h"
+
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/world/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+REGISTER_GAME_BEHAVIOUR(FlyPathBehaviour)
+
+void FlyPathBehaviour::Awake()
+{
+    GameObject* owner = GetOwner();
+    m_monster = dynamic_cast<AI*>(owner);
+    if (!m_monster && owner)
+        for (GameBehaviour* behaviour : owner->GetBehaviours())
+            if ((m_monster = dynamic_cast<AI*>(behaviour)) != nullptr)
+                break;
+    if (m_monster && m_speed == 0.0f)
+        m_speed = static_cast<float>(m_monster->GetWalkSpeed());
+}
+
+void FlyPathBehaviour::Update(float dt)
+{
+    if (!m_monster)
+        return;
+    if (!AI::IsActiveMovementState(m_monster->GetState()))
+    {
+        m_moving = false;
+        return;
+    }
+    const World* world = m_monster->GetMoveWorld();
+    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const vec2i cell = m_monster->GetTargetCell();
+    const vec2f target((static_cast<float>(cell.x) + 0.5f) * size + m_offset.x,
+                       (static_cast<float>(cell.y) + 0.5f) * size + m_offset.y);
+    const vec2f v = target - m_monster->GetExactPosition();
+    const float squared = std::trunc(v.x * v.x + v.y * v.y);
+    if (squared > 25.0f && dt > 0.0f)
+    {
+        const float length = std::sqrt(v.x * v.x + v.y * v.y);
+        const float s = std::min(m_speed * dt, std::sqrt(squared)) / dt;
+        m_targetVelocity = v * (s / length);
+        m_moving = true;
+    }
+    else
+    {
+        m_moving = false;
+        m_targetVelocity = vec2f(0.0f, 0.0f);
+    }
+    const float k = 2.0f * dt;
+    m_velocity = m_targetVelocity * k + m_velocity * (1.0f - k);
+    m_monster->SetExactPosition(m_monster->GetExactPosition() + m_velocity * dt);
+    if (std::fabs(m_velocity.x) > 5.0f)
+        m_monster->SetFacing(static_cast<int8_t>(m_velocity.x > 0.0f ? 1 : -1));
+    m_monster->SetVelocity(vec2f(0.0f, 0.0f));
+    m_monster->SetPushVelocity(vec2f(0.0f, 0.0f));
+}
+
+void FlyPathBehaviour::AdvanceAlongPath()
+{
+    if (!m_monster)
+        return;
+    const std::vector<Ref<PathPoint>>& points = m_monster->GetPath()->GetPoints();
+    if (points.empty())
+        return;
+    const World* world = m_monster->GetMoveWorld();
+    const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
+    const vec2f centre = m_monster->GetExactPosition() - m_offset;
+    const float half = size * 0.25f;
+    int32_t tested = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        tested = static_cast<int32_t>(i);
+        const vec2f point((static_cast<float>(points[i]->x) + 0.5f) * size,
+                          (static_cast<float>(points[i]->y) + 0.5f) * size);
+        if (std::fabs(point.x - centre.x) > half || std::fabs(point.y - centre.y) > half)
+            continue;
+        const int32_t next = tested + 1;
+        if (static_cast<size_t>(next) < points.size())
+        {
+            m_monster->SetPathIndex(next);
+            return;
+        }
+        break;
+    }
+    m_monster->SetPathIndex(tested);
+}
