@@ -12,24 +12,20 @@
 #include "Source/Game/render/AnimationBehaviourSynchronizer.h"
 #include "core/CoreServices.h"
 #include "core/NetNotifyFlag.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
-void Quiet(int, std::string_view) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CoreServices::SetLog(&Quiet);
+    CoreServices::SetLog(&fuzzsupport::QuietLog);
     auto* manager = new GameObjectManager();
     auto* holder = new GameObject(true, false);
     auto* tools = new GameBehaviourNetworkTools();

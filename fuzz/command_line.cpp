@@ -2,6 +2,7 @@
 // into the engine's command-line text, then split into options by the application base.
 #include "Tarnex/src/LinuxEngine.h"
 #include "framework/engGameApp.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +11,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 void CheckOptions(const std::u16string& line)
 {

@@ -7,6 +7,7 @@
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "framework/engBaseObject.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/MemoryFileEngine.h"
 
 #include <cstdint>
@@ -16,14 +17,13 @@
 
 namespace
 {
-void Quiet(int, std::string_view) {}
 
 MemoryFileEngine* Engine()
 {
     static MemoryFileEngine* s_engine = [] {
         auto* engine = new MemoryFileEngine();
         engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
+        CoreServices::SetLog(&fuzzsupport::QuietLog);
         GameXmlDataSource::Install();
         // The game's data package exists while its resources file does.
         engine->files[u"data/voduv_resources.xml"] = "<resources/>";
@@ -32,11 +32,7 @@ MemoryFileEngine* Engine()
     return s_engine;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

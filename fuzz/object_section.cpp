@@ -6,6 +6,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ObjectRecordVersions.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -16,11 +17,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 int s_failures = 0;
 // Bad records are logged by the objects and the manager; the lines themselves do not matter here,

@@ -6,6 +6,7 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -21,11 +22,7 @@ const int kVersions[] = {
     SaveVersion::kPathPointMoveFlags,  SaveVersion::kCurrent,
 };
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,6 +5,7 @@
 #include "Tarnex/src/IO/Path.h"
 #include "core/PathUtils.h"
 #include "core/Utf8.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,11 +14,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 // A normalised engine path has no backslash, no empty, "." or ".." component and no trailing
 // separator.

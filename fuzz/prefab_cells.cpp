@@ -3,6 +3,7 @@
 // fuzz-link: game
 #include "Source/Game/world/BlocksPrefabBehaviuor.h"
 #include "core/CoreServices.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -11,18 +12,13 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
-void Quiet(int, std::string_view) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CoreServices::SetLog(&Quiet);
+    CoreServices::SetLog(&fuzzsupport::QuietLog);
     testsupport::MemoryByteStream input(std::vector<uint8_t>(data, data + size));
     BlocksPrefabBehaviuor read;
     if (read.LoadState(input))

@@ -12,6 +12,7 @@
 #include "core/CoreServices.h"
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/PictureFileEngine.h"
 
 #include <cstdint>
@@ -23,25 +24,19 @@ namespace
 {
 const char16_t* const kFiles[] = {u"data/voduv_resources.xml", u"data/resource_bind.xml", u"scripts/drop.lua"};
 
-void Quiet(int, std::string_view) {}
-
 PictureFileEngine* Engine()
 {
     static PictureFileEngine* s_engine = [] {
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
+        CoreServices::SetLog(&fuzzsupport::QuietLog);
         GameXmlDataSource::Install();
         return engine;
     }();
     return s_engine;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,6 +10,7 @@
 #include "Source/Game/saves/Profile.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cstdint>
@@ -19,13 +20,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void Quiet(int, std::string_view) {}
+using fuzzsupport::Check;
 
 void FuzzHeader(const uint8_t* data, size_t size)
 {
@@ -74,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    CoreServices::SetLog(&Quiet);
+    CoreServices::SetLog(&fuzzsupport::QuietLog);
     if (data[0] == 0)
         FuzzHeader(data + 1, size - 1);
     else if (data[0] == 0xFF)

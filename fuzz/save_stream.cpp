@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,11 +16,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 // A read-only stream over the input.
 class InputStream : public IByteStream

@@ -8,6 +8,7 @@
 #include "Tarnex/libs/skeleton/RegionAttachment.h"
 #include "Tarnex/libs/skeleton/SkeletonPaths.h"
 #include "Tarnex/libs/skeleton/Skin.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,11 +19,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

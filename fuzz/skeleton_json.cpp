@@ -10,6 +10,7 @@
 #include "Tarnex/libs/skeleton/SkeletonReader.h"
 #include "Tarnex/libs/skeleton/TexturedMesh.h"
 #include "Tarnex/libs/skeleton/WorldVertices.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,11 +22,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 // Plain attachments without pictures; paths starting with "skip" are left out.
 class PlainLoader : public Skel::AttachmentLoader

@@ -11,6 +11,7 @@
 #include "framework/engLog.h"
 #include "framework/engSpineInstance.h"
 #include "framework/engSpineSkeletonData.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/MemoryFileEngine.h"
 
 #include <cstdint>
@@ -32,11 +33,7 @@ public:
     }
 };
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 void Exercise(engSpineInstance& instance, const Skel::SkeletonData& data)
 {

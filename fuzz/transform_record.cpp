@@ -7,6 +7,7 @@
 #include "Source/Game/objects/Transform.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <cmath>
@@ -17,11 +18,7 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 // Each version on either side of a gate of these records.
 const int kVersions[] = {

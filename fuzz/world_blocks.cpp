@@ -10,6 +10,7 @@
 #include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 #include "framework/engBaseObject.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/PictureFileEngine.h"
 
 #include <cstdint>
@@ -26,14 +27,12 @@ const char kResources[] = R"(<resources>
 </resources>)";
 const char kItems[] = R"(<items><item name="bench"/><item name="chest"/></items>)";
 
-void Quiet(int, std::string_view) {}
-
 PictureFileEngine* Engine()
 {
     static PictureFileEngine* s_engine = [] {
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
+        CoreServices::SetLog(&fuzzsupport::QuietLog);
         engine->files[u"data/voduv_resources.xml"] = kResources;
         engine->files[u"data/items.xml"] = kItems;
         engine->files[u"data/resource_bind.xml"] = "<binds/>";
@@ -45,11 +44,7 @@ PictureFileEngine* Engine()
     return s_engine;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 
 void CheckTable(const World& world)
 {

@@ -14,6 +14,7 @@
 #include "core/CoreServices.h"
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/PictureFileEngine.h"
 
 #include <algorithm>
@@ -27,14 +28,12 @@ namespace
 const char16_t* const kFiles[] = {u"data/voduv_resources.xml", u"data/recipes.xml", u"data/items.xml",
                                   u"data/resource_bind.xml",   u"data/masks.xml",   u"data/templates.xml"};
 
-void Quiet(int, std::string_view) {}
-
 PictureFileEngine* Engine()
 {
     static PictureFileEngine* s_engine = [] {
         auto* engine = new PictureFileEngine();
         engSetEngine(engine);
-        CoreServices::SetLog(&Quiet);
+        CoreServices::SetLog(&fuzzsupport::QuietLog);
         GameXmlDataSource::Install();
         engine->files[u"gfx/under/rock.png"] = "";
         engine->files[u"gfx/under/rock1.png"] = "";
@@ -45,11 +44,7 @@ PictureFileEngine* Engine()
     return s_engine;
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -65,7 +65,7 @@ void AI::UpdatePhysics(float dt)
         step = step * k;
     }
     // The stand-in resolves the two axes one after the other, the vertical first, so that a body
-    // resting on a floor slides along it; the creature physics brings the Part's two passes.
+    // resting on a floor slides along it; the creature physics brings its own two-pass resolution.
     m_onGround = false;
     const float boxLift = 0.175f * static_cast<float>(m_height);
     // Pushed-back bodies end this far clear of what they hit, so that the other axis's move does

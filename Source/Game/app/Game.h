@@ -2,7 +2,7 @@
 // game's clocks and switches (network mode, game speed) and five periodic tickers, and one part
 // per topic, each with its own state and logic: world input (GameInput), the screens and dialog
 // slots (GameDialogs), the mana (GameMana) and the start-up (GameStart). Its methods of those
-// topics are one-line forwards; the parts reach the game through GameLinks. The per-world
+// topics are one-line forwards; the topic classes reach the game through GameLinks. The per-world
 // managers are listed once, in WorldManagers.
 // Its frame runs the loading sequence one step a frame and then the played world: the game
 // speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
