@@ -494,6 +494,15 @@ protected:
     void SyncTransform();
 
 private:
+    // What the enter test finds at a cell: something to stand on or hold, a cell the creature
+    // cannot pass, or a passable cell with nothing underfoot (a gap).
+    enum class EnterFinding : uint8_t
+    {
+        kEnter,
+        kNoPass,
+        kNoFloor
+    };
+    EnterFinding FindEnterCell(int32_t x, int32_t y, bool throughDoors) const;
     // Situation flags, recomputed every frame.
     struct Sensors
     {

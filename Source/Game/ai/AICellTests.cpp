@@ -66,22 +66,28 @@ bool AI::IsPassableBlock(int32_t x, int32_t y, bool throughDoors, const BlockTyp
 bool AI::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
 {
     (void)flag;
+    return FindEnterCell(x, y, throughDoors) == EnterFinding::kEnter;
+}
+
+AI::EnterFinding AI::FindEnterCell(int32_t x, int32_t y, bool throughDoors) const
+{
     const World* world = GetMoveWorld();
     if (!world)
-        return false;
+        return EnterFinding::kNoPass;
     const BlockType* front = world->GetFrontBlock(x, y);
     if (front && front->HasProperty(Prop_ladder))
-        return true;
+        return EnterFinding::kEnter;
     if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kFloor)
-        return true;
+        return EnterFinding::kEnter;
     if (!IsPassableBlock(x, y, throughDoors, front))
-        return false;
+        return EnterFinding::kNoPass;
     const BlockType* below = world->GetFrontBlock(x, y + 1);
     if (below && below->stayon)
-        return true;
-    return world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}) || IsGroundCreatureAt(x, y + 1) ||
-           m_solidRules.CanPass(*world, below, vec2i(x, y + 1), vec2i(x, y)) || HasEntityWith(x, y + 1, Prop_stayon) ||
-           HasEntityWith(x, y, Prop_stayin);
+        return EnterFinding::kEnter;
+    const bool held = world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}) || IsGroundCreatureAt(x, y + 1) ||
+                      m_solidRules.CanPass(*world, below, vec2i(x, y + 1), vec2i(x, y)) ||
+                      HasEntityWith(x, y + 1, Prop_stayon) || HasEntityWith(x, y, Prop_stayin);
+    return held ? EnterFinding::kEnter : EnterFinding::kNoFloor;
 }
 
 bool AI::CanClimbAt(int32_t x, int32_t y) const
@@ -138,26 +144,7 @@ bool AI::IsGroundAt(int32_t x, int32_t y) const
     return (front && front->stayon) || HasEntityWith(x, y, Prop_stayon) || HasEntityWith(x, y - 1, Prop_stayin);
 }
 
-bool AI::IsGapAt(int32_t x, int32_t y) const
-{
-    const World* world = GetMoveWorld();
-    if (!world)
-        return false;
-    const BlockType* front = world->GetFrontBlock(x, y);
-    if (front && front->HasProperty(Prop_ladder))
-        return false;
-    if (!CollisionManager::IsEmpty() && CollisionManager::Query(vec2i(x, y)).code == CollisionHit::kFloor)
-        return false;
-    if (!IsPassableBlock(x, y, false, front))
-        return false;
-    const BlockType* below = world->GetFrontBlock(x, y + 1);
-    if (below && below->stayon)
-        return false;
-    if (world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}) || IsGroundCreatureAt(x, y + 1) ||
-        m_solidRules.CanPass(*world, below, vec2i(x, y + 1), vec2i(x, y)))
-        return false;
-    return !HasEntityWith(x, y + 1, Prop_stayon) && !HasEntityWith(x, y, Prop_stayin);
-}
+bool AI::IsGapAt(int32_t x, int32_t y) const { return FindEnterCell(x, y, false) == EnterFinding::kNoFloor; }
 
 bool AI::HasOpenSideToward(const vec2i& from, const vec2i& to) const
 {
