@@ -247,6 +247,7 @@ public:
     bool CanSwim() const override { return m_canSwim; }
     void SetCanSwim(bool swim) { m_canSwim = swim; }
     bool IsDiving() const { return m_diving; }
+    void SetDiving(bool diving) { m_diving = diving; }
     bool HasNoBestiary() const { return m_noBestiary; }
     bool HasNoMiniIcon() const { return m_noMiniIcon; }
     const String& GetBestiaryName() const { return m_bestiaryName; }

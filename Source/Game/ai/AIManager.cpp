@@ -156,7 +156,32 @@ void AIManager::AddWorker(Worker* worker)
         m_workers.push_back(worker);
 }
 
-void AIManager::RemoveWorker(Worker* worker) { std::erase(m_workers, worker); }
+void AIManager::RemoveWorker(Worker* worker)
+{
+    std::erase(m_workers, worker);
+    std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
+}
+
+Worker* AIManager::CreateWorker(bool female)
+{
+    auto* worker = new Worker(String(female ? kFemaleWorkerDefinition : kWorkerDefinition), CurrentWorld);
+    worker->LoadParams();
+    worker->SetMonkKind(Worker::kMonkNone);
+    AddWorker(worker);
+    if (CountLivingWorkers() > m_recordedWorkers)
+    {
+        ++m_recordedWorkers;
+        StartDance();
+    }
+    return worker;
+}
+
+Worker* AIManager::SpawnWorker(const CellPos& cell, bool female)
+{
+    Worker* worker = CreateWorker(female);
+    worker->SetCell(cell.x, cell.y);
+    return worker;
+}
 
 int32_t AIManager::CountLivingWorkers() const
 {

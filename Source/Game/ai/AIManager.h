@@ -61,8 +61,39 @@ public:
     TaskPresets& GetPresets() { return m_presets; }
     const TaskPresets& GetPresets() const { return m_presets; }
 
+    // ---- Dwarves ----
+    // The creature definitions of the two genders.
+    static constexpr const char* kWorkerDefinition = "worker";
+    static constexpr const char* kFemaleWorkerDefinition = "worker_female";
+    // A new dwarf of the gender's definition in the world in use: its definition is applied
+    // (Worker::LoadParams), it is an ordinary dwarf (no monk kind) and it joins the list. When the
+    // living dwarves then outnumber the colony's recorded count, the count grows by one and every
+    // living dwarf dances. The object manager owns it. Stand-in: the first skill of a new dwarf
+    // comes with the skills.
+    Worker* CreateWorker(bool female);
+    // The same, standing at the cell (its centre).
+    Worker* SpawnWorker(const CellPos& cell, bool female);
+    int32_t GetRecordedWorkerCount() const { return m_recordedWorkers; }
+    void SetRecordedWorkerCount(int32_t count) { m_recordedWorkers = count; }
+
+    // Appends the dwarf once (null is ignored).
     void AddWorker(Worker* worker);
+    // Takes the dwarf out of the list and drops every entry of the assignment candidates that
+    // names it; the dwarf's destructor calls it.
     void RemoveWorker(Worker* worker);
+    // One offer of the assignment pass: a dwarf and a job, with the goals and the cost the pass
+    // found. Stand-in until the assignment pass fills and reads the list.
+    struct Candidate : public ReferenceCount
+    {
+        Worker* worker = nullptr;
+        Ref<CharTask> task;
+        CellPos goal{0, 0};
+        uint32_t flags = 0;
+        int32_t cost = 0;
+        CellPos secondGoal{0, 0};
+    };
+    void AddCandidate(const Ref<Candidate>& candidate) { m_candidates.push_back(candidate); }
+    const std::vector<Ref<Candidate>>& GetCandidates() const { return m_candidates; }
     const std::vector<Worker*>& GetWorkers() const { return m_workers; }
     int32_t CountLivingWorkers() const;
     // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in
@@ -181,6 +212,8 @@ private:
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
 
     std::vector<Worker*> m_workers;
+    std::vector<Ref<Candidate>> m_candidates;
+    int32_t m_recordedWorkers = 0;
     std::vector<Ref<CharTask>> m_tasks;
     std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
     int m_workerValueResets = 0;

@@ -1,21 +1,114 @@
-// The combat layer of classic creatures: their attackable side. A game object is one itself or
-// carries one among its behaviours.
-// Stand-in: the attackable side and the current attack target as a value; choosing targets,
-// weapons and the fighting come with combat.
+// The combat layer of classic creatures: a creature (AI) that can be attacked (IEnemyBase), with
+// named network parameters, timed affecters and a first-update hook. It keeps the current attack
+// target, the memory of its attackers and a think step that runs at its own interval.
+// Stand-in: target choice, weapons, the fighting itself, the affecters' effects and the network
+// messages of a networked game come with combat and multiplayer; the think step only asks whether
+// the current target may be kept, and the combat record in the saved state is empty.
 #pragma once
 
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/combat/Affecter.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/objects/FirstUpdateHelper.h"
 
-class Battle : public IEnemyBase
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IByteStream;
+
+class Battle : public AI,
+               public IEnemyBase,
+               public NetworkParamsManager,
+               public AffecterContainer,
+               public FirstUpdateHelper
 {
 public:
-    ~Battle() override = default;
+    // Seconds between two think steps of a creature that sets no interval of its own.
+    static constexpr float kDefaultThinkInterval = 0.2f;
+    // The keep time of an attacker remembered until it moves from the cell it stood on.
+    static constexpr float kKeepUntilMoved = -1.0f;
+    // The activity of a creature that flees its attacker.
+    static constexpr int32_t kActivityFleeing = 21;
+
+    explicit Battle(const String& kindName = String(), World* world = nullptr);
+    ~Battle() override;
+
+    // ---- The frame ----
+    // The creature's frame: the first-update hook on the first frame, then the creature base's
+    // update.
+    void Update(float dt) override;
+    // The combat step, called by the creature once a frame: ages the attacker memory, and every
+    // think interval asks CanKeepTarget of the current target and lets it go (ClearTarget) when
+    // the answer is no.
+    virtual void UpdateBattle(float dt);
+    float GetThinkInterval() const { return m_thinkInterval; }
+    void SetThinkInterval(float seconds) { m_thinkInterval = seconds; }
+    // Plays the current animation; a networked game also tells the other players (not yet).
+    void PlayCurrentAnimation(bool loop) override;
+
+    // ---- The attack target ----
     // The attackable side.
     IEnemyBase* GetEnemyBase() { return this; }
-    // The object being attacked; null when none. Not owned.
-    IEnemyBase* GetAttackTarget() const { return m_attackTarget; }
-    void SetAttackTarget(IEnemyBase* target) { m_attackTarget = target; }
+    // The object being attacked; null when none, also once the object is gone. Not owned.
+    IEnemyBase* GetAttackTarget() const;
+    void SetAttackTarget(IEnemyBase* target);
+    // Lets the current target go; true when there was one.
+    virtual bool ClearTarget();
+    // Whether the target may stay the current one: false for null or a target that is no longer
+    // alive, and false while this creature attacks (state 25) a fleeing creature (activity 21)
+    // that is farther than its attack radius ("params/radius", cells).
+    virtual bool CanKeepTarget(IEnemyBase* target) const;
+    // Empties the attacker memory and finds the current target again by its network id (null
+    // when no registered object has it any more; a target without an id is dropped).
+    virtual void ResetBattle();
+
+    // ---- The attacker memory ----
+    // Remembers the attacker for keepTime seconds, or with a negative keep time
+    // (kKeepUntilMoved) until it leaves the cell it stands on now. An attacker remembered already
+    // is remembered anew. Null is ignored.
+    void RememberAttacker(IEnemyBase* attacker, float keepTime);
+    // Whether the object is in the memory. The pointer is only compared.
+    bool IsRememberedAttacker(const IEnemyBase* object) const;
+    // The number of records of the timed list and of the until-moved list.
+    size_t CountTimedAttackers() const { return m_timedAttackers.size(); }
+    size_t CountUntilMovedAttackers() const { return m_stayingAttackers.size(); }
+
+    // ---- Animations, saving and the network ----
+    // Re-applies what the equipment slots show on the animations: every animation but the current
+    // one is stopped, and the current one plays again, looping, when it is not playing; with
+    // hideAll every animation is stopped. The skeleton attachments of the slots come with the
+    // creature drawing.
+    virtual void RefreshEquipmentSlots(bool hideAll);
+    // The combat record, then the creature record. The combat record is empty in this form.
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+    // Applies a combat message of a networked game. Single play has none: false.
+    virtual bool HandleNetMessage(const uint8_t* data, size_t size);
 
 private:
+    // One remembered attacker. The guard follows the attacker's object, so that a record of an
+    // object that died is dropped instead of being followed.
+    struct AttackerRecord
+    {
+        IEnemyBase* attacker = nullptr;
+        std::unique_ptr<SafeRef<SafeRefContainer>> guard;
+        float keepTime = 0.0f;
+        vec2i cell{0, 0};
+    };
+    static void ForgetGone(std::vector<AttackerRecord>& list);
+    static bool Contains(const std::vector<AttackerRecord>& list, const IEnemyBase* object);
+    static void Remove(std::vector<AttackerRecord>& list, const IEnemyBase* object);
+
     IEnemyBase* m_attackTarget = nullptr;
+    SafeRef<SafeRefContainer> m_targetGuard;
+    bool m_targetWatched = false;
+    uint64_t m_targetId = 0;
+    float m_thinkInterval = kDefaultThinkInterval;
+    float m_thinkTimer = 0.0f;
+    // Attackers kept for a time, and attackers kept until they move.
+    std::vector<AttackerRecord> m_timedAttackers;
+    std::vector<AttackerRecord> m_stayingAttackers;
 };

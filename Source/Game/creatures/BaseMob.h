@@ -1,8 +1,7 @@
 // The data-driven monster: its behaviour comes from its parameters and the behaviours on its
 // object.
-// Stand-in: a creature with its attackable side and its current attack target; the monster and
-// creature bases, its own parameters, targets and the battle step come with the creature
-// framework.
+// Stand-in: a creature of the combat layer; the monster and creature bases, its own parameters,
+// targets and the battle step come with the creature framework.
 #pragma once
 
 #include "Source/Game/ai/AI.h"
@@ -11,10 +10,10 @@
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/combat/Battle.h"
 
-class BaseMob : public AI, public Battle
+class BaseMob : public Battle
 {
 public:
-    explicit BaseMob(const String& kindName = String()) : AI(kindName) {}
+    explicit BaseMob(const String& kindName = String()) : Battle(kindName) {}
 
     // The path the creature walks.
     PathContainer& GetPathContainer() { return *GetPath(); }

@@ -1,10 +1,13 @@
-// The dwarf, for now a recorder of the orders it gets.
+// The dwarf's construction and destruction, and the orders and small answers of its stand-in
+// state.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
 #include "Source/Game/dwarves/IInvulnerable.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -13,8 +16,6 @@
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
-#include "core/XmlParam.h"
-#include "framework/engXml.h"
 
 #include <algorithm>
 
@@ -34,7 +35,67 @@ bool CarriesInvulnerability(const GameObject* object)
 }
 } // namespace
 
-Worker::Worker(const String& kindName) : AI(kindName) {}
+Worker::Worker(const String& definitionName, World* world)
+    : Battle(definitionName, world), DLight(1, 1.0f, Color3i(255, 255, 255), true)
+{
+    SetLayerMask(kLayerMask);
+    SetCanSwim(true);
+    SetDiving(false);
+    SetThinkInterval(kThinkInterval);
+    m_pathPlanner = Ref<PathMan>(new PathMan(this));
+    // A client of the second network layer owns its dwarves as its own player.
+    if (NetworkHelper::HlkClientExists())
+        SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
+}
+
+Worker::~Worker()
+{
+    m_wishes.clear();
+    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+        if (skeleton)
+            skeleton->ClearSlotListeners();
+    m_ownedObjects.clear();
+    if (AIManager* manager = AIManager::InstanceIfExists())
+        manager->RemoveWorker(this);
+}
+
+vec2f Worker::GetPosition(int32_t cellSize) const
+{
+    (void)cellSize;
+    return GetExactPosition();
+}
+
+vec2i Worker::GetCell(int32_t cellSize) const
+{
+    (void)cellSize;
+    return GetOccupiedCell();
+}
+
+bool Worker::HasArrived() const
+{
+    if (!IsPlayerControlled())
+        return AI::HasArrived();
+    const PathContainer* path = GetPath();
+    if (!path || path->GetPoints().empty())
+        return AI::HasArrived();
+    const vec2i last = path->GetPoints().back()->Cell();
+    const vec2i& at = GetOccupiedCell();
+    const int64_t dx = static_cast<int64_t>(at.x) - last.x;
+    const int64_t dy = static_cast<int64_t>(at.y) - last.y;
+    return dx * dx + dy * dy < 6;
+}
+
+bool Worker::CanBeInterrupted() const
+{
+    const int32_t state = GetState();
+    if (state == kStateWorking || state == kStateCrafting)
+        return false;
+    if (IsMovementState18To20(state))
+        return GetPendingState() != kStateWorking && GetPendingState() != kStateCrafting;
+    return true;
+}
+
+bool Worker::IsRidingOrClimbing() const { return m_moveMode == 5 || m_moveMode == 9 || GetState() == kStateClimbing; }
 
 bool Worker::TakeDamage(float amount)
 {
@@ -88,12 +149,6 @@ void Worker::TakeResourceToTable(int32_t resource)
     m_hasJob = true;
 }
 
-Worker::~Worker()
-{
-    if (AIManager* manager = AIManager::InstanceIfExists())
-        manager->RemoveWorker(this);
-}
-
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
 
 void Worker::GoSleep(bool force) { Order("bed", force); }
@@ -111,32 +166,6 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     if (IsInvulnerable())
         return;
     IEnemyBase::ApplyDamage(attacker, amount, kind);
-}
-
-void Worker::LoadAttachSpines(const TiXmlElement* params)
-{
-    m_attachSlots.clear();
-    const engXmlNode list(XmlParam::FindByPath(params, "attach_spines"));
-    if (list.IsNull())
-        return;
-    for (engXmlNode node = list.GetChild("attach"); node.IsValid(); node = node.GetNextNamed("attach"))
-    {
-        AttachSlot record;
-        const VoduvResource* resource =
-            VoduvResource::FindByName(HashString(XmlParam::GetString(node.Element(), "resource", String())));
-        record.resource = resource ? resource->index : -1;
-        record.slot = XmlParam::GetString(node.Element(), "slot", String()).c_str();
-        for (engXmlNode spine = node.GetChild("spine"); spine.IsValid(); spine = spine.GetNextNamed("spine"))
-        {
-            AttachSpine entry;
-            entry.attach = XmlParam::GetString(spine.Element(), "attach", String()).c_str();
-            entry.value = XmlParam::GetString(spine.Element(), "value", String()).c_str();
-            entry.idle = XmlParam::GetString(spine.Element(), "idle", String()).c_str();
-            entry.move = XmlParam::GetString(spine.Element(), "move", String()).c_str();
-            record.spines.push_back(std::move(entry));
-        }
-        m_attachSlots.push_back(std::move(record));
-    }
 }
 
 void Worker::Dance()

@@ -1,21 +1,31 @@
-// The dwarf.
-// Stand-in: the values the running game's key commands and camera read (alive, health and its
-// maximum, the movement state and activity of the creature base, the sleep-need flag, control
-// mode, facing and the two control inputs) and the orders they give, which are recorded; the
-// equipment slots with Equip, the last job given, the damage cap over its damage log, the moving
-// flag, the drawing angle and the equipment skeletons attached at slots of its skeleton, which
-// are set from outside; needs, skills, the job system, movement, drawing, direct control
-// (IDwarfControlable) and the saved record come with the dwarves. Heals are recorded, not applied;
-// damage is refused while the dwarf is invulnerable and otherwise counted as its attackable side
-// counts it.
+// The dwarf: a creature of the combat layer with the dwarf's own state (its job and assignment,
+// what it carries, its eight equipment slots, its needs, appearance, timers and effect handles),
+// built by the job system from the definition "worker" or "worker_female".
+// Lifecycle and fields are in Worker.cpp, the definition in WorkerParams.cpp, the equipment
+// queries in WorkerEquipment.cpp and the network messages in WorkerNet.cpp.
+// Stand-ins: the orders of the key commands are recorded, the last job given is kept, damage is
+// capped over its damage log and heals are recorded; the per-frame update, the job road, needs,
+// skills, movement, drawing and the saved record come with the dwarves' later parts. The
+// parachute, the running timers and the drink, wake and skill interfaces join the bases with the
+// parts that use them.
 #pragma once
 
-#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/Wish.h"
+#include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/dwarves/ExPair.h"
 #include "Source/Game/dwarves/IHealable.h"
+#include "Source/Game/dwarves/IPointAndclick.h"
+#include "Source/Game/render/DLight.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/Color3i.h"
+#include "core/IContainer.h"
 #include "core/ReferenceCount.h"
+#include "core/SafeRef.h"
+#include "core/XmlParam.h"
 
 #include <array>
 #include <cstdint>
@@ -25,11 +35,25 @@
 
 class SpineAnimationEntity;
 class TiXmlElement;
+class World;
 
-class Worker : public AI, public IEnemyBase, public IHealable, public ITaskWorker
+class Worker : public Battle, public DLight, public IPointAndclick, public IHealable, public ITaskWorker
 {
 public:
     static constexpr size_t kEquipSlots = 8;
+    // The layer bits of a dwarf: every object (1), every classic creature (8) and dwarves (32).
+    static constexpr int32_t kLayerMask = 41;
+    // The dwarf thinks more often than other creatures.
+    static constexpr float kThinkInterval = 0.06f;
+    // The number of the dwarf's animation slots, and the first slot of its own names.
+    static constexpr int32_t kAnimationSlots = 136;
+    static constexpr int32_t kFirstDwarfAnimation = 40;
+    // Monk kinds; -1 an ordinary dwarf.
+    static constexpr int32_t kMonkNone = -1;
+    static constexpr int32_t kMonkKinds = 4;
+    // The dwarf's parameters of the skeletal drawing.
+    static constexpr const char* kHeartImage = "gfx/characters/extra/heart";
+    static constexpr const char* kRemoteHeartImage = "gfx/characters/extra/heart_green";
 
     // One variant of an equipment skeleton, for one skeleton of the dwarf.
     struct AttachSpine
@@ -55,16 +79,198 @@ public:
         int32_t resource = -1;
         std::string slot;
         std::vector<AttachSpine> spines;
+        // The resource's name as the definition gives it.
+        std::string resourceName;
+    };
+    // A group of interchangeable skins of which one is chosen per dwarf.
+    struct AppearanceGroup
+    {
+        std::string name;
+        std::vector<std::string> skins;
+        // -1 when the group has no skins.
+        int32_t chosen = -1;
+    };
+    // A skin the definition declares for the dwarf's skeletons: named "name", copied from the
+    // skin of the equipment-skin row "type" (its male or female skin by the dwarf's gender), its
+    // pictures from "file" with "%mod%" expanded.
+    struct CustomSkin
+    {
+        std::string name;
+        std::string mod;
+        std::string type;
+        std::string file;
+        // The row's skin for the dwarf's gender; empty when no row is called "type".
+        std::string baseSkin;
+    };
+    // An effect that follows the dwarf (an aura): its offset, the playing effect, the time left
+    // and whether it runs out.
+    struct TimedEffectRecord
+    {
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+        int32_t effectIndex = -1;
+        float remaining = 0.0f;
+        uint8_t active = 1;
+    };
+    // A skill as the network message names it: the hash of the skill's name and its value.
+    struct SkillNetEntry
+    {
+        uint32_t nameHash = 0;
+        float value = 0.0f;
     };
 
-    explicit Worker(const String& kindName = String("worker"));
-    // Leaves the job manager's list.
+    // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
+    // world (null: the world in use).
+    explicit Worker(const String& definitionName = String("worker"), World* world = nullptr);
+    // Leaves the job manager's lists (no entry names the dwarf afterwards).
     ~Worker() override;
 
-    // Looks for a bed to sleep in.
+    // ---- The definition ----
+    // Applies the definition the creature registry holds for the dwarf's kind: the creature
+    // layer's keys, then the dwarf's (parameters, equipment skeletons, animation names and slots,
+    // health thresholds, monk values, bones, the animal bag, title, colours, gender and the
+    // appearance groups). Tables shared by all dwarves are filled by the first dwarf of the run.
+    // Null when the registry has no such definition (the dwarf then keeps its defaults).
+    TiXmlElement* LoadParams() override;
+    // Empties the appearance groups and reads them anew, then the custom skins.
+    void LoadAppearanceGroups(const TiXmlElement* definition);
+    // Appends the job system's wishes called prefix1, prefix2 … up to the first missing number.
+    static void CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& list);
+    // The slot of a dwarf animation name (40 to 135); -1 for another name. Fills the shared table
+    // on first use.
+    static int32_t DwarfAnimationSlot(const std::string& name);
+    // The shared table: name and slot, in the order entered.
+    static const std::vector<std::pair<std::string, int32_t>>& GetDwarfAnimationTable();
+    // The shared equipment-animation tables ("ani_tools", "ani_cloths", "ani_helmet",
+    // "ani_boots", "ani_items"): per table, the slot values in order; and the slots that boots
+    // hide. Filled by the first dwarf whose definition has them.
+    static const std::vector<std::string>& GetEquipmentAnimationSlots(size_t table);
+    static const std::vector<std::string>& GetBootsHideSlots();
+    // Forgets the shared tables (tests, and a new run of definitions).
+    static void ResetSharedTables();
+
+    // ---- Values of the definition ----
+    const std::vector<AttachSlot>& GetAttachSlots() const { return m_attachSlots; }
+    std::vector<AttachSlot>& GetAttachSlots() { return m_attachSlots; }
+    // Reads the records of "attach_spines/attach": "resource" (looked up in the world's
+    // resources), "slot", and "spine" children with "attach", "value", "idle" and "move".
+    void LoadAttachSpines(const TiXmlElement* definition);
+    const std::vector<uint32_t>& GetExcludedTaskCategories() const { return m_excludedCategories; }
+    float GetRestHealth() const { return m_restHealth; }
+    float GetBaseAttack() const { return m_baseAttack; }
+    int32_t GetRetreatCount() const { return m_retreatCount; }
+    // The fatal-attack, attack, escape-alone and escape-most health thresholds.
+    float GetFatalAttackHealth() const { return m_healthThresholds[0]; }
+    float GetAttackHealth() const { return m_healthThresholds[1]; }
+    float GetEscapeAloneHealth() const { return m_healthThresholds[2]; }
+    float GetEscapeMostHealth() const { return m_escapeMostHealth; }
+    float GetCallHelpRadius() const { return m_callHelpRadius; }
+    float GetFlySpeed() const { return m_flySpeed; }
+    float GetBaseArmor() const { return m_baseArmor; }
+    float GetBaseMaxHealth() const { return m_baseMaxHealth; }
+    float GetSpecialAttack() const { return m_specialAttack; }
+    float GetSuperAttackChance() const { return m_superAttackChance; }
+    const std::string& GetMonkSkin(int32_t kind) const;
+    float GetMonkArmor(int32_t kind) const;
+    const std::string& GetMonkEffectBone() const { return m_monkEffectBone; }
+    const std::string& GetMonkEffectName() const { return m_monkEffectName; }
+    int32_t GetMonkKind() const { return m_monkKind; }
+    void SetMonkKind(int32_t kind) { m_monkKind = kind; }
+    const std::string& GetStaffBone() const { return m_boneNames[0]; }
+    const std::string& GetFishingPoleBone() const { return m_boneNames[1]; }
+    const std::string& GetResourcesBone() const { return m_boneNames[2]; }
+    const std::string& GetAnimalBagAnimation(size_t view) const { return m_animalBagAnimations[view & 1]; }
+    SpineAnimationEntity* GetAnimalBagSkeleton(size_t view) const { return m_animalBag[view & 1].Get(); }
+    // 0 male, 1 female.
+    int32_t GetGender() const { return m_gender; }
+    const std::vector<AppearanceGroup>& GetAppearanceGroups() const { return m_appearanceGroups; }
+    const std::vector<CustomSkin>& GetCustomSkins() const { return m_customSkins; }
+    const std::string& GetParam(const std::string& name) const;
+    const std::vector<Ref<Wish>>& GetDayWishes() const { return m_dayWishes; }
+    const std::vector<Ref<Wish>>& GetNightWishes() const { return m_nightWishes; }
+    // The need wish of the name ("scared", "nobed" …); null when the job system has none.
+    Wish* GetNeedWish(const std::string& name) const;
+    const std::string& GetHealthBarImage() const { return m_healthBarImage; }
+    // The colour of the multiplayer colour slots, and the glow colours (red, green, blue, alpha).
+    const Color3i& GetPlayerColour() const { return m_playerColour; }
+    const XmlIntQuad& GetEnemyGlow() const { return m_enemyGlow; }
+    const XmlIntQuad& GetFriendGlow() const { return m_friendGlow; }
+    const std::vector<std::string>& GetGlowSlots() const { return m_glowSlots; }
+    const std::vector<std::string>& GetColourSlots() const { return m_colourSlots; }
+    // The dwarf's skeletons, made for its animations, in the order they were made.
+    const std::vector<Ref<SpineAnimationEntity>>& GetSkeletons() const { return m_skeletons; }
+
+    // ---- Player colours ----
+    static constexpr int32_t kPlayerColours = 11;
+    // The colour of a player index; a fixed default outside 0 to 10.
+    static Color3i PlayerColour(int32_t player);
+
+    // ---- Speed and ammunition ----
+    // The creature speed times the dwarf's factor: 1.3 on a long click path, plus the "speed" of
+    // the accessories; on a ladder the ladder's speed and the climbing skill; in deep water the
+    // swimming skill; less the summed "slowdown" of the equipment.
+    float GetSpeedFactor() const override;
+    // Adds or removes the ammunition the player picked; false when no equipped item takes it.
+    bool ToggleAmmunition(int32_t resource);
+    // The resource indices of the ammunition that belongs with a weapon; empty for anything that
+    // is not a missile weapon.
+    static std::vector<int32_t> GetAmmunitionGroup(int32_t weapon);
+    const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
+
+    // ---- The network ----
+    // Message 76, the dwarf's first three skills, in a running client of the second network layer
+    // for a dwarf of this machine; nothing otherwise.
+    void SendSkills();
+    static constexpr uint8_t kSkillsMessage = 76;
+    static constexpr size_t kSkillsMessageSize = 33;
+    // The 33 bytes of message 76 for the network id and the skills (the first three count).
+    static std::array<uint8_t, kSkillsMessageSize> BuildSkillsMessage(uint64_t networkId,
+                                                                      const std::vector<SkillNetEntry>& skills);
+    // The skill list as message 76 names it. Stand-in until the skills are kept: the entries set
+    // here.
+    const std::vector<SkillNetEntry>& GetSkillNetEntries() const { return m_skillNetEntries; }
+    void SetSkillNetEntries(std::vector<SkillNetEntry> entries) { m_skillNetEntries = std::move(entries); }
+    // The value of the named skill in that list; 0 when the dwarf does not have it.
+    float StandInSkillValue(const char* name) const;
+    // The start hook: tells the host the dwarf's skills.
+    void Start() override;
+
+    // ---- Small queries of the Part's own ----
+    // While steered from outside, a squared cell distance below 6 to the path's last point counts
+    // as reached.
+    bool HasArrived() const override;
+    // Not while working at a block (states 2 and 3) or turning towards it (18 to 20).
+    bool CanBeInterrupted() const;
+    // Riding a lift (mode 5), seated (mode 9) or climbing (state 9).
+    bool IsRidingOrClimbing() const;
+    int32_t GetMoveMode() const { return m_moveMode; }
+    void SetMoveModeRaw(int32_t mode) { m_moveMode = mode; }
+    void SetClickTarget(const CellPos& cell) override { m_clickTarget = cell; }
+    const CellPos& GetClickTarget() const { return m_clickTarget; }
+    void SetLongClickPath(bool on) { m_clickFlags[2] = on ? 1 : 0; }
+    CharTask* GetTask() const { return m_task.Get(); }
+    ExPair* GetAssignment() const { return m_assignment.Get(); }
+    PathMan* GetPathPlanner() const { return m_pathPlanner.Get(); }
+    int32_t GetSoulState() const { return m_soulState; }
+    float GetChatCooldown() const { return m_chatCooldown; }
+    float GetPlantingCooldown(size_t which) const { return m_plantingCooldowns[which & 1]; }
+    int32_t GetPlantingChoice() const { return m_plantingChoice; }
+    int32_t GetHeldWeapon() const { return m_heldWeapon; }
+    int32_t GetHeadgear() const { return m_headgear; }
+    int32_t GetAttachedWeapon() const { return m_attachedWeapon; }
+    float GetSwimBreathTime() const { return m_swimTimeBase; }
+    // The point light that follows the dwarf.
+    vec2f GetPosition(int32_t cellSize) const override;
+    vec2i GetCell(int32_t cellSize) const override;
+    using Battle::GetCell;
+    using Battle::GetPosition;
+
+    // ---- Orders of the key commands (recorded) ----
     void GoSleep(bool force);
     // Sends the dwarf to a training device; target null lets the dwarf choose.
     void GoTrain(bool force, GameObject* target);
+    // The orders given so far, as "bed", "train!" (forced) and so on.
+    const std::vector<std::string>& GetOrders() const { return m_orders; }
 
     bool IsAlive() const override { return m_alive && GetState() != kStateDead; }
     void SetAlive(bool alive) { m_alive = alive; }
@@ -102,8 +308,7 @@ public:
     // health.
     bool TakeDamage(float amount);
 
-    // Equipment: eight slots, each with its current item and the slot's default item (resource
-    // indices, -1 none).
+    // ---- Equipment: eight slots, each with its item and the slot's extra (resource indices) ----
     static constexpr int32_t kSlotCount = 8;
     int32_t GetSlotItem(int32_t slot) const { return ValidSlot(slot) ? m_slotItems[static_cast<size_t>(slot)] : -1; }
     int32_t GetSlotDefault(int32_t slot) const
@@ -124,8 +329,15 @@ public:
     // or the item has no slot), returns the item it replaces to the stock and puts it into the
     // slot; slot -1 is the item's own slot.
     bool Equip(int32_t resource, int32_t slot);
+    // The resource index in each equipment slot; -1 for an empty slot.
+    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
+    void SetEquipped(size_t slot, int32_t resource)
+    {
+        if (slot < kEquipSlots)
+            m_slotItems[slot] = resource;
+    }
 
-    // A job handed to the dwarf. Stand-in until the job system takes it: the dwarf keeps the last
+    // A job handed to the dwarf. Stand-in until the job road takes it: the dwarf keeps the last
     // job it was given.
     static constexpr int32_t kJobTakeToTable = 0x40000;
     struct Job
@@ -144,43 +356,18 @@ public:
     bool IsControlled() const { return m_controlled; }
     void SetControlled(bool controlled) { m_controlled = controlled; }
     // -1 left or +1 right.
-    int32_t GetFacing() const { return m_facing; }
-    void SetFacing(int32_t facing) { m_facing = facing; }
+    int32_t GetFacing() const { return m_facingSide; }
+    void SetFacing(int32_t facing) { m_facingSide = facing; }
     // The steering of a controlled dwarf: -1, 0 or +1 each.
     int32_t controlHorizontal = 0;
     int32_t controlVertical = 0;
 
-    // A visual effect that runs on the dwarf for a while (an aura); counted down with the dwarves.
-    struct TimedEffectRecord
-    {
-        int32_t reservedA = 0;
-        int32_t reservedB = 0;
-        int32_t effectIndex = -1;
-        float remaining = 0.0f;
-        int16_t active = 1;
-    };
     std::vector<TimedEffectRecord>& GetTimedEffects() { return m_timedEffects; }
-
-    // The resource index in each equipment slot; -1 for an empty slot.
-    const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
-    void SetEquipped(size_t slot, int32_t resource)
-    {
-        if (slot < kEquipSlots)
-            m_slotItems[slot] = resource;
-    }
     bool IsMoving() const { return m_moving; }
     void SetMoving(bool moving) { m_moving = moving; }
     // The angle (degrees) the dwarf's skeleton is drawn at.
     float GetDrawAngle() const { return m_drawAngle; }
     void SetDrawAngle(float angle) { m_drawAngle = angle; }
-    std::vector<AttachSlot>& GetAttachSlots() { return m_attachSlots; }
-    // Reads the records of "attach_spines/attach" below the dwarf's parameters: "resource" (a
-    // resource name, looked up in the world's resources), "slot", and "spine" children with
-    // "attach", "value", "idle" and "move".
-    void LoadAttachSpines(const TiXmlElement* params);
-
-    // The orders given so far, as "bed", "train!" (forced) and so on.
-    const std::vector<std::string>& GetOrders() const { return m_orders; }
 
     // The movement state of a walking dwarf.
     static constexpr int32_t kStateWalking = 4;
@@ -195,8 +382,7 @@ public:
     // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
     // the dwarf's position cell.
     int32_t TaskDistance(const CellPos& cell) const override;
-    // The resources in the dwarf's hands (indices, one entry a unit); set from outside until the
-    // dwarves carry what they fetch.
+    // The resources in the dwarf's hands (indices, one entry a unit).
     std::vector<int32_t>& GetCarried() { return m_carried; }
     bool HoldsResource(int32_t resource) const override;
     // The dwarf's ways to the storages. Stand-in until the dwarves request them through the path
@@ -211,27 +397,213 @@ public:
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+    // The steps of LoadParams, in WorkerParams.cpp.
+    void LoadAnimationSlots(const TiXmlElement* definition);
+    void LoadDwarfValues(const TiXmlElement* definition);
+    void ApplyColours(const TiXmlElement* definition);
+    void AttachEquipmentSkeletons();
 
+    // ---- Stand-in state of the key commands and the equipment drawing ----
     bool m_alive = true;
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
     bool m_needsSleep = false;
     bool m_controlled = false;
-    int32_t m_facing = 1;
+    int32_t m_facingSide = 1;
     std::vector<std::string> m_orders;
-    std::vector<TimedEffectRecord> m_timedEffects;
     std::vector<HealRecord> m_heals;
-    std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
-    std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
     Job m_job;
     bool m_hasJob = false;
     float m_reactionTimer = -1.0f;
-    static_assert(kEquipSlots == kSlotCount);
     bool m_moving = false;
     float m_drawAngle = 0.0f;
     std::vector<AttachSlot> m_attachSlots;
-    std::vector<int32_t> m_carried;
-    std::vector<Ref<PathContainer>> m_storagePaths;
     int32_t m_storagePathRequests = 0;
     float m_lastStoragePathRequest = 0.0f;
+    std::vector<SkillNetEntry> m_skillNetEntries;
+    std::vector<Ref<SpineAnimationEntity>> m_skeletons;
+    std::vector<std::string> m_skeletonNames;
+    std::vector<CustomSkin> m_customSkins;
+    std::string m_healthBarImage;
+    Color3i m_playerColour{255, 255, 255};
+    float m_baseMaxHealth = 0.0f;
+
+    // ---- The dwarf's own fields, in the order of its record ----
+    Ref<CharTask> m_task;
+    Ref<CharTask> m_interruptedTask;
+    Ref<CharTask> m_releasedTask;
+    float m_paramValue = 0.0f;
+    std::string m_paramResourcesName;
+    std::vector<int32_t> m_paramResources;
+    std::vector<int32_t> m_carried;
+    std::vector<int32_t> m_resourcesToFetch;
+    std::vector<int32_t> m_chosenAmmunition;
+    std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    SafeRef<GameObject> m_bed;
+    std::array<int32_t, 2> m_savedCombat{0, 0};
+    std::array<float, 3> m_healthThresholds{0.0f, 0.0f, 0.0f};
+    float m_escapeMostHealth = 0.0f;
+    float m_callHelpRadius = 0.0f;
+    float m_baseAttack = 0.0f;
+    float m_specialAttack = 1.0f;
+    std::array<float, 6> m_cooldowns{};
+    float m_sleepHitCountdown = 0.0f;
+    int32_t m_savedIntA = 0;
+    std::array<int32_t, 2> m_damageInts{0, 0};
+    int32_t m_savedIntB = 0;
+    float m_restHealth = 0.0f;
+    std::array<uint8_t, 4> m_workFlags{0, 0, 1, 0};
+    std::vector<int32_t> m_gathered;
+    CellPos m_pendingBedCell{0, 0};
+    std::vector<int32_t> m_activityHistory;
+    int32_t m_moveMode = 0;
+    std::vector<std::unique_ptr<SafeRef<GameObject>>> m_digDrops;
+    Ref<ReferenceCount> m_pond;
+    Ref<PathMan> m_pathPlanner;
+    Ref<ExPair> m_assignment;
+    std::array<uint8_t, 4> m_shelterFlags{};
+    CellPos m_clickTarget{0, 0};
+    std::array<uint8_t, 3> m_clickFlags{};
+    SafeRef<GameObject> m_floatingText;
+    std::vector<TimedEffectRecord> m_timedEffects;
+    std::vector<Ref<PathContainer>> m_storagePaths;
+    struct ShelterCandidate
+    {
+        CellPos cell{0, 0};
+        float distance = 0.0f;
+        float penalty = 0.0f;
+    };
+    std::vector<ShelterCandidate> m_shelterList;
+    uint64_t m_appearanceSeed = 0;
+    int32_t m_appearanceVariant = 0;
+    int32_t m_soulState = 0;
+    int32_t m_deathNumber = 0;
+    int32_t m_savedIntC = 0;
+    XmlIntQuad m_enemyGlow{255, 0, 0, 255};
+    XmlIntQuad m_friendGlow{0, 255, 0, 255};
+    std::vector<std::string> m_glowSlots;
+    std::vector<std::string> m_colourSlots;
+    std::array<int32_t, 2> m_deathValues{0, 0};
+    uint8_t m_orderFlag = 0;
+    uint8_t m_furtherFlag = 0;
+    std::array<int32_t, 7> m_statistics{};
+    int32_t m_gender = 0;
+    std::vector<AppearanceGroup> m_appearanceGroups;
+    std::vector<std::unique_ptr<ReferenceCount>> m_ownedObjects;
+    int32_t m_heldWeapon = -1;
+    int32_t m_headgear = -1;
+    uint8_t m_breathFull = 0;
+    int32_t m_monkKind = kMonkNone;
+    uint64_t m_templeLink = 0;
+    int32_t m_monkEffect = -1;
+    std::array<std::string, kMonkKinds> m_monkSkins;
+    std::array<float, kMonkKinds> m_monkArmor{1.0f, 1.0f, 1.0f, 1.0f};
+    std::string m_monkEffectBone;
+    std::string m_monkEffectName;
+    std::vector<Ref<SpineAnimationEntity>> m_weaponAttachments;
+    std::vector<int32_t> m_mealHistory;
+    float m_workTime = 0.0f;
+    float m_workTimeTotal = 0.0f;
+    float m_age = 0.0f;
+    std::array<float, 3> m_restCountdowns{};
+    std::vector<Ref<ReferenceCount>> m_wishes;
+    std::vector<Ref<Wish>> m_dayWishes;
+    std::vector<Ref<Wish>> m_nightWishes;
+    SafeRef<GameObject> m_foodItem;
+    std::array<uint8_t, 2> m_eventFlags{};
+    float m_carriedFoodCooldown = 0.0f;
+    int32_t m_bubblesEffect = -1;
+    int32_t m_retreatCount = 3;
+    // In the order "scared", "nobed", "hangry", "want_sleep", "inwater", "dialog", "thinking",
+    // "need_home", "waiting", "low_energy".
+    std::array<Ref<Wish>, 10> m_needWishes;
+    Worker* m_talkPartner = nullptr;
+    Ref<ReferenceCount> m_hookedFish;
+    vec2f m_hookPoint{0.0f, 0.0f};
+    float m_lineLength = 0.0f;
+    CellPos m_reachedCell{0, 0};
+    SafeRef<GameObject> m_lift;
+    int8_t m_rideDirection = 0;
+    uint8_t m_rideByte = 0;
+    std::vector<CellPos> m_rideList;
+    int32_t m_rideValue = 0;
+    CellPos m_boardingCell{0, 0};
+    SafeRef<GameObject> m_vehicle;
+    std::vector<CellPos> m_fearList;
+    std::vector<CellPos> m_avoidedJobs;
+    int32_t m_speechBubble = -1;
+    float m_reportedSatiety = 0.0f;
+    float m_reportedHealth = 0.0f;
+    int32_t m_groundEffect = -1;
+    int32_t m_snoreSound = 0;
+    int32_t m_sleepEffect = -1;
+    std::array<int32_t, 3> m_animationValues{};
+    SafeRef<GameObject> m_healingItem;
+    std::vector<int32_t> m_healingLog;
+    float m_healTimer = 0.0f;
+    uint8_t m_castReady = 0;
+    std::vector<int32_t> m_rangedList;
+    int32_t m_workEffect = -1;
+    float m_swimTimeBase = 0.0f;
+    std::array<int32_t, 2> m_breathCounters{0, 0};
+    int32_t m_breathSound = 0;
+    std::array<std::string, 3> m_boneNames;
+    float m_savedFloat = 1.0f;
+    int32_t m_attachedWeapon = -1;
+    uint8_t m_animationFlag = 0;
+    std::array<int32_t, 2> m_climbValues{0, 0};
+    float m_helpCallCooldown = 0.0f;
+    uint8_t m_aborting = 0;
+    uint8_t m_climbFacing = 0;
+    std::array<int32_t, 2> m_climbFacingValues{0, 0};
+    float m_buildWithCarriedCooldown = 0.0f;
+    int32_t m_workSound = 0;
+    uint8_t m_secondShield = 0;
+    Ref<ReferenceCount> m_jobReferenceA;
+    Ref<ReferenceCount> m_jobReferenceB;
+    std::vector<int32_t> m_jobList;
+    SafeRef<GameObject> m_huntTarget;
+    std::array<int32_t, 3> m_huntValues{0, 0, 0};
+    Ref<ReferenceCount> m_pendingPathRequest;
+    uint64_t m_shornOrCaptive = 0;
+    uint64_t m_carriedCreature = 0;
+    std::unique_ptr<IContainer> m_arrivalCallback;
+    std::array<uint8_t, 3> m_fallFlags{};
+    float m_rangedCountdown = 0.0f;
+    std::array<float, 2> m_savedFloats{0.0f, 0.0f};
+    std::array<uint8_t, 4> m_stanceFlags{};
+    uint32_t m_stanceWord = 0;
+    std::vector<CellPos> m_visitedShelters;
+    CellPos m_shelterCell{0, 0};
+    CellPos m_reachedShelterCell{0, 0};
+    std::array<Ref<SpineAnimationEntity>, 2> m_animalBag;
+    std::array<std::string, 2> m_animalBagAnimations;
+    Ref<SpineAnimationEntity> m_extraSkeleton;
+    float m_chatCooldown = 20.0f;
+    int32_t m_syncedCarried = 0;
+    std::array<int32_t, 3> m_soulValues{0, 0, 0};
+    float m_soulCountdown = 0.0f;
+    std::array<uint8_t, 9> m_poseFlags{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    float m_secondTimer = 0.0f;
+    uint8_t m_weakAnimation = 0;
+    float m_superAttackChance = 0.0f;
+    std::vector<int32_t> m_superAttackList;
+    std::array<uint8_t, 2> m_flying{};
+    float m_flightValue = 0.0f;
+    float m_flySpeed = 0.0f;
+    std::vector<uint32_t> m_excludedCategories;
+    int32_t m_skillGainValue = 0;
+    int32_t m_catchCount = 0;
+    std::array<float, 2> m_plantingCooldowns{-1.0f, -1.0f};
+    int32_t m_plantingChoice = -1;
+    float m_breathReserve = 0.0f;
+    std::array<CellPos, 4> m_flightCells{};
+    float m_pathTimer = 0.0f;
+    vec2f m_flightDirection{0.0f, 0.0f};
+
+    // The rest of the parameters: the definition's "params" children by name, the title text,
+    // and the base armour.
+    std::vector<std::pair<std::string, std::string>> m_params;
+    float m_baseArmor = 0.1f;
 };

@@ -274,7 +274,7 @@ TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
 TEST_F(GameInputTest, ACreatureIsSelectedByItsNetworkIdOnlyWhenItFights)
 {
     Game* game = Paint({"."});
-    Worker dwarf; // attackable, but not a combat creature
+    Worker dwarf; // a creature of the combat layer too
     dwarf.SetIdentity(new BaseIdentifierItem(5));
     BaseMob mob;
     mob.SetIdentity(new BaseIdentifierItem(6));
@@ -287,7 +287,7 @@ TEST_F(GameInputTest, ACreatureIsSelectedByItsNetworkIdOnlyWhenItFights)
         uint64_t id;
         GameObject* selected;
     };
-    for (const Case& c : {Case{5, nullptr}, Case{7, nullptr}, Case{6, &mob}, Case{99, &mob}})
+    for (const Case& c : {Case{5, &dwarf}, Case{7, &dwarf}, Case{6, &mob}, Case{99, &mob}})
     {
         game->SelectCreatureById(c.id);
         EXPECT_EQ(game->GetHud()->GetSelectedCharacter(), c.selected) << c.id;

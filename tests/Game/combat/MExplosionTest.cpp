@@ -25,10 +25,10 @@ namespace
 using worldtest::WorldDataTest;
 
 // A creature of the combat layer standing at a cell.
-class BlastCreature : public GameObject, public Battle
+class BlastCreature : public Battle
 {
 public:
-    BlastCreature(int32_t x, int32_t y, float health) : GameObject(true, false)
+    BlastCreature(int32_t x, int32_t y, float health)
     {
         GetTransform()->SetCell(x, y);
         SetCurrentHealth(health);

@@ -63,10 +63,10 @@ private:
     String m_event;
 };
 
-class Creature : public AI, public Battle
+class Creature : public Battle
 {
 public:
-    Creature() : AI(String("troll")) {}
+    Creature() : Battle(String("troll")) {}
 };
 
 class RandomBoneDamageTest : public spinetest::SpineFixture

@@ -31,7 +31,7 @@ namespace
 {
 // A creature of the classic kind with the combat layer and affecters.
 // Stays where it is put in the empty test world.
-class TestCreature : public AI, public Battle, public AffecterContainer
+class TestCreature : public Battle
 {
 public:
     TestCreature() { SetGravity(false); }

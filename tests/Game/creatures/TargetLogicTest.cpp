@@ -109,7 +109,7 @@ TEST_F(TargetLogicTest, ACreatureWalksToItsTargetStaysAboutTwoSecondsAndForgetsI
 TEST_F(TargetLogicTest, ACreatureWithAnAttackTargetDoesNotWalkUntilItIsGone)
 {
     MakeMob(1, 2);
-    Battle enemy;
+    IEnemyBase enemy;
     mob->SetAttackTarget(&enemy);
     logic->SetTarget(CellPos{6, 2});
     for (int i = 0; i < 5; ++i)

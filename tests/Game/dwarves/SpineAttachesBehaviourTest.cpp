@@ -46,9 +46,10 @@ protected:
             {kPick,
              "arm",
              {{"other_dwarf", "tool", "idle", "", false, false, nullptr},
-              {"FIGURE", "tool", "idle", "swing", false, false, nullptr}}},
-            {kHelmet, "hat", {{"figure", "tool", "idle", "", false, false, nullptr}}},
-            {-1, "body", {{"figure", "tool", "idle", "", false, false, nullptr}}},
+              {"FIGURE", "tool", "idle", "swing", false, false, nullptr}},
+             "pick"},
+            {kHelmet, "hat", {{"figure", "tool", "idle", "", false, false, nullptr}}, "helmet"},
+            {-1, "body", {{"figure", "tool", "idle", "", false, false, nullptr}}, "cape"},
         };
         spine = new SpineBehaviour();
         spine->SetConfigText(String(R"(<c><spine value="figure"/></c>)"));

@@ -1,6 +1,6 @@
 // Recipe scrolls from a dying creature: dropped once, at death (also when already dead at the
 // first update), for the recipes that exist, each recipe opened and its product made known.
-#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
@@ -15,7 +15,7 @@
 namespace
 {
 // The attackable side carried as a behaviour.
-class Hide : public GameBehaviour, public Battle
+class Hide : public GameBehaviour, public IEnemyBase
 {
 };
 

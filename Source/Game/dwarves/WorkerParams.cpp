@@ -1,0 +1,597 @@
+// The dwarf's definition: its parameters, equipment skeletons, animation names and slots, the
+// monk values, bones, the animal bag, colours, gender and appearance groups, and the tables that
+// all dwarves share.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/TaskPresets.h"
+#include "Source/Game/dwarves/SpineAttachesBehaviour.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/Animator.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAniWrapperMulti.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/saves/ModSystem.h"
+#include "core/Random.h"
+#include "core/XmlParam.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// The dwarf's own animation names from slot 40 on; "action_up" and "action_down" also stand in
+// the creature layer's table.
+constexpr const char* kDwarfAnimationNames[] = {"walk_carry",
+                                                "walk_happy",
+                                                "walk_carry_shield",
+                                                "walk_happy_shield",
+                                                "walk_shield",
+                                                "walk_sad",
+                                                "walk_pistol",
+                                                "walk_rifle",
+                                                "run_attack_pistol",
+                                                "run_attack_rifle",
+                                                "escape_pistol",
+                                                "escape_rifle",
+                                                "escape_shield",
+                                                "run_attack",
+                                                "run_attack_shield",
+                                                "water_gather",
+                                                "sitting",
+                                                "magic_attack",
+                                                "rock_climb",
+                                                "rock_climb_down",
+                                                "rock_climb_end",
+                                                "rock_climb_down_end",
+                                                "rock_climb_down_skill",
+                                                "rock_climb_down_end_skill",
+                                                "climb_down_skill",
+                                                "climb_down_end_skill",
+                                                "climb_end",
+                                                "climb_down_end",
+                                                "inventory",
+                                                "attack_pistol",
+                                                "attack_pistol_up",
+                                                "attack_pistol_down",
+                                                "attack_rifle",
+                                                "attack_rifle_up",
+                                                "attack_rifle_down",
+                                                "inventory_pistol",
+                                                "inventory_rifle",
+                                                "inventory_shield",
+                                                "stop_pistol",
+                                                "stop_rifle",
+                                                "idle_pistol",
+                                                "idle_rifle",
+                                                "dialog",
+                                                "dialog1",
+                                                "dialog2",
+                                                "dialog3",
+                                                "dialog4",
+                                                "dialog5",
+                                                "swim_to_walk",
+                                                "action_up",
+                                                "action_down",
+                                                "slide_off",
+                                                "rock_climb_fall_off",
+                                                "climb_fall_off",
+                                                "rock_climb_idle",
+                                                "climb_idle",
+                                                "attack_spear",
+                                                "attack_mace",
+                                                "attack_sword",
+                                                "attack_dagger",
+                                                "attack_spear_shield",
+                                                "attack_mace_shield",
+                                                "attack_sword_shield",
+                                                "attack_dagger_shield",
+                                                "dig_up",
+                                                "dig",
+                                                "dig_down",
+                                                "cut",
+                                                "bow_heavy",
+                                                "bow_up",
+                                                "bow_down",
+                                                "catching",
+                                                "inventory_spirit",
+                                                "inventory_resurrection",
+                                                "inventory_onover",
+                                                "inventory_exile",
+                                                "fall_fast_shield",
+                                                "fall_end_shield",
+                                                "stop_shield",
+                                                "shield_block",
+                                                "idle_shield",
+                                                "fly",
+                                                "landing",
+                                                "helmet_off",
+                                                "jump_shield",
+                                                "dialog_idle",
+                                                "extinguish_fire",
+                                                "idle_energy_low",
+                                                "walk_energy_low",
+                                                "walk_energy_low_shield",
+                                                "walk_energy_low_pistol",
+                                                "walk_energy_low_rifle",
+                                                "monk_attack",
+                                                "jetpack",
+                                                "action_1",
+                                                "action_2"};
+static_assert(std::size(kDwarfAnimationNames) == 96);
+
+// The need wishes in the order of the dwarf's fields.
+constexpr const char* kNeedWishNames[10] = {"scared", "nobed",    "hangry",    "want_sleep", "inwater",
+                                            "dialog", "thinking", "need_home", "waiting",    "low_energy"};
+
+// The equipment-animation tables: group element and item element.
+struct SharedTableKey
+{
+    const char* group;
+    const char* item;
+};
+constexpr SharedTableKey kSharedTables[5] = {{"ani_tools", "tool"},
+                                             {"ani_cloths", "cloth"},
+                                             {"ani_helmet", "cloth"},
+                                             {"ani_boots", "cloth"},
+                                             {"ani_items", "item"}};
+
+struct SharedTables
+{
+    std::vector<std::pair<std::string, int32_t>> animations;
+    // Per equipment table: the slot values, then the entries (slot value, animation, alias).
+    std::array<std::vector<std::string>, 5> slots;
+    std::array<std::vector<std::array<std::string, 3>>, 5> entries;
+    std::vector<std::string> bootsHideSlots;
+    bool bootsHideSlotsRead = false;
+};
+SharedTables& Shared()
+{
+    static SharedTables tables;
+    return tables;
+}
+
+// The colours of the eleven players, and those of a dwarf outside a networked game.
+constexpr std::array<Color3i, Worker::kPlayerColours> kPlayerColourTable = {
+    Color3i(255, 35, 35),  Color3i(25, 186, 7),  Color3i(30, 115, 255), Color3i(255, 111, 0),
+    Color3i(123, 0, 235),  Color3i(220, 0, 255), Color3i(255, 220, 0),  Color3i(0, 212, 240),
+    Color3i(255, 14, 138), Color3i(143, 255, 0), Color3i(255, 255, 255)};
+constexpr std::array<Color3i, 5> kRandomColours = {Color3i(215, 40, 30), Color3i(115, 220, 80), Color3i(45, 110, 220),
+                                                   Color3i(230, 140, 30), Color3i(220, 180, 20)};
+
+std::string Text(const String& text) { return std::string(text.c_str()); }
+
+std::string Attribute(const TiXmlElement* node, const char* name)
+{
+    return Text(XmlParam::GetString(node, name, String()));
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(start, end - start);
+        const size_t first = part.find_first_not_of(" \t");
+        const size_t last = part.find_last_not_of(" \t");
+        part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
+        if (!part.empty())
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// A name list of the creature layer: for every "slot" element of the group its "value", and for
+// every item element its "ani" and "alias".
+void ReadSlotTable(const TiXmlElement* definition, const SharedTableKey& key, std::vector<std::string>& slots,
+                   std::vector<std::array<std::string, 3>>& entries)
+{
+    const TiXmlElement* group = XmlParam::FindByPath(definition, key.group);
+    if (!group)
+        return;
+    for (const TiXmlElement* slot = group->FirstChildElement("slot"); slot; slot = slot->NextSiblingElement("slot"))
+    {
+        const std::string value = Attribute(slot, "value");
+        slots.push_back(value);
+        for (const TiXmlElement* item = slot->FirstChildElement(key.item); item;
+             item = item->NextSiblingElement(key.item))
+            entries.push_back({value, Attribute(item, "ani"), Attribute(item, "alias")});
+    }
+}
+} // namespace
+
+// ---- Shared tables ----
+
+const std::vector<std::pair<std::string, int32_t>>& Worker::GetDwarfAnimationTable()
+{
+    SharedTables& shared = Shared();
+    if (shared.animations.empty())
+    {
+        int32_t slot = kFirstDwarfAnimation;
+        for (const char* name : kDwarfAnimationNames)
+            shared.animations.emplace_back(name, slot++);
+        // "jetpack" stands twice, with the same slot.
+        shared.animations.emplace_back("jetpack", 133);
+    }
+    return shared.animations;
+}
+
+int32_t Worker::DwarfAnimationSlot(const std::string& name)
+{
+    for (const auto& [entry, slot] : GetDwarfAnimationTable())
+        if (entry == name)
+            return slot;
+    return -1;
+}
+
+const std::vector<std::string>& Worker::GetEquipmentAnimationSlots(size_t table)
+{
+    static const std::vector<std::string> none;
+    return table < Shared().slots.size() ? Shared().slots[table] : none;
+}
+
+const std::vector<std::string>& Worker::GetBootsHideSlots() { return Shared().bootsHideSlots; }
+
+void Worker::ResetSharedTables() { Shared() = SharedTables(); }
+
+Color3i Worker::PlayerColour(int32_t player)
+{
+    // An index outside the table is never looked up: such a dwarf is drawn white.
+    if (player < 0 || player >= kPlayerColours)
+        return Color3i(255, 255, 255);
+    return kPlayerColourTable[static_cast<size_t>(player)];
+}
+
+// ---- Wishes ----
+
+void Worker::CollectWishList(const std::string& prefix, std::vector<Ref<Wish>>& list)
+{
+    AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return;
+    for (int n = 1;; ++n)
+    {
+        Wish* wish = manager->FindWish(prefix + std::to_string(n));
+        if (!wish)
+            return;
+        list.push_back(Ref<Wish>(wish));
+    }
+}
+
+Wish* Worker::GetNeedWish(const std::string& name) const
+{
+    for (size_t i = 0; i < m_needWishes.size(); ++i)
+        if (name == kNeedWishNames[i])
+            return m_needWishes[i].Get();
+    return nullptr;
+}
+
+const std::string& Worker::GetParam(const std::string& name) const
+{
+    static const std::string none;
+    for (const auto& [key, value] : m_params)
+        if (key == name)
+            return value;
+    return none;
+}
+
+const std::string& Worker::GetMonkSkin(int32_t kind) const
+{
+    static const std::string none;
+    return kind >= 0 && kind < kMonkKinds ? m_monkSkins[static_cast<size_t>(kind)] : none;
+}
+
+float Worker::GetMonkArmor(int32_t kind) const
+{
+    return kind >= 0 && kind < kMonkKinds ? m_monkArmor[static_cast<size_t>(kind)] : 1.0f;
+}
+
+// ---- The definition ----
+
+TiXmlElement* Worker::LoadParams()
+{
+    // 1-2: wishes of the job system.
+    CollectWishList("idle_day", m_dayWishes);
+    CollectWishList("idle_common", m_dayWishes);
+    CollectWishList("idle_night", m_nightWishes);
+    CollectWishList("idle_common", m_nightWishes);
+    AIManager* manager = AIManager::InstanceIfExists();
+    for (size_t i = 0; i < m_needWishes.size(); ++i)
+        m_needWishes[i] = Ref<Wish>(manager ? manager->FindWish(kNeedWishNames[i]) : nullptr);
+
+    // 3: the creature layer's keys.
+    TiXmlElement* definition = Battle::LoadParams();
+    const TiXmlElement* d = definition;
+
+    // 4: the parameter table.
+    if (const TiXmlElement* params = XmlParam::FindByPath(d, "params"))
+        for (const TiXmlElement* child = params->FirstChildElement(); child; child = child->NextSiblingElement())
+        {
+            std::string key = child->Value();
+            std::string value = Attribute(child, "value");
+            bool replaced = false;
+            for (auto& entry : m_params)
+                if (entry.first == key)
+                {
+                    entry.second = value;
+                    replaced = true;
+                }
+            if (!replaced)
+                m_params.emplace_back(std::move(key), std::move(value));
+        }
+
+    // 5: the base of the health bonuses. The dwarf's health follows the maximum it now has.
+    m_baseMaxHealth = AI::GetMaxHealth();
+    if (m_baseMaxHealth > 0.0f)
+        SetHealth(m_baseMaxHealth, m_baseMaxHealth);
+
+    // 6-9: equipment skeletons, animation names and slots, the skeletons' behaviours.
+    LoadAttachSpines(d);
+    GetDwarfAnimationTable();
+    LoadAnimationSlots(d);
+    AttachEquipmentSkeletons();
+
+    // 10: breath, and the light's reach.
+    m_swimTimeBase = GetWaterDieTime();
+    SetRange(GetRadius());
+    SetIntensity(1.0f);
+
+    // 11-13.
+    LoadDwarfValues(d);
+
+    // 14: the health bar's heart. A copy of another machine's dwarf exists only in networked
+    // games, which are not played yet.
+    m_healthBarImage = kHeartImage;
+
+    // 15-18: colours, gender, appearance.
+    ApplyColours(d);
+
+    // 19: the tables all dwarves share, read while they are empty.
+    SharedTables& shared = Shared();
+    for (size_t i = 0; i < std::size(kSharedTables); ++i)
+        if (shared.slots[i].empty())
+            ReadSlotTable(d, kSharedTables[i], shared.slots[i], shared.entries[i]);
+    if (!shared.bootsHideSlotsRead && XmlParam::HasChild(d, "ani_boots/hide_slots"))
+    {
+        shared.bootsHideSlots = SplitList(Text(XmlParam::ReadString(d, "ani_boots/hide_slots", String())), ',');
+        shared.bootsHideSlotsRead = true;
+    }
+
+    // 20: nothing held is shown.
+    m_attachedWeapon = -1;
+    return definition;
+}
+
+void Worker::LoadAttachSpines(const TiXmlElement* definition)
+{
+    m_attachSlots.clear();
+    const TiXmlElement* list = XmlParam::FindByPath(definition, "attach_spines");
+    if (!list)
+        return;
+    for (const TiXmlElement* node = list->FirstChildElement("attach"); node; node = node->NextSiblingElement("attach"))
+    {
+        AttachSlot record;
+        record.resourceName = Attribute(node, "resource");
+        const VoduvResource* resource = VoduvResource::FindByName(HashString(record.resourceName.c_str()));
+        record.resource = resource ? resource->index : -1;
+        record.slot = Attribute(node, "slot");
+        for (const TiXmlElement* spine = node->FirstChildElement("spine"); spine;
+             spine = spine->NextSiblingElement("spine"))
+        {
+            AttachSpine entry;
+            entry.attach = Attribute(spine, "attach");
+            entry.value = Attribute(spine, "value");
+            entry.idle = Attribute(spine, "idle");
+            entry.move = Attribute(spine, "move");
+            record.spines.push_back(std::move(entry));
+        }
+        m_attachSlots.push_back(std::move(record));
+    }
+}
+
+void Worker::LoadAnimationSlots(const TiXmlElement* definition)
+{
+    std::vector<Ref<IAnimation>>& slots = GetAnimations();
+    slots.resize(static_cast<size_t>(kAnimationSlots));
+    const TiXmlElement* list = XmlParam::FindByPath(definition, "animations");
+    if (!list)
+        return;
+    for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
+    {
+        const std::string name = Attribute(ani, "name");
+        // Every slot the name has: the creature layer's and the dwarf's.
+        std::vector<int32_t> targets;
+        for (int32_t i = 1; i <= kAnimationCount; ++i)
+            if (name == kAnimationNames[i])
+                targets.push_back(i);
+        for (const auto& [entry, slot] : GetDwarfAnimationTable())
+            if (entry == name && std::find(targets.begin(), targets.end(), slot) == targets.end())
+                targets.push_back(slot);
+        std::erase_if(targets, [&slots](int32_t slot) { return slots[static_cast<size_t>(slot)]; });
+        if (targets.empty())
+            continue;
+
+        // "skeleton\names": names of the skeleton, a comma list played in turn or one of a "|"
+        // list at random; without a skeleton the name of a frame animation.
+        const std::string value = Attribute(ani, "ani");
+        Ref<IAnimation> made;
+        const size_t split = value.find('\\');
+        if (split != std::string::npos)
+        {
+            const std::string file = value.substr(0, split);
+            const std::string names = value.substr(split + 1);
+            Ref<SpineAnimationEntity> skeleton;
+            for (size_t i = 0; i < m_skeletonNames.size(); ++i)
+                if (m_skeletonNames[i] == file)
+                    skeleton = m_skeletons[i];
+            SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+            if (!skeleton && animator)
+            {
+                skeleton = animator->CreateEntityByName(file, 0);
+                if (skeleton)
+                {
+                    m_skeletonNames.push_back(file);
+                    m_skeletons.push_back(skeleton);
+                }
+            }
+            if (!skeleton)
+                continue;
+            const std::vector<std::string> sequence = SplitList(names, ',');
+            const std::vector<std::string> choice =
+                sequence.size() == 1 ? SplitList(sequence[0], '|') : std::vector<std::string>();
+            if (sequence.size() >= 2)
+                made = SpineAniWrapperMulti::Create(skeleton.Get(), String(names.c_str()), false);
+            else if (choice.size() >= 2)
+                made = SpineAniWrapperMulti::Create(skeleton.Get(), String(sequence[0].c_str()), true);
+            else if (!sequence.empty())
+                made = Ref<IAnimation>(new SpineAniWrapper(skeleton.Get(), String(sequence[0].c_str())));
+        }
+        else if (Animator* frames = Animator::InstanceIfExists())
+            made = frames->CreateEntityByName(HashString(value.c_str()));
+        if (!made)
+            continue;
+        for (int32_t slot : targets)
+            slots[static_cast<size_t>(slot)] = made;
+    }
+}
+
+void Worker::AttachEquipmentSkeletons()
+{
+    // The carried resources and the carried creature are drawn in the slots "resurses" and "bag"
+    // once the dwarves carry them.
+    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+        AddComponent(new SpineAttachesBehaviour(this, skeleton.Get()));
+}
+
+void Worker::LoadDwarfValues(const TiXmlElement* d)
+{
+    // 11: the job categories the dwarf refuses; an unknown name matches none.
+    m_excludedCategories.clear();
+    for (const std::string& name : SplitList(Text(XmlParam::ReadString(d, "params/exclude_tasks", String())), ','))
+        m_excludedCategories.push_back(static_cast<uint32_t>(TaskPresets::CategoryIndex(name)));
+
+    // 12: only with a "params" element.
+    if (XmlParam::HasChild(d, "params"))
+    {
+        m_restHealth = XmlParam::ReadFloat(d, "params/rest_healt", 0.0f) * AI::GetMaxHealth() / 100.0f;
+        m_baseAttack = XmlParam::ReadFloat(d, "params/attack", 0.0f);
+        m_retreatCount = XmlParam::ReadInt(d, "params/retreat", 3);
+    }
+
+    // 13.
+    const TiXmlElement* effect = XmlParam::FindByPath(d, "monk/fire_effect");
+    m_monkEffectBone = Attribute(effect, "bone");
+    m_monkEffectName = Attribute(effect, "effect");
+    constexpr const char* kSkins[kMonkKinds] = {"monk/air_skin", "monk/fire_skin", "monk/earth_skin",
+                                                "monk/water_skin"};
+    constexpr const char* kArmor[kMonkKinds] = {"monk/air_armor", "monk/fire_armor", "monk/earth_armor",
+                                                "monk/water_armor"};
+    for (size_t i = 0; i < kMonkKinds; ++i)
+    {
+        m_monkSkins[i] = Text(XmlParam::ReadString(d, kSkins[i], String()));
+        m_monkArmor[i] = XmlParam::ReadFloat(d, kArmor[i], 1.0f);
+    }
+    m_specialAttack = XmlParam::ReadFloat(d, "monk/attack", 1.0f);
+    m_superAttackChance = XmlParam::ReadFloat(d, "monk/super_attack_chance", 0.1f);
+    const float maxHealth = AI::GetMaxHealth();
+    m_healthThresholds[0] = XmlParam::ReadFloat(d, "params/fatal_attack_healt", 0.75f) * maxHealth;
+    m_healthThresholds[1] = XmlParam::ReadFloat(d, "params/attack_healt", 0.5f) * maxHealth;
+    m_healthThresholds[2] = XmlParam::ReadFloat(d, "params/escape_alone_healt", 0.25f) * maxHealth;
+    m_escapeMostHealth = XmlParam::ReadFloat(d, "params/escape_most_healt", 0.15f) * maxHealth;
+    m_callHelpRadius = XmlParam::ReadFloat(d, "params/call_help_radius", 12.0f);
+    m_flySpeed = XmlParam::ReadFloat(d, "params/fly_speed", 150.0f);
+    m_baseArmor = XmlParam::ReadFloat(d, "params/base_armor", 0.1f);
+    m_boneNames[0] = Text(XmlParam::ReadString(d, "params/magic_stuff_end_bone", String()));
+    m_boneNames[1] = Text(XmlParam::ReadString(d, "params/fishing_pole_end_bone", String()));
+    m_boneNames[2] = Text(XmlParam::ReadString(d, "params/resources_end_bone", String()));
+    constexpr const char* kBagViews[2] = {"animal_bag/prof", "animal_bag/back"};
+    SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const std::string base = kBagViews[i];
+        const std::string spine = Text(XmlParam::ReadString(d, (base + "/spine").c_str(), String()));
+        m_animalBagAnimations[i] = Text(XmlParam::ReadString(d, (base + "/ani").c_str(), String()));
+        m_animalBag[i] =
+            spine.empty() || !animator ? Ref<SpineAnimationEntity>() : animator->CreateEntityByName(spine, 0);
+    }
+    SetTitle(XmlParam::ReadString(d, "params/title", String()));
+}
+
+void Worker::ApplyColours(const TiXmlElement* d)
+{
+    // 15: glow colours and slots, the multiplayer colour slots.
+    const TiXmlElement* glow = XmlParam::FindByPath(d, "params/glow_slots");
+    m_enemyGlow = XmlParam::ReadIntList(glow, "enemy_color", 255, 0, 0, 255);
+    m_friendGlow = XmlParam::ReadIntList(glow, "friend_color", 0, 255, 0, 255);
+    m_glowSlots = SplitList(Attribute(glow, "slots"), ',');
+    m_colourSlots = SplitList(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
+
+    // 16: gender, then the appearance groups. The parachute and the skeleton elements are read by
+    // the creature framework once it has them.
+    m_gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
+    LoadAppearanceGroups(d);
+
+    // 17: the colour of the dwarf's owner in a networked game, else one of five at random.
+    if (GameSession::IsNetworkGame() && GetOwnerPlayerIndex() != -1)
+        m_playerColour = PlayerColour(GetOwnerPlayerIndex());
+    else
+        m_playerColour = kRandomColours[static_cast<size_t>(Random::Int(static_cast<int>(kRandomColours.size())))];
+    for (const std::string& slot : m_colourSlots)
+        for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+            skeleton->SetSlotColor(HashString(slot.c_str()), m_playerColour.r, m_playerColour.g, m_playerColour.b);
+
+    // 18: the glow shows on copies of other machines' dwarves only; there are none in single
+    // play, so the glow slots are hidden.
+    for (const std::string& slot : m_glowSlots)
+        for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+            skeleton->SetSlotVisible(HashString(slot.c_str()), false);
+}
+
+void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
+{
+    m_appearanceGroups.clear();
+    if (const TiXmlElement* groups = XmlParam::FindByPath(definition, "appearance_groups"))
+        for (const TiXmlElement* child = groups->FirstChildElement(); child; child = child->NextSiblingElement())
+        {
+            AppearanceGroup group;
+            group.name = child->Value();
+            group.skins = SplitList(Attribute(child, "skins"), ',');
+            group.chosen = group.skins.empty() ? -1 : Random::Int(static_cast<int>(group.skins.size()));
+            m_appearanceGroups.push_back(std::move(group));
+        }
+
+    // The custom skins: the base skin of the equipment-skin row "type" for the dwarf's gender (the
+    // second column male, the third female). Copying the skin into the skeleton data comes with
+    // the skeletal runtime's skin copy.
+    m_customSkins.clear();
+    const SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+    if (const TiXmlElement* skins = XmlParam::FindByPath(definition, "skins"))
+        for (const TiXmlElement* node = skins->FirstChildElement("skin"); node; node = node->NextSiblingElement("skin"))
+        {
+            CustomSkin skin;
+            skin.name = Attribute(node, "name");
+            skin.mod = Attribute(node, "mod");
+            skin.type = Attribute(node, "type");
+            skin.file =
+                Text(ModSystem::ExpandModPath(String(skin.mod.c_str()), String(Attribute(node, "file").c_str())));
+            if (animator)
+                for (const SpineAnimator::EquipSkins& row : animator->GetEquipSkins())
+                    if (row.key == skin.type)
+                    {
+                        skin.baseSkin = m_gender == 1 ? row.third : row.second;
+                        break;
+                    }
+            m_customSkins.push_back(std::move(skin));
+        }
+}

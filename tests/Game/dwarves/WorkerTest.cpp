@@ -1,0 +1,220 @@
+// The dwarf as an object: its bases and defaults after construction, its creation and listing by
+// the job system and what its destruction leaves there, the speed factor, the ammunition toggle
+// and the bytes of the skills message.
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "core/HashString.h"
+#include "core/XmlLoader.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class WorkerTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone"/>
+            <resource name="boots" class="item" properties="speed=0.2"/>
+            <resource name="ring" class="item" properties="speed=0.1"/>
+            <resource name="plate" class="armor" properties="slowdown=0.25"/>
+            <resource name="bow" class="weapon" properties="missile"><params><param name="ammo" value="arrow,fire_arrow"/></params></resource>
+            <resource name="gun" class="weapon" properties="missile,pistol"/>
+            <resource name="staff" class="weapon" properties="missile,magic_staff"/>
+            <resource name="arrow" properties="arrow,infinity_count"/>
+            <resource name="fire_arrow" properties="arrow"/>
+            <resource name="stray_arrow" properties="arrow"/>
+            <resource name="bullet" properties="bullet"/>)");
+        Blocks(R"(<block name="rock" resource="stone"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(10, 10);
+        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
+            </params></creature><creature name="worker_female" from="worker"><params><gender value="female"/>
+            </params></creature></creatures>)");
+        XmlLoader::ReleaseInstance();
+        manager = std::make_unique<GameObjectManager>();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        AIManager::ReleaseInstance();
+        DynamicLighting::ReleaseInstance();
+        NetworkHelper::GetSentMessages().clear();
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        Worker::ResetSharedTables();
+        WorldDataTest::TearDown();
+    }
+    static int32_t Index(const char* name) { return VoduvResource::FindByName(HashString(name))->index; }
+
+    std::unique_ptr<GameObjectManager> manager;
+};
+} // namespace
+
+TEST_F(WorkerTest, BothDefinitionsBuildTheSameDefaultDwarf)
+{
+    for (const char* name : {"worker", "worker_female"})
+    {
+        SCOPED_TRACE(name);
+        Worker dwarf{String(name)};
+        EXPECT_EQ(dwarf.GetCreatureName(), HashString(name));
+        for (int32_t slot = 0; slot < Worker::kSlotCount; ++slot)
+        {
+            EXPECT_EQ(dwarf.GetSlotItem(slot), -1);
+            EXPECT_EQ(dwarf.GetSlotDefault(slot), -1);
+        }
+        EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{0, 0}));
+        EXPECT_EQ(dwarf.GetTask(), nullptr);
+        EXPECT_EQ(dwarf.GetAssignment(), nullptr);
+        EXPECT_TRUE(dwarf.GetCarried().empty());
+        EXPECT_NE(dwarf.GetPathPlanner(), nullptr);
+        EXPECT_EQ(dwarf.GetLayerMask(), 41);
+        EXPECT_TRUE(dwarf.CanSwim());
+        EXPECT_FALSE(dwarf.IsDiving());
+        EXPECT_FLOAT_EQ(dwarf.GetThinkInterval(), 0.06f);
+        EXPECT_EQ(dwarf.GetMonkKind(), -1);
+        EXPECT_EQ(dwarf.GetSoulState(), 0);
+        EXPECT_FLOAT_EQ(dwarf.GetChatCooldown(), 20.0f);
+        EXPECT_FLOAT_EQ(dwarf.GetPlantingCooldown(0), -1.0f);
+        EXPECT_FLOAT_EQ(dwarf.GetPlantingCooldown(1), -1.0f);
+        EXPECT_EQ(dwarf.GetPlantingChoice(), -1);
+        EXPECT_EQ(dwarf.GetHeldWeapon(), -1);
+        EXPECT_EQ(dwarf.GetHeadgear(), -1);
+        EXPECT_EQ(dwarf.GetAttachedWeapon(), -1);
+        EXPECT_EQ(dwarf.GetRange(), 1) << "its light";
+        EXPECT_EQ(dwarf.GetGender(), 0) << "nothing is read before LoadParams";
+        // A dwarf is a creature of the combat layer: what finds creatures through it finds dwarves.
+        GameObject* object = &dwarf;
+        EXPECT_EQ(object->FindInParents<Battle>(), &dwarf);
+    }
+}
+
+TEST_F(WorkerTest, TheJobSystemCreatesListsAndForgetsDwarves)
+{
+    AIManager* jobs = AIManager::Instance();
+    Worker* male = jobs->SpawnWorker(CellPos{3, 4}, false);
+    Worker* female = jobs->CreateWorker(true);
+    ASSERT_EQ(jobs->GetWorkers(), (std::vector<Worker*>{male, female}));
+    EXPECT_EQ(male->GetCreatureName(), HashString("worker"));
+    EXPECT_EQ(female->GetCreatureName(), HashString("worker_female"));
+    EXPECT_EQ(female->GetGender(), 1) << "its definition was read";
+    EXPECT_FLOAT_EQ(male->GetHealth(), 40.0f);
+    EXPECT_EQ(male->GetOccupiedCell(), vec2i(3, 4));
+    EXPECT_EQ(jobs->GetRecordedWorkerCount(), 2);
+    EXPECT_GE(male->GetReactionTimer(), 3.0f) << "the colony grew: every dwarf dances";
+
+    // Entries of the assignment pass that name a dwarf go with it; the others keep their order.
+    for (Worker* dwarf : {male, female, male})
+    {
+        Ref<AIManager::Candidate> entry(new AIManager::Candidate());
+        entry->worker = dwarf;
+        jobs->AddCandidate(entry);
+    }
+    delete male;
+    EXPECT_EQ(jobs->GetWorkers(), (std::vector<Worker*>{female}));
+    ASSERT_EQ(jobs->GetCandidates().size(), 1u);
+    EXPECT_EQ(jobs->GetCandidates()[0]->worker, female);
+    delete female;
+    EXPECT_TRUE(jobs->GetCandidates().empty());
+}
+
+TEST_F(WorkerTest, TheSpeedFactorFollowsTheClickPathTheAccessoriesAndTheArmour)
+{
+    struct Case
+    {
+        const char* what;
+        bool longPath;
+        int32_t slot6;
+        int32_t slot7;
+        int32_t armour;
+        float factor;
+    };
+    const int32_t boots = Index("boots"), ring = Index("ring"), plate = Index("plate");
+    for (const Case& c : {Case{"plain", false, -1, -1, -1, 1.0f}, Case{"long click path", true, -1, -1, -1, 1.3f},
+                          Case{"two accessories", false, boots, ring, -1, 1.3f},
+                          Case{"accessory in another slot counts nothing", false, -1, -1, boots, 1.0f},
+                          Case{"slowed by armour", true, boots, -1, plate, 1.5f * 0.75f}})
+    {
+        Worker dwarf;
+        dwarf.SetLongClickPath(c.longPath);
+        dwarf.SetSlotItem(6, c.slot6);
+        dwarf.SetSlotItem(7, c.slot7);
+        dwarf.SetSlotItem(2, c.armour);
+        EXPECT_NEAR(dwarf.GetSpeedFactor(), c.factor, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(WorkerTest, AmmunitionBelongsToTheMissileWeaponsThatNameIt)
+{
+    const int32_t arrow = Index("arrow"), fire = Index("fire_arrow"), stray = Index("stray_arrow");
+    EXPECT_EQ(Worker::GetAmmunitionGroup(Index("bow")), (std::vector<int32_t>{arrow, fire})) << "its \"ammo\" list";
+    EXPECT_EQ(Worker::GetAmmunitionGroup(Index("gun")), (std::vector<int32_t>{Index("bullet")}));
+    EXPECT_TRUE(Worker::GetAmmunitionGroup(Index("staff")).empty());
+    EXPECT_TRUE(Worker::GetAmmunitionGroup(Index("boots")).empty());
+    EXPECT_TRUE(Worker::GetAmmunitionGroup(-1).empty());
+
+    Worker dwarf;
+    EXPECT_FALSE(dwarf.ToggleAmmunition(fire)) << "nothing equipped takes it";
+    EXPECT_TRUE(dwarf.GetChosenAmmunition().empty());
+    dwarf.SetSlotItem(5, Index("bow"));
+    EXPECT_FALSE(dwarf.ToggleAmmunition(stray)) << "the bow does not name it";
+    EXPECT_TRUE(dwarf.ToggleAmmunition(fire));
+    EXPECT_TRUE(dwarf.ToggleAmmunition(arrow));
+    EXPECT_EQ(dwarf.GetChosenAmmunition(), (std::vector<int32_t>{fire, arrow}));
+    EXPECT_TRUE(dwarf.ToggleAmmunition(fire));
+    EXPECT_EQ(dwarf.GetChosenAmmunition(), (std::vector<int32_t>{arrow}));
+    // The only one chosen: the list empties, and the group of an arrow (no weapon) gives nothing
+    // back, so it stays empty.
+    EXPECT_TRUE(dwarf.ToggleAmmunition(arrow));
+    EXPECT_TRUE(dwarf.GetChosenAmmunition().empty());
+    // Found through two slots: appended once per slot.
+    dwarf.SetSlotItem(4, Index("bow"));
+    EXPECT_TRUE(dwarf.ToggleAmmunition(fire));
+    EXPECT_EQ(dwarf.GetChosenAmmunition(), (std::vector<int32_t>{fire, fire}));
+}
+
+TEST_F(WorkerTest, TheSkillsMessageHoldsTheFirstThreeSkillsByteForByte)
+{
+    const uint32_t miner = HashString("miner").Hash();
+    const auto bytes = Worker::BuildSkillsMessage(0x0102030405060708ull, {{miner, 12.5f}});
+    std::vector<uint8_t> expected = {76, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(static_cast<uint8_t>(miner >> (8 * i)));
+    expected.resize(21, 0);
+    const uint32_t value = std::bit_cast<uint32_t>(12.5f);
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    expected.resize(33, 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+
+    // A fourth skill is not sent.
+    const auto four = Worker::BuildSkillsMessage(1, {{1, 1.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}});
+    EXPECT_EQ(four[17], 3);
+    EXPECT_EQ(std::bit_cast<float>(uint32_t(four[29] | four[30] << 8 | four[31] << 16 | uint32_t(four[32]) << 24)),
+              3.0f);
+
+    // Only a running client of the second network layer sends it.
+    Worker dwarf;
+    dwarf.SetIdentity(new BaseIdentifierItem(0x0102030405060708ull));
+    dwarf.SetSkillNetEntries({{miner, 12.5f}});
+    dwarf.SendSkills();
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "single play";
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetGameNetworkMode(2);
+    dwarf.SendSkills();
+    ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
+    EXPECT_EQ(NetworkHelper::GetSentMessages()[0].bytes, expected);
+}
