@@ -14,6 +14,7 @@
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IHealable.h"
+#include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/ReferenceCount.h"
 
@@ -234,4 +235,33 @@ private:
     std::vector<Ref<PathContainer>> m_storagePaths;
     int32_t m_storagePathRequests = 0;
     float m_lastStoragePathRequest = 0.0f;
+
+public:
+    // Skills
+    Skills& GetSkills() { return m_skills; }
+    const Skills& GetSkills() const { return m_skills; }
+    // The stored value of the skill id cut to a whole number, plus the bonuses of equipped items
+    // and of the world's affecting blocks that list the skill (their "skill_value" relative to
+    // the whole value), plus the skill changers on the dwarf and below it (their factor times
+    // the whole value); may exceed the cap. 0 without the skill.
+    float GetSkillValue(int32_t id) const;
+    // The skill's parameter times its value / 100; 0 when no definition of the dwarf's skills has
+    // a non-zero parameter for the id.
+    float GetSkillEfficiency(int32_t id) const;
+    // Growth by work, nothing on a biome level or without the skill: the value moves
+    // 0.2 % * amount of its distance towards the cap. A whole-point gain shows "<title> +<gain>"
+    // in green over the dwarf, sends the skills and runs the statistic and achievement checks.
+    void GrowSkill(int32_t id, float amount);
+    // After a skill book: sends the skills, then the statistic and achievement checks.
+    void OnSkillRaised(int32_t id);
+    // Message 76 to the host with the first three skills (name hashes, then values; zeros for
+    // missing ones); only in a running game of the second network layer.
+    void SendSkills();
+    // The floating text over the dwarf; null when none.
+    const Ref<ReferenceCount>& GetFloatingText() const { return m_floatingText; }
+
+private:
+    void CheckSkillRewards(int32_t id);
+    Skills m_skills{Skills::kDwarfMaximum};
+    Ref<ReferenceCount> m_floatingText;
 };
