@@ -80,10 +80,9 @@ StaticPortalEntity* GameLinks::FindStaticPortalAt(const CellPos& cell) const { r
 void GameLinks::AddFlyAwayText(const Ref<FlyAwayer>& text) { m_game.GetFlyAwayTexts().push_back(text); }
 Ref<ReferenceCount> GameLinks::ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour)
 {
-    // The floating texts are drawn in one colour until they carry their own.
-    (void)colour;
     Ref<FlyAwayer> shown(new FlyAwayer(WideToUtf8(text), kRisingTextLifetime));
     shown->SetStart(at, String(), true, true);
+    shown->SetColour(colour);
     AddFlyAwayText(shown);
     return Ref<ReferenceCount>(shown.Get());
 }

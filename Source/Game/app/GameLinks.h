@@ -51,7 +51,7 @@ public:
     AIManager* GetJobManager() const override;
     StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const override;
     void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
-    // A floating text over the world; shown in the floating texts' own colour for now.
+    // A floating text rising over a world point, in the colour.
     Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) override;
 
     bool IsLoading() const override;

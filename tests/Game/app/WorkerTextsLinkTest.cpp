@@ -20,5 +20,6 @@ TEST_F(WorkerTextsLinkTest, ARisingTextJoinsTheGamesFloatingTexts)
     EXPECT_EQ(text.GetPosition(), vec2f(30.0f, 40.0f));
     EXPECT_TRUE(text.IsGain());
     EXPECT_TRUE(text.IsWorldPoint());
+    EXPECT_EQ(text.GetColour(), Color4i(0, 255, 0, 255));
 }
 } // namespace
