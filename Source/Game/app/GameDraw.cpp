@@ -233,7 +233,8 @@ void Game::QueueScreenItems()
         vec2f at = text->GetCurrentPosition();
         if (text->IsWorldPoint())
             at = vec2f((at.x + camera.x) * zoom, (at.y + camera.y) * zoom);
-        const Color4i colour(255, 255, 255, static_cast<int32_t>(text->GetAlpha() * 255.0f));
+        const Color4i& own = text->GetColour();
+        const Color4i colour(own.r, own.g, own.b, static_cast<int32_t>(text->GetAlpha() * static_cast<float>(own.a)));
         if (colour.a <= 0)
             continue;
         if (engImage* picture = Shown(text->GetIcon()))

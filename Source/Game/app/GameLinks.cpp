@@ -3,17 +3,26 @@
 #include "Source/Game/app/GameLinks.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "core/Utf8.h"
+
+namespace
+{
+// Seconds a floating text over the world may live; its flight ends it sooner.
+constexpr float kRisingTextLifetime = 20.0f;
+} // namespace
 
 GameLinks::GameLinks(Game& game) : m_game(game)
 {
     GameSession::SetSource(this);
     IGameCamera::Set(this);
     IHudHost::Set(this);
+    IWorkerTexts::Set(this);
 }
 
 GameLinks::~GameLinks()
@@ -24,6 +33,8 @@ GameLinks::~GameLinks()
         IGameCamera::Set(nullptr);
     if (IHudHost::Get() == this)
         IHudHost::Set(nullptr);
+    if (IWorkerTexts::Get() == this)
+        IWorkerTexts::Set(nullptr);
 }
 
 int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }
@@ -67,6 +78,14 @@ World* GameLinks::GetWorld() const { return m_game.GetWorld(); }
 AIManager* GameLinks::GetJobManager() const { return m_game.GetJobManager(); }
 StaticPortalEntity* GameLinks::FindStaticPortalAt(const CellPos& cell) const { return m_game.FindStaticPortalAt(cell); }
 void GameLinks::AddFlyAwayText(const Ref<FlyAwayer>& text) { m_game.GetFlyAwayTexts().push_back(text); }
+Ref<ReferenceCount> GameLinks::ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour)
+{
+    Ref<FlyAwayer> shown(new FlyAwayer(WideToUtf8(text), kRisingTextLifetime));
+    shown->SetStart(at, String(), true, true);
+    shown->SetColour(colour);
+    AddFlyAwayText(shown);
+    return Ref<ReferenceCount>(shown.Get());
+}
 
 bool GameLinks::IsLoading() const { return m_game.IsLoading(); }
 bool GameLinks::IsPaused() const { return m_game.IsPaused(); }

@@ -7,6 +7,7 @@
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameMana.h"
 #include "Source/Game/app/GameStart.h"
+#include "Source/Game/dwarves/IWorkerTexts.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/IGameCamera.h"
@@ -19,7 +20,8 @@ class GameLinks final : public GameSession::ISource,
                         public GameMana::IHost,
                         public GameInput::IHost,
                         public GameDialogs::IHost,
-                        public GameStart::IHost
+                        public GameStart::IHost,
+                        public IWorkerTexts
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -49,6 +51,8 @@ public:
     AIManager* GetJobManager() const override;
     StaticPortalEntity* FindStaticPortalAt(const CellPos& cell) const override;
     void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
+    // A floating text rising over a world point, in the colour.
+    Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) override;
 
     bool IsLoading() const override;
     bool IsPaused() const override;

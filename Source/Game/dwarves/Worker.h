@@ -2,12 +2,11 @@
 // what it carries, its eight equipment slots, its needs, appearance, timers and effect handles),
 // built by the job system from the definition "worker" or "worker_female".
 // Lifecycle and fields are in Worker.cpp, the definition in WorkerParams.cpp, the equipment
-// queries in WorkerEquipment.cpp and the network messages in WorkerNet.cpp.
+// queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp and the start hook in WorkerNet.cpp.
 // Stand-ins: the orders of the key commands are recorded, the last job given is kept, damage is
 // capped over its damage log and heals are recorded; the per-frame update, the job road, needs,
-// skills, movement, drawing and the saved record come with the dwarves' later parts. The
-// parachute, the running timers and the drink, wake and skill interfaces join the bases with the
-// parts that use them.
+// movement, drawing and the saved record come later. The parachute, the running timers and the
+// drink, wake and skill interfaces join the bases with the code that uses them.
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
@@ -19,6 +18,7 @@
 #include "Source/Game/dwarves/ExPair.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
+#include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/render/DLight.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color3i.h"
@@ -111,12 +111,6 @@ public:
         int32_t effectIndex = -1;
         float remaining = 0.0f;
         uint8_t active = 1;
-    };
-    // A skill as the network message names it: the hash of the skill's name and its value.
-    struct SkillNetEntry
-    {
-        uint32_t nameHash = 0;
-        float value = 0.0f;
     };
 
     // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
@@ -218,24 +212,10 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
 
     // ---- The network ----
-    // Message 76, the dwarf's first three skills, in a running client of the second network layer
-    // for a dwarf of this machine; nothing otherwise.
-    void SendSkills();
-    static constexpr uint8_t kSkillsMessage = 76;
-    static constexpr size_t kSkillsMessageSize = 33;
-    // The 33 bytes of message 76 for the network id and the skills (the first three count).
-    static std::array<uint8_t, kSkillsMessageSize> BuildSkillsMessage(uint64_t networkId,
-                                                                      const std::vector<SkillNetEntry>& skills);
-    // The skill list as message 76 names it. Stand-in until the skills are kept: the entries set
-    // here.
-    const std::vector<SkillNetEntry>& GetSkillNetEntries() const { return m_skillNetEntries; }
-    void SetSkillNetEntries(std::vector<SkillNetEntry> entries) { m_skillNetEntries = std::move(entries); }
-    // The value of the named skill in that list; 0 when the dwarf does not have it.
-    float StandInSkillValue(const char* name) const;
-    // The start hook: tells the host the dwarf's skills.
+    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below).
     void Start() override;
 
-    // ---- Small queries of the Part's own ----
+    // ---- Small queries ----
     // While steered from outside, a squared cell distance below 6 to the path's last point counts
     // as reached.
     bool HasArrived() const override;
@@ -420,7 +400,6 @@ private:
     std::vector<AttachSlot> m_attachSlots;
     int32_t m_storagePathRequests = 0;
     float m_lastStoragePathRequest = 0.0f;
-    std::vector<SkillNetEntry> m_skillNetEntries;
     std::vector<Ref<SpineAnimationEntity>> m_skeletons;
     std::vector<std::string> m_skeletonNames;
     std::vector<CustomSkin> m_customSkins;
@@ -465,7 +444,6 @@ private:
     std::array<uint8_t, 4> m_shelterFlags{};
     CellPos m_clickTarget{0, 0};
     std::array<uint8_t, 3> m_clickFlags{};
-    SafeRef<GameObject> m_floatingText;
     std::vector<TimedEffectRecord> m_timedEffects;
     std::vector<Ref<PathContainer>> m_storagePaths;
     struct ShelterCandidate
@@ -606,4 +584,34 @@ private:
     // and the base armour.
     std::vector<std::pair<std::string, std::string>> m_params;
     float m_baseArmor = 0.1f;
+
+public:
+    // Skills
+    Skills& GetSkills() { return m_skills; }
+    const Skills& GetSkills() const { return m_skills; }
+    // The stored value of the skill id cut to a whole number, plus the bonuses of equipped items
+    // and of the world's affecting blocks that list the skill (their "skill_value" relative to
+    // the whole value), plus the skill changers on the dwarf and below it (their factor times
+    // the whole value); may exceed the cap. 0 without the skill.
+    float GetSkillValue(int32_t id) const;
+    // The skill's parameter times its value / 100; 0 when no definition of the dwarf's skills has
+    // a non-zero parameter for the id.
+    float GetSkillEfficiency(int32_t id) const;
+    // Growth by work, nothing on a biome level or without the skill: the value moves
+    // 0.2 % * amount of its distance towards the cap. A whole-point gain shows "<title> +<gain>"
+    // in green over the dwarf, sends the skills and runs the statistic and achievement checks.
+    void GrowSkill(int32_t id, float amount);
+    // After a skill book: sends the skills, then the statistic and achievement checks.
+    void OnSkillRaised(int32_t id);
+    // Message 76 to the host with the first three skills (name hashes, then values; zeros for
+    // missing ones); only in a running client of the second network layer, for a dwarf of this
+    // machine.
+    void SendSkills();
+    // The floating text over the dwarf; null when none.
+    const Ref<ReferenceCount>& GetFloatingText() const { return m_floatingText; }
+
+private:
+    void CheckSkillRewards(int32_t id);
+    Skills m_skills{Skills::kDwarfMaximum};
+    Ref<ReferenceCount> m_floatingText;
 };

@@ -14,8 +14,6 @@
 namespace
 {
 // The skill values the speed factor reads, from the dwarf's skill list.
-constexpr const char* kClimbingSkill = "climber";
-constexpr const char* kSwimmingSkill = "swimmer";
 // Deep water for the speed factor: more than three fifths of a cell.
 constexpr int32_t kSwimSpeedWaterLevel = 3;
 
@@ -27,15 +25,6 @@ float ItemValue(int32_t resource, PropertyEnum property)
     return item ? item->properties.GetFloat(property, 1.0f, 0.0f) : 0.0f;
 }
 } // namespace
-
-float Worker::StandInSkillValue(const char* name) const
-{
-    const uint32_t hash = HashString(name).Hash();
-    for (const SkillNetEntry& entry : m_skillNetEntries)
-        if (entry.nameHash == hash)
-            return entry.value;
-    return 0.0f;
-}
 
 float Worker::GetSpeedFactor() const
 {
@@ -51,12 +40,12 @@ float Worker::GetSpeedFactor() const
             block && block->properties.HasFlag(Prop_ladder))
         {
             factor *= block->properties.GetFloat(Prop_ladder, 1.0f, 1.0f);
-            if (const float skill = StandInSkillValue(kClimbingSkill); skill > 0.0f)
+            if (const float skill = GetSkillValue(Prop_climber); skill > 0.0f)
                 factor *= 1.0f + skill / 100.0f;
         }
     if (const WorldCell* here = world ? world->GetCell(cell.x, cell.y) : nullptr;
         here && std::popcount(static_cast<unsigned>(here->water & 0x1F)) > kSwimSpeedWaterLevel)
-        if (const float skill = StandInSkillValue(kSwimmingSkill); skill > 0.0f)
+        if (const float skill = GetSkillValue(Prop_swimmer); skill > 0.0f)
             factor *= 1.0f + skill / 100.0f;
 
     float slowdown = 0.0f;

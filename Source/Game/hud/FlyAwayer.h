@@ -6,6 +6,7 @@
 
 #include "Source/Game/render/qoMPImage.h"
 #include "core/BaseString.h"
+#include "core/Color4i.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
@@ -48,6 +49,9 @@ public:
     bool IsGain() const { return m_gain; }
     bool IsWorldPoint() const { return m_worldPoint; }
     float GetAge() const { return m_age; }
+    // The colour of its text and icon (white unless set); the fade scales the alpha.
+    const Color4i& GetColour() const { return m_colour; }
+    void SetColour(const Color4i& colour) { m_colour = colour; }
 
     // Where it is now: the start moved along its flight.
     vec2f GetCurrentPosition() const
@@ -75,4 +79,5 @@ private:
     Ref<qoMPImage> m_icon;
     bool m_gain = false;
     bool m_worldPoint = false;
+    Color4i m_colour{255, 255, 255, 255};
 };

@@ -23,6 +23,19 @@ bool StoreAchievements::SetAchievement(const std::string& name)
     return Store::SetAchievement(name);
 }
 
+void StoreAchievements::AddStat(int32_t index, const std::string& name, int32_t amount)
+{
+    (void)name;
+    if (s_started)
+        s_stats[index] += amount;
+}
+
+int32_t StoreAchievements::GetStat(int32_t index)
+{
+    const auto found = s_stats.find(index);
+    return found == s_stats.end() ? 0 : found->second;
+}
+
 bool StoreAchievements::IsAchieved(const std::string& name) { return s_started && Store::IsAchievementSet(name); }
 
 bool StoreAchievements::SaveState(IByteStream& stream)

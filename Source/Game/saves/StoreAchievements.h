@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class IByteStream;
@@ -20,6 +21,12 @@ public:
     // True when the achievement has been reached; false before Init.
     static bool IsAchieved(const std::string& name);
     static bool IsStarted() { return s_started; }
+    // The statistic of dwarves that mastered a battle skill as their only mastered skill.
+    static constexpr int32_t kStatBattleMaster = 7;
+    // Adds to the statistic of the index (the name is its store key); nothing before Init.
+    // Stand-in: counted for the process until the statistics come with the store services.
+    static void AddStat(int32_t index, const std::string& name, int32_t amount);
+    static int32_t GetStat(int32_t index);
     // The number of achievement rows of the world's progress record.
     static constexpr int32_t kAchievementCount = 81;
     // The world's progress record: the row count 81, per row the requested byte, the counter
@@ -41,6 +48,7 @@ public:
 
 private:
     static inline uint8_t s_blockingFlags[2] = {0, 0};
+    static inline std::map<int32_t, int32_t> s_stats;
     static inline bool s_started = false;
     static inline float (*s_clock)() = nullptr;
 };

@@ -160,6 +160,22 @@ TEST_F(GameDrawTest, FloatingTextsRiseOrSinkAndFadeInTheTopLayer)
     EXPECT_TRUE(cost->IsFinished());
 }
 
+TEST_F(GameDrawTest, AFloatingTextOfItsOwnColourFadesInThatColour)
+{
+    dir.Write("gfx/ui/icons/mana_blue.png", "picture");
+    Game* game = Paint({"...."});
+    Render::Instance()->ClearLayer(Render::kLastLayer);
+    Ref<FlyAwayer> gain(new FlyAwayer(String("+1"), 20.0f));
+    gain->SetStart(vec2f(300.0f, 200.0f), String("gfx/ui/icons/mana_blue"), false);
+    gain->SetColour(Color4i(0, 255, 0, 255));
+    game->GetFlyAwayTexts() = {gain};
+    game->QueueScreenItems();
+    EXPECT_EQ(TopLayer(), (std::vector<std::string>{"290.00 190.00 20 20 FF00FF00 screen"}));
+    gain->Update(0.7f);
+    game->QueueScreenItems();
+    EXPECT_EQ(TopLayer(), (std::vector<std::string>{"290.00 243.46 20 20 7F00FF00 screen"}));
+}
+
 TEST_F(GameDrawTest, TheChosenResourceIsShownAtThePointer)
 {
     Game* game = Paint({"...."});

@@ -1,6 +1,5 @@
 // The dwarf as an object: its bases and defaults after construction, its creation and listing by
-// the job system and what its destruction leaves there, the speed factor, the ammunition toggle
-// and the bytes of the skills message.
+// the job system and what its destruction leaves there, the speed factor and the ammunition toggle.
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Battle.h"
@@ -184,37 +183,4 @@ TEST_F(WorkerTest, AmmunitionBelongsToTheMissileWeaponsThatNameIt)
     dwarf.SetSlotItem(4, Index("bow"));
     EXPECT_TRUE(dwarf.ToggleAmmunition(fire));
     EXPECT_EQ(dwarf.GetChosenAmmunition(), (std::vector<int32_t>{fire, fire}));
-}
-
-TEST_F(WorkerTest, TheSkillsMessageHoldsTheFirstThreeSkillsByteForByte)
-{
-    const uint32_t miner = HashString("miner").Hash();
-    const auto bytes = Worker::BuildSkillsMessage(0x0102030405060708ull, {{miner, 12.5f}});
-    std::vector<uint8_t> expected = {76, 8, 7, 6, 5, 4, 3, 2, 1};
-    for (int i = 0; i < 4; ++i)
-        expected.push_back(static_cast<uint8_t>(miner >> (8 * i)));
-    expected.resize(21, 0);
-    const uint32_t value = std::bit_cast<uint32_t>(12.5f);
-    for (int i = 0; i < 4; ++i)
-        expected.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    expected.resize(33, 0);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
-
-    // A fourth skill is not sent.
-    const auto four = Worker::BuildSkillsMessage(1, {{1, 1.0f}, {2, 2.0f}, {3, 3.0f}, {4, 4.0f}});
-    EXPECT_EQ(four[17], 3);
-    EXPECT_EQ(std::bit_cast<float>(uint32_t(four[29] | four[30] << 8 | four[31] << 16 | uint32_t(four[32]) << 24)),
-              3.0f);
-
-    // Only a running client of the second network layer sends it.
-    Worker dwarf;
-    dwarf.SetIdentity(new BaseIdentifierItem(0x0102030405060708ull));
-    dwarf.SetSkillNetEntries({{miner, 12.5f}});
-    dwarf.SendSkills();
-    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "single play";
-    NetworkHelper::SetHlkClientExists(true);
-    NetworkHelper::SetGameNetworkMode(2);
-    dwarf.SendSkills();
-    ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
-    EXPECT_EQ(NetworkHelper::GetSentMessages()[0].bytes, expected);
 }

@@ -20,6 +20,7 @@
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/SkillChanger.h"
 #include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
@@ -143,6 +144,7 @@ const Registration kBehaviours[] = {
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
+    {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
