@@ -1,7 +1,7 @@
 // Keeps its dwarf from taking damage for a while, then removes itself.
 #pragma once
 
-#include "Source/Game/dwarves/IInvulnerable.h"
+#include "Source/Game/objects/IInvulnerable.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 
 class InvulnerableBehaviour : public TaskBehaviour, public IInvulnerable

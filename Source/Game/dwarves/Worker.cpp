@@ -4,12 +4,12 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/TimedDamageBehaviour.h"
-#include "Source/Game/dwarves/IInvulnerable.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/DebugDraw.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
@@ -18,22 +18,6 @@
 #include "core/Random.h"
 
 #include <algorithm>
-
-namespace
-{
-bool CarriesInvulnerability(const GameObject* object)
-{
-    if (dynamic_cast<const IInvulnerable*>(object))
-        return true;
-    for (const GameBehaviour* behaviour : object->GetBehaviours())
-        if (dynamic_cast<const IInvulnerable*>(behaviour))
-            return true;
-    for (const Transform* child : object->GetTransform()->GetChildren())
-        if (child->GetOwner() && CarriesInvulnerability(child->GetOwner()))
-            return true;
-    return false;
-}
-} // namespace
 
 Worker::Worker(const String& definitionName, World* world)
     : Battle(definitionName, world), DLight(1, 1.0f, Color3i(255, 255, 255), true)
@@ -159,7 +143,16 @@ void Worker::GoTrain(bool force, GameObject* target)
     Order("train", force);
 }
 
-bool Worker::IsInvulnerable() const { return CarriesInvulnerability(this); }
+bool Worker::IsInvulnerable() const { return FindInvulnerable(const_cast<Worker*>(this)) != nullptr; }
+
+void Worker::DebugDraw()
+{
+    const vec2f position = GetPosition();
+    if (m_flightDirection.x != 0.0f || m_flightDirection.y != 0.0f)
+        DebugDrawLine(position, position + m_flightDirection * 60.0f);
+    if (SpineAnimationEntity* skeleton = GetSpineEntity())
+        DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
+}
 
 void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
 {

@@ -258,6 +258,10 @@ public:
     // True while the dwarf's object, one of its behaviours, or any object below it carries the
     // invulnerability marker.
     bool IsInvulnerable() const;
+    // The debug view: a line along the flight direction (60 units per unit of the direction) when
+    // there is one, and a cross at the "edge" bone of the dwarf's skeleton.
+    void DebugDraw();
+    static constexpr float kDebugCrossHalfSize = 10.0f;
     // Ignored while invulnerable.
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }

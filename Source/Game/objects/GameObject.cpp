@@ -1,6 +1,7 @@
 // Game objects: construction and registration, the behaviour list and its lifecycle, lookups,
 // tags, activation and the skeletal-animation lookups.
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/IInvulnerable.h"
 
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/net/SynchronizersFactory.h"
@@ -457,6 +458,21 @@ SpineAnimationEntity* GameObject::GetSpineEntity()
         return found->GetSpineEntity();
     if (ISpineEntityable* found = FindSpineEntityableComponentInParents())
         return found->GetSpineEntity();
+    return nullptr;
+}
+
+IInvulnerable* GameObject::FindInvulnerable(GameObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (IInvulnerable* self = dynamic_cast<IInvulnerable*>(object))
+        return self;
+    for (GameBehaviour* behaviour : object->m_behaviours)
+        if (IInvulnerable* found = dynamic_cast<IInvulnerable*>(behaviour))
+            return found;
+    for (Transform* child : object->m_transform.GetChildren())
+        if (IInvulnerable* found = FindInvulnerable(child->GetOwner()))
+            return found;
     return nullptr;
 }
 

@@ -22,6 +22,8 @@ class RecordIo;
 class SpineAnimationEntity;
 class World;
 
+class IInvulnerable;
+
 class GameObject : public SafeRefContainer
 {
 public:
@@ -169,6 +171,10 @@ public:
         }
         return nullptr;
     }
+
+    // The object itself when it is invulnerable, else its first behaviour that is, else the first
+    // found among its children, depth first; null when none (or for null).
+    static IInvulnerable* FindInvulnerable(GameObject* object);
 
     // Called by a behaviour deleted while still attached: drops it from the behaviour and mouse
     // handler lists and from the manager's registry.

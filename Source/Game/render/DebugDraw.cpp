@@ -32,3 +32,14 @@ void DebugDrawCircle(const vec2f& centre, float radius)
     const int32_t segments = static_cast<int32_t>(std::clamp(wanted, 12.0f, 128.0f));
     engDraw::Instance()->DrawCircle(WorldToScreenPoint(centre), screenRadius, segments);
 }
+
+void DebugDrawLine(const vec2f& from, const vec2f& to)
+{
+    engDraw::Instance()->DrawLine(WorldToScreenPoint(from), WorldToScreenPoint(to));
+}
+
+void DebugDrawCross(const vec2f& point, float halfSize)
+{
+    DebugDrawLine(vec2f(point.x - halfSize, point.y), vec2f(point.x + halfSize, point.y));
+    DebugDrawLine(vec2f(point.x, point.y - halfSize), vec2f(point.x, point.y + halfSize));
+}

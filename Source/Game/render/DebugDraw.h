@@ -8,6 +8,10 @@
 void DebugDrawRect(const vec2f& centre, const vec2f& size, bool filled);
 // A circle outline of the radius around the world point; larger circles get more segments.
 void DebugDrawCircle(const vec2f& centre, float radius);
+// A line between two world points.
+void DebugDrawLine(const vec2f& from, const vec2f& to);
+// A cross of two lines through the world point, each reaching halfSize to either side of it.
+void DebugDrawCross(const vec2f& point, float halfSize);
 // The screen point of a world point: (point + camera offset) x zoom; the camera offset is (0, 0)
 // while no world is shown.
 vec2f WorldToScreenPoint(const vec2f& point);

@@ -1,7 +1,9 @@
 // Game objects: the behaviour order, exact-class lookups, the object's own update with its
-// awaking, dropping and deleting of behaviours, tags, activation and the skeleton lookups.
+// awaking, dropping and deleting of behaviours, tags, activation, the skeleton lookups and the
+// invulnerability search.
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/objects/IInvulnerable.h"
 #include "Source/Game/objects/ISpineEntityable.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "core/IMouseHandler.h"
@@ -410,4 +412,41 @@ TEST_F(GameObjectTest, TransformToParentMovesTheParent)
     child->GetTransform()->SetPosition(1.0f, 1.0f);
     m_manager->Update(0.0f);
     EXPECT_EQ(parent.GetTransform()->GetPosition(), vec2f(130.0f, 40.0f));
+}
+
+namespace
+{
+struct Shield : GameBehaviour, IInvulnerable
+{
+};
+struct ShieldObject : GameObject, IInvulnerable
+{
+    ShieldObject() : GameObject(true, false) {}
+};
+} // namespace
+
+// The object itself, then its behaviours, then its children depth first; null when none.
+TEST_F(GameObjectTest, InvulnerabilityIsFoundOnTheObjectItsBehavioursOrItsChildren)
+{
+    EXPECT_EQ(GameObject::FindInvulnerable(nullptr), nullptr);
+    GameObject plain(true, false);
+    EXPECT_EQ(GameObject::FindInvulnerable(&plain), nullptr);
+
+    ShieldObject self;
+    auto* ownShield = new Shield();
+    self.AddComponent(ownShield);
+    EXPECT_EQ(GameObject::FindInvulnerable(&self), static_cast<IInvulnerable*>(&self));
+
+    GameObject root(true, false), first(true, false), deep(true, false), second(true, false);
+    first.GetTransform()->SetParent(root.GetTransform());
+    deep.GetTransform()->SetParent(first.GetTransform());
+    second.GetTransform()->SetParent(root.GetTransform());
+    auto* deepShield = new Shield();
+    auto* secondShield = new Shield();
+    deep.AddComponent(deepShield);
+    second.AddComponent(secondShield);
+    EXPECT_EQ(GameObject::FindInvulnerable(&root), static_cast<IInvulnerable*>(deepShield)) << "depth first";
+    auto* rootShield = new Shield();
+    root.AddComponent(rootShield);
+    EXPECT_EQ(GameObject::FindInvulnerable(&root), static_cast<IInvulnerable*>(rootShield)) << "own behaviours first";
 }
