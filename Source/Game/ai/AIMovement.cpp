@@ -244,10 +244,7 @@ void AI::UpdateSensors()
     s.thirdAbove = HasMoveCell(th) && th.y < n.y;
     s.thirdTurns = HasMoveCell(th) && th.x != n.x;
     const CellPos here = MovePos(m_positionCell);
-    m_lavaFlag = Water::IsLavaCell(*world, here) ? 5 : 0;
-    m_waterLevel = Water::GetWaterLevel(*world, here);
-    m_liquidDepth = m_lavaFlag ? 5 : Water::GetWaterDepthAt(*world, here, 10);
-    s.hold = CanClimbAt(here.x, here.y);
+    UpdateLiquidMeasures();
     m_onLadder = IsLadderAtCell(occ);
     s.ladderBelow = IsLadderAt(here.x, here.y + 1);
     s.climbableBelow = CanClimbAt(here.x, here.y + 1);
@@ -672,8 +669,7 @@ void AI::UpdateSwimming()
     if (s.sideways)
     {
         const float size = CellSize();
-        const float surface = static_cast<float>(m_positionCell.y) * size;
-        m_diving = std::fabs(m_position.y - surface) > size && !s.targetAbove;
+        m_diving = std::fabs(m_position.y - static_cast<float>(m_surface)) > size && !s.targetAbove;
         const int32_t dir = m_targetOffset.x != 0 ? MoveSign(m_targetOffset.x) : m_facing;
         m_walkVelocity.x = speedFactor * static_cast<float>(m_walkSpeed) * static_cast<float>(dir);
         return;
