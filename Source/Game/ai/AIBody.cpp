@@ -67,11 +67,12 @@ void AI::UpdateLiquidMeasures()
     {
         m_liquidDepth = 0;
         const int32_t unit = Water::CellToUnit(*world, here).y;
-        m_surface = m_waterLevel == 0 ? static_cast<int32_t>(bottom)
-                                      : static_cast<int32_t>(bottom - static_cast<float>(unit + m_waterLevel) * unitSize);
+        m_surface = m_waterLevel == 0
+                        ? static_cast<int32_t>(bottom)
+                        : static_cast<int32_t>(bottom - static_cast<float>(unit + m_waterLevel) * unitSize);
     }
-    m_sense.hold = CanClimbAt(here.x, here.y) ||
-                   Water::HasWaterUnitAt(*world, vec2i(m_waterColumn.x, m_waterColumn.y + 1));
+    m_sense.hold =
+        CanClimbAt(here.x, here.y) || Water::HasWaterUnitAt(*world, vec2i(m_waterColumn.x, m_waterColumn.y + 1));
 }
 
 // ---- The body step ----
