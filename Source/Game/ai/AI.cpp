@@ -168,9 +168,10 @@ void AI::Update(float realDt)
     {
         if (m_state == kStateWaitingForPath)
         {
-            if (m_ownMaker && !m_ownMakerEscapes)
+            if (m_ownMaker)
             {
-                if (RunPathSearchNow(GetPathGoal(), 0))
+                // A search that finds nothing yet tries again next frame.
+                if (RunOwnEscapeSearch())
                 {
                     if (m_path->GetPoints().size() >= 2)
                         SetState(kStateWalking);
@@ -181,9 +182,8 @@ void AI::Update(float realDt)
                     }
                 }
             }
-            else
+            else if (AllDone())
             {
-                // No escape search yet (it comes with the path strategies): the creature stays.
                 SetActivity(kActivityNone);
                 SetState(kStateStanding);
             }

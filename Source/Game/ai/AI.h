@@ -400,6 +400,8 @@ public:
     virtual bool HasArrived() const;
     // Runs a search at once with the "pathcalciterations" budget toward the goal.
     virtual bool RunPathSearchNow(const vec2i& goal, uint32_t flags);
+    // Refused while the escape cooldown runs; otherwise an escape search from the cell (the other
+    // creature may be bound for the cell it ends in) that the update runs in state 31.
     virtual bool StartEscapeFromCell(AI* other);
     void StartJump();
     bool FollowsPath() const { return m_followsPath; }
@@ -560,6 +562,8 @@ private:
     void RefreshPathCells();
     void AdvancePathIndex(int32_t by);
     bool SyncPathCursor();
+    // One slice of the own path maker's search; true when it reached its goal.
+    bool RunOwnEscapeSearch();
     void SetPlatformFor(const vec2i& cell);
     // Step 11 of the body: the end of a fall on something solid.
     void LandFromFall();

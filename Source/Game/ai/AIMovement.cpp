@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/CollideWithGrid.h"
 #include "Source/Game/ai/IGroundCreatures.h"
+#include "Source/Game/ai/PathEscapeFromCell.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
@@ -186,19 +187,34 @@ bool AI::RunPathSearchNow(const vec2i& goal, uint32_t flags)
 
 bool AI::StartEscapeFromCell(AI* other)
 {
-    (void)other;
     if (m_escapeCooldown > 0.0f)
         return false;
+    // No explicit goal: the escape search ends in any cell its goal test takes.
+    m_path->SetGoal(vec2i(0, 0), PathContainer::kOnGoal);
     m_pathGoal = vec2i(0, 0);
     m_pathArrival = kArriveOnGoal;
-    // The escape search (a maker that remembers the other creature) comes with the path
-    // strategies; until then the update gives the escape up.
-    m_ownMaker = Ref<PathMaker>(new PathMaker(this, m_path.Get()));
+    m_ownMaker = Ref<PathMaker>(new PathEscapeFromCell(this, m_path.Get(), other));
     m_ownMakerEscapes = true;
     SetActivity(kActivityEscaping);
     SetState(kStateWaitingForPath);
     m_escapeCooldown = 3.0f;
     return true;
+}
+
+bool AI::RunOwnEscapeSearch()
+{
+    if (!m_ownMaker)
+        return false;
+    m_ownMaker->SetContainer(m_path.Get());
+    bool done = false;
+    const bool found = m_ownMaker->Process(done, PathSearchBudget::GetIterationBudget(), m_occupiedCell);
+    if (found)
+    {
+        m_pathMaker = m_ownMaker;
+        m_pathData = nullptr;
+        SyncPathCursor();
+    }
+    return found;
 }
 
 void AI::StartJump()

@@ -422,3 +422,29 @@ TEST_F(PathStrategiesTest, AnimalsImpsAndDarkSeekersStopWhereTheirGoalTestsSay)
     EXPECT_NE(dark.IsGoal(Node(5, 1).Get(), nullptr), nullptr) << "4 and 4 cells from the dwarves";
 }
 } // namespace
+
+namespace
+{
+TEST_F(PathStrategiesTest, AStartedEscapeSearchesTheSameFrameAndWalksToAFreeCell)
+{
+    Paint({"......", "......", "######"});
+    auto creature = Dwarf(2, 1);
+    auto other = Dwarf(3, 1);
+    FakeStrategyWorld services;
+    services.bound = {{vec2i(3, 1), other.get()}, {vec2i(1, 1), other.get()}};
+    ASSERT_TRUE(creature->StartEscapeFromCell(nullptr));
+    EXPECT_EQ(creature->GetActivity(), AI::kActivityEscaping);
+    EXPECT_EQ(creature->GetState(), AI::kStateWaitingForPath);
+    EXPECT_FALSE(creature->StartEscapeFromCell(nullptr)) << "the cooldown";
+    NewFrame();
+    creature->Update(1.0f / 30.0f);
+    EXPECT_EQ(creature->GetState(), AI::kStateWalking);
+    const std::vector<Ref<PathPoint>>& points = creature->GetPath()->GetPoints();
+    ASSERT_GE(points.size(), 2u);
+    const vec2i end = points.back()->Cell();
+    EXPECT_NE(end, vec2i(2, 1));
+    EXPECT_NE(end, vec2i(3, 1)) << "another creature is bound for it";
+    EXPECT_NE(end, vec2i(1, 1)) << "another creature is bound for it";
+    EXPECT_TRUE(creature->CanEnterCell(end.x, end.y, false, true));
+}
+} // namespace
