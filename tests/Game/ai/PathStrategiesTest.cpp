@@ -12,6 +12,7 @@
 #include "Source/Game/ai/PathImpEscapeCell.h"
 #include "Source/Game/ai/PathMonster.h"
 #include "Source/Game/ai/PathRetreat.h"
+#include "Source/Game/ai/PathSheepGoGrass.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/ai/PathWorkerEscape.h"
@@ -420,6 +421,18 @@ TEST_F(PathStrategiesTest, AnimalsImpsAndDarkSeekersStopWhereTheirGoalTestsSay)
     EXPECT_EQ(dark.Heuristic(Node(3, 1).Get(), nullptr), -4);
     EXPECT_EQ(dark.IsGoal(Node(3, 1).Get(), nullptr), nullptr);
     EXPECT_NE(dark.IsGoal(Node(5, 1).Get(), nullptr), nullptr) << "4 and 4 cells from the dwarves";
+
+    // A sheep stops above dirt that carries grass, and looks no further than 20 cells.
+    Paint(std::vector<std::string>{std::string(30, '.'), std::string(30, '.'), "####dd" + std::string(24, '#')});
+    auto sheep = Dwarf(1, 1);
+    PathSheepGoGrass grazer(sheep.get(), container.Get());
+    world.GetCell(5, 2)->flags |= PathSheepGoGrass::kGrassMark;
+    world.GetCell(6, 2)->flags |= PathSheepGoGrass::kGrassMark;
+    EXPECT_EQ(grazer.IsGoal(Node(4, 1).Get(), nullptr), nullptr) << "dirt without grass";
+    EXPECT_NE(grazer.IsGoal(Node(5, 1).Get(), nullptr), nullptr);
+    EXPECT_EQ(grazer.IsGoal(Node(6, 1).Get(), nullptr), nullptr) << "grass mark on rock";
+    EXPECT_TRUE(grazer.AcceptCell(vec2i(20, 1), vec2i(19, 1)));
+    EXPECT_FALSE(grazer.AcceptCell(vec2i(21, 1), vec2i(20, 1))) << "400 is not less than 400";
 }
 } // namespace
 
