@@ -287,12 +287,19 @@ TEST_F(PathStrategiesTest, EscapingACellEndsInADryFreeCellOtherThanTheOwnersOwn)
     FireManager::Instance()->StartFire(vec2i(2, 1), false);
     EXPECT_EQ(worker.IsGoal(wet.Get(), nullptr), nullptr) << "the dwarf does not escape into fire";
     EXPECT_EQ(plain.IsGoal(wet.Get(), nullptr), wet.Get());
-    // A fleeing dwarf under an entity to beware of pays 101 a step.
+    // A fleeing dwarf in reach of an entity to beware of in its column pays 101 a step.
     Ref<PathPoint> cur = Node(1, 1, 3);
     Ref<PathPoint> n = Node(2, 1);
     const int32_t base = plain.CanPassCell(cur.Get(), n.Get());
     dwarf->fleeing = true;
     EXPECT_EQ(plain.CanPassCell(cur.Get(), n.Get()), base) << "no entity to beware of";
+    dir.Write("data/items.xml", R"(<items><item name="spikes" properties="beware"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    world.CreateItemEntity(world.FindItem(HashString("spikes")), CellPos{1, 0}, nullptr, -1);
+    PathEscapeFromCell wary(dwarf.get(), container.Get(), other.get());
+    EXPECT_EQ(wary.CanPassCell(cur.Get(), n.Get()), 3 + 101);
+    dwarf->fleeing = false;
+    EXPECT_EQ(wary.CanPassCell(cur.Get(), n.Get()), base) << "only while fleeing";
 }
 
 TEST_F(PathStrategiesTest, WithoutATornadoOrAThreatTheSearchesRefuseEveryCell)
