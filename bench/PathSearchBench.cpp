@@ -5,13 +5,20 @@
 //   maker is warm (the counter allocs_per_search).
 // - The worst case: a goal walled in, so the search runs through the colony until the request
 //   gives it up past 6000 expansions and builds the partial path; goal under 2 ms in total.
+// - The same dwarf search with the dwarves' strategy (PathWorker), whose costs ask for fire, the
+//   jetpack, elevators and portals at every expanded node; argument 1 flies with a jetpack. No
+//   allocation once warm either.
 // - One frame of many searches: the frame share bounds a frame to "pathcalccount" + 1 slices;
 //   argument 0 a frame after a busy one (every slice is one node), 1 a frame after a quiet one
 //   (the largest frame: slices of 1507, 1015, 523, 31 and 1 nodes by the shipped values).
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/IPathStrategyWorld.h"
+#include "Source/Game/ai/IWorkerPathHooks.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/ai/PathWorker.h"
+#include "Source/Game/environment/FireManager.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
@@ -127,6 +134,70 @@ void BM_TypicalDwarfSearch(benchmark::State& state)
         state.SkipWithError("the typical search found no path");
 }
 BENCHMARK(BM_TypicalDwarfSearch)->Unit(benchmark::kMicrosecond);
+
+// A dwarf with or without a jetpack, as the dwarves' strategy asks it.
+class BenchDwarf : public AI, public IWorkerPathHooks
+{
+public:
+    bool HasJetpack() const override { return jetpack; }
+    bool IsFleeing() const override { return false; }
+    bool IsInColumnReach(const vec2i&, const vec2i&, float) const override { return false; }
+    bool jetpack = false;
+};
+
+// Elevators in the first shaft and a portal pair between two galleries; no attackables.
+class BenchStrategyWorld : public IPathStrategyWorld
+{
+public:
+    bool HasElevatorAt(const vec2i& cell) const override { return cell.x == 12; }
+    bool IsInDetectedRoom(const vec2i&) const override { return false; }
+    void CollectAttackablesNear(const vec2i&, float, std::vector<PathAttackable>&) const override {}
+    void CollectDwarfCells(std::vector<vec2i>&) const override {}
+    const AI* FindCreatureBoundFor(const vec2i&) const override { return nullptr; }
+    bool IsKindBoundFor(const vec2i&, int32_t) const override { return false; }
+    void CollectPortalLinks(std::vector<PathPortalLink>& out) const override
+    {
+        out.push_back(PathPortalLink{vec2i(100, Walkway(2)), {vec2i(200, Walkway(10))}});
+        out.push_back(PathPortalLink{vec2i(200, Walkway(10)), {vec2i(100, Walkway(2))}});
+    }
+};
+
+void BM_TypicalDwarfSearchWithWorkerStrategy(benchmark::State& state)
+{
+    World& world = Colony();
+    static BenchStrategyWorld s_services;
+    IPathStrategyWorld::Install(&s_services);
+    FireManager::Instance()->StartFire(vec2i(50, Walkway(4)), false);
+    auto dwarf = std::make_unique<BenchDwarf>();
+    dwarf->SetWorld(&world);
+    dwarf->SetCell(30, Walkway(4));
+    dwarf->jetpack = state.range(0) != 0;
+    Ref<PathContainer> path(new PathContainer());
+    Ref<PathMaker> maker(new PathWorker(dwarf.get(), path.Get()));
+    const vec2i start(30, Walkway(4));
+    const vec2i goal(70, Walkway(6));
+    path->SetGoal(goal, PathContainer::kOnGoal);
+    for (int i = 0; i < 3; ++i)
+        Search(*maker, start);
+    const long long before = benchsupport::AllocationCount();
+    int64_t expansions = 0;
+    for (auto _ : state)
+    {
+        path->SetGoal(goal, PathContainer::kOnGoal);
+        benchmark::DoNotOptimize(Search(*maker, start));
+        expansions += maker->GetIterations();
+    }
+    state.counters["allocs_per_search"] =
+        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["expansions"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+    state.counters["points"] = static_cast<double>(path->points.size());
+    const bool found = path->found != 0;
+    IPathStrategyWorld::Install(nullptr);
+    FireManager::ReleaseInstance();
+    if (!found)
+        state.SkipWithError("the dwarf strategy found no path");
+}
+BENCHMARK(BM_TypicalDwarfSearchWithWorkerStrategy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchToTheIterationCap(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AI.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/Sprite.h"
@@ -167,9 +168,10 @@ void AI::Update(float realDt)
     {
         if (m_state == kStateWaitingForPath)
         {
-            if (m_ownMaker && !m_ownMakerEscapes)
+            if (m_ownMaker)
             {
-                if (RunPathSearchNow(GetPathGoal(), 0))
+                // A search that finds nothing yet tries again next frame.
+                if (RunOwnEscapeSearch())
                 {
                     if (m_path->GetPoints().size() >= 2)
                         SetState(kStateWalking);
@@ -180,9 +182,8 @@ void AI::Update(float realDt)
                     }
                 }
             }
-            else
+            else if (AllDone())
             {
-                // No escape search yet (it comes with the path strategies): the creature stays.
                 SetActivity(kActivityNone);
                 SetState(kStateStanding);
             }
@@ -202,7 +203,12 @@ void AI::Update(float realDt)
         m_timeAtPathPoint += dt;
         m_timeMoving += dt;
     }
-    // 11: the splash on the water surface comes with the water simulation.
+    // 11: a walker at the surface stirs the water ahead of it.
+    if (m_state == kStateWalking && m_walkVelocity.x != 0.0f &&
+        std::fabs(static_cast<float>(m_surface) - m_position.y) <= 15.0f)
+        Water::SplashAllWater(vec2f(m_position.x + static_cast<float>(m_facing) * 0.5f * static_cast<float>(m_width),
+                                    m_position.y + 0.5f * static_cast<float>(m_height)),
+                              0.0f, static_cast<float>(m_width));
     // 12
     if (m_state == kStatePathBroken)
     {
@@ -566,7 +572,24 @@ void AI::UpdateTimersAndChecks(float dt)
     else
         m_standingTime += dt;
     m_timeArrived = m_state == kStateArrived ? m_timeArrived + dt : 0.0f;
-    // 6: liquid damage comes with the creature physics.
+    // 6: liquid damage at the occupied cell; water spares the immune, lava burns three times as
+    // fast.
+    if (const World* world = GetMoveWorld())
+    {
+        const CellPos at{m_occupiedCell.x, m_occupiedCell.y};
+        const bool lava = Water::IsLavaCell(*world, at);
+        if (lava || (!m_swimming && Water::GetWaterLevel(*world, at) >= 3))
+        {
+            m_timeInLiquid += dt;
+            if (m_waterDieTime > 0.0f && (lava || !m_waterImmune))
+            {
+                const float rate = lava ? m_waterDieTime / 3.0f : m_waterDieTime;
+                m_health.Set(m_health.Get() - m_maxHealth.Get() / rate * dt);
+            }
+        }
+        else
+            m_timeInLiquid = 0.0f;
+    }
     // 7
     if (m_state == kStateWalking && m_followsPath && !m_playerControlled && m_targetCell.x < 0 && m_targetCell.y < 0)
         ChangeState(kStatePathBroken);

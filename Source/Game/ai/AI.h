@@ -3,9 +3,8 @@
 // definition, the pass rules it walks by and the walk along the path it is given.
 // It answers the grid path search's questions (IPathMover) with its own cell and move tests and
 // steps its own path requests (PathCalcContainer) in its update.
-// Stand-ins: the body's physics (gravity, liquids, collisions, falls) is a plain step by the
-// walking and push velocities; the saved record and the animation choice and drawing come with their own
-// subsystems (see UpdatePhysics, UpdateTimersAndChecks, UpdateBoundsOnGround, OnAnimationEvent).
+// Stand-ins: the saved record and the animation choice and drawing come with their own
+// subsystems (see OnAnimationEvent).
 #pragma once
 
 #include "Source/Game/ai/AIStateStack.h"
@@ -279,9 +278,10 @@ public:
     virtual void SetAnimation(int32_t index);
     virtual void PlayCurrentAnimation(bool loop);
     virtual void PauseAnimation(bool on);
-    // The animation choice of the frame. Stand-in: nothing; the choice by state comes with the
-    // creature drawing.
-    virtual void OnAnimationEvent(float dt) { (void)dt; }
+    // The animation choice of the frame. Stand-in: the choice by state comes with the creature
+    // drawing; until then it only ends the fall stun and the landing of a creature that has no
+    // animation to show them (see AIBody.cpp).
+    virtual void OnAnimationEvent(float dt);
     virtual void OnAnimationFrame(int32_t index, const String& name)
     {
         (void)index;
@@ -401,6 +401,8 @@ public:
     virtual bool HasArrived() const;
     // Runs a search at once with the "pathcalciterations" budget toward the goal.
     virtual bool RunPathSearchNow(const vec2i& goal, uint32_t flags);
+    // Refused while the escape cooldown runs; otherwise an escape search from the cell (the other
+    // creature may be bound for the cell it ends in) that the update runs in state 31.
     virtual bool StartEscapeFromCell(AI* other);
     void StartJump();
     bool FollowsPath() const { return m_followsPath; }
@@ -415,14 +417,18 @@ public:
     void UpdateSensors();
     void UpdateCentring();
     void UpdateJumpStart();
-    // The timers, path targets, death checks and standing time of the frame.
+    // The timers, path targets, death checks, standing time and liquid damage of the frame.
     void UpdateTimersAndChecks(float dt);
-    // Stand-in of the body physics: moves the position by the walking and push velocities; the
-    // creature counts as on ground while its cell holds it up. Gravity, liquids, collisions and
-    // falls come with the creature physics.
+    // The body: gravity, liquids (entering, floating, swimming), the walking and push velocities,
+    // platforms, the collision with the grid (at most two passes), landing with fall damage and
+    // the start of a fall. dt is the clamped frame time.
     void UpdatePhysics(float dt);
-    // Position cell from the position, occupied cell when it changes, path progress on the target.
+    // Position cell from the position, occupied cell when the body lies mostly in a new cell,
+    // path progress on the target, block instances underfoot, the Transform.
     void UpdateBoundsOnGround();
+    // The liquid measures of the position cell: water level, lava flag, liquid depth, surface and
+    // the water hold (part of the sensors, before the movement step).
+    void UpdateLiquidMeasures();
     virtual void OnStartFalling(int32_t previousState) { (void)previousState; }
     virtual void OnLanded() {}
     virtual void OnEnterLiquid() {}
@@ -431,6 +437,27 @@ public:
     bool IsOnGround() const { return m_onGround; }
     void SetOnGround(bool onGround) { m_onGround = onGround; }
     bool IsInLiquid() const { return m_inLiquid; }
+    int32_t GetWaterLevel() const { return m_waterLevel; }
+    int32_t GetLiquidLevel() const { return m_liquidLevel; }
+    int32_t GetLiquidDepth() const { return m_liquidDepth; }
+    // The y of the liquid surface in pixels (the bottom of the grid without liquid).
+    int32_t GetSurface() const { return m_surface; }
+    float GetTimeInLiquid() const { return m_timeInLiquid; }
+    void SetWaterImmune(bool immune) { m_waterImmune = immune; }
+    void SetWaterDieTime(float seconds) { m_waterDieTime = seconds; }
+    void SetFallHeight(int32_t cells) { m_fallHeight = cells; }
+    void SetDiving(bool diving) { m_diving = diving; }
+    const vec2f& GetPhysicsVelocity() const { return m_physicsVelocity; }
+    void SetPhysicsVelocity(const vec2f& velocity) { m_physicsVelocity = velocity; }
+    float GetFallDistance() const { return m_fallDistance; }
+    // Cells of the last completed fall, rounded up.
+    int32_t GetLastFall() const { return m_lastFall; }
+    bool IsLanding() const { return m_landing; }
+    void SetDropping(bool dropping, const vec2i& cell)
+    {
+        m_dropping = dropping;
+        m_platformCell = cell;
+    }
     bool IsSwimming() const { return m_swimming; }
     bool IsOnLadder() const { return m_onLadder; }
     bool HasPlatform() const { return m_platform; }
@@ -536,7 +563,13 @@ private:
     void RefreshPathCells();
     void AdvancePathIndex(int32_t by);
     bool SyncPathCursor();
+    // One slice of the own path maker's search; true when it reached its goal.
+    bool RunOwnEscapeSearch();
     void SetPlatformFor(const vec2i& cell);
+    // Step 11 of the body: the end of a fall on something solid.
+    void LandFromFall();
+    // The splash, sound and wave of a body entering liquid at its position.
+    void SplashIntoLiquid();
     void WalkToward(float goalX);
     bool TryJumps();
     void SetJump(const vec2f& velocity, int32_t direction);
@@ -676,6 +709,10 @@ private:
     int32_t m_waterLevel = 0;
     int32_t m_lavaFlag = 0;
     int32_t m_liquidDepth = 0;
+    int32_t m_surface = 0;
+    float m_timeInLiquid = 0.0f;
+    // The water unit under the position (column, height in fifths from the grid's bottom).
+    vec2i m_waterColumn{0, 0};
     bool m_dropping = false;
     float m_escapeCooldown = 0.0f;
     vec2f m_previousPosition{0.0f, 0.0f};

@@ -5,6 +5,7 @@
 
 #include "Source/Game/ai/CollideWithGrid.h"
 #include "Source/Game/ai/IGroundCreatures.h"
+#include "Source/Game/ai/PathEscapeFromCell.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Water.h"
@@ -186,19 +187,34 @@ bool AI::RunPathSearchNow(const vec2i& goal, uint32_t flags)
 
 bool AI::StartEscapeFromCell(AI* other)
 {
-    (void)other;
     if (m_escapeCooldown > 0.0f)
         return false;
+    // No explicit goal: the escape search ends in any cell its goal test takes.
+    m_path->SetGoal(vec2i(0, 0), PathContainer::kOnGoal);
     m_pathGoal = vec2i(0, 0);
     m_pathArrival = kArriveOnGoal;
-    // The escape search (a maker that remembers the other creature) comes with the path
-    // strategies; until then the update gives the escape up.
-    m_ownMaker = Ref<PathMaker>(new PathMaker(this, m_path.Get()));
+    m_ownMaker = Ref<PathMaker>(new PathEscapeFromCell(this, m_path.Get(), other));
     m_ownMakerEscapes = true;
     SetActivity(kActivityEscaping);
     SetState(kStateWaitingForPath);
     m_escapeCooldown = 3.0f;
     return true;
+}
+
+bool AI::RunOwnEscapeSearch()
+{
+    if (!m_ownMaker)
+        return false;
+    m_ownMaker->SetContainer(m_path.Get());
+    bool done = false;
+    const bool found = m_ownMaker->Process(done, PathSearchBudget::GetIterationBudget(), m_occupiedCell);
+    if (found)
+    {
+        m_pathMaker = m_ownMaker;
+        m_pathData = nullptr;
+        SyncPathCursor();
+    }
+    return found;
 }
 
 void AI::StartJump()
@@ -244,10 +260,7 @@ void AI::UpdateSensors()
     s.thirdAbove = HasMoveCell(th) && th.y < n.y;
     s.thirdTurns = HasMoveCell(th) && th.x != n.x;
     const CellPos here = MovePos(m_positionCell);
-    m_lavaFlag = Water::IsLavaCell(*world, here) ? 5 : 0;
-    m_waterLevel = Water::GetWaterLevel(*world, here);
-    m_liquidDepth = m_lavaFlag ? 5 : Water::GetWaterDepthAt(*world, here, 10);
-    s.hold = CanClimbAt(here.x, here.y);
+    UpdateLiquidMeasures();
     m_onLadder = IsLadderAtCell(occ);
     s.ladderBelow = IsLadderAt(here.x, here.y + 1);
     s.climbableBelow = CanClimbAt(here.x, here.y + 1);
@@ -672,8 +685,7 @@ void AI::UpdateSwimming()
     if (s.sideways)
     {
         const float size = CellSize();
-        const float surface = static_cast<float>(m_positionCell.y) * size;
-        m_diving = std::fabs(m_position.y - surface) > size && !s.targetAbove;
+        m_diving = std::fabs(m_position.y - static_cast<float>(m_surface)) > size && !s.targetAbove;
         const int32_t dir = m_targetOffset.x != 0 ? MoveSign(m_targetOffset.x) : m_facing;
         m_walkVelocity.x = speedFactor * static_cast<float>(m_walkSpeed) * static_cast<float>(dir);
         return;

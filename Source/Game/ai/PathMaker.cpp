@@ -225,6 +225,12 @@ PathPoint* PathMaker::FindLowestPassableHByRow()
     });
 }
 
+PathPoint* PathMaker::FindLowestStoredF()
+{
+    return SelectStored([](const PathPoint*) { return true; }, false,
+                        [](PathPoint* n, PathPoint* c) { return n->f < c->f; });
+}
+
 PathPoint* PathMaker::GetPartialTarget() { return FindLowestPassableH(); }
 
 bool PathMaker::Process(bool& done, int32_t budget, const vec2i& start) { return SearchStep(done, budget, start); }

@@ -53,6 +53,9 @@ public:
     virtual PathPoint* FindLowestF();
     virtual PathPoint* FindLowestPassableF();
     virtual PathPoint* FindLowestPassableHByRow();
+    // The stored node with the lowest f, zero included, the first on ties, without a passability
+    // test (the partial target of the escape strategies).
+    PathPoint* FindLowestStoredF();
     // The node to build a path to when a search ends without reaching the goal.
     virtual PathPoint* GetPartialTarget();
     // One slice of the search. done becomes true when the search ended (found, partial path or

@@ -1,6 +1,7 @@
 // The simple rigid body's parameters and physics step.
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 
+#include "Source/Game/ai/BodyStep.h"
 #include "Source/Game/ai/CollideBoxWithCells.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
@@ -85,11 +86,7 @@ void RigidBodySimplyfied::FixedUpdate(float step)
     if (!(target == from) && world->IsCellBlocked(target, false, false, from))
     {
         const BBox& box = owner->GetSizeRect();
-        const float ty = delta.y == 0.0f ? 1.0f : box.GetHeight() * 0.5f / std::fabs(delta.y);
-        const float tx = delta.x == 0.0f ? 1.0f : box.GetWidth() * 0.5f / std::fabs(delta.x);
-        const float w = std::min(tx, ty);
-        if (w < 1.0f)
-            delta = delta * w;
+        delta = BodyStep::ClipToHalfBox(delta, vec2f(box.GetWidth(), box.GetHeight()));
     }
     transform->Translate(delta);
     owner->SyncSizeToTransform();

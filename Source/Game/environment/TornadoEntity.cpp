@@ -2,6 +2,7 @@
 #include "Source/Game/environment/TornadoEntity.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -39,4 +40,19 @@ TornadoEntity* FindNearestTornado(const vec2i& cell)
         }
     }
     return nearest;
+}
+
+TornadoEntity* FindTornadoCovering(const vec2i& cell)
+{
+    for (TornadoEntity* tornado : Tornadoes())
+    {
+        const vec2i& at = tornado->GetCellPos();
+        const int32_t cellSize = tornado->GetTransform()->GetCellSize();
+        if (cellSize <= 0 || cell.y > at.y)
+            continue;
+        const float columns = std::fabs(static_cast<float>(cell.x - at.x)) * static_cast<float>(cellSize);
+        if (columns <= tornado->size * 0.5f)
+            return tornado;
+    }
+    return nullptr;
 }

@@ -25,3 +25,7 @@ public:
 // The tornado nearest to the cell (squared grid distance; the first listed of equally near
 // ones), or null.
 TornadoEntity* FindNearestTornado(const vec2i& cell);
+// The tornado whose funnel covers the cell, or null. Stand-in: the funnel is the columns within
+// half the tornado's size (in pixels) of its own column, from its row upwards; the funnel's real
+// shape comes with the tornado's movement.
+TornadoEntity* FindTornadoCovering(const vec2i& cell);

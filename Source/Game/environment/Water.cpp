@@ -74,6 +74,13 @@ vec2i PointToUnit(const World& world, const vec2f& point)
     return vec2i(ToWaterUnit(point.x / size), ToWaterUnit((bottom - point.y) / (size / 5.0f)));
 }
 
+vec2i CellToUnit(const World& world, const CellPos& cell)
+{
+    return vec2i(cell.x, (world.GetHeight() - 1 - cell.y) * 5);
+}
+
+int32_t GetLavaLevel(const World& world, const CellPos& cell) { return IsLavaCell(world, cell) ? 5 : 0; }
+
 bool HasWaterUnitAt(const World& world, const vec2i& unit)
 {
     if (unit.x < 0 || unit.y < 0)
@@ -106,6 +113,21 @@ void ActivateCell(World& world, const CellPos& cell)
 }
 
 int32_t GetActivationCount() { return s_activations; }
+
+namespace
+{
+int32_t s_splashes = 0;
+}
+
+void SplashAllWater(const vec2f& point, float strength, float width)
+{
+    (void)point;
+    (void)strength;
+    (void)width;
+    ++s_splashes;
+}
+
+int32_t GetSplashCount() { return s_splashes; }
 } // namespace Water
 
 namespace Water

@@ -27,6 +27,14 @@ bool HasWater(const World& world, const CellPos& cell, int32_t fifths);
 // The water unit of a world point: its column, and its height in fifths of a cell counted from
 // the bottom of the world.
 vec2i PointToUnit(const World& world, const vec2f& point);
+// The lowest water unit of a cell: its column, and the height of its bottom in fifths.
+vec2i CellToUnit(const World& world, const CellPos& cell);
+// 5 when the cell's front block is the lava block, else 0.
+int32_t GetLavaLevel(const World& world, const CellPos& cell);
+// Disturbs the water surface at the point with the strength over the width. Stand-in: counts
+// the calls, until the flowing simulation keeps a surface that waves.
+void SplashAllWater(const vec2f& point, float strength, float width);
+int32_t GetSplashCount();
 // True when the unit lies in the grid and its cell's water reaches up to it.
 bool HasWaterUnitAt(const World& world, const vec2i& unit);
 // Sets the cell's water to that many fifths (0 to 5), filled from the bottom; nothing outside the
