@@ -446,7 +446,6 @@ public:
     void SetWaterImmune(bool immune) { m_waterImmune = immune; }
     void SetWaterDieTime(float seconds) { m_waterDieTime = seconds; }
     void SetFallHeight(int32_t cells) { m_fallHeight = cells; }
-    void SetDiving(bool diving) { m_diving = diving; }
     const vec2f& GetPhysicsVelocity() const { return m_physicsVelocity; }
     void SetPhysicsVelocity(const vec2f& velocity) { m_physicsVelocity = velocity; }
     float GetFallDistance() const { return m_fallDistance; }
