@@ -11,17 +11,22 @@
 #include <memory>
 #include <new>
 
+#include <pthread.h>
+
 namespace
 {
-// Counts the allocations of this thread while a probe is armed.
-thread_local bool t_countAllocations = false;
-thread_local int t_allocations = 0;
+// Counts the allocations of the arming thread while a probe is armed. Plain globals rather than
+// thread-local ones: a thread-local block in this large test program made the linker lay out a
+// protected segment the loader could not apply.
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+pthread_t g_countingThread{};
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (t_countAllocations)
-        ++t_allocations;
+    if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -233,8 +238,9 @@ TEST_F(AIMovementTest, TheSearchTestsAllocateNothing)
     int accepted = 0;
     for (int pass = 0; pass < 2; ++pass)
     {
-        t_allocations = 0;
-        t_countAllocations = pass == 1;
+        g_allocations = 0;
+        g_countingThread = pthread_self();
+        g_countAllocations = pass == 1;
         accepted = 0;
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 8; ++x)
@@ -252,8 +258,8 @@ TEST_F(AIMovementTest, TheSearchTestsAllocateNothing)
                             creature.CanClimbAt(node.node.x, node.node.y) + creature.IsGapAt(node.node.x, node.node.y);
             }
     }
-    t_countAllocations = false;
-    EXPECT_EQ(t_allocations, 0);
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_GT(accepted, 0);
 }
 } // namespace
