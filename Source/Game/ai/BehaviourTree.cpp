@@ -301,6 +301,7 @@ void AIGoto::Prepare()
         return;
     m_savedState = m_creature->GetState();
     m_creature->SetState(kStatePlanning);
+    m_creature->SetVelocity(vec2f(0.0f, m_creature->GetVelocity().y));
     CancelRequests();
     const vec2i goal = m_destination ? m_destination() : vec2i(0, 0);
     PathInstance* request =
