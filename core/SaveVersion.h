@@ -33,12 +33,16 @@ constexpr int kRecipeField7 = 125;
 constexpr int kLevelDifficulty = 128;
 // Slot headers carry the play time.
 constexpr int kHeaderPlayTime = 130;
+// Monster dig trackers carry their saved byte (files above 130).
+constexpr int kDigTrackerByte = 131;
 // Recipe records carry their eighth saved field.
 constexpr int kRecipeField8 = 133;
 // World files carry the mana timer.
 constexpr int kWorldManaTimer = 138;
 // World streams carry the pending cell marks (files above 139).
 constexpr int kPendingCellMarks = 140;
+// Monster dig trackers carry their target cell (files above 140).
+constexpr int kDigTrackerCell = 141;
 // World files carry the siege mode.
 constexpr int kWorldSiegeMode = 142;
 // World files carry the world clock.
@@ -131,6 +135,8 @@ constexpr int kDroppedAmount = 400;
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
 constexpr int kLevelMountains = 415;
+// Timed dwarf tasks carry whether the dwarf comes from a temple.
+constexpr int kTimerWorkerAtTemple = 416;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
 // The task-priority preset file carries the current preset's name.

@@ -10,7 +10,8 @@ BaseLogicBehaviour::~BaseLogicBehaviour()
 
 void BaseLogicBehaviour::Update(float dt)
 {
+    Behaviour::Debugger::Clear();
     TaskBehaviour::Update(dt);
     if (m_root && m_root->IsActive())
-        m_root->Tick(Behaviour::TimeData{dt, 0, 0});
+        m_lastStatus = m_root->Tick(Behaviour::TimeData{dt, 0, 0});
 }

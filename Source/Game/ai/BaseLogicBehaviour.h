@@ -1,23 +1,26 @@
 // A behaviour with a task scheduler and a behaviour tree that it ticks every frame; creature logic
 // derives from it and builds its state machine and tree in one of its start-up hooks.
-// Stand-in: the scheduler, the owned tree root and state object, and the update; the debugger
-// side (its trace lists and picking) comes with the debug tools.
 #pragma once
 
+#include "Source/Game/ai/BehaviourDebugger.h"
 #include "Source/Game/ai/BehaviourTree.h"
 #include "Source/Game/ai/StateMachine.h"
 #include "Source/Game/objects/TaskBehaviour.h"
 
 #include <memory>
 
-class BaseLogicBehaviour : public TaskBehaviour
+class BaseLogicBehaviour : public TaskBehaviour, public Behaviour::Debugger
 {
 public:
     ~BaseLogicBehaviour() override;
 
-    // The scheduler's update, then one tick of the root with the frame time while the root
-    // exists and is active.
+    // Clears the debugger's lists, runs the scheduler's update, then ticks the root once with the
+    // frame time while the root exists and is active.
     void Update(float dt) override;
+    // The status of the root's latest tick (success before any tick).
+    Behaviour::NodeStatus GetLastStatus() const { return m_lastStatus; }
+    // The debugger shows the tree.
+    Behaviour::Node* GetRoot() const override { return m_root.get(); }
 
     Behaviour::Node* GetTreeRoot() const { return m_root.get(); }
     IStateMachine* GetStateObject() const { return m_state.get(); }
@@ -29,4 +32,5 @@ private:
     // The tree goes before the state object it may refer to.
     std::unique_ptr<IStateMachine> m_state;
     Behaviour::NodePtr m_root;
+    Behaviour::NodeStatus m_lastStatus = Behaviour::kSuccess;
 };

@@ -35,6 +35,8 @@ int64_t DrawMilliseconds(float base, float spread)
 
 int64_t WallClockMs() { return s_clock(); }
 
+int64_t DrawWaitMilliseconds(float base, float spread) { return DrawMilliseconds(base, spread); }
+
 void SetWallClock(WallClock clock) { s_clock = clock ? clock : &SteadyClockMs; }
 
 void Node::Finish()
@@ -43,6 +45,12 @@ void Node::Finish()
         return;
     m_prepared = false;
     m_finishTime = WallClockMs();
+}
+
+void Node::SetVariable(const std::string& name, const SimpleVariant& value)
+{
+    if (m_root)
+        m_root->Variable(name) = value;
 }
 
 NodeStatus Node::TickChild(Node& child, TimeData time)
@@ -70,6 +78,14 @@ void Composite::Finish()
     for (NodePtr& child : m_children)
         if (child)
             child->Finish();
+}
+
+void Composite::AddChild(Node* child)
+{
+    if (!child)
+        return;
+    child->SetParent(this);
+    m_children.emplace_back(child);
 }
 
 void Composite::SetRoot(Root* root)
@@ -158,17 +174,23 @@ NodeStatus Parallel::Tick(TimeData time)
 
 NodeStatus Action::Tick(TimeData time)
 {
-    (void)time;
+    if (m_tick)
+        return m_tick(time);
     if (m_action)
         m_action();
     return kSuccess;
 }
 
-NodeStatus Condition::Tick(TimeData time)
+bool Condition::Holds(TimeData time) const
 {
-    (void)time;
-    return m_predicate && m_predicate() ? kSuccess : kFailure;
+    if (m_timedPredicate)
+        return m_timedPredicate(time);
+    return m_predicate && m_predicate();
 }
+
+NodeStatus Condition::Tick(TimeData time) { return Holds(time) ? kSuccess : kFailure; }
+
+NodeStatus ConditionRun::Tick(TimeData time) { return Holds(time) ? kSuccess : kRunning; }
 
 NodeStatus CheckState::Tick(TimeData time)
 {
@@ -247,6 +269,13 @@ void WaitDelta::Prepare()
     m_remaining = m_base - m_spread * 0.5f + Random::Float() * m_spread;
 }
 
+void WaitDeltaFn::Prepare()
+{
+    Node::Prepare();
+    m_base = m_length ? m_length() : 0.0f;
+    m_remaining = m_base;
+}
+
 NodeStatus WaitDelta::Tick(TimeData time)
 {
     m_remaining -= time.dt;
@@ -272,6 +301,7 @@ void AIGoto::Prepare()
         return;
     m_savedState = m_creature->GetState();
     m_creature->SetState(kStatePlanning);
+    m_creature->SetVelocity(vec2f(0.0f, m_creature->GetVelocity().y));
     CancelRequests();
     const vec2i goal = m_destination ? m_destination() : vec2i(0, 0);
     PathInstance* request =

@@ -1,19 +1,20 @@
 // The behaviour-tree library: nodes built in code into a tree under a Root and ticked once a frame
 // by their owner. Composites walk their children from the first on every tick; a child is
 // prepared before each fresh run and finished when it stops running.
-// Stand-in: the node kinds that logic behaviours use so far (Root, Sequence, Parallel, Action,
-// Condition, CheckState, SetState, Wait, TimeOut, WaitDelta and AIGoto); the other kinds, the root's
-// variables and the debugger's trace lists come with the AI subsystem.
+// The base kinds live here; the other composites, the decorators, the variable nodes and the
+// animation nodes have headers of their own.
 #pragma once
 
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "core/ReferenceCount.h"
+#include "core/SimpleVariant.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct TimeData
 using WallClock = int64_t (*)();
 int64_t WallClockMs();
 void SetWallClock(WallClock clock);
+// A drawn wait of base - spread / 2 + r x spread seconds (r from Random::Float) in whole
+// milliseconds; a value that is no number or beyond a year is held there.
+int64_t DrawWaitMilliseconds(float base, float spread);
 
 class Root;
 
@@ -62,6 +66,13 @@ public:
     // Clears prepared and notes the wall-clock time; nothing when not prepared.
     virtual void Finish();
     virtual void Prepare() { m_prepared = true; }
+    // Makes this node the child's parent; a composite also keeps the child (and owns it from then
+    // on); other kinds keep nothing.
+    virtual void AddChild(Node* child)
+    {
+        if (child)
+            child->SetParent(this);
+    }
     virtual void SetRoot(Root* root) { m_root = root; }
     bool IsPrepared() const { return m_prepared; }
 
@@ -74,6 +85,8 @@ public:
     int64_t GetFinishTime() const { return m_finishTime; }
     NodeStatus GetStatus() const { return m_status; }
     void SetStatus(NodeStatus status) { m_status = status; }
+    // Finds or inserts the root's variable and assigns the value; nothing without a root.
+    void SetVariable(const std::string& name, const SimpleVariant& value);
 
     // The protocol composites use on a child: prepare it unless prepared, tick it, keep its
     // status and finish it unless it is running.
@@ -97,6 +110,7 @@ class Composite : public Node
 public:
     Composite(std::string name, std::vector<NodePtr> children);
     void Finish() override;
+    void AddChild(Node* child) override;
     void SetRoot(Root* root) override;
     const std::vector<NodePtr>& GetChildren() const { return m_children; }
 
@@ -124,13 +138,20 @@ class Root : public Decorator
 {
 public:
     Root(std::string name, IStateMachine* stateMachine, NodePtr child);
+    // Named "Root".
+    Root(NodePtr child, IStateMachine* stateMachine) : Root("Root", stateMachine, std::move(child)) {}
     // Prepares itself (and so the tree) on the first tick, then ticks the child directly.
     NodeStatus Tick(TimeData time) override;
     IStateMachine* GetStateMachine() const { return m_stateMachine; }
     int32_t GetLastResult() const { return m_lastResult; }
+    void SetLastResult(int32_t result) { m_lastResult = result; }
+    // The tree's variables by name; a missing one is inserted empty.
+    SimpleVariant& Variable(const std::string& name) { return m_variables[name]; }
+    const std::map<std::string, SimpleVariant>& GetVariables() const { return m_variables; }
 
 private:
     IStateMachine* m_stateMachine = nullptr;
+    std::map<std::string, SimpleVariant> m_variables;
     int32_t m_lastResult = 0;
 };
 
@@ -160,15 +181,20 @@ private:
     int32_t m_successCount = 1;
 };
 
-// Runs its callable and succeeds.
+// Runs its callable and succeeds, or answers the status its ticking callable returns.
 class Action : public Node
 {
 public:
     Action(std::string name, std::function<void()> action) : Node(std::move(name)), m_action(std::move(action)) {}
+    Action(std::string name, std::function<NodeStatus(TimeData)> action)
+        : Node(std::move(name)), m_tick(std::move(action))
+    {
+    }
     NodeStatus Tick(TimeData time) override;
 
 private:
     std::function<void()> m_action;
+    std::function<NodeStatus(TimeData)> m_tick;
 };
 
 // Success or failure by its predicate.
@@ -179,10 +205,26 @@ public:
         : Node(std::move(name)), m_predicate(std::move(predicate))
     {
     }
+    Condition(std::string name, std::function<bool(TimeData)> predicate)
+        : Node(std::move(name)), m_timedPredicate(std::move(predicate))
+    {
+    }
     NodeStatus Tick(TimeData time) override;
+
+protected:
+    bool Holds(TimeData time) const;
 
 private:
     std::function<bool()> m_predicate;
+    std::function<bool(TimeData)> m_timedPredicate;
+};
+
+// Success while its predicate holds; running (never failure) while it does not.
+class ConditionRun : public Condition
+{
+public:
+    using Condition::Condition;
+    NodeStatus Tick(TimeData time) override;
 };
 
 // Success when the root's state machine is in one of the states; failure otherwise or without one.
@@ -190,6 +232,8 @@ class CheckState : public Node
 {
 public:
     CheckState(std::string name, std::initializer_list<int32_t> states) : Node(std::move(name)), m_states(states) {}
+    CheckState(std::string name, std::vector<int32_t> states) : Node(std::move(name)), m_states(std::move(states)) {}
+    CheckState(std::string name, int32_t state) : Node(std::move(name)), m_states{state} {}
     NodeStatus Tick(TimeData time) override;
 
 private:
@@ -251,10 +295,24 @@ public:
     void Prepare() override;
     float GetRemaining() const { return m_remaining; }
 
-private:
+protected:
     float m_remaining = 0.0f;
     float m_base = 0.0f;
     float m_spread = 0.0f;
+};
+
+// A frame-time wait whose length its callable gives at each Prepare (0 without one).
+class WaitDeltaFn : public WaitDelta
+{
+public:
+    WaitDeltaFn(std::string name, std::function<float()> length)
+        : WaitDelta(std::move(name), 0.0f, 0.0f), m_length(std::move(length))
+    {
+    }
+    void Prepare() override;
+
+private:
+    std::function<float()> m_length;
 };
 
 // Walks a creature to a cell with its own path requests: Prepare asks the destination for the cell

@@ -1,8 +1,14 @@
 // The named states of placed entities and the animations they play.
 #include "Source/Game/ai/StateEntity.h"
 
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
+#include "core/NetNotifyFlag.h"
+#include "core/SaveVersion.h"
 
 namespace
 {
@@ -36,17 +42,87 @@ const StateEntity::State& StateEntity::CurrentRecord() const
     return m_blank;
 }
 
-void StateEntity::SetState(const HashString& name)
+void StateEntity::SetState(const HashString& state)
 {
-    if (name.Hash() == m_current.Hash())
-        return;
-    m_previous = m_current;
-    m_current = name;
-    if (IsStateOwnerReady())
+    // A copy: the name may be one of this entity's own fields (the previous state).
+    const HashString name = state;
+    if (name.Hash() != m_current.Hash())
     {
-        PlayStateAnimation();
-        OnStateChanged(m_current);
+        m_previous = m_current;
+        m_current = name;
+        if (IsStateOwnerReady())
+        {
+            PlayStateAnimation();
+            OnStateChanged(m_current);
+        }
     }
+    SendState();
+}
+
+void StateEntity::SendState()
+{
+    if (!NetNotifyFlag || !GameSession::IsNetworkGame())
+        return;
+    uint8_t message[kStateMessageSize];
+    message[0] = kStateMessage;
+    const uint64_t id = GetStateOwnerNetworkId();
+    for (int i = 0; i < 8; ++i)
+        message[1 + i] = static_cast<uint8_t>(id >> (8 * i));
+    const uint32_t hash = m_current.Hash();
+    for (int i = 0; i < 4; ++i)
+        message[9 + i] = static_cast<uint8_t>(hash >> (8 * i));
+    NetworkHelper::SendMessage(message, sizeof message, false);
+}
+
+bool StateEntity::ReadStateMessage(const uint8_t* bytes, size_t size, uint64_t& networkId, uint32_t& stateHash)
+{
+    if (!bytes || size != kStateMessageSize || bytes[0] != kStateMessage)
+        return false;
+    networkId = 0;
+    for (int i = 0; i < 8; ++i)
+        networkId |= static_cast<uint64_t>(bytes[1 + i]) << (8 * i);
+    stateHash = 0;
+    for (int i = 0; i < 4; ++i)
+        stateHash |= static_cast<uint32_t>(bytes[9 + i]) << (8 * i);
+    return true;
+}
+
+bool StateEntity::ApplyStateHash(uint32_t stateHash)
+{
+    for (const State& state : m_states)
+        if (state.name.Hash() == stateHash)
+        {
+            SetState(state.name);
+            return true;
+        }
+    return false;
+}
+
+void StateEntity::SaveState(IByteStream& stream) { FileUtils::WriteString(stream, m_current.Text()); }
+
+bool StateEntity::LoadState(IByteStream& stream)
+{
+    if (FileUtils::GetLoadVersion() >= SaveVersion::kNamesNotHashes)
+    {
+        std::string name;
+        if (!FileUtils::ReadString(stream, name))
+            return false;
+        m_pending = HashString(String(name));
+        return true;
+    }
+    uint64_t hashed = 0;
+    if (!FileUtils::ReadRaw64(stream, hashed))
+        return false;
+    m_pending = HashString();
+    if ((hashed >> 32) != 0)
+        return true;
+    for (const State& state : m_states)
+        if (HashNoCaseSdbm(state.name.Text()) == static_cast<uint32_t>(hashed))
+        {
+            m_pending = state.name;
+            break;
+        }
+    return true;
 }
 
 void StateEntity::PlayStateAnimation()
@@ -78,6 +154,13 @@ void StateEntity::SyncAnimationState()
         }
         return;
     }
+    AdvanceState(*animation);
+    if (IsStateResendWanted())
+        SendState();
+}
+
+void StateEntity::AdvanceState(IAnimation& animation)
+{
     if (!IsUnnamedState(m_pending))
     {
         const HashString pending = m_pending;
@@ -86,7 +169,7 @@ void StateEntity::SyncAnimationState()
     }
     if (!m_states.empty() && IsUnnamedState(m_current))
         SetState(m_states.front().name);
-    if (m_loop != 0 || !animation->IsFinished())
+    if (m_loop != 0 || !animation.IsFinished())
         return;
     OnStateAnimationDone(m_current);
     if (m_returnToPrevious)

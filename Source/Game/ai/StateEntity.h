@@ -1,18 +1,18 @@
 // The named states of a placed entity: each state plays its animation, looping or once, and a
 // state that plays once moves on to its next state when the animation ends.
-// Stand-in: the state table, the current, previous and pending states, the animation of a state
-// and the hooks; the state's save record and sending the state to the other players come with the
-// multiplayer layer.
+// The state is saved with the entity by name and sent to the other players as message 51.
 #pragma once
 
 #include "Source/Game/items/Item.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class IAnimation;
+class IByteStream;
 
 class StateEntity
 {
@@ -41,6 +41,26 @@ public:
     // The next end of a state that plays once returns to the previous state instead of going on.
     void ReturnToPrevious() { m_returnToPrevious = 1; }
 
+    // The state message: id 51, the owner's 64-bit network id, the current state's hash.
+    static constexpr uint8_t kStateMessage = 51;
+    static constexpr size_t kStateMessageSize = 13;
+    // Sends the current state to the peers while sending is on in a network game.
+    void SendState();
+    // Reads a state message: false unless it is exactly 13 bytes with the id 51.
+    static bool ReadStateMessage(const uint8_t* bytes, size_t size, uint64_t& networkId, uint32_t& stateHash);
+    // A state received from a peer: SetState with the record of that hash; false (nothing changes)
+    // for a hash the table does not know.
+    bool ApplyStateHash(uint32_t stateHash);
+
+    // The current state's name.
+    virtual void SaveState(IByteStream& stream);
+    // The saved state becomes pending (entered, with its animation, by the next update). Files
+    // that store names give it by name; older ones by its case-insensitive sdbm hash as a 64-bit
+    // value, matched against the table (no match: nothing pending). False on a failed read, the
+    // state unchanged.
+    virtual bool LoadState(IByteStream& stream);
+    const HashString& GetPendingState() const { return m_pending; }
+
     // The per-frame step, called by the owner from its update: enters the pending state, else the
     // first state when there is none yet; at the end of a state that plays once, runs
     // OnStateAnimationDone and goes on to the next state. A copy that awaits the server only runs
@@ -57,11 +77,17 @@ protected:
     virtual String GetStateAnimationName(const HashString& state) const = 0;
     virtual bool IsStateOwnerReady() = 0;
     virtual bool IsStateOwnerAwaitingServer() const = 0;
+    // The owner's network id, and whether the server wants the state sent again (to a joining
+    // player); none and no by default.
+    virtual uint64_t GetStateOwnerNetworkId() const { return 0; }
+    virtual bool IsStateResendWanted() const { return false; }
 
 private:
     // The record of the current state; a blank record (once, no next state) for a state without.
     const State& CurrentRecord() const;
     void PlayStateAnimation();
+    // The pending, first and next states of an owner that decides its own state.
+    void AdvanceState(IAnimation& animation);
 
     std::vector<State> m_states;
     State m_blank;

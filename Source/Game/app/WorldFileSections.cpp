@@ -1,6 +1,7 @@
 // Readers and writers of the world-file sections whose managers keep no saved state yet.
 #include "Source/Game/app/WorldFileSections.h"
 
+#include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
@@ -178,9 +179,5 @@ bool ReadQuests(IByteStream& stream)
     return ReadInts(stream, values, 3);
 }
 
-bool ReadTimedTasks(IByteStream& stream)
-{
-    int32_t count = 0;
-    return FileUtils::ReadInt(stream, count) && count == 0;
-}
+bool ReadTimedTasks(IByteStream& stream) { return TaskManager::Instance()->Load(stream); }
 } // namespace WorldFileSections

@@ -4,8 +4,8 @@
 // Sections with a known layout (character levels, creeping plants, the crash visit history,
 // prizes, tutorials, achievement statistics) are read in that layout and their values dropped,
 // except the colony level, which the character levels keep. The job manager, recipes, quests
-// and timed tasks are read in the empty forms their managers write today; a record that holds
-// jobs, dwarves, creatures or tasks is refused until those managers keep them.
+// are read in the empty forms their managers write today; a record that holds jobs, dwarves or
+// creatures is refused until those managers keep them. The timed tasks are TaskManager's own.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ bool ReadJobManager(IByteStream& stream);
 bool ReadRecipes(IByteStream& stream);
 // The quests as QuestsManager writes them: three int32.
 bool ReadQuests(IByteStream& stream);
-// The timed tasks as TaskManager writes them: int32 count, which must be 0 for now.
+// The timed tasks, read by TaskManager::Load into the current task manager.
 bool ReadTimedTasks(IByteStream& stream);
 
 // Character levels: int32 level, 4 bytes experience, int32 n + n flag bytes, int32 m + m records

@@ -5,6 +5,7 @@
 // the waves come with the creature framework.
 #pragma once
 
+#include "Source/Game/ai/TimedTaskServices.h"
 #include "core/HashString.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
@@ -48,3 +49,11 @@ private:
     uint32_t m_droppedFlag = 0;
     int m_flagDrops = 0;
 };
+
+// The timed night creatures are made by the registry. Stand-in: the registry flag and the
+// appearing tweens come with the creature framework.
+inline const bool g_timedCreaturesHooked =
+    (TimedTaskServices::SetCreateCreature([](const String& kind, const vec2i&, const vec2f& centre) {
+         return MonstersManager::Instance()->CreateCreature(kind, centre) != nullptr;
+     }),
+     true);

@@ -17,6 +17,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldLighting.h"
+#include "Source/Game/world/WorldTaskHooks.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -302,7 +303,7 @@ void WorldFallingBlocks::Land(World& world, WorldFallingBlock& block, bool peer)
                 if (light != lights.end())
                     lights.erase(light);
                 world.AssignCellFlags(source.x, source.y, CellFlags::kAlternate);
-                // The timed task that burns the light out comes with the timed world tasks.
+                WorldTaskHooks::AddBurnLightTask(vec2i(source.x, source.y));
                 world.RebuildStaticLightsTree();
             }
         }

@@ -16,6 +16,7 @@
 #include "Source/Game/world/NeighbourMaskPass.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldLighting.h"
+#include "Source/Game/world/WorldTaskHooks.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -134,8 +135,8 @@ void World::OnWorldReady()
                 AddBlockLight(cell, *front);
             else if (front->HasProperty(Prop_light))
             {
-                // A switched light: out under water; one that was out burns again through its
-                // task once the task manager keeps burning lights.
+                // A switched light: out under water; one that is out (a visible one that was out
+                // when the game was saved, or one under water) gets its burning task.
                 if (Water::GetWaterLevel(*this, cell) < kQuenchingFifths)
                 {
                     if ((c.flags & CellFlags::kAlternate) == 0)
@@ -143,9 +144,14 @@ void World::OnWorldReady()
                         AddBlockLight(cell, *front);
                         m_lights->GetStaticLights().back().intensity = 1.0f;
                     }
+                    else if ((c.flags & CellFlags::kHidden) == 0)
+                        WorldTaskHooks::AddBurnLightTask(vec2i(cell.x, cell.y));
                 }
                 else
+                {
                     c.flags = static_cast<uint16_t>(c.flags | CellFlags::kAlternate);
+                    WorldTaskHooks::AddBurnLightTask(vec2i(cell.x, cell.y));
+                }
             }
             else if (front->id == GetLavaIndex() && y == m_grid.height - 3 && i % kLavaLightSpacing == 0)
                 AddStaticLight(cell, StaticLight::kLava, kLavaLightRadius, kLavaLightColour, 1.0f);

@@ -1,6 +1,7 @@
 // Every class registered by name: each name creates its own class, whatever the letter case, is
 // the name under which the class is known when class names are stored, and comes back from a save
 // as the same class.
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/ai/FlipTransformScaleToAiWay.h"
 #include "Source/Game/ai/FlyPathBehaviour.h"
 #include "Source/Game/ai/PathfindingBehaviour.h"
@@ -107,6 +108,7 @@ const Registration kBehaviours[] = {
     {"AnimationBehaviour", typeid(AnimationBehaviour)},
     {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
+    {"Blackboard", typeid(Blackboard)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
