@@ -319,7 +319,7 @@ void WorldLighting::BeginCornerLightPass()
     for (std::vector<CornerLight>& column : m_cornerColumns)
         if (m_cornerPassOpen && column.size() != static_cast<size_t>(m_world.GetHeight()) + 1)
             column.assign(static_cast<size_t>(m_world.GetHeight()) + 1, CornerLight{});
-    m_staticLightsTree.BeginCornerPass();
+    m_staticLightsTree.BeginCornerPass(m_world);
     m_pointerLit = PointerLight(m_pointer);
     if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
         dynamic->BeginPass(m_world);
