@@ -1,5 +1,5 @@
 // The world's cell grid: the cells row by row with their size, and what is derived from them (the
-// used bounds, the per-column stop rows and the buffer that a save encodes the cells into).
+// used bounds, the per-column stop rows and the row buffer that a save encodes cells into).
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -20,7 +20,7 @@ struct WorldCellGrid
     std::array<int32_t, 4> usedBounds{0, 0, 0, 0};
     // One row per column, made on first use with -1 in every column.
     std::vector<int32_t> columnStopRows;
-    // The cells' records as a save encodes them before it writes them, kept so that saving again
-    // allocates nothing.
+    // One row of the cells' bytes as a save encodes them, kept so that saving again allocates
+    // nothing.
     std::vector<uint8_t> saveBuffer;
 };

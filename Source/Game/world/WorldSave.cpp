@@ -287,8 +287,8 @@ namespace
 //   0 front, 2 back, 4 third (int16 block indices as the block-name table keys them), 6 flags,
 //   8 water, 9 extra flags, 10 variants, 11 visit time (float), 15 owner,
 //   16 instance value A, 18 instance value B.
-// The block-name table before the size lists the indices the cells use, so the writer encodes the
-// cells (WsEncodeCells) before the table is written, and the records follow it (WsWriteCells).
+// The block-name table before the size lists the indices the cells use, so the writer scans the
+// cells (WsScanCells) before the table is written, and the cells follow it (WsWriteCells).
 
 // The bytes of one cell record in a file of the version.
 int WsCellRecordSize(int version)
@@ -333,60 +333,35 @@ uint8_t* WsEncodeCell(uint8_t* p, const WorldCell& c)
     return p + WorldCell::kSavedSize;
 }
 
-// Encodes a cell record at out from the cell's words on a little-endian machine (the padding
-// bytes among them masked off) and answers its block indices as the cell holds them.
-inline uint64_t WsEncodeCellWords(const WorldCell& cell, uint8_t* out)
-{
-    uint64_t blocks, bytes, values;
-    const auto* c = reinterpret_cast<const uint8_t*>(&cell);
-    std::memcpy(&blocks, c, 8);
-    std::memcpy(&bytes, c + 8, 8);
-    std::memcpy(&values, c + 16, 8);
-    // Record bytes 8-15: water and extra flags, variants, the visit time, the owner.
-    const uint64_t middle =
-        (bytes & 0xFFFF) | ((bytes >> 24) & 0xFF) << 16 | (values & 0xFFFFFFFF) << 24 | ((bytes >> 32) & 0xFF) << 56;
-    const auto high = static_cast<uint32_t>(values >> 32);
-    std::memcpy(out, &blocks, 8);
-    std::memcpy(out + 8, &middle, 8);
-    std::memcpy(out + 16, &high, 4);
-    return blocks;
-}
-
-// Encodes every cell into the grid's save buffer (the section's records after the size), and on
-// the way marks the block indices in use (used gets 1 at each index's 16 bits, never at -1's) and
-// finds the used bounds, which it returns: the cells are read once, and the block-name table that
-// comes before them in the stream is known before a record is written.
-std::array<int32_t, 4> WsEncodeCells(WorldCellGrid& grid, std::vector<uint8_t>& used)
+// Finds the block indices in use (used gets 1 at each index's 16 bits, never at -1's) and
+// returns the used bounds.
+std::array<int32_t, 4> WsScanCells(const WorldCellGrid& grid, std::vector<uint8_t>& used)
 {
     used.assign(65536, 0);
     uint8_t* const marks = used.data();
     WsBoundsScan bounds(grid.width, grid.height);
-    const size_t count = static_cast<size_t>(std::max(grid.width, 0)) * static_cast<size_t>(std::max(grid.height, 0));
-    grid.saveBuffer.resize(count * WorldCell::kSavedSize);
-    uint8_t* out = grid.saveBuffer.data();
     for (int32_t y = 0; y < grid.height; ++y)
     {
         const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
         for (int32_t x = 0; x < grid.width; ++x)
         {
+            // The three indices in one move on a little-endian machine (the marks are byte stores,
+            // which could otherwise make the compiler read the cell again).
             uint16_t front, back, third;
             if constexpr (kWsLittleEndian)
             {
-                // The marks are byte stores, which could otherwise make the compiler read the
-                // cell again: the indices come from the word the record is made of.
-                const uint64_t blocks = WsEncodeCellWords(row[x], out);
+                uint64_t blocks;
+                std::memcpy(&blocks, row + x, 8);
                 front = static_cast<uint16_t>(blocks);
                 back = static_cast<uint16_t>(blocks >> 16);
                 third = static_cast<uint16_t>(blocks >> 32);
             }
             else
             {
-                WsEncodeCell(out, row[x]);
                 front = static_cast<uint16_t>(row[x].front);
                 back = static_cast<uint16_t>(row[x].back);
                 third = static_cast<uint16_t>(row[x].third);
             }
-            out += WorldCell::kSavedSize;
             marks[front] = 1;
             marks[back] = 1;
             marks[third] = 1;
@@ -398,13 +373,54 @@ std::array<int32_t, 4> WsEncodeCells(WorldCellGrid& grid, std::vector<uint8_t>& 
     return bounds.Bounds();
 }
 
-// The grid's size and its records as WsEncodeCells left them in the save buffer, in one write.
-void WsWriteCells(IByteStream& stream, const WorldCellGrid& grid)
+// Encodes a row of cells at out.
+void WsEncodeCellRow(const WorldCell* cells, int32_t width, uint8_t* out)
+{
+    for (int32_t x = 0; x < width; ++x)
+    {
+        if constexpr (kWsLittleEndian)
+        {
+            // The cell's words; the padding bytes among them are masked off.
+            uint64_t blocks, bytes, values;
+            const auto* c = reinterpret_cast<const uint8_t*>(cells + x);
+            std::memcpy(&blocks, c, 8);
+            std::memcpy(&bytes, c + 8, 8);
+            std::memcpy(&values, c + 16, 8);
+            // Record bytes 8-15: water and extra flags, variants, the visit time, the owner.
+            const uint64_t middle = (bytes & 0xFFFF) | ((bytes >> 24) & 0xFF) << 16 | (values & 0xFFFFFFFF) << 24 |
+                                    ((bytes >> 32) & 0xFF) << 56;
+            const auto high = static_cast<uint32_t>(values >> 32);
+            std::memcpy(out, &blocks, 8);
+            std::memcpy(out + 8, &middle, 8);
+            std::memcpy(out + 16, &high, 4);
+            out += WorldCell::kSavedSize;
+        }
+        else
+            out = WsEncodeCell(out, cells[x]);
+    }
+}
+
+// The grid's size and its cells, encoded a row at a time straight into the stream's write window
+// where it has room for the row, else into the grid's save buffer and written from there, so that
+// the encoded bytes go to the stream while they are at hand. (Encoding the whole grid in the scan's
+// pass and writing it at once measured slower: copying that buffer costs more than the scan.)
+void WsWriteCells(IByteStream& stream, WorldCellGrid& grid)
 {
     FileUtils::WriteInt(stream, grid.width);
     FileUtils::WriteInt(stream, grid.height);
-    if (!grid.saveBuffer.empty())
-        stream.WriteBytes(grid.saveBuffer.data(), static_cast<int>(grid.saveBuffer.size()));
+    const int rowBytes = grid.width * WorldCell::kSavedSize;
+    for (int32_t y = 0; y < grid.height && rowBytes > 0; ++y)
+    {
+        const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
+        if (uint8_t* room = stream.TakeWriteWindow(rowBytes))
+        {
+            WsEncodeCellRow(row, grid.width, room);
+            continue;
+        }
+        grid.saveBuffer.resize(static_cast<size_t>(rowBytes));
+        WsEncodeCellRow(row, grid.width, grid.saveBuffer.data());
+        stream.WriteBytes(grid.saveBuffer.data(), rowBytes);
+    }
 }
 
 // The grid's size; a size beyond the largest grid or more cells than the bytes left is refused.
@@ -850,9 +866,9 @@ std::string ItemLoadFailedText(const String& name)
 
 void World::SaveWorld(IByteStream& stream)
 {
-    // The cells are encoded first: the used bounds and the block-name table come before them.
+    // The cells are scanned first: the used bounds and the block-name table come before them.
     std::vector<uint8_t> used;
-    m_grid.usedBounds = WsEncodeCells(m_grid, used);
+    m_grid.usedBounds = WsScanCells(m_grid, used);
     WsWriteAreaFront(stream, m_grid.usedBounds, m_level.startCell, m_level.variables);
     SaveBlockNames(stream, used);
     WsWriteCells(stream, m_grid);
