@@ -395,9 +395,14 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
                 return sum;
         }
     }
-    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(m_world, point));
-    if (LightColour::IsWhite(sum))
-        return sum;
+    // Every moving light registers with the registry as it is made: without one none shines, and
+    // asking would make it (an allocation in the frame that first lights such a point).
+    if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
+    {
+        sum = LightColour::Add(sum, dynamic->ColorAt(m_world, point));
+        if (LightColour::IsWhite(sum))
+            return sum;
+    }
     // Outside a pass the pointer's light is found only for the points that still take light.
     vec2f at;
     if (askPointer && PointerLight(at))
