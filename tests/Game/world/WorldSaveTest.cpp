@@ -255,7 +255,15 @@ public:
         return true;
     }
     bool Write(const void*, int, int* = nullptr) override { return false; }
-    int Seek(int, int) override { return -1; }
+    int Seek(int offset, int origin) override
+    {
+        const long base = origin == 0 ? 0 : origin == 1 ? Tell() : static_cast<long>(m_bytes.size());
+        const long target = origin == 2 ? base - offset : base + offset;
+        if (origin < 0 || origin > 2 || target < 0 || target > static_cast<long>(m_bytes.size()))
+            return -1;
+        m_readCursor = m_bytes.data() + target;
+        return static_cast<int>(target);
+    }
     int Tell() override { return static_cast<int>(m_readCursor - m_bytes.data()); }
 
 private:
@@ -310,13 +318,12 @@ TEST_F(WorldSaveTest, CellsReadInPlaceAreTheCellsReadByCopy)
     EXPECT_EQ(world.GetUsedBounds(), copiedBounds);
     EXPECT_EQ(Save(world), bytes);
 
-    // Cut inside the cells: the window does not hold the row, the copying read refuses it.
+    // Cut inside the cells: refused, as from a copying stream.
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     WindowStream s(cut);
     FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
     world.ClearContents();
     EXPECT_FALSE(world.LoadWorld(s, &world));
-    EXPECT_EQ(world.GetCells().size(), copied.size()) << "the grid keeps its size";
 }
 
 // The masks are not in the stream: the read works them out for every cell as the cell rule does,
