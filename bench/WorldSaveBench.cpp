@@ -3,7 +3,11 @@
 // Measured against copying the same number of bytes in memory in the same run: the stream should
 // stay within a few times a plain copy. The streams are made once and rewound, as a file object's
 // buffer is reused, so that the figures show the world's own work and not the test stream's
-// allocations.
+// allocations. Each is measured twice: through the test stream, whose every read and write is a
+// copy by the stream, and through the streams the game itself uses: a save goes into the save
+// buffer, and a load reads a file that the file object holds in memory (which offers its bytes
+// in place, as the stream below does).
+#include "Source/Game/saves/GameSaveBuffer.h"
 #include "Source/Game/world/World.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
@@ -23,6 +27,52 @@ __attribute__((weak)) IEngine* GetEngine() { return nullptr; }
 namespace
 {
 void QuietBench(int, std::string_view) {}
+
+// A file read whole into memory as the file object's memory mode serves it: reads come from a read
+// window over the bytes.
+class FileInMemory : public IByteStream
+{
+public:
+    explicit FileInMemory(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) { Rewind(); }
+    bool IsOpen() const override { return true; }
+    bool Read(void* buffer, int size, int* count = nullptr) override
+    {
+        if (count)
+            *count = 0;
+        if (size < 0 || m_readEnd - m_readCursor < size)
+            return false;
+        if (size > 0)
+            std::memcpy(buffer, m_readCursor, static_cast<size_t>(size));
+        m_readCursor += size;
+        if (count)
+            *count = size;
+        return true;
+    }
+    bool Write(const void*, int, int* count = nullptr) override
+    {
+        if (count)
+            *count = 0;
+        return false;
+    }
+    int Seek(int offset, int origin) override
+    {
+        const long base = origin == 0 ? 0 : origin == 1 ? Tell() : static_cast<long>(m_bytes.size());
+        const long target = origin == 2 ? base - offset : base + offset;
+        if (origin < 0 || origin > 2 || target < 0 || target > static_cast<long>(m_bytes.size()))
+            return -1;
+        m_readCursor = m_bytes.data() + target;
+        return static_cast<int>(target);
+    }
+    int Tell() override { return static_cast<int>(m_readCursor - m_bytes.data()); }
+    void Rewind()
+    {
+        m_readCursor = m_bytes.data();
+        m_readEnd = m_bytes.data() + m_bytes.size();
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
 
 World& BenchWorld()
 {
@@ -87,6 +137,22 @@ void BM_WorldSave(benchmark::State& state)
 }
 BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond);
 
+// The save as the game makes it: into the save buffer, which keeps its memory from one save to the
+// next.
+void BM_WorldSaveToSaveBuffer(benchmark::State& state)
+{
+    World& world = BenchWorld();
+    GameSaveBuffer buffer;
+    for (auto _ : state)
+    {
+        buffer.Clear();
+        world.SaveWorld(buffer);
+        benchmark::DoNotOptimize(buffer.Data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.Size()));
+}
+BENCHMARK(BM_WorldSaveToSaveBuffer)->Unit(benchmark::kMillisecond);
+
 void BM_WorldLoad(benchmark::State& state)
 {
     World& source = BenchWorld();
@@ -102,6 +168,23 @@ void BM_WorldLoad(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
+
+// The load as the game makes it: from a file held in memory.
+void BM_WorldLoadFromFileMemory(benchmark::State& state)
+{
+    World& source = BenchWorld();
+    const std::vector<uint8_t> bytes = SavedBytes();
+    World target;
+    FileInMemory s(bytes);
+    for (auto _ : state)
+    {
+        s.Rewind();
+        target.ClearContents();
+        benchmark::DoNotOptimize(target.LoadWorld(s, &source));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_WorldLoadFromFileMemory)->Unit(benchmark::kMillisecond);
 
 // A second reference: only making the grid's cells anew (nothing read), which every load does
 // before any byte counts; with cells larger in memory than in the file it alone costs more than

@@ -52,6 +52,30 @@ public:
         return Write(buffer, size);
     }
 
+    // The next size bytes where the read window holds them all: the position moves past them and
+    // the pointer stays valid until the stream is next used. Null, with the position unchanged,
+    // where it does not; the caller then reads them with ReadBytes. Lets a reader of a long
+    // section decode it where it lies instead of copying it out first.
+    const uint8_t* TakeReadWindow(int size)
+    {
+        if (size <= 0 || m_readEnd - m_readCursor < size)
+            return nullptr;
+        const uint8_t* bytes = m_readCursor;
+        m_readCursor += size;
+        return bytes;
+    }
+    // Room for the next size bytes where the write window has it: the position moves past it and
+    // the caller fills all of it before the stream is next used. Null, with nothing written,
+    // where it does not; the caller then writes with WriteBytes.
+    uint8_t* TakeWriteWindow(int size)
+    {
+        if (size <= 0 || m_writeEnd - m_writeCursor < size)
+            return nullptr;
+        uint8_t* room = m_writeCursor;
+        m_writeCursor += size;
+        return room;
+    }
+
 protected:
     // The windows; an implementation that offers none leaves them null.
     const uint8_t* m_readCursor = nullptr;

@@ -101,6 +101,43 @@ TEST_F(FileTest, WholeFileInMemory)
     EXPECT_TRUE(empty.IsEOF());
 }
 
+// A file in memory lends its bytes in place and a file being written lends room in its buffer,
+// each moving the position as a read or write of that size would; where the window does not hold
+// the size, or the file reads through the engine, nothing is lent and nothing moves.
+TEST_F(FileTest, WindowsLendBytesInPlaceOnlyWhereTheyHoldThem)
+{
+    dir.Write("ten.bin", "0123456789");
+    engFile f(Path("ten.bin"), engFile::kReadAll);
+    const uint8_t* bytes = f.TakeReadWindow(4);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "0123");
+    EXPECT_EQ(f.Tell(), 4);
+    EXPECT_EQ(f.TakeReadWindow(7), nullptr);
+    EXPECT_EQ(f.TakeReadWindow(0), nullptr);
+    EXPECT_EQ(f.Tell(), 4);
+    ASSERT_NE(f.TakeReadWindow(6), nullptr);
+    EXPECT_TRUE(f.IsEOF());
+    engFile plain(Path("ten.bin"), engFile::kRead);
+    EXPECT_EQ(plain.TakeReadWindow(4), nullptr) << "a file read through the engine lends nothing";
+    EXPECT_EQ(plain.Tell(), 0);
+
+    engFile w(Path("lent.bin"), engFile::kWrite);
+    ASSERT_TRUE(FileUtils::WriteInt(w, 7));
+    uint8_t* room = w.TakeWriteWindow(3);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "abc", 3);
+    EXPECT_EQ(w.Tell(), 7);
+    EXPECT_EQ(w.TakeWriteWindow(1 << 20), nullptr) << "more than the buffer holds";
+    EXPECT_EQ(w.Tell(), 7);
+    EXPECT_TRUE(w.Close());
+    engFile r(Path("lent.bin"), engFile::kReadAll);
+    EXPECT_EQ(FileUtils::ReadIntValue(r), 7);
+    char abc[3] = {};
+    ASSERT_TRUE(r.Read(abc, 3));
+    EXPECT_EQ(std::string(abc, 3), "abc");
+    EXPECT_EQ(r.TakeWriteWindow(1), nullptr) << "a file being read lends no room";
+}
+
 TEST_F(FileTest, InitAndRelease)
 {
     dir.Write("r.bin", "x");

@@ -25,6 +25,7 @@
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -53,9 +54,13 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     StopAmbientSounds();
     WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
-    // The skeletons' pictures load again as the new world draws them.
+    // The skeletons' pictures load again as the new world draws them; the flyer's, kept from
+    // world to world, load again now: it first crosses the sky in some frame of play, which would
+    // otherwise load them.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
+    if (m_skeletonOverlay.entity)
+        m_skeletonOverlay.entity->LoadImages();
     // A client of the second network layer goes with the world it belonged to.
     if (HLK_Client::Instance())
         HLK_Client::DestroyInstance();
@@ -142,6 +147,8 @@ void Game::StartLobbyGame(bool generate)
     Helper::Instance()->HideAll();
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->UnloadImages();
+    if (m_skeletonOverlay.entity)
+        m_skeletonOverlay.entity->LoadImages();
     // Normal mode: the HUD's "siege_mode" hint and the dwarves' siege values with it.
     SetSiegeMode(0, true);
     SetNetworkMode(kNetworkOlderLobby);

@@ -62,6 +62,12 @@ SpineAnimationEntity::~SpineAnimationEntity()
 
 String SpineAnimationEntity::GetResourceName() const { return m_resourceName; }
 
+void SpineAnimationEntity::LoadImages()
+{
+    if (m_loaded && m_resource && m_resource->GetSkeletonData())
+        SpineAttachmentLoader::LoadPictures(*m_resource->GetSkeletonData());
+}
+
 bool SpineAnimationEntity::EnsureLoaded()
 {
     if (!m_loadable)

@@ -95,6 +95,10 @@ public:
     // Makes the skeleton and its state on first call; false, for good, when the resource's
     // skeleton cannot be read. Most operations call it and do nothing without it.
     bool EnsureLoaded();
+    // Loads the pictures of the skeleton's data again after its resource's images were unloaded
+    // (a new world unloads every resource's), so that the frame that next draws it loads none.
+    // Does nothing before the skeleton is made.
+    void LoadImages();
     // A new loaded instance of the same resource with this one's slot settings, clones of its
     // children at the same slots and its skin; null when it cannot load.
     Ref<SpineAnimationEntity> Clone();

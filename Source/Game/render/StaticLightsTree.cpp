@@ -6,6 +6,7 @@
 #include "Source/Game/render/LightWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -420,14 +421,49 @@ void StaticLightsTree::ColorAtCellCorners(ILightWorld& world, const vec2f& cell,
     Visit(static_cast<float>(cx), static_cast<float>(cy), visit);
 }
 
-void StaticLightsTree::BeginCornerPass()
+bool StaticLightsTree::SameTileInputs(ILightWorld& world)
 {
-    m_cornerTilesUsed = 0;
+    std::swap(m_passInputs, m_lastPassInputs);
+    m_passInputs.clear();
+    if (!m_lights)
+        return false;
+    // Every light of the list, whether the tree holds it or not, with each value FillCornerTile
+    // reads of it or for it, compared exactly.
+    m_passInputs.push_back(static_cast<uint32_t>(world.GetLightCellSize()));
+    m_passInputs.push_back(static_cast<uint32_t>(m_lights->size()));
+    for (const StaticLight& light : *m_lights)
+    {
+        const uint32_t values[] = {static_cast<uint32_t>(light.x),
+                                   static_cast<uint32_t>(light.y),
+                                   static_cast<uint32_t>(light.radius),
+                                   static_cast<uint32_t>(light.kind),
+                                   static_cast<uint32_t>(light.red),
+                                   static_cast<uint32_t>(light.green),
+                                   static_cast<uint32_t>(light.blue),
+                                   std::bit_cast<uint32_t>(light.intensity),
+                                   std::bit_cast<uint32_t>(StrengthOf(world, light)),
+                                   uint32_t{light.seen} | (world.IsLightCellHidden(light.x, light.y) ? 0x100u : 0u)};
+        m_passInputs.insert(m_passInputs.end(), std::begin(values), std::end(values));
+    }
+    return m_passInputs == m_lastPassInputs;
+}
+
+void StaticLightsTree::BeginCornerPass(ILightWorld& world)
+{
+    // The pool only grows while tiles are kept, as the view moves over new ones: beyond this many
+    // the tiles start afresh.
+    constexpr uint32_t kMostKeptTiles = 256;
+    const bool keep = SameTileInputs(world) && m_cornerPass != 0 && m_cornerTilesUsed <= kMostKeptTiles;
+    m_carriedPass = keep ? m_cornerPass : 0;
+    if (!keep)
+        m_cornerTilesUsed = 0;
     if (++m_cornerPass == 0)
     {
         // After the pass numbers have gone round, no tile may look worked out in this pass.
         std::fill(m_tileSlots.begin(), m_tileSlots.end(), CornerTileSlot{});
         m_cornerPass = 1;
+        m_carriedPass = 0;
+        m_cornerTilesUsed = 0;
     }
 }
 
@@ -439,14 +475,28 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
     const int32_t tileX = x / kCornerTile, tileY = y / kCornerTile;
     CornerTileSlot& slot =
         m_tileSlots[static_cast<size_t>(tileY) * static_cast<size_t>(m_tilesPerSide) + static_cast<size_t>(tileX)];
+    // Reveals in the middle of a pass come with the first frames of a view; a tile that keeps
+    // being overtaken by them is left to the plain queries for the rest of the pass.
+    constexpr uint32_t kMostFills = 4;
     if (slot.pass != m_cornerPass)
     {
-        if (m_cornerTilesUsed == m_cornerTiles.size())
-            m_cornerTiles.emplace_back();
-        slot = CornerTileSlot{m_cornerPass, m_cornerTilesUsed++};
-        CornerTile& tile = m_cornerTiles[slot.slot];
-        tile.fills = 0;
-        tile.asked = 0;
+        // A tile the last pass worked out, from what this pass would work it out from, is taken
+        // over with its sums (as one fill of this pass), unless it was left to the plain queries.
+        if (m_carriedPass != 0 && slot.pass == m_carriedPass && m_cornerTiles[slot.slot].fills > 0 &&
+            m_cornerTiles[slot.slot].fills <= kMostFills)
+        {
+            slot.pass = m_cornerPass;
+            m_cornerTiles[slot.slot].fills = 1;
+        }
+        else
+        {
+            if (m_cornerTilesUsed == m_cornerTiles.size())
+                m_cornerTiles.emplace_back();
+            slot = CornerTileSlot{m_cornerPass, m_cornerTilesUsed++};
+            CornerTile& tile = m_cornerTiles[slot.slot];
+            tile.fills = 0;
+            tile.asked = 0;
+        }
     }
     CornerTile& tile = m_cornerTiles[slot.slot];
     // A pass that asks for a few cells of a tile only (a sparse layer) is cheaper with the plain
@@ -456,9 +506,6 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
         return false;
     if (tile.fills == 0 || tile.reveals != revealCount)
     {
-        // Reveals in the middle of a pass come with the first frames of a view; a tile that keeps
-        // being overtaken by them is left to the plain queries for the rest of the pass.
-        constexpr uint32_t kMostFills = 4;
         if (tile.fills < kMostFills)
             FillCornerTile(world, tile, tileX, tileY);
         else

@@ -48,7 +48,7 @@ public:
     // A corner above 254 in every channel takes no more.
     void ColorAtCellCorners(ILightWorld& world, const vec2f& cell, Color3i corners[4]);
 
-    // A drawing pass of corner queries: BeginCornerPass drops the sums of the last pass. Within a
+    // A drawing pass of corner queries: BeginCornerPass starts it (see below). Within a
     // pass, CornerSums gives the static light that ColorAtCellCorners adds at the corners of the
     // cell (x, y), per corner and channel, clamped to 255: for corners that start at 0..255 in
     // every channel, corner k ends at min(255, start + sums[k]), whatever the order of the lights.
@@ -60,7 +60,11 @@ public:
     // a tile in a pass, outside the tree's square, or where a light its query visits is not seen yet (the first reach explores cells) or could
     // take light away (a colour or strength below 0). white says that every corner starts
     // saturated: the query then ends at its first light, and only that one must be seen.
-    void BeginCornerPass();
+    // The tiles worked out in the last pass are kept for this one where nothing they were worked
+    // out from has changed since (the tree, and every light's place, reach, colour, strength, seen
+    // flag and whether its cell is hidden): the static light of a view that stays lit as it was is
+    // then not worked out again each frame.
+    void BeginCornerPass(ILightWorld& world);
     bool CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white, uint8_t sums[4][3]);
 
     bool HasRoot() const { return !m_nodes.empty(); }
@@ -114,6 +118,9 @@ private:
         uint8_t plain[kCornerTile * kCornerTile];
     };
     void FillCornerTile(ILightWorld& world, CornerTile& tile, int32_t tileX, int32_t tileY);
+    // Writes what the tiles are worked out from into m_passInputs and answers whether it is what
+    // the last pass's tiles were worked out from.
+    bool SameTileInputs(ILightWorld& world);
     // Whether the first light that the query of the point (x, y) reaches (valid, its cell not
     // hidden) is seen already; true when it reaches none.
     bool FirstLightSeen(ILightWorld& world, int32_t x, int32_t y) const;
@@ -155,4 +162,9 @@ private:
     std::vector<CornerTile> m_cornerTiles;
     uint32_t m_cornerPass = 0;
     uint32_t m_cornerTilesUsed = 0;
+    // The pass whose tiles this pass may take over as they are (0 for none), and what the tiles
+    // are worked out from: this pass's and the last one's, swapped each pass.
+    uint32_t m_carriedPass = 0;
+    std::vector<uint32_t> m_passInputs;
+    std::vector<uint32_t> m_lastPassInputs;
 };

@@ -319,7 +319,7 @@ void WorldLighting::BeginCornerLightPass()
     for (std::vector<CornerLight>& column : m_cornerColumns)
         if (m_cornerPassOpen && column.size() != static_cast<size_t>(m_world.GetHeight()) + 1)
             column.assign(static_cast<size_t>(m_world.GetHeight()) + 1, CornerLight{});
-    m_staticLightsTree.BeginCornerPass();
+    m_staticLightsTree.BeginCornerPass(m_world);
     m_pointerLit = PointerLight(m_pointer);
     if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
         dynamic->BeginPass(m_world);
@@ -395,9 +395,14 @@ Color3i WorldLighting::DynamicLightColor(const vec2f& point, const vec2f* pointe
                 return sum;
         }
     }
-    sum = LightColour::Add(sum, DynamicLighting::Instance()->ColorAt(m_world, point));
-    if (LightColour::IsWhite(sum))
-        return sum;
+    // Every moving light registers with the registry as it is made: without one none shines, and
+    // asking would make it (an allocation in the frame that first lights such a point).
+    if (DynamicLighting* dynamic = DynamicLighting::InstanceIfExists())
+    {
+        sum = LightColour::Add(sum, dynamic->ColorAt(m_world, point));
+        if (LightColour::IsWhite(sum))
+            return sum;
+    }
     // Outside a pass the pointer's light is found only for the points that still take light.
     vec2f at;
     if (askPointer && PointerLight(at))

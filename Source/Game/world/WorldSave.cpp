@@ -400,18 +400,25 @@ void WsEncodeCellRow(const WorldCell* cells, int32_t width, uint8_t* out)
     }
 }
 
-// The grid's size and its cells, encoded a row at a time into the grid's save buffer and written
-// from there, so that the encoded bytes go to the stream while they are at hand.
+// The grid's size and its cells, encoded a row at a time straight into the stream's write window
+// where it has room for the row, else into the grid's save buffer and written from there, so that
+// the encoded bytes go to the stream while they are at hand. (Encoding the whole grid in the scan's
+// pass and writing it at once measured slower: copying that buffer costs more than the scan.)
 void WsWriteCells(IByteStream& stream, WorldCellGrid& grid)
 {
     FileUtils::WriteInt(stream, grid.width);
     FileUtils::WriteInt(stream, grid.height);
     const int rowBytes = grid.width * WorldCell::kSavedSize;
-    grid.saveBuffer.resize(static_cast<size_t>(std::max(rowBytes, 0)));
     for (int32_t y = 0; y < grid.height && rowBytes > 0; ++y)
     {
-        WsEncodeCellRow(grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width), grid.width,
-                        grid.saveBuffer.data());
+        const WorldCell* row = grid.cells.data() + static_cast<size_t>(y) * static_cast<size_t>(grid.width);
+        if (uint8_t* room = stream.TakeWriteWindow(rowBytes))
+        {
+            WsEncodeCellRow(row, grid.width, room);
+            continue;
+        }
+        grid.saveBuffer.resize(static_cast<size_t>(rowBytes));
+        WsEncodeCellRow(row, grid.width, grid.saveBuffer.data());
         stream.WriteBytes(grid.saveBuffer.data(), rowBytes);
     }
 }
@@ -576,16 +583,24 @@ bool WsReadCells(IByteStream& stream, int version, int32_t width, int32_t height
     cells.clear();
     cells.reserve(total);
     WsBoundsScan scan(width, height);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(rowBytes, 1)));
+    // A row is decoded where the stream holds it in memory; a stream without such a window copies
+    // it here first.
+    std::vector<uint8_t> bytes;
     const uint8_t* solidTable = masks.SolidTable();
     for (int32_t y = 0; y < height; ++y)
     {
-        if (width > 0 && !stream.ReadBytes(bytes.data(), rowBytes))
+        const uint8_t* p = width > 0 ? stream.TakeReadWindow(rowBytes) : nullptr;
+        if (!p && width > 0)
         {
-            cells.resize(total);
-            return false;
+            bytes.resize(static_cast<size_t>(rowBytes));
+            if (!stream.ReadBytes(bytes.data(), rowBytes))
+            {
+                cells.resize(total);
+                return false;
+            }
+            p = bytes.data();
         }
-        const WsCellRecords records(bytes.data(), version, remap.data());
+        const WsCellRecords records(p, version, remap.data());
         cells.insert(cells.end(), records, records + width);
         const WorldCell* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* solid = masks.NextSolidRow();

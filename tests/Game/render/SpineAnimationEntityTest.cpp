@@ -286,3 +286,28 @@ TEST_F(SpineAnimationEntityTest, PicturesLoadWhenTheSkeletonSetsUpAndWhenASkinIs
     EXPECT_EQ(SpineAttachmentLoader::PreparedRegionImage(body), SpineAttachmentLoader::ImageOf(body));
     EXPECT_FLOAT_EQ(body.regionWidth, 32.0f) << "drawn, it takes the picture's sizes";
 }
+
+// A new world unloads the pictures of every skeleton resource; an entity kept from world to world
+// (the flyer) loads its skeleton's pictures again at once, before any draw. An entity not set up
+// yet loads nothing.
+TEST_F(SpineAnimationEntityTest, AKeptEntityLoadsItsPicturesAgainAfterTheResourceUnloadedThem)
+{
+    Ref<SpineAnimation> resource = Figure();
+    Ref<SpineAnimationEntity> waiting = Instance(resource.Get());
+    waiting->LoadImages();
+    ASSERT_TRUE(resource->EnsureSkeletonData());
+    const Skel::SkeletonData& data = *resource->GetSkeletonData();
+    engImage* body = SpineAttachmentLoader::ImageOf(*data.defaultSkin->GetAttachment(0, "body"));
+    engImage* red = SpineAttachmentLoader::ImageOf(*data.FindSkin("red")->GetAttachment(0, "body"));
+    EXPECT_FALSE(body->IsPrecached()) << "an entity not set up loads no picture";
+
+    Ref<SpineAnimationEntity> kept = Instance(resource.Get());
+    ASSERT_TRUE(kept->EnsureLoaded());
+    ASSERT_TRUE(body->IsPrecached());
+    resource->UnloadImages();
+    ASSERT_FALSE(body->IsPrecached());
+    ASSERT_FALSE(red->IsPrecached());
+    kept->LoadImages();
+    EXPECT_TRUE(body->IsPrecached());
+    EXPECT_TRUE(red->IsPrecached()) << "every skin's, as when the skeleton was set up";
+}

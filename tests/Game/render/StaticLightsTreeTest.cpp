@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -361,7 +362,7 @@ TEST_F(StaticLightsTreeTest, CornerSumsOfAPassGiveWhatTheCornerQueryGives)
     uint64_t reveals = 0;
     for (int pass = 0; pass < 2; ++pass)
     {
-        tree.BeginCornerPass();
+        tree.BeginCornerPass(world);
         for (int32_t x = 90; x < 190; ++x)
         {
             // Halfway through the second pass a hidden lamp in the region is revealed.
@@ -402,4 +403,60 @@ TEST_F(StaticLightsTreeTest, CornerSumsOfAPassGiveWhatTheCornerQueryGives)
     EXPECT_LT(left, 6000);
     uint8_t sums[4][3];
     EXPECT_FALSE(tree.CornerSums(world, reveals, 600, 10, false, sums)) << "outside the tree's square";
+}
+
+// The sums of a pass are kept for the next while nothing they come from has changed; a light
+// changed in place (no new tree, no reveal counted), a light's cell hidden, or a window's daylight
+// strength changed between passes gives the next pass's sums anew: every pass matches the query.
+TEST_F(StaticLightsTreeTest, CornerSumsKeptFromPassToPassFollowEveryChangeOfTheirLights)
+{
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int32_t> place(100, 150), radius(2, 6);
+    for (int i = 0; i < 40; ++i)
+    {
+        lights.push_back(Light(place(random), place(random), radius(random), 0.3f,
+                               i % 10 == 0 ? StaticLight::kDaylight : StaticLight::kNormal));
+        lights.back().seen = 1;
+    }
+    tree.Build(&lights, 500, 10);
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } passes[] = {
+        {"none", [] {}},
+        {"the same again", [] {}},
+        {"a colour in place", [&] { lights[3].red = 20; }},
+        {"a strength in place", [&] { lights[5].intensity = 0.9f; }},
+        {"a reach in place", [&] { lights[7].radius = 1; }},
+        {"a lamp's cell hidden",
+         [&] {
+             world.hidden.insert({lights[9].x, lights[9].y});
+         }},
+        {"the daylight", [&] { world.minimum = world.ambient = 90; }},
+    };
+    for (const auto& pass : passes)
+    {
+        pass.apply();
+        tree.BeginCornerPass(world);
+        int shared = 0;
+        for (int32_t x = 96; x < 160; ++x)
+            for (int32_t y = 96; y < 160; ++y)
+            {
+                Color3i expected[4] = {Grey(10), Grey(10), Grey(10), Grey(10)};
+                const std::vector<StaticLight> saved = lights;
+                tree.ColorAtCellCorners(world, vec2f(static_cast<float>(x), static_cast<float>(y)), expected);
+                lights = saved;
+                uint8_t sums[4][3];
+                if (!tree.CornerSums(world, 0, x, y, false, sums))
+                    continue;
+                ++shared;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(Color3i(std::min(255, 10 + sums[k][0]), std::min(255, 10 + sums[k][1]),
+                                      std::min(255, 10 + sums[k][2])),
+                              expected[k])
+                        << x << ", " << y << " corner " << k << " after " << pass.change;
+            }
+        EXPECT_GT(shared, 3000) << pass.change;
+    }
 }

@@ -173,7 +173,9 @@ TEST_F(WorldLightTest, GlowingDropsLightUpToFourCells)
 TEST_F(WorldLightTest, ThePointerGivesASoftLightTwoCellsWide)
 {
     const vec2f pointer(300.0f, 200.0f);
+    DynamicLighting::ReleaseInstance();
     EXPECT_EQ(world.GetDynamicLightColor(pointer), kBlack) << "no pointer event yet";
+    EXPECT_EQ(DynamicLighting::InstanceIfExists(), nullptr) << "no moving light: the registry is not made";
     world.SetPointerPosition(300, 200);
     EXPECT_EQ(world.GetDynamicLightColor(pointer), Grey(150));
     // A quarter of the reach squared away: 22.5 degrees, (1 - 0.383) x 150.

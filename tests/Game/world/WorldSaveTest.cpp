@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,6 +230,100 @@ TEST_F(WorldSaveTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(loaded.GetVariables().Get(HashString("note")).text, String("cave"));
     const std::vector<uint8_t> second = Save(loaded);
     EXPECT_EQ(second, first);
+}
+
+// A stream that holds the file in memory, as the file object's whole-file mode does, offers its
+// bytes in place through a read window.
+class WindowStream : public IByteStream
+{
+public:
+    explicit WindowStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes))
+    {
+        m_readCursor = m_bytes.data();
+        m_readEnd = m_bytes.data() + m_bytes.size();
+    }
+    bool IsOpen() const override { return true; }
+    bool Read(void* buffer, int size, int* count = nullptr) override
+    {
+        if (count)
+            *count = 0;
+        if (size < 0 || m_readEnd - m_readCursor < size)
+            return false;
+        if (size > 0)
+            std::memcpy(buffer, m_readCursor, static_cast<size_t>(size));
+        m_readCursor += size;
+        return true;
+    }
+    bool Write(const void*, int, int* = nullptr) override { return false; }
+    int Seek(int offset, int origin) override
+    {
+        const long base = origin == 0 ? 0 : origin == 1 ? Tell() : static_cast<long>(m_bytes.size());
+        const long target = origin == 2 ? base - offset : base + offset;
+        if (origin < 0 || origin > 2 || target < 0 || target > static_cast<long>(m_bytes.size()))
+            return -1;
+        m_readCursor = m_bytes.data() + target;
+        return static_cast<int>(target);
+    }
+    int Tell() override { return static_cast<int>(m_readCursor - m_bytes.data()); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Cells decoded where a windowed stream holds them are the cells a copying stream gives, field by
+// field, masks and bounds among them; a file cut short inside the cells fails the same way.
+TEST_F(WorldSaveTest, CellsReadInPlaceAreTheCellsReadByCopy)
+{
+    Blocks(R"(<block name="dirt"/><block name="wall" draw_layer="front_a1"/><block name="lava"/>)");
+    LoadResourcesAndBlocks();
+    world.Create(23, 17);
+    uint32_t seed = 11;
+    for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 23; ++x)
+        {
+            WorldCell& c = *world.GetCell(x, y);
+            seed = seed * 1103515245u + 12345u;
+            c.front = static_cast<int16_t>(static_cast<int32_t>((seed >> 16) % 4) - 1);
+            c.back = static_cast<int16_t>(static_cast<int32_t>((seed >> 18) % 4) - 1);
+            c.third = static_cast<int16_t>(static_cast<int32_t>((seed >> 20) % 4) - 1);
+            c.flags = static_cast<uint16_t>(seed >> 7);
+            c.water = static_cast<uint8_t>(seed >> 3);
+            c.variants = static_cast<uint8_t>(seed >> 11);
+            c.visitTime = static_cast<float>(seed % 97) * 0.5f;
+            c.owner = static_cast<uint8_t>(seed >> 24);
+            c.instanceStateA = static_cast<int16_t>(seed >> 5);
+        }
+    const std::vector<uint8_t> bytes = Save(world);
+    ASSERT_TRUE(Load(world, bytes, SaveVersion::kCurrent));
+    const std::vector<WorldCell> copied = world.GetCells();
+    const std::array<int32_t, 4> copiedBounds = world.GetUsedBounds();
+    {
+        WindowStream s(bytes);
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        world.ClearContents();
+        ASSERT_TRUE(world.LoadWorld(s, &world));
+        EXPECT_EQ(s.Tell(), static_cast<int>(bytes.size()));
+    }
+    ASSERT_EQ(world.GetCells().size(), copied.size());
+    for (size_t i = 0; i < copied.size(); ++i)
+    {
+        const WorldCell& a = world.GetCells()[i];
+        const WorldCell& b = copied[i];
+        ASSERT_EQ(std::tie(a.front, a.back, a.third, a.flags, a.water, a.extraFlags, a.neighbourMask, a.variants,
+                           a.owner, a.visitTime, a.instanceStateA, a.instanceStateB, a.burnLeft),
+                  std::tie(b.front, b.back, b.third, b.flags, b.water, b.extraFlags, b.neighbourMask, b.variants,
+                           b.owner, b.visitTime, b.instanceStateA, b.instanceStateB, b.burnLeft))
+            << "cell " << i;
+    }
+    EXPECT_EQ(world.GetUsedBounds(), copiedBounds);
+    EXPECT_EQ(Save(world), bytes);
+
+    // Cut inside the cells: refused, as from a copying stream.
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    WindowStream s(cut);
+    FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+    world.ClearContents();
+    EXPECT_FALSE(world.LoadWorld(s, &world));
 }
 
 // The masks are not in the stream: the read works them out for every cell as the cell rule does,
