@@ -225,9 +225,26 @@ void Reciper::DisableRecipe(uint32_t hash, bool alsoProduct)
             result->enabled = 0;
 }
 
+Recipe* Reciper::FindRecipeOrProduct(const HashString& name)
+{
+    if (Recipe* recipe = FindRecipeByName(name.Hash()))
+        return recipe;
+    const VoduvResource* product = VoduvResource::FindByName(name);
+    return product ? GetRecipe(product->recipeIndex) : nullptr;
+}
+
+void Reciper::OpenRecipe(const HashString& name)
+{
+    Recipe* recipe = FindRecipeOrProduct(name);
+    if (!recipe)
+        return;
+    recipe->allowed = true;
+    recipe->SetEnabled(true);
+}
+
 void Reciper::CloseRecipe(const HashString& name, bool clearNew)
 {
-    Recipe* recipe = FindRecipeByName(name.Hash());
+    Recipe* recipe = FindRecipeOrProduct(name);
     if (!recipe)
         return;
     recipe->enabled = false;

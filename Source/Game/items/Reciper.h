@@ -66,9 +66,10 @@ public:
     VoduvResource* EnableRecipeByName(uint32_t hash);
     // Closes the recipe and takes it out of the game; alsoProduct refuses its product's stock.
     static void DisableRecipe(uint32_t hash, bool alsoProduct);
-    // The start's seasonal opening and closing by name (a recipe's own name); clearNew also
-    // clears the product's "new" mark.
-    void OpenRecipe(const HashString& name) { EnableRecipeByName(name.Hash()); }
+    // The start's seasonal opening and closing by name: a recipe's own name, else the recipe that
+    // makes the resource of that name; an unknown name is ignored. Opening allows the recipe too;
+    // clearNew also clears the product's "new" mark.
+    void OpenRecipe(const HashString& name);
     void CloseRecipe(const HashString& name, bool clearNew);
     // The per-level closing of recipes that the multiplayer layer or a biome level leaves out.
     static void ApplyLevelRestrictions();
@@ -162,6 +163,7 @@ private:
     void StartTechQuest(const TechNode& node);
     void StartCraftQuest(const Recipe& recipe);
     static std::vector<Recipe>* Recipes();
+    static Recipe* FindRecipeOrProduct(const HashString& name);
     // The low 32 bits of a fresh random 64-bit quest id.
     static uint32_t QuestNumber();
     static std::vector<VoduvResource>* Resources();
