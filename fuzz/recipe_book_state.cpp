@@ -24,7 +24,8 @@
 
 namespace
 {
-const int kVersions[] = {100, 119, 120, 121, 125, 133, 150, 151, 161, 262, 263, 413, 414, 425, 503, 504, SaveVersion::kCurrent};
+const int kVersions[] = {
+    100, 119, 120, 121, 125, 133, 150, 151, 161, 262, 263, 413, 414, 425, 503, 504, SaveVersion::kCurrent};
 
 class StateServices final : public RecipeServices
 {

@@ -1,8 +1,8 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
 // the drops and the notifications, installed at program start.
+#include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/RecipeServices.h"
 #include "Source/Game/items/Reciper.h"
-#include "Source/Game/hud/Messager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"

@@ -186,8 +186,8 @@ void Recipe::RollRandomIngredients()
         {
             if (pool.empty() || randomGroup.resources.empty())
                 return;
-            const int32_t resource = randomGroup.resources[static_cast<size_t>(
-                Random::Int(static_cast<int>(randomGroup.resources.size())))];
+            const int32_t resource =
+                randomGroup.resources[static_cast<size_t>(Random::Int(static_cast<int>(randomGroup.resources.size())))];
             const size_t at = static_cast<size_t>(std::rand()) % pool.size();
             const int32_t cell = pool[at];
             pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
@@ -263,9 +263,8 @@ bool Recipe::LoadState(IByteStream& stream, std::vector<Recipe>& recipes, const 
     uint8_t rolled = 0;
     int32_t spare = 0, count = 0, crafted = 0;
     if (!FileUtils::ReadString(stream, text) || !FileUtils::ReadRaw8(stream, savedEnabled) ||
-        !FileUtils::ReadInt(stream, spare) || !FileUtils::ReadRaw8(stream, met) ||
-        !FileUtils::ReadInt(stream, count) || !FileUtils::ReadRaw8(stream, savedAllowed) ||
-        !FileUtils::ReadRaw8(stream, savedExcluded))
+        !FileUtils::ReadInt(stream, spare) || !FileUtils::ReadRaw8(stream, met) || !FileUtils::ReadInt(stream, count) ||
+        !FileUtils::ReadRaw8(stream, savedAllowed) || !FileUtils::ReadRaw8(stream, savedExcluded))
         return false;
     if (version >= SaveVersion::kRecipeField6 && !FileUtils::ReadRaw8(stream, root))
         return false;

@@ -259,9 +259,9 @@ void Reciper::ApplyLevelRestrictions()
         for (const char* name : {"warehouse_biome_upgrade", "warehouse", "mexplosion"})
             DisableRecipe(HashName(name), true);
     if (Services().IsBiomeLevel())
-        for (const char* name : {"staging", "mexplosion", "portal_biome", "portal_biome_single",
-                                 "warehouse_biome_upgrade", "soul_keep", "forget_elexir", "catapult_tower",
-                                 "warrior_training_simple", "warrior_training", "archer_training_simple",
-                                 "archer_training", "magician_training_simple", "magician_training"})
+        for (const char* name :
+             {"staging", "mexplosion", "portal_biome", "portal_biome_single", "warehouse_biome_upgrade", "soul_keep",
+              "forget_elexir", "catapult_tower", "warrior_training_simple", "warrior_training",
+              "archer_training_simple", "archer_training", "magician_training_simple", "magician_training"})
             DisableRecipe(HashName(name), true);
 }

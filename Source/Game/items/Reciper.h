@@ -91,7 +91,10 @@ public:
     const std::vector<TechNode>& GetTechLevel(int level) const { return m_levels[static_cast<size_t>(level)]; }
     void MakeAvailable(TechNode* node, bool announce);
     void MakeAvailableByKey(uint32_t keyHash, bool announce) { MakeAvailable(FindTechNode(keyHash), announce); }
-    void MakeAvailableAt(int32_t row, int32_t level, bool announce) { MakeAvailable(GetTechNode(row, level), announce); }
+    void MakeAvailableAt(int32_t row, int32_t level, bool announce)
+    {
+        MakeAvailable(GetTechNode(row, level), announce);
+    }
     void ExploreTechnology(int32_t colonyLevel);
     void OpenTechnology(TechNode* node);
     // The progress the crafts still queued for the node's recipes will add.

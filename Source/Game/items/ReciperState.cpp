@@ -19,8 +19,7 @@ constexpr int kSmallestNodeRecord = 12;
 bool Reciper::SaveState(IByteStream& stream) const
 {
     bool ok = true;
-    for (int32_t value :
-         {m_skillScrollCounter, m_dugCounter, m_sandboxGroup, m_sandboxUpperCount, m_recipeDropCounter})
+    for (int32_t value : {m_skillScrollCounter, m_dugCounter, m_sandboxGroup, m_sandboxUpperCount, m_recipeDropCounter})
         ok = FileUtils::WriteInt(stream, value) && ok;
     const bool techBlock = IsTechTreeMode();
     ok = FileUtils::WriteRaw8(stream, techBlock ? 1 : 0) && ok;

@@ -210,7 +210,8 @@ void Reciper::ReadTechTable(const std::string& text)
             nodes.push_back(std::move(fresh));
             TechNode& node = nodes.back();
 
-            std::string cell = static_cast<size_t>(level) < cells.size() ? cells[static_cast<size_t>(level)].c_str() : "";
+            std::string cell =
+                static_cast<size_t>(level) < cells.size() ? cells[static_cast<size_t>(level)].c_str() : "";
             cell = Trimmed(cell);
             node.linkLeft = RemoveFirst(cell, '<');
             node.linkRight = RemoveFirst(cell, '>');
@@ -243,7 +244,8 @@ void Reciper::ReadTechTable(const std::string& text)
                 if (!r)
                 {
                     CoreServices::Log(CoreServices::kError, "Error: (TechTreeBuilder) '" +
-                                                                std::string(parts[i].c_str()) + "' resource not found.");
+                                                                std::string(parts[i].c_str()) +
+                                                                "' resource not found.");
                     continue;
                 }
                 if (r->recipe && r->recipe->allowed)
@@ -479,7 +481,8 @@ float Reciper::PendingResearch(int32_t row, int32_t level)
                 pending += Services().GetLibraryRate(*node);
                 continue;
             }
-            float credit = base / (std::sqrt(static_cast<float>(recipe->craftedCount + k)) * static_cast<float>(shared));
+            float credit =
+                base / (std::sqrt(static_cast<float>(recipe->craftedCount + k)) * static_cast<float>(shared));
             if (recipe->produceCount > 0)
                 credit /= static_cast<float>(recipe->produceCount);
             if (result)

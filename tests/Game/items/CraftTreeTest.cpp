@@ -98,13 +98,17 @@ TEST_F(CraftTreeTest, OpeningARecipeStartsTheQuestItsProductAsks)
         std::vector<RecipeQuest::Require> kinds;
     };
     const std::vector<Case> cases = {
-        {R"(application="block")", "%VoduvAndBuildItemTitle,Thing",
+        {R"(application="block")",
+         "%VoduvAndBuildItemTitle,Thing",
          {RecipeQuest::Require::Craft, RecipeQuest::Require::BuildBlock}},
-        {R"(application="equip" class="weapon" properties="magic")", "%UseMagicItemTitle,Thing",
+        {R"(application="equip" class="weapon" properties="magic")",
+         "%UseMagicItemTitle,Thing",
          {RecipeQuest::Require::CastSpell}},
-        {R"(application="equip" class="weapon" properties="arrow")", "%VoduvItemTitle,Thing",
+        {R"(application="equip" class="weapon" properties="arrow")",
+         "%VoduvItemTitle,Thing",
          {RecipeQuest::Require::Craft}},
-        {R"(application="equip" class="armor")", "%VoduvAndEquipItemTitle,Thing",
+        {R"(application="equip" class="armor")",
+         "%VoduvAndEquipItemTitle,Thing",
          {RecipeQuest::Require::Craft, RecipeQuest::Require::WearItemClass}},
         {R"(application="equip")", "%VoduvItemTitle,Thing", {RecipeQuest::Require::Craft}},
         {R"(application="food")", "%VoduvFoodTitle,Thing", {RecipeQuest::Require::Craft}},

@@ -80,8 +80,8 @@ TEST_F(RecipeTest, TheStockNeededCountsGridCells)
         bool a;
         bool b;
     };
-    for (const Case& c : {Case{2, 1, true, true}, Case{1, 1, false, false}, Case{2, 0, false, true},
-                          Case{5, 5, true, true}})
+    for (const Case& c :
+         {Case{2, 1, true, true}, Case{1, 1, false, false}, Case{2, 0, false, true}, Case{5, 5, true, true}})
     {
         Res("wood").SetStockCount(c.wood);
         Res("stone").SetStockCount(c.stone);
@@ -245,10 +245,10 @@ TEST_F(RecipeTest, OlderRecordsReadTheirFieldsAndIngredientForms)
         bool root, opened, known;
         int32_t crafted;
     };
-    for (const Case& c : {Case{120, false, false, false, 0}, Case{121, true, false, false, 0},
-                          Case{125, true, true, false, 0}, Case{133, true, true, true, 0},
-                          Case{151, true, true, true, 5}, Case{262, true, true, true, 5},
-                          Case{263, true, true, true, 5}, Case{SaveVersion::kNamesNotHashes, true, true, true, 5}})
+    for (const Case& c :
+         {Case{120, false, false, false, 0}, Case{121, true, false, false, 0}, Case{125, true, true, false, 0},
+          Case{133, true, true, true, 0}, Case{151, true, true, true, 5}, Case{262, true, true, true, 5},
+          Case{263, true, true, true, 5}, Case{SaveVersion::kNamesNotHashes, true, true, true, 5}})
     {
         Recipe& dice = Named("dice");
         dice.treeRoot = dice.treeOpened = dice.known = false;

@@ -263,9 +263,27 @@ TEST_F(TechTreeTest, TheRecordRoundTripsAndWritesNoTreeOutsideTheTechnologyModes
     Node(0, 1).requiredLevel = 2;
     MemoryByteStream out;
     ASSERT_TRUE(book->SaveState(out));
-    const std::vector<uint8_t> expected =
-        Bytes().I32(1).I32(0).I32(1).I32(0).I32(1).U8(1).I32(2).Str("a").F32(0.0f).I32(0).I32(0).I32(0).I32(0)
-            .Str("b").F32(0.5f).I32(1).I32(2).I32(0).I32(1).v;
+    const std::vector<uint8_t> expected = Bytes()
+                                              .I32(1)
+                                              .I32(0)
+                                              .I32(1)
+                                              .I32(0)
+                                              .I32(1)
+                                              .U8(1)
+                                              .I32(2)
+                                              .Str("a")
+                                              .F32(0.0f)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .Str("b")
+                                              .F32(0.5f)
+                                              .I32(1)
+                                              .I32(2)
+                                              .I32(0)
+                                              .I32(1)
+                                              .v;
     EXPECT_EQ(out.Bytes(), expected);
     Node(0, 1).state = TechNode::kClosed;
     Node(0, 1).progress = 0.0f;
@@ -300,18 +318,35 @@ TEST_F(TechTreeTest, OlderRecordsFindTheirNodesByTheFormOfTheirVersion)
     const Bytes head = Bytes().I32(4).I32(30).I32(2).I32(1);
     std::vector<Case> cases;
     cases.push_back({"no drop counter, no tree", 119, Bytes(head), 1, 0, {0, 1}});
-    cases.push_back({"no required level", 150,
-                     Bytes(head).I32(9).U8(1).I32(1).I32(static_cast<int32_t>(oldKey)).F32(0.5f).I32(1), 9, -1,
+    cases.push_back({"no required level",
+                     150,
+                     Bytes(head).I32(9).U8(1).I32(1).I32(static_cast<int32_t>(oldKey)).F32(0.5f).I32(1),
+                     9,
+                     -1,
                      {0, 1}});
-    cases.push_back({"four-byte key hash", 413,
-                     Bytes(head).I32(9).U8(1).I32(1).I32(static_cast<int32_t>(oldKey)).F32(0.5f).I32(1).I32(3), 9,
-                     3, {0, 1}});
-    cases.push_back({"eight-byte key hash", 414,
-                     Bytes(head).I32(9).U8(1).I32(1).U64(oldKey).F32(0.5f).I32(1).I32(3), 9, 3, {0, 1}});
-    cases.push_back({"an unknown key falls to the first node", 425,
-                     Bytes(head).I32(9).U8(1).I32(1).Str("gone").F32(0.5f).I32(1).I32(3), 9, 3, {0, 0}});
-    cases.push_back({"an unknown key at its place", 504,
-                     Bytes(head).I32(9).U8(1).I32(1).Str("gone").F32(0.5f).I32(1).I32(3).I32(0).I32(1), 9, 3,
+    cases.push_back({"four-byte key hash",
+                     413,
+                     Bytes(head).I32(9).U8(1).I32(1).I32(static_cast<int32_t>(oldKey)).F32(0.5f).I32(1).I32(3),
+                     9,
+                     3,
+                     {0, 1}});
+    cases.push_back({"eight-byte key hash",
+                     414,
+                     Bytes(head).I32(9).U8(1).I32(1).U64(oldKey).F32(0.5f).I32(1).I32(3),
+                     9,
+                     3,
+                     {0, 1}});
+    cases.push_back({"an unknown key falls to the first node",
+                     425,
+                     Bytes(head).I32(9).U8(1).I32(1).Str("gone").F32(0.5f).I32(1).I32(3),
+                     9,
+                     3,
+                     {0, 0}});
+    cases.push_back({"an unknown key at its place",
+                     504,
+                     Bytes(head).I32(9).U8(1).I32(1).Str("gone").F32(0.5f).I32(1).I32(3).I32(0).I32(1),
+                     9,
+                     3,
                      {0, 1}});
     for (const Case& c : cases)
     {
