@@ -26,6 +26,8 @@ constexpr int kPathPointChainCount = 113;
 constexpr int kTimedRemovals = 114;
 // World files carry the quests section.
 constexpr int kWorldQuests = 118;
+// The recipe book's record carries the recipe drop counter (files above 119).
+constexpr int kRecipeDropCounter = 120;
 // Recipe records carry their sixth, seventh and eighth saved fields (files above 120, 124, 132).
 constexpr int kRecipeField6 = 121;
 constexpr int kRecipeField7 = 125;
@@ -47,8 +49,12 @@ constexpr int kDigTrackerCell = 141;
 constexpr int kWorldSiegeMode = 142;
 // World files carry the world clock.
 constexpr int kWorldClock = 143;
+// The recipe book's record carries the technology block (files above 149).
+constexpr int kTechStateBlock = 150;
 // Recipe records carry their last int (files above 150).
 constexpr int kRecipeField9 = 151;
+// Technology records carry the node's colony level (files above 160).
+constexpr int kTechRequiredLevel = 161;
 // Level states end with the slot header's part.
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
@@ -167,6 +173,8 @@ constexpr int kBoxPivot = 501;
 constexpr int kEntityObjectPart = 501;
 // World files carry the game objects' state.
 constexpr int kWorldGameObjects = 503;
+// Technology records carry the node's row and level (files above 503).
+constexpr int kTechNodePlace = 504;
 // Transform records carry their own id and their parent's id.
 constexpr int kTransformIds = 505;
 // Slot headers carry the first two flag bytes again.

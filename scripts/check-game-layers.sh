@@ -35,6 +35,9 @@ world/BlockType.                          definitions      20
 items/Item.                               definitions      20
 items/Recipe.                             definitions      20
 items/Reciper.                            definitions      20
+items/RecipeServices.                     definitions      20
+items/TechNode.                           definitions      20
+items/VoduvTreeEntry.                     definitions      20
 items/VoduvResource.                      definitions      20
 world/                                    world            30
 items/ItemEntity                          world            30

@@ -329,18 +329,19 @@ public:
     // zoom; generate: this machine makes the world (with the starting stock), else the world is
     // emptied for the host's. No money in stock; the world is made ready. Stand-in: the lobby
     // publishes no map name yet (the current description's file is used), and its humidity key
-    // and header settings, the chat window and the recipes' technologies wait for the lobby
-    // and the items.
+    // and header settings and the chat window wait for the lobby.
     void StartLobbyGame(bool generate);
     // A world for a game of the second network layer: its client, network mode 2, the current
     // description kept, the per-world managers and the first zoom; generate (the host) makes the
     // world with the starting stock, a joining client gets an emptied world. No money in stock;
-    // not made ready here. Stand-in: the game chat, the received-world marks and the recipes'
-    // technologies wait for the multiplayer layer and the items.
+    // not made ready here. Stand-in: the game chat and the received-world marks wait for the
+    // multiplayer layer.
     void StartNetworkWorld(bool generate);
-    // The network starts' set-up of a world this machine made: the recipes linked and their start
-    // marks, the day phase, the HUD reset, the starting stock and the HUD's panels refreshed.
-    // Stand-in: the technologies wait for items and crafting.
+    // The network starts' set-up of a world this machine made: the level's recipe restrictions,
+    // the recipe book's trees and start marks, every technology opened (the older lobby always,
+    // the second layer in the opened-tree mode), the day phase, the HUD reset, the starting stock,
+    // the first colony level's technologies explored (second layer, technology-tree modes) and the
+    // HUD's panels refreshed.
     void PrepareGeneratedNetworkWorld();
     // On the host of the second network layer: the world "mpgame.sav" of the server's save slot;
     // on success the hints are hidden, siege mode ends, the network mode becomes 2, the HUD's

@@ -145,7 +145,7 @@ bool Game::LoadGame(const std::string& path)
         m_world->ClearContents();
         return false;
     }
-    Reciper::Instance()->LinkProducts();
+    Reciper::Instance()->Init();
     if (!WorldManagers::Load(file, version))
         return false;
     if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
@@ -212,7 +212,7 @@ bool Game::LoadGame(const std::string& path)
         return false;
     int32_t end = 0;
     FileUtils::ReadInt(file, end);
-    Reciper::Instance()->RebuildIndexes();
+    Reciper::Instance()->RepairAfterLoad();
     // The loaded objects carry the file's network ids.
     EnemyManager::Instance()->SortRegistry();
     return true;

@@ -91,8 +91,8 @@ void GameStart::GiveStartingMoney(bool initialLoad)
     VoduvResource* resource = money.empty() ? nullptr : world->GetResource(money.front());
     if (!resource || resource->GetStockCount() >= amount)
         return;
-    // The resource's newly-found mark comes with crafting.
     resource->SetStockCount(amount);
+    resource->newMark = 0;
     if (!initialLoad)
         m_host->SaveProfile();
 }
@@ -105,9 +105,11 @@ void GameStart::ClearMoneyStock()
     const std::vector<int32_t> money = world->FindResourcesWithProperty(kPropertyMoney);
     if (money.empty())
         return;
-    // The resource's newly-found mark comes with crafting.
     if (VoduvResource* resource = world->GetResource(money.front()))
+    {
         resource->SetStockCount(0);
+        resource->newMark = 0;
+    }
     m_host->NotifyMoneyChanged();
 }
 

@@ -101,7 +101,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     Sounds::Instance()->StopAll();
     if (m_hud)
         m_hud->Reset();
-    Reciper::Instance()->LinkProducts();
+    Reciper::ApplyLevelRestrictions();
+    Reciper::Instance()->Init();
     GiveStartingStock(true);
     // The quest manager of the new world comes before the world's set-up, which queues the start
     // of the quests on it: queued on the previous world's manager, they would never start.
@@ -112,7 +113,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     DecideTutorial(initialLoad);
     // The profile file is not read again here: that would put the file's slot back over a slot
     // chosen for this world and not written yet, and the world would be saved into the old one.
-    Reciper::Instance()->InitStartRecipes();
+    Reciper::Instance()->PrepareLevelStart();
     GiveStartingMoney(initialLoad);
     NotifyMoneyChanged();
     m_world->UpdateDayNightBackground();
@@ -227,12 +228,21 @@ void Game::StartNetworkWorld(bool generate)
 
 void Game::PrepareGeneratedNetworkWorld()
 {
-    Reciper::Instance()->LinkProducts();
-    Reciper::Instance()->InitStartRecipes();
+    // The older lobby opens every technology; the second layer only in the opened-tree mode, and
+    // explores the first colony level's technologies once the stock is given.
+    const bool lobby = NetworkHelper::GetGameNetworkMode() == kNetworkOlderLobby;
+    Reciper* book = Reciper::Instance();
+    Reciper::ApplyLevelRestrictions();
+    book->Init();
+    book->PrepareLevelStart();
+    if (lobby || Reciper::Services().GetTechMode() == RecipeServices::kOpenedTechTree)
+        book->OpenAllTechnologies();
     m_world->UpdateDayNightBackground();
     if (m_hud)
         m_hud->Reset();
     GiveStartingStock(true);
+    if (!lobby && Reciper::IsTechTreeMode())
+        book->ExploreTechnology(1);
     if (m_hud)
     {
         m_hud->UpdateCharacterPanel();
@@ -289,7 +299,6 @@ bool Game::SendSelectionToPortal()
             {
                 recipe->enabled = false;
                 recipe->allowed = false;
-                recipe->open = false;
             }
         }
     inventory->ClearSelection();

@@ -101,9 +101,8 @@ const Entry kEntries[] = {
      .make = [] { new Reciper(); },
      .made = {Play(3), Play(3), Play(3), World(10)},
      .section = 2,
-     .save =
-         [](IByteStream& s) { return Reciper::Instance()->SaveState(s, LevelConfig::Instance()->IsSessionMode2or3()); },
-     .load = WorldFileSections::ReadRecipes,
+     .save = [](IByteStream& s) { return Reciper::Instance()->SaveState(s); },
+     .load = [](IByteStream& s) { return Reciper::Instance()->LoadState(s); },
      .loadError = "Game::LoadGame: recipes can`t be loaded."},
     {.name = "NotifyManager",
      .make = [] { new NotifyManager(); },

@@ -40,7 +40,7 @@ void DropRecipeOnDieBehaviour::Update(float dt)
         Recipe* recipe = world->FindRecipe(HashString(name ? name : ""));
         if (!recipe)
             continue;
-        recipe->open = true;
+        recipe->known = true;
         if (VoduvResource* product = recipe->GetProduct())
             product->known = true;
         if (scroll < 0)

@@ -1,7 +1,7 @@
-// Opens the level's technologies once, when its object starts, in a technology-tree game; the
-// start of a new level attaches one to the scene.
-// Stand-in: the technology tree comes with crafting, so its start opens nothing yet; it counts
-// its starts. It saves nothing of its own.
+// Opens the level's technologies once, when its object starts, in a technology-tree game: the
+// level's list of opened technologies (or those of colony level 1), then the level's share of
+// every technology level. The start of a new level attaches one to the scene. It saves nothing of
+// its own.
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
@@ -9,9 +9,5 @@
 class OpenTechnologiesOnStart : public GameBehaviour
 {
 public:
-    void Start() override { ++m_starts; }
-    int GetStarts() const { return m_starts; }
-
-private:
-    int m_starts = 0;
+    void Start() override;
 };

@@ -1,71 +1,187 @@
-// The recipe book: the recipes' progress and the technology tree.
-// Stand-in: the saved record of a book without progress, and the opening and closing of the
-// current world's recipe records; the counters, the indexes, the start marks and the technology
-// tree come with the items.
+// The recipe book: which recipes of the current world are open, the technology tree and the craft
+// tree that open them, recipe discovery by digging, and their saved and synchronised state. The
+// recipes themselves belong to the world's recipe list, which is filled once per game and never
+// reallocated, since the trees point into it.
 #pragma once
 
+#include "Source/Game/items/RecipeServices.h"
+#include "Source/Game/items/TechNode.h"
+#include "Source/Game/items/VoduvTreeEntry.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Singleton.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 class IByteStream;
+class VoduvResource;
+struct Recipe;
 
 class Reciper : public IInstance<Reciper>
 {
 public:
-    // The skill-scroll drop, dug-resource, sandbox group, sandbox upper-group and recipe drop
-    // counters (int32 each), then the technology byte: 1 in a technology-tree game, followed by
-    // the number of node records (0: the tree is not built yet). False when a write failed.
-    bool SaveState(IByteStream& stream, bool technologyTree) const;
+    static constexpr int kTechLevels = 4;
+    static constexpr int kTreeColumns = 5;
+    // The technology-state message: id, key hash, state byte, progress.
+    static constexpr uint8_t kTechStateMessage = 87;
+    static constexpr size_t kTechStateSize = 10;
+    // Progress at which a technology opens.
+    static constexpr float kOpenProgress = 0.96f;
 
-    // A resource was found at a cell: the book shows the "new_recipe" notices of the recipes it
-    // unlocks. Stand-in: the finds are recorded in order until the book keeps its recipes' notices.
-    struct Find
-    {
-        int32_t x = 0;
-        int32_t y = 0;
-        int32_t resource = -1;
-        String text;
-    };
-    void OnResourceFound(int32_t x, int32_t y, int32_t resource, const String& text)
-    {
-        m_finds.push_back(Find{x, y, resource, text});
-    }
-    const std::vector<Find>& GetFinds() const { return m_finds; }
+    // The counters at their start values; in the sandbox mode every allowed recipe starts known,
+    // closed and with its tree step done.
+    Reciper();
 
-    // ---- The current world's recipe records ----
-    // The recipe at the index of the world's recipe table may be crafted; an index out of range
-    // (-1 among them) is ignored.
-    void EnableRecipe(int32_t index);
-    // Opens or closes the recipe of the name (a recipe's own name, else the recipe that makes the
-    // resource of that name); an unknown name is ignored. clearNew: the recipe's "new" mark goes
-    // too (the mark comes with crafting).
+    // The game's services; null puts the neutral ones back. The caller keeps ownership.
+    static void SetServices(RecipeServices* services);
+    static RecipeServices& Services();
+    static bool IsTreeMode();
+    static bool IsTechTreeMode();
+    static bool IsSandboxMode();
+
+    // ---- Linking and queries ----
+    // For a started, loaded or received world: the products' links to the recipes that make
+    // them, the craft tree, the technology tree, and the window's cached layout dropped.
+    void Init();
+    static bool IsRecipeAvailable(int32_t index);
+    static bool IsRecipeAvailableByName(const HashString& name);
+    static Recipe* FindRecipeByName(uint32_t hash);
+    // The recipe at the index of the world's list; null out of range.
+    static Recipe* GetRecipe(int32_t index);
+    static const HashString& GetRecipeName(int32_t index);
+    static int32_t RecipeIndexOfProduct(int32_t resourceIndex);
+    // Random pickers (rand() modulo the count); -1 or false when nothing qualifies.
+    static bool CollectOpenedRecipes(std::vector<int32_t>& out);
+    static int32_t PickRandomOpenedProduct();
+    static int32_t PickRandomDropProduct();
+
+    // ---- Opening and closing ----
+    static void EnableRecipe(int32_t index);
+    // Allows and opens the first recipe of the name; its product's definition, or null.
+    VoduvResource* EnableRecipeByName(uint32_t hash);
+    // Closes the recipe and takes it out of the game; alsoProduct refuses its product's stock.
+    static void DisableRecipe(uint32_t hash, bool alsoProduct);
+    // The start's seasonal opening and closing by name: a recipe's own name, else the recipe that
+    // makes the resource of that name; an unknown name is ignored. Opening allows the recipe too;
+    // clearNew also clears the product's "new" mark.
     void OpenRecipe(const HashString& name);
     void CloseRecipe(const HashString& name, bool clearNew);
-    // Links every product resource to the recipe that makes it (the last of several), as the
-    // recipe table does when it is read.
-    void LinkProducts();
-    // The lookup indexes of the recipes. Stand-in until crafting indexes the
-    // book: counted.
-    void RebuildIndexes() { ++m_indexRebuilds; }
-    int GetIndexRebuilds() const { return m_indexRebuilds; }
-    // The recipes open at the start of a level (the tree roots and the start recipe). Stand-in:
-    // the start recipes come with crafting; counted.
-    void InitStartRecipes() { ++m_startMarks; }
-    int GetStartMarks() const { return m_startMarks; }
+    // The per-level closing of recipes that the multiplayer layer or a biome level leaves out.
+    static void ApplyLevelRestrictions();
 
-    // The product of the recipe was used (a spell cast): the technology progress and the quest
-    // events of the use. Stand-in: the uses are recorded in order until the book keeps its
-    // technology tree.
+    // ---- Technology tree ----
+    void BuildTechTree();
+    // Reads "lang/tech_locale.csv" and its mods' copies into the locale map.
+    void LoadTechLocale();
+    // Adds one locale table's lines (a later table wins); language is the header column's name.
+    void ReadTechLocale(const std::string& text, const std::string& language);
+    void RefreshTechTitles();
+    // Appends the rows of a technology table to the levels (the library nodes come first).
+    void ReadTechTable(const std::string& text);
+    void AddLibraryNodes();
+    void ClearTechTree();
+    void LinkTechTree();
+    TechNode* GetTechNode(int32_t row, int32_t level);
+    TechNode* FindTechNode(uint32_t keyHash);
+    const std::vector<TechNode>& GetTechLevel(int level) const { return m_levels[static_cast<size_t>(level)]; }
+    void MakeAvailable(TechNode* node, bool announce);
+    void MakeAvailableByKey(uint32_t keyHash, bool announce) { MakeAvailable(FindTechNode(keyHash), announce); }
+    void MakeAvailableAt(int32_t row, int32_t level, bool announce)
+    {
+        MakeAvailable(GetTechNode(row, level), announce);
+    }
+    void ExploreTechnology(int32_t colonyLevel);
+    void OpenTechnology(TechNode* node);
+    // The progress the crafts still queued for the node's recipes will add.
+    float PendingResearch(int32_t row, int32_t level);
+    bool AllTechRecipesCrafted() const;
+    void AcknowledgeTechChanges();
+    // The research credit of one craft of the recipe.
+    void AddResearch(Recipe& recipe, bool consumed);
+
+    // ---- Craft tree ----
+    void LoadVoduvTree();
+    // Reads a craft-tree table (a header line, then one row per line) into the columns.
+    void ReadVoduvTree(const std::string& text);
+    void LinkVoduvTree();
+    VoduvTreeEntry* GetVoduvTreeEntry(int32_t column, int32_t row);
+    const std::vector<VoduvTreeEntry>& GetVoduvColumn(int column) const
+    {
+        return m_columns[static_cast<size_t>(column)];
+    }
+    void OpenVoduvTreeRecipe(int32_t recipeIndex);
+    void CompleteVoduvTreeStep(int32_t recipeIndex, std::vector<int32_t>& out);
+
+    // ---- Start of a level ----
+    // The craft tree's roots, the start recipe "coal" known, and on a client of the second network
+    // layer the resources' marks.
+    void PrepareLevelStart();
+    void OpenAllTechnologies();
+    // The start of the level's objects: the level's list of opened technologies (or those of
+    // colony level 1), then the level's share of every technology level made available.
+    void OpenLevelTechnologies();
+
+    // ---- Saved and synchronised state ----
+    // The counters, then the technology block in a technology-tree game. False when a write failed.
+    bool SaveState(IByteStream& stream) const;
+    // Reads what SaveState wrote, in the form of the load version; false when a read failed.
+    bool LoadState(IByteStream& stream);
+    // The 10-byte technology-state message, on a client of the second network layer while
+    // network sending is on.
+    void SendTechState(const TechNode& node) const;
+    // A received technology-state message; false (and nothing applied) when it is malformed.
+    bool ReceiveTechState(const uint8_t* data, size_t size);
+    // After a load: makes the trees agree with the loaded recipe flags.
+    void RepairAfterLoad();
+
+    // ---- Discovery ----
+    // A block was crashed (its resource, or -1), the colony levelled up or a dwarf died (-1).
+    void OnResourceDug(int32_t cellX, int32_t cellY, int32_t resourceIndex);
+    void CountRequirementEvent(const String& subject, const String& qualifier);
+    int32_t DiscoverSandboxRecipe();
+    static bool CollectGroupCandidates(std::vector<int32_t>& out, int32_t group);
+    static int32_t BestOfChain(const std::vector<int32_t>& candidates, int32_t recipeIndex);
+
+    // The product of the recipe was used up (a spell cast). Stand-in: the uses are recorded in
+    // order until the cast spells feed research and the quests.
     void OnRecipeUsed(int32_t recipe) { m_uses.push_back(recipe); }
     const std::vector<int32_t>& GetUses() const { return m_uses; }
 
+    int32_t GetSkillScrollCounter() const { return m_skillScrollCounter; }
+    int32_t GetDugCounter() const { return m_dugCounter; }
+    int32_t GetSandboxGroup() const { return m_sandboxGroup; }
+    int32_t GetSandboxUpperCount() const { return m_sandboxUpperCount; }
+    int32_t GetRecipeDropCounter() const { return m_recipeDropCounter; }
+
 private:
-    std::vector<Find> m_finds;
-    int m_indexRebuilds = 0;
-    int m_startMarks = 0;
+    // The craft tree's roots (craft-tree mode).
+    void MarkTreeRoots();
+    bool RequiresOpened(const TechNode& node);
+    TechNode* NodeOfRecipe(const Recipe& recipe);
+    void StartTechQuest(const TechNode& node);
+    void StartCraftQuest(const Recipe& recipe);
+    static std::vector<Recipe>* Recipes();
+    static Recipe* FindRecipeOrProduct(const HashString& name);
+    // The low 32 bits of a fresh random 64-bit quest id.
+    static uint32_t QuestNumber();
+    static std::vector<VoduvResource>* Resources();
+    // The text of a file through the engine's files; empty when it cannot be read.
+    static std::string ReadTextFile(const std::string& path);
+    static bool FileExists(const std::string& path);
+
+    std::array<std::vector<VoduvTreeEntry>, kTreeColumns> m_columns;
+    std::array<std::vector<TechNode>, kTechLevels> m_levels;
+    int32_t m_skillScrollCounter = 1;
+    int32_t m_dugCounter = 0;
+    int32_t m_sandboxGroup = 1;
+    int32_t m_sandboxUpperCount = 0;
+    int32_t m_recipeDropCounter = 1;
     std::vector<int32_t> m_uses;
+    // Locale: key hash -> (key text, title).
+    static std::map<uint32_t, std::pair<String, String>>& Locale();
 };

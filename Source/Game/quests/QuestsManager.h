@@ -5,6 +5,7 @@
 // record come with the quests.
 #pragma once
 
+#include "Source/Game/items/RecipeServices.h"
 #include "Source/Game/quests/QuestTask.h"
 #include "core/Singleton.h"
 
@@ -28,8 +29,31 @@ public:
     void StartQuests() { ++m_starts; }
     int GetStartCount() const { return m_starts; }
     // A game event with its integer parameters for the active quest tasks. Stand-in: the events
-    // are only recorded, in the order raised, until quest tasks react to them.
-    void OnEvent(int32_t event, const std::vector<int32_t>& parameters) { m_events.push_back({event, parameters}); }
+    // are recorded in the order raised; only the generated craft tasks react (event 2, a craft of
+    // a product).
+    void OnEvent(int32_t event, const std::vector<int32_t>& parameters);
+
+    // A task made for the recipe book (a technology to research, a craft-tree product to make),
+    // prepared and active. Stand-in: such a task completes once each of its requirements is a
+    // craft and enough crafts were reported; the other requirements wait for the quests.
+    struct GeneratedTask
+    {
+        RecipeQuest quest;
+        std::vector<int32_t> progress;
+        // The recipes its completion opened.
+        std::vector<int32_t> opened;
+        bool active = true;
+    };
+    void StartGeneratedTask(const RecipeQuest& quest);
+    // Completes a task: in the craft-tree mode its linked recipe's tree step is done.
+    void CompleteGeneratedTask(size_t index, bool craftTreeMode);
+    const std::vector<GeneratedTask>& GetGeneratedTasks() const { return m_generated; }
+    // Whether an active task has the recipe as its linked recipe.
+    bool IsRecipeTaskActive(int32_t recipeIndex) const;
+    // Activates the tasks that wait for a technology key. Stand-in: no loaded task waits for one
+    // yet; the keys are recorded.
+    void ActivateTechTasks(const String& key) { m_techKeys.push_back(key); }
+    const std::vector<String>& GetActivatedTechKeys() const { return m_techKeys; }
     struct RaisedEvent
     {
         int32_t event = 0;
@@ -45,4 +69,6 @@ private:
     int m_refreshes = 0;
     int m_starts = 0;
     std::vector<RaisedEvent> m_events;
+    std::vector<GeneratedTask> m_generated;
+    std::vector<String> m_techKeys;
 };

@@ -257,8 +257,9 @@ void World::NotifyResourceFound(const CellPos& cell, int32_t resourceIndex, cons
         if (!resource || resource->application != VoduvResource::kAppMining)
             return;
     }
+    (void)argument;
     if (Reciper* book = Reciper::InstanceIfExists())
-        book->OnResourceFound(cell.x, cell.y, resourceIndex, argument);
+        book->OnResourceDug(cell.x, cell.y, resourceIndex);
 }
 
 bool World::StrikeBlock(const CellPos& cell, float strength)

@@ -10,6 +10,7 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -514,12 +515,19 @@ void World::CountDeepDigs()
     if (history.empty() || m_grid.width <= 0)
         return;
     const int32_t newestRow = history.back().index / m_grid.width;
-    // The recipe book hears of each deep dig once it keeps its conditions.
+    // Every deep dig counts toward the recipes whose requirement names it.
+    Reciper* book = Reciper::Instance();
     for (const WorldDigRecord& record : history)
         if (record.index / m_grid.width == newestRow - 1)
+        {
             ++running.deepDigCount;
+            book->CountRequirementEvent(String("any"), String("deep"));
+        }
     if (running.deepDigCount == 0 && history.size() == 1)
+    {
         running.deepDigCount = 1;
+        book->CountRequirementEvent(String("any"), String("deep"));
+    }
 }
 
 bool World::AnyResourceBlockLeft() const

@@ -191,7 +191,8 @@ void World::LoadRecipes(const String& path)
     AssembleDocument(document, kRecipesKind);
 
     std::vector<engXmlNode> elements;
-    for (engXmlNode e = document.GetRoot().GetChild("recipe"); e.IsValid(); e = e.GetNextNamed("recipe"))
+    // The first "recipe" element and every element after it on its level, whatever its name.
+    for (engXmlNode e = document.GetRoot().GetChild("recipe"); e.IsValid(); e = e.GetNext())
         elements.push_back(e);
     // Products keep pointers to their recipe: the list must never grow past this room.
     m_data->recipes.reserve(elements.size());

@@ -45,8 +45,6 @@ bool WstSkipRecords(IByteStream& stream, int recordBytes)
     const int target = stream.Tell() + static_cast<int>(count * recordBytes);
     return stream.Seek(target, 0) == target;
 }
-
-constexpr size_t kKeptIngredients = 9;
 } // namespace
 
 void World::SaveState(IByteStream& stream)
@@ -98,19 +96,7 @@ void World::SaveState(IByteStream& stream)
     }
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_data->recipes.size()));
     for (const Recipe& recipe : m_data->recipes)
-    {
-        const Recipe::SavedState& s = recipe.saved;
-        FileUtils::WriteString(stream, recipe.name.Text().c_str());
-        FileUtils::WriteRaw8(stream, recipe.enabled ? 1 : 0);
-        FileUtils::WriteInt(stream, s.valueA);
-        FileUtils::WriteRaw8(stream, s.byteA);
-        FileUtils::WriteInt(stream, s.valueB);
-        for (uint8_t b : {s.levelAvailable, s.byteB, s.byteC, s.byteD, s.byteE})
-            FileUtils::WriteRaw8(stream, b);
-        FileUtils::WriteInt(stream, s.valueC);
-        // The ingredient list is the data file's; it is not stored.
-        FileUtils::WriteRaw8(stream, 0);
-    }
+        recipe.SaveState(stream);
     FileUtils::WriteInt(stream, static_cast<int32_t>(m_level.running.digHistory.size()));
     for (const DigRecord& d : m_level.running.digHistory)
     {
@@ -219,86 +205,13 @@ bool World::LoadResourceRecords(IByteStream& stream)
 
 bool World::LoadRecipeRecords(IByteStream& stream)
 {
-    const int version = FileUtils::GetLoadVersion();
     int32_t count = 0;
+    // Each record holds at least its name's length, five bytes and three ints.
     if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4 + 1 + 4 + 1 + 4 + 2 + 1))
         return false;
     for (int32_t i = 0; i < count; ++i)
-    {
-        String name;
-        uint8_t enabled = 0, hasIngredients = 0;
-        Recipe::SavedState s;
-        if (!WstString(stream, name) || !FileUtils::ReadRaw8(stream, enabled) ||
-            !FileUtils::ReadInt(stream, s.valueA) || !FileUtils::ReadRaw8(stream, s.byteA) ||
-            !FileUtils::ReadInt(stream, s.valueB) || !FileUtils::ReadRaw8(stream, s.levelAvailable) ||
-            !FileUtils::ReadRaw8(stream, s.byteB))
+        if (!Recipe::LoadState(stream, m_data->recipes, m_data->resources))
             return false;
-        if (version >= SaveVersion::kRecipeField6 && !FileUtils::ReadRaw8(stream, s.byteC))
-            return false;
-        if (version >= SaveVersion::kRecipeField7 && !FileUtils::ReadRaw8(stream, s.byteD))
-            return false;
-        if (version >= SaveVersion::kRecipeField8 && !FileUtils::ReadRaw8(stream, s.byteE))
-            return false;
-        if (version >= SaveVersion::kRecipeField9 && !FileUtils::ReadInt(stream, s.valueC))
-            return false;
-        if (!FileUtils::ReadRaw8(stream, hasIngredients))
-            return false;
-        std::vector<Recipe::Ingredient> ingredients;
-        if (hasIngredients)
-        {
-            int32_t n = 0;
-            if (!FileUtils::ReadInt(stream, n) || !FileUtils::CountFits(stream, n, 8))
-                return false;
-            for (int32_t k = 0; k < n; ++k)
-            {
-                Recipe::Ingredient ingredient;
-                if (version >= SaveVersion::kNamesNotHashes)
-                {
-                    String resource;
-                    if (!WstString(stream, resource))
-                        return false;
-                    ingredient.resource = FindResourceIndex(HashString(resource));
-                }
-                else
-                {
-                    int32_t key = 0;
-                    if (!FileUtils::ReadInt(stream, key))
-                        return false;
-                    if (version < SaveVersion::kIngredientKeys)
-                        ingredient.resource = key;
-                    else
-                        for (const VoduvResource& r : m_data->resources)
-                            if (ingredient.resource < 0 &&
-                                HashNoCaseSdbm(r.name.Text().c_str()) == static_cast<uint32_t>(key))
-                                ingredient.resource = r.index;
-                }
-                if (!FileUtils::ReadInt(stream, ingredient.cell))
-                    return false;
-                if (ingredients.size() < kKeptIngredients)
-                    ingredients.push_back(ingredient);
-            }
-        }
-        Recipe* recipe = nullptr;
-        const std::string wanted = name.c_str();
-        for (Recipe& r : m_data->recipes)
-        {
-            const std::string have = r.name.Text().c_str();
-            if (!recipe && have.size() == wanted.size() &&
-                std::equal(have.begin(), have.end(), wanted.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                }))
-                recipe = &r;
-        }
-        if (!recipe)
-            continue;
-        recipe->enabled = enabled != 0;
-        const uint8_t keepAvailable = recipe->saved.levelAvailable;
-        recipe->saved = s;
-        if (s.levelAvailable == 0)
-            recipe->saved.levelAvailable = keepAvailable;
-        if (hasIngredients)
-            recipe->ingredients = std::move(ingredients);
-    }
     return true;
 }
 

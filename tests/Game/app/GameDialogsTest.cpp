@@ -481,8 +481,9 @@ TEST_F(GameDialogsTest, TheTaskWindowsButtonsFollowTheTasksFlagAndTheMarkedRecip
         recipes.assign(6, Recipe());
         for (int i = 0; i < c.marked; ++i)
         {
-            recipes[static_cast<size_t>(i)].enabled = true;
-            recipes[static_cast<size_t>(i)].allowed = !(c.markedUnavailable && i == 0);
+            // An available recipe is an open one.
+            recipes[static_cast<size_t>(i)].enabled = !(c.markedUnavailable && i == 0);
+            recipes[static_cast<size_t>(i)].allowed = true;
             recipes[static_cast<size_t>(i)].bookMark = true;
         }
         recipes[5].enabled = recipes[5].allowed = true;

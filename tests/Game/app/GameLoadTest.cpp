@@ -88,7 +88,7 @@ TEST_F(LoadTest, ACurrentWorldFileLoadsWithItsRecordsAndTheOfflineMana)
     // What the previous world's managers held goes with them.
     QuestsManager::Instance()->OnEvent(1, {});
     EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
-    Reciper::Instance()->OnResourceFound(1, 2, 3, String("old"));
+    Reciper::Instance()->OnResourceDug(1, 2, 3);
     WorldFile w;
     w.quickSlots = {"nothing_by_that_name", "", "x"};
     const std::string path = Put("w/game2.sav", Build(w));
@@ -107,7 +107,7 @@ TEST_F(LoadTest, ACurrentWorldFileLoadsWithItsRecordsAndTheOfflineMana)
     EXPECT_EQ(LevelConfig::Instance()->GetHeader()->gameKind, 2);
     EXPECT_TRUE(QuestsManager::Instance()->GetRaisedEvents().empty());
     EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty());
-    EXPECT_TRUE(Reciper::Instance()->GetFinds().empty());
+    EXPECT_EQ(Reciper::Instance()->GetDugCounter(), 0);
 }
 
 TEST_F(LoadTest, OfflineManaStopsAtTwiceTheColonyLevelAndLowersTheTimer)
@@ -298,7 +298,6 @@ TEST_F(LoadTest, ALoadRenewsTheEventLogTutorialsHintsIndicatorAndIndexes)
     EXPECT_EQ(game->GetHud()->GetRefreshCount("RemoveObjectHints"), 1);
     // The file is in siege mode: the indicator shows it.
     EXPECT_TRUE(game->GetHud()->IsSiegeIndicatorShown());
-    EXPECT_EQ(Reciper::Instance()->GetIndexRebuilds(), 1);
 
     // A slot load hides the tutorial hints first.
     Helper::Instance()->AddHint(String("dig"), String("Dig here"), vec2f(1.0f, 2.0f), 5.0f);

@@ -257,13 +257,13 @@ TEST_F(StartTest, ANewWorldGetsFreshManagersTheFirstZoomAndTheAutosaveInterval)
     Scale::Instance()->SetIndex(3);
     QuestsManager::Instance()->OnEvent(1, {});
     EventsManager::Instance()->AddEvent(new InfoEvent(1, vec2i(0, 0)));
-    Reciper::Instance()->OnResourceFound(1, 2, 3, String("old"));
+    Reciper::Instance()->OnResourceDug(1, 2, 3);
     game->SetSiegeMode(1, true);
     game->StartLevel(true, false);
     EXPECT_EQ(Scale::Instance()->GetIndex(), 0);
     EXPECT_TRUE(QuestsManager::Instance()->GetRaisedEvents().empty());
     EXPECT_TRUE(EventsManager::Instance()->GetEvents().empty());
-    EXPECT_TRUE(Reciper::Instance()->GetFinds().empty());
+    EXPECT_EQ(Reciper::Instance()->GetDugCounter(), 0);
     EXPECT_EQ(game->GetSiegeMode(), 0);
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
 }
@@ -437,7 +437,6 @@ TEST_F(StartTest, ANewLevelResetsTheColonyRunsTheScriptsAndRefreshesTheHud)
         EXPECT_EQ(CharLevels::Instance()->GetLevel(), 1);
         EXPECT_TRUE(Helper::Instance()->GetHints().empty());
         EXPECT_EQ(game->GetHud()->GetObjectHint("siege_mode"), "NormalModeEnabled");
-        EXPECT_EQ(Reciper::Instance()->GetStartMarks(), 1);
         // The scripts are loaded and created; a world made ready loads them again and starts them.
         const std::vector<std::string> calls = initialLoad
                                                    ? std::vector<std::string>{"load", "create"}
@@ -553,9 +552,9 @@ TEST_F(StartTest, TheSeasonalRecipesAreOpenOnlyAroundNewYear)
         engine.today.day = date.first;
         engine.today.month = date.second;
         game->OnWorldReady();
-        EXPECT_EQ(world->FindRecipe(HashString(String("garland")))->open, open) << date.first << "." << date.second;
+        EXPECT_EQ(world->FindRecipe(HashString(String("garland")))->enabled, open) << date.first << "." << date.second;
         // A seasonal item named by its product finds the recipe that makes it.
-        EXPECT_EQ(world->FindRecipe(HashString(String("reindeer")))->open, open);
+        EXPECT_EQ(world->FindRecipe(HashString(String("reindeer")))->enabled, open);
     }
 }
 

@@ -38,7 +38,7 @@ protected:
     {
         testsupport::MemoryByteStream stream;
         EXPECT_TRUE(AIManager::Instance()->SaveState(stream));
-        EXPECT_TRUE(Reciper::Instance()->SaveState(stream, LevelConfig::Instance()->IsSessionMode2or3()));
+        EXPECT_TRUE(Reciper::Instance()->SaveState(stream));
         EXPECT_TRUE(CharLevels::Instance()->SaveState(stream));
         if (withQuests)
         {

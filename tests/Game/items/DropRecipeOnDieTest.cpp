@@ -68,7 +68,7 @@ TEST_F(DropRecipeOnDieTest, DropsEachKnownRecipeOnceWhenTheCreatureDies)
     EXPECT_EQ(scroll->GetVariant(), chair->index) << "the scroll carries the recipe";
     EXPECT_EQ(scroll->GetRestState(), DropRecipeOnDieBehaviour::kScrollDropMode);
     EXPECT_TRUE(scroll->IsMarked());
-    EXPECT_TRUE(chair->open);
+    EXPECT_TRUE(chair->known);
     ASSERT_NE(chair->GetProduct(), nullptr);
     EXPECT_TRUE(chair->GetProduct()->known);
 

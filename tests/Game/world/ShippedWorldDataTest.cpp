@@ -85,7 +85,7 @@ TEST_F(ShippedWorldDataTest, EveryStageLoadsWithoutAWarning)
     }
     EXPECT_EQ(world.GetRecipes().size(), CountElements("data/recipes.xml", "recipe")) << "every product exists";
     for (const Recipe& recipe : world.GetRecipes())
-        EXPECT_NE(recipe.ingredients.empty(), true) << recipe.name.Text();
+        EXPECT_FALSE(recipe.ingredients.empty() && recipe.randomGroups.empty()) << recipe.name.Text();
     ASSERT_FALSE(world.GetItems().empty());
     for (const Ref<Item>& item : world.GetItems())
         ExpectKnownProperties(item->properties, std::string(item->name.Text()));

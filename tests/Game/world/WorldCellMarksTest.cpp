@@ -105,32 +105,30 @@ TEST_F(WorldCellMarksTest, RemovingAMarkKeepsTheOthersReachable)
 TEST_F(WorldCellMarksTest, FoundMiningResourcesReachTheRecipeBook)
 {
     new Reciper();
-    const auto& finds = Reciper::Instance()->GetFinds();
+    const Reciper* book = Reciper::Instance();
     const int32_t ore = ResourceIndex("ore");
     world.NotifyResourceFound(CellPos{1, 2}, ore, String());
+    // The level-up and death reports (-1) reach the book but count no block.
     world.NotifyResourceFound(CellPos{1, 2}, -1, String("x"));
     world.NotifyResourceFound(CellPos{1, 2}, ResourceIndex("plank"), String());
     world.NotifyResourceFound(CellPos{1, 2}, 77, String());
-    ASSERT_EQ(finds.size(), 2u);
-    EXPECT_EQ(finds[0].resource, ore);
-    EXPECT_EQ(finds[1].resource, -1);
+    EXPECT_EQ(book->GetDugCounter(), 1);
     // A peer's change in a networked game is not the colony's find.
     Game::Instance()->SetNetworkMode(2);
     PushNetworkSendSwitch();
     world.NotifyResourceFound(CellPos{1, 2}, ore, String());
     PopNetworkSendSwitch();
-    EXPECT_EQ(finds.size(), 2u);
+    EXPECT_EQ(book->GetDugCounter(), 1);
     Game::Instance()->SetNetworkMode(0);
 
     // A dig by the colony in a cell it did not build finds the block's resource.
     world.SetFrontBlock(3, 3, Block("vein").id, false);
     world.CrashBlock(3, 3, -1, 1, 0, false, false);
-    ASSERT_EQ(finds.size(), 3u);
-    EXPECT_EQ(finds[2].x, 3);
+    EXPECT_EQ(book->GetDugCounter(), 2);
     world.SetFrontBlock(4, 3, Block("vein").id, false);
     world.SetCellFlags(4, 3, CellFlags::kBuilt);
     world.CrashBlock(4, 3, -1, 1, 0, false, false);
-    EXPECT_EQ(finds.size(), 3u);
+    EXPECT_EQ(book->GetDugCounter(), 2);
 }
 
 TEST_F(WorldCellMarksTest, ReleasingASoundAnchorLetsOnlyTheFirstGo)

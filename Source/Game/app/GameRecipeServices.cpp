@@ -1,0 +1,86 @@
+// The running game's services for the recipe book: the level's values, the quests, the messages,
+// the drops and the notifications, installed at program start.
+#include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/RecipeServices.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/InfoEvent.h"
+#include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
+
+namespace
+{
+// The notification kind of a new technology.
+constexpr int32_t kNewTechnologyEvent = 21;
+
+class GameRecipeServices final : public RecipeServices
+{
+public:
+    int32_t GetTechMode() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        const GameSaveHeader* header = level ? level->GetHeader() : nullptr;
+        return header ? header->gameKind : kCraftTree;
+    }
+    String GetLevelText(const char* key) const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? level->GetText(key) : String();
+    }
+    float GetLevelFloat(const char* key) const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level ? level->GetFloat(key) : 0.0f;
+    }
+    bool IsBiomeLevel() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        return level && level->Has("params/isBiome");
+    }
+    int32_t GetLevelNumber() const override
+    {
+        const LevelConfig* level = LevelConfig::InstanceIfExists();
+        const GameSaveHeader* header = level ? level->GetHeader() : nullptr;
+        return header ? header->levelNumber : 1;
+    }
+    int32_t GetCellSize() const override { return CurrentWorld ? CurrentWorld->GetCellSize() : 1; }
+    void OnQuestEvent(int32_t code, const std::vector<int32_t>& arguments) override
+    {
+        if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+            quests->OnEvent(code, arguments);
+    }
+    void StartQuest(const RecipeQuest& quest) override
+    {
+        if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+            quests->StartGeneratedTask(quest);
+    }
+    void ActivateTechQuests(const String& key) override
+    {
+        if (QuestsManager* quests = QuestsManager::InstanceIfExists())
+            quests->ActivateTechTasks(key);
+    }
+    bool IsRecipeQuestActive(int32_t recipeIndex) const override
+    {
+        const QuestsManager* quests = QuestsManager::InstanceIfExists();
+        return quests && quests->IsRecipeTaskActive(recipeIndex);
+    }
+    void NotifyNewTechnology() override
+    {
+        if (EventsManager* events = EventsManager::InstanceIfExists())
+            events->AddEvent(new InfoEvent(kNewTechnologyEvent, vec2i(0, 0)));
+    }
+    void AddMessage(const String& text) override { Messager::AddMessage(text, -1); }
+    void DropResource(int32_t resourceIndex, int32_t variant, float x, float y) override
+    {
+        if (!CurrentWorld || !CurrentWorld->GetResource(resourceIndex))
+            return;
+        std::vector<DynamicEntity*> dropped;
+        CurrentWorld->DropResourcesAt(dropped, resourceIndex, variant, 1, x, y, 4);
+    }
+};
+
+GameRecipeServices s_gameRecipeServices;
+const bool s_recipeServicesInstalled = (Reciper::SetServices(&s_gameRecipeServices), true);
+} // namespace
