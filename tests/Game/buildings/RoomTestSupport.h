@@ -100,7 +100,9 @@ protected:
         config->housetotemradius = 15;
         config->houseeffectfor = 3;
         IHouseHost::Set(&host);
-        houses = new Houses(&world);
+        // The world's own registry, which the totems use.
+        world.InitServices();
+        houses = world.GetHouses();
     }
     void TearDown() override
     {
