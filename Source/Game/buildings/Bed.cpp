@@ -49,7 +49,7 @@ void Bed::Draw(float x, float y, int32_t pass)
     World* world = CurrentWorld;
     if (pass != 0 || !world)
         return;
-    const Frustum* frustum = Frustum::InstanceIfExists();
+    const Frustum* frustum = Frustum::Instance();
     if (!frustum || !frustum->IsCellVisible(vec2i(m_cell.x, m_cell.y)))
         return;
     if (!m_skeleton)
@@ -90,9 +90,7 @@ void Bed::Draw(float x, float y, int32_t pass)
     const vec2f position(((static_cast<float>(m_cell.x) + 0.5f) * size + x) * zoom,
                          ((static_cast<float>(m_cell.y) + 1.0f) * size + y) * zoom);
     const bool mirror = world->TestCellFlags(m_cell.x, m_cell.y, CellFlags::kMirrored);
-    ::Render* render = ::Render::InstanceIfExists();
-    if (!render)
-        return;
+    ::Render* render = ::Render::Instance();
     render->PushDrawer(kDrawLayer, render->NewDrawer<SpineSimplyDrawer>(m_skeleton.Get(), position, 1.0f, mirror, 0, 0),
                        Color4i(light.r, light.g, light.b, 255));
     m_drawn = true;
