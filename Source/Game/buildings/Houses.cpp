@@ -213,6 +213,69 @@ bool Houses::IsRegistered(const House* room) const
     return std::any_of(m_rooms.begin(), m_rooms.end(), [room](const Ref<House>& r) { return r.Get() == room; });
 }
 
+std::vector<CellPos> Houses::GetTotemCells()
+{
+    std::vector<CellPos> out;
+    for (const TotemEntity* totem : TotemEntity::GetAll())
+    {
+        const vec2i at = totem->GetCellPos();
+        out.push_back(CellPos{at.x, at.y});
+    }
+    return out;
+}
+
+void Houses::AddFurniture(const CellPos& cell, bool bed)
+{
+    House* room = FindRoomAt(cell);
+    if (!room)
+        return;
+    Ref<HouseItem> item(new HouseItem(cell));
+    item->room = room;
+    (bed ? room->beds : room->tables).push_back(item);
+}
+
+void Houses::RemoveFurniture(const CellPos& cell)
+{
+    for (const Ref<House>& room : m_rooms)
+        for (std::vector<Ref<HouseItem>>* list : {&room->beds, &room->tables})
+            for (auto it = list->begin(); it != list->end(); ++it)
+                if ((*it)->cell == cell)
+                {
+                    (*it)->room = nullptr;
+                    list->erase(it);
+                    return;
+                }
+}
+
+void Houses::CollectRoomCircles(std::vector<Circle>& out) const
+{
+    for (const Ref<House>& room : m_rooms)
+        if (room->built)
+            out.push_back(Circle{room->centre, room->radius});
+}
+
+void Houses::RunPendingSearches()
+{
+    // Each search ends within its cells plus its wall filter; the limit only guards the loop.
+    constexpr int32_t kStepLimit = 1000000;
+    for (int32_t steps = 0; steps < kStepLimit && !m_jobs.empty(); ++steps)
+    {
+        const Ref<HouseIterSearch> job = m_jobs.front();
+        job->Step();
+        if (!job->IsRunning())
+            m_jobs.erase(m_jobs.begin());
+    }
+}
+
+void Houses::SearchFromRoomObjects()
+{
+    for (const CellPos& cell : GetTotemCells())
+        StartSearch(cell, true);
+    RunPendingSearches();
+    for (const Ref<House>& room : m_rooms)
+        room->ComputeBounds();
+}
+
 int32_t Houses::DoorValue(const CellPos& c) const
 {
     const BlockType* front = m_world ? m_world->GetFrontBlock(c.x, c.y) : nullptr;

@@ -6,6 +6,7 @@
 
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/HouseIterSearch.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/ReferenceCount.h"
 
@@ -14,7 +15,7 @@
 
 class World;
 
-class Houses : public ReferenceCount
+class Houses : public ReferenceCount, public IRoomRegistry
 {
 public:
     // Cells of the outline walk that mean "none".
@@ -52,6 +53,17 @@ public:
     // The room whose centre (start cell before it has one) is nearest; null without rooms.
     House* FindNearestRoom(const CellPos& cell) const;
     bool IsRegistered(const House* room) const;
+    // The cells of the live totems, in their list's order.
+    static std::vector<CellPos> GetTotemCells();
+
+    // ---- What the world asks ----
+    void AddFurniture(const CellPos& cell, bool bed) override;
+    void RemoveFurniture(const CellPos& cell) override;
+    bool IsRoomCell(const CellPos& cell) const override { return FindBuiltRoomAt(cell) != nullptr; }
+    void CollectRoomCircles(std::vector<Circle>& out) const override;
+    void SearchFromRoomObjects() override;
+    // Steps the queued searches, each to its end, until none is left (at most the step limit).
+    void RunPendingSearches();
 
     // ---- Cell tests ----
     // A door or hatch that is not an inner door.

@@ -43,11 +43,12 @@ protected:
         world.UpdateView();
         Scale::Instance()->SetIndex(0);
         blocks = new BlocksManager();
+        previousHost = IHouseHost::Get();
         IHouseHost::Set(&host);
     }
     void TearDown() override
     {
-        IHouseHost::Set(nullptr);
+        IHouseHost::Set(previousHost);
         BlocksManager::ReleaseInstance();
         Frustum::ReleaseInstance();
         Render::ReleaseInstance();
@@ -71,6 +72,7 @@ protected:
         return out;
     }
     roomtest::RecordingHost host;
+    IHouseHost* previousHost = nullptr;
     BlocksManager* blocks = nullptr;
 };
 

@@ -99,6 +99,7 @@ protected:
         config->houseminarea = 12;
         config->housetotemradius = 15;
         config->houseeffectfor = 3;
+        previousHost = IHouseHost::Get();
         IHouseHost::Set(&host);
         // The world's own registry, which the totems use.
         world.InitServices();
@@ -109,7 +110,7 @@ protected:
         houses->Clear();
         houses = nullptr;
         totems.clear();
-        IHouseHost::Set(nullptr);
+        IHouseHost::Set(previousHost);
         Config::ReleaseInstance();
         WorldDataTest::TearDown();
     }
@@ -176,6 +177,7 @@ protected:
     }
 
     RecordingHost host;
+    IHouseHost* previousHost = nullptr;
     Config* config = nullptr;
     Ref<Houses> houses;
     std::vector<Ref<TotemEntity>> totems;
