@@ -119,7 +119,7 @@ size_t Houses::Recheck(size_t i)
     for (const TotemEntity* totem : TotemEntity::GetAll())
     {
         const vec2i at = totem->GetCellPos();
-        if (room->ContainsCell(CellPos{at.x, at.y}))
+        if (!KeepsBinding(*totem) && room->ContainsCell(CellPos{at.x, at.y}))
         {
             hasTotem = true;
             break;

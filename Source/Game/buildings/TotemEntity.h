@@ -2,14 +2,13 @@
 // shows the comfort of its room as a hint and as one of five moods, and it can be attacked.
 #pragma once
 
+#include "Source/Game/buildings/House.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class House;
 
 class TotemEntity : public BattleEntity
 {
