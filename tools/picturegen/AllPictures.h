@@ -8,6 +8,7 @@
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/RoomPictures.h"
 #include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
@@ -21,8 +22,9 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
-                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs()})
+    for (std::vector<Output> more :
+         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
+          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

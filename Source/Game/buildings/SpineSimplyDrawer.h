@@ -23,6 +23,9 @@ public:
     void Draw() override;
 
     SpineAnimationEntity* GetSkeleton() const { return m_skeleton.Get(); }
+    const vec2f& GetPosition() const { return m_position; }
+    float GetScale() const { return m_scale; }
+    bool IsMirrored() const { return m_mirror; }
     int32_t GetFirst() const { return m_first; }
     int32_t GetLast() const { return m_last; }
 

@@ -19,7 +19,7 @@ void EventsManager::AddEvent(InfoEvent* event)
     if (!m_enabled)
         return;
     for (Ref<InfoEvent>& listed : m_events)
-        if (listed->GetKind() == event->GetKind() && listed->GetCell() == event->GetCell())
+        if (event->IsSameAs(*listed))
         {
             listed = keep;
             return;

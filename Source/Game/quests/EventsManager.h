@@ -18,7 +18,8 @@ public:
     // Set by the frame after the first full world update.
     void MarkFirstUpdate();
     bool IsFirstUpdateDone() const { return m_firstUpdateDone; }
-    // Lists the event, replacing an event of the same kind at the same cell. Null is ignored.
+    // Lists the event, replacing a listed event that it takes for the same (InfoEvent::IsSameAs).
+    // Null is ignored.
     void AddEvent(InfoEvent* event);
     const std::vector<Ref<InfoEvent>>& GetEvents() const { return m_events; }
     // The player opens the newest event of the kind: it leaves the list and its activation runs.

@@ -16,6 +16,9 @@ public:
 
     // Run by the event log when the player opens the entry.
     virtual void Activate() {}
+    // Whether the log takes the event for the listed one (and replaces it): the same kind at the
+    // same cell here.
+    virtual bool IsSameAs(const InfoEvent& other) const { return other.m_kind == m_kind && other.m_cell == m_cell; }
 
     int32_t GetKind() const { return m_kind; }
     const vec2i& GetCell() const { return m_cell; }

@@ -114,7 +114,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
     if (type->HasProperty(Prop_pyramid_trap))
         return plain();
     if (type->HasProperty(Prop_bed))
-        return plain(1);
+        return s_bedMaker ? s_bedMaker(cell, id) : plain(1);
     for (const int32_t bit : {Prop_hedgehog, Prop_plant, Prop_tree, Prop_seed})
         if (type->HasProperty(bit))
             return plain();

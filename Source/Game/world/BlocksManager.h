@@ -33,6 +33,12 @@ public:
     static constexpr uint8_t kMoveMessage = 93;
     static constexpr size_t kMoveMessageSize = 17;
 
+    // Makes the instance of a block kind that lives in a folder above the world (the bed).
+    using KindMaker = Ref<BlockInstance> (*)(const CellPos& cell, int32_t blockType);
+    // The buildings install the bed's maker at program start; until then a bed is a plain
+    // instance with kind byte 1.
+    static void SetBedMaker(KindMaker maker) { s_bedMaker = maker; }
+
     // Takes the current world; also starts a new creeping-plants manager.
     BlocksManager();
     ~BlocksManager() override;
@@ -102,4 +108,5 @@ private:
     World* m_world = nullptr;
     float m_tickAccumulator = 0.0f;
     uint8_t m_destroying = 0;
+    static inline KindMaker s_bedMaker = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -241,11 +242,22 @@ void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t di
     if (!world)
         return;
     const CellPos& start = world->GetStartCell();
+    std::vector<IRoomRegistry::Circle> rooms;
+    if (const IRoomRegistry* registry = world->GetRoomRegistry())
+        registry->CollectRoomCircles(rooms);
     for (int32_t y = 0; y < world->GetHeight(); ++y)
         for (int32_t x = 0; x < world->GetWidth(); ++x)
         {
             const CellPos c{x, y};
             if (!IsSurfaceStandCell(world, c) || Frustum::IsCellVisibleIn(*world, vec2i(c.x, c.y)))
+                continue;
+            // Away from every room by the distance beyond its radius.
+            const bool nearRoom = std::any_of(rooms.begin(), rooms.end(), [&](const IRoomRegistry::Circle& room) {
+                const int64_t rx = room.centre.x - x, ry = room.centre.y - y;
+                return ry * ry + rx * rx - static_cast<int64_t>(room.radius) * room.radius <
+                       static_cast<int64_t>(distance) * distance;
+            });
+            if (nearRoom)
                 continue;
             const int32_t dx = x - start.x, dy = y - start.y;
             if (std::sqrt(static_cast<float>(dy * dy + dx * dx)) < static_cast<float>(distance))
@@ -512,7 +524,9 @@ void FindSurfaceCells(const World* world, std::vector<CellPos>& out, int32_t blo
             if (!any)
                 continue;
         }
-        // Rooms' cells are left out here once the houses keep their rooms.
+        if (options && options->excludeRoomCells)
+            if (const IRoomRegistry* rooms = world->GetRoomRegistry(); rooms && rooms->IsRoomCell(CellPos{i, j - 1}))
+                continue;
         candidates.push_back(CellPos{i, j - 1});
     }
     const int64_t limit = std::min<int64_t>(static_cast<int64_t>(candidates.size()), maxCount);

@@ -43,8 +43,7 @@ void ForEachCellInCircle(const CellPos& centre, int32_t radius, const std::funct
 void RasterizeCircleOutline(const CellPos& centre, int32_t radius, std::vector<CellPos>& out);
 
 // Every surface stand cell, rows from the top and columns left to right, that is off screen and
-// at least the distance from the start cell (rooms of the colony keep their distance too once the
-// houses keep rooms).
+// at least the distance from the start cell and from every built room beyond its radius.
 void CollectSpawnCells(const World* world, std::vector<CellPos>& out, int32_t distance);
 
 // Breadth-first searches from a source cell; the finders return the source when nothing is found.

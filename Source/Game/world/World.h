@@ -48,6 +48,7 @@ class engXml;
 class engXmlNode;
 class GameObject;
 class Houses;
+class IRoomRegistry;
 class IByteStream;
 class Item;
 class ItemEntity;
@@ -675,6 +676,8 @@ public:
     int32_t GetSandIndex() const;
     int32_t GetLavaIndex() const;
     Houses* GetHouses() const;
+    // The rooms as the world's own files ask them (null before the services stage).
+    IRoomRegistry* GetRoomRegistry() const;
     Trees* GetTrees() const;
 
     // ---- Cell and block queries (the "none" answer outside the grid or for a missing block) ----

@@ -15,6 +15,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
@@ -107,7 +108,9 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
                        type->properties.GetFloat(Prop_intensity, 0.0f, 1.0f));
         RebuildStaticLightsTree();
     }
-    // The rooms' beds and tables come with the rooms.
+    if (colonyWork && (type->HasProperty(Prop_bed) || type->HasProperty(Prop_table)))
+        if (IRoomRegistry* rooms = GetRoomRegistry())
+            rooms->AddFurniture(cell, type->HasProperty(Prop_bed));
     if (!staging)
         for (int32_t j = y - 1; j <= y + 1; ++j)
             for (int32_t i = x - 1; i <= x + 1; ++i)

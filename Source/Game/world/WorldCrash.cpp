@@ -22,6 +22,7 @@
 #include "Source/Game/world/AffectBlock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -339,7 +340,7 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     }
     else if (type->HasProperty(Prop_table))
     {
-        // What lay on the table falls; the rooms lose the table once rooms keep furniture.
+        // What lay on the table falls, and its room loses the table.
         for (const Ref<DynamicEntity>& entity : m_entities->droppedEntities)
             if (entity->GetRestState() == 1 && PointToCell(entity->GetTransform()->GetPosition()) == cell)
             {
@@ -347,7 +348,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                 entity->SetRandomSpeed();
             }
     }
-    // Beds and devices are released from the rooms and the jobs once those keep them.
+    if (type->HasProperty(Prop_table) || type->HasProperty(Prop_bed))
+        if (IRoomRegistry* rooms = GetRoomRegistry())
+            rooms->RemoveFurniture(cell);
+    // The dwarves let go of a bed and the jobs of a device once the job system keeps them.
 
     if (const BlockType* below = GetFrontBlock(x, y + 1); below && below->HasProperty(Prop_crash_up))
         CrashBlock(x, y + 1, -1, diggerId, 0, credited, drop);

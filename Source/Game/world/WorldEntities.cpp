@@ -10,6 +10,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/StaticLight.h"
+#include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldVisuals.h"
@@ -259,8 +260,7 @@ void World::CenterCameraOnStart()
 
 void World::AfterLoad()
 {
-    // Dropped entities find their carriers once the job manager keeps its dwarves; the room
-    // detection over the room-defining objects and the rooms' bounds come with the houses.
+    // Dropped entities find their carriers once the job manager keeps its dwarves.
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
     {
         if (entity->HasProperty(Prop_remove_after_load))
@@ -268,4 +268,6 @@ void World::AfterLoad()
         else
             entity->OnWorldLoaded();
     }
+    if (IRoomRegistry* rooms = GetRoomRegistry())
+        rooms->SearchFromRoomObjects();
 }

@@ -11,6 +11,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldVisuals.h"
 #include "core/Color4i.h"
+#include "core/Config.h"
 #include "framework/engDraw.h"
 #include "framework/engFont.h"
 #include "framework/engFontManager.h"
@@ -34,6 +35,7 @@ const Color4i kRoomCell(0, 255, 0, 50);
 const Color4i kRoomWall(255, 0, 0, 50);
 const Color4i kRoomUnbuilt(255, 255, 0, 50);
 const Color4i kRoomStart(0, 0, 255, 50);
+const Color4i kTotemArea(255, 0, 0, 255);
 // Where the coordinates view writes the column numbers (screen row) and the row numbers (screen
 // column), in pixels.
 constexpr float kColumnNumbersY = 70.0f;
@@ -284,5 +286,13 @@ void World::DrawRoomsView(const Houses& houses)
         }
         fill(room->start, kRoomStart);
     }
+    // The totems' areas: a circle of the configured radius round each totem's cell centre.
+    const Config* config = Config::InstanceIfExists();
+    const float radius = s * static_cast<float>(config ? config->housetotemradius : 0) * z;
+    draw->SetColor(kTotemArea);
+    for (const CellPos& cell : Houses::GetTotemCells())
+        draw->DrawCircle(vec2f((c.x + (static_cast<float>(cell.x) + 0.5f) * s) * z,
+                               (c.y + (static_cast<float>(cell.y) + 0.5f) * s) * z),
+                         radius, -1);
     draw->SetColor(previous);
 }

@@ -7,7 +7,9 @@
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
@@ -187,6 +189,8 @@ const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"FireworksEntity", typeid(FireworksEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
+    {"LadderEntity", typeid(LadderEntity)},
+    {"TotemEntity", typeid(TotemEntity)},
     {"SignEntity", typeid(SignEntity)},
     {"MExplosion", typeid(MExplosion)},
     {"MHorn", typeid(MHorn)},

@@ -39,7 +39,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                     EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
                 }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");

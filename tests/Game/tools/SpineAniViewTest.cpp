@@ -243,7 +243,8 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
     for (const SpineAniView::Entry& entry : view->GetEntries())
         paths.emplace_back(entry.path.c_str());
     EXPECT_EQ(paths, (std::vector<std::string>{"gfx/spine/bird/bird.json", "gfx/spine/bats/bats.json",
-                                               "gfx/spine/figure/figure.json", "gfx/spine/lantern/lantern.json"}));
+                                               "gfx/spine/figure/figure.json", "gfx/spine/lantern/lantern.json",
+                                               "gfx/spine/bed/bed.json", "gfx/spine/totem/totem.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");

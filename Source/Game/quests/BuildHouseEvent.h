@@ -1,0 +1,27 @@
+// The event log's notice that a room was built: kind 1 ("build_house") at the room's centre,
+// valid while its room stays built.
+#pragma once
+
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/quests/InfoEvent.h"
+#include "core/ReferenceCount.h"
+
+class BuildHouseEvent : public InfoEvent
+{
+public:
+    static constexpr int32_t kKind = 1;
+
+    BuildHouseEvent(House* room, const vec2i& cell) : InfoEvent(kKind, cell), m_room(room) {}
+
+    House* GetRoom() const { return m_room.Get(); }
+    bool IsValid() const { return m_room && m_room->built; }
+    // Two notices of one room are the same notice.
+    bool IsSameAs(const InfoEvent& other) const override
+    {
+        const auto* same = dynamic_cast<const BuildHouseEvent*>(&other);
+        return same && same->m_room == m_room;
+    }
+
+private:
+    Ref<House> m_room;
+};
