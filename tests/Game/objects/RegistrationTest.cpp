@@ -33,8 +33,12 @@
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
+#include "Source/Game/items/DynamicItemEntity.h"
 #include "Source/Game/items/FireworksEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/ParcelEntity.h"
+#include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
@@ -121,6 +125,7 @@ const Registration kBehaviours[] = {
     {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
+    {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
@@ -142,6 +147,7 @@ const Registration kBehaviours[] = {
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
@@ -182,6 +188,8 @@ const Registration kGameObjects[] = {
 const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"FireworksEntity", typeid(FireworksEntity)},
+    {"ParcelEntity", typeid(ParcelEntity)},
+    {"DynamicItemEntity", typeid(DynamicItemEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
     {"SignEntity", typeid(SignEntity)},
     {"MExplosion", typeid(MExplosion)},
@@ -334,6 +342,8 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "FlipTransformScaleToAiWay",
                            "RandomInstantiateBehaviour",
                            "RandomStateBehaviour",
+                           "ResourceDropBehaviour",
+                           "DynamicEntityNotify",
                            "RigidBodySimplyfied",
                            "BlockPositionTracker",
                            "BoneAttachBehaviour",
