@@ -51,7 +51,40 @@ ItemEntity::~ItemEntity()
 {
     if (m_effect)
         m_effect->Stop(0);
+    ReleaseAmbientSound();
     LeaveLists();
+}
+
+void ItemEntity::ReleaseAmbientSound()
+{
+    if (!m_ambientSound)
+        return;
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->FadeOutInstance(m_ambientSound.Get(), kAmbientFade);
+    m_ambientSound = nullptr;
+}
+
+void ItemEntity::UpdateAmbientSound(bool near)
+{
+    if (IsRemoveMarked())
+    {
+        ReleaseAmbientSound();
+        return;
+    }
+    if (!near || !HasProperty(Prop_sound))
+        return;
+    const World* world = GetWorld();
+    const vec2i& cell = GetCellPos();
+    if (!IsVisible() || (world && world->IsCellHidden(CellPos{cell.x, cell.y})))
+    {
+        ReleaseAmbientSound();
+        return;
+    }
+    const vec2f& at = GetTransform()->GetPosition();
+    if (m_ambientSound)
+        m_ambientSound->SetPosition(at);
+    else if (Sounds* sounds = Sounds::InstanceIfExists())
+        m_ambientSound = sounds->Play(m_item->properties.GetString(Prop_sound), at, vec2f(0.0f, 0.0f));
 }
 
 const std::vector<int32_t>& ItemEntity::ListedProperties()
@@ -157,8 +190,17 @@ void ItemEntity::Update(float dt)
         OnSecondTick(1.0f - m_secondTimer);
         m_secondTimer = 1.0f;
     }
+    // Far from the view (or in a hidden cell) the skeleton rests and no ambient sound plays.
+    const World* world = GetWorld();
+    const vec2i& cell = GetCellPos();
+    const bool near = IsNearView() && !(world && world->IsCellHidden(CellPos{cell.x, cell.y}));
     if (m_skeleton)
+    {
+        if (SpineAnimationEntity* skeleton = m_skeleton->GetInstance())
+            skeleton->SetPaused(!near);
         PlayEventSounds();
+    }
+    UpdateAmbientSound(near);
     if (m_physicsEnabled && m_falling)
     {
         if (!UpdateFall(dt))

@@ -9,6 +9,7 @@
 #include "Source/Game/objects/Entity.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "core/Color3i.h"
 #include "core/Color4i.h"
@@ -35,6 +36,8 @@ public:
     // A falling entity drops this many cells a second; a fall starts this long after support goes.
     static constexpr float kFallCellsPerSecond = 6.0f;
     static constexpr float kFallDelay = 0.1f;
+    // The ambient sound fades out over this many seconds when the entity lets it go.
+    static constexpr float kAmbientFade = 2.0f;
     // The properties whose world lists an entity joins when its template has them, in order.
     static const std::vector<int32_t>& ListedProperties();
     // The owner colours: ten for games of the second network layer, five for the others.
@@ -237,6 +240,9 @@ private:
     bool UpdateFall(float dt);
     void UpdateFallStart(float dt);
     void PlayEventSounds();
+    // The template's "sound" at the entity while it is near and visible; released otherwise.
+    void UpdateAmbientSound(bool near);
+    void ReleaseAmbientSound();
     // The template's particle effect, at the entity, under the view offset.
     void DrawEffect(float dx, float dy);
     // The layout centred on the point (view units), tinted by the drawing colour.
@@ -280,5 +286,6 @@ private:
     const World* m_listsWorld = nullptr;
     std::vector<int32_t> m_listedUnder;
     std::vector<GameObject*> m_attached;
+    Ref<SoundInstance> m_ambientSound;
     static inline DropListRunner s_dropListRunner = nullptr;
 };
