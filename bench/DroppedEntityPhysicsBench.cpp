@@ -77,7 +77,7 @@ void BM_DroppedEntityFixedStep(benchmark::State& state)
     for (int i = 0; i < 30; ++i)
         for (DynamicEntity* e : drops)
             e->FixedUpdate(kStep);
-    const long long before = ThreadAllocationCount();
+    const long long before = benchsupport::ThreadAllocationCount();
     int64_t steps = 0;
     for (auto _ : state)
     {
@@ -88,7 +88,7 @@ void BM_DroppedEntityFixedStep(benchmark::State& state)
     size_t landed = 0;
     for (DynamicEntity* e : drops)
         landed += e->IsLanded() ? 1 : 0;
-    state.counters["allocations"] = static_cast<double>(ThreadAllocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(benchsupport::ThreadAllocationCount() - before);
     state.counters["landed"] = static_cast<double>(landed);
     state.counters["steps"] = static_cast<double>(steps);
     state.SetItemsProcessed(steps * state.range(0));
