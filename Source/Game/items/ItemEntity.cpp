@@ -190,16 +190,12 @@ void ItemEntity::Update(float dt)
         OnSecondTick(1.0f - m_secondTimer);
         m_secondTimer = 1.0f;
     }
-    // Far from the view (or in a hidden cell) the skeleton rests and no ambient sound plays.
+    // Far from the view (or in a hidden cell) no ambient sound plays.
     const World* world = GetWorld();
     const vec2i& cell = GetCellPos();
     const bool near = IsNearView() && !(world && world->IsCellHidden(CellPos{cell.x, cell.y}));
     if (m_skeleton)
-    {
-        if (SpineAnimationEntity* skeleton = m_skeleton->GetInstance())
-            skeleton->SetPaused(!near);
         PlayEventSounds();
-    }
     UpdateAmbientSound(near);
     if (m_physicsEnabled && m_falling)
     {

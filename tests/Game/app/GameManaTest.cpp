@@ -18,6 +18,7 @@
 #include "tests/Game/app/PaintedGameTest.h"
 
 #include <bit>
+#include <memory>
 
 namespace
 {
@@ -461,6 +462,9 @@ TEST_F(GameManaTest, ABehaviourSpellMakesAnObjectOfTheResourcesMagicBehaviours)
         </resource>)"));
     VoduvResource rune;
     rune.LoadFromXml(document.GetRoot(), game->GetWorld());
+    std::unique_ptr<GameObjectManager> scene;
+    if (!GameObjectManager::InstanceIfExists())
+        scene.reset(new GameObjectManager());
     const size_t before = GameObjectManager::InstanceIfExists()->GetObjects().size();
     EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, &rune));
     EXPECT_FLOAT_EQ(game->GetMana(), 8.0f);
