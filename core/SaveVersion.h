@@ -105,6 +105,8 @@ constexpr int kProfileChoices = 271;
 constexpr int kProfileModeEnabled = 272;
 // Profiles carry the tutorials-off byte.
 constexpr int kProfileTutorialsOff = 273;
+// Parcel records hold a count of content ids (before: one id).
+constexpr int kParcelContentList = 274;
 // Cell records carry the visit time (files above 276).
 constexpr int kCellVisitTime = 277;
 // Slot headers carry the network mode.

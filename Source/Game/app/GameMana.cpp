@@ -19,6 +19,8 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/MatchStatistics.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/BehaviourSetDesc.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/ISpellForbidable.h"
 #include "Source/Game/quests/EventsManager.h"
@@ -219,12 +221,19 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
                 return false;
     if (behaviour)
     {
-        // Spells built from a behaviour list come with the spell behaviours: nothing is cast.
-        return false;
+        // The spell is an object at the cell carrying the resource's own behaviours tagged
+        // "magic"; without any, nothing is cast and nothing spent.
+        const std::vector<BehaviourDesc>& list = resource->behaviours.GetDescriptors();
+        if (list.empty())
+            return false;
+        auto* holder = new GameObject(true, false);
+        holder->SetWorld(world);
+        holder->GetTransform()->SetCell(cell.x, cell.y);
+        resource->behaviours.InstantiateWithTags(holder, false, {String("magic")});
     }
-    if (kind == Prop_magic_portal && (world->IsCellBlockedAt(cell.x, cell.y) || m_host->FindStaticPortalAt(cell)))
+    else if (kind == Prop_magic_portal && (world->IsCellBlockedAt(cell.x, cell.y) || m_host->FindStaticPortalAt(cell)))
         return false;
-    if (!SpellCasts::CastAt(kind, *world, cell, spell))
+    if (!behaviour && !SpellCasts::CastAt(kind, *world, cell, spell))
         return false;
 
     if (cost > kShownCost)

@@ -4,7 +4,17 @@
 #include "core/FileUtils.h"
 
 #include "Source/Game/creatures/MobFactory.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "core/UpdateTrace.h"
+
+namespace
+{
+// Eggs lying in the world hatch through the creature factory.
+[[maybe_unused]] const bool s_hatchInstalled = (
+    DynamicEntity::GetServices().spawnCreature =
+        [](const String& kind, const vec2f& position) { return MobFactory::CreateMob(kind, position) != nullptr; },
+    true);
+} // namespace
 
 GameObject* MonstersManager::CreateCreature(const String& kind, const vec2f& position)
 {

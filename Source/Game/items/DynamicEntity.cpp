@@ -7,12 +7,19 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sprite.h"
+#include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/World.h"
+#include "core/BBox.h"
 #include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -58,6 +65,243 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(reso
     SetDrawLayer(kDrawLayer);
     SetLayerMask(4);
     MarkGlowsChanged();
+    InitFromResource();
+}
+
+void DynamicEntity::InitFromResource()
+{
+    const VoduvResource* resource = VoduvResource::Get(m_resource);
+    m_hasSpawn = resource && resource->HasProperty(Prop_spawn) ? 1 : 0;
+    // The owner marker is made on its first need (OwnerMarker); the cargo packs' controller
+    // comes with the multiplayer layer.
+}
+
+void DynamicEntity::SetSize(float width, float height)
+{
+    (void)height;
+    vec2f size(width, width);
+    if (const VoduvResource* resource = VoduvResource::Get(m_resource))
+        if (qoMPImage* image = resource->GetImage(0); image && image->Precache())
+        {
+            const vec2i own = image->GetSize();
+            const float larger = static_cast<float>(std::max(own.x, own.y));
+            if (larger > 0.0f)
+                size = vec2f(static_cast<float>(own.x) * width / larger, static_cast<float>(own.y) * width / larger);
+        }
+    Entity::SetSize(size.x, size.y);
+}
+
+void DynamicEntity::Launch(float speed)
+{
+    m_velocity = vec2f((1.0f - 2.0f * Random::Float()) * speed, -speed);
+    m_landed = 0;
+}
+
+void DynamicEntity::SetLifeTime(float lifeTime, float fade)
+{
+    m_lifeTime = lifeTime;
+    m_fadeTime = fade > 0.0f ? fade : 0.0f;
+    if (fade > 0.0f)
+        m_lifeTime += fade;
+    if (World* world = GetWorld())
+    {
+        const CellPos c = world->PointToCell(GetTransform()->GetPosition());
+        world->QueueDynamicCell(c.x, c.y, false);
+    }
+}
+
+bool DynamicEntity::CanBePicked() const
+{
+    if (!GameSession::IsNetworkGame() || NetworkHelper::IsLocalPlayer(m_owner))
+        return true;
+    return !(m_ownerOnlyTime > 0.0f || m_ownerOnlyTime == -1.0f);
+}
+
+bool DynamicEntity::SweepIntersects(const BBox& box) const
+{
+    const vec2f& now = GetTransform()->GetPosition();
+    if (!m_hasPrevious)
+        return BBox(now, GetSizeRect().GetSize(), vec2f(0.5f, 0.5f)).Intersects(box);
+    const float half = GetSizeRect().GetHeight() * 0.5f;
+    return box.IntersectsSegment(m_previous - vec2f(0.0f, half), now - vec2f(0.0f, half)) ||
+           box.IntersectsSegment(m_previous + vec2f(0.0f, half), now + vec2f(0.0f, half));
+}
+
+void DynamicEntity::SyncPosition(const vec2f& point)
+{
+    const vec2f& now = GetTransform()->GetPosition();
+    const vec2f d = point - now;
+    const World* world = GetWorld();
+    const bool otherCell = world && !(world->PointToCell(point) == world->PointToCell(now));
+    if (d.x * d.x + d.y * d.y > 30.0f * 30.0f || otherCell)
+        SetPosition(point);
+}
+
+namespace
+{
+// Little-endian packing of the network records, field by field.
+class NetRecordPacker
+{
+public:
+    explicit NetRecordPacker(uint8_t* bytes) : m_bytes(bytes) {}
+    void U8(uint8_t v) { m_bytes[m_at++] = v; }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[m_at++] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+    void U64(uint64_t v)
+    {
+        U32(static_cast<uint32_t>(v));
+        U32(static_cast<uint32_t>(v >> 32));
+    }
+    void Vec(const vec2f& v) { F32(v.x), F32(v.y); }
+    size_t Size() const { return m_at; }
+
+private:
+    uint8_t* m_bytes;
+    size_t m_at = 0;
+};
+
+class NetRecordUnpacker
+{
+public:
+    explicit NetRecordUnpacker(const uint8_t* bytes) : m_bytes(bytes) {}
+    uint8_t U8() { return m_bytes[m_at++]; }
+    uint32_t U32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(m_bytes[m_at++]) << (8 * i);
+        return v;
+    }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    float F32() { return std::bit_cast<float>(U32()); }
+    uint64_t U64()
+    {
+        const uint64_t low = U32();
+        return low | (static_cast<uint64_t>(U32()) << 32);
+    }
+    vec2f Vec()
+    {
+        const float x = F32();
+        return vec2f(x, F32());
+    }
+    void Skip(size_t n) { m_at += n; }
+
+private:
+    const uint8_t* m_bytes;
+    size_t m_at = 0;
+};
+} // namespace
+
+std::array<uint8_t, DynamicEntity::kNetStateSize> DynamicEntity::GetNetState() const
+{
+    std::array<uint8_t, kNetStateSize> bytes{};
+    NetRecordPacker p(bytes.data());
+    const vec2f size = GetSizeRect().GetSize();
+    p.U64(GetIdentifier());
+    p.Vec(GetTransform()->GetPosition());
+    p.Vec(m_velocity);
+    p.Vec(size);
+    p.Vec(size);
+    p.Vec(m_acceleration);
+    p.U8(IsRemoved() ? 1 : 0);
+    p.I32(m_collectState);
+    p.U8(m_landed);
+    p.U8(m_glow);
+    p.U8(m_hasSpawn);
+    p.U8(m_hatchEnabled);
+    p.U8(GetFirstFlag());
+    p.I32(m_resource);
+    p.I32(m_recipe);
+    p.F32(m_lifeTime);
+    p.F32(m_fadeTime);
+    p.U8(m_netByte);
+    p.U8(m_bounce);
+    p.U8(m_splashSound);
+    p.U8(m_rotateWithVelocity);
+    p.F32(m_spin);
+    p.I32(m_imageIndex);
+    p.U8(m_wakeOnChange);
+    p.F32(m_ownerOnlyTime);
+    return bytes;
+}
+
+bool DynamicEntity::ApplyNetState(const uint8_t* bytes, size_t length)
+{
+    if (!bytes || length != kNetStateSize)
+        return false;
+    // A record naming a resource or recipe this machine does not have is refused whole.
+    const int32_t resource =
+        static_cast<int32_t>(bytes[58] | bytes[59] << 8 | bytes[60] << 16 | static_cast<uint32_t>(bytes[61]) << 24);
+    const int32_t recipe =
+        static_cast<int32_t>(bytes[62] | bytes[63] << 8 | bytes[64] << 16 | static_cast<uint32_t>(bytes[65]) << 24);
+    World* world = GetWorld();
+    if (!VoduvResource::Get(resource))
+        return false;
+    if (recipe != -1 && (!world || recipe < 0 || static_cast<size_t>(recipe) >= world->GetRecipes().size()))
+        return false;
+    NetRecordUnpacker u(bytes);
+    u.Skip(16);
+    m_velocity = u.Vec();
+    const vec2f size = u.Vec();
+    const vec2f again = u.Vec();
+    Entity::SetSize(size.x, size.y);
+    Entity::SetSize(again.x, again.y);
+    m_acceleration = u.Vec();
+    const uint8_t removed = u.U8();
+    m_collectState = u.I32();
+    m_landed = u.U8();
+    SetGlow(u.U8() != 0);
+    m_hasSpawn = u.U8();
+    m_hatchEnabled = u.U8();
+    SetFirstFlag(u.U8());
+    m_resource = u.I32();
+    m_recipe = u.I32();
+    m_lifeTime = u.F32();
+    m_fadeTime = u.F32();
+    u.Skip(1);
+    m_bounce = u.U8();
+    m_splashSound = u.U8();
+    m_rotateWithVelocity = u.U8();
+    m_spin = u.F32();
+    m_imageIndex = u.I32();
+    m_wakeOnChange = u.U8();
+    m_ownerOnlyTime = u.F32();
+    if (removed && !IsRemoved())
+        GameObject::Destroy(this);
+    return true;
+}
+
+std::array<uint8_t, DynamicEntity::kNetMotionSize> DynamicEntity::GetNetMotion() const
+{
+    std::array<uint8_t, kNetMotionSize> bytes{};
+    NetRecordPacker p(bytes.data());
+    p.U64(GetIdentifier());
+    p.Vec(GetTransform()->GetPosition());
+    p.Vec(m_velocity);
+    p.U8(m_landed);
+    p.U8(IsRemoved() ? 1 : 0);
+    p.U8(GetFirstFlag());
+    return bytes;
+}
+
+bool DynamicEntity::ApplyNetMotion(const uint8_t* bytes, size_t length)
+{
+    if (!bytes || length != kNetMotionSize)
+        return false;
+    NetRecordUnpacker u(bytes);
+    u.Skip(16);
+    m_velocity = u.Vec();
+    m_landed = u.U8();
+    const uint8_t removed = u.U8();
+    SetFirstFlag(u.U8());
+    if (removed && !IsRemoved())
+        GameObject::Destroy(this);
+    return true;
 }
 
 DynamicEntity::~DynamicEntity()
@@ -71,15 +315,6 @@ void DynamicEntity::OnDestroy()
 {
     Entity::OnDestroy();
     MarkGlowsChanged();
-}
-
-void DynamicEntity::Update(float dt)
-{
-    if (GetThirdFlag() != 0)
-        return;
-    Entity::Update(dt);
-    UpdateOwnerMarker(dt);
-    UpdateGlowEffect();
 }
 
 bool DynamicEntity::IsGuardedForOthers() const
@@ -222,9 +457,10 @@ bool DynamicEntity::LoadState(IByteStream& stream)
         }
     }
     int32_t marker = 0;
-    if (!io.Int(marker).Ok())
+    if (!io.Int(marker).Ok() || !Entity::LoadState(stream))
         return false;
-    return Entity::LoadState(stream);
+    InitFromResource();
+    return true;
 }
 
 void DynamicEntity::SetRandomSpeed()

@@ -1,20 +1,24 @@
 // A resource lying loose in the world (a dropped resource): what broken blocks, crashed entities
 // and felled trees throw out, until a dwarf collects it or it vanishes.
-// Stand-in: keeps the fields of its save record, reads and writes that record, runs its glow
-// effect and the fade of its owner marker, and draws its resource's icon with the glow and the
-// marker; the physics, collecting, hatching and network records come with the items subsystem.
+// It flies with gravity, bounces and slides on the block grid in the object manager's fixed step,
+// splashes into water, breaks, hatches, glows, and waits until the colony knows it and collects it.
 #pragma once
 
 #include "Source/Game/objects/Entity.h"
+#include "core/BaseString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class BBox;
 class RecordIo;
+class SoundInstance;
 class Sprite;
+class World;
 
 class DynamicEntity : public Entity
 {
@@ -30,6 +34,35 @@ public:
     static constexpr const char* kOwnerMarkerImage = "gfx/level_tiles/voduv_res/shine";
     // The marker fades out over this last second of the owner's time.
     static constexpr float kOwnerMarkerFade = 1.0f;
+    // The physics: the downward speed limit, the bounce speed, water's share of the acceleration.
+    static constexpr float kMaxVerticalSpeed = 500.0f;
+    static constexpr float kBounceSpeed = 80.0f;
+    static constexpr float kWaterFactor = 0.125f;
+    static constexpr float kRestCheckSeconds = 2.0f;
+    static constexpr float kFreshSeconds = 1.5f;
+    // The network records, packed, little-endian.
+    static constexpr size_t kNetStateSize = 91;
+    static constexpr size_t kNetMotionSize = 27;
+
+    // What a dropped entity needs of the folders above the world; each installs its part before
+    // the program's entry runs. Without one: no grid contact, no creature hatched, no colony unit
+    // near.
+    struct Services
+    {
+        // The contact of the box with the blocks and collision objects around the cell: the
+        // overlap per axis and the side of the hit (-1, 0, +1) per axis; false without a hit.
+        bool (*collide)(const World& world, const vec2i& cell, const BBox& box, vec2f& overlap, vec2i& side) = nullptr;
+        // Makes one creature of the kind at the point; false when it could not be made.
+        bool (*spawnCreature)(const String& kind, const vec2f& position) = nullptr;
+        // A living unit of the colony's side within the cells (a squared cell distance) of the cell.
+        bool (*colonyUnitNear)(const World& world, const vec2i& cell, int32_t squaredCells) = nullptr;
+        // Any carrier imp exists.
+        bool (*anyImp)() = nullptr;
+    };
+    static Services& GetServices();
+    // The water unit (a fifth of a cell) at the point holds water; and the one above it does not.
+    static bool IsWaterAt(const World& world, const vec2f& point);
+    static bool IsAtWaterSurface(const World& world, const vec2f& point);
 
     // The resource and recipe indices of the world's definitions (-1 none).
     explicit DynamicEntity(int32_t resource = -1, int32_t recipe = -1);
@@ -38,9 +71,36 @@ public:
     // Marks the entity finished (and the glow list stale).
     void OnDestroy() override;
     // Each frame, unless the hold flag (the third flag) is set: the behaviours, the owner's time
-    // with the fade of the owner marker, and the glow effect (started at the entity or moved to
-    // it while the entity glows or its resource has "shine", else stopped with a fade).
+    // with the fade of the owner marker, the lifetime (hatching at its end), the glow effect
+    // (started at the entity or moved to it while the entity glows or its resource has "shine",
+    // else stopped with a fade), the revalidation, the grid, solid-block and sea tests, the rest
+    // checks of a landed entity (hatching, waking) and the water surface.
     void Update(float dt) override;
+    // The physics step (the object manager's fixed step): gravity (an eighth in water), the speed
+    // limit, the move, the grid contact with its sound, water making, breaking, bounce and
+    // friction. Nothing while landed.
+    void FixedUpdate(float dt) override;
+    // Width gives the size: the resource sprite's shape scaled so that its larger side is width.
+    void SetSize(float width, float height) override;
+
+    // Reads the resource's "spawn" and makes the owner marker once.
+    void InitFromResource();
+    // Throws the entity up at the speed, sideways at a random share of it.
+    void Launch(float speed);
+    // The lifetime in seconds (-1 unlimited), with a fade over the last fade seconds added to it.
+    void SetLifeTime(float lifeTime, float fade);
+    // In a network game another player's drop is refused while its owner-only time runs (or is -1).
+    bool CanBePicked() const;
+    // Sizes the entity to the box of its previous and current positions (top and bottom edges).
+    bool SweepIntersects(const BBox& box) const;
+    // The network records: state (91 bytes) and motion (27 bytes). Apply refuses a record of another
+    // length or of an unknown resource index, and leaves the entity unchanged then.
+    std::array<uint8_t, kNetStateSize> GetNetState() const;
+    bool ApplyNetState(const uint8_t* bytes, size_t length);
+    std::array<uint8_t, kNetMotionSize> GetNetMotion() const;
+    bool ApplyNetMotion(const uint8_t* bytes, size_t length);
+    // Moves there only when more than 30 units away or in another cell.
+    void SyncPosition(const vec2f& point);
 
     int32_t GetResource() const { return m_resource; }
     int32_t GetRecipe() const { return m_recipe; }
@@ -62,9 +122,15 @@ public:
     // 0 free, 1 lying on furniture.
     int32_t GetRestState() const { return m_restState; }
     void SetRestState(int32_t state) { m_restState = state; }
-    // The two table flags: the entity lies on a table, laid there from the stock.
+    // The two table flags: the entity lies on a table, laid there from the stock. It lies still
+    // there, out of the physics (landed, without gravity).
     bool IsOnTable() const { return m_tableFlags[0] != 0; }
-    void SetTableFlags(bool on) { m_tableFlags = {static_cast<uint8_t>(on), static_cast<uint8_t>(on)}; }
+    void SetTableFlags(bool on)
+    {
+        m_tableFlags = {static_cast<uint8_t>(on), static_cast<uint8_t>(on)};
+        m_landed = on ? 1 : m_landed;
+        m_gravity = on ? 0 : 1;
+    }
     // The state value (76: lying in a pile).
     int32_t GetStateValue() const { return m_stateValue; }
     void SetStateValue(int32_t value) { m_stateValue = value; }
@@ -104,6 +170,34 @@ public:
     void SetSpin(float degrees) { m_spin = degrees; }
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float lifeTime) { m_lifeTime = lifeTime; }
+    float GetFadeTime() const { return m_fadeTime; }
+    // The physics switches and values.
+    bool HasGravity() const { return m_gravity != 0; }
+    void SetGravity(bool on) { m_gravity = on ? 1 : 0; }
+    bool Bounces() const { return m_bounce != 0; }
+    void SetBounce(bool on) { m_bounce = on ? 1 : 0; }
+    const vec2f& GetAcceleration() const { return m_acceleration; }
+    void SetAcceleration(const vec2f& acceleration) { m_acceleration = acceleration; }
+    float GetFriction() const { return m_friction; }
+    void SetFriction(float friction) { m_friction = friction; }
+    float GetFallDistance() const { return m_fallDistance; }
+    // 1 while the drop may be handed out; 0 inactive (inside a block, at sea, hatched).
+    bool IsActive() const { return m_active != 0; }
+    void SetActive(bool active) { m_active = active ? 1 : 0; }
+    // 0 lying free, 3 fading out, 5 and 6 cargo packs.
+    int32_t GetCollectState() const { return m_collectState; }
+    void SetCollectState(int32_t state) { m_collectState = state; }
+    bool IsHatchEnabled() const { return m_hatchEnabled != 0; }
+    void SetHatchEnabled(bool on) { m_hatchEnabled = on ? 1 : 0; }
+    bool HasSpawn() const { return m_hasSpawn != 0; }
+    // Counts down from 1.5 s after creation.
+    float GetFreshTime() const { return m_fresh; }
+    // Set by the assignment pass for a drop beyond its first candidates.
+    void SetOverflowMark(bool on) { m_overflow = on ? 1 : 0; }
+    // Suppresses the next landing sound.
+    void SetSilentLanding(bool on) { m_silentLanding = on ? 1 : 0; }
+    // The alpha of the lifetime's fade: 1 until the last fade seconds, then down to 0.
+    float GetFadeAlpha() const;
 
     // A glowing resource lights the world around it.
     bool IsGlowing() const { return m_glow != 0; }
@@ -148,6 +242,22 @@ private:
 
     // The fields between the two hashes and the contents, the same way in and out.
     void MoveFields(RecordIo& io);
+    // Comes to rest where it is.
+    void Rest();
+    // Stops being present (the world then drops it) and leaves the collectable drops.
+    void Vanish();
+    // The end of the lifetime: hatching of an egg, then gone.
+    void EndOfLife();
+    // Breaking after a long fall: the resource's yields as new drops or water.
+    void Break();
+    void Hatch(const String& kind);
+    void PlayLandingSound();
+    void UpdateWaterSurface();
+    void UpdateRevalidation(float dt);
+    void UpdateLanded(float dt);
+    // The front block of the cell is solid for a drop (neither "through" nor a door).
+    bool InSolidBlock() const;
+    const World* WorldOrCurrent() const;
 
     int32_t m_resource = -1;
     int32_t m_recipe = -1;
@@ -187,4 +297,19 @@ private:
     int32_t m_glowEffect = -1;
     // The angle of the velocity while it turns with it, kept while the entity stands still.
     float m_velocityAngle = 0.0f;
+    float m_fallDistance = 0.0f;
+    // The position before the last physics step (for sweeps).
+    vec2f m_previous;
+    uint8_t m_hasPrevious = 0;
+    float m_revalidTimer = 0.0f;
+    int32_t m_splashEffect = -1;
+    int32_t m_imageIndex = 0;
+    Ref<SoundInstance> m_impactSound;
+    uint8_t m_splashSound = 1;
+    float m_restCheck = kRestCheckSeconds;
+    float m_fresh = kFreshSeconds;
+    uint8_t m_silentLanding = 0;
+    uint8_t m_hasSpawn = 0;
+    uint8_t m_overflow = 0;
+    uint8_t m_netByte = 1;
 };

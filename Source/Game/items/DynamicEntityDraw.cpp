@@ -82,7 +82,10 @@ void DynamicEntity::Draw(float dx, float dy)
     const vec2f centre = GetTransform()->GetPosition() + vec2f(dx, dy);
     const float side = std::max(GetSizeRect().GetWidth(), GetSizeRect().GetHeight());
     engDraw* draw = engDraw::Instance();
-    const Color4i colour = draw->GetColor();
+    // The lifetime's fade tints everything the entity draws.
+    const Color4i given = draw->GetColor();
+    const Color4i colour(given.r, given.g, given.b, static_cast<int32_t>(static_cast<float>(given.a) * GetFadeAlpha()));
+    draw->SetColor(colour);
     if (IsGuardedForOthers())
         if (Sprite* marker = OwnerMarker(); marker && marker->Precache())
         {
@@ -124,4 +127,5 @@ void DynamicEntity::Draw(float dx, float dy)
                                      false, 0.0f, icon, true);
     if (!m_glow && effects)
         effects->DrawEffect(m_glowEffect);
+    draw->SetColor(given);
 }

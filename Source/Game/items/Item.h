@@ -1,11 +1,9 @@
 // An item template: the shared data of every placed entity of one kind (building, device,
 // furniture, door, portal, totem, trap), read from one element of "data/items.xml".
-// Stand-in: reads the name, the entity class, the properties, the pictures, the size, the light,
-// the spawned creature, the effect and animation names, tags, free parameters and the named
-// states, and loads its layout once for previews; sounds, item segments, precaching and the
-// behaviour lists come with the items subsystem.
 #pragma once
 
+#include "Source/Game/objects/BehaviourSetDesc.h"
+#include "Source/Game/objects/ObjectTemplate.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
 #include "core/Properties.h"
@@ -17,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class Animation;
+class SpineAnimation;
 class engLayout;
 class engXmlNode;
 class qoMPImage;
@@ -33,11 +33,33 @@ public:
         uint8_t loop = 0;
         HashString next;
     };
+    // One part of a multi-part build: its name, the resource it takes (-1 when no definition has
+    // the name) and whether it is done.
+    struct Part
+    {
+        String name;
+        int32_t resource = -1;
+        uint8_t done = 0;
+    };
+    // A sound bound to a skeletal-animation event: its name, the sound played and the event.
+    struct SoundBinding
+    {
+        String name;
+        String play;
+        String onEvent;
+    };
 
     Item();
     ~Item() override;
 
+    // Fills the template from one template element. A picture or layout path that leaves its
+    // folder (absolute, or with a ".." part) is refused with a log line and left out.
     void LoadFromXml(engXmlNode element);
+    // Loads the frame animation, else the skeletal data, once. A name that cannot be found disables
+    // the template's precache for good (false then and after). True when nothing is to load.
+    bool Precache();
+    // A copy of the named states; classes with named states build their state machine from it.
+    std::vector<State> GetStates() const { return states; }
     // Makes the template's layout once, when it names one: a document that loads by that name
     // is kept with the size of its root object; one that does not load is kept empty, so that
     // later calls do not try again.
@@ -79,6 +101,19 @@ public:
     int32_t blockIndex = -1;
     // In the order of their first appearance; a state named again is overwritten in place.
     std::vector<State> states;
+    // The "complete" of "parts" and the parts in order.
+    String partsComplete;
+    std::vector<Part> parts;
+    std::vector<SoundBinding> sounds;
+    // Behaviours made on the entity ("this", "behaviours") and on a new parent of it ("wrapper").
+    ObjectTemplate thisTemplate;
+    BehaviourSetDesc behaviours;
+    BehaviourSetDesc wrapper;
+    // Set by Precache: the media already loaded, and 0 after a failed load (no further attempt).
+    uint8_t precached = 0;
+    uint8_t precacheEnabled = 1;
+    Animation* loadedAnimation = nullptr;
+    SpineAnimation* loadedSkeleton = nullptr;
 
 private:
     void AddImage(const String& path);

@@ -1,18 +1,17 @@
 // A placed world entity made from an item template: buildings, devices, doors, chests and the
-// rest of what stands in the world and is not a block.
-// Stand-in: keeps its template, the block type it stands for, its owner, the fields of its save
-// record and its remove mark, moves to cells and draws the template's pictures, frame animation or
-// skeleton with the template's particle effect, and the far-zoom map marker; the own-drawing flag
-// and the animation adapter are kept for the components that draw the entity instead. The
-// template's layouts and behaviours, the per-property entity lists, the rest of the update and the
-// crash come with the items subsystem.
+// rest of what stands in the world and is not a block. It loads its media lazily, updates with a
+// once-a-second hook, falls when its template may fall, draws its template's look, is listed by
+// its template's properties, crashes into dropped resources and saves its record. The animation
+// adapter and the own-drawing flag are kept for the components that draw the entity instead.
 #pragma once
 
 #include "Source/Game/items/Item.h"
 #include "Source/Game/objects/Entity.h"
 #include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "core/Color3i.h"
 #include "core/Color4i.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
@@ -24,6 +23,7 @@
 #include <vector>
 
 class SpineAniWrapper;
+class World;
 class engLayout;
 class engLayoutObject;
 class engParticleEmitterRef;
@@ -33,13 +33,29 @@ class ItemEntity : public Entity, public virtual MsgExchange
 public:
     // The word between the entity's own fields and its Entity record.
     static constexpr int32_t kRecordMarker = 0x7FFFFFFF;
+    // A falling entity drops this many cells a second; a fall starts this long after support goes.
+    static constexpr float kFallCellsPerSecond = 6.0f;
+    static constexpr float kFallDelay = 0.1f;
+    // The ambient sound fades out over this many seconds when the entity lets it go.
+    static constexpr float kAmbientFade = 2.0f;
+    // The properties whose world lists an entity joins when its template has them, in order.
+    static const std::vector<int32_t>& ListedProperties();
+    // The owner colours: ten for games of the second network layer, five for the others.
+    static const std::array<Color3i, 10>& TenColours();
+    static const std::array<Color3i, 5>& FiveColours();
+    // The achievement a crashed treasury unlocks.
+    static constexpr const char* kTreasuryAchievement = "ACH_TREASURY_BREAKER";
 
     ItemEntity();
     ~ItemEntity() override;
 
-    // Keeps a reference to the template (once, right after construction) and takes its size.
-    // Classes that read their template's settings once extend it.
+    // Keeps a reference to the template (once, right after construction), takes its size, starts
+    // the removal countdown of a template with "crash_time" and joins the world's lists of the
+    // template's properties. Classes that read their template's settings once extend it.
     virtual void SetItem(Item* item);
+    // Makes the template's behaviours: "this" and "behaviours" on the entity, "wrapper" on a new
+    // parent object. Run by the object manager's awake pass.
+    void Instantiate() override;
     Item* GetItem() const { return m_item.Get(); }
     // False without a template or for a number outside the property set.
     bool HasProperty(int32_t property) const;
@@ -66,13 +82,36 @@ public:
     virtual void SetCellXY(int32_t x, int32_t y) { Entity::SetCell(x, y); }
     // Called by the world right after it created and placed the entity; nothing here.
     virtual void OnPlaced() {}
-    // Each frame: the behaviours, then the layout and the template's particle effect advance.
+    // Each frame, once the lazy load has succeeded (an entity without a template skips the load):
+    // the first-update hook, the behaviours, the
+    // once-a-second hook, the skeleton's event sounds, the fall, the ambient sound, the start of a
+    // fall, the layout and the template's particle effect, and the end of a finishing entity.
     void Update(float dt) override;
     // Called for every placed entity once a whole world was loaded; nothing here.
     virtual void OnWorldLoaded() {}
     // Called by the world's frame update once a second, with the frame time; nothing here.
     virtual void UpdateOnceASecond(float dt) { (void)dt; }
-
+    // Called by Update once a second (first on the very first update) with the elapsed time.
+    virtual void OnSecondTick(float elapsed) { (void)elapsed; }
+    // Called once, by the first Update that runs.
+    virtual void OnFirstUpdate(float dt) { (void)dt; }
+    // Whether nothing holds the entity up: no solid, "stayon" or "collide" block below, and no
+    // resting "stayon" entity at the cell below. False with physics off or media not loaded.
+    bool IsUnsupported();
+    // Gravity and the support test apply (on at first).
+    void SetPhysicsEnabled(bool on) { m_physicsEnabled = on ? 1 : 0; }
+    float GetFallDelay() const { return m_fallDelay; }
+    // The cell is the entity's own, or lies at or above its row within the template's "dead_radius"
+    // reach ("dead_radius_x", "dead_radius_y" below 1); narrow with "narrow": only its own cell.
+    bool IsCellInRange(const vec2i& cell, bool narrow) const;
+    // The block index, or the template's when it is -1; -1 without a template.
+    int32_t GetResource() const;
+    // With "user_color_slot": keeps index mod 10 and colours the named skeleton slots with it.
+    void SetUserColor(int32_t index);
+    // Stops the particle effect and lets the entity go once its particles are gone (at once
+    // without an effect).
+    void Finish();
+    bool IsFinishing() const { return m_finishing != 0; }
     // Set while the entity itself falls; a falling entity does not hold up a block above it.
     bool IsFalling() const { return m_falling != 0; }
     void SetFalling(bool falling) { m_falling = falling ? 1 : 0; }
@@ -91,13 +130,20 @@ public:
     // Whether the entity may be taken away: its template has "removable". Stand-in: removable
     // behaviours join the test with the behaviours of placed entities.
     virtual bool IsRemovable() { return HasProperty(Prop_removable); }
-    // Takes the entity out of play: it is marked removed and finished, and the world's lists
-    // leave it out. Stand-in: the fade of the template's particle effect comes with the effects
-    // of placed entities.
+    // Takes the entity out of play: it is marked finished, and the world's lists leave it out; a
+    // running particle effect fades out first (Finish), else it is removed at once.
     void Vanish();
-    // Empties what the entity holds into the colony's stock when it is destroyed (with drop set,
-    // the rest is thrown out); nothing here.
-    virtual void CollectIntoStock(bool drop) { (void)drop; }
+    // The crash: the attached objects' start hooks, the break sound, the mana and tooltip
+    // bookkeeping, the achievement's unit; with drop set, the entity's drop list, or one unit of a
+    // "staging" entity, or what its recipe leaves after "lost", or its block type's drops with the
+    // collect guard time.
+    virtual void CollectIntoStock(bool drop);
+    // Runs the entity's own drop list (the drop behaviour among its components); false when it has
+    // none. The items' drop behaviour installs it before the program's entry runs.
+    using DropListRunner = bool (*)(ItemEntity& entity);
+    static void SetDropListRunner(DropListRunner runner) { s_dropListRunner = runner; }
+    // Objects whose start hook runs when the entity crashes (not owned).
+    void Attach(GameObject* object) { m_attached.push_back(object); }
     // ---- Drawing ----
     // Queues the entity's drawing for this frame, the view offset given (the camera offset).
     // False, queueing nothing, when it is not visible or not present, or when it hides in hidden
@@ -186,6 +232,17 @@ public:
     bool LoadState(IByteStream& stream) override;
 
 private:
+    // The ingredients a crash returns after "lost"; true when a recipe made the block's resource.
+    void DropRecipeRemains(int32_t blockIndex);
+    void JoinLists();
+    void LeaveLists();
+    // The fall of a falling entity, and the start of a fall; false when the update must end.
+    bool UpdateFall(float dt);
+    void UpdateFallStart(float dt);
+    void PlayEventSounds();
+    // The template's "sound" at the entity while it is near and visible; released otherwise.
+    void UpdateAmbientSound(bool near);
+    void ReleaseAmbientSound();
     // The template's particle effect, at the entity, under the view offset.
     void DrawEffect(float dx, float dy);
     // The layout centred on the point (view units), tinted by the drawing colour.
@@ -220,4 +277,15 @@ private:
     std::vector<std::pair<engLayoutObject*, Color4i>> m_layoutColours;
     uint8_t m_effectShown = 1;
     uint8_t m_emitterFollows = 1;
+    uint8_t m_hasTemplate = 0;
+    uint8_t m_firstUpdate = 1;
+    uint8_t m_physicsEnabled = 1;
+    uint8_t m_finishing = 0;
+    float m_secondTimer = 0.0f;
+    // The world whose property lists hold the entity, and the properties it is listed under.
+    const World* m_listsWorld = nullptr;
+    std::vector<int32_t> m_listedUnder;
+    std::vector<GameObject*> m_attached;
+    Ref<SoundInstance> m_ambientSound;
+    static inline DropListRunner s_dropListRunner = nullptr;
 };

@@ -95,12 +95,19 @@ bool ItemEntity::Draw(const vec2f& offset)
 
 bool ItemEntity::PrecacheMedia()
 {
-    const Item* item = m_item.Get();
-    if (!item)
+    Item* item = m_item.Get();
+    if (!item || !m_hasTemplate)
         return false;
     if (m_mediaMade)
         return true;
     m_mediaMade = 1;
+    // A template whose own media fail leaves the entity unloaded until its template is set again.
+    if (!item->Precache())
+    {
+        m_hasTemplate = 0;
+        m_mediaMade = 0;
+        return false;
+    }
     if (!item->layout.empty())
     {
         m_layout = std::make_shared<engLayout>(std::string(item->layout));

@@ -11,9 +11,13 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/quests/QuestsManager.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -32,6 +36,23 @@ int32_t TableCapacity(const BlockType& type)
     return value == 3 ? 12 : 9;
 }
 
+// The height of the resource's picture fitted to the entity's larger side (when that side is
+// smaller than the picture's larger side), rounded; 0 without a picture.
+int32_t FittedHeight(const DynamicEntity& entity)
+{
+    const VoduvResource* resource = VoduvResource::Get(entity.GetResource());
+    qoMPImage* image = resource ? resource->GetImage(0) : nullptr;
+    if (!image || !image->Precache())
+        return 0;
+    const vec2i own = image->GetSize();
+    const float larger = static_cast<float>(std::max(own.x, own.y));
+    const float side = std::max(entity.GetSizeRect().GetWidth(), entity.GetSizeRect().GetHeight());
+    const float height = static_cast<float>(own.y);
+    if (larger <= 0.0f || side >= larger)
+        return static_cast<int32_t>(std::lround(height));
+    return static_cast<int32_t>(std::lround(height * side / larger));
+}
+
 // Lays the pile out from its last entity to its first: rows of 5, 4, 3 ... places, each row
 // 5 units further right and an eighth of a cell higher than the one before.
 void LayOutPile(const std::vector<DynamicEntity*>& pile, const CellPos& cell, int32_t size)
@@ -43,9 +64,9 @@ void LayOutPile(const std::vector<DynamicEntity*>& pile, const CellPos& cell, in
     {
         DynamicEntity* entity = *it;
         entity->SetStateValue(kPileState);
-        // The fitted picture's height lifts the item; the pictures of dropped entities come with
-        // the items subsystem, so an item counts as flat.
-        const int32_t h = 0;
+        // The picture's height lifts the item: fitted to the entity's larger side when that is
+        // smaller than the picture's larger side; flat without a picture.
+        const int32_t h = FittedHeight(*entity);
         const float x = static_cast<float>((size * place) / 5 + (row * 5 + 5) + size * cell.x);
         const float y = static_cast<float>((size * row) / -8) + static_cast<float>(size) * 0.5f -
                         static_cast<float>(h / 2) + static_cast<float>(size * cell.y);

@@ -14,9 +14,11 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/ILayerPasses.h"
 #include "core/Config.h"
+#include "framework/engXml.h"
 #include "tests/Game/app/PaintedGameTest.h"
 
 #include <bit>
+#include <memory>
 
 namespace
 {
@@ -448,3 +450,33 @@ TEST_F(GameManaTest, WhileLoadingOnlyTheDialogsAreDrawn)
     Render::Instance()->SetLayerPasses(previous);
 }
 } // namespace
+
+TEST_F(GameManaTest, ABehaviourSpellMakesAnObjectOfTheResourcesMagicBehaviours)
+{
+    Game* game = Paint({"...."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    game->SetMana(10.0f);
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<resource name="rune" properties="magic_behaviour,use_mana=2">
+        <behaviours><b value="ResourceDropBehaviour" tags="magic"/><b value="ResourceDropBehaviour"/></behaviours>
+        </resource>)"));
+    VoduvResource rune;
+    rune.LoadFromXml(document.GetRoot(), game->GetWorld());
+    std::unique_ptr<GameObjectManager> scene;
+    if (!GameObjectManager::InstanceIfExists())
+        scene.reset(new GameObjectManager());
+    const size_t before = GameObjectManager::InstanceIfExists()->GetObjects().size();
+    EXPECT_TRUE(game->CastMagic(CellPos{2, 0}, &rune));
+    EXPECT_FLOAT_EQ(game->GetMana(), 8.0f);
+    ASSERT_EQ(GameObjectManager::InstanceIfExists()->GetObjects().size(), before + 1);
+    GameObject* spell = GameObjectManager::InstanceIfExists()->GetObjects().back();
+    EXPECT_EQ(spell->GetTransform()->GetCell(), vec2i(2, 0));
+    EXPECT_EQ(spell->GetBehaviours().size(), 1u) << "only the entries tagged \"magic\"";
+
+    // Without a behaviour list nothing is cast and nothing spent.
+    ASSERT_TRUE(document.Parse(R"(<resource name="blank" properties="magic_behaviour,use_mana=2"/>)"));
+    VoduvResource blank;
+    blank.LoadFromXml(document.GetRoot(), game->GetWorld());
+    EXPECT_FALSE(game->CastMagic(CellPos{2, 0}, &blank));
+    EXPECT_FLOAT_EQ(game->GetMana(), 8.0f);
+}

@@ -37,8 +37,12 @@
 #include "Source/Game/hud/UITimerBehaviour.h"
 #include "Source/Game/items/BlinkEntityBehaviour.h"
 #include "Source/Game/items/DropRecipeOnDieBehaviour.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
+#include "Source/Game/items/DynamicItemEntity.h"
 #include "Source/Game/items/FireworksEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
+#include "Source/Game/items/ParcelEntity.h"
+#include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/items/SpineSpliter.h"
 #include "Source/Game/objects/BlockPositionTracker.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
@@ -126,6 +130,7 @@ const Registration kBehaviours[] = {
     {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
+    {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
@@ -147,6 +152,7 @@ const Registration kBehaviours[] = {
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
@@ -188,6 +194,8 @@ const Registration kGameObjects[] = {
 const Registration kWorldEntities[] = {
     {"AnimatedItemEntity", typeid(AnimatedItemEntity)},
     {"FireworksEntity", typeid(FireworksEntity)},
+    {"ParcelEntity", typeid(ParcelEntity)},
+    {"DynamicItemEntity", typeid(DynamicItemEntity)},
     {"HellPortalEntity", typeid(HellPortalEntity)},
     {"LadderEntity", typeid(LadderEntity)},
     {"TotemEntity", typeid(TotemEntity)},
@@ -342,6 +350,8 @@ TEST(Registrations, StatelessBehavioursRecordOnlyTheEnabledByte)
                            "FlipTransformScaleToAiWay",
                            "RandomInstantiateBehaviour",
                            "RandomStateBehaviour",
+                           "ResourceDropBehaviour",
+                           "DynamicEntityNotify",
                            "RigidBodySimplyfied",
                            "BlockPositionTracker",
                            "BoneAttachBehaviour",
