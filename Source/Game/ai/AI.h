@@ -244,6 +244,9 @@ public:
     float GetHealthRestore() const { return m_healthRestore; }
     bool UsesJumpBegin() const { return m_usesJumpBegin; }
     bool IsWaterImmune() const override { return m_waterImmune; }
+    void SetWaterImmune(bool immune) { m_waterImmune = immune; }
+    // The water level at the creature, in fifths of a cell.
+    int32_t GetWaterLevel() const { return m_waterLevel; }
     bool CanSwim() const override { return m_canSwim; }
     void SetCanSwim(bool swim) { m_canSwim = swim; }
     bool IsDiving() const { return m_diving; }
