@@ -823,3 +823,21 @@ Worker* AIManager::FindIdleDwarfAt(const CellPos& cell, const Worker* asking) co
             return other;
     return nullptr;
 }
+
+void AIManager::PointAndClickAt(const CellPos& cell)
+{
+    const World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell))
+        return;
+    const int64_t radius = Config::Instance()->pointandclickradius;
+    // Indexed: an order may abort jobs, which never changes the list, but stays safe if it did.
+    for (size_t i = 0; i < m_workers.size(); ++i)
+    {
+        Worker* worker = m_workers[i];
+        const vec2i& at = worker->GetOccupiedCell();
+        const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
+        if (dx * dx + dy * dy <= radius * radius)
+            worker->SetClickTarget(cell);
+    }
+}

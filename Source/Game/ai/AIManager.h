@@ -199,6 +199,11 @@ public:
     bool CanStillBuild(const CharTask& task) const;
     // A living dwarf other than the one asking that stands idle on the cell; null when none.
     Worker* FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const;
+    // The player's point-and-click order: every dwarf within the radius "pointandclickradius"
+    // (cells) of the cell receives it (Worker::SetClickTarget). A cell outside the grid is
+    // ignored. Stand-in: other objects and behaviours that take the order come with their own
+    // subsystems.
+    void PointAndClickAt(const CellPos& cell);
     // Siege mode of the running game, told by the game when it changes.
     bool IsSiegeMode() const { return m_siegeMode; }
     void SetSiegeMode(bool on) { m_siegeMode = on; }

@@ -442,3 +442,15 @@ TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
     EXPECT_EQ(dwarf.GetSoulState(), 2);
     EXPECT_FLOAT_EQ(dwarf.GetChatCooldown(), chat) << "the living dwarf's countdowns stop";
 }
+
+TEST_F(WorkerJobRoadTest, APointAndClickOrderReachesTheDwarvesWithinItsRadius)
+{
+    Config::Instance()->pointandclickradius = 3;
+    Worker& near = Dwarf(CellPos{2, 8});
+    Worker& far = Dwarf(CellPos{10, 8});
+    manager->PointAndClickAt(CellPos{4, 8});
+    EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8}));
+    EXPECT_EQ(far.GetClickTarget(), (CellPos{0, 0}));
+    manager->PointAndClickAt(CellPos{-1, 8});
+    EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8})) << "a cell outside the grid is ignored";
+}
