@@ -525,6 +525,22 @@ public:
     void WalkTo(const CellPos& cell, IContainer* callback);
     // Arrival of a click or horn walk: the click flags and target are cleared and the dwarf idles.
     void OnClickWalkArrived();
+    // ---- Needs orders (WorkerJobStart.cpp) ----
+    // Each is refused (false) while the dwarf is steered from outside, and while its own order
+    // cool-down runs unless forced.
+    bool IsEating() const { return GetActivity() == kActivityEatItem; }
+    bool IsSleeping() const { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
+    bool IsGoingToWarehouse() const
+    {
+        return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
+    }
+    // Aborts the job and goes to the warehouse (activity 14).
+    bool CommandWarehouse(bool forced);
+    // Aborts the job and goes to sleep (activity 16); refused while already going to sleep; a
+    // riding dwarf only remembers the wish to sleep.
+    bool CommandSleep(bool forced);
+    // The job system's order to bring the carried resources to a warehouse (activity 15).
+    bool CommandUnload(bool forced);
     // The build job for the carried resources, at most once a second unless forced.
     bool TryBuildWithCarried(bool forced);
     // Whether the dwarf stands at the goal of its path.

@@ -139,6 +139,47 @@ bool Worker::TryBuildWithCarried(bool forced)
     return TakeBuildTaskForCarried();
 }
 
+bool Worker::CommandWarehouse(bool forced)
+{
+    if (IsSteered() || (m_cooldowns[0] > 0.0f && !forced))
+        return false;
+    AbortTask();
+    Battle::SetActivity(kActivityGoToWarehouse);
+    StartActivity();
+    return true;
+}
+
+bool Worker::CommandSleep(bool forced)
+{
+    if (IsSteered() || GetActivity() == kActivitySleep)
+        return false;
+    if ((m_cooldowns[1] > 0.0f || m_restCountdowns[1] > 0.0f) && !forced)
+        return false;
+    m_shelterFlags[3] = 0;
+    if (GetState() == kStateTimedIdle && m_moveMode != 0)
+    {
+        m_shelterFlags[3] = 1;
+        return true;
+    }
+    AbortTask();
+    Battle::SetActivity(kActivitySleep);
+    SetState(kStateStanding);
+    StartActivity();
+    return true;
+}
+
+bool Worker::CommandUnload(bool forced)
+{
+    if (IsSteered() || m_weakAnimation || (m_cooldowns[0] > 0.0f && !forced))
+        return false;
+    AbortTask();
+    Battle::SetActivity(kActivityUnload);
+    SetMayTakeJobs(true);
+    m_workFlags[3] = 0;
+    StartActivity();
+    return true;
+}
+
 void Worker::WalkTo(const CellPos& cell, IContainer* callback)
 {
     SetActivity(kActivityWalkTo);

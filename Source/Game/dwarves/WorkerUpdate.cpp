@@ -281,6 +281,9 @@ void Worker::Update(float dt)
         SetActivity(kActivityNone);
         SetState(kStateStanding);
     }
+    if (m_shelterFlags[3] && GetState() != kStateTimedIdle &&
+        CanEnterCell(GetOccupiedCell().x, GetOccupiedCell().y, true, true))
+        CommandSleep(true);
     UpdateClickTarget();
     UpdateHorns();
     UpdateSiege();

@@ -454,3 +454,35 @@ TEST_F(WorkerJobRoadTest, APointAndClickOrderReachesTheDwarvesWithinItsRadius)
     manager->PointAndClickAt(CellPos{-1, 8});
     EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8})) << "a cell outside the grid is ignored";
 }
+
+TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepTheirCooldowns)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    ASSERT_EQ(dwarf.GetTask(), job);
+
+    // Without a bed the sleeping dwarf stays in its activity without a path.
+    EXPECT_TRUE(dwarf.CommandSleep(false));
+    EXPECT_EQ(dwarf.GetTask(), nullptr) << "the job is aborted";
+    EXPECT_TRUE(dwarf.IsSleeping());
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivitySleep);
+    EXPECT_FALSE(dwarf.CommandSleep(true)) << "already going to sleep";
+
+    // The warehouse order: no totem and no warehouse known, so the order waits its cool-down.
+    Config::Instance()->doagaintime = 3.0f;
+    EXPECT_TRUE(dwarf.CommandWarehouse(true));
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+    EXPECT_FALSE(dwarf.CommandWarehouse(false)) << "the cool-down runs";
+    EXPECT_TRUE(dwarf.CommandWarehouse(true)) << "a forced order goes all the same";
+
+    // A riding dwarf only remembers the wish to sleep; a steered one refuses.
+    Worker& rider = Dwarf(CellPos{4, 8});
+    rider.SetStateRaw(AI::kStateTimedIdle);
+    rider.SetMoveModeRaw(5);
+    EXPECT_TRUE(rider.CommandSleep(true));
+    EXPECT_TRUE(rider.IsSleeping());
+    EXPECT_EQ(rider.GetActivity(), AI::kActivityNone);
+}
