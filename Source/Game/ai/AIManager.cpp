@@ -159,6 +159,13 @@ void AIManager::AddWorker(Worker* worker)
 void AIManager::RemoveWorker(Worker* worker)
 {
     std::erase(m_workers, worker);
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        std::erase(task->refusedBy, worker);
+        std::erase(task->waitingWorkers, worker);
+        if (task->worker == worker)
+            task->worker = nullptr;
+    }
     std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
 }
 
@@ -284,6 +291,7 @@ void AIManager::RemoveTask(CharTask* task)
     if (it == m_tasks.end())
         return;
     const CellPos cell = task->GetCell();
+    task->valid = 0;
     m_tasks.erase(it);
     if (std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t->GetCell() == cell; }))
         return;
@@ -672,4 +680,164 @@ bool AIManager::SaveState(IByteStream& stream) const
     engDateTime now;
     now.Now();
     return FileUtils::WriteInt(stream, now.ToTimestamp()) && ok;
+}
+
+void AIManager::PostponeTask(CharTask* task, int32_t reason)
+{
+    if (!task)
+        return;
+    // Held by reference: aborting dwarves drop theirs.
+    Ref<CharTask> keep(task);
+    task->refusedBy.clear();
+    std::vector<Ref<CharTask>> held{keep};
+    for (const Ref<CharTask>& other : m_tasks)
+        if (other.Get() != task && other->GetCell() == task->GetCell())
+            held.push_back(other);
+    for (const Ref<CharTask>& job : held)
+    {
+        HoldTask(job.Get(), reason);
+        // Indexed: an abort may change the list.
+        for (size_t i = 0; i < m_workers.size(); ++i)
+            if (m_workers[i]->GetTask() == job.Get())
+                m_workers[i]->AbortTask();
+    }
+}
+
+void AIManager::WithdrawFromOthers(CharTask* task, Worker* taker)
+{
+    if (!task)
+        return;
+    const ExPair* own = taker ? taker->GetAssignment() : nullptr;
+    const int32_t negated = own ? -own->word : 0;
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (m_workers[i] != taker)
+            m_workers[i]->GiveUpTakenJob(task, negated);
+}
+
+bool AIManager::IsShelterCell(const CellPos& cell) const
+{
+    const World* world = CurrentWorld;
+    if (!world)
+        return false;
+    const CellPos& start = world->GetStartCell();
+    const int64_t dx = static_cast<int64_t>(cell.x) - start.x;
+    const int64_t dy = static_cast<int64_t>(cell.y) - start.y;
+    return dx * dx + dy * dy < 16;
+}
+
+CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const
+{
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->valid && task->active && !task->worker && task->Matches(CharTask::kBuild | CharTask::kReplace) &&
+            worker.HoldsResource(task->placeResource))
+            return task.Get();
+    return nullptr;
+}
+
+namespace
+{
+// Takes one unit of the resource out of the dwarf's hands, else out of the stock.
+void ConsumeBuildUnit(Worker* worker, int32_t resource)
+{
+    if (worker)
+    {
+        std::vector<int32_t>& carried = worker->GetCarried();
+        const auto it = std::find(carried.begin(), carried.end(), resource);
+        if (it != carried.end())
+        {
+            *it = carried.back();
+            carried.pop_back();
+            return;
+        }
+    }
+    if (VoduvResource* item = VoduvResource::Get(resource))
+        item->ChangeStock(-1, true);
+}
+} // namespace
+
+bool AIManager::CompleteBuild(const CellPos& cell, Worker* worker)
+{
+    World* world = CurrentWorld;
+    CharTask* task = FindTask(cell, CharTask::kBuild | CharTask::kServeDevice | CharTask::kTakeToTable);
+    if (!world || !task || !world->IsInside(cell))
+        return false;
+    const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
+    if (!type)
+        return false;
+    Ref<CharTask> keep(task);
+    ConsumeBuildUnit(worker, task->placeResource);
+    if (task->IsBackLayer())
+        world->SetBackBlock(cell.x, cell.y, type->id);
+    else
+        world->PlaceBlock(cell.x, cell.y, type->id, true);
+    RemoveTask(task);
+    return true;
+}
+
+bool AIManager::ReplaceBlock(const CellPos& cell, Worker* worker)
+{
+    World* world = CurrentWorld;
+    CharTask* task = FindTask(cell, CharTask::kReplace);
+    if (!world || !task || !world->IsInside(cell))
+        return false;
+    const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
+    if (!type)
+        return false;
+    Ref<CharTask> keep(task);
+    ConsumeBuildUnit(worker, task->placeResource);
+    if (task->IsBackLayer())
+        world->SetBackBlock(cell.x, cell.y, type->id);
+    else
+        world->SetFrontBlock(cell.x, cell.y, type->id, true);
+    RemoveTask(task);
+    return true;
+}
+
+bool AIManager::ClearCellOfOthers(const CellPos& cell, Worker* asking)
+{
+    bool inTheWay = false;
+    for (size_t i = 0; i < m_workers.size(); ++i)
+    {
+        Worker* other = m_workers[i];
+        if (other == asking || !other->IsAlive() || other->GetOccupiedCell() != vec2i(cell.x, cell.y))
+            continue;
+        inTheWay = true;
+        if (other->GetActivity() != Worker::kActivityStepAside)
+            other->StepOutOfCell();
+    }
+    return inTheWay;
+}
+
+bool AIManager::CanStillBuild(const CharTask& task) const
+{
+    const World* world = CurrentWorld;
+    return task.valid && world && world->IsInside(task.GetCell()) && world->GetBlockTypeOfResource(task.placeResource);
+}
+
+Worker* AIManager::FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const
+{
+    for (Worker* other : m_workers)
+        if (other != asking && other->IsAlive() && !other->IsUnavailable() &&
+            other->GetOccupiedCell() == vec2i(cell.x, cell.y) && other->GetActivity() != Worker::kActivityStepAside &&
+            !AI::IsActiveMovementState(other->GetState()))
+            return other;
+    return nullptr;
+}
+
+void AIManager::PointAndClickAt(const CellPos& cell)
+{
+    const World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell))
+        return;
+    const int64_t radius = Config::Instance()->pointandclickradius;
+    // Indexed: an order may abort jobs, which never changes the list, but stays safe if it did.
+    for (size_t i = 0; i < m_workers.size(); ++i)
+    {
+        Worker* worker = m_workers[i];
+        const vec2i& at = worker->GetOccupiedCell();
+        const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
+        if (dx * dx + dy * dy <= radius * radius)
+            worker->SetClickTarget(cell);
+    }
 }

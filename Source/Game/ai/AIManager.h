@@ -91,6 +91,10 @@ public:
         uint32_t flags = 0;
         int32_t cost = 0;
         CellPos secondGoal{0, 0};
+        // The object the job works on (an item to collect when there is no job).
+        Ref<ItemEntity> target;
+        // The dwarf holds the job's resources already (no stock run first).
+        bool hasResources = false;
     };
     void AddCandidate(const Ref<Candidate>& candidate) { m_candidates.push_back(candidate); }
     const std::vector<Ref<Candidate>>& GetCandidates() const { return m_candidates; }
@@ -164,6 +168,46 @@ public:
     // Ends a drag: no job keeps its created-by-this-gesture mark.
     void ClearNewTaskMarks();
 
+    // ---- What the dwarves' job road asks of the job system ----
+    // Stand-ins until the assignment pass and the job upkeep come with the job system: each does
+    // the least the dwarves' side needs, as described.
+    // Puts the job and every other listed job at its cell on hold (HoldTask) and makes their
+    // dwarves abort them. The job's refusal list is emptied. Null is ignored.
+    void PostponeTask(CharTask* task, int32_t reason);
+    // No job at the cell keeps its dwarf.
+    void UnassignTasksAt(const CellPos& cell) { ReleaseJobsAt(cell); }
+    // Tells every dwarf but the taker that the job is taken (Worker::GiveUpTakenJob) with minus
+    // the cost of the taker's assignment, or 0 without one.
+    void WithdrawFromOthers(CharTask* task, Worker* taker);
+    // Whether the cell gives shelter in siege mode. Stand-in until houses are known to the job
+    // system: within a squared cell distance of 16 of the world's start cell.
+    bool IsShelterCell(const CellPos& cell) const;
+    // A listed, valid build or replace job without a dwarf whose resource the dwarf carries;
+    // null when none.
+    CharTask* FindBuildTaskForCarried(Worker& worker) const;
+    // Finishes a build job at the cell: one carried unit of the job's resource leaves the dwarf
+    // (or, when it carries none, the stock), the job's block is placed on the job's layer and the
+    // job is removed. False when no listed build job lies at the cell or its block is unknown.
+    bool CompleteBuild(const CellPos& cell, Worker* worker);
+    // The same for a replace job: the block at the cell is replaced by the job's block.
+    bool ReplaceBlock(const CellPos& cell, Worker* worker);
+    // Asks the other dwarves standing on the cell to step away; true while someone is still in
+    // the way. Stand-in: creatures other than the dwarves are not asked yet.
+    bool ClearCellOfOthers(const CellPos& cell, Worker* asking);
+    // Whether the build job's cell can still take its block: the job is valid and its block type
+    // exists. Stand-in until the job system's build rules come.
+    bool CanStillBuild(const CharTask& task) const;
+    // A living dwarf other than the one asking that stands idle on the cell; null when none.
+    Worker* FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const;
+    // The player's point-and-click order: every dwarf within the radius "pointandclickradius"
+    // (cells) of the cell receives it (Worker::SetClickTarget). A cell outside the grid is
+    // ignored. Stand-in: other objects and behaviours that take the order come with their own
+    // subsystems.
+    void PointAndClickAt(const CellPos& cell);
+    // Siege mode of the running game, told by the game when it changes.
+    bool IsSiegeMode() const { return m_siegeMode; }
+    void SetSiegeMode(bool on) { m_siegeMode = on; }
+
     // ---- Build and replace orders ----
     // A dig job for the front block when the cell has one, else for its back block; null when
     // neither exists.
@@ -217,6 +261,7 @@ private:
     std::vector<Ref<CharTask>> m_tasks;
     std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
     int m_workerValueResets = 0;
+    bool m_siegeMode = false;
     TaskPresets m_presets;
     std::vector<std::string> m_maleNames;
     std::vector<std::string> m_femaleNames;

@@ -119,4 +119,17 @@ public:
     // The access paths the path search delivered for the job, one per storage: each result is the
     // job's own copy of the maker's container, shared by the copies of the job.
     std::vector<Ref<PathContainer>> paths;
+    // The dwarves that refused the job for want of a tool or failed to reach it (each once); the
+    // job system empties the list when it puts the job on hold. Not owned: a dwarf leaves every
+    // job's lists when it leaves the job system.
+    std::vector<Worker*> refusedBy;
+    // The dwarves that found the job taken by another and wait for it; consulted while the job is
+    // assigned.
+    std::vector<Worker*> waitingWorkers;
+    // Cleared when the job can no longer be worked (its removal).
+    uint8_t valid = 1;
+    // Set once a dwarf failed to start it.
+    uint8_t started = 0;
+    // A quiet job raises no complaint and no notice when nobody reaches it.
+    uint8_t quiet = 0;
 };

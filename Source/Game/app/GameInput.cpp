@@ -107,10 +107,13 @@ void GameInput::OnTouch(int32_t kind, int32_t x, int32_t y)
             return;
         if (kind == Tarnex::kPointerDrag && !m_orderDrag)
             return;
-        // Point-and-click orders go to the objects that take them (the dwarves and buildings grow
-        // them): the press is used up either way.
+        // A point-and-click order goes to the objects near the cell that take it; the press is
+        // used up either way.
         if (kind == Tarnex::kPointerRightDown)
+        {
+            jobs->PointAndClickAt(m_state.pointerCell);
             return;
+        }
     }
     if (GameObjectManager::Instance()->OnMouse(kind, position))
         return;

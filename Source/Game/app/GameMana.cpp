@@ -182,8 +182,9 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
         return false;
     if (resource->HasProperty(Prop_point_click))
     {
-        // Point-and-click orders go to the objects that take them, which come with the job
-        // system.
+        // An order, not a spell: the objects near the cell that take it receive it, and nothing is
+        // spent (no cast).
+        AIManager::Instance()->PointAndClickAt(cell);
         return false;
     }
     const bool behaviour = resource->HasProperty(Prop_magic_behaviour);
@@ -258,6 +259,7 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
 void GameMana::SetSiegeMode(int32_t mode, bool quiet)
 {
     m_siegeMode = mode;
+    AIManager::Instance()->SetSiegeMode(mode == 1);
     FastPanelDialog* hud = HostHud();
     const char* key = mode == 0 ? "NormalModeEnabled" : mode == 1 ? "SiegeModeEnabled" : nullptr;
     if (hud)

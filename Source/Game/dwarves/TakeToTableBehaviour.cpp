@@ -27,5 +27,5 @@ void TakeToTableBehaviour::Update(float dt)
         return;
     m_timer = m_cooldown;
     if (const VoduvResource* resource = VoduvResource::FindByName(HashString(GetParam(HashString("resource")))))
-        m_dwarf->TakeResourceToTable(resource->index);
+        m_dwarf->TakeTableTask(resource->index);
 }

@@ -114,25 +114,6 @@ bool Worker::Equip(int32_t resource, int32_t slot)
     return true;
 }
 
-void Worker::TakeResourceToTable(int32_t resource)
-{
-    World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    BlocksManager* blocks = BlocksManager::InstanceIfExists();
-    if (!world || !blocks)
-        return;
-    std::vector<CellPos> tables;
-    for (const Ref<BlockInstance>& instance : blocks->GetInstances())
-    {
-        const CellPos cell = instance->GetCell();
-        if (BlockTypeHasProperty(instance->GetBlockType(), Prop_table) && !world->IsCellHidden(cell))
-            tables.push_back(cell);
-    }
-    if (tables.empty())
-        return;
-    m_job = Job{kJobTakeToTable, tables[static_cast<size_t>(Random::Int(static_cast<int>(tables.size())))], resource};
-    m_hasJob = true;
-}
-
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
 
 void Worker::GoSleep(bool force) { Order("bed", force); }

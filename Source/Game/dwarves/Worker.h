@@ -2,13 +2,17 @@
 // what it carries, its eight equipment slots, its needs, appearance, timers and effect handles),
 // built by the job system from the definition "worker" or "worker_female".
 // Lifecycle and fields are in Worker.cpp, the definition in WorkerParams.cpp, the equipment
-// queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp and the start hook in WorkerNet.cpp.
-// Stand-ins: the orders of the key commands are recorded, the last job given is kept, damage is
-// capped over its damage log and heals are recorded; the per-frame update, the job road, needs,
-// movement, drawing and the saved record come later. The parachute, the running timers and the
-// drink, wake and skill interfaces join the bases with the code that uses them.
+// queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp, the start hook in WorkerNet.cpp,
+// the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
+// WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
+// Stand-ins: the orders of the key commands are recorded, damage is capped over its damage log
+// and heals are recorded; the routines of most activities (digging, hauling, crafting, eating,
+// fighting, fishing ...), needs, the movement modes, drawing and the saved record come later. The
+// parachute, the running timers and the drink, wake and skill interfaces join the bases with the
+// code that uses them.
 #pragma once
 
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathMan.h"
@@ -225,7 +229,9 @@ public:
     bool IsRidingOrClimbing() const;
     int32_t GetMoveMode() const { return m_moveMode; }
     void SetMoveModeRaw(int32_t mode) { m_moveMode = mode; }
-    void SetClickTarget(const CellPos& cell) override { m_clickTarget = cell; }
+    // The player's point-and-click order: ignored while the dwarf is out of play, a remote copy,
+    // while a horn sounds or in siege mode; a new cell aborts the current job first.
+    void SetClickTarget(const CellPos& cell) override;
     const CellPos& GetClickTarget() const { return m_clickTarget; }
     void SetLongClickPath(bool on) { m_clickFlags[2] = on ? 1 : 0; }
     CharTask* GetTask() const { return m_task.Get(); }
@@ -321,19 +327,6 @@ public:
             m_slotItems[slot] = resource;
     }
 
-    // A job handed to the dwarf. Stand-in until the job road takes it: the dwarf keeps the last
-    // job it was given.
-    static constexpr int32_t kJobTakeToTable = 0x40000;
-    struct Job
-    {
-        int32_t type = 0;
-        CellPos cell;
-        int32_t resource = -1;
-    };
-    const Job* GetJob() const { return m_hasJob ? &m_job : nullptr; }
-    // Hands the dwarf a take-to-table job for the resource at a random visible table: the cells of
-    // the block instances whose block type has "table" that are not hidden. Nothing without one.
-    void TakeResourceToTable(int32_t resource);
     // The need of sleep marks the dwarf as tired.
     bool NeedsSleep() const { return m_needsSleep; }
     void SetNeedsSleep(bool needs) { m_needsSleep = needs; }
@@ -378,6 +371,173 @@ public:
     void RequestStoragePaths() override;
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
 
+    // ---- Activities the dwarf's routines run under (the AI part's activity code) ----
+    static constexpr int32_t kActivityDig = 2;
+    static constexpr int32_t kActivityBuild = 3;
+    static constexpr int32_t kActivityGoToWarehouse = 14;
+    static constexpr int32_t kActivityUnload = 15;
+    static constexpr int32_t kActivitySleep = 16;
+    static constexpr int32_t kActivityFetchForBuild = 17;
+    static constexpr int32_t kActivityCollect = 23;
+    static constexpr int32_t kActivityFight = 25;
+    static constexpr int32_t kActivityEatItem = 26;
+    static constexpr int32_t kActivityChat = 30;
+    static constexpr int32_t kActivityWalkToJob = 31;
+    static constexpr int32_t kActivityLightLamp = 32;
+    static constexpr int32_t kActivityFish = 34;
+    static constexpr int32_t kActivityWalkTo = 39;
+    static constexpr int32_t kActivityStepAside = 41;
+    static constexpr int32_t kActivityDrinkItem = 42;
+    static constexpr int32_t kActivityCraft = 43;
+    static constexpr int32_t kActivityShear = 49;
+    static constexpr int32_t kActivityCatch = 50;
+    static constexpr int32_t kActivityFree = 51;
+    static constexpr int32_t kActivityUpgrade = 53;
+    static constexpr int32_t kActivityHairIdle = 54;
+    static constexpr int32_t kActivityFetchShared = 55;
+    static constexpr int32_t kActivityExtinguish = 56;
+    static constexpr int32_t kActivityRefill = 59;
+    static constexpr int32_t kActivityDeliverToTable = 62;
+    // Movement states of the dwarf besides the base's.
+    static constexpr int32_t kStateFishing = 35;
+    static constexpr int32_t kStateTimedWork = 43;
+    static constexpr int32_t kStatePreparing = 44;
+    static constexpr int32_t kStateCatching = 50;
+    // Path goal kinds: reach the goal, stand next to it, stand on it.
+    static constexpr int32_t kGoalReach = 1;
+    static constexpr int32_t kGoalBeside = 2;
+    static constexpr int32_t kGoalOn = 3;
+    // Seconds a path to a click target, a horn or a shelter is given.
+    static constexpr float kPathTime = 5.0f;
+
+    // ---- The frame (WorkerUpdate.cpp) ----
+    // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
+    // player's click target, horns and siege mode, speed, breath, the movement base, the combat
+    // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
+    void Update(float dt) override;
+    // Out of play: held, dead, locked or in a portal (activity 29 with movement mode 11).
+    bool IsOutOfPlay() const;
+    bool IsSteered() const { return IsPlayerControlled(); }
+    bool MayTakeJobs() const { return m_workFlags[2] != 0; }
+    void SetMayTakeJobs(bool on) { m_workFlags[2] = on ? 1 : 0; }
+    bool IsAnsweringHorn() const { return m_shelterFlags[2] != 0; }
+    bool IsSheltering() const { return m_shelterFlags[0] != 0; }
+    bool IsClickPathRequested() const { return m_clickFlags[0] != 0; }
+    bool IsClickPathPending() const { return m_clickFlags[1] != 0; }
+    float GetPathTimer() const { return m_pathTimer; }
+    float GetWalkedPixels() const { return m_savedFloats[1]; }
+    float GetBreathReserve() const { return m_breathReserve; }
+    bool IsBreathFull() const { return m_breathFull != 0; }
+    void SetSoulState(int32_t state, float countdown)
+    {
+        m_soulState = state;
+        m_soulCountdown = countdown;
+    }
+    // The swimming skill value (no efficiency). Stand-in until the skills are kept: the value of
+    // the entry named "swimmer" in the skill list.
+    float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
+
+    // ---- Taking and leaving jobs (WorkerTasks.cpp) ----
+    // Takes the job system's offer: the assignment, the goals by job type and the path search.
+    // False (nothing started) while riding or climbing, for a dig job without a tool, for a build
+    // job that first makes the dwarf step out of the cell, and for a type without goals.
+    bool TakeTask(const AIManager::Candidate& candidate);
+    // Takes a listed build job that the carried resources serve; false without one.
+    bool TakeBuildTaskForCarried();
+    // Ends the current job and everything the dwarf did for it; nothing while riding a lift.
+    void AbortTask();
+    // Takes the resource to a table that is neither hidden nor blocked for the dwarf, chosen at
+    // random; nothing without one.
+    void TakeTableTask(int32_t resource);
+    void StopWorkSound();
+    // Sets the order flag and starts the pastime of the kind (0 to 7); the pastime routines come
+    // with the idle dwarf's pastimes and do nothing yet.
+    void StartPastime(int32_t kind);
+    // The order flag: a direct order of the player is under way.
+    bool HasOrder() const { return m_orderFlag != 0; }
+    // Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
+    // when no neighbour can be entered. Stand-in until the danger routines' own form comes.
+    bool StepOutOfCell();
+    // Whether the dwarf can take a tool for a dig job. Stand-in until the tools and speech come:
+    // a dwarf is without a tool only when SetHasTool(false) said so.
+    bool HasToolFor(const CharTask& job) const
+    {
+        (void)job;
+        return m_standInHasTool;
+    }
+    void SetHasTool(bool has) { m_standInHasTool = has; }
+    // The overrides that carry the dwarf's side effects of a change.
+    void SetState(int32_t code) override;
+    void SetActivity(int32_t code) override;
+    void SetCell(int32_t x, int32_t y) override;
+    // Runs the routine of the current activity (the first row of the table that applies); the
+    // activity of the row that took the frame, or -1 when none did. Rows of routines not built yet
+    // take the frame and do nothing.
+    int32_t DispatchActivity(float dt);
+    // Whether the path has arrived at its goal.
+    bool IsPathArrived() const;
+    const std::vector<int32_t>& GetActivityHistory() const { return m_activityHistory; }
+    bool IsAborting() const { return m_aborting != 0; }
+    bool HasSolidCellFlag() const { return m_solidCell; }
+
+    // ---- Job acceptance (WorkerAcceptance.cpp) ----
+    // The dwarf's filter of the assignment pass; false for null.
+    bool AcceptsJob(CharTask* job);
+    // Whether the job's cell can be reached at all; puts a job nobody can reach on hold.
+    bool CanReachJobCell(CharTask* job);
+    // Another dwarf took the job: a dwarf walking to it with a cost not below the taker's stops.
+    void GiveUpTakenJob(CharTask* job, int32_t negatedCost);
+    // Drops the current job reference (a device job gets the carried units of its resource back
+    // as units still to bring).
+    void ReleaseTask();
+    // The dwarf leaves the job alone for the seconds; IsJobAvoided forgets expired records.
+    void AvoidJob(CharTask* job, float seconds);
+    bool IsJobAvoided(const CharTask* job);
+    // Whether a diving helmet is in stock, and whether the dwarf may use one.
+    bool IsDivingHelmetAvailable() const;
+    bool HasDivingHelmetAccess() const;
+
+    // ---- Job start, building and walk orders (WorkerJobStart.cpp) ----
+    // Every frame: hands a taken job whose path searches ended to its work activity, or records
+    // the failure; ends the click walks.
+    void UpdateJobStart();
+    // The building routine of activity 3.
+    void DoBuildTask(float dt);
+    // Plans the first step of the activity just set; false for activity 15 when a build job
+    // was taken instead, true otherwise.
+    bool StartActivity();
+    // Activity 39: walks to the cell; the callback (owned from now on) runs on arrival.
+    void WalkTo(const CellPos& cell, IContainer* callback);
+    // Arrival of a click or horn walk: the click flags and target are cleared and the dwarf idles.
+    void OnClickWalkArrived();
+    // ---- Needs orders (WorkerJobStart.cpp) ----
+    // Each is refused (false) while the dwarf is steered from outside, and while its own order
+    // cool-down runs unless forced.
+    bool IsEating() const { return GetActivity() == kActivityEatItem; }
+    bool IsSleeping() const { return GetActivity() == kActivitySleep || m_shelterFlags[3] != 0; }
+    bool IsGoingToWarehouse() const
+    {
+        return GetActivity() == kActivityGoToWarehouse || GetActivity() == kActivityUnload;
+    }
+    // Aborts the job and goes to the warehouse (activity 14).
+    bool CommandWarehouse(bool forced);
+    // Aborts the job and goes to sleep (activity 16); refused while already going to sleep; a
+    // riding dwarf only remembers the wish to sleep.
+    bool CommandSleep(bool forced);
+    // The job system's order to bring the carried resources to a warehouse (activity 15).
+    bool CommandUnload(bool forced);
+    // The build job for the carried resources, at most once a second unless forced.
+    bool TryBuildWithCarried(bool forced);
+    // Whether the dwarf stands at the goal of its path.
+    bool IsAtGoal() const { return HasArrived(); }
+    float GetBuildTimeLeft() const { return m_buildTimeLeft; }
+    // Seconds in the current movement state and since the activity last changed.
+    float GetStateTime() const { return m_stateTime; }
+    float GetActivityTime() const { return m_activityTime; }
+    // A complaint to the player. Stand-in until the speech bubbles come: the keys are recorded.
+    void Say(const char* key);
+    const std::vector<std::string>& GetSpeeches() const { return m_speeches; }
+
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -396,8 +556,6 @@ private:
     int32_t m_facingSide = 1;
     std::vector<std::string> m_orders;
     std::vector<HealRecord> m_heals;
-    Job m_job;
-    bool m_hasJob = false;
     float m_reactionTimer = -1.0f;
     bool m_moving = false;
     float m_drawAngle = 0.0f;
@@ -583,6 +741,34 @@ private:
     std::array<CellPos, 4> m_flightCells{};
     float m_pathTimer = 0.0f;
     vec2f m_flightDirection{0.0f, 0.0f};
+
+    // ---- The job road's own state ----
+    // Set by every state other than climbing; a dwarf with it breaks the block of a blocked cell
+    // it is put on.
+    bool m_solidCell = true;
+    bool m_standInHasTool = true;
+    float m_buildTimeLeft = 0.0f;
+    float m_stateTime = 0.0f;
+    float m_activityTime = 0.0f;
+    float m_walkedCells = 0.0f;
+    std::vector<std::string> m_speeches;
+    struct AvoidedJob
+    {
+        Ref<CharTask> task;
+        float until = 0.0f;
+    };
+    std::vector<AvoidedJob> m_avoidedJobRecords;
+    // Steps of the frame, in WorkerUpdate.cpp.
+    bool UpdateDead(float dt);
+    void UpdateClickTarget();
+    void UpdateHorns();
+    void UpdateSiege();
+    void UpdateSpeedAndBreath(float dt);
+    void UpdateIdleSteps();
+    void RecordActivity(int32_t activity);
+    void ArrivalTurn();
+    void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind);
+    bool UpdateTimedInline(float dt);
 
     // The rest of the parameters: the definition's "params" children by name, the title text,
     // and the base armour.

@@ -1,4 +1,5 @@
 // The dwarf's start-up equipment and its errands to a table when idle.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -24,7 +25,7 @@ protected:
             <resource name="cap" class="helmet"/><resource name="pick" class="pick"/>
             <resource name="ring" class="item"/><resource name="amulet" class="item"/>
             <resource name="beer"/>)");
-        Blocks(R"(<block name="table" properties="table"/><block name="rock"/>)");
+        Blocks(R"(<block name="table" properties="table" through="true"/><block name="rock"/>)");
         LoadResourcesAndBlocks();
         world.Create(10, 10);
         Random::Seed(4);
@@ -123,18 +124,25 @@ protected:
     void TearDown() override
     {
         dwarf.reset();
+        AIManager::ReleaseInstance();
         DwarfSupportTest::TearDown();
     }
     // Frames of 0.5 s with the dwarf idle (or busy); the seconds until it gets a job.
     float UntilJob(TakeToTableBehaviour* errand, float limit)
     {
         float t = 0.0f;
-        while (!dwarf->GetJob() && t < limit)
+        while (!Job() && t < limit)
         {
             errand->Update(0.5f);
             t += 0.5f;
         }
         return t;
+    }
+    // The delivery job the dwarf took, or null.
+    const CharTask* Job() const
+    {
+        const ExPair* pair = dwarf->GetAssignment();
+        return pair ? pair->task.Get() : nullptr;
     }
     std::unique_ptr<Worker> dwarf;
 };
@@ -160,11 +168,13 @@ TEST_F(TakeToTableTest, AnIdleDwarfCarriesTheResourceToAVisibleTableOncePerCoold
                                                 R"(<cooldown value="10"/><resource value="beer"/>)");
     dwarf->SetStandingTime(5.0f);
     EXPECT_FLOAT_EQ(UntilJob(errand, 100.0f), 10.0f) << "the first job no earlier than one cooldown";
-    const Worker::Job* job = dwarf->GetJob();
+    const CharTask* job = Job();
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(job->type, Worker::kJobTakeToTable);
-    EXPECT_EQ(job->resource, Res("beer"));
-    EXPECT_EQ(job->cell, (CellPos{2, 5})) << "the hidden table is never chosen";
+    EXPECT_EQ(job->GetType(), CharTask::kTakeToTable);
+    EXPECT_EQ(job->GetPlaceResource(), Res("beer"));
+    EXPECT_EQ(job->GetCell(), (CellPos{2, 5})) << "the hidden table is never chosen";
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityWalkToJob);
+    EXPECT_EQ(dwarf->GetPathPlanner()->Count(), 1u) << "one goal, its path search started";
 }
 
 TEST_F(TakeToTableTest, ABusyDwarfGetsTheJobOnceItHasStoodStillForASecond)
@@ -178,10 +188,10 @@ TEST_F(TakeToTableTest, ABusyDwarfGetsTheJobOnceItHasStoodStillForASecond)
     dwarf->SetState(AI::kStateStanding);
     dwarf->SetStandingTime(1.0f);
     errand->Update(0.5f);
-    EXPECT_EQ(dwarf->GetJob(), nullptr) << "standing for exactly a second is not enough";
+    EXPECT_EQ(Job(), nullptr) << "standing for exactly a second is not enough";
     dwarf->SetStandingTime(1.01f);
     errand->Update(0.5f);
-    ASSERT_NE(dwarf->GetJob(), nullptr);
+    ASSERT_NE(Job(), nullptr);
     EXPECT_FLOAT_EQ(errand->GetTimer(), 10.0f) << "the next job comes one full cooldown later";
 }
 

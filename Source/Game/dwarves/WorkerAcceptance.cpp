@@ -1,0 +1,162 @@
+// The dwarf's filter of the jobs the assignment pass offers it, the test whether a job's cell can
+// be reached at all (which puts a job nobody can reach on hold), and the two ways a dwarf lets go
+// of a job: giving it up to a nearer taker and dropping its reference.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+
+namespace
+{
+template <class T>
+bool ListHas(const std::vector<T*>& list, const T* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+} // namespace
+
+bool Worker::IsDivingHelmetAvailable() const
+{
+    return VoduvResource::GetStockCountOfFirstWithProperty(Prop_diver_helm) > 0;
+}
+
+bool Worker::HasDivingHelmetAccess() const
+{
+    return IsDivingHelmetAvailable() ||
+           (IsWaterImmune() && m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm));
+}
+
+void Worker::AvoidJob(CharTask* job, float seconds)
+{
+    if (!job)
+        return;
+    for (AvoidedJob& record : m_avoidedJobRecords)
+        if (record.task.Get() == job)
+        {
+            record.until = WorldClock + seconds;
+            return;
+        }
+    m_avoidedJobRecords.push_back({Ref<CharTask>(job), WorldClock + seconds});
+}
+
+bool Worker::IsJobAvoided(const CharTask* job)
+{
+    std::erase_if(m_avoidedJobRecords, [](const AvoidedJob& record) { return record.until <= WorldClock; });
+    return std::any_of(m_avoidedJobRecords.begin(), m_avoidedJobRecords.end(),
+                       [job](const AvoidedJob& record) { return record.task.Get() == job; });
+}
+
+bool Worker::AcceptsJob(CharTask* job)
+{
+    if (!job)
+        return false;
+    const int32_t category = job->UpdateCategory();
+    if (category >= 0 && std::find(m_excludedCategories.begin(), m_excludedCategories.end(),
+                                   static_cast<uint32_t>(category)) != m_excludedCategories.end())
+        return false;
+    if (IsAnsweringHorn() || IsClickPathRequested())
+    {
+        AvoidJob(job, 5.0f);
+        return false;
+    }
+    if (ListHas(job->refusedBy, this) || IsJobAvoided(job))
+        return false;
+    if (job->worker && ListHas(job->waitingWorkers, this))
+        return false;
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!world || !world->IsInside(job->GetCell()))
+        return false;
+    if (job->GetType() == CharTask::kBuild && !world->CanBuildResource(job->GetCell(), job->placeResource, -1))
+        return false;
+    if ((job->GetType() & (CharTask::kBuild | CharTask::kReplace)) && !HoldsResource(job->placeResource) &&
+        world->GetStockCount(job->placeResource) <= 0)
+    {
+        AvoidJob(job, 5.0f);
+        return false;
+    }
+    AIManager* manager = AIManager::Instance();
+    if (job->GetType() == CharTask::kFishing)
+    {
+        if (!m_carried.empty() && (m_activityHistory.empty() || m_activityHistory.back() != kActivityFish))
+            return false;
+        // The water bodies of the fishing dwarves come with the fishing task.
+    }
+    else if (!CanReachJobCell(job))
+        return false;
+    if (manager->IsSiegeMode() && !manager->IsShelterCell(job->GetCell()))
+    {
+        AvoidJob(job, 5.0f);
+        return false;
+    }
+    // The burn-light job's test for hostile monsters near its cell comes with the spatial
+    // queries of the creatures.
+    return true;
+}
+
+bool Worker::CanReachJobCell(CharTask* job)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!job || !world || !world->IsInside(job->GetCell()))
+        return false;
+    const int32_t X = job->GetCell().x;
+    const int32_t Y = job->GetCell().y;
+    const bool helmetInReach = IsDivingHelmetAvailable();
+    const bool helmetAccess =
+        HasDivingHelmetAccess() || (m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm));
+    bool allClosed = true;
+    bool deepNeighbour = false;
+    for (int32_t y = Y - 1; y <= Y + 1; ++y)
+        for (int32_t x = X - 1; x <= X + 1; ++x)
+        {
+            if (!world->IsInside(x, y))
+                continue;
+            const CellPos from{x, y};
+            if (x != X && y != Y && world->IsCellBlocked(X, y, false, false, from) &&
+                world->IsCellBlocked(x, Y, false, false, from))
+                continue;
+            if (allClosed && !AI::IsCellBlocked(x, y, true, vec2i(x, y)))
+                allClosed = false;
+            if (!AI::CanEnterCell(x, y, true, true))
+                continue;
+            if ((helmetInReach && helmetAccess) || !Water::HasWater(*world, from, 3))
+                return true;
+            deepNeighbour = true;
+        }
+    if (!allClosed)
+        for (int32_t x = X - 2; x <= X + 2; ++x)
+            for (int32_t y = Y; y <= Y + 3; ++y)
+                if (world->IsInside(x, y) && world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}))
+                    return true;
+    AIManager* manager = AIManager::Instance();
+    if (deepNeighbour &&
+        ((!Water::HasWater(*world, job->GetCell(), 3) && !world->IsCellBlockedAt(X, Y)) || helmetInReach))
+        return false;
+    manager->PostponeTask(job, 0);
+    return false;
+}
+
+void Worker::GiveUpTakenJob(CharTask* job, int32_t negatedCost)
+{
+    if (GetActivity() != kActivityWalkToJob || !m_assignment || m_assignment->task.Get() != job || !job)
+        return;
+    if (negatedCost < -m_assignment->word)
+        return;
+    CancelRequests();
+    m_task = nullptr;
+    SetState(kStateStanding);
+    SetActivity(kActivityNone);
+}
+
+void Worker::ReleaseTask()
+{
+    if (m_task && m_task->GetType() == CharTask::kServeDevice)
+        for (int32_t resource : m_carried)
+            if (resource == m_task->placeResource)
+                ++m_task->serviceValue;
+    m_task = nullptr;
+}

@@ -1,0 +1,445 @@
+// The start of a taken job once its path searches ended (the work activity with its path, or the
+// failure to find a way), the building routine, the first step of each activity and the walk
+// orders of the player's clicks and horns.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/GlobalEvents.h"
+#include "core/HashString.h"
+#include "core/IArguments.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+vec2i StartVec(const CellPos& c) { return vec2i(c.x, c.y); }
+
+// The activity a job type starts once the dwarf has its path; 0 for a type without one.
+int32_t ActivityOfJob(uint32_t type)
+{
+    switch (type)
+    {
+    case CharTask::kDig: return Worker::kActivityDig;
+    case CharTask::kBuild:
+    case CharTask::kReplace:
+    case CharTask::kServeDevice: return Worker::kActivityBuild;
+    case CharTask::kBurnLight: return Worker::kActivityLightLamp;
+    case CharTask::kFishing: return Worker::kActivityFish;
+    case CharTask::kCraft:
+    case CharTask::kCraftStarted: return Worker::kActivityCraft;
+    case CharTask::kShear: return Worker::kActivityShear;
+    case CharTask::kCatch: return Worker::kActivityCatch;
+    case CharTask::kFree: return Worker::kActivityFree;
+    case CharTask::kInstanceWork: return Worker::kActivityUpgrade;
+    case 0x2000: return Worker::kActivityFetchShared;
+    case CharTask::kExtinguish: return Worker::kActivityExtinguish;
+    case CharTask::kTakeToTable: return Worker::kActivityDeliverToTable;
+    default: return 0;
+    }
+}
+
+bool SearchFound(const PathStruct* search)
+{
+    return search && search->done && search->container && search->container->found;
+}
+} // namespace
+
+void Worker::RecordActivity(int32_t activity)
+{
+    if (m_activityHistory.size() > 20)
+        m_activityHistory.erase(m_activityHistory.begin(), m_activityHistory.begin() + 10);
+    m_activityHistory.push_back(activity);
+}
+
+void Worker::ArrivalTurn()
+{
+    if (!IsAtGoal())
+        return;
+    const int32_t goalColumn = GetPathGoal().x;
+    const int32_t column = GetOccupiedCell().x;
+    if (goalColumn < column)
+        EnterState19(kStatePathBroken);
+    else if (goalColumn > column)
+        EnterState20(kStatePathBroken);
+    else
+        ChangeState(kStatePathBroken);
+}
+
+bool Worker::StartActivity()
+{
+    m_pathPlanner->Clear();
+    const int32_t activity = GetActivity();
+    const bool hasPoints = GetPath() && !GetPath()->GetPoints().empty();
+    switch (activity)
+    {
+    case kActivityDig:
+    case kActivityBuild:
+    case kActivityCollect:
+    case kActivityLightLamp:
+    case kActivityRefill:
+    case kActivityFish:
+    case kActivityCraft:
+    case kActivityShear:
+    case kActivityCatch:
+    case kActivityFree:
+    case kActivityUpgrade:
+    case kActivityFetchShared:
+    case kActivityExtinguish:
+    case 57:
+    case kActivityDeliverToTable:
+        // The dig tool in hand and the fishing level come with the tools and skills.
+        RecordActivity(activity);
+        if (hasPoints)
+            SetState(kStateWalking);
+        ArrivalTurn();
+        return true;
+    case kActivityGoToWarehouse:
+        // No totem is known to the dwarves yet: the warehouse walk follows at once.
+        RecordActivity(activity);
+        SetActivity(kActivityUnload);
+        [[fallthrough]];
+    case kActivityUnload:
+        if (TryBuildWithCarried(false))
+            return false;
+        RecordActivity(kActivityUnload);
+        // The warehouses as goals come with the hauling routines: no goal, so the order waits.
+        m_cooldowns[0] = Config::Instance()->doagaintime;
+        SetActivity(kActivityNone);
+        return true;
+    case kActivitySleep:
+        // The bed search comes with sleeping: without a bed the dwarf stays in the activity.
+        RecordActivity(activity);
+        m_cooldowns[1] = Config::Instance()->doagaintime;
+        return true;
+    case kActivityFetchForBuild:
+        RecordActivity(activity);
+        if (IsAtGoal())
+            ChangeState(kStatePathBroken);
+        else
+            SetState(kStateWalking);
+        return true;
+    case kActivityDrinkItem:
+        RecordActivity(activity);
+        SetActivity(kActivityNone);
+        return true;
+    default: return true;
+    }
+}
+
+bool Worker::TryBuildWithCarried(bool forced)
+{
+    if (m_buildWithCarriedCooldown > 0.0f && !forced)
+        return false;
+    m_buildWithCarriedCooldown = 1.0f;
+    return TakeBuildTaskForCarried();
+}
+
+bool Worker::CommandWarehouse(bool forced)
+{
+    if (IsSteered() || (m_cooldowns[0] > 0.0f && !forced))
+        return false;
+    AbortTask();
+    Battle::SetActivity(kActivityGoToWarehouse);
+    StartActivity();
+    return true;
+}
+
+bool Worker::CommandSleep(bool forced)
+{
+    if (IsSteered() || GetActivity() == kActivitySleep)
+        return false;
+    if ((m_cooldowns[1] > 0.0f || m_restCountdowns[1] > 0.0f) && !forced)
+        return false;
+    m_shelterFlags[3] = 0;
+    if (GetState() == kStateTimedIdle && m_moveMode != 0)
+    {
+        m_shelterFlags[3] = 1;
+        return true;
+    }
+    AbortTask();
+    Battle::SetActivity(kActivitySleep);
+    SetState(kStateStanding);
+    StartActivity();
+    return true;
+}
+
+bool Worker::CommandUnload(bool forced)
+{
+    if (IsSteered() || m_weakAnimation || (m_cooldowns[0] > 0.0f && !forced))
+        return false;
+    AbortTask();
+    Battle::SetActivity(kActivityUnload);
+    SetMayTakeJobs(true);
+    m_workFlags[3] = 0;
+    StartActivity();
+    return true;
+}
+
+void Worker::WalkTo(const CellPos& cell, IContainer* callback)
+{
+    SetActivity(kActivityWalkTo);
+    CancelRequests();
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker(new PathMaker(this, container.Get()));
+    if (PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), StartVec(cell), PathContainer::kOnGoal))
+    {
+        request->requester = this;
+        request->onFinishedFn = [this](bool found, PathMaker& search) {
+            if (found && search.GetContainer())
+            {
+                SetPath(search.GetContainer());
+                SetState(kStateWalking);
+            }
+        };
+    }
+    m_arrivalCallback.reset(callback);
+    SetState(kStateWaitingForPath);
+}
+
+void Worker::OnClickWalkArrived()
+{
+    m_clickFlags = {0, 0, 0};
+    m_clickTarget = CellPos{0, 0};
+    SetActivity(kActivityNone);
+    SetState(kStateStanding);
+}
+
+void Worker::UpdateJobStart()
+{
+    if (!AllDone())
+        return;
+    AIManager* manager = AIManager::Instance();
+    const int32_t activity = GetActivity();
+    if (activity == kActivityWalkTo)
+    {
+        if (GetState() == kStateWaitingForPath)
+        {
+            SetActivity(kActivityNone);
+            SetState(kStateStanding);
+        }
+        else if (GetState() == kStateArrived)
+        {
+            if (m_arrivalCallback)
+                m_arrivalCallback->Invoke(ArgumentPack<>());
+            if (GetState() == kStateArrived)
+            {
+                SetActivity(kActivityNone);
+                SetState(kStateStanding);
+            }
+            const vec2i at = GetOccupiedCell();
+            if (manager->FindEnemiesAtCell(CellPos{at.x, at.y}) > 0)
+                StepOutOfCell();
+        }
+        return;
+    }
+    if (activity != kActivityWalkToJob)
+        return;
+    if (GetState() != kStateWaitingForPath || !m_assignment)
+    {
+        SetActivity(kActivityNone);
+        return;
+    }
+    Ref<ExPair> pair = m_assignment;
+    Ref<CharTask> job = pair->task;
+    PathMan* planner = pair->planner ? pair->planner.Get() : m_pathPlanner.Get();
+    if (planner->Count() > 0)
+    {
+        if ((job && !job->valid) || (!job && !pair->target))
+        {
+            AbortTask();
+            return;
+        }
+        if (!planner->StepAll())
+            return;
+        ReleaseTask();
+        int32_t next = 0;
+        PathStruct* chosen = nullptr;
+        if (!job)
+        {
+            if (SearchFound(planner->First()))
+            {
+                chosen = planner->First();
+                next = kActivityCollect;
+            }
+        }
+        else if (job->GetType() == CharTask::kFishing)
+        {
+            PathStruct* a = planner->At(0);
+            PathStruct* b = planner->At(1);
+            chosen = SearchFound(a) && SearchFound(b) ? (b->container->length < a->container->length ? b : a)
+                     : SearchFound(a)                 ? a
+                     : SearchFound(b)                 ? b
+                                                      : nullptr;
+            if (chosen)
+                next = kActivityFish;
+        }
+        else if (SearchFound(planner->First()) || (planner->Count() == 2 && SearchFound(planner->At(1))))
+        {
+            Worker* other = job->worker;
+            if (other && other != this && other->GetState() != kStateWorking && other->GetState() != kStateCrafting)
+            {
+                const int64_t p = other->GetRemainingPathPoints();
+                const PathStruct* mine = SearchFound(planner->First()) ? planner->First() : planner->At(1);
+                const int64_t length = mine->container->length;
+                const ExPair* theirs = other->GetAssignment();
+                const int64_t theirCost = theirs ? theirs->word : 0;
+                if (p > 7 && (p - 7) * (p - 7) + theirCost > length * length + pair->word)
+                {
+                    other->AbortTask();
+                    job->worker = nullptr;
+                }
+            }
+            if (job->worker && job->worker != this)
+            {
+                if (std::find(job->waitingWorkers.begin(), job->waitingWorkers.end(), this) ==
+                    job->waitingWorkers.end())
+                    job->waitingWorkers.push_back(this);
+                SetActivity(kActivityNone);
+                SetState(kStateStanding);
+                return;
+            }
+            const uint32_t type = job->GetType();
+            const bool build = (type & (CharTask::kBuild | CharTask::kReplace | CharTask::kServeDevice)) != 0;
+            const bool atHand = (pair->flags & 1) != 0;
+            if (build && planner->Count() == 2 && SearchFound(planner->At(1)) && !atHand)
+            {
+                chosen = planner->At(1);
+                next = kActivityFetchForBuild;
+                m_resourcesToFetch.push_back(job->placeResource);
+            }
+            else if (SearchFound(planner->First()))
+            {
+                chosen = planner->First();
+                next = ActivityOfJob(type);
+            }
+        }
+        if (next != 0 && chosen)
+        {
+            SetPath(chosen->container.Get());
+            Battle::SetActivity(next);
+            if (job)
+            {
+                manager->WithdrawFromOthers(job.Get(), this);
+                if (!m_task)
+                    m_task = job;
+                if (job->GetType() != CharTask::kServeDevice)
+                    job->worker = this;
+            }
+            StartActivity();
+            return;
+        }
+    }
+    // No search reached the job.
+    SetActivity(kActivityNone);
+    if (job)
+    {
+        if (std::find(job->refusedBy.begin(), job->refusedBy.end(), this) == job->refusedBy.end())
+            job->refusedBy.push_back(this);
+        job->started = 1;
+        if (job->GetType() != CharTask::kBuild && job->GetType() != CharTask::kBurnLight)
+            SetState(kStateWalking);
+        if (static_cast<int32_t>(job->refusedBy.size()) >= manager->CountLivingWorkers())
+        {
+            job->refusedBy.clear();
+            manager->PostponeTask(job.Get(), 0);
+            if (!job->quiet)
+                Say("SpeechPathNotFound");
+        }
+    }
+}
+
+void Worker::Say(const char* key) { m_speeches.emplace_back(key); }
+
+void Worker::DoBuildTask(float dt)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!m_task || !world)
+    {
+        AbortTask();
+        return;
+    }
+    AIManager* manager = AIManager::Instance();
+    const CellPos cell = m_task->GetCell();
+    const BlockType* type = world->GetBlockTypeOfResource(m_task->placeResource);
+    const bool frontWithoutBack = !m_task->IsBackLayer() && world->GetBackBlockIndex(cell.x, cell.y) < 0;
+    const bool letsThrough = type && (type->through || frontWithoutBack || type->HasPropertyOrBase(Prop_crash_back));
+    const int32_t state = GetState();
+    if (state == kStateArrived)
+    {
+        if (m_task->GetType() == CharTask::kReplace)
+        {
+            Battle::SetActivity(kActivityDig);
+            return;
+        }
+        SetState(kStatePreparing);
+        return;
+    }
+    if (state == kStatePreparing)
+    {
+        if (!letsThrough && manager->ClearCellOfOthers(cell, this))
+            return;
+        if (IsAtGoal() && HoldsResource(m_task->placeResource))
+        {
+            m_buildTimeLeft = std::max(type ? static_cast<float>(type->build) : 0.0f, 0.7f);
+            const int32_t column = GetOccupiedCell().x;
+            if (cell.x < column)
+                EnterState19(kStateCrafting);
+            else if (cell.x > column)
+                EnterState20(kStateCrafting);
+            else
+                SetState(kStateCrafting);
+            return;
+        }
+        SetState(kStateStanding);
+        return;
+    }
+    if (state == kStateCrafting)
+    {
+        m_buildTimeLeft -= dt;
+        if (m_buildTimeLeft > 0.0f)
+            return;
+        StopWorkSound();
+        if (!letsThrough)
+        {
+            if (manager->ClearCellOfOthers(cell, IsSteered() ? nullptr : this) && !IsSteered())
+                return;
+            if (IsSteered() && manager->FindIdleDwarfAt(cell, this))
+            {
+                ReleaseTask();
+                SetActivity(kActivityNone);
+                SetState(kStateStanding);
+                return;
+            }
+            const float size = static_cast<float>(world->GetCellSize());
+            const float cx = (static_cast<float>(cell.x) + 0.5f) * size;
+            const float cy = (static_cast<float>(cell.y) + 0.5f) * size;
+            const float half = 0.35f * size;
+            const vec2f at = GetExactPosition();
+            const float w = static_cast<float>(GetWidth()) * 0.5f;
+            const float h = static_cast<float>(GetHeight());
+            const bool overlaps =
+                at.x + w > cx - half && at.x - w < cx + half && at.y > cy - half && at.y - h < cy + half;
+            if (GetOccupiedCell() == StartVec(cell) || overlaps)
+            {
+                StepOutOfCell();
+                return;
+            }
+        }
+        SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
+        if (m_task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
+            manager->ReplaceBlock(cell, this);
+        else
+            manager->CompleteBuild(cell, this);
+        ReleaseTask();
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return;
+    }
+    if (state == kStateStanding)
+        SetActivity(kActivityNone);
+}

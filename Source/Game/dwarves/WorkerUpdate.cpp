@@ -1,0 +1,366 @@
+// The dwarf's frame: its steps in their fixed order (timers, death, the player's click target,
+// horns and siege mode, speed and breath, the movement base, the combat step and the job start,
+// idle clean-ups, a failed arrival and the routine of the current activity), and the player's
+// point-and-click order. Nothing here allocates in a steady frame: path searches are only queued.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/combat/MHorn.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int64_t CellDistance2(const vec2i& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+constexpr CellPos kNoTarget{0, 0};
+
+bool IsRemoteCopy(const Worker& dwarf)
+{
+    return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
+           dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
+}
+} // namespace
+
+bool Worker::IsOutOfPlay() const
+{
+    return m_poseFlags[8] != 0 || (GetActivity() == kActivityTimedIdle && m_moveMode == 11) || IsUnavailable();
+}
+
+void Worker::SetClickTarget(const CellPos& cell)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (IsOutOfPlay() || IsRemoteCopy(*this) || !MHorn::GetHorns().empty() || AIManager::Instance()->IsSiegeMode())
+        return;
+    // A cell from outside the grid is no target.
+    if (!(cell == kNoTarget) && (!world || !world->IsInside(cell)))
+        return;
+    if (!(cell == m_clickTarget))
+        AbortTask();
+    m_clickTarget = cell;
+}
+
+bool Worker::UpdateDead(float dt)
+{
+    if (GetState() != kStateDead && !IsDead())
+    {
+        m_soulState = 0;
+        return false;
+    }
+    if (m_soulState == 1)
+    {
+        m_soulCountdown -= dt;
+        if (m_soulCountdown <= 0.0f)
+            m_soulState = 2;
+    }
+    return IsDead();
+}
+
+void Worker::UpdateClickTarget()
+{
+    const bool horn = !MHorn::GetHorns().empty();
+    AIManager* manager = AIManager::Instance();
+    if (IsSteered() || IsOutOfPlay() || m_clickTarget == kNoTarget || horn || manager->IsSiegeMode() || IsDead())
+    {
+        m_clickFlags[0] = 0;
+        m_clickFlags[1] = 0;
+        return;
+    }
+    m_poseFlags[6] = 0;
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if (activity == kActivityWalkTo || activity == kActivityTimedIdle || state == kStateTimedIdle ||
+        state == kStateWaitingForPath)
+        return;
+    m_clickFlags[0] = 1;
+    if (CellDistance2(GetOccupiedCell(), m_clickTarget) < 5)
+    {
+        m_clickTarget = kNoTarget;
+        return;
+    }
+    if (m_clickFlags[1])
+        return;
+    m_pathTimer = kPathTime;
+    m_clickFlags[1] = 1;
+    CancelRequests();
+    m_pendingPathRequest = nullptr;
+    const int32_t radius = Config::Instance()->pointandclickradius;
+    Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
+    // The goal counts as reached near the target: beside it rather than on it.
+    PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), vec2i(m_clickTarget.x, m_clickTarget.y),
+                                       PathContainer::kOnGoal | PathContainer::kBesideGoal);
+    if (!request)
+        return;
+    request->requester = this;
+    request->onFinishedFn = [this, radius](bool found, PathMaker& search) {
+        m_clickFlags[1] = 0;
+        PathContainer* path = search.GetContainer();
+        if (!found || !path)
+        {
+            m_clickTarget = kNoTarget;
+            return;
+        }
+        if (static_cast<int32_t>(path->GetPoints().size()) >= radius / 2)
+            m_clickFlags[2] = 1;
+        SetPath(path);
+        SetState(kStateWalking);
+    };
+}
+
+void Worker::UpdateHorns()
+{
+    const std::vector<MHorn*>& horns = MHorn::GetHorns();
+    if (IsSteered() || IsOutOfPlay() || horns.empty() || AIManager::Instance()->IsSiegeMode() || IsDead())
+    {
+        m_shelterFlags[2] = 0;
+        return;
+    }
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if (activity == kActivityStepAside || activity == kActivityFleeing || activity == kActivityFight ||
+        activity == kActivityWalkTo || activity == kActivityTimedIdle || state == kStateTimedIdle ||
+        state == kStateWaitingForPath)
+        return;
+    m_clickTarget = kNoTarget;
+    m_shelterFlags[2] = 1;
+    const vec2i& at = horns.front()->GetTransform()->GetCell();
+    const CellPos hornCell{at.x, at.y};
+    if (CellDistance2(GetOccupiedCell(), hornCell) > 16)
+    {
+        m_pathTimer = kPathTime;
+        WalkTo(hornCell, nullptr);
+    }
+}
+
+void Worker::UpdateSiege()
+{
+    AIManager* manager = AIManager::Instance();
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (IsSteered() || IsOutOfPlay() || IsDead() || !world)
+        return;
+    if (!manager->IsSiegeMode())
+    {
+        if (m_shelterFlags[0] && (IsActiveMovementState(GetState()) || !AllDone()))
+        {
+            CancelRequests();
+            AbortTask();
+        }
+        m_shelterCell = kNoTarget;
+        m_reachedShelterCell = kNoTarget;
+        m_visitedShelters.clear();
+        m_shelterList.clear();
+        m_shelterFlags[0] = 0;
+        m_shelterFlags[1] = 0;
+        return;
+    }
+    m_clickTarget = kNoTarget;
+    m_poseFlags[6] = 0;
+    const vec2i here = GetOccupiedCell();
+    const CellPos cell{here.x, here.y};
+    if (m_shelterFlags[0])
+    {
+        if (!IsActiveMovementState(GetState()) && AllDone() && GetState() != kStateTimedIdle &&
+            GetState() != kStateWorking)
+            m_shelterFlags[0] = 0;
+        return;
+    }
+    if (m_shelterFlags[1] && m_reachedShelterCell == cell)
+        return;
+    if (manager->IsShelterCell(cell))
+    {
+        m_shelterFlags[1] = 1;
+        m_reachedShelterCell = cell;
+        return;
+    }
+    m_shelterFlags[0] = 1;
+    m_shelterFlags[1] = 0;
+    // The shelter of a world without known houses: its start cell.
+    m_shelterCell = world->GetStartCell();
+    AbortTask();
+    m_pathTimer = kPathTime;
+    CancelRequests();
+    Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
+    PathInstance* request = AddRequest(maker.Get(), here, vec2i(m_shelterCell.x, m_shelterCell.y),
+                                       PathContainer::kOnGoal | PathContainer::kBesideGoal);
+    if (!request)
+        return;
+    request->requester = this;
+    request->onFinishedFn = [this](bool found, PathMaker& search) {
+        if (!found || !search.GetContainer())
+        {
+            m_shelterFlags[0] = 0;
+            return;
+        }
+        SetPath(search.GetContainer());
+        SetState(kStateWalking);
+    };
+}
+
+void Worker::UpdateSpeedAndBreath(float dt)
+{
+    const int32_t activity = GetActivity();
+    float factor;
+    if (activity == kActivityFleeing)
+        factor = 1.5f;
+    else if (m_shelterFlags[0])
+        factor = m_stanceFlags[2] ? 0.5f : 1.5f;
+    else if (activity == kActivityFight)
+        factor = 1.3f;
+    else
+        factor = 1.0f - 0.1f * static_cast<float>(std::min<size_t>(m_carried.size(), 3));
+    SetSpeedFactor(factor);
+
+    const float swim = SwimmingSkill();
+    if (swim > 0.0f)
+    {
+        SetCanSwim(true);
+        SetWaterImmune(true);
+        if (swim <= m_breathReserve && !m_breathFull)
+            m_breathFull = 1;
+        if (m_breathReserve <= 0.0f && m_breathFull)
+            m_breathFull = 0;
+        const int32_t level = GetWaterLevel();
+        if (level < 3 && m_breathReserve < swim)
+            m_breathReserve = std::min(swim, m_breathReserve + swim * dt / 10.0f);
+        else if (level >= 3 && m_breathReserve > 0.0f)
+            m_breathReserve = std::max(0.0f, m_breathReserve - dt);
+    }
+}
+
+void Worker::Update(float dt)
+{
+    // ---- Every frame ----
+    m_pathTimer -= dt;
+    m_secondTimer -= dt;
+    if (m_secondTimer <= 0.0f)
+        m_secondTimer = 1.0f;
+    if (m_poseFlags[8])
+    {
+        // Held by a zombie: only the animation runs.
+        OnAnimationEvent(dt);
+        return;
+    }
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const float cellSize = static_cast<float>(world ? world->GetCellSize() : 60);
+    if (GetState() == kStateWalking && GetVelocity().x != 0.0f)
+    {
+        const float d = std::fabs(GetVelocity().x) * dt;
+        m_savedFloats[1] += d;
+        m_walkedCells += d / cellSize;
+        if (m_savedFloats[1] >= cellSize * 1000.0f)
+            StoreAchievements::SetAchievement("ACH_PEDESTRIAN");
+    }
+    if (UpdateDead(dt))
+        return;
+
+    // ---- The living dwarf ----
+    m_stateTime += dt;
+    m_activityTime += dt;
+    SetCanSwim(!IsWaterImmune());
+    m_healTimer -= dt;
+    m_helpCallCooldown -= dt;
+    m_sleepHitCountdown -= dt;
+    m_chatCooldown -= dt;
+    if (GetState() == 45 && m_stateTime > 6.0f)
+        SetState(kStateStanding);
+    if (GetActivity() == kActivityFleeing && m_stateTime > 3.0f)
+        SetActivity(kActivityNone);
+    if (IsSteered() && GetState() == kStateTimedIdle && m_moveMode == 0)
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+    }
+    if (m_shelterFlags[3] && GetState() != kStateTimedIdle &&
+        CanEnterCell(GetOccupiedCell().x, GetOccupiedCell().y, true, true))
+        CommandSleep(true);
+    UpdateClickTarget();
+    UpdateHorns();
+    UpdateSiege();
+    if (GetState() == kStateTimedIdle && GetActivity() != kActivityTimedIdle && m_moveMode == 0)
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+    }
+    if (IsInLiquid() && !IsWaterImmune())
+    {
+        const int32_t state = GetState();
+        if (state == 27 || state == kStateWorking || state == kStateCrafting || state == kStateSleeping)
+        {
+            AbortTask();
+            SetState(kStateStanding);
+        }
+    }
+    UpdateSpeedAndBreath(dt);
+
+    // The movement base: movement, path following and the dwarf's own path requests.
+    Battle::Update(dt);
+    if (IsOutOfPlay())
+        return;
+
+    m_age += dt;
+    for (float& countdown : m_restCountdowns)
+        countdown -= dt;
+    for (float& cooldown : m_cooldowns)
+        cooldown -= dt;
+    m_carriedFoodCooldown -= dt;
+    m_buildWithCarriedCooldown -= dt;
+    if (!IsSteered())
+    {
+        UpdateBattle(dt);
+        UpdateJobStart();
+    }
+    UpdateIdleSteps();
+    DispatchActivity(dt);
+}
+
+void Worker::UpdateIdleSteps()
+{
+    AIManager* manager = AIManager::Instance();
+    if (GetActivity() == kActivityNone || GetState() == kStateStanding)
+    {
+        if (!manager->IsSiegeMode())
+            SetMayTakeJobs(true);
+    }
+    if (GetState() == kStateStanding && m_stateTime > 0.5f)
+        m_activityHistory.clear();
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if (activity == kActivityNone &&
+        (state == kStateTimedIdle || state == kStateWaitingForPath || state == kStateHanging))
+        SetState(kStateStanding);
+    else if (activity == kActivityTimedIdle && state == kStateHanging)
+        SetState(kStateStanding);
+
+    // A dwarf that stopped short of its goal gives the job up and stands confused.
+    const PathContainer* path = GetPath();
+    if (GetState() == kStateArrived && GetActivity() != kActivitySleep && path && path->found &&
+        !path->IsArrivedAt(GetOccupiedCell()))
+    {
+        ReleaseTask();
+        if (!IsSwimming())
+        {
+            SetActivity(kActivityNone);
+            SetState(kStateRefusing);
+            m_stateTime = 5.0f;
+        }
+    }
+    if (GetActivity() == kActivityNone && m_activityTime > 0.7f)
+        SetState(kStateStanding);
+    if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
+        !manager->CanStillBuild(*m_task))
+    {
+        ChangeState(kStatePathBroken);
+        SetActivity(kActivityNone);
+    }
+}

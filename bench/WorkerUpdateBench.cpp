@@ -1,0 +1,104 @@
+// The dwarves' frame: 50 dwarves of a colony run their whole update (timers, click targets,
+// horns, speed and breath, the movement base, the combat step, the job start and the activity
+// dispatch) once per iteration on a 200 x 100 headless world with a floor. Half of them wait for
+// a job's path search that has ended, so the job start runs too. The figure is the time of one
+// frame of all 50; the goal is under 0.5 ms and no allocation in the steady state.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/world/World.h"
+#include "bench/AllocationCount.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "framework/engBaseObject.h"
+#include "fuzz/support/PictureFileEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
+__attribute__((weak)) IEngine* GetEngine() { return nullptr; }
+
+namespace
+{
+void QuietColony(int, std::string_view) {}
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+constexpr int kFloorRow = 60;
+constexpr int kDwarves = 50;
+
+World& ColonyWorld()
+{
+    static World* s_world = [] {
+        auto* engine = new PictureFileEngine();
+        engSetEngine(engine);
+        CoreServices::SetLog(&QuietColony);
+        Config::Instance()->blocksize = 60;
+        engine->files[u"data/voduv_resources.xml"] = "<resources/>";
+        engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
+        auto* world = new World();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->Create(kWidth, kHeight);
+        const auto rock = static_cast<int16_t>(world->FindBlockTypeIndex(HashString("rock")));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                WorldCell& c = *world->GetCell(x, y);
+                c.flags = 0;
+                c.front = static_cast<int16_t>(y >= kFloorRow ? rock : -1);
+                c.back = -1;
+                c.water = 0;
+            }
+        CurrentWorld = world;
+        return world;
+    }();
+    return *s_world;
+}
+
+void BM_WorkerUpdate50(benchmark::State& state)
+{
+    World& world = ColonyWorld();
+    AIManager* manager = AIManager::Instance();
+    std::vector<std::unique_ptr<Worker>> colony;
+    for (int i = 0; i < kDwarves; ++i)
+    {
+        colony.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *colony.back();
+        dwarf.SetCell(2 + i * 3, kFloorRow - 1);
+        // The body's fall is the creature physics' own cost, not the dwarves' frame: held still.
+        dwarf.SetGravity(false);
+        dwarf.SetDiesInBlocks(false);
+        manager->AddWorker(&dwarf);
+        if (i % 2 == 0)
+            continue;
+        // A delivery to a cell beside the dwarf whose search has ended without a way: each frame
+        // the job start looks at it while the dwarf stays on the job road.
+        Ref<AIManager::Candidate> offer(new AIManager::Candidate());
+        offer->worker = &dwarf;
+        offer->task = Ref<CharTask>(new CharTask(3 + i * 3, kFloorRow - 1, CharTask::kTakeToTable));
+        offer->goal = offer->task->GetCell();
+        dwarf.TakeTask(*offer);
+    }
+    constexpr float kFrame = 1.0f / 60.0f;
+    // Warm-up: the first frames settle states and make what is made once.
+    for (int frame = 0; frame < 120; ++frame)
+        for (const auto& dwarf : colony)
+            dwarf->Update(kFrame);
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+        for (const auto& dwarf : colony)
+            dwarf->Update(kFrame);
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    int living = 0;
+    for (const auto& dwarf : colony)
+        living += dwarf->IsAlive() && !dwarf->IsOutOfPlay() ? 1 : 0;
+    state.counters["in_play"] = living;
+    colony.clear();
+    AIManager::ReleaseInstance();
+}
+BENCHMARK(BM_WorkerUpdate50)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,490 @@
+// The dwarf on the job road: taking an assignment and its path goals, refusals and holds, the
+// job start once the searches ended, giving a job up to a nearer dwarf, aborting, the acceptance
+// filter, building, and the per-frame steps that feed each other (click targets, horns, siege
+// mode, speed and breath, death). The job system's stand-in drives the road.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/MHorn.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+class WorkerJobRoadTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)");
+        Blocks(R"(<block name="rock"/><block name="boards" properties="can_replace"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(12, 12);
+        rock = world.FindBlockTypeIndex(HashString("rock"));
+        // A floor on row 9.
+        for (int32_t x = 0; x < 12; ++x)
+            world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
+        Config::Instance()->invalidtasklifetime = 30.0f;
+        manager = AIManager::Instance();
+    }
+    void TearDown() override
+    {
+        dwarves.clear();
+        AIManager::ReleaseInstance();
+        Config::ReleaseInstance();
+        manager = nullptr;
+        WorldDataTest::TearDown();
+    }
+    Worker& Dwarf(CellPos cell)
+    {
+        dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *dwarves.back();
+        dwarf.SetCell(cell.x, cell.y);
+        manager->AddWorker(&dwarf);
+        return dwarf;
+    }
+    int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    void Stock(const char* name, int32_t amount)
+    {
+        VoduvResource* resource = VoduvResource::Get(Res(name));
+        resource->SetStockCount(resource->GetStockCount() + amount);
+    }
+    static Ref<AIManager::Candidate> Offer(Worker& dwarf, CharTask* job, int32_t cost = 0)
+    {
+        Ref<AIManager::Candidate> offer(new AIManager::Candidate());
+        offer->worker = &dwarf;
+        offer->task = Ref<CharTask>(job);
+        offer->goal = job->GetCell();
+        offer->cost = cost;
+        return offer;
+    }
+    CharTask* Listed(CellPos cell, uint32_t type, int32_t resource = -1)
+    {
+        Ref<CharTask> job(new CharTask(cell.x, cell.y, type));
+        job->placeResource = resource;
+        manager->AddTaskUnlessPresent(job);
+        return job.Get();
+    }
+    // Marks every queued search of the dwarf's planner as ended: found or not, with a length.
+    static void EndSearches(Worker& dwarf, bool found, int32_t length = 3)
+    {
+        PathMan* planner = dwarf.GetPathPlanner();
+        for (size_t i = 0; i < planner->Count(); ++i)
+        {
+            planner->At(i)->done = 1;
+            planner->At(i)->container->found = found ? 1 : 0;
+            planner->At(i)->container->length = length;
+        }
+    }
+
+    int32_t rock = -1;
+    AIManager* manager = nullptr;
+    std::vector<std::unique_ptr<Worker>> dwarves;
+};
+} // namespace
+
+TEST_F(WorkerJobRoadTest, ADigJobRefusedForWantOfAToolGoesOnHoldOnceEveryLivingDwarfRefusedIt)
+{
+    std::vector<Worker*> three;
+    for (int32_t x : {1, 2, 3})
+    {
+        Worker& dwarf = Dwarf(CellPos{x, 8});
+        dwarf.SetHasTool(false);
+        three.push_back(&dwarf);
+    }
+    CharTask* job = manager->AddDigTask(CellPos{6, 9});
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(three[0]->TakeTask(*Offer(*three[0], job)));
+    EXPECT_FALSE(three[1]->TakeTask(*Offer(*three[1], job)));
+    EXPECT_FALSE(three[1]->TakeTask(*Offer(*three[1], job))) << "a dwarf refuses once";
+    EXPECT_EQ(job->refusedBy.size(), 2u);
+    EXPECT_EQ(job->active, 1) << "two of three refusals only fill the list";
+    EXPECT_FALSE(three[2]->TakeTask(*Offer(*three[2], job)));
+    EXPECT_TRUE(job->refusedBy.empty());
+    EXPECT_EQ(job->active, 0) << "the third refusal puts the job on hold";
+    EXPECT_FLOAT_EQ(job->holdTime, 30.0f);
+    EXPECT_EQ(three[2]->GetActivity(), AI::kActivityNone);
+}
+
+TEST_F(WorkerJobRoadTest, TakingAJobPlansGoalsByTheJobType)
+{
+    Stock("stone", 1);
+    struct Case
+    {
+        const char* what;
+        uint32_t type;
+        CellPos cell;
+        int32_t resource;
+        std::vector<int32_t> kinds;
+    };
+    const std::vector<Case> cases = {
+        {"dig a blocked cell: beside it", CharTask::kDig, {6, 9}, -1, {Worker::kGoalBeside}},
+        {"collect on a free cell: on it", CharTask::kCollect, {6, 8}, -1, {Worker::kGoalOn}},
+        {"craft at a free cell: reach it", CharTask::kCraft, {6, 8}, -1, {Worker::kGoalReach}},
+        {"build in stock, on a free cell: on it", CharTask::kBuild, {6, 8}, Res("stone"), {Worker::kGoalOn}},
+        {"serve a device: reach it", CharTask::kServeDevice, {6, 8}, Res("stone"), {Worker::kGoalReach}},
+        {"a type without goals", 0x10000, {6, 8}, -1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{2, 8});
+        Ref<CharTask> job(new CharTask(c.cell.x, c.cell.y, c.type));
+        job->placeResource = c.resource;
+        Ref<AIManager::Candidate> offer = Offer(dwarf, job.Get());
+        offer->hasResources = true;
+        EXPECT_EQ(dwarf.TakeTask(*offer), !c.kinds.empty());
+        ASSERT_EQ(dwarf.GetPathPlanner()->Count(), c.kinds.size());
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+            EXPECT_EQ(dwarf.GetPathPlanner()->At(i)->value, c.kinds[i]);
+        EXPECT_EQ(dwarf.GetActivity(), c.kinds.empty() ? Worker::kActivityWalkToJob : Worker::kActivityWalkToJob);
+        EXPECT_EQ(dwarf.GetAssignment()->task.Get(), job.Get());
+    }
+}
+
+TEST_F(WorkerJobRoadTest, ABuildFromStockGoesToTheStockFirstAndABuildBesideItsOwnCellStepsOut)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    Stock("stone", 1);
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+    offer->secondGoal = CellPos{9, 8};
+    ASSERT_TRUE(dwarf.TakeTask(*offer));
+    PathMan* planner = dwarf.GetPathPlanner();
+    ASSERT_EQ(planner->Count(), 2u);
+    EXPECT_EQ(planner->At(0)->goal, vec2i(9, 8));
+    EXPECT_EQ(planner->At(0)->value, Worker::kGoalReach);
+    EXPECT_EQ(planner->At(1)->start, vec2i(9, 8)) << "the job's goal is planned from the stock";
+    EXPECT_EQ(planner->At(1)->goal, vec2i(6, 8));
+
+    // Without stock the dwarf stands beside the block; standing on the job's cell it steps out.
+    Stock("stone", -1);
+    Worker& onIt = Dwarf(CellPos{6, 8});
+    Ref<AIManager::Candidate> atHand = Offer(onIt, job);
+    atHand->hasResources = true;
+    EXPECT_FALSE(onIt.TakeTask(*atHand));
+    EXPECT_EQ(onIt.GetPathPlanner()->Count(), 0u) << "no search while stepping out";
+}
+
+TEST_F(WorkerJobRoadTest, ARidingDwarfTakesNothingAndAJobOutsideTheGridPlansNothing)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    dwarf.SetMoveModeRaw(5);
+    EXPECT_FALSE(dwarf.TakeTask(*Offer(dwarf, job)));
+    EXPECT_EQ(dwarf.GetAssignment(), nullptr);
+    dwarf.SetMoveModeRaw(0);
+    Ref<CharTask> outside(new CharTask(40, -3, CharTask::kTakeToTable));
+    EXPECT_FALSE(dwarf.TakeTask(*Offer(dwarf, outside.Get())));
+    EXPECT_EQ(dwarf.GetPathPlanner()->Count(), 0u);
+}
+
+TEST_F(WorkerJobRoadTest, TheJobStartsItsActivityOnceTheSearchEndedAndOthersWalkingToItStop)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+    dwarf.UpdateJobStart();
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityWalkToJob) << "the search still runs";
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityDeliverToTable);
+    EXPECT_EQ(dwarf.GetTask(), job);
+    EXPECT_EQ(job->worker, &dwarf);
+    ASSERT_FALSE(dwarf.GetActivityHistory().empty());
+    EXPECT_EQ(dwarf.GetActivityHistory().back(), Worker::kActivityDeliverToTable);
+
+    // Two dwarves walking to one job, and a third that takes it at a cost.
+    struct Case
+    {
+        int32_t takerCost;
+        bool walkersStop;
+    };
+    for (const Case& c : {Case{1, true}, Case{5, true}, Case{9, false}})
+    {
+        SCOPED_TRACE(c.takerCost);
+        CharTask* shared = Listed(CellPos{7, 8}, CharTask::kTakeToTable);
+        Worker& first = Dwarf(CellPos{1, 8});
+        Worker& second = Dwarf(CellPos{3, 8});
+        Worker& taker = Dwarf(CellPos{8, 8});
+        ASSERT_TRUE(first.TakeTask(*Offer(first, shared, 5)));
+        ASSERT_TRUE(second.TakeTask(*Offer(second, shared, 5)));
+        ASSERT_TRUE(taker.TakeTask(*Offer(taker, shared, c.takerCost)));
+        manager->WithdrawFromOthers(shared, &taker);
+        for (Worker* walker : {&first, &second})
+            EXPECT_EQ(walker->GetActivity(), c.walkersStop ? AI::kActivityNone : Worker::kActivityWalkToJob);
+        EXPECT_EQ(taker.GetActivity(), Worker::kActivityWalkToJob);
+    }
+}
+
+TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLastDwarf)
+{
+    for (bool quiet : {false, true})
+    {
+        SCOPED_TRACE(quiet);
+        dwarves.clear();
+        CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+        job->quiet = quiet ? 1 : 0;
+        Worker& a = Dwarf(CellPos{1, 8});
+        Worker& b = Dwarf(CellPos{2, 8});
+        for (Worker* dwarf : {&a, &b})
+        {
+            ASSERT_TRUE(dwarf->TakeTask(*Offer(*dwarf, job)));
+            EndSearches(*dwarf, false);
+            dwarf->UpdateJobStart();
+            EXPECT_EQ(dwarf->GetActivity(), AI::kActivityNone);
+        }
+        EXPECT_TRUE(a.GetSpeeches().empty()) << "the first failure says nothing";
+        EXPECT_EQ(b.GetSpeeches(), quiet ? std::vector<std::string>{} : std::vector<std::string>{"SpeechPathNotFound"});
+        EXPECT_EQ(job->active, 0);
+        EXPECT_TRUE(job->refusedBy.empty());
+        EXPECT_EQ(job->started, 1);
+    }
+}
+
+TEST_F(WorkerJobRoadTest, AbortingEndsTheJobExceptOnALiftAndSettingTheActivityToNoneAborts)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    ASSERT_EQ(dwarf.GetTask(), job);
+
+    dwarf.SetStateRaw(AI::kStateTimedIdle);
+    dwarf.SetMoveModeRaw(5);
+    dwarf.AbortTask();
+    EXPECT_EQ(dwarf.GetTask(), job) << "riding a lift: nothing changes";
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityDeliverToTable);
+
+    dwarf.SetMoveModeRaw(0);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    dwarf.SetActivity(AI::kActivityNone);
+    EXPECT_EQ(dwarf.GetTask(), nullptr);
+    EXPECT_EQ(job->worker, nullptr);
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+    EXPECT_FALSE(dwarf.IsAborting());
+    EXPECT_TRUE(dwarf.HasSolidCellFlag());
+}
+
+TEST_F(WorkerJobRoadTest, TheFilterRefusesAndAvoidsJobsItCannotServe)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    // A build whose resource is neither carried nor in stock is refused and avoided.
+    CharTask* build = Listed(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    EXPECT_FALSE(dwarf.AcceptsJob(build));
+    EXPECT_TRUE(dwarf.IsJobAvoided(build));
+    Worker& other = Dwarf(CellPos{3, 8});
+    Stock("stone", 1);
+    EXPECT_TRUE(other.AcceptsJob(build)) << "one unit in stock passes";
+
+    // A refusing dwarf is never offered the job again.
+    CharTask* collect = Listed(CellPos{5, 8}, CharTask::kTakeToTable);
+    collect->refusedBy.push_back(&other);
+    EXPECT_FALSE(other.AcceptsJob(collect));
+    EXPECT_FALSE(other.AcceptsJob(nullptr));
+
+    // In siege mode a job outside the shelter is refused and avoided.
+    world.SetStartCell(CellPos{2, 8});
+    manager->SetSiegeMode(true);
+    CharTask* far = Listed(CellPos{10, 8}, CharTask::kTakeToTable);
+    EXPECT_FALSE(other.AcceptsJob(far));
+    EXPECT_TRUE(other.IsJobAvoided(far));
+    CharTask* near = Listed(CellPos{3, 8}, CharTask::kTakeToTable);
+    EXPECT_TRUE(other.AcceptsJob(near));
+    manager->SetSiegeMode(false);
+}
+
+TEST_F(WorkerJobRoadTest, AJobWalledInWithNoGroundIsPutOnHoldByTheFirstDwarfThatTestsIt)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    for (int32_t y = 2; y <= 6; ++y)
+        for (int32_t x = 4; x <= 8; ++x)
+            world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(rock);
+    CharTask* walled = Listed(CellPos{6, 4}, CharTask::kDig);
+    EXPECT_FALSE(dwarf.CanReachJobCell(walled));
+    EXPECT_EQ(walled->active, 0);
+    CharTask* open = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    EXPECT_TRUE(dwarf.CanReachJobCell(open));
+    EXPECT_EQ(open->active, 1);
+}
+
+TEST_F(WorkerJobRoadTest, ABuildWithTheResourceInHandPlacesTheBlockAfterItsTimeAndWithoutItTheDwarfStops)
+{
+    for (bool carries : {true, false})
+    {
+        SCOPED_TRACE(carries);
+        dwarves.clear();
+        world.GetCell(CellPos{6, 8})->front = -1;
+        Stock("stone", 1);
+        CharTask* job = Listed(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+        job->layer = CharTask::kLayerFront;
+        Worker& dwarf = Dwarf(CellPos{5, 8});
+        if (carries)
+            dwarf.GetCarried().push_back(Res("stone"));
+        Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+        offer->hasResources = true;
+        ASSERT_TRUE(dwarf.TakeTask(*offer));
+        EndSearches(dwarf, true);
+        dwarf.UpdateJobStart();
+        ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityBuild);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(5, 8)}, vec2i(6, 8), AI::kArriveBesideGoal, true);
+        dwarf.SetState(AI::kStateArrived);
+        dwarf.DoBuildTask(0.1f);
+        EXPECT_EQ(dwarf.GetState(), Worker::kStatePreparing);
+        dwarf.DoBuildTask(0.1f);
+        if (!carries)
+        {
+            EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+            dwarf.DoBuildTask(0.1f);
+            EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+            EXPECT_EQ(world.GetFrontBlockIndex(6, 8), -1);
+            manager->RemoveTask(job);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(dwarf.GetBuildTimeLeft(), 0.7f) << "a block without a build time takes 0.7 s";
+        dwarf.SetStateRaw(AI::kStateCrafting);
+        dwarf.DoBuildTask(0.5f);
+        EXPECT_EQ(world.GetFrontBlockIndex(6, 8), -1) << "still building";
+        dwarf.DoBuildTask(0.5f);
+        EXPECT_EQ(world.GetFrontBlockIndex(6, 8), rock);
+        EXPECT_TRUE(dwarf.GetCarried().empty());
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        EXPECT_EQ(dwarf.GetTask(), nullptr);
+        EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kBuild), nullptr);
+    }
+}
+
+TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
+{
+    Stock("plank", 1);
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kReplace, Res("plank"));
+    Worker& dwarf = Dwarf(CellPos{5, 8});
+    Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+    offer->hasResources = true;
+    ASSERT_TRUE(dwarf.TakeTask(*offer));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityBuild);
+    dwarf.SetState(AI::kStateArrived);
+    dwarf.DoBuildTask(0.1f);
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityDig);
+}
+
+TEST_F(WorkerJobRoadTest, ClickTargetsNearAndFarAndWhatHornsAndSiegeModeDoToThem)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetClickTarget(CellPos{4, 8});
+    dwarf.Update(0.01f);
+    EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{0, 0})) << "two cells away counts as reached";
+
+    dwarf.SetClickTarget(CellPos{5, 8});
+    dwarf.Update(0.01f);
+    EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{5, 8}));
+    EXPECT_TRUE(dwarf.IsClickPathRequested());
+    EXPECT_FLOAT_EQ(dwarf.GetPathTimer(), Worker::kPathTime);
+
+    Worker& other = Dwarf(CellPos{7, 8});
+    dwarf.SetClickTarget(CellPos{40, 40});
+    EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{5, 8})) << "a cell outside the grid is no target";
+    {
+        MHorn horn;
+        other.SetClickTarget(CellPos{3, 8});
+        EXPECT_EQ(other.GetClickTarget(), (CellPos{0, 0})) << "ignored while a horn sounds";
+    }
+    manager->SetSiegeMode(true);
+    other.SetClickTarget(CellPos{3, 8});
+    EXPECT_EQ(other.GetClickTarget(), (CellPos{0, 0})) << "ignored in siege mode";
+    dwarf.Update(0.01f);
+    EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{0, 0})) << "siege mode clears the click target";
+    manager->SetSiegeMode(false);
+}
+
+TEST_F(WorkerJobRoadTest, SpeedFollowsTheLoadAndFleeingAndASwimmerRefillsItsBreath)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.GetCarried() = {1, 1, 1, 1, 1};
+    dwarf.Update(0.01f);
+    EXPECT_FLOAT_EQ(dwarf.AI::GetSpeedFactor(), 0.7f) << "five carried units slow like three";
+    dwarf.SetActivity(AI::kActivityFleeing);
+    dwarf.Update(0.01f);
+    EXPECT_FLOAT_EQ(dwarf.AI::GetSpeedFactor(), 1.5f);
+
+    Worker& swimmer = Dwarf(CellPos{4, 8});
+    dir.Write(Skills::kFile, R"(<skills><skill name="swimmer" title="Swimmer" properties="swimmer=1"/></skills>)");
+    Skills::LoadDefinitions();
+    ASSERT_TRUE(swimmer.GetSkills().AddOrImproveByName("swimmer", 20.0f));
+    // Held in place: the body's fall is not what this measures.
+    swimmer.SetGravity(false);
+    swimmer.SetDiesInBlocks(false);
+    for (int i = 0; i < 100; ++i)
+        swimmer.Update(0.1f);
+    EXPECT_NEAR(swimmer.GetBreathReserve(), 20.0f, 0.01f) << "2 per second out of water";
+    EXPECT_FALSE(swimmer.IsBreathFull()) << "the flag turns on the frame after the reserve is full";
+    swimmer.Update(0.1f);
+    EXPECT_TRUE(swimmer.IsBreathFull());
+}
+
+TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetSoulState(1, 1.0f);
+    dwarf.Die();
+    const float chat = dwarf.GetChatCooldown();
+    dwarf.Update(0.6f);
+    EXPECT_EQ(dwarf.GetSoulState(), 1);
+    dwarf.Update(0.6f);
+    EXPECT_EQ(dwarf.GetSoulState(), 2);
+    EXPECT_FLOAT_EQ(dwarf.GetChatCooldown(), chat) << "the living dwarf's countdowns stop";
+}
+
+TEST_F(WorkerJobRoadTest, APointAndClickOrderReachesTheDwarvesWithinItsRadius)
+{
+    Config::Instance()->pointandclickradius = 3;
+    Worker& near = Dwarf(CellPos{2, 8});
+    Worker& far = Dwarf(CellPos{10, 8});
+    manager->PointAndClickAt(CellPos{4, 8});
+    EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8}));
+    EXPECT_EQ(far.GetClickTarget(), (CellPos{0, 0}));
+    manager->PointAndClickAt(CellPos{-1, 8});
+    EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8})) << "a cell outside the grid is ignored";
+}
+
+TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepTheirCooldowns)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    ASSERT_EQ(dwarf.GetTask(), job);
+
+    // Without a bed the sleeping dwarf stays in its activity without a path.
+    EXPECT_TRUE(dwarf.CommandSleep(false));
+    EXPECT_EQ(dwarf.GetTask(), nullptr) << "the job is aborted";
+    EXPECT_TRUE(dwarf.IsSleeping());
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivitySleep);
+    EXPECT_FALSE(dwarf.CommandSleep(true)) << "already going to sleep";
+
+    // The warehouse order: no totem and no warehouse known, so the order waits its cool-down.
+    Config::Instance()->doagaintime = 3.0f;
+    EXPECT_TRUE(dwarf.CommandWarehouse(true));
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+    EXPECT_FALSE(dwarf.CommandWarehouse(false)) << "the cool-down runs";
+    EXPECT_TRUE(dwarf.CommandWarehouse(true)) << "a forced order goes all the same";
+
+    // A riding dwarf only remembers the wish to sleep; a steered one refuses.
+    Worker& rider = Dwarf(CellPos{4, 8});
+    rider.SetStateRaw(AI::kStateTimedIdle);
+    rider.SetMoveModeRaw(5);
+    EXPECT_TRUE(rider.CommandSleep(true));
+    EXPECT_TRUE(rider.IsSleeping());
+    EXPECT_EQ(rider.GetActivity(), AI::kActivityNone);
+}
