@@ -93,7 +93,7 @@ constexpr int kAchievementThirdByte = 259;
 constexpr int kLegacyFormsEnd = 260;
 // Recipe ingredients name their resource by its old key (before: its index).
 constexpr int kIngredientKeys = 263;
-// Totem records carry the attackable part's health and maximum health (files above 265).
+// Totem records carry the attackable side's health and maximum health (files above 265).
 constexpr int kTotemHealth = 266;
 // Profiles carry the list of fallen dwarves.
 constexpr int kProfileFallenDwarves = 268;

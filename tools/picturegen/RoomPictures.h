@@ -1,5 +1,5 @@
-// The pictures of the colony's room furniture: the totem (its item picture and the parts of its
-// skeleton), the three ladder segments, and the parts of the bed's skeleton with its name sign.
+// The pictures of the colony's room furniture: the totem (its item picture and the pieces of its
+// skeleton), the three ladder segments, and the pieces of the bed's skeleton with its name sign.
 #pragma once
 
 #include "tools/picturegen/ItemPictures.h"

@@ -371,7 +371,7 @@ public:
     void RequestStoragePaths() override;
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
 
-    // ---- Activities the dwarf's routines run under (the AI part's activity code) ----
+    // ---- Activities the dwarf's routines run under (the creature base's activity code) ----
     static constexpr int32_t kActivityDig = 2;
     static constexpr int32_t kActivityBuild = 3;
     static constexpr int32_t kActivityGoToWarehouse = 14;

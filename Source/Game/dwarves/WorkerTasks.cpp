@@ -388,7 +388,7 @@ bool Worker::UpdateTimedInline(float dt)
 
 int32_t Worker::DispatchActivity(float dt)
 {
-    // Rows with an empty routine wait for the Part that builds that routine.
+    // Rows with an empty routine stay empty until that routine is built.
     static constexpr ActivityRow kAfterArrival[] = {
         {kActivityShear, true, nullptr},       {kActivityCatch, true, nullptr},  {kActivityFree, true, nullptr},
         {kActivityFetchShared, true, nullptr}, {kActivityRefill, true, nullptr},

@@ -101,7 +101,7 @@ public:
     int32_t blockIndex = -1;
     // In the order of their first appearance; a state named again is overwritten in place.
     std::vector<State> states;
-    // The "complete" of "parts" and the parts in order.
+    // The "complete" attribute of the "parts" element, and the listed pieces in order.
     String partsComplete;
     std::vector<Part> parts;
     std::vector<SoundBinding> sounds;
