@@ -4,6 +4,7 @@
 // (the nine cells around it), so a step grows linearly with the drops; the steady state (flying,
 // bouncing and resting drops) allocates nothing, which the "allocations" counter shows.
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "bench/AllocationCount.h"
@@ -42,6 +43,8 @@ World& DropWorld()
     s_world->LoadVoduvResources(String("data/voduv_resources.xml"));
     s_world->LoadBlocks(String("data/blocks.xml"), String(), 0);
     s_world->Create(kWidth, kHeight);
+    // Drops take the current world when they are made, and touch its blocks only through it.
+    CurrentWorld = s_world;
     const int16_t rock = static_cast<int16_t>(s_world->FindBlockTypeIndex(HashString("rock")));
     Random::Seed(5);
     for (int32_t y = 0; y < kHeight; ++y)
