@@ -42,30 +42,38 @@ World& DropWorld()
     s_world = new World();
     s_world->LoadVoduvResources(String("data/voduv_resources.xml"));
     s_world->LoadBlocks(String("data/blocks.xml"), String(), 0);
-    s_world->Create(kWidth, kHeight);
     // Drops take the current world when they are made, and touch its blocks only through it.
     CurrentWorld = s_world;
-    const int16_t rock = static_cast<int16_t>(s_world->FindBlockTypeIndex(HashString("rock")));
+    return *s_world;
+}
+
+// The grid of a run: a rock floor three rows deep and scattered rock below row 20, the same
+// every run. Clearing the world's contents drops its grid, so each run lays it again.
+void LayCells(World& world)
+{
+    world.Create(kWidth, kHeight);
+    const int16_t rock = static_cast<int16_t>(world.FindBlockTypeIndex(HashString("rock")));
     Random::Seed(5);
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
         {
-            WorldCell* cell = s_world->GetCell(x, y);
+            WorldCell* cell = world.GetCell(x, y);
             cell->flags = 0;
             const bool floor = y >= kHeight - 3;
             const bool scattered = y > 20 && Random::Int(40) == 0;
             cell->front = floor || scattered ? rock : -1;
         }
-    return *s_world;
 }
 
 void BM_DroppedEntityFixedStep(benchmark::State& state)
 {
     World& world = DropWorld();
     world.ClearContents();
+    LayCells(world);
     const float s = static_cast<float>(world.GetCellSize());
     const int32_t stone = world.FindResourceIndex(HashString("stone"));
     std::vector<DynamicEntity*> drops;
+    std::vector<vec2f> starts;
     Random::Seed(9);
     for (int64_t i = 0; i < state.range(0); ++i)
     {
@@ -73,26 +81,48 @@ void BM_DroppedEntityFixedStep(benchmark::State& state)
                        (static_cast<float>(Random::Int(15)) + 1.5f) * s);
         DynamicEntity* e = world.SpawnDroppedResource(stone, at, -1);
         e->SetSize(20.0f, 20.0f);
-        e->SetRandomSpeed();
         drops.push_back(e);
+        starts.push_back(at);
     }
+    // Every eight seconds of steps the drops are thrown again from where they started, so that
+    // the measured steps keep a mix of flying, bouncing and resting drops.
+    const auto throwAll = [&drops, &starts]() {
+        for (size_t i = 0; i < drops.size(); ++i)
+        {
+            drops[i]->SetPosition(starts[i]);
+            drops[i]->SetLanded(false);
+            drops[i]->SetRandomSpeed();
+        }
+    };
+    constexpr int64_t kStepsPerThrow = 480;
+    throwAll();
     // Half a second of flight first, so that the run sees every state.
     for (int i = 0; i < 30; ++i)
         for (DynamicEntity* e : drops)
             e->FixedUpdate(kStep);
     const long long before = benchsupport::ThreadAllocationCount();
     int64_t steps = 0;
+    size_t landedBeforeThrow = 0;
     for (auto _ : state)
     {
         for (DynamicEntity* e : drops)
             e->FixedUpdate(kStep);
-        ++steps;
+        if (++steps % kStepsPerThrow == 0)
+        {
+            state.PauseTiming();
+            landedBeforeThrow = 0;
+            for (DynamicEntity* e : drops)
+                landedBeforeThrow += e->IsLanded() ? 1 : 0;
+            throwAll();
+            state.ResumeTiming();
+        }
     }
     size_t landed = 0;
     for (DynamicEntity* e : drops)
         landed += e->IsLanded() ? 1 : 0;
     state.counters["allocations"] = static_cast<double>(benchsupport::ThreadAllocationCount() - before);
     state.counters["landed"] = static_cast<double>(landed);
+    state.counters["landed_per_throw"] = static_cast<double>(landedBeforeThrow);
     state.counters["steps"] = static_cast<double>(steps);
     state.SetItemsProcessed(steps * state.range(0));
     world.ClearContents();

@@ -95,12 +95,13 @@ void DropAddWaterUnit(World& world, CellPos cell)
     world.WakeWaterAround(cell.x, cell.y);
 }
 
-void PlayDropSound(const char* name, const vec2f& at, Ref<SoundInstance>* keep)
+// The names are made once: a landing or a splash happens many times a second among many drops.
+void PlayDropSound(const String& name, const vec2f& at, Ref<SoundInstance>* keep)
 {
     Sounds* sounds = Sounds::InstanceIfExists();
     if (!sounds)
         return;
-    Ref<SoundInstance> sound = sounds->Play(String(name), at, vec2f(0.0f, 0.0f));
+    Ref<SoundInstance> sound = sounds->Play(name, at, vec2f(0.0f, 0.0f));
     if (keep)
         *keep = sound;
 }
@@ -157,13 +158,16 @@ void DynamicEntity::PlayLandingSound()
         m_silentLanding = 0;
         return;
     }
+    static const String kDefaultDrop("item_default_drop");
+    static const String kWaterDrop("water_drop");
+    static const String kStoneDrop("stone_drop");
     const VoduvResource* resource = VoduvResource::Get(m_resource);
-    const char* name = "item_default_drop";
+    const String* name = &kDefaultDrop;
     if (resource && resource->HasProperty(Prop_water))
-        name = "water_drop";
+        name = &kWaterDrop;
     else if (resource && resource->HasProperty(Prop_stone))
-        name = "stone_drop";
-    PlayDropSound(name, GetTransform()->GetPosition(), &m_impactSound);
+        name = &kStoneDrop;
+    PlayDropSound(*name, GetTransform()->GetPosition(), &m_impactSound);
 }
 
 void DynamicEntity::FixedUpdate(float dt)
@@ -415,7 +419,10 @@ void DynamicEntity::UpdateWaterSurface()
         m_splashEffect = effects->Play(big ? "water_splash_big" : "water_splash", &at, false, false, 0.0f,
                                        kDropSplashLayer, 0.0f, false, false, 0.0f, 0.0f);
         if (m_splashSound && !DropSoundPlaying(m_impactSound))
-            PlayDropSound("item_drop_w", at, &m_impactSound);
+        {
+            static const String kWaterSplash("item_drop_w");
+            PlayDropSound(kWaterSplash, at, &m_impactSound);
+        }
     }
     if (m_velocity.y > kDropWaterSpeed)
         m_velocity.y = kDropWaterSpeed;

@@ -33,10 +33,18 @@ constexpr int32_t kItemSplashLayer = 97;
 
 bool ItemSoundPlaying(const Ref<SoundInstance>& sound) { return sound && sound->IsPlaying(); }
 
-void PlayItemSound(const char* name, const vec2f& at, Ref<SoundInstance>& keep)
+// The names are made once: landings and splashes happen many times a second among many drops.
+const String& ItemSoundName(bool splash)
+{
+    static const String kSplash("item_drop_w");
+    static const String kLanding("item_default_drop");
+    return splash ? kSplash : kLanding;
+}
+
+void PlayItemSound(const String& name, const vec2f& at, Ref<SoundInstance>& keep)
 {
     if (Sounds* sounds = Sounds::InstanceIfExists())
-        keep = sounds->Play(String(name), at, vec2f(0.0f, 0.0f));
+        keep = sounds->Play(name, at, vec2f(0.0f, 0.0f));
 }
 } // namespace
 
@@ -69,7 +77,7 @@ void DynamicItemEntity::Update(float dt)
             m_splashEffect =
                 effects->Play(name, &position, false, false, 0.0f, kItemSplashLayer, 0.0f, false, false, 0.0f, 0.0f);
             if (!ItemSoundPlaying(m_impactSound))
-                PlayItemSound("item_drop_w", position, m_impactSound);
+                PlayItemSound(ItemSoundName(true), position, m_impactSound);
         }
         m_velocity.y = std::min(m_velocity.y, m_maxFallSpeed / 3.0f);
     }
@@ -85,7 +93,7 @@ void DynamicItemEntity::Update(float dt)
     if (!collide(*world, vec2i(cell.x, cell.y), box, overlap, side) || (overlap.x == 0.0f && overlap.y == 0.0f))
         return;
     if (!ItemSoundPlaying(m_impactSound))
-        PlayItemSound("item_default_drop", position, m_impactSound);
+        PlayItemSound(ItemSoundName(false), position, m_impactSound);
     const vec2f move(overlap.x * static_cast<float>(-side.x), overlap.y * static_cast<float>(-side.y));
     SetPosition(position + move);
     if (move.y != 0.0f)
