@@ -757,27 +757,18 @@ void ConsumeBuildUnit(Worker* worker, int32_t resource)
 
 bool AIManager::CompleteBuild(const CellPos& cell, Worker* worker)
 {
-    World* world = CurrentWorld;
-    CharTask* task = FindTask(cell, CharTask::kBuild | CharTask::kServeDevice | CharTask::kTakeToTable);
-    if (!world || !task || !world->IsInside(cell))
-        return false;
-    const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
-    if (!type)
-        return false;
-    Ref<CharTask> keep(task);
-    ConsumeBuildUnit(worker, task->placeResource);
-    if (task->IsBackLayer())
-        world->SetBackBlock(cell.x, cell.y, type->id);
-    else
-        world->PlaceBlock(cell.x, cell.y, type->id, true);
-    RemoveTask(task);
-    return true;
+    return FinishBlockJob(cell, worker, CharTask::kBuild | CharTask::kServeDevice | CharTask::kTakeToTable, false);
 }
 
 bool AIManager::ReplaceBlock(const CellPos& cell, Worker* worker)
 {
+    return FinishBlockJob(cell, worker, CharTask::kReplace, true);
+}
+
+bool AIManager::FinishBlockJob(const CellPos& cell, Worker* worker, uint32_t kinds, bool replace)
+{
     World* world = CurrentWorld;
-    CharTask* task = FindTask(cell, CharTask::kReplace);
+    CharTask* task = FindTask(cell, kinds);
     if (!world || !task || !world->IsInside(cell))
         return false;
     const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
@@ -787,8 +778,10 @@ bool AIManager::ReplaceBlock(const CellPos& cell, Worker* worker)
     ConsumeBuildUnit(worker, task->placeResource);
     if (task->IsBackLayer())
         world->SetBackBlock(cell.x, cell.y, type->id);
-    else
+    else if (replace)
         world->SetFrontBlock(cell.x, cell.y, type->id, true);
+    else
+        world->PlaceBlock(cell.x, cell.y, type->id, true);
     RemoveTask(task);
     return true;
 }

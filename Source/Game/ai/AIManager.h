@@ -251,6 +251,9 @@ public:
     void DrawJobMarks(int32_t layer) const;
 
 private:
+    // The shared end of a build or replace job of the given kinds at the cell: a new block
+    // through the world's placing, a replaced one set in place.
+    bool FinishBlockJob(const CellPos& cell, Worker* worker, uint32_t kinds, bool replace);
     CharTask* AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity);
     CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
