@@ -250,6 +250,22 @@ public:
     // the job system.
     void DrawJobMarks(int32_t layer) const;
 
+    // ---- Movement, path neighbours, passability and transport ----
+
+    // ---- Digging, animation choice, drawing and speech ----
+
+    // ---- The saved record, death and the ghost ----
+
+    // ---- Carrying, hauling and crafting ----
+
+    // ---- Hunger, sleep and wishes ----
+
+    // ---- Fighting, danger and fleeing ----
+
+    // ---- The job manager's cadences, assignment and queries ----
+
+    // ---- Orders, job hold and removal, services and the job list's record ----
+
 private:
     // The shared end of a build or replace job of the given kinds at the cell: a new block
     // through the world's placing, a replaced one set in place.
@@ -270,4 +286,20 @@ private:
     std::vector<std::string> m_femaleNames;
     std::vector<Ref<Wish>> m_wishes;
     std::array<int32_t, 3> m_clouds{-1, -1, -1};
+
+    // ---- Movement, path neighbours, passability and transport ----
+
+    // ---- Digging, animation choice, drawing and speech ----
+
+    // ---- The saved record, death and the ghost ----
+
+    // ---- Carrying, hauling and crafting ----
+
+    // ---- Hunger, sleep and wishes ----
+
+    // ---- Fighting, danger and fleeing ----
+
+    // ---- The job manager's cadences, assignment and queries ----
+
+    // ---- Orders, job hold and removal, services and the job list's record ----
 };

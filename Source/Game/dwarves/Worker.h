@@ -538,6 +538,22 @@ public:
     void Say(const char* key);
     const std::vector<std::string>& GetSpeeches() const { return m_speeches; }
 
+    // ---- Movement, path neighbours, passability and transport ----
+
+    // ---- Digging, animation choice, drawing and speech ----
+
+    // ---- The saved record, death and the ghost ----
+
+    // ---- Carrying, hauling and crafting ----
+
+    // ---- Hunger, sleep and wishes ----
+
+    // ---- Fighting, danger and fleeing ----
+
+    // ---- The job manager's cadences, assignment and queries ----
+
+    // ---- Orders, job hold and removal, services and the job list's record ----
+
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -804,4 +820,20 @@ private:
     void CheckSkillRewards(int32_t id);
     Skills m_skills{Skills::kDwarfMaximum};
     Ref<ReferenceCount> m_floatingText;
+
+    // ---- Movement, path neighbours, passability and transport ----
+
+    // ---- Digging, animation choice, drawing and speech ----
+
+    // ---- The saved record, death and the ghost ----
+
+    // ---- Carrying, hauling and crafting ----
+
+    // ---- Hunger, sleep and wishes ----
+
+    // ---- Fighting, danger and fleeing ----
+
+    // ---- The job manager's cadences, assignment and queries ----
+
+    // ---- Orders, job hold and removal, services and the job list's record ----
 };
