@@ -22,6 +22,9 @@ public:
     virtual ~SafeRefContainer();
 
     void AddRef(ISafeRef* ref) { m_refs.push_back(ref); }
+    // Makes room for this many references, so that the first ones made later (a drawer's in a
+    // frame) allocate nothing.
+    void ReserveRefs(size_t count) { m_refs.reserve(count); }
     void RemoveRef(ISafeRef* ref);
     const std::vector<ISafeRef*>& GetRefs() const { return m_refs; }
 

@@ -76,6 +76,8 @@ void Game::SetupScreenEffects()
     if (m_skeletonOverlay.entity)
     {
         m_skeletonOverlay.entity->SetAnimationByName(String("fly_forw"), true);
+        // Its drawer refers to it from the first frame it shows in.
+        m_skeletonOverlay.entity->ReserveRefs(2);
         m_skeletonOverlay.speed = 150.0f;
     }
 }

@@ -212,6 +212,11 @@ SDLRenderSystem::SDLRenderSystem(std::shared_ptr<ILogger> logger, std::shared_pt
     static_assert(sizeof(ScreenVertex) == sizeof(SDL_Vertex));
     static_assert(offsetof(ScreenVertex, r) == offsetof(SDL_Vertex, color));
     static_assert(offsetof(ScreenVertex, u) == offsetof(SDL_Vertex, tex_coord));
+    // The screen buffers are made at a working size once, so that ordinary batches never grow
+    // them during a frame (the clip pass swaps the two index lists, so both get it).
+    m_screenVertices.reserve(kScreenBufferVertices);
+    m_screenIndices.reserve(kScreenBufferVertices * 3 / 2);
+    m_clippedIndices.reserve(kScreenBufferVertices * 3 / 2);
 }
 
 SDLRenderSystem::~SDLRenderSystem()

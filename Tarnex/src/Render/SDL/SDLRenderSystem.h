@@ -160,6 +160,8 @@ private:
     uint32_t m_frameIndexBytes = 0;
 
     // Scratch of one draw, kept to avoid allocating every frame.
+    // Vertices the screen buffers hold before they first grow: 4,096 quads.
+    static constexpr size_t kScreenBufferVertices = 16384;
     std::vector<ScreenVertex> m_screenVertices;
     std::vector<int> m_screenIndices;
     std::vector<int> m_clippedIndices;
