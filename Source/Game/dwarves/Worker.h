@@ -614,6 +614,19 @@ public:
     // Asks for a new path.
     void OnStuck();
     int32_t GetStuckRequests() const { return m_stuckRequests; }
+    // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
+    // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
+    // and a dwarf falling past its wall grabs it again.
+    void UpdateMovement() override;
+    // The path advance; a flying dwarf advances when it is inside its current point's cell box.
+    void UpdatePathProgress() override;
+    // -1 the wall is on the left, 1 on the right, 0 none.
+    int32_t GetWallSide() const { return m_wallSide; }
+    void SetWallSide(int32_t side) { m_wallSide = side; }
+    // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
+    void RideElevator(float dt);
+    int8_t GetRideDirection() const { return m_rideDirection; }
+    const CellPos& GetBoardingCell() const { return m_boardingCell; }
     // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
     // then the arrival at the exit cell.
     void Teleport(MPortal* portal, const vec2i& exit);
@@ -914,6 +927,9 @@ private:
     int32_t m_stuckRequests = 0;
     vec2i m_teleportTarget{0, 0};
     MPortal* m_teleportPortal = nullptr;
+    int32_t m_wallSide = 0;
+    bool ClimbWall();
+    void EndWait();
 
     // ---- Digging, animation choice, drawing and speech ----
 

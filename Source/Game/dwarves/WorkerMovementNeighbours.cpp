@@ -72,7 +72,9 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
     const auto blockedLeftOf = [this](const vec2i& x) { return IsCellBlocked(x.x - 1, x.y, false, x); };
     const auto blockedRightOf = [this](const vec2i& x) { return IsCellBlocked(x.x + 1, x.y, false, x); };
     const auto enterable = [this](int32_t x, int32_t y) { return CanEnterCell(x, y, false, true); };
-    const auto permeable = [world](const vec2i& c) { return world->FrontBlockHasProperty(c.x, c.y, Prop_path_permeable); };
+    const auto permeable = [world](const vec2i& c) {
+        return world->FrontBlockHasProperty(c.x, c.y, Prop_path_permeable);
+    };
     const bool leftN = blockedLeftOf(nc);
     const bool rightN = blockedRightOf(nc);
 
@@ -130,8 +132,7 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
             const bool danger = injured && Water::GetWaterLevel(*world, NbPos(c)) == 5 &&
                                 !Water::CanFallFrom(*world, NbPos(c)) && nCanFall;
             // 3. The base test.
-            if (!CanStandAt(c.x, c.y, nc) &&
-                !(c == sc && world->CanMoveBetween(NbPos(c), NbPos(nc), true, false)))
+            if (!CanStandAt(c.x, c.y, nc) && !(c == sc && world->CanMoveBetween(NbPos(c), NbPos(nc), true, false)))
                 continue;
             // 4.
             const bool enterC = CanEnterCell(c.x, c.y, true, true);
@@ -153,9 +154,8 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
                     continue;
                 else
                 {
-                    const bool noWayUp =
-                        !standing || (!enterC && !CanEnterCell(nc.x - 1, nc.y - 1, true, true) &&
-                                      !CanEnterCell(nc.x + 1, nc.y - 1, true, true));
+                    const bool noWayUp = !standing || (!enterC && !CanEnterCell(nc.x - 1, nc.y - 1, true, true) &&
+                                                       !CanEnterCell(nc.x + 1, nc.y - 1, true, true));
                     const bool mustClimb = levelN <= 1 && (!(c == sc) || !standing) && !ladderN && noWayUp;
                     if (!mustClimb)
                         accepted = true;
@@ -165,9 +165,9 @@ void Worker::GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint
                         accepted = true;
                         autoladder = true;
                     }
-                    else if (climbN && (!p || p->y == nc.y ||
-                                        (p->y > nc.y && (p->x != nc.x || CanClimbAt(p->x, p->y) ||
-                                                         IsLadderAt(p->x, p->y)))))
+                    else if (climbN &&
+                             (!p || p->y == nc.y ||
+                              (p->y > nc.y && (p->x != nc.x || CanClimbAt(p->x, p->y) || IsLadderAt(p->x, p->y)))))
                         accepted = true;
                     else if (world->BlockHasAnyProperty(nc.x, nc.y, true, {Prop_tree, Prop_can_climb}))
                         accepted = true;

@@ -62,7 +62,8 @@ bool Worker::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
         if (y <= world->GetHorizonRow() && !PassFrontHas(*world, from.x, from.y, Prop_sea_water))
             return false;
     }
-    if (y >= world->GetHeight() - 8 && PassFrontHas(*world, x, y, Prop_lava) && !PassFrontHas(*world, from.x, from.y, Prop_lava))
+    if (y >= world->GetHeight() - 8 && PassFrontHas(*world, x, y, Prop_lava) &&
+        !PassFrontHas(*world, from.x, from.y, Prop_lava))
         return false;
     if (GetActivity() != kActivityFleeing && !IsSheltering() && HasLivingAttackerNear(vec2i(x, y), 10))
         return false;
@@ -160,8 +161,10 @@ bool Worker::HasLineOfSightTo(const vec2i& from, const vec2i& target) const
     {
         const vec2i beside(target.x + PassSign(from.x - target.x), target.y);
         const vec2i toward(target.x, target.y + PassSign(from.y - target.y));
-        const bool besideOpen = !(beside == target) && !world->IsCellBlocked(PassPos(beside), false, false, PassPos(target));
-        const bool towardOpen = !(toward == target) && !world->IsCellBlocked(PassPos(toward), false, false, PassPos(target));
+        const bool besideOpen =
+            !(beside == target) && !world->IsCellBlocked(PassPos(beside), false, false, PassPos(target));
+        const bool towardOpen =
+            !(toward == target) && !world->IsCellBlocked(PassPos(toward), false, false, PassPos(target));
         if (!besideOpen && !towardOpen)
             return false;
     }
@@ -177,6 +180,8 @@ bool Worker::HasLineOfSightTo(const vec2i& from, const vec2i& target) const
     return false;
 }
 
+// A point counts as standable where the dwarf can enter it (something holds it up there): the
+// creature's own stand test only asks whether the cell is free, which every path point is.
 namespace
 {
 int32_t PassSideOf(int32_t side) { return static_cast<int8_t>(side & 0xFF) < 0 ? -1 : 1; }
@@ -200,7 +205,7 @@ bool Worker::CanClimbDownPath(int32_t side) const
         const vec2i c = points[static_cast<size_t>(i)]->Cell();
         if (c.x != step.x)
             break;
-        standable = standable && (AI::CanStandAt(c.x, c.y, c) || CanEnterCell(c.x, c.y, false, true));
+        standable = standable && CanEnterCell(c.x, c.y, false, true);
         wall = wall && IsCellBlocked(c.x + dx, c.y, false, c);
         last = c;
     }
@@ -228,7 +233,7 @@ bool Worker::CanClimbWallPath(int32_t side) const
             stoppedAtJump = true;
             break;
         }
-        standable = standable && (AI::CanStandAt(p.x, p.y, p.Cell()) || CanEnterCell(p.x, p.y, false, true));
+        standable = standable && CanEnterCell(p.x, p.y, false, true);
         wall = wall && IsCellBlocked(previous.x + dx, previous.y, false, previous);
         previous = p.Cell();
         last = p.Cell();

@@ -1,15 +1,22 @@
 // The dwarf on the colony's transport: the checks of its path that start a portal passage or ask
 // for a new path, and the transport step that ends rides and brings a dwarf out of a portal.
-// Elevator and trolley rides come with the working devices (see the report of the devices' issue):
-// until then a dwarf in a ride mode without its device gets off.
+// Elevators carry dwarves whose path runs more than two points along their shaft; trolley rides
+// come with the rails of the working devices: until then a dwarf in a ride mode without its
+// device gets off.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/combat/MPortal.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -20,6 +27,12 @@ constexpr float kPortalFadeIn = 1.1f;
 constexpr float kPortalWait = 2.0f;
 // The activity in which a waiting dwarf keeps its movement mode.
 constexpr int32_t kKeepsRideActivity = 35;
+// The waits at a device: for a cabin or a trolley, and inside a cabin.
+constexpr float kDeviceWait = 30.0f;
+constexpr float kCabinRide = 60.0f;
+// A cabin takes at most this many riders at a cell.
+constexpr int32_t kCabinRiders = 2;
+int32_t TransportSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 } // namespace
 
 std::array<uint8_t, Worker::kPortalArrivalMessageSize> Worker::PortalArrivalMessage(uint64_t networkId,
@@ -85,7 +98,101 @@ void Worker::UpdatePathChecks()
             Teleport(portal, next);
         else
             OnStuck();
+        return;
     }
+    // A path more than two points along an elevator's shaft waits for the cabin.
+    if (!HasJetpack() && GetActivity() != kActivityTimedIdle && !m_lift && index >= 0 && index < count)
+    {
+        const vec2i here = GetOccupiedCell();
+        ElevatorFunicularEntity* elevator = ElevatorFunicularEntity::FindAt(here);
+        if (!elevator)
+            return;
+        int32_t inShaft = 0;
+        vec2i last = here;
+        for (int32_t i = index; i < count && elevator->IsInShaft(points[static_cast<size_t>(i)]->Cell()); ++i)
+        {
+            last = points[static_cast<size_t>(i)]->Cell();
+            ++inShaft;
+        }
+        if (inShaft <= 2)
+            return;
+        m_lift.Set(elevator);
+        m_rideDirection = static_cast<int8_t>(TransportSign(last.y - here.y));
+        ResetToIdle(kDeviceWait, GetActivity(), GetState(), false);
+        SetMoveMode(kMoveElevatorWait);
+        m_boardingCell = TransportPos(here);
+    }
+}
+
+void Worker::EndWait() { ResetToIdle(0.0f, GetResumeActivity(), GetResumeState(), false); }
+
+void Worker::RideElevator(float dt)
+{
+    (void)dt;
+    auto* elevator = dynamic_cast<ElevatorFunicularEntity*>(m_lift.Get());
+    const World* world = GetMoveWorld();
+    if (!elevator || !world)
+        return;
+    const float cs = static_cast<float>(world->GetCellSize());
+    const vec2i here = GetOccupiedCell();
+    if (elevator->IsOutOfService() || Water::GetWaterLevel(*world, TransportPos(here)) > 3)
+    {
+        SetMoveMode(kMoveNone);
+        m_lift.Set(nullptr);
+        SetGravity(true);
+        EndWait();
+        return;
+    }
+    vec2f at = GetExactPosition();
+    if (m_moveMode == kMoveElevatorRide)
+    {
+        const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+        if (floor != 0.0f)
+            SetExactPosition(vec2f(at.x, floor - static_cast<float>(GetHeight()) * 0.5f));
+        const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
+        const int32_t index = GetPathIndex();
+        const bool noPoint = index < 0 || index >= static_cast<int32_t>(points.size());
+        if (noPoint || floor == 0.0f || !elevator->IsInShaft(points[static_cast<size_t>(index)]->Cell()) ||
+            here == GetPathGoal())
+        {
+            SetMoveMode(kMoveNone);
+            m_lift.Set(nullptr);
+            SetGravity(true);
+            EndWait();
+        }
+        return;
+    }
+    if (m_moveMode != kMoveElevatorWait)
+        return;
+    if (!(TransportPos(here) == m_boardingCell))
+    {
+        SetMoveMode(kMoveNone);
+        m_lift.Set(nullptr);
+        SetGravity(true);
+        OnStuck();
+        return;
+    }
+    // The cabin is here when its floor lies in the 60 x 60 box above (riding up) or below (down)
+    // the bottom of the dwarf's row.
+    const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+    const float base = static_cast<float>(here.y + 1) * cs;
+    const bool cabinHere = floor != 0.0f && (m_rideDirection < 0 ? (floor >= base - 60.0f && floor <= base)
+                                                                 : (floor >= base && floor <= base + 60.0f));
+    if (!cabinHere)
+        return;
+    int32_t riders = 0;
+    for (const Worker* other : AIManager::Instance()->GetWorkers())
+        if (other && other != this && other->m_moveMode == kMoveElevatorRide && other->GetOccupiedCell() == here)
+            ++riders;
+    if (riders >= kCabinRiders)
+        return;
+    SetVelocity(vec2f(0.0f, 0.0f));
+    ResetToIdle(kCabinRide, GetResumeActivity(), GetResumeState(), false);
+    SetMoveMode(kMoveElevatorRide);
+    SetGravity(false);
+    const float left = static_cast<float>(here.x) * cs + static_cast<float>(GetWidth()) * 0.5f;
+    const float right = static_cast<float>(here.x + 1) * cs - static_cast<float>(GetWidth()) * 0.5f;
+    SetExactPosition(vec2f(std::clamp(at.x, left, std::max(left, right)), at.y));
 }
 
 void Worker::UpdateTransport(float dt)
@@ -128,10 +235,16 @@ void Worker::UpdateTransport(float dt)
         }
         return;
     }
+    if (m_lift)
+    {
+        RideElevator(dt);
+        return;
+    }
     // A ride whose device is not there any more ends.
-    if (!m_lift && !m_vehicle && m_moveMode != kMoveNone && !climbing && m_moveMode != kMoveGatherDrops)
+    if (!m_vehicle && m_moveMode != kMoveNone && !climbing && m_moveMode != kMoveGatherDrops)
     {
         SetMoveMode(kMoveNone);
         SetGravity(true);
+        EndWait();
     }
 }

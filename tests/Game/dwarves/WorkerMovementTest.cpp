@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/IPathStrategyWorld.h"
 #include "Source/Game/ai/PathWorker.h"
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/buildings/VehicleRegistry.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -39,7 +40,7 @@ protected:
         Resources(kGear);
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)");
         LoadResourcesAndBlocks();
-        const std::pair<char, const char*> fronts[] = {{'#', "rock"}, {'l', "ladder"}, {'=', "plank"},
+        const std::pair<char, const char*> fronts[] = {{'#', "rock"},  {'l', "ladder"}, {'=', "plank"},
                                                        {'<', "doorl"}, {'d', "dirt"},   {'^', "lava"}};
         for (auto [c, name] : fronts)
             legendFront[c] = Index(name);
@@ -538,5 +539,112 @@ TEST_F(WorkerMovementTest, APortalPassageFadesOutAndArrivesAtTheExit)
     dwarf.UpdatePathChecks();
     EXPECT_GT(dwarf.GetStuckRequests(), stuck);
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WorkerMovementTest, AWallClimbUpAShaftTurnsToTheWallAndClimbsSlowerUpThanDown)
+{
+    // A shaft one cell wide with rock on both sides, left at its top to the right; the dwarf
+    // stands at its bottom.
+    Paint({"...", "#.#", "#.#", "#.#", "###"}, {}, 1);
+    const CellPos bottom = At(1, 3);
+    Worker& dwarf = Dwarf(bottom);
+    dwarf.SetClimbSpeed(100);
+    dwarf.SetPath({vec2i(bottom.x, bottom.y), vec2i(bottom.x, bottom.y - 1), vec2i(bottom.x, bottom.y - 2),
+                   vec2i(bottom.x, bottom.y - 3), vec2i(bottom.x + 1, bottom.y - 3)},
+                  vec2i(bottom.x + 1, bottom.y - 3), AI::kArriveOnGoal, true);
+    dwarf.SetPathIndex(1);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    dwarf.UpdateMovement();
+    // The wall on the side the path leaves the shaft is the one climbed.
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveWall);
+    EXPECT_EQ(dwarf.GetWallSide(), 1);
+    EXPECT_EQ(dwarf.GetPendingState(), AI::kStateClimbing);
+    dwarf.SetStateRaw(AI::kStateClimbing);
+    dwarf.UpdateMovement();
+    EXPECT_FLOAT_EQ(dwarf.GetVelocity().y, -85.0f);
+    EXPECT_EQ(dwarf.AI::GetFacing(), 1);
+
+    // Going down the same shaft: full climb speed.
+    const CellPos top = At(1, 1);
+    Worker& down = Dwarf(top);
+    down.SetWallSide(1);
+    down.SetClimbSpeed(100);
+    down.SetPath({vec2i(top.x, top.y), vec2i(top.x, top.y + 1), vec2i(top.x, top.y + 2)}, vec2i(top.x, top.y + 2),
+                 AI::kArriveOnGoal, true);
+    down.SetPathIndex(1);
+    down.SetStateRaw(AI::kStateClimbing);
+    down.SetMoveMode(Worker::kMoveWall);
+    down.UpdateMovement();
+    EXPECT_FLOAT_EQ(down.GetVelocity().y, 100.0f);
+}
+
+TEST_F(WorkerMovementTest, AClimbEndsWhereTheWallEnds)
+{
+    Paint({"...", "#..", "###"}, {}, 1);
+    const CellPos at = At(1, 1);
+    Worker& dwarf = Dwarf(at);
+    dwarf.SetPath({vec2i(at.x, at.y), vec2i(at.x, at.y - 1)}, vec2i(at.x, at.y - 1), AI::kArriveOnGoal, true);
+    dwarf.SetStateRaw(AI::kStateClimbing);
+    dwarf.SetMoveMode(Worker::kMoveWall);
+    dwarf.SetWallSide(-1);
+    // Held on the left wall: the wall is beside it.
+    dwarf.UpdateMovement();
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveWall);
+    // Up in the row above the wall is gone and the dwarf lets go.
+    dwarf.SetCell(at.x, at.y - 1);
+    dwarf.SetStateRaw(AI::kStateClimbing);
+    dwarf.UpdateMovement();
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+}
+
+TEST_F(WorkerMovementTest, ElevatorBoardingRidingAndLeaving)
+{
+    Paint({".....", ".....", ".....", ".....", ".....", "#####"}, {}, 1);
+    const CellPos foot = At(2, 4);
+    ElevatorFunicularEntity elevator(foot.x, At(2, 0).y, foot.y);
+    const auto walkUp = [&](Worker& dwarf, int32_t rows) {
+        std::vector<vec2i> points;
+        for (int32_t i = 0; i <= rows; ++i)
+            points.push_back(vec2i(foot.x, foot.y - i));
+        dwarf.SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        dwarf.SetPathIndex(0);
+        dwarf.SetStateRaw(AI::kStateWalking);
+        dwarf.UpdatePathChecks();
+    };
+    // Two points in the shaft are walked; three wait for the cabin.
+    Worker& walker = Dwarf(foot);
+    manager->AddWorker(&walker);
+    walkUp(walker, 1);
+    EXPECT_EQ(walker.GetMoveMode(), Worker::kMoveNone);
+    Worker& rider = Dwarf(foot);
+    manager->AddWorker(&rider);
+    walkUp(rider, 2);
+    EXPECT_EQ(rider.GetMoveMode(), Worker::kMoveElevatorWait);
+    EXPECT_EQ(rider.GetRideDirection(), -1);
+    EXPECT_EQ(rider.GetActivity(), AI::kActivityTimedIdle);
+    // No cabin yet: it waits.
+    rider.UpdateTransport(0.1f);
+    EXPECT_EQ(rider.GetMoveMode(), Worker::kMoveElevatorWait);
+    // The cabin's floor at the bottom of the dwarf's row: it boards and rides without gravity.
+    const float floor = static_cast<float>(foot.y + 1) * 60.0f;
+    elevator.SetCabinFloorY(floor);
+    rider.UpdateTransport(0.1f);
+    EXPECT_EQ(rider.GetMoveMode(), Worker::kMoveElevatorRide);
+    EXPECT_FALSE(rider.HasGravity());
+    // Riding: the dwarf stands on the cabin's floor.
+    elevator.SetCabinFloorY(floor - 60.0f);
+    rider.UpdateTransport(0.1f);
+    EXPECT_FLOAT_EQ(rider.GetExactPosition().y, floor - 60.0f - static_cast<float>(rider.GetHeight()) * 0.5f);
+    // Out of service: everybody gets off.
+    elevator.SetOutOfService(true);
+    rider.UpdateTransport(0.1f);
+    EXPECT_EQ(rider.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_TRUE(rider.HasGravity());
+    manager->RemoveWorker(&walker);
+    manager->RemoveWorker(&rider);
 }
 } // namespace
