@@ -43,7 +43,8 @@ World& Colony()
     auto* engine = new PictureFileEngine();
     engSetEngine(engine);
     CoreServices::SetLog(&QuietBench);
-    engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="autoladders" properties="autoladders"/></resources>)";
+    engine->files[u"data/voduv_resources.xml"] =
+        R"(<resources><resource name="autoladders" properties="autoladders"/></resources>)";
     engine->files[u"data/resource_bind.xml"] = "<binds/>";
     engine->files[u"data/blocks.xml"] = R"(<blocks>
         <block name="rock"/><block name="ladder" through="true" properties="ladder"/></blocks>)";

@@ -18,6 +18,7 @@
 #include "Source/Game/ai/IWorkerPathHooks.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/Wish.h"
+#include "Source/Game/buildings/RailManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/ExPair.h"
@@ -626,6 +627,8 @@ public:
     // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
     void RideElevator(float dt);
     int8_t GetRideDirection() const { return m_rideDirection; }
+    // Seconds until the dwarf may board a trolley again (5 after it got off).
+    float GetRailCooldown() const { return m_railCooldown; }
     const CellPos& GetBoardingCell() const { return m_boardingCell; }
     // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
     // then the arrival at the exit cell.
@@ -928,8 +931,16 @@ private:
     vec2i m_teleportTarget{0, 0};
     MPortal* m_teleportPortal = nullptr;
     int32_t m_wallSide = 0;
+    float m_railCooldown = 0.0f;
+    float m_trolleyPoll = 0.0f;
+    RailManager::Rails m_waitRails;
     bool ClimbWall();
     void EndWait();
+    bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
+    void UpdateTrolley(float dt);
+    // The path points from the current one on that stay on the dwarf's row over rails; whether
+    // the trolley stands on one of them.
+    int32_t CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const;
 
     // ---- Digging, animation choice, drawing and speech ----
 

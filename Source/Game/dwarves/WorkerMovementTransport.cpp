@@ -1,11 +1,12 @@
 // The dwarf on the colony's transport: the checks of its path that start a portal passage or ask
 // for a new path, and the transport step that ends rides and brings a dwarf out of a portal.
-// Elevators carry dwarves whose path runs more than two points along their shaft; trolley rides
-// come with the rails of the working devices: until then a dwarf in a ride mode without its
-// device gets off.
+// Elevators carry dwarves whose path runs more than two points along their shaft, trolleys those
+// whose path runs five points or more along a row of rails.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/RailManager.h"
+#include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,15 @@ constexpr float kDeviceWait = 30.0f;
 constexpr float kCabinRide = 60.0f;
 // A cabin takes at most this many riders at a cell.
 constexpr int32_t kCabinRiders = 2;
+// A trolley is asked for on a path of at least this many points along the rails, with more than
+// kRailsAhead cells of rails ahead; two dwarves at most wait per trolley.
+constexpr int32_t kRailPathPoints = 5;
+constexpr int32_t kRailsAhead = 4;
+constexpr int32_t kWaitersPerTrolley = 2;
+constexpr float kTrolleyPoll = 1.0f;
+constexpr float kRailCooldown = 5.0f;
+// A seated dwarf sits this much higher than it stands.
+constexpr float kSeatLift = 21.0f;
 int32_t TransportSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 } // namespace
 
@@ -106,7 +117,10 @@ void Worker::UpdatePathChecks()
         const vec2i here = GetOccupiedCell();
         ElevatorFunicularEntity* elevator = ElevatorFunicularEntity::FindAt(here);
         if (!elevator)
+        {
+            CheckRails(points, index);
             return;
+        }
         int32_t inShaft = 0;
         vec2i last = here;
         for (int32_t i = index; i < count && elevator->IsInShaft(points[static_cast<size_t>(i)]->Cell()); ++i)
@@ -121,6 +135,145 @@ void Worker::UpdatePathChecks()
         ResetToIdle(kDeviceWait, GetActivity(), GetState(), false);
         SetMoveMode(kMoveElevatorWait);
         m_boardingCell = TransportPos(here);
+    }
+}
+
+bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index)
+{
+    const World* world = GetMoveWorld();
+    const int32_t activity = GetActivity();
+    if (!world || HasJetpack() || activity == kActivityFleeing || activity == kActivityTimedIdle || !IsOnGround() ||
+        m_railCooldown > 0.0f)
+        return false;
+    const vec2i here = GetOccupiedCell();
+    const vec2i first = points[static_cast<size_t>(index)]->Cell();
+    if (first.y != here.y || first.x == here.x)
+        return false;
+    const RailManager::Rails rails = RailManager::FindAt(*world, here);
+    if (!rails.IsValid())
+        return false;
+    int32_t along = 0;
+    for (size_t i = static_cast<size_t>(index); i < points.size() && points[i]->y == here.y; ++i)
+        ++along;
+    const int32_t ahead = first.x > here.x ? rails.right - here.x : here.x - rails.left;
+    if (along < kRailPathPoints || ahead <= kRailsAhead)
+        return false;
+    int32_t waiting = 0;
+    for (const Worker* other : AIManager::Instance()->GetWorkers())
+        if (other && other != this && other->GetActivity() == kActivityTimedIdle &&
+            other->m_moveMode == kMoveRailAssigned && other->m_waitRails == rails)
+            ++waiting;
+    const int32_t trolleys = RailManager::CountTrolleys(rails);
+    if (waiting >= kWaitersPerTrolley * trolleys)
+        return false;
+    TrolleyEntity* trolley = RailManager::FindTrolleyFor(rails, here);
+    if (!trolley && trolleys == 0)
+        return false;
+    m_waitRails = rails;
+    ResetToIdle(kDeviceWait, activity, GetState(), false);
+    if (trolley)
+    {
+        m_vehicle.Set(trolley);
+        SetMoveMode(kMoveRailAssigned);
+    }
+    else
+    {
+        SetMoveMode(kMoveRailWait);
+        m_trolleyPoll = kTrolleyPoll;
+    }
+    return true;
+}
+
+int32_t Worker::CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const
+{
+    const World* world = GetMoveWorld();
+    const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
+    const vec2i here = GetOccupiedCell();
+    int32_t count = 0;
+    trolleyOnPath = false;
+    for (int32_t i = std::max(0, GetPathIndex()); world && i < static_cast<int32_t>(points.size()); ++i)
+    {
+        const vec2i c = points[static_cast<size_t>(i)]->Cell();
+        if (c.y != here.y || !world->FrontBlockHasProperty(c.x, c.y, Prop_rail))
+            break;
+        trolleyOnPath = trolleyOnPath || c == trolleyCell;
+        last = c;
+        ++count;
+    }
+    return count;
+}
+
+void Worker::UpdateTrolley(float dt)
+{
+    (void)dt;
+    auto* trolley = dynamic_cast<TrolleyEntity*>(m_vehicle.Get());
+    if (!trolley)
+        return;
+    const vec2i here = GetOccupiedCell();
+    const auto release = [this]() { m_vehicle.Set(nullptr); };
+    const auto depart = [&](int32_t railPoints, const vec2i& last) {
+        if (railPoints < 1)
+        {
+            release();
+            SetMoveMode(kMoveNone);
+            SetActivity(kActivityNone);
+            return;
+        }
+        trolley->GoTo(last);
+        if (m_moveMode == kMoveRailAssigned)
+            m_railCooldown = kRailCooldown;
+        SetVelocity(vec2f(0.0f, 0.0f));
+        ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+        SetStateRaw(kStateTimedIdle);
+        SetMoveMode(kMoveRailRide);
+        SetGravity(false);
+        const vec2f at = GetExactPosition();
+        SetExactPosition(vec2f(at.x, at.y - kSeatLift));
+    };
+    if (m_moveMode == kMoveRailAssigned || m_moveMode == kMoveRailBoard)
+    {
+        if (trolley->IsMoving())
+            return;
+        bool onPath = false;
+        vec2i last = here;
+        const int32_t railPoints = CountRailPoints(trolley->GetCell(), onPath, last);
+        if (m_moveMode == kMoveRailBoard)
+        {
+            if (trolley->GetCell() == here)
+                depart(railPoints, last);
+            return;
+        }
+        if (trolley->GetCell() == here)
+        {
+            if (onPath)
+                SetMoveMode(kMoveRailBoard);
+            else
+            {
+                SetMoveMode(kMoveNone);
+                EndWait();
+                release();
+            }
+            SetStateRaw(kStateWalking);
+            return;
+        }
+        depart(railPoints, last);
+        return;
+    }
+    if (m_moveMode == kMoveRailRide)
+    {
+        if (GetIdleTimer() < 1.0f && trolley->IsMoving())
+            ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+        const vec2f at = GetExactPosition();
+        SetExactPosition(vec2f(trolley->GetX(), at.y));
+        if (!trolley->IsMoving())
+        {
+            SetMoveMode(kMoveNone);
+            EndWait();
+            SetGravity(true);
+            release();
+            SetCell(trolley->GetCell().x, trolley->GetCell().y);
+            m_railCooldown = kRailCooldown;
+        }
     }
 }
 
@@ -197,7 +350,7 @@ void Worker::RideElevator(float dt)
 
 void Worker::UpdateTransport(float dt)
 {
-    (void)dt;
+    m_railCooldown -= dt;
     const bool climbing = m_moveMode == kMoveWall || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge;
     if (GetActivity() != kActivityTimedIdle)
     {
@@ -232,6 +385,27 @@ void Worker::UpdateTransport(float dt)
             const BaseIdentifierItem* identity = GetIdentity();
             const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_teleportTarget);
             NetworkHelper::SendMessage(message.data(), message.size(), true);
+        }
+        return;
+    }
+    if (m_vehicle)
+    {
+        UpdateTrolley(dt);
+        return;
+    }
+    if (m_moveMode == kMoveRailWait)
+    {
+        // Waiting for a trolley: the rails are asked again every second.
+        m_trolleyPoll -= dt;
+        if (m_trolleyPoll <= 0.0f)
+        {
+            m_trolleyPoll = kTrolleyPoll;
+            if (TrolleyEntity* trolley = RailManager::FindTrolleyFor(m_waitRails, GetOccupiedCell()))
+            {
+                m_vehicle.Set(trolley);
+                ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+                SetMoveMode(kMoveRailAssigned);
+            }
         }
         return;
     }

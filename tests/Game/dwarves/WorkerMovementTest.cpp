@@ -6,6 +6,7 @@
 #include "Source/Game/ai/IPathStrategyWorld.h"
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/VehicleRegistry.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -38,10 +39,11 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(kGear);
-        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)");
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>
+            <block name="rail" through="true" properties="rail"/>)");
         LoadResourcesAndBlocks();
-        const std::pair<char, const char*> fronts[] = {{'#', "rock"},  {'l', "ladder"}, {'=', "plank"},
-                                                       {'<', "doorl"}, {'d', "dirt"},   {'^', "lava"}};
+        const std::pair<char, const char*> fronts[] = {{'#', "rock"}, {'l', "ladder"}, {'=', "plank"}, {'<', "doorl"},
+                                                       {'d', "dirt"}, {'^', "lava"},   {'r', "rail"}};
         for (auto [c, name] : fronts)
             legendFront[c] = Index(name);
         legendBack['w'] = Index("wall");
@@ -646,5 +648,93 @@ TEST_F(WorkerMovementTest, ElevatorBoardingRidingAndLeaving)
     EXPECT_TRUE(rider.HasGravity());
     manager->RemoveWorker(&walker);
     manager->RemoveWorker(&rider);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WorkerMovementTest, TrolleysAreAskedForOnLongRidesTwoDwarvesPerTrolley)
+{
+    Paint({"rrrrrrrrrrrr", "############"}, {}, 1);
+    TrolleyEntity trolley(vec2i(At(10, 0).x, At(10, 0).y));
+    const auto along = [&](Worker& dwarf, int32_t points) {
+        const CellPos start = At(0, 0);
+        std::vector<vec2i> path;
+        for (int32_t i = 0; i <= points; ++i)
+            path.push_back(vec2i(start.x + i, start.y));
+        dwarf.SetPath(path, path.back(), AI::kArriveOnGoal, true);
+        dwarf.SetPathIndex(1);
+        dwarf.SetStateRaw(AI::kStateWalking);
+        dwarf.SetActivity(Worker::kActivityWalkToJob);
+        dwarf.SetOnGround(true);
+        dwarf.UpdatePathChecks();
+    };
+    // Four points along the rails are walked; five ask for the trolley.
+    Worker& walker = Dwarf(At(0, 0));
+    manager->AddWorker(&walker);
+    along(walker, 4);
+    EXPECT_EQ(walker.GetMoveMode(), Worker::kMoveNone);
+    along(walker, 5);
+    EXPECT_EQ(walker.GetMoveMode(), Worker::kMoveRailAssigned);
+    EXPECT_EQ(walker.GetActivity(), AI::kActivityTimedIdle);
+    Worker& second = Dwarf(At(0, 0));
+    manager->AddWorker(&second);
+    along(second, 6);
+    EXPECT_EQ(second.GetMoveMode(), Worker::kMoveRailAssigned);
+    // Two dwarves wait for the one trolley: a third walks.
+    Worker& third = Dwarf(At(0, 0));
+    manager->AddWorker(&third);
+    along(third, 6);
+    EXPECT_EQ(third.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_EQ(third.GetActivity(), Worker::kActivityWalkToJob);
+
+    // Near the rails' end (four cells ahead or fewer) nobody asks.
+    Worker& late = Dwarf(At(7, 0));
+    manager->AddWorker(&late);
+    const CellPos from = At(7, 0);
+    std::vector<vec2i> path;
+    for (int32_t i = 0; i <= 5; ++i)
+        path.push_back(vec2i(from.x + i, from.y));
+    late.SetPath(path, path.back(), AI::kArriveOnGoal, true);
+    late.SetPathIndex(1);
+    late.SetStateRaw(AI::kStateWalking);
+    late.SetOnGround(true);
+    late.UpdatePathChecks();
+    EXPECT_EQ(late.GetMoveMode(), Worker::kMoveNone);
+    for (Worker* dwarf : {&walker, &second, &third, &late})
+        manager->RemoveWorker(dwarf);
+}
+
+TEST_F(WorkerMovementTest, ARideSeatsTheDwarfFollowsTheTrolleyAndCoolsDown)
+{
+    Paint({"rrrrrrrrrrrr", "############"}, {}, 1);
+    TrolleyEntity trolley(vec2i(At(3, 0).x, At(3, 0).y));
+    Worker& dwarf = Dwarf(At(0, 0));
+    manager->AddWorker(&dwarf);
+    const CellPos start = At(0, 0);
+    std::vector<vec2i> path;
+    for (int32_t i = 0; i <= 7; ++i)
+        path.push_back(vec2i(start.x + i, start.y));
+    dwarf.SetPath(path, path.back(), AI::kArriveOnGoal, true);
+    dwarf.SetPathIndex(1);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    dwarf.SetOnGround(true);
+    dwarf.UpdatePathChecks();
+    ASSERT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailAssigned);
+    // The trolley stands: the dwarf is seated and sends it to the last rail point of its path.
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveRailRide);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateTimedIdle);
+    EXPECT_TRUE(trolley.IsMoving());
+    EXPECT_EQ(trolley.GetDestination(), vec2i(At(7, 0).x, At(7, 0).y));
+    EXPECT_FALSE(dwarf.HasGravity());
+    // At the end of the run the dwarf gets off there and boards no trolley for 5 seconds.
+    trolley.Arrive();
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_TRUE(dwarf.HasGravity());
+    EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(At(7, 0).x, At(7, 0).y));
+    EXPECT_FLOAT_EQ(dwarf.GetRailCooldown(), 5.0f);
+    manager->RemoveWorker(&dwarf);
 }
 } // namespace
