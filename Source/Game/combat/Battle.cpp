@@ -161,3 +161,19 @@ bool Battle::HandleNetMessage(const uint8_t* data, size_t size)
     (void)size;
     return false;
 }
+
+bool Battle::HasLivingAttackerNear(const vec2i& cell, int64_t belowSq) const
+{
+    const EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    for (const std::vector<AttackerRecord>* list : {&m_timedAttackers, &m_stayingAttackers})
+        for (const AttackerRecord& record : *list)
+        {
+            if (!record.attacker || (record.guard && !*record.guard))
+                continue;
+            if ((enemies && !enemies->IsActive(record.attacker)) || !record.attacker->IsAlive())
+                continue;
+            if (record.attacker->CellDistanceSqTo(cell) < belowSq)
+                return true;
+        }
+    return false;
+}

@@ -75,6 +75,10 @@ public:
     // The number of records of the timed list and of the until-moved list.
     size_t CountTimedAttackers() const { return m_timedAttackers.size(); }
     size_t CountUntilMovedAttackers() const { return m_stayingAttackers.size(); }
+    // Whether a remembered attacker that still exists, is active and alive stands within a
+    // squared cell distance below belowSq of the cell (records of gone attackers are skipped; the
+    // combat step drops them).
+    bool HasLivingAttackerNear(const vec2i& cell, int64_t belowSq) const;
 
     // ---- Animations, saving and the network ----
     // Re-applies what the equipment slots show on the animations: every animation but the current

@@ -15,8 +15,10 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/IWorkerPathHooks.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/Wish.h"
+#include "Source/Game/buildings/RailManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/ExPair.h"
@@ -37,11 +39,17 @@
 #include <string>
 #include <vector>
 
+class MPortal;
 class SpineAnimationEntity;
 class TiXmlElement;
 class World;
 
-class Worker : public Battle, public DLight, public IPointAndclick, public IHealable, public ITaskWorker
+class Worker : public Battle,
+               public DLight,
+               public IPointAndclick,
+               public IHealable,
+               public ITaskWorker,
+               public IWorkerPathHooks
 {
 public:
     static constexpr size_t kEquipSlots = 8;
@@ -539,6 +547,98 @@ public:
     const std::vector<std::string>& GetSpeeches() const { return m_speeches; }
 
     // ---- Movement, path neighbours, passability and transport ----
+    // Movement modes: the special movement the dwarf is in.
+    static constexpr int32_t kMoveNone = 0;
+    static constexpr int32_t kMoveGatherDrops = 1;
+    static constexpr int32_t kMoveFishing = 2;
+    static constexpr int32_t kMoveElevatorWait = 3;
+    static constexpr int32_t kMoveElevatorRide = 5;
+    static constexpr int32_t kMoveRailBoard = 6;
+    static constexpr int32_t kMoveRailAssigned = 7;
+    static constexpr int32_t kMoveRailWait = 8;
+    static constexpr int32_t kMoveRailRide = 9;
+    static constexpr int32_t kMovePortal = 11;
+    static constexpr int32_t kMoveWall = 13;
+    static constexpr int32_t kMoveSideEdge = 14;
+    static constexpr int32_t kMoveTopEdge = 15;
+    // The message a second-layer client sends when the movement mode changes, and its size.
+    static constexpr uint8_t kMoveModeMessage = 82;
+    static constexpr size_t kMoveModeMessageSize = 13;
+    // Nothing when unchanged; leaving mode 5 ends an elevator ride; a second-layer client tells
+    // the host (message 82: id, network x and y as floats, the mode as int32, little-endian).
+    void SetMoveMode(int32_t mode);
+    // The bytes of message 82 for the position and mode.
+    static std::array<uint8_t, kMoveModeMessageSize> MoveModeMessage(float x, float y, int32_t mode);
+    // The stand, block and enter tests of the walk and the path search
+    // (WorkerMovementPassability.cpp). Cells outside the grid are blocked and never entered.
+    bool CanStandAt(int32_t x, int32_t y, const vec2i& from) const override;
+    bool IsCellBlocked(int32_t x, int32_t y, bool pathSearch, const vec2i& from) const override;
+    bool CanEnterCell(int32_t x, int32_t y, bool pathSearch, bool second) const override;
+    // True when to lies in from's row, or fewer than steps rows away in from's column with every
+    // step between them open.
+    bool IsColumnClear(const vec2i& from, const vec2i& to, int32_t steps) const;
+    bool HasLineOfSightTo(const vec2i& from, const vec2i& target) const;
+    // Whether the path ahead is a wall climb down (or up) on the side (the sign of the low byte).
+    bool CanClimbDownPath(int32_t side) const;
+    bool CanClimbWallPath(int32_t side) const;
+    bool WearsDivingHelmet() const;
+    // Equipment that changes the ways a dwarf plans: a jetpack, a parachute, autoladders.
+    bool HasJetpack() const override;
+    bool HasParachute() const;
+    bool HasAutoladders() const;
+    bool HasEquippedProperty(int32_t property) const;
+    // The answers the dwarves' path strategies ask.
+    bool IsFleeing() const override;
+    bool IsInColumnReach(const vec2i& entityCell, const vec2i& dwarfCell, float radius) const override;
+    // The path search's neighbours of a point (WorkerMovementNeighbours.cpp): the search's point n,
+    // its goal point s (may be null); appends to out.
+    void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
+                               PathMaker& maker) override;
+    void GetNeighbours(std::vector<PathPoint*>& out, PathPoint* n, PathPoint* s, PathMaker& search);
+    // Set by the neighbour rules when a beware object closed a column to the search.
+    bool IsBewareSet() const { return m_workFlags[1] != 0; }
+    void SetBeware(bool on) { m_workFlags[1] = on ? 1 : 0; }
+    // Lets the next search plan autoladders anywhere, not only near its goal.
+    void SetWideAutoladders(bool on) { m_workFlags[3] = on ? 1 : 0; }
+    // The swimming charge: the dwarf may dive.
+    void SetSwimCharge(bool on) { m_breathFull = on ? 1 : 0; }
+    void SetHeadgear(int32_t resource) { m_headgear = resource; }
+    // The jetpack flight (WorkerMovement.cpp): steers a flying dwarf toward its next path cell.
+    void UpdateFlight(float dt);
+    bool IsFlying() const { return m_flying[0] != 0; }
+    void SetFlying(bool on) { m_flying[0] = on ? 1 : 0; }
+    const vec2f& GetFlightVelocity() const { return m_flightVelocity; }
+    void SetFlySpeed(float speed) { m_flySpeed = speed; }
+    void SetEscapeAloneHealth(float health) { m_healthThresholds[2] = health; }
+    // The point filter of the escape from a worm: null for a refused point.
+    PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
+    // Asks for a new path.
+    void OnStuck();
+    int32_t GetStuckRequests() const { return m_stuckRequests; }
+    // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
+    // turns to it and climbs (mode 13), a climb holds the wall and ends where the path leaves it,
+    // and a dwarf falling past its wall grabs it again.
+    void UpdateMovement() override;
+    // The path advance; a flying dwarf advances when it is inside its current point's cell box.
+    void UpdatePathProgress() override;
+    // -1 the wall is on the left, 1 on the right, 0 none.
+    int32_t GetWallSide() const { return m_wallSide; }
+    void SetWallSide(int32_t side) { m_wallSide = side; }
+    // The elevator ride: waiting for the cabin (mode 3), riding it (mode 5), getting off.
+    void RideElevator(float dt);
+    int8_t GetRideDirection() const { return m_rideDirection; }
+    // Seconds until the dwarf may board a trolley again (5 after it got off).
+    float GetRailCooldown() const { return m_railCooldown; }
+    const CellPos& GetBoardingCell() const { return m_boardingCell; }
+    // The portal passage (WorkerMovementTransport.cpp): mode 11 until the fade-out has finished,
+    // then the arrival at the exit cell.
+    void Teleport(MPortal* portal, const vec2i& exit);
+    void UpdatePathChecks();
+    void UpdateTransport(float dt);
+    const vec2i& GetTeleportTarget() const { return m_teleportTarget; }
+    static constexpr uint8_t kPortalArrivalMessage = 28;
+    static constexpr size_t kPortalArrivalMessageSize = 21;
+    static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
 
     // ---- Digging, animation choice, drawing and speech ----
 
@@ -822,6 +922,25 @@ private:
     Ref<ReferenceCount> m_floatingText;
 
     // ---- Movement, path neighbours, passability and transport ----
+    vec2f m_flightVelocity{0.0f, 0.0f};
+    vec2f m_flightDesired{0.0f, 0.0f};
+    float m_flightTurnTimer = 0.0f;
+    vec2f m_flightLastPosition{0.0f, 0.0f};
+    std::array<float, 2> m_flightStuck{0.0f, 0.0f};
+    int32_t m_stuckRequests = 0;
+    vec2i m_teleportTarget{0, 0};
+    MPortal* m_teleportPortal = nullptr;
+    int32_t m_wallSide = 0;
+    float m_railCooldown = 0.0f;
+    float m_trolleyPoll = 0.0f;
+    RailManager::Rails m_waitRails;
+    bool ClimbWall();
+    void EndWait();
+    bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);
+    void UpdateTrolley(float dt);
+    // The path points from the current one on that stay on the dwarf's row over rails; whether
+    // the trolley stands on one of them.
+    int32_t CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const;
 
     // ---- Digging, animation choice, drawing and speech ----
 

@@ -223,7 +223,7 @@ void Worker::AbortTask()
     m_releasedTask = nullptr;
     SetVelocity(vec2f(0.0f, GetVelocity().y));
     ReleaseTask();
-    m_moveMode = 0;
+    SetMoveMode(kMoveNone);
     m_solidCell = true;
     if (!(m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm) && GetWaterLevel() >= 3))
         SetWaterImmune(false);

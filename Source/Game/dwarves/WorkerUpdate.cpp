@@ -303,6 +303,10 @@ void Worker::Update(float dt)
     }
     UpdateSpeedAndBreath(dt);
 
+    // The path checks and the rides, then the flight, before the movement base moves the dwarf.
+    UpdatePathChecks();
+    UpdateTransport(dt);
+    UpdateFlight(dt);
     // The movement base: movement, path following and the dwarf's own path requests.
     Battle::Update(dt);
     if (IsOutOfPlay())

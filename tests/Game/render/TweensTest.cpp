@@ -1,5 +1,6 @@
 // The degree sine, the shake, fade-out and move tweens on an animated object, and the value tween
 // of the event behaviour.
+#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/AniMove.h"
 #include "Source/Game/render/AniShake.h"
@@ -86,6 +87,20 @@ TEST(AniFadeOut, FadesFromTheTargetsAlphaToZero)
     EXPECT_EQ(target.GetColor()->a, 40);
     target.UpdateAnimations(0.2f);
     EXPECT_EQ(*target.GetColor(), Color4i(10, 20, 30, 0));
+    EXPECT_EQ(target.Count(), 0u);
+}
+
+TEST(AniFadeIn, FadesFromTheTargetsAlphaToOpaque)
+{
+    AnimationContainer target;
+    target.SetColor(Color4i(10, 20, 30, 55));
+    target.AddAnimation(new AniFadeIn(2.0f), 0.0f, false);
+    EXPECT_TRUE(target.IsColorOverridden());
+    EXPECT_EQ(target.GetColor()->a, 55);
+    target.UpdateAnimations(1.0f);
+    EXPECT_EQ(*target.GetColor(), Color4i(10, 20, 30, 155));
+    target.UpdateAnimations(1.5f);
+    EXPECT_EQ(target.GetColor()->a, 255);
     EXPECT_EQ(target.Count(), 0u);
 }
 

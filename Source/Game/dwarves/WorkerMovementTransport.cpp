@@ -1,0 +1,424 @@
+// The dwarf on the colony's transport: the checks of its path that start a portal passage or ask
+// for a new path, and the transport step that ends rides and brings a dwarf out of a portal.
+// Elevators carry dwarves whose path runs more than two points along their shaft, trolleys those
+// whose path runs five points or more along a row of rails.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/RailManager.h"
+#include "Source/Game/buildings/TrolleyEntity.h"
+#include "Source/Game/combat/MPortal.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AniFadeIn.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/world/World.h"
+#include "core/FileUtils.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+CellPos TransportPos(const vec2i& c) { return CellPos{c.x, c.y}; }
+// The fade of a dwarf stepping into a portal, and out of it.
+constexpr float kPortalFadeOut = 1.0f;
+constexpr float kPortalFadeIn = 1.1f;
+constexpr float kPortalWait = 2.0f;
+// The activity in which a waiting dwarf keeps its movement mode.
+constexpr int32_t kKeepsRideActivity = 35;
+// The waits at a device: for a cabin or a trolley, and inside a cabin.
+constexpr float kDeviceWait = 30.0f;
+constexpr float kCabinRide = 60.0f;
+// A cabin takes at most this many riders at a cell.
+constexpr int32_t kCabinRiders = 2;
+// A trolley is asked for on a path of at least this many points along the rails, with more than
+// kRailsAhead cells of rails ahead; two dwarves at most wait per trolley.
+constexpr int32_t kRailPathPoints = 5;
+constexpr int32_t kRailsAhead = 4;
+constexpr int32_t kWaitersPerTrolley = 2;
+constexpr float kTrolleyPoll = 1.0f;
+constexpr float kRailCooldown = 5.0f;
+// A seated dwarf sits this much higher than it stands.
+constexpr float kSeatLift = 21.0f;
+int32_t TransportSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+} // namespace
+
+std::array<uint8_t, Worker::kPortalArrivalMessageSize> Worker::PortalArrivalMessage(uint64_t networkId,
+                                                                                    const vec2i& cell)
+{
+    std::array<uint8_t, kPortalArrivalMessageSize> message{};
+    message[0] = kPortalArrivalMessage;
+    FileUtils::Detail::Put32(&message[5], static_cast<uint32_t>(networkId));
+    FileUtils::Detail::Put32(&message[9], static_cast<uint32_t>(networkId >> 32));
+    FileUtils::Detail::Put32(&message[13], static_cast<uint32_t>(cell.x));
+    FileUtils::Detail::Put32(&message[17], static_cast<uint32_t>(cell.y));
+    return message;
+}
+
+void Worker::Teleport(MPortal* portal, const vec2i& exit)
+{
+    if (!portal || m_moveMode == kMovePortal)
+        return;
+    m_teleportTarget = exit;
+    m_teleportPortal = portal;
+    portal->Teleport(this, TransportPos(exit));
+    SetVelocity(vec2f(GetVelocity().x, 0.0f));
+    SetMoveMode(kMovePortal);
+    ResetToIdle(kPortalWait, GetActivity(), GetState(), false);
+    ChangeState(kStateTimedIdle);
+    StopAll();
+    AddAnimation(new AniFadeOut(kPortalFadeOut), 0.0f, false);
+}
+
+void Worker::UpdatePathChecks()
+{
+    const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
+    const int32_t index = GetPathIndex();
+    const int32_t count = static_cast<int32_t>(points.size());
+    // A portal step on the path whose portal is gone or no longer leads there: plan anew.
+    if (IsActiveMovementState(GetState()) && index >= 0)
+        for (int32_t i = index + 1; i < count; ++i)
+        {
+            const PathPoint& point = *points[static_cast<size_t>(i)];
+            if (!(point.moveFlags & PathPoint::kThroughPortal))
+                continue;
+            const MPortal* portal = MPortal::FindAt(TransportPos(points[static_cast<size_t>(i - 1)]->Cell()));
+            if (!portal || !portal->IsUsable() || !portal->HasExitAt(TransportPos(point.Cell())))
+            {
+                OnStuck();
+                return;
+            }
+        }
+    if (IsSteered())
+        return;
+    const int32_t state = GetState();
+    if (state != kStateWalking && state != kStateClimbing && !IsMovementState6To8(state))
+        return;
+    // The dwarf stands at a portal whose exit is its next step.
+    if (GetActivity() != kActivityTimedIdle && index >= 0 && index < count &&
+        (points[static_cast<size_t>(index)]->moveFlags & PathPoint::kThroughPortal))
+    {
+        const vec2i next = points[static_cast<size_t>(index)]->Cell();
+        if (next == kNoCell)
+            return;
+        MPortal* portal = MPortal::FindAt(TransportPos(GetOccupiedCell()));
+        if (portal && portal->IsUsable() && portal->HasExitAt(TransportPos(next)))
+            Teleport(portal, next);
+        else
+            OnStuck();
+        return;
+    }
+    // A path more than two points along an elevator's shaft waits for the cabin.
+    if (!HasJetpack() && GetActivity() != kActivityTimedIdle && !m_lift && index >= 0 && index < count)
+    {
+        const vec2i here = GetOccupiedCell();
+        ElevatorFunicularEntity* elevator = ElevatorFunicularEntity::FindAt(here);
+        if (!elevator)
+        {
+            CheckRails(points, index);
+            return;
+        }
+        int32_t inShaft = 0;
+        vec2i last = here;
+        for (int32_t i = index; i < count && elevator->IsInShaft(points[static_cast<size_t>(i)]->Cell()); ++i)
+        {
+            last = points[static_cast<size_t>(i)]->Cell();
+            ++inShaft;
+        }
+        if (inShaft <= 2)
+            return;
+        m_lift.Set(elevator);
+        m_rideDirection = static_cast<int8_t>(TransportSign(last.y - here.y));
+        ResetToIdle(kDeviceWait, GetActivity(), GetState(), false);
+        SetMoveMode(kMoveElevatorWait);
+        m_boardingCell = TransportPos(here);
+    }
+}
+
+bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index)
+{
+    const World* world = GetMoveWorld();
+    const int32_t activity = GetActivity();
+    if (!world || HasJetpack() || activity == kActivityFleeing || activity == kActivityTimedIdle || !IsOnGround() ||
+        m_railCooldown > 0.0f)
+        return false;
+    const vec2i here = GetOccupiedCell();
+    const vec2i first = points[static_cast<size_t>(index)]->Cell();
+    if (first.y != here.y || first.x == here.x)
+        return false;
+    const RailManager::Rails rails = RailManager::FindAt(*world, here);
+    if (!rails.IsValid())
+        return false;
+    int32_t along = 0;
+    for (size_t i = static_cast<size_t>(index); i < points.size() && points[i]->y == here.y; ++i)
+        ++along;
+    const int32_t ahead = first.x > here.x ? rails.right - here.x : here.x - rails.left;
+    if (along < kRailPathPoints || ahead <= kRailsAhead)
+        return false;
+    int32_t waiting = 0;
+    for (const Worker* other : AIManager::Instance()->GetWorkers())
+        if (other && other != this && other->GetActivity() == kActivityTimedIdle &&
+            other->m_moveMode == kMoveRailAssigned && other->m_waitRails == rails)
+            ++waiting;
+    const int32_t trolleys = RailManager::CountTrolleys(rails);
+    if (waiting >= kWaitersPerTrolley * trolleys)
+        return false;
+    TrolleyEntity* trolley = RailManager::FindTrolleyFor(rails, here);
+    if (!trolley && trolleys == 0)
+        return false;
+    m_waitRails = rails;
+    ResetToIdle(kDeviceWait, activity, GetState(), false);
+    if (trolley)
+    {
+        m_vehicle.Set(trolley);
+        SetMoveMode(kMoveRailAssigned);
+    }
+    else
+    {
+        SetMoveMode(kMoveRailWait);
+        m_trolleyPoll = kTrolleyPoll;
+    }
+    return true;
+}
+
+int32_t Worker::CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const
+{
+    const World* world = GetMoveWorld();
+    const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
+    const vec2i here = GetOccupiedCell();
+    int32_t count = 0;
+    trolleyOnPath = false;
+    for (int32_t i = std::max(0, GetPathIndex()); world && i < static_cast<int32_t>(points.size()); ++i)
+    {
+        const vec2i c = points[static_cast<size_t>(i)]->Cell();
+        if (c.y != here.y || !world->FrontBlockHasProperty(c.x, c.y, Prop_rail))
+            break;
+        trolleyOnPath = trolleyOnPath || c == trolleyCell;
+        last = c;
+        ++count;
+    }
+    return count;
+}
+
+void Worker::UpdateTrolley(float dt)
+{
+    (void)dt;
+    auto* trolley = dynamic_cast<TrolleyEntity*>(m_vehicle.Get());
+    if (!trolley)
+        return;
+    const vec2i here = GetOccupiedCell();
+    const auto release = [this]() { m_vehicle.Set(nullptr); };
+    const auto depart = [&](int32_t railPoints, const vec2i& last) {
+        if (railPoints < 1)
+        {
+            release();
+            SetMoveMode(kMoveNone);
+            SetActivity(kActivityNone);
+            return;
+        }
+        trolley->GoTo(last);
+        if (m_moveMode == kMoveRailAssigned)
+            m_railCooldown = kRailCooldown;
+        SetVelocity(vec2f(0.0f, 0.0f));
+        ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+        SetStateRaw(kStateTimedIdle);
+        SetMoveMode(kMoveRailRide);
+        SetGravity(false);
+        const vec2f at = GetExactPosition();
+        SetExactPosition(vec2f(at.x, at.y - kSeatLift));
+    };
+    if (m_moveMode == kMoveRailAssigned || m_moveMode == kMoveRailBoard)
+    {
+        if (trolley->IsMoving())
+            return;
+        bool onPath = false;
+        vec2i last = here;
+        const int32_t railPoints = CountRailPoints(trolley->GetCell(), onPath, last);
+        if (m_moveMode == kMoveRailBoard)
+        {
+            if (trolley->GetCell() == here)
+                depart(railPoints, last);
+            return;
+        }
+        if (trolley->GetCell() == here)
+        {
+            if (onPath)
+                SetMoveMode(kMoveRailBoard);
+            else
+            {
+                SetMoveMode(kMoveNone);
+                EndWait();
+                release();
+            }
+            SetStateRaw(kStateWalking);
+            return;
+        }
+        depart(railPoints, last);
+        return;
+    }
+    if (m_moveMode == kMoveRailRide)
+    {
+        if (GetIdleTimer() < 1.0f && trolley->IsMoving())
+            ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+        const vec2f at = GetExactPosition();
+        SetExactPosition(vec2f(trolley->GetX(), at.y));
+        if (!trolley->IsMoving())
+        {
+            SetMoveMode(kMoveNone);
+            EndWait();
+            SetGravity(true);
+            release();
+            SetCell(trolley->GetCell().x, trolley->GetCell().y);
+            m_railCooldown = kRailCooldown;
+        }
+    }
+}
+
+void Worker::EndWait() { ResetToIdle(0.0f, GetResumeActivity(), GetResumeState(), false); }
+
+void Worker::RideElevator(float dt)
+{
+    (void)dt;
+    auto* elevator = dynamic_cast<ElevatorFunicularEntity*>(m_lift.Get());
+    const World* world = GetMoveWorld();
+    if (!elevator || !world)
+        return;
+    const float cs = static_cast<float>(world->GetCellSize());
+    const vec2i here = GetOccupiedCell();
+    if (elevator->IsOutOfService() || Water::GetWaterLevel(*world, TransportPos(here)) > 3)
+    {
+        SetMoveMode(kMoveNone);
+        m_lift.Set(nullptr);
+        SetGravity(true);
+        EndWait();
+        return;
+    }
+    vec2f at = GetExactPosition();
+    if (m_moveMode == kMoveElevatorRide)
+    {
+        const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+        if (floor != 0.0f)
+            SetExactPosition(vec2f(at.x, floor - static_cast<float>(GetHeight()) * 0.5f));
+        const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
+        const int32_t index = GetPathIndex();
+        const bool noPoint = index < 0 || index >= static_cast<int32_t>(points.size());
+        if (noPoint || floor == 0.0f || !elevator->IsInShaft(points[static_cast<size_t>(index)]->Cell()) ||
+            here == GetPathGoal())
+        {
+            SetMoveMode(kMoveNone);
+            m_lift.Set(nullptr);
+            SetGravity(true);
+            EndWait();
+        }
+        return;
+    }
+    if (m_moveMode != kMoveElevatorWait)
+        return;
+    if (!(TransportPos(here) == m_boardingCell))
+    {
+        SetMoveMode(kMoveNone);
+        m_lift.Set(nullptr);
+        SetGravity(true);
+        OnStuck();
+        return;
+    }
+    // The cabin is here when its floor lies in the 60 x 60 box above (riding up) or below (down)
+    // the bottom of the dwarf's row.
+    const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+    const float base = static_cast<float>(here.y + 1) * cs;
+    const bool cabinHere = floor != 0.0f && (m_rideDirection < 0 ? (floor >= base - 60.0f && floor <= base)
+                                                                 : (floor >= base && floor <= base + 60.0f));
+    if (!cabinHere)
+        return;
+    int32_t riders = 0;
+    for (const Worker* other : AIManager::Instance()->GetWorkers())
+        if (other && other != this && other->m_moveMode == kMoveElevatorRide && other->GetOccupiedCell() == here)
+            ++riders;
+    if (riders >= kCabinRiders)
+        return;
+    SetVelocity(vec2f(0.0f, 0.0f));
+    ResetToIdle(kCabinRide, GetResumeActivity(), GetResumeState(), false);
+    SetMoveMode(kMoveElevatorRide);
+    SetGravity(false);
+    const float left = static_cast<float>(here.x) * cs + static_cast<float>(GetWidth()) * 0.5f;
+    const float right = static_cast<float>(here.x + 1) * cs - static_cast<float>(GetWidth()) * 0.5f;
+    SetExactPosition(vec2f(std::clamp(at.x, left, std::max(left, right)), at.y));
+}
+
+void Worker::UpdateTransport(float dt)
+{
+    m_railCooldown -= dt;
+    const bool climbing = m_moveMode == kMoveWall || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge;
+    if (GetActivity() != kActivityTimedIdle)
+    {
+        if (climbing || (!IsSteered() && GetActivity() == kKeepsRideActivity))
+            return;
+        // Nothing rides: nothing to end (a body held by another routine keeps its gravity).
+        if (m_moveMode == kMoveNone && !m_lift && !m_vehicle && (IsFlying() || !HasJetpack()))
+            return;
+        SetMoveMode(kMoveNone);
+        m_lift.Set(nullptr);
+        m_vehicle.Set(nullptr);
+        if (!IsFlying() && !HasParachute())
+            SetGravity(true);
+        if (!IsDead())
+        {
+            Color4i colour = *GetColor();
+            colour.a = 255;
+            SetColor(colour);
+        }
+        return;
+    }
+    if (m_moveMode == kMovePortal)
+    {
+        if (IsAnyPlaying())
+            return;
+        SetCell(m_teleportTarget.x, m_teleportTarget.y);
+        AddAnimation(new AniFadeIn(kPortalFadeIn), 0.0f, false);
+        SetMoveMode(kMoveNone);
+        m_teleportPortal = nullptr;
+        if (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient())
+        {
+            const BaseIdentifierItem* identity = GetIdentity();
+            const auto message = PortalArrivalMessage(identity ? identity->GetIdentifier() : 0, m_teleportTarget);
+            NetworkHelper::SendMessage(message.data(), message.size(), true);
+        }
+        return;
+    }
+    if (m_vehicle)
+    {
+        UpdateTrolley(dt);
+        return;
+    }
+    if (m_moveMode == kMoveRailWait)
+    {
+        // Waiting for a trolley: the rails are asked again every second.
+        m_trolleyPoll -= dt;
+        if (m_trolleyPoll <= 0.0f)
+        {
+            m_trolleyPoll = kTrolleyPoll;
+            if (TrolleyEntity* trolley = RailManager::FindTrolleyFor(m_waitRails, GetOccupiedCell()))
+            {
+                m_vehicle.Set(trolley);
+                ResetToIdle(kDeviceWait, GetResumeActivity(), GetResumeState(), false);
+                SetMoveMode(kMoveRailAssigned);
+            }
+        }
+        return;
+    }
+    if (m_lift)
+    {
+        RideElevator(dt);
+        return;
+    }
+    // A ride whose device is not there any more ends.
+    if (!m_vehicle && m_moveMode != kMoveNone && !climbing && m_moveMode != kMoveGatherDrops)
+    {
+        SetMoveMode(kMoveNone);
+        SetGravity(true);
+        EndWait();
+    }
+}
