@@ -4,9 +4,7 @@
 // Lifecycle and fields are in Worker.cpp, the definition in WorkerParams.cpp, the equipment
 // queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp, the start hook in WorkerNet.cpp,
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
-// WorkerAcceptance.cpp, the job start and building in WorkerJobStart.cpp, digging and tools in
-// WorkerDig.cpp, the animation choice in WorkerAnimation.cpp, the display name and name plate in
-// WorkerDraw.cpp and the speech in WorkerSpeech.cpp.
+// WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
 // Stand-ins: the orders of the key commands are recorded, damage is capped over its damage log
 // and heals are recorded; the routines of most activities (digging, hauling, crafting, eating,
 // fighting, fishing ...), needs, the movement modes, drawing and the saved record come later. The

@@ -2,6 +2,7 @@
 // skill and the other dwarves on the column), each blow on an "attack" marker of the work
 // animation, the break with its drops, what comes after it; the tool choice, the obstacle dig of a
 // plant on the path, and the ore bonus the world reads when a dwarf's block breaks.
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
@@ -10,7 +11,6 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Sounds.h"
-#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/world/BAEContainer.h"
 #include "Source/Game/world/BAEQuake.h"
 #include "Source/Game/world/BlockType.h"
@@ -108,7 +108,8 @@ float Worker::GetMinerDropBonus() const
 {
     float bonus = 0.0f;
     for (const int32_t item : m_slotItems)
-        if (const VoduvResource* resource = VoduvResource::Get(item); resource && resource->properties.Has(Prop_miner_drop))
+        if (const VoduvResource* resource = VoduvResource::Get(item);
+            resource && resource->properties.HasFlag(Prop_miner_drop))
             bonus += resource->properties.GetFloat(Prop_miner_drop, 1.0f, 0.0f);
     return bonus;
 }
@@ -127,8 +128,8 @@ int32_t Worker::ChooseTool(int32_t resource) const
         const VoduvResource* tool = VoduvResource::Get(item);
         if (!tool)
             continue;
-        const bool fits = (tool->properties.Has(Prop_apply_tool1) && (kind1 || !kind2)) ||
-                          (tool->properties.Has(Prop_apply_tool2) && kind2);
+        const bool fits = (tool->properties.HasFlag(Prop_apply_tool1) && (kind1 || !kind2)) ||
+                          (tool->properties.HasFlag(Prop_apply_tool2) && kind2);
         const float speed = tool->properties.GetFloat(Prop_speed, 1.0f, 0.0f);
         // Strictly faster: a tie goes to the earlier slot, an item of speed 0 is never taken.
         if (fits && speed > bestSpeed)
@@ -195,7 +196,8 @@ void Worker::StartDigWork(CharTask& job)
     {
         const std::vector<ItemEntity*> there = world->FindEntitiesAtCell(cell);
         const bool registered = std::find(there.begin(), there.end(), target) != there.end();
-        if (!registered && !world->CellHasBlockId(cell, job.removeBlock))
+        const bool holds = job.removeBlock >= 0 && world->CellHasBlockId(cell, job.removeBlock);
+        if (!registered && !holds)
         {
             PutDigMessage("%1: Arrived to dig, but task resource not equal factual.", *this);
             AIManager::Instance()->RemoveTask(&job);
@@ -285,7 +287,7 @@ void Worker::WorkAtBlock(float dt)
     if (!water && !job->GetEntity())
     {
         const bool gone = job->layer == CharTask::kLayerFront ? world->GetFrontBlockIndex(cell.x, cell.y) < 0
-                                                               : world->GetBackBlockIndex(cell.x, cell.y) < 0;
+                                                              : world->GetBackBlockIndex(cell.x, cell.y) < 0;
         if (gone)
         {
             AbortTask();
@@ -385,7 +387,8 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
             manager->RemoveTask(&job);
             world->CrashBlock(cell.x, cell.y, job.removeBlock, digger, 0, false, true);
             manager->NoteDugCell(cell.x, cell.y, this);
-            if (const BlockType* now = world->GetFrontBlock(cell.x, cell.y); now && now->HasProperty(Prop_spawn_resource))
+            if (const BlockType* now = world->GetFrontBlock(cell.x, cell.y);
+                now && now->HasProperty(Prop_spawn_resource))
                 manager->AddDigOrderAt(cell);
         }
         // A dwarf whose ground gave way grabs the edge.
