@@ -586,6 +586,8 @@ public:
         m_rockClimbIdle = rock;
     }
     int32_t GetDanceRepeats() const { return m_danceRepeats; }
+    // The seconds in the current movement state: 5 separate standing from idling.
+    void SetStateTime(float seconds) { m_stateTime = seconds; }
 
     // Drawing, action icon and display name (WorkerDraw.cpp).
     // The dwarf's name: its own name text localised, else the job system's male or female name

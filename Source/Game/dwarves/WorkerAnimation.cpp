@@ -39,7 +39,8 @@ struct Slots
     int32_t attackPistolDown = Of("attack_pistol_down"), attackRifle = Of("attack_rifle");
     int32_t attackRifleUp = Of("attack_rifle_up"), attackRifleDown = Of("attack_rifle_down");
     int32_t stopPistol = Of("stop_pistol"), stopRifle = Of("stop_rifle"), idlePistol = Of("idle_pistol");
-    int32_t idleRifle = Of("idle_rifle"), dialog = Of("dialog"), dialog5 = Of("dialog5"), dialogIdle = Of("dialog_idle");
+    int32_t idleRifle = Of("idle_rifle"), dialog = Of("dialog"), dialog5 = Of("dialog5"),
+            dialogIdle = Of("dialog_idle");
     int32_t slideOff = Of("slide_off"), rockClimbIdle = Of("rock_climb_idle"), climbIdle = Of("climb_idle");
     int32_t attackSpear = Of("attack_spear"), attackMace = Of("attack_mace"), attackSword = Of("attack_sword");
     int32_t attackDagger = Of("attack_dagger"), digUp = Of("dig_up"), dig = Of("dig"), digDown = Of("dig_down");
@@ -71,8 +72,7 @@ bool Between(int32_t value, int32_t low, int32_t high) { return value >= low && 
 
 bool IsWalkingAnimation(int32_t index, const Slots& s)
 {
-    return index == s.move || index == s.escape || index == s.run || Between(index, 40, 54) ||
-           Between(index, 128, 131);
+    return index == s.move || index == s.escape || index == s.run || Between(index, 40, 54) || Between(index, 128, 131);
 }
 
 // The elevation of the target over the horizontal, 0 to 90 degrees; a target at the dwarf's own
@@ -206,7 +206,7 @@ void Worker::ChooseMovingAnimation()
         if (activity == kActivityFight)
         {
             const bool ranged = GetAnimation(s.runAttack) && !pistol && !rifle;
-            wanted = ranged ? (shield && HasAnimation(s.runAttackShield) ? s.runAttackShield : s.runAttack)
+            wanted = ranged   ? (shield && HasAnimation(s.runAttackShield) ? s.runAttackShield : s.runAttack)
                      : pistol ? s.runAttackPistol
                      : rifle  ? s.runAttackRifle
                               : s.run;
@@ -353,6 +353,11 @@ void Worker::OnAnimationEvent(float dt)
         if (!HasAnimation(wanted))
             SetState(kStateStanding);
     }
+    else if (Between(state, kStateJumpUp, kStateLongJump) && HasShield() && HasAnimation(s.jumpShield))
+    {
+        if (current != s.jumpShield)
+            ShowAndPlay(s.jumpShield, false);
+    }
     else if (state == kStateHelmetOff)
     {
         if (current != s.helmetOff)
@@ -455,7 +460,7 @@ void Worker::OnAnimationEvent(float dt)
                                        : VoduvResource::HasProperty(m_heldWeapon, Prop_spear)  ? s.attackSpear
                                        : VoduvResource::HasProperty(m_heldWeapon, Prop_mace)   ? s.attackMace
                                        : VoduvResource::HasProperty(m_heldWeapon, Prop_dagger) ? s.attackDagger
-                                                                                                : -1;
+                                                                                               : -1;
                 // The shield forms follow their plain forms by four slots.
                 if (wanted >= 0)
                     ShowAndPlay(HasShield() && HasAnimation(wanted + 4) ? wanted + 4 : wanted, false);

@@ -4,8 +4,8 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
-#include "core/PropertyEnum.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/PropertyEnum.h"
 #include "framework/engLocal.h"
 
 #include <algorithm>

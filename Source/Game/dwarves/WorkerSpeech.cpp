@@ -43,16 +43,13 @@ void Worker::Say(const std::string& key)
     // A key nobody said yet is never silenced, however young the game clock is.
     if (const auto said = times.find(hash); said != times.end() && WorldClock - said->second < kRepeatGuard)
         return;
-    m_speechBubble = DwarfNotices::AddBubble(String(kSpeechElement), LocalisedUtf8(key), GetExactPosition(),
-                                             kBubbleSeconds);
+    m_speechBubble =
+        DwarfNotices::AddBubble(String(kSpeechElement), LocalisedUtf8(key), GetExactPosition(), kBubbleSeconds);
     times[hash] = WorldClock;
     Grumble(*this);
 }
 
-bool Worker::WasSaid(const std::string& key)
-{
-    return SpeechTimes().count(HashName(key)) != 0;
-}
+bool Worker::WasSaid(const std::string& key) { return SpeechTimes().count(HashName(key)) != 0; }
 
 void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
 
@@ -62,8 +59,8 @@ bool Worker::HasToolFor(const CharTask* job)
         return true;
     if (job->GetType() == CharTask::kDig)
     {
-        if (const ItemEntity* target = job->GetEntity(); target && target->GetResource() >= 0 &&
-                                                         ChooseTool(target->GetResource()) != -1)
+        if (const ItemEntity* target = job->GetEntity();
+            target && target->GetResource() >= 0 && ChooseTool(target->GetResource()) != -1)
             return true;
         if (ChooseTool(job->removeBlock) != -1)
             return true;
