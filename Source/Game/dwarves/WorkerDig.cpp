@@ -385,7 +385,8 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
             // The scorpions of sand come with the creature species.
             Ref<CharTask> keep(&job);
             manager->RemoveTask(&job);
-            world->CrashBlock(cell.x, cell.y, job.removeBlock, digger, 0, false, true);
+            // A dwarf without a network id still digs for the colony.
+            world->CrashBlock(cell.x, cell.y, job.removeBlock, digger, 0, digger == 0, true);
             manager->NoteDugCell(cell.x, cell.y, this);
             if (const BlockType* now = world->GetFrontBlock(cell.x, cell.y);
                 now && now->HasProperty(Prop_spawn_resource))
@@ -401,7 +402,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
         const size_t before = world->GetDroppedEntities().size();
         // An object without an id is never crashed: the world would take the cell's block instead.
         if (targetId != 0)
-            world->CrashBlock(cell.x, cell.y, -1, digger, targetId, false, true);
+            world->CrashBlock(cell.x, cell.y, -1, digger, targetId, digger == 0, true);
         const std::vector<Ref<DynamicEntity>>& drops = world->GetDroppedEntities();
         for (size_t i = before; i < drops.size(); ++i)
             if (drops[i])
@@ -451,7 +452,7 @@ void Worker::FinishDig(CharTask& job)
 void Worker::CheckPathObstacle()
 {
     World* world = DigWorldOf(*this);
-    const PathContainer* path = GetPath();
+    PathContainer* path = GetPath();
     if (!world || !path || IsSteered() || GetActivity() == kActivityTimedIdle)
         return;
     const vec2i here = GetOccupiedCell();
@@ -499,7 +500,7 @@ void Worker::CheckPathObstacle()
     AIStateStack& stack = GetStateStack();
     stack.PushStates();
     stack.PushPath();
-    SetPath(std::vector<vec2i>{here, vec2i(next.x, next.y)}, vec2i(next.x, next.y), kArriveOnGoal, true);
+    GetPath()->SetGoal(vec2i(next.x, next.y), 1);
     if (next.x < here.x)
         EnterState19(kStateWorking);
     else if (next.x > here.x)

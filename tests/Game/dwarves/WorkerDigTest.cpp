@@ -45,6 +45,7 @@ protected:
         Blocks(R"(<block name="rock" resource="stone" extract="3" properties="stone"/>
             <block name="soil" resource="stone" extract="2" properties="dirt,apply_tool2"/>
             <block name="vein" resource="ore" extract="1" properties="resource,stone"/>
+            <block name="vine" resource="wood" extract="1" properties="creep_plant"/>
             <block name="tree" resource="wood" extract="2" properties="tree"><collumn>
                 <block name="top"/><block name="pillar"/><block name="bottom"/></collumn></block>)");
         LoadResourcesAndBlocks();
@@ -75,7 +76,10 @@ protected:
     }
     int32_t Id(const char* name) const { return world.FindBlockTypeIndex(HashString(name)); }
     int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
-    void Front(int32_t x, int32_t y, const char* name) { world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(Id(name)); }
+    void Front(int32_t x, int32_t y, const char* name)
+    {
+        world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(Id(name));
+    }
     // A dwarf standing on the floor with a work animation that fires markers on demand.
     Worker& Dwarf(int32_t x)
     {
@@ -85,7 +89,8 @@ protected:
         dwarf.SetIdentity(new BaseIdentifierItem(1000 + dwarves.size()));
         dwarf.GetAnimations().resize(static_cast<size_t>(Worker::kAnimationSlots));
         for (const char* name : {"stop", "dig", "cut", "move"})
-            dwarf.GetAnimations()[static_cast<size_t>(Worker::AnimationSlot(name))] = Ref<IAnimation>(new FakeAnimation());
+            dwarf.GetAnimations()[static_cast<size_t>(Worker::AnimationSlot(name))] =
+                Ref<IAnimation>(new FakeAnimation());
         manager->AddWorker(&dwarf);
         return dwarf;
     }
@@ -135,11 +140,11 @@ TEST_F(WorkerDigTest, TheBlowsABlockNeedsOnArrival)
     struct Case
     {
         const char* what;
-        int32_t column;      // rows of tree above the floor, 0 for a rock at (6, 8)
-        const char* tool;    // equipped in slot 3, null for none
-        float miner;         // skill value, 0 for none
-        float expected;      // before the 0.76 share
-        const char* held;    // the tool in hand
+        int32_t column;   // rows of tree above the floor, 0 for a rock at (6, 8)
+        const char* tool; // equipped in slot 3, null for none
+        float miner;      // skill value, 0 for none
+        float expected;   // before the 0.76 share
+        const char* held; // the tool in hand
     } cases[] = {
         {"a rock with the fallback tool", 0, nullptr, 0.0f, 3.0f, "stone_dagger"},
         {"a pick of speed 2 halves it", 0, "pick", 0.0f, 1.5f, "pick"},
@@ -160,7 +165,11 @@ TEST_F(WorkerDigTest, TheBlowsABlockNeedsOnArrival)
         else
         {
             for (int32_t i = 0; i < c.column; ++i)
-                Front(6, 8 - i, c.column == 1 ? "pillartree" : i == 0 ? "bottomtree" : i + 1 == c.column ? "toptree" : "pillartree");
+                Front(6, 8 - i,
+                      c.column == 1       ? "pillartree"
+                      : i == 0            ? "bottomtree"
+                      : i + 1 == c.column ? "toptree"
+                                          : "pillartree");
         }
         Worker& dwarf = Dwarf(5);
         if (c.tool)
@@ -209,7 +218,8 @@ TEST_F(WorkerDigTest, EachAttackMarkerIsOneBlowAndTheLastBreaksTheBlockWithItsDr
     int hits = 0;
     int completes = 0;
     AddGlobalEventListener(HashString("Worker_HitBlock"), GlobalEventListener{new CountingListener(&hits), this});
-    AddGlobalEventListener(HashString("Worker_DigComplete"), GlobalEventListener{new CountingListener(&completes), this});
+    AddGlobalEventListener(HashString("Worker_DigComplete"),
+                           GlobalEventListener{new CountingListener(&completes), this});
     Front(6, 8, "rock");
     Worker& dwarf = Dwarf(5);
     CharTask* job = manager->AddDigTask(CellPos{6, 8});
@@ -360,4 +370,83 @@ TEST_F(WorkerDigTest, TheDiggersOreBonusDropsOneMoreUnitOfEachResource)
         world.CrashBlock(6, 8, -1, dwarf.GetIdentity()->GetIdentifier(), 0, false, true);
         EXPECT_EQ(world.GetDroppedEntities().size() - before, charm ? 2u : 1u);
     }
+}
+
+// FIXME: the movement base ends a walk through its path-broken step, which empties the path, so
+// that AI::GetPathGoal and AI::HasArrived no longer know the goal of a path the job start set
+// through its container: the arrived dwarf is not at its goal and stops. Enable this test once the
+// movement base keeps the container's goal and arrival flags after the walk.
+TEST_F(WorkerDigTest, DISABLED_ADwarfWalksToAMarkedBlockDigsItOutAndItsDropsFall)
+{
+    Front(8, 8, "rock");
+    Worker& dwarf = Dwarf(2);
+    // The body of the shipped definition.
+    dwarf.SetSize(30, 50);
+    dwarf.SetWalkSpeed(80);
+    dwarf.SetCell(2, 8);
+    CharTask* job = manager->AddDigTask(CellPos{8, 8});
+    Ref<AIManager::Candidate> offer(new AIManager::Candidate());
+    offer->worker = &dwarf;
+    offer->task = Ref<CharTask>(job);
+    offer->goal = job->GetCell();
+    ASSERT_TRUE(dwarf.TakeTask(*offer));
+    const size_t before = world.GetDroppedEntities().size();
+    int32_t frame = 0;
+    int32_t blows = 0;
+    std::string trail;
+    for (; frame < 2000 && world.GetFrontBlockIndex(8, 8) != -1; ++frame)
+    {
+        // The work animation reaches its attack marker every half second.
+        if (dwarf.GetState() == AI::kStateWorking && frame % 10 == 0 && dwarf.GetCurrentAnimation())
+        {
+            dwarf.GetCurrentAnimation()->SetEvent(String("attack"));
+            ++blows;
+        }
+        const int32_t was = dwarf.GetState();
+        dwarf.Update(0.05f);
+        world.Update(0.05f);
+        if (dwarf.GetState() != was)
+            trail += " " + std::to_string(frame) + ":" + std::to_string(dwarf.GetState()) + "/" +
+                     std::to_string(dwarf.GetActivity()) + "@" + std::to_string(dwarf.GetOccupiedCell().x) + "," +
+                     std::to_string(dwarf.GetOccupiedCell().y);
+    }
+    ASSERT_EQ(world.GetFrontBlockIndex(8, 8), -1) << "dug out after " << frame << " frames, state " << dwarf.GetState()
+                                                  << ", activity " << dwarf.GetActivity() << trail;
+    EXPECT_EQ(blows, 3) << "three blows for a strength of 3 x 0.76";
+    EXPECT_EQ(dwarf.GetAnimationIndex(), Worker::AnimationSlot("dig")) << "it dug with its dig animation";
+    EXPECT_LE(std::abs(dwarf.GetOccupiedCell().x - 8), 1) << "beside the block";
+    const auto& drops = world.GetDroppedEntities();
+    ASSERT_GT(drops.size(), before);
+    const float thrown = drops.back()->GetTransform()->GetPosition().y;
+    for (int32_t i = 0; i < 40; ++i)
+        world.Update(0.05f);
+    EXPECT_GT(drops.back()->GetTransform()->GetPosition().y, thrown) << "the drop falls to the floor";
+}
+
+TEST_F(WorkerDigTest, ACreepingPlantOnThePathIsDugOutAndTheSavedJobTakenBack)
+{
+    Front(10, 8, "rock");
+    Front(4, 8, "vine");
+    Worker& dwarf = Dwarf(2);
+    CharTask* job = manager->AddDigTask(CellPos{10, 8});
+    Arrive(dwarf, job);
+    const std::vector<vec2i> way{vec2i(2, 8), vec2i(3, 8), vec2i(4, 8), vec2i(5, 8)};
+    dwarf.SetPath(way, vec2i(9, 8), AI::kArriveBesideGoal, true);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    dwarf.SetCell(3, 8);
+    dwarf.CheckPathObstacle();
+    ASSERT_EQ(dwarf.GetInterruptedTask(), job) << "the job is set aside";
+    ASSERT_NE(dwarf.GetTask(), job);
+    EXPECT_EQ(dwarf.GetTask()->GetCell(), (CellPos{4, 8}));
+    EXPECT_EQ(dwarf.GetState(), AI::kStateToRightSide) << "the dwarf turns to the plant";
+    EXPECT_FLOAT_EQ(dwarf.GetWorkTime(), 1.0f) << "no skill and no 0.76 share for an obstacle";
+    dwarf.SetStateRaw(AI::kStateWorking);
+    dwarf.SetAnimationIndex(Worker::AnimationSlot("dig"));
+    Blow(dwarf);
+    EXPECT_EQ(world.GetFrontBlockIndex(4, 8), -1) << "the plant is gone";
+    EXPECT_EQ(dwarf.GetTask(), job) << "the saved job is taken back";
+    EXPECT_EQ(dwarf.GetInterruptedTask(), nullptr);
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityDig);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+    EXPECT_EQ(dwarf.GetPathGoal(), vec2i(9, 8)) << "with its path";
 }
