@@ -159,6 +159,8 @@ void AIManager::AddWorker(Worker* worker)
 void AIManager::RemoveWorker(Worker* worker)
 {
     std::erase(m_workers, worker);
+    if (m_lastDigger == worker)
+        m_lastDigger = nullptr;
     for (const Ref<CharTask>& task : m_tasks)
     {
         std::erase(task->refusedBy, worker);

@@ -253,6 +253,16 @@ public:
     // ---- Movement, path neighbours, passability and transport ----
 
     // ---- Digging, animation choice, drawing and speech ----
+    // Whether a valid job of exactly the type lies at the cell or at a squared distance below 2.
+    bool HasTaskNear(const CellPos& cell, uint32_t type) const;
+    // The last block a dwarf dug out: its cell and the dwarf (not owned; cleared when that dwarf
+    // leaves the job system).
+    void NoteDugCell(int32_t x, int32_t y, Worker* worker);
+    const CellPos& GetLastDugCell() const { return m_lastDugCell; }
+    Worker* GetLastDigger() const { return m_lastDigger; }
+    // Readies a build over a block whose old block the dwarf just broke. Stand-in until the job
+    // system's build rules come: the job stays as it is and the dwarf's build routine works it.
+    void PrepareBuildOverBlock(Worker* worker, int32_t x, int32_t y);
 
     // ---- The saved record, death and the ghost ----
 
@@ -290,6 +300,8 @@ private:
     // ---- Movement, path neighbours, passability and transport ----
 
     // ---- Digging, animation choice, drawing and speech ----
+    CellPos m_lastDugCell{0, 0};
+    Worker* m_lastDigger = nullptr;
 
     // ---- The saved record, death and the ghost ----
 

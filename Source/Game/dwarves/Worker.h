@@ -466,14 +466,6 @@ public:
     // Steps aside out of the dwarf's cell to the nearer enterable neighbour (activity 41); false
     // when no neighbour can be entered. Stand-in until the danger routines' own form comes.
     bool StepOutOfCell();
-    // Whether the dwarf can take a tool for a dig job. Stand-in until the tools and speech come:
-    // a dwarf is without a tool only when SetHasTool(false) said so.
-    bool HasToolFor(const CharTask& job) const
-    {
-        (void)job;
-        return m_standInHasTool;
-    }
-    void SetHasTool(bool has) { m_standInHasTool = has; }
     // The overrides that carry the dwarf's side effects of a change.
     void SetState(int32_t code) override;
     void SetActivity(int32_t code) override;
@@ -542,9 +534,6 @@ public:
     // Seconds in the current movement state and since the activity last changed.
     float GetStateTime() const { return m_stateTime; }
     float GetActivityTime() const { return m_activityTime; }
-    // A complaint to the player. Stand-in until the speech bubbles come: the keys are recorded.
-    void Say(const char* key);
-    const std::vector<std::string>& GetSpeeches() const { return m_speeches; }
 
     // ---- Movement, path neighbours, passability and transport ----
     // Movement modes: the special movement the dwarf is in.
@@ -641,6 +630,94 @@ public:
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
 
     // ---- Digging, animation choice, drawing and speech ----
+    // Digging (WorkerDig.cpp). The routine of a dig job, called every frame while the dwarf digs
+    // (activity 2) at its path's goal or works at a block (state 2): on arrival it computes the
+    // blows the block needs and registers the cell's dig mark; every "attack" marker of the work
+    // animation is one blow; the last blow breaks the block (or the job's object, or drains the
+    // water) and the dwarf resumes an interrupted job, takes a job next door or idles.
+    void DoDigTask(float dt);
+    // The best fitting tool for removing the block type: a water block's collecting item, else the
+    // fastest equipped item of the kind the block accepts ("apply_tool1" / "apply_tool2", speed
+    // above 0, the earlier slot on a tie), else the fallback "stone_dagger" (-1 when even that is
+    // not defined).
+    int32_t ChooseTool(int32_t resource) const;
+    // -1 chooses the tool for the current job (its block, else its object's resource); then the
+    // item is shown in the dwarf's hand.
+    void SetHeldTool(int32_t resource);
+    // Puts the held item away.
+    void HideWeaponAttachments();
+    // The obstacle dig: a creeping or predator plant that blocks the next step of the path is dug
+    // out first, the current job set aside and taken back afterwards.
+    void CheckPathObstacle();
+    // The sum of "miner_drop" over the equipped items; 0 when none has it.
+    float GetMinerDropBonus() const;
+    // The blows the block still needs.
+    float GetWorkTime() const { return m_workTime; }
+    void SetWorkTime(float blows) { m_workTime = blows; }
+    float GetBlocksDug() const { return m_blocksDug; }
+    // The items the dwarf's digging dropped from a block with contents.
+    size_t CountDigDrops() const { return m_digDrops.size(); }
+    CharTask* GetInterruptedTask() const { return m_interruptedTask.Get(); }
+
+    // Animation choice and markers (WorkerAnimation.cpp).
+    // The dwarf's choice of its animation for the frame and its reactions to the markers the
+    // playing animation passed (footsteps, the paused jump, the helmet, the fall of a slide).
+    void OnAnimationEvent(float dt) override;
+    // Stand becomes the shield stand or, after 5 s in the state, the long idle; a missing
+    // animation becomes stand; the armed-pose flag notes a change of pose.
+    void SetAnimation(int32_t index) override;
+    // Restarts the current animation, looping or once.
+    void PlayAnimation(bool loop);
+    void PlayCurrentAnimation(bool loop) override { PlayAnimation(loop); }
+    // Whether the animation shows the held weapon.
+    bool IsArmedPose(int32_t index) const;
+    // The slot of an animation name of either table; -1 for an unknown name.
+    static int32_t AnimationSlot(const char* name);
+    // Whether the slot holds an animation.
+    bool HasAnimation(int32_t index) const { return GetAnimation(index) != nullptr; }
+    // The animation choice's own state.
+    bool HasPoseChanged() const { return m_poseChanged; }
+    void SetShieldBlockPending(bool on) { m_shieldBlockPending = on; }
+    void SetSlideOffPending(bool on) { m_slideOffPending = on; }
+    void SetLowEnergyPending(bool on) { m_lowEnergyPending = on; }
+    void SetClimbIdle(bool ladder, bool rock)
+    {
+        m_climbIdle = ladder;
+        m_rockClimbIdle = rock;
+    }
+    int32_t GetDanceRepeats() const { return m_danceRepeats; }
+    // The seconds in the current movement state: 5 separate standing from idling.
+    void SetStateTime(float seconds) { m_stateTime = seconds; }
+
+    // Drawing, action icon and display name (WorkerDraw.cpp).
+    // The dwarf's name: its own name text localised, else the job system's male or female name
+    // of its name index.
+    std::u16string GetDisplayName() const;
+    void SetNameText(const std::string& text) { m_nameText = text; }
+    void SetNameIndex(int32_t index) { m_nameIndex = index; }
+    // The action icon of the name plate: 3 with a click target, else by activity.
+    int32_t GetActionIcon() const;
+    // The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
+    // with s the archer skill / 100 within 0..1.
+    float GetRangedAnimationSpeed() const;
+
+    // Speech and displeasure (WorkerSpeech.cpp).
+    // Shows the localised text of the key over the dwarf for 3 s with a grumble, unless any dwarf
+    // said the key within the last 15 s.
+    void Say(const std::string& key);
+    // Whether any dwarf said the key (tests, and the repeat guard's state).
+    static bool WasSaid(const std::string& key);
+    static void ResetSpeechTimes();
+    // True for null and for a dig job the dwarf has a tool for; otherwise a dwarf near the job's
+    // cell complains (sound, and a bubble when on screen) and the answer is false.
+    bool HasToolFor(const CharTask* job);
+    bool HasToolFor(const CharTask& job) { return HasToolFor(&job); }
+    int32_t GetSpeechBubble() const { return m_speechBubble; }
+    // The partner of an idle talk: an idle dwarf whose hat is not forced takes off its helmet and
+    // talks.
+    void StartTalkWith(Worker* starter);
+    bool IsBareheaded() const { return m_bareheaded; }
+    Worker* GetTalkPartner() const { return m_talkPartner; }
 
     // ---- The saved record, death and the ghost ----
 
@@ -862,12 +939,10 @@ private:
     // Set by every state other than climbing; a dwarf with it breaks the block of a blocked cell
     // it is put on.
     bool m_solidCell = true;
-    bool m_standInHasTool = true;
     float m_buildTimeLeft = 0.0f;
     float m_stateTime = 0.0f;
     float m_activityTime = 0.0f;
     float m_walkedCells = 0.0f;
-    std::vector<std::string> m_speeches;
     struct AvoidedJob
     {
         Ref<CharTask> task;
@@ -943,6 +1018,35 @@ private:
     int32_t CountRailPoints(const vec2i& trolleyCell, bool& trolleyOnPath, vec2i& last) const;
 
     // ---- Digging, animation choice, drawing and speech ----
+    // Digging.
+    void StartDigWork(CharTask& job);
+    void WorkAtBlock(float dt);
+    void BreakDugBlock(CharTask& job, float dt);
+    void FinishDig(CharTask& job);
+    float m_blocksDug = 0.0f;
+    // Animation choice.
+    bool ChooseWorkAnimation();
+    void ChooseMovingAnimation();
+    void ChooseStandingAnimation();
+    void ShowAnimation(int32_t index);
+    void ShowAndPlay(int32_t index, bool loop);
+    void ReactToMarkers();
+    bool HasShield() const;
+    bool m_poseChanged = false;
+    bool m_shieldBlockPending = false;
+    bool m_slideOffPending = false;
+    bool m_lowEnergyPending = false;
+    bool m_climbIdle = false;
+    bool m_rockClimbIdle = false;
+    bool m_jumpLandingPending = false;
+    bool m_hatForced = false;
+    bool m_hatWasHidden = false;
+    int32_t m_danceRepeats = 0;
+    // Drawing.
+    std::string m_nameText;
+    int32_t m_nameIndex = -1;
+    // Speech.
+    bool m_bareheaded = false;
 
     // ---- The saved record, death and the ghost ----
 

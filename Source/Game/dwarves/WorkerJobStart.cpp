@@ -353,8 +353,6 @@ void Worker::UpdateJobStart()
     }
 }
 
-void Worker::Say(const char* key) { m_speeches.emplace_back(key); }
-
 void Worker::DoBuildTask(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;

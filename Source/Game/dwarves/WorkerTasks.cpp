@@ -404,7 +404,10 @@ int32_t Worker::DispatchActivity(float dt)
     const int32_t state = GetState();
     const bool arrived = IsPathArrived();
     if ((activity == kActivityDig && arrived) || state == kStateWorking)
-        return kActivityDig; // the digging routine comes with the digging task
+    {
+        DoDigTask(dt);
+        return kActivityDig;
+    }
     if (arrived)
     {
         for (const ActivityRow& row : kAfterArrival)

@@ -22,6 +22,7 @@
 #include "Source/Game/world/AffectBlock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/DiggerBonus.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
@@ -279,8 +280,17 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
         {
             DropBlockAtCell(droppedEntities, x, y, chosenIndex, !type->HasProperty(Prop_no_parent_res),
                             &droppedResources);
-            // The digger's bonus drop of ore and the quest events of the drops come with the
-            // dwarves' equipment and the quests.
+            // A dwarf's ore bonus: each dropped resource may yield one unit more.
+            if (byColony && type->HasProperty(Prop_resource))
+                if (const float chance = DiggerBonus::ChanceOf(diggerId); chance > 0.0f)
+                    for (size_t i = 0, dropped = droppedResources.size(); i < dropped; ++i)
+                        if (Random::Float() < chance)
+                        {
+                            const int32_t resource = droppedResources[i];
+                            DropResourceAtCell(droppedEntities, x, y, resource);
+                            droppedResources.push_back(resource);
+                        }
+            // The quest events of the drops come with the quests.
         }
         PushNetworkSendSwitch();
         if (frontChosen)

@@ -23,7 +23,10 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        Resources(R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)");
+        // Without the fallback tool a dwarf with nothing in its slots has no tool for a dig job.
+        Resources(withFallbackTool ? R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)"
+                                     R"(<resource name="stone_dagger"/>)"
+                                   : R"(<resource name="stone" build="rock"/><resource name="plank" build="boards"/>)");
         Blocks(R"(<block name="rock"/><block name="boards" properties="can_replace"/>)");
         LoadResourcesAndBlocks();
         world.Create(12, 12);
@@ -84,20 +87,24 @@ protected:
         }
     }
 
+    bool withFallbackTool = true;
     int32_t rock = -1;
     AIManager* manager = nullptr;
     std::vector<std::unique_ptr<Worker>> dwarves;
 };
+class WorkerJobRoadNoToolTest : public WorkerJobRoadTest
+{
+protected:
+    WorkerJobRoadNoToolTest() { withFallbackTool = false; }
+};
 } // namespace
 
-TEST_F(WorkerJobRoadTest, ADigJobRefusedForWantOfAToolGoesOnHoldOnceEveryLivingDwarfRefusedIt)
+TEST_F(WorkerJobRoadNoToolTest, ADigJobRefusedForWantOfAToolGoesOnHoldOnceEveryLivingDwarfRefusedIt)
 {
     std::vector<Worker*> three;
     for (int32_t x : {1, 2, 3})
     {
-        Worker& dwarf = Dwarf(CellPos{x, 8});
-        dwarf.SetHasTool(false);
-        three.push_back(&dwarf);
+        three.push_back(&Dwarf(CellPos{x, 8}));
     }
     CharTask* job = manager->AddDigTask(CellPos{6, 9});
     ASSERT_NE(job, nullptr);
@@ -234,15 +241,16 @@ TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLas
         job->quiet = quiet ? 1 : 0;
         Worker& a = Dwarf(CellPos{1, 8});
         Worker& b = Dwarf(CellPos{2, 8});
+        Worker::ResetSpeechTimes();
         for (Worker* dwarf : {&a, &b})
         {
             ASSERT_TRUE(dwarf->TakeTask(*Offer(*dwarf, job)));
             EndSearches(*dwarf, false);
             dwarf->UpdateJobStart();
             EXPECT_EQ(dwarf->GetActivity(), AI::kActivityNone);
+            EXPECT_EQ(Worker::WasSaid("SpeechPathNotFound"), dwarf == &b && !quiet)
+                << "only the last dwarf's failure complains";
         }
-        EXPECT_TRUE(a.GetSpeeches().empty()) << "the first failure says nothing";
-        EXPECT_EQ(b.GetSpeeches(), quiet ? std::vector<std::string>{} : std::vector<std::string>{"SpeechPathNotFound"});
         EXPECT_EQ(job->active, 0);
         EXPECT_TRUE(job->refusedBy.empty());
         EXPECT_EQ(job->started, 1);

@@ -1,0 +1,79 @@
+// What the dwarf shows around its body: the display name of its name plate and messages, the
+// action icon of its name plate, and the speed of its ranged attack animation by its archery.
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/portable/Portable.h"
+#include "core/PropertyEnum.h"
+#include "framework/engLocal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+// The target type code of a creature the action icon shows as hunted.
+constexpr int32_t kHuntedTypeCode = 4153;
+// The walk to a bed shows the sleep icon too.
+constexpr int32_t kActivityGoToBed = 5;
+} // namespace
+
+std::u16string Worker::GetDisplayName() const
+{
+    if (m_nameText.empty())
+    {
+        const AIManager* manager = AIManager::InstanceIfExists();
+        const std::vector<std::string>* names = nullptr;
+        if (manager && m_gender == 0)
+            names = &manager->GetMaleNames();
+        else if (manager && m_gender == 1)
+            names = &manager->GetFemaleNames();
+        if (names && !names->empty() && m_nameIndex != -1)
+        {
+            // A negative index counts from the end of the list rather than outside it.
+            const auto count = static_cast<int64_t>(names->size());
+            const int64_t entry = ((static_cast<int64_t>(m_nameIndex) % count) + count) % count;
+            return Utf8ToWideString((*names)[static_cast<size_t>(entry)]);
+        }
+    }
+    return Localize(m_nameText);
+}
+
+int32_t Worker::GetActionIcon() const
+{
+    if (!(m_clickTarget == CellPos{0, 0}))
+        return 3;
+    switch (GetActivity())
+    {
+    case kActivityDig:
+    {
+        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const BlockType* type =
+            world && m_task && m_task->removeBlock >= 0 ? world->GetBlockType(m_task->removeBlock) : nullptr;
+        return type && type->HasPropertyOrBase(Prop_tree) ? 4 : 5;
+    }
+    case kActivityBuild:
+    case kActivityCraft: return 2;
+    case kActivityGoToBed:
+    case kActivitySleep: return 8;
+    // The unload to the shared stock of a networked game (icon 9) comes with the hauling.
+    case kActivityUnload: return 10;
+    case kActivityFetchForBuild: return 7;
+    case kActivityFight:
+    {
+        const IEnemyBase* target = GetAttackTarget();
+        return target && target->GetTypeCode() == kHuntedTypeCode ? 11 : 1;
+    }
+    case kActivityEatItem:
+    case kActivityDrinkItem: return 6;
+    default: return 0;
+    }
+}
+
+float Worker::GetRangedAnimationSpeed() const
+{
+    const float skill = std::clamp(GetSkillValue(Prop_archer) / 100.0f, 0.0f, 1.0f);
+    return 1.0f + 0.8f * std::sin(skill * std::numbers::pi_v<float> / 2.0f);
+}
