@@ -6,14 +6,14 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
-#include "core/SaveVersion.h"
-#include "Source/Game/objects/MsgExchange.h"
 #include "core/PropertyEnum.h"
+#include "core/SaveVersion.h"
 #include "core/SimpleVariant.h"
 
 #include <algorithm>
@@ -55,7 +55,8 @@ void DwarfGhost::PickTarget()
     {
         const float size = static_cast<float>(world->GetCellSize());
         const CellPos& home = world->GetHomeCell();
-        m_target = vec2f(static_cast<float>(home.x) * size + size * 0.5f, static_cast<float>(home.y) * size + size * 0.5f);
+        m_target =
+            vec2f(static_cast<float>(home.x) * size + size * 0.5f, static_cast<float>(home.y) * size + size * 0.5f);
     }
     else if (const ItemEntity* keeper = world->FindItemEntity(Prop_soul_keep))
         m_target = keeper->GetTransform()->GetPosition();

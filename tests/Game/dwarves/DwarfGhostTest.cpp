@@ -1,8 +1,8 @@
 // The ghost of a dead dwarf: its target, its turn and flight to the soul keeper, its fade and its
 // end with the message to its dwarf, the rise of a ghost with nowhere to go, and its record.
+#include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/MsgExchange.h"

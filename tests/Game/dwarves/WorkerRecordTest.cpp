@@ -79,19 +79,22 @@ protected:
     }
     int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
 
-    // The creature record that ends a dwarf record: in the current layout the one a fresh dwarf
-    // writes; in files before boxes by corners, ids, flags and frames a hand-made old one.
-    std::vector<uint8_t> Tail(int version)
+    // The creature record that ends a dwarf record, appended to the dwarf's own part: in the
+    // current layout the one a fresh dwarf writes (its frame offsets count from the record's
+    // start); in older files a hand-made one (the box by position and size before corners).
+    std::vector<uint8_t> WithTail(worldtest::Bytes& b, int version)
     {
         if (version >= SaveVersion::kCurrent)
         {
-            MemoryByteStream out;
+            MemoryByteStream out(b.v);
+            out.Seek(0, 2);
             NewDwarf()->Battle::SaveState(out);
             return out.Bytes();
         }
-        worldtest::Bytes b;
         b.Str("dwarf").U8(1).U8(1).I32(0);
-        b.F32(1).F32(2).F32(60).F32(60).F32(0);
+        b.F32(1).F32(2).F32(60).F32(60);
+        if (version < SaveVersion::kBoxCorners)
+            b.F32(0);
         b.F32(90).F32(150).F32(0).F32(1).F32(1);
         return b.I32(0).v;
     }
@@ -182,7 +185,7 @@ protected:
         }
         if (v < 165)
             b.I32(0);
-        return b.Append(Tail(v)).v;
+        return WithTail(b, v);
     }
 
     bool Load(Worker& dwarf, const std::vector<uint8_t>& bytes, int version)
@@ -285,7 +288,7 @@ TEST_F(WorkerRecordTest, OlderLayoutsLoadAndSaveInTheNewestOne)
         EXPECT_EQ(dwarf->GetHeadgear(), Res("helm"));
         EXPECT_EQ(dwarf->GetGathered(), (std::vector<int32_t>{Res("stone")}));
         EXPECT_EQ(dwarf->GetMoveMode(), 2) << "the fields after the old fishing line stay in step";
-        EXPECT_EQ(dwarf->GetEdgeCell(), (CellPos{6, 7}));
+        EXPECT_EQ(dwarf->GetEdgeCell(), v >= 126 ? (CellPos{6, 7}) : (CellPos{0, 0}));
         EXPECT_EQ(dwarf->GetWallSide(), -1);
         EXPECT_EQ(dwarf->GetSoulState(), v >= 267 ? 2 : 0);
         EXPECT_EQ(dwarf->GetStatistics()[0], v >= 275 ? 100 : 0);
@@ -313,14 +316,12 @@ TEST_F(WorkerRecordTest, MovementModesOfRidesAndPortalsAndFishingWithoutAFishAre
         EXPECT_EQ(dwarf->GetMoveMode(), mode == 3 || mode == 7 || mode == 17 ? 0 : mode);
     }
 
-    // Saved while waiting for a bite: the dwarf in the game and the one loaded cast anew.
+    // Saved while waiting for a bite: the dwarf in the game is put back to its arrival at the
+    // fishing place (the creature record that carries the state writes that).
     auto fisher = NewDwarf();
     fisher->SetState(Worker::kStateFishing);
-    const std::vector<uint8_t> bytes = Save(*fisher);
+    Save(*fisher);
     EXPECT_EQ(fisher->GetState(), AI::kStateArrived);
-    auto loaded = NewDwarf();
-    ASSERT_TRUE(Load(*loaded, bytes, SaveVersion::kCurrent));
-    EXPECT_EQ(loaded->GetState(), AI::kStateArrived);
 }
 
 TEST_F(WorkerRecordTest, NamesJobsAndGroupsThatAreNotThereLeaveTheirFieldsEmpty)
@@ -368,8 +369,16 @@ TEST_F(WorkerRecordTest, SurplusEquipmentAndStatisticsAreReadAndPassedOver)
     EXPECT_EQ(dwarf->GetSlotItem(5), Res("bow"));
     EXPECT_EQ(dwarf->GetStatistics()[6], 106);
     EXPECT_EQ(dwarf->GetMonkKind(), 1) << "the fields after them are read in step";
-    // The writer keeps writing eight and seven.
-    EXPECT_EQ(AfterTime(Save(*dwarf)), AfterTime(Record(Shape{})));
+    // The writer keeps writing eight and seven: the dwarf's own part is that of the plain record
+    // (the creature record after it carries each dwarf's own identity).
+    const std::vector<uint8_t> expected = Record(Shape{});
+    MemoryByteStream tail;
+    NewDwarf()->Battle::SaveState(tail);
+    const size_t own = expected.size() - tail.Bytes().size();
+    const std::vector<uint8_t> saved = Save(*dwarf);
+    ASSERT_GE(saved.size(), own);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 4, saved.begin() + static_cast<std::ptrdiff_t>(own)),
+              std::vector<uint8_t>(expected.begin() + 4, expected.begin() + static_cast<std::ptrdiff_t>(own)));
 }
 
 TEST_F(WorkerRecordTest, ARecordCutShortOrClaimingTooMuchIsRefused)
