@@ -1,5 +1,6 @@
 // Saving the whole running game into its slot (header "info", world file, profile) for a 500 x 500
-// world with 10,000 saveable objects, each with a time stamp behaviour, through the engine's own
+// world with 10,000 saveable objects, each with a time stamp behaviour, and a colony of 100 dwarves
+// (saved with the job manager's record), through the engine's own
 // file layer on the disk (each file written to NAME.tmp, forced to the disk, the old one kept as
 // NAME.bak, renamed over NAME, the folder forced to the disk), and loading that world file again:
 //   - BM_GameSaveFrame: the wall time of the frame that saves (the records made; the files are
@@ -9,6 +10,7 @@
 // Measured against writing and reading the same bytes to and from a file with one call each, in
 // the same run. The folder is under the system's temporary folder (QM_BENCH_DIR names another).
 //   build/release/bench/bench_GameSaveBench
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/SaveableGameObject.h"
@@ -34,6 +36,7 @@
 namespace
 {
 constexpr int kObjects = 10000;
+constexpr int kDwarves = 100;
 
 void QuietBench(int, std::string_view) {}
 
@@ -101,6 +104,8 @@ Game* BenchGame()
                                                 static_cast<float>(60 + (i / 400) * 60));
             object->AddComponent(new TimeStampBehaviour());
         }
+        for (int i = 0; i < kDwarves; ++i)
+            AIManager::Instance()->SpawnWorker(CellPos{10 + i, world->GetHorizonRow() - 1}, i % 2 == 1);
         GameObjectManager::Instance()->Update(0.0f);
         return game;
     }();
@@ -121,6 +126,7 @@ void Counters(benchmark::State& state, size_t size)
 {
     state.counters["world_file_bytes"] = static_cast<double>(size);
     state.counters["objects"] = static_cast<double>(GameObjectManager::Instance()->GetObjects().size());
+    state.counters["dwarves"] = static_cast<double>(AIManager::Instance()->GetWorkers().size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 

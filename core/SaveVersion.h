@@ -14,10 +14,14 @@ constexpr int kPathPointVisits = 73;
 constexpr int kPathPointChainByte = 74;
 // World streams carry the stamp points (files above 74).
 constexpr int kStampPoints = 75;
+// Dwarf records below kWorkerNoColourBlocks carry two discarded strings after the colour blocks.
+constexpr int kWorkerLegacyStrings = 83;
 // The oldest slot header read; an older one is refused.
 constexpr int kOldestSlotHeader = 100;
 // Resource records carry their second state byte.
 constexpr int kResourceSecondByte = 100;
+// Dwarf records no longer carry the fishing hook, line and fish (files below 101 do).
+constexpr int kWorkerNoFishingLine = 101;
 // World files carry the list of saved number pairs after the fast panel's slots.
 constexpr int kWorldSavedList = 111;
 // Path points carry their 32-bit chain count.
@@ -31,6 +35,10 @@ constexpr int kRecipeDropCounter = 120;
 // Recipe records carry their sixth, seventh and eighth saved fields (files above 120, 124, 132).
 constexpr int kRecipeField6 = 121;
 constexpr int kRecipeField7 = 125;
+// Dwarf records carry the hit countdown.
+constexpr int kWorkerHitCountdown = 123;
+// Dwarf records carry the edge cell of a climbing manoeuvre.
+constexpr int kWorkerEdgeCell = 126;
 // Level states carry the difficulty name (files above 127).
 constexpr int kLevelDifficulty = 128;
 // Slot headers carry the play time.
@@ -47,8 +55,12 @@ constexpr int kPendingCellMarks = 140;
 constexpr int kDigTrackerCell = 141;
 // World files carry the siege mode.
 constexpr int kWorldSiegeMode = 142;
+// Dwarf records carry the two shelter flags.
+constexpr int kWorkerShelterFlags = 142;
 // World files carry the world clock.
 constexpr int kWorldClock = 143;
+// Dwarf records carry the horn flag.
+constexpr int kWorkerHornFlag = 144;
 // The recipe book's record carries the technology block (files above 149).
 constexpr int kTechStateBlock = 150;
 // Recipe records carry their last int (files above 150).
@@ -59,10 +71,14 @@ constexpr int kTechRequiredLevel = 161;
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
 constexpr int kItemEntityIdentityEnd = 154;
+// Dwarf records end with the combat record (before: a discarded int and the creature record).
+constexpr int kWorkerCombatRecord = 165;
 // Path points carry their move flags (files above 169).
 constexpr int kPathPointMoveFlags = 170;
 // Slot headers carry the slot's name.
 constexpr int kHeaderName = 177;
+// Dwarf records carry the creature value passed to the appearance.
+constexpr int kWorkerAppearanceValue = 178;
 // Profiles carry the bestiary.
 constexpr int kProfileBestiary = 181;
 // World files carry the tutorials section.
@@ -71,8 +87,16 @@ constexpr int kWorldTutorials = 182;
 constexpr int kProfilePlayTime = 183;
 // World files carry the achievement statistics.
 constexpr int kWorldAchievements = 183;
+// Dwarf records carry the first of the two walking floats.
+constexpr int kWorkerWalkFloat = 183;
+// Dwarf records carry the distance walked.
+constexpr int kWorkerDistanceWalked = 184;
 // Profiles carry the shop total.
 constexpr int kProfileShopTotal = 186;
+// Dwarf records carry the shorn animal or captive.
+constexpr int kWorkerShearTarget = 192;
+// Dwarf records carry the carried creature.
+constexpr int kWorkerCarriedCreature = 195;
 // Colours are one 32-bit word from here on (before: four words).
 constexpr int kColorWord = 198;
 // Wide strings hold 32-bit units from here on (before: 16-bit units).
@@ -95,6 +119,8 @@ constexpr int kLegacyFormsEnd = 260;
 constexpr int kIngredientKeys = 263;
 // Totem records carry the attackable side's health and maximum health (files above 265).
 constexpr int kTotemHealth = 266;
+// Dwarf records carry the soul state and the two ints of the death.
+constexpr int kWorkerSoul = 267;
 // Profiles carry the list of fallen dwarves.
 constexpr int kProfileFallenDwarves = 268;
 // Profiles carry the game modes.
@@ -107,8 +133,12 @@ constexpr int kProfileModeEnabled = 272;
 constexpr int kProfileTutorialsOff = 273;
 // Parcel records hold a count of content ids (before: one id).
 constexpr int kParcelContentList = 274;
+// Dwarf records carry the statistics.
+constexpr int kWorkerStatistics = 275;
 // Cell records carry the visit time (files above 276).
 constexpr int kCellVisitTime = 277;
+// Dwarf records carry the chosen appearance groups.
+constexpr int kWorkerAppearanceGroups = 279;
 // Slot headers carry the network mode.
 constexpr int kHeaderNetworkMode = 283;
 // Level states begin with the level id.
@@ -119,6 +149,8 @@ constexpr int kZombiePoints = 286;
 constexpr int kCellOwner = 292;
 // Dropped-entity records carry their contents list.
 constexpr int kDroppedContents = 295;
+// Dwarf equipment slots carry their slot extra beside the item.
+constexpr int kWorkerSlotExtras = 297;
 // Profiles carry the set-up slot.
 constexpr int kProfileSetupSlot = 299;
 // Network identities carry their flag byte from here on.
@@ -137,16 +169,26 @@ constexpr int kProfileServerList = 309;
 constexpr int kProfileRecentGames = 311;
 // Profiles carry the skipped groups.
 constexpr int kProfileSkippedGroups = 315;
+// Dwarf records no longer carry the two colour blocks and strings after the affecters.
+constexpr int kWorkerNoColourBlocks = 318;
 // Achievement statistics end with two flag bytes.
 constexpr int kAchievementFlags = 319;
 // Dropped-entity records carry the amount.
 constexpr int kDroppedAmount = 400;
+// Dwarf records begin with the time of saving.
+constexpr int kWorkerSaveTime = 401;
+// Dwarf records carry the saved int after the damage routines' ints.
+constexpr int kWorkerDamageSavedInt = 402;
+// Dwarf records carry the saved int after the hit countdown.
+constexpr int kWorkerHitSavedInt = 406;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
 constexpr int kLevelMountains = 415;
 // Timed dwarf tasks carry whether the dwarf comes from a temple.
 constexpr int kTimerWorkerAtTemple = 416;
+// Dwarf records carry the monk kind and the temple link.
+constexpr int kWorkerMonk = 416;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
 // The task-priority preset file carries the current preset's name.
@@ -158,6 +200,8 @@ constexpr int kHeaderModIds = 424;
 // Block types, items, resources, areas, variables and the profile's bestiary are stored by name
 // (before: by the case-insensitive sdbm hash of the name).
 constexpr int kNamesNotHashes = 425;
+// Dwarf records name the headgear (before: its resource index).
+constexpr int kWorkerHeadgearName = 426;
 // Item entity records in world streams carry their end offset.
 constexpr int kItemRecordEnd = 428;
 // Level states carry the tech tree template (files above 428).

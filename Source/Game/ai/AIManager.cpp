@@ -664,9 +664,16 @@ int32_t AIManager::AvailableAmount(int32_t resource) const
 bool AIManager::SaveState(IByteStream& stream) const
 {
     bool ok = true;
-    // Saved int, job count, dwarf counter, dwarf count.
-    for (int i = 0; i < 4; ++i)
+    // Saved int, job count, dwarf counter.
+    for (int i = 0; i < 3; ++i)
         ok = FileUtils::WriteInt(stream, 0) && ok;
+    // The dwarves: per dwarf the name of its definition, then its own record.
+    ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_workers.size())) && ok;
+    for (Worker* worker : m_workers)
+    {
+        ok = FileUtils::WriteString(stream, std::string(worker->GetCreatureName().Text().c_str())) && ok;
+        worker->SaveState(stream);
+    }
     // The last dug cell: pending flag, cell, dwarf (always written as none).
     ok = FileUtils::WriteRaw8(stream, 0) && ok;
     ok = FileUtils::WriteInt(stream, 0) && ok;

@@ -265,6 +265,12 @@ public:
     void PrepareBuildOverBlock(Worker* worker, int32_t x, int32_t y);
 
     // ---- The saved record, death and the ghost ----
+    // Seconds until the next dwarf arrives, and the number of dwarves that died. Stand-in: kept
+    // and set by the deaths; the arrivals that use the countdown come with the job manager's update.
+    float GetArrivalCountdown() const { return m_arrivalCountdown; }
+    void SetArrivalCountdown(float seconds) { m_arrivalCountdown = seconds; }
+    int32_t GetDeadWorkerCount() const { return m_deadWorkers; }
+    void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
 
     // ---- Carrying, hauling and crafting ----
 
@@ -304,6 +310,8 @@ private:
     Worker* m_lastDigger = nullptr;
 
     // ---- The saved record, death and the ghost ----
+    float m_arrivalCountdown = 0.0f;
+    int32_t m_deadWorkers = 0;
 
     // ---- Carrying, hauling and crafting ----
 

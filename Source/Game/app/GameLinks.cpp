@@ -7,6 +7,7 @@
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Utf8.h"
@@ -23,6 +24,7 @@ GameLinks::GameLinks(Game& game) : m_game(game)
     IGameCamera::Set(this);
     IHudHost::Set(this);
     IWorkerTexts::Set(this);
+    IWorkerEvents::Set(this);
 }
 
 GameLinks::~GameLinks()
@@ -35,6 +37,8 @@ GameLinks::~GameLinks()
         IHudHost::Set(nullptr);
     if (IWorkerTexts::Get() == this)
         IWorkerTexts::Set(nullptr);
+    if (IWorkerEvents::Get() == this)
+        IWorkerEvents::Set(nullptr);
 }
 
 int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }
@@ -85,6 +89,11 @@ Ref<ReferenceCount> GameLinks::ShowRisingText(const vec2f& at, const std::u16str
     shown->SetColour(colour);
     AddFlyAwayText(shown);
     return Ref<ReferenceCount>(shown.Get());
+}
+
+void GameLinks::AddEvent(int32_t kind, const vec2i& cell)
+{
+    EventsManager::Instance()->AddEvent(new InfoEvent(kind, cell));
 }
 
 bool GameLinks::IsLoading() const { return m_game.IsLoading(); }

@@ -7,6 +7,7 @@
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/app/GameMana.h"
 #include "Source/Game/app/GameStart.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/IWorkerTexts.h"
 #include "Source/Game/hud/IHudHost.h"
 #include "Source/Game/net/GameSession.h"
@@ -21,7 +22,8 @@ class GameLinks final : public GameSession::ISource,
                         public GameInput::IHost,
                         public GameDialogs::IHost,
                         public GameStart::IHost,
-                        public IWorkerTexts
+                        public IWorkerTexts,
+                        public IWorkerEvents
 {
 public:
     // Registers the links of this game; the destructor lets go of those still registered.
@@ -53,6 +55,8 @@ public:
     void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
     // A floating text rising over a world point, in the colour.
     Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) override;
+    // An entry of the game's event log.
+    void AddEvent(int32_t kind, const vec2i& cell) override;
 
     bool IsLoading() const override;
     bool IsPaused() const override;

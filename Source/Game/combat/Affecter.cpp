@@ -1,6 +1,8 @@
 // Creating affecters by name and collecting them.
 #include "Source/Game/combat/Affecter.h"
 
+#include "core/FileUtils.h"
+
 std::unique_ptr<AffecterInterface> CreateAffecter(uint32_t nameHash)
 {
     switch (nameHash)
@@ -26,4 +28,41 @@ void AffecterContainer::AddAffecter(std::unique_ptr<AffecterInterface> affecter)
             return;
         }
     m_affecters.push_back(std::move(affecter));
+}
+
+void AffecterContainer::SaveState(IByteStream& stream)
+{
+    FileUtils::WriteInt(stream, static_cast<int32_t>(m_affecters.size()));
+    for (const auto& affecter : m_affecters)
+    {
+        const auto* valued = dynamic_cast<const AffecterValue<float>*>(affecter.get());
+        FileUtils::WriteRaw32(stream, affecter->GetNameHash());
+        FileUtils::WriteFloat32(stream, affecter->GetDuration());
+        FileUtils::WriteFloat32(stream, valued ? valued->GetValue() : 0.0f);
+    }
+}
+
+bool AffecterContainer::LoadState(IByteStream& stream)
+{
+    constexpr int kEntryBytes = 12;
+    int32_t count = 0;
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, kEntryBytes))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint32_t hash = 0;
+        float duration = 0.0f;
+        float amount = 0.0f;
+        if (!FileUtils::ReadRaw32(stream, hash) || !FileUtils::ReadFloat32(stream, duration) ||
+            !FileUtils::ReadFloat32(stream, amount))
+            return false;
+        std::unique_ptr<AffecterInterface> affecter = CreateAffecter(hash);
+        if (!affecter)
+            continue;
+        affecter->Set(duration);
+        if (auto* valued = dynamic_cast<AffecterValue<float>*>(affecter.get()))
+            valued->SetValue(amount);
+        AddAffecter(std::move(affecter));
+    }
+    return true;
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class IByteStream;
+
 class AffecterInterface
 {
 public:
@@ -61,6 +63,13 @@ public:
     // Adds it, or lets an affecter of the same name already present absorb it.
     void AddAffecter(std::unique_ptr<AffecterInterface> affecter);
     const std::vector<std::unique_ptr<AffecterInterface>>& GetAffecters() const { return m_affecters; }
+    // The affecter record: a count, then per affecter its name hash, its duration and its amount
+    // (0 for one without). The reader adds what it reads; a name no affecter bears is passed over.
+    // False when a read failed or the count does not fit the stream. Stand-in until combat gives
+    // each affecter a record of its own. A creature that also is a game object answers both save
+    // operations with one override.
+    virtual void SaveState(IByteStream& stream);
+    virtual bool LoadState(IByteStream& stream);
 
 private:
     std::vector<std::unique_ptr<AffecterInterface>> m_affecters;

@@ -720,6 +720,58 @@ public:
     Worker* GetTalkPartner() const { return m_talkPartner; }
 
     // ---- The saved record, death and the ghost ----
+    // The dwarf's record (WorkerRecord.cpp): its own fields in their order, its affecters and
+    // skills, then the combat record. One override answers for the object, the affecter and the
+    // identity parts. A dwarf saved while fishing without a fish is first put back to its arrival
+    // at the fishing place (also in the running game), so that it casts anew after loading.
+    void SaveState(IByteStream& stream) override;
+    // Reads that record, in the form of the file's version, into a dwarf whose definition has
+    // been applied (resource names, the job list and the world's lists are looked up as read).
+    // False at the first failed read or a count that does not fit; what was read before stays.
+    bool LoadState(IByteStream& stream) override;
+    const CellPos& GetPendingBedCell() const { return m_pendingBedCell; }
+    const std::vector<int32_t>& GetResourcesToFetch() const { return m_resourcesToFetch; }
+    const std::vector<int32_t>& GetGathered() const { return m_gathered; }
+    const std::vector<int32_t>& GetMealHistory() const { return m_mealHistory; }
+    const std::array<int32_t, 7>& GetStatistics() const { return m_statistics; }
+    std::array<int32_t, 7>& GetStatistics() { return m_statistics; }
+    uint64_t GetTempleLink() const { return m_templeLink; }
+    void SetTempleLink(uint64_t id) { m_templeLink = id; }
+    int32_t GetDeathNumber() const { return m_deathNumber; }
+    float GetSoulCountdown() const { return m_soulCountdown; }
+    int32_t GetWallSide() const { return m_wallSide; }
+    const CellPos& GetEdgeCell() const { return m_edgeCell; }
+    const vec2f& GetEdgeAnchor() const { return m_edgeAnchor; }
+    float GetAge() const { return m_age; }
+    float GetWorkTime() const { return m_workTime; }
+    void SetFoodItem(GameObject* item) { m_foodItem.Set(item); }
+    GameObject* GetFoodItem() const { return m_foodItem.Get(); }
+    void SetBed(GameObject* bed) { m_bed.Set(bed); }
+    void SetTask(CharTask* task) { m_task = Ref<CharTask>(task); }
+    void SetAppearanceChoice(size_t group, int32_t chosen)
+    {
+        if (group < m_appearanceGroups.size())
+            m_appearanceGroups[group].chosen = chosen;
+    }
+    // The death (WorkerDeath.cpp): the living dwarf becomes a body in state 22 that fades out
+    // after 60 seconds (180 for a hero); its equipment and carried things and its "resources"
+    // drop, the colony, the events, the recipes and the achievements hear of it, its spirit
+    // leaves as a ghost and, with a soul keeper in the world, its soul waits (soul state 1). A
+    // remote copy does nothing: its owner tells of its death. Runs once per call; nothing guards
+    // a second call.
+    void Die() override;
+    // The body's fade-out starts this long after the death.
+    static constexpr float kBodyFadeDelay = 60.0f;
+    static constexpr float kHeroBodyFadeDelay = 180.0f;
+    // The profile keeps at most this many fallen-dwarf records.
+    static constexpr size_t kFallenRecords = 30;
+    // The start-up step after a load or a new start: every fallen-dwarf record of the profile
+    // names a dwarf by its network id; a dwarf found so is put on the world's start cell, dies
+    // again, turns invisible and its record goes; records of dwarves not found stay. Works on a
+    // snapshot of the records, so a record that these deaths add is not read again.
+    static void ReapplyFallenDwarves();
+    // The draw layer: a living dwarf draws in 83, its body in 79.
+    int32_t GetDrawLayer() const { return m_drawLayer; }
 
     // ---- Carrying, hauling and crafting ----
 
@@ -1049,6 +1101,21 @@ private:
     bool m_bareheaded = false;
 
     // ---- The saved record, death and the ghost ----
+    // The record's one field list for both directions (WorkerRecord.cpp).
+    class RecordFields;
+    friend class RecordFields;
+    // Set by the path callback when a requested path came back without points.
+    uint8_t m_noPathFlag = 0;
+    // The edge cell and anchor point (world units) of a side or top edge manoeuvre, and the wall
+    // side of a climb (-1 wall on the left, 1 on the right).
+    CellPos m_edgeCell{0, 0};
+    vec2f m_edgeAnchor{0.0f, 0.0f};
+    int32_t m_wallSide = 0;
+    // The creature value copied with the identity and passed to the appearance.
+    int32_t m_appearanceValue = 0;
+    int32_t m_drawLayer = 83;
+    // Set by the death: the frame removes the body once its animations ended and no soul waits.
+    bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
 

@@ -64,6 +64,12 @@ bool Worker::UpdateDead(float dt)
         if (m_soulCountdown <= 0.0f)
             m_soulState = 2;
     }
+    // The body goes once its fade has ended and no soul waits for its ghost.
+    if (m_deathPending && !IsDead() && m_soulState == 0 && Count() == 0)
+    {
+        m_deathPending = false;
+        AI::Die();
+    }
     return IsDead();
 }
 

@@ -41,6 +41,10 @@ public:
     // kept for the running program; where the file keeps it comes with the save slots.
     bool GetStartMoneyFlag() const { return m_startMoney; }
     void SetStartMoneyFlag(bool on) { m_startMoney = on; }
+    // The fallen-dwarf records, oldest first: each the 64-bit network id of a dwarf that died on a
+    // biome level. Stand-in: kept for the running program; the file keeps its empty count until
+    // the save slots write it.
+    std::vector<uint64_t>& GetFallenDwarves() { return m_fallenDwarves; }
     int32_t GetShopTotal() const { return m_shopTotal; }
     void SetShopTotal(int32_t total) { m_shopTotal = total; }
     // Something the profile keeps changed since it was last written.
@@ -79,6 +83,7 @@ private:
     bool m_startMenuFlag = false;
     int32_t m_saveVersion = 0;
     std::set<uint32_t> m_bestiary;
+    std::vector<uint64_t> m_fallenDwarves;
     std::vector<std::string> m_bestiaryNames;
     int32_t m_shopTotal = 0;
     bool m_startMoney = false;

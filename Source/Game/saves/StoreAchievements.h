@@ -23,6 +23,8 @@ public:
     static bool IsStarted() { return s_started; }
     // The statistic of dwarves that mastered a battle skill as their only mastered skill.
     static constexpr int32_t kStatBattleMaster = 7;
+    // The statistic of dwarves lost; the immortality achievement asks it to stay 0.
+    static constexpr int32_t kStatDwarvesLost = 8;
     // Adds to the statistic of the index (the name is its store key); nothing before Init.
     // Stand-in: counted for the process until the statistics come with the store services.
     static void AddStat(int32_t index, const std::string& name, int32_t amount);

@@ -444,7 +444,8 @@ TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
 {
     Worker& dwarf = Dwarf(CellPos{2, 8});
     dwarf.SetSoulState(1, 1.0f);
-    dwarf.Die();
+    // The creature's own death: the dead flag is set.
+    dwarf.AI::Die();
     const float chat = dwarf.GetChatCooldown();
     dwarf.Update(0.6f);
     EXPECT_EQ(dwarf.GetSoulState(), 1);

@@ -1,0 +1,25 @@
+// What the dwarves put into the game's event log: an entry of a kind that points at a cell.
+// The running game registers it while it lives; without it nothing is logged.
+#pragma once
+
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+class IWorkerEvents
+{
+public:
+    // A dwarf died (a death event), and a hero died.
+    static constexpr int32_t kDeathEvent = 18;
+    static constexpr int32_t kHeroDeathEvent = 43;
+
+    virtual ~IWorkerEvents() = default;
+    virtual void AddEvent(int32_t kind, const vec2i& cell) = 0;
+
+    // The registered host, or null.
+    static IWorkerEvents* Get() { return s_host; }
+    static void Set(IWorkerEvents* host) { s_host = host; }
+
+private:
+    static inline IWorkerEvents* s_host = nullptr;
+};

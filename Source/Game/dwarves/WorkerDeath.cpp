@@ -1,0 +1,181 @@
+// The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
+// the re-application of the deaths the profile remembers.
+// Stand-ins: the temple link is cleared when no temple exists (temples come with the buildings);
+// the snore sound's fade, the network client's death statistic, the object notice to the peers,
+// the technology tree's unlock count and the random recipe of a death come with the sounds,
+// multiplayer and recipe subsystems; the equipment and carried things drop with the carrying
+// routines (DropEquipmentAtDeath, DropCarried), which do not exist yet.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/IHero.h"
+#include "Source/Game/dwarves/IKillable.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/ResourceDropBehaviour.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+#include "core/SimpleVariant.h"
+
+#include <vector>
+
+namespace
+{
+constexpr const char* kWaveCounter = "dwarfs_dies_into_monsters_wave";
+// The draw layer of a body (a living creature draws in 83).
+constexpr int32_t kBodyDrawLayer = 79;
+constexpr float kBodyFadeTime = 2.0f;
+constexpr float kSoulWait = 2.0f;
+
+// A copy of a dwarf owned by another machine.
+bool IsRemoteDwarf(const Worker& dwarf)
+{
+    return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
+           dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
+}
+
+uint64_t NetworkId(const GameObject& object)
+{
+    const BaseIdentifierItem* identity = object.GetIdentity();
+    return identity ? identity->GetIdentifier() : 0;
+}
+
+template <class T>
+std::vector<T*> BehavioursOf(const GameObject& object)
+{
+    std::vector<T*> found;
+    for (GameBehaviour* behaviour : object.GetBehaviours())
+        if (auto* wanted = dynamic_cast<T*>(behaviour))
+            found.push_back(wanted);
+    return found;
+}
+} // namespace
+
+void Worker::Die()
+{
+    if (IsRemoteDwarf(*this))
+        return;
+    World* world = GetMoveWorld();
+    AIManager* jobs = AIManager::Instance();
+    const HashString waveCounter(kWaveCounter);
+    Blackboard::SetValue(waveCounter, SimpleVariant(Blackboard::GetValue(waveCounter).AsInt(0) + 1));
+
+    // Sleep ends with the life.
+    m_snoreSound = 0;
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (m_sleepEffect != -1 && effects)
+        effects->Stop(m_sleepEffect);
+    m_sleepEffect = -1;
+    if (m_poseFlags[8])
+        StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
+
+    SetCollides(true);
+    SetGravity(true);
+    m_fallFlags = {0, 0, 0};
+    AbortTask();
+    ItemEntity* soulKeeper = world ? world->FindItemEntity(Prop_soul_keep) : nullptr;
+    if (jobs->GetArrivalCountdown() <= 0.0f && !soulKeeper)
+        jobs->SetArrivalCountdown(Config::Instance()->respawnworkertimeinterval);
+    SetState(kStateDead);
+    m_drawLayer = kBodyDrawLayer;
+    m_deathPending = true;
+
+    // What the dwarf leaves is announced to the other machines.
+    PushNetworkSendSwitchOn();
+    if (!GetParam("resources").empty())
+    {
+        auto* drop = new ResourceDropBehaviour();
+        AddComponent(drop);
+        drop->ParseResources(String(GetParam("resources")));
+        drop->DropResources();
+        DestroyComponent(drop);
+    }
+    PopNetworkSendSwitch();
+
+    if (m_bubblesEffect != -1 && effects)
+        effects->StopWithFade(m_bubblesEffect, 0, 3);
+    m_bubblesEffect = -1;
+    if (m_monkEffect != -1 && effects)
+        effects->StopWithFade(m_monkEffect, 15, 10);
+
+    const bool hero = !BehavioursOf<IHero>(*this).empty();
+    StopAll();
+    AddAnimation(new AniFadeOut(kBodyFadeTime), hero ? kHeroBodyFadeDelay : kBodyFadeDelay);
+    if (IWorkerEvents* events = IWorkerEvents::Get())
+        events->AddEvent(hero ? IWorkerEvents::kHeroDeathEvent : IWorkerEvents::kDeathEvent, GetOccupiedCell());
+
+    // The spirit leaves the body as a ghost, made without announcing it.
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(this);
+    if (world && !(limits && limits->noSpirit))
+    {
+        NetNotifyFlag = false;
+        if (Item* spirit = world->FindItemWithProperty(Prop_dwarf_spirit))
+            if (ItemEntity* ghost = world->CreateItemEntity(spirit, InvalidCellPosition, nullptr, -1))
+            {
+                ghost->SetPosition(GetExactPosition());
+                ghost->OnMessage(String("id"), SimpleVariant(NetworkId(*this)));
+            }
+    }
+    NetNotifyFlag = true;
+
+    jobs->SetDeadWorkerCount(jobs->GetDeadWorkerCount() + 1);
+    m_deathNumber = jobs->GetDeadWorkerCount();
+    if (soulKeeper && m_monkKind == kMonkNone && !(limits && limits->noSoulKeeping))
+        SetSoulState(1, kSoulWait);
+
+    // On a biome level the profile remembers the dwarf, so that it stays dead there.
+    if (GameSession::IsBiome())
+        if (Profile* profile = Profile::InstanceIfExists())
+        {
+            std::vector<uint64_t>& fallen = profile->GetFallenDwarves();
+            fallen.push_back(NetworkId(*this));
+            if (fallen.size() > kFallenRecords)
+                fallen.erase(fallen.begin());
+            profile->Save();
+        }
+
+    for (IKillable* killable : BehavioursOf<IKillable>(*this))
+        killable->OnKilled();
+    StoreAchievements::AddStat(StoreAchievements::kStatDwarvesLost, "dwarves_lost", 1);
+}
+
+void Worker::ReapplyFallenDwarves()
+{
+    Profile* profile = Profile::InstanceIfExists();
+    EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    if (!profile || !enemies)
+        return;
+    World* world = CurrentWorld;
+    const std::vector<uint64_t> snapshot = profile->GetFallenDwarves();
+    for (uint64_t id : snapshot)
+    {
+        auto* dwarf = dynamic_cast<Worker*>(enemies->FindByIdRef(id));
+        if (!id || !dwarf)
+            continue;
+        if (world)
+            dwarf->SetCell(world->GetStartCell().x, world->GetStartCell().y);
+        dwarf->Die();
+        dwarf->SetColor(Color4i(255, 255, 255, 0));
+        std::vector<uint64_t>& records = profile->GetFallenDwarves();
+        // The record read goes; one this death added stays for the next start.
+        for (auto it = records.begin(); it != records.end(); ++it)
+            if (*it == id)
+            {
+                records.erase(it);
+                break;
+            }
+    }
+}

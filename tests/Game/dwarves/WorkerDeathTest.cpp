@@ -1,0 +1,262 @@
+// The dwarf's death: the body, its drops and fade, the counters, events and achievements it
+// touches, its ghost and its soul, a hero's and a remote copy's death, and the fallen-dwarf
+// records of biome levels.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/dwarves/DwarfGhost.h"
+#include "Source/Game/dwarves/IHero.h"
+#include "Source/Game/dwarves/IKillable.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/saves/Profile.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+#include "core/XmlLoader.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Events : IWorkerEvents
+{
+    void AddEvent(int32_t kind, const vec2i& cell) override { added.push_back({kind, cell}); }
+    std::vector<std::pair<int32_t, vec2i>> added;
+};
+
+class HeroMark : public GameBehaviour, public IHero
+{
+};
+
+class KillListener : public GameBehaviour, public IKillable
+{
+public:
+    void OnKilled() override { ++killed; }
+    int killed = 0;
+};
+
+class Session : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return mode; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return biome; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    int32_t mode = 0;
+    bool biome = false;
+};
+
+class WorkerDeathTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone"/><resource name="bone"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="keeper" size="1,1" properties="soul_keep"/>
+            <item name="ghost" size="1,1" properties="dwarf_spirit"><states>
+            <state name="arrive" next_state="fly"/><state name="fly" loop="true"/></states></item></items>)");
+        Blocks(R"(<block name="rock" resource="stone"/>)");
+        LoadResourcesAndBlocks();
+        world.LoadItems(String("data/items.xml"));
+        world.Create(10, 10);
+        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params>
+            <resources value="bone"/></params></creature></creatures>)");
+        XmlLoader::ReleaseInstance();
+        Config::Instance()->respawnworkertimeinterval = 180.0f;
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+        GameObjectManager::Instance();
+        GameObject* holder = new GameObject(String("board"), true, false);
+        holder->AddComponent(new Blackboard());
+        IWorkerEvents::Set(&events);
+        GameSession::SetSource(&session);
+    }
+    void TearDown() override
+    {
+        IWorkerEvents::Set(nullptr);
+        GameSession::SetSource(nullptr);
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        NetworkHelper::SetLocalPlayerIndex(0);
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        AIManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+        DynamicLighting::ReleaseInstance();
+        Worker::ResetSharedTables();
+        WorldDataTest::TearDown();
+    }
+    Worker* NewDwarf()
+    {
+        Worker* dwarf = AIManager::Instance()->SpawnWorker(CellPos{4, 5}, false);
+        dwarf->SetIdentity(new BaseIdentifierItem(0x1111222233334444ull));
+        return dwarf;
+    }
+    void PlaceKeeper() { world.CreateItemEntity(world.FindItem(HashString("keeper")), CellPos{1, 1}, nullptr, -1); }
+    std::vector<DwarfGhost*> Ghosts() const
+    {
+        std::vector<DwarfGhost*> found;
+        for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+            if (auto* ghost = dynamic_cast<DwarfGhost*>(entity.Get()))
+                found.push_back(ghost);
+        return found;
+    }
+    static int32_t WaveCount() { return Blackboard::GetValue(HashString("dwarfs_dies_into_monsters_wave")).AsInt(0); }
+
+    Events events;
+    Session session;
+};
+
+TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
+{
+    Worker* dwarf = NewDwarf();
+    auto* listener = new KillListener();
+    dwarf->AddComponent(listener);
+    const size_t dropsBefore = world.GetDroppedEntities().size();
+    dwarf->Die();
+
+    EXPECT_EQ(dwarf->GetState(), AI::kStateDead);
+    EXPECT_EQ(dwarf->GetDrawLayer(), 79);
+    EXPECT_EQ(dwarf->GetTask(), nullptr);
+    EXPECT_EQ(world.GetDroppedEntities().size(), dropsBefore + 1) << "its \"resources\" drop";
+    ASSERT_EQ(dwarf->AnimationContainer::GetAnimations().size(), 1u) << "only the fade of the body";
+    EXPECT_EQ(WaveCount(), 1);
+    EXPECT_FLOAT_EQ(AIManager::Instance()->GetArrivalCountdown(), 180.0f);
+    EXPECT_EQ(AIManager::Instance()->GetDeadWorkerCount(), 1);
+    EXPECT_EQ(dwarf->GetDeathNumber(), 1);
+    EXPECT_EQ(dwarf->GetSoulState(), 0) << "no soul keeper";
+    ASSERT_EQ(events.added.size(), 1u);
+    EXPECT_EQ(events.added[0].first, 18);
+    EXPECT_EQ(events.added[0].second, vec2i(4, 5));
+    EXPECT_EQ(listener->killed, 1);
+    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), 1);
+    EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_YOU_WERE_DIGESTED")) << "no zombie held it";
+    const std::vector<DwarfGhost*> ghosts = Ghosts();
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts[0]->GetDwarfId(), 0x1111222233334444ull);
+    EXPECT_EQ(ghosts[0]->GetTransform()->GetPosition(), dwarf->GetExactPosition());
+    EXPECT_TRUE(NetNotifyFlag);
+
+    // The body stays while its fade is pending, and goes once the fade is over.
+    dwarf->Update(1.0f);
+    EXPECT_FALSE(dwarf->IsDead());
+    dwarf->StopAll();
+    dwarf->Update(0.1f);
+    EXPECT_TRUE(dwarf->IsDead());
+}
+
+TEST_F(WorkerDeathTest, WithASoulKeeperTheSoulWaitsUnlessTheDwarfIsAMonkOrMayNotKeepIt)
+{
+    PlaceKeeper();
+    Worker* dwarf = NewDwarf();
+    dwarf->Die();
+    EXPECT_EQ(dwarf->GetSoulState(), 1);
+    EXPECT_FLOAT_EQ(dwarf->GetSoulCountdown(), 2.0f);
+    EXPECT_FLOAT_EQ(AIManager::Instance()->GetArrivalCountdown(), 0.0f) << "the keeper holds the arrivals back";
+
+    Worker* monk = NewDwarf();
+    monk->SetMonkKind(2);
+    monk->Die();
+    EXPECT_EQ(monk->GetSoulState(), 0);
+    EXPECT_EQ(monk->GetDeathNumber(), 2);
+
+    Worker* bound = NewDwarf();
+    auto* limits = new LimitationBehaviour();
+    limits->noSoulKeeping = true;
+    limits->noSpirit = true;
+    bound->AddComponent(limits);
+    const size_t ghosts = Ghosts().size();
+    bound->Die();
+    EXPECT_EQ(bound->GetSoulState(), 0);
+    EXPECT_EQ(Ghosts().size(), ghosts) << "no spirit leaves it";
+
+    // While the soul waits the body stays; the countdown hands the soul to the keeper.
+    dwarf->StopAll();
+    dwarf->Update(1.0f);
+    EXPECT_FALSE(dwarf->IsDead());
+    dwarf->Update(1.5f);
+    EXPECT_EQ(dwarf->GetSoulState(), 2);
+}
+
+TEST_F(WorkerDeathTest, AHeroFadesLaterAndIsAnnouncedAsAHero)
+{
+    Worker* hero = NewDwarf();
+    hero->AddComponent(new HeroMark());
+    hero->Die();
+    ASSERT_EQ(events.added.size(), 1u);
+    EXPECT_EQ(events.added[0].first, 43);
+    ASSERT_EQ(hero->AnimationContainer::GetAnimations().size(), 1u);
+    // The fade waits 180 seconds: after 179 it is still whole.
+    hero->UpdateAnimations(179.0f);
+    EXPECT_EQ(hero->GetColor()->a, 255);
+    hero->UpdateAnimations(3.0f);
+    EXPECT_LT(hero->GetColor()->a, 255);
+
+    Worker* plain = NewDwarf();
+    plain->Die();
+    plain->UpdateAnimations(59.0f);
+    EXPECT_EQ(plain->GetColor()->a, 255);
+    plain->UpdateAnimations(3.0f);
+    EXPECT_LT(plain->GetColor()->a, 255);
+}
+
+TEST_F(WorkerDeathTest, ARemoteCopysDeathChangesNothing)
+{
+    session.mode = 2;
+    NetworkHelper::SetGameNetworkMode(2);
+    NetworkHelper::SetHlkClientExists(true);
+    NetworkHelper::SetLocalPlayerIndex(1);
+    Worker* remote = NewDwarf();
+    remote->SetOwnerPlayerIndex(2);
+    remote->Die();
+    EXPECT_NE(remote->GetState(), AI::kStateDead);
+    EXPECT_EQ(AIManager::Instance()->GetDeadWorkerCount(), 0);
+    EXPECT_EQ(WaveCount(), 0);
+    EXPECT_TRUE(events.added.empty());
+    EXPECT_TRUE(Ghosts().empty());
+    session.mode = 0;
+    NetworkHelper::SetGameNetworkMode(0);
+    NetworkHelper::SetHlkClientExists(false);
+    NetworkHelper::SetLocalPlayerIndex(0);
+}
+
+TEST_F(WorkerDeathTest, TheTenthDeathGetsNumberTenAndBiomeRecordsKeepTheNewestThirty)
+{
+    session.biome = true;
+    Profile* profile = Profile::Instance();
+    profile->GetFallenDwarves().clear();
+    for (int i = 1; i <= 31; ++i)
+    {
+        Worker* dwarf = NewDwarf();
+        dwarf->SetIdentity(new BaseIdentifierItem(static_cast<uint64_t>(i)));
+        dwarf->Die();
+        if (i == 10)
+        {
+            EXPECT_EQ(dwarf->GetDeathNumber(), 10);
+        }
+    }
+    const std::vector<uint64_t>& fallen = profile->GetFallenDwarves();
+    ASSERT_EQ(fallen.size(), 30u);
+    EXPECT_EQ(fallen.front(), 2u) << "the oldest record went";
+    EXPECT_EQ(fallen.back(), 31u);
+    profile->GetFallenDwarves().clear();
+    Profile::ReleaseInstance();
+}
+} // namespace
