@@ -195,8 +195,8 @@ Worker* AIManager::SpawnWorker(const CellPos& cell, bool female)
 
 int32_t AIManager::CountLivingWorkers() const
 {
-    return static_cast<int32_t>(
-        std::count_if(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsAlive(); }));
+    return static_cast<int32_t>(std::count_if(m_workers.begin(), m_workers.end(),
+                                              [](const Worker* w) { return w->IsAlive() && !w->IsHeld(); }));
 }
 
 void AIManager::StartDance()

@@ -135,29 +135,20 @@ int32_t AIManager::GetTaskSkill(const CharTask& job)
         const BlockType* block = world ? world->GetBlockType(job.removeBlock) : nullptr;
         return block && block->HasPropertyOrBase(Prop_tree) ? 203 : 204;
     }
-    case CharTask::kFishing:
-        return 205;
+    case CharTask::kFishing: return 205;
     case CharTask::kCraft:
         switch (job.workplace)
         {
-        case Prop_kitchen:
-            return 208;
+        case Prop_kitchen: return 208;
         case Prop_lab:
-        case Prop_library:
-            return 211;
-        case Prop_workshop:
-            return 398;
-        case Prop_smithy:
-            return 209;
-        case Prop_workbench:
-            return 210;
-        case Prop_millstone:
-            return 212;
-        default:
-            return 0;
+        case Prop_library: return 211;
+        case Prop_workshop: return 398;
+        case Prop_smithy: return 209;
+        case Prop_workbench: return 210;
+        case Prop_millstone: return 212;
+        default: return 0;
         }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -171,11 +162,11 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
     if (job->type == CharTask::kCraft)
     {
         if (job->worker)
-            if (const AI* assignee = AsTaskWorker(job->worker)->TaskCreature();
-                assignee && assignee->GetState() == 43)
+            if (const AI* assignee = AsTaskWorker(job->worker)->TaskCreature(); assignee && assignee->GetState() == 43)
                 return false;
-        const auto queued = std::count_if(m_craftingOrders.begin(), m_craftingOrders.end(),
-                                          [&](const CraftingOrder& order) { return order.workplace == job->workplace; });
+        const auto queued =
+            std::count_if(m_craftingOrders.begin(), m_craftingOrders.end(),
+                          [&](const CraftingOrder& order) { return order.workplace == job->workplace; });
         if (queued < Config::Instance()->skilltaskmincount)
             return true;
     }
@@ -207,8 +198,8 @@ void AIManager::MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_
     candidate.task = Ref<CharTask>(job);
     candidate.cell = job ? job->cell : CellPos{0, 0};
     candidate.valid = 1;
-    candidate.key = static_cast<int32_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(distance) + skillBonus, INT32_MIN, INT32_MAX));
+    candidate.key =
+        static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(distance) + skillBonus, INT32_MIN, INT32_MAX));
     candidate.carried = carried ? 1 : 0;
     candidate.storage = storage;
     candidate.skillBonus = skillBonus;
@@ -288,7 +279,9 @@ void AIManager::CreateCraftingJobs()
     // Orders of products not served lately first; of the served ones, the one served longest ago.
     const auto rank = [&](size_t index) {
         const auto it = std::find(recent.begin(), recent.end(), m_craftingOrders[index].resource);
-        return it == recent.end() ? -1 : static_cast<int32_t>(kRecentProductsMax) - static_cast<int32_t>(it - recent.begin());
+        return it == recent.end()
+                   ? -1
+                   : static_cast<int32_t>(kRecentProductsMax) - static_cast<int32_t>(it - recent.begin());
     };
     for (size_t i = 1; i < m_orderIndices.size(); ++i)
     {
@@ -429,8 +422,8 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
         {
             if (reach <= 0.0f)
                 continue;
-            const int32_t i = ReachingCategory(largest, presets, reach, TaskPresets::kCollectCategory,
-                                               static_cast<float>(d));
+            const int32_t i =
+                ReachingCategory(largest, presets, reach, TaskPresets::kCollectCategory, static_cast<float>(d));
             if (i < 0)
                 continue;
             d = static_cast<int32_t>((presets.Weight(i) - w2) * 10.0f * static_cast<float>(d));
@@ -499,12 +492,12 @@ void AIManager::SortCandidates()
     // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
     // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
     // it, the upper row first.
-    std::sort(m_digEntries.begin(), m_digEntries.end(), [](const DigEntry& a, const DigEntry& b) {
-        return a.y != b.y ? a.y > b.y : a.x < b.x;
-    });
+    std::sort(m_digEntries.begin(), m_digEntries.end(),
+              [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
     const auto find = [&](int32_t y, int32_t x) {
-        return std::equal_range(m_digEntries.begin(), m_digEntries.end(), DigEntry{y, x, 0},
-                                [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+        return std::equal_range(
+            m_digEntries.begin(), m_digEntries.end(), DigEntry{y, x, 0},
+            [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
     };
     const auto before = [](const SortEntry& a, const SortEntry& b) {
         return a.key != b.key ? a.key < b.key : a.anchor < b.anchor;
@@ -587,9 +580,8 @@ void AIManager::CollectCandidates()
         if (std::find(m_presentCategories.begin(), m_presentCategories.end(), category) == m_presentCategories.end())
             m_presentCategories.push_back(category);
     }
-    if (!world->GetDroppedEntities().empty() &&
-        std::find(m_presentCategories.begin(), m_presentCategories.end(), TaskPresets::kCollectCategory) ==
-            m_presentCategories.end())
+    if (!world->GetDroppedEntities().empty() && std::find(m_presentCategories.begin(), m_presentCategories.end(),
+                                                          TaskPresets::kCollectCategory) == m_presentCategories.end())
         m_presentCategories.push_back(TaskPresets::kCollectCategory);
 
     m_portalCells.clear();
@@ -637,9 +629,12 @@ void AIManager::AssignTasks()
         {
             if (job->dropped)
                 continue;
+            // The order's other craft jobs (its group) go: only craft jobs, so that a craft job
+            // without a group never takes the plain jobs (group 0) with it.
             if (job->Matches(kCraftJobs))
                 for (size_t i = 0; i < m_tasks.size(); ++i)
-                    if (m_tasks[i].Get() != job && m_tasks[i]->objectId == job->objectId)
+                    if (m_tasks[i].Get() != job && m_tasks[i]->Matches(kCraftJobs) &&
+                        m_tasks[i]->objectId == job->objectId)
                     {
                         m_tasks[i]->dropped = 1;
                         m_tasks[i]->valid = 0;

@@ -11,8 +11,8 @@
 
 bool Worker::IsOnNeedErrand() const
 {
-    // Stand-in until the needs keep their errand flag: eating and sleeping are the errands.
-    return GetActivity() == kActivityEatItem || GetActivity() == kActivitySleep;
+    // Stand-in until the needs keep their errand flag: no dwarf is on a needs errand yet.
+    return false;
 }
 
 bool Worker::HasTaskSkill(int32_t skill) const { return skill != 0 && m_skills.FindByFlag(skill) != nullptr; }

@@ -417,11 +417,16 @@ TEST_F(AIManagerAssignTest, GetTaskSkillFollowsTheJobAndWorkplace)
         int32_t skill;
     };
     const std::vector<Case> cases = {
-        {CharTask::kDig, 0, 204},          {CharTask::kFishing, 0, 205},
-        {CharTask::kCraft, Prop_kitchen, 208}, {CharTask::kCraft, Prop_lab, 211},
-        {CharTask::kCraft, Prop_library, 211}, {CharTask::kCraft, Prop_workshop, 398},
-        {CharTask::kCraft, Prop_smithy, 209},  {CharTask::kCraft, Prop_workbench, 210},
-        {CharTask::kCraft, Prop_millstone, 212}, {CharTask::kCraft, 0, 0},
+        {CharTask::kDig, 0, 204},
+        {CharTask::kFishing, 0, 205},
+        {CharTask::kCraft, Prop_kitchen, 208},
+        {CharTask::kCraft, Prop_lab, 211},
+        {CharTask::kCraft, Prop_library, 211},
+        {CharTask::kCraft, Prop_workshop, 398},
+        {CharTask::kCraft, Prop_smithy, 209},
+        {CharTask::kCraft, Prop_workbench, 210},
+        {CharTask::kCraft, Prop_millstone, 212},
+        {CharTask::kCraft, 0, 0},
         {CharTask::kBuild, 0, 0},
     };
     for (const Case& c : cases)
