@@ -143,10 +143,12 @@ bool AIManager::IsBlockedAhead(Worker* worker) const
         if ((o->GetState() != 9 && o->GetState() != 4) || o->GetMoveDirection() != direction)
             continue;
         const vec2f p = o->GetPosition();
-        if (static_cast<float>(direction.x) * (p.x - at.x) >= 0.0f && o->GetOccupiedCell().y == dwarf->GetOccupiedCell().y &&
+        if (static_cast<float>(direction.x) * (p.x - at.x) >= 0.0f &&
+            o->GetOccupiedCell().y == dwarf->GetOccupiedCell().y &&
             std::fabs(p.x - at.x) < static_cast<float>(dwarf->GetWidth()))
             return true;
-        if (static_cast<float>(direction.y) * (p.y - at.y) >= 0.0f && o->GetOccupiedCell().x == dwarf->GetOccupiedCell().x &&
+        if (static_cast<float>(direction.y) * (p.y - at.y) >= 0.0f &&
+            o->GetOccupiedCell().x == dwarf->GetOccupiedCell().x &&
             std::fabs(p.y - at.y) < static_cast<float>(dwarf->GetHeight()))
             return true;
     }

@@ -34,8 +34,8 @@ int32_t DigReadiness(const World& world, const CharTask& job)
         return kBlocked;
     if (job.removeBlock < 0)
         return job.GetEntity() ? kReady : kBlocked;
-    const BlockType* block = job.IsBackLayer() ? world.GetBackBlock(job.cell.x, job.cell.y)
-                                               : world.GetFrontBlock(job.cell.x, job.cell.y);
+    const BlockType* block =
+        job.IsBackLayer() ? world.GetBackBlock(job.cell.x, job.cell.y) : world.GetFrontBlock(job.cell.x, job.cell.y);
     return block ? kReady : kBlocked;
 }
 } // namespace
@@ -174,9 +174,7 @@ void AIManager::UpkeepTasks()
                 job.waitingForResource = 1;
             }
             break;
-        case CharTask::kBurnLight:
-            remove = !inside || !world->FrontBlockHasPropertyAt(job.cell, Prop_light);
-            break;
+        case CharTask::kBurnLight: remove = !inside || !world->FrontBlockHasPropertyAt(job.cell, Prop_light); break;
         case CharTask::kFishing:
         {
             BlockWaterPond pond;
@@ -186,8 +184,7 @@ void AIManager::UpkeepTasks()
             remove = !pond.GetCells().empty();
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (remove)
         {

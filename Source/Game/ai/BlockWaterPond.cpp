@@ -28,8 +28,8 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
         const CellPos cell = queue[head];
         if (Water::HasWater(*world, cell, fifths))
             m_cells.push_back(cell);
-        const std::array<CellPos, 4> around{{{cell.x - 1, cell.y}, {cell.x + 1, cell.y}, {cell.x, cell.y + 1},
-                                             {cell.x, cell.y - 1}}};
+        const std::array<CellPos, 4> around{
+            {{cell.x - 1, cell.y}, {cell.x + 1, cell.y}, {cell.x, cell.y + 1}, {cell.x, cell.y - 1}}};
         for (const CellPos& next : around)
         {
             if (!world->IsInside(next) || seen[index(next)] || !Water::HasWater(*world, next, fifths))
