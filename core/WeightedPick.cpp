@@ -36,7 +36,10 @@ int PickWeightedIndex(const std::vector<std::pair<int, float>>& pairs, int noCho
     float sum = 0.0f;
     for (const auto& [value, weight] : pairs)
         sum += weight;
-    std::vector<std::pair<int, float>> shares;
+    // Kept for its capacity: the job system draws several times per assignment pass, which
+    // allocates nothing once the list has grown.
+    static thread_local std::vector<std::pair<int, float>> shares;
+    shares.clear();
     // A sum of 0 leaves every share without a number: nothing can be chosen, but the draw is
     // still made, so that the generator's sequence does not depend on the weights.
     if (sum != 0.0f)

@@ -169,7 +169,10 @@ void AIManager::RemoveWorker(Worker* worker)
             task->worker = nullptr;
     }
     std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
+    DropTaskCandidatesOf(worker);
 }
+
+ITaskWorker* AIManager::AsTaskWorker(Worker* worker) { return worker; }
 
 Worker* AIManager::CreateWorker(bool female)
 {
@@ -194,8 +197,8 @@ Worker* AIManager::SpawnWorker(const CellPos& cell, bool female)
 
 int32_t AIManager::CountLivingWorkers() const
 {
-    return static_cast<int32_t>(
-        std::count_if(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsAlive(); }));
+    return static_cast<int32_t>(std::count_if(m_workers.begin(), m_workers.end(),
+                                              [](const Worker* w) { return w->IsAlive() && !w->IsHeld(); }));
 }
 
 void AIManager::StartDance()
@@ -214,8 +217,6 @@ void AIManager::ResetForStartMenu()
     while (!m_tasks.empty())
         RemoveTask(m_tasks.back().Get());
 }
-
-void AIManager::Update(float dt) { UpdateTrace::Record("AIManager", dt); }
 
 CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity)
 {
@@ -732,15 +733,6 @@ bool AIManager::IsShelterCell(const CellPos& cell) const
     const int64_t dx = static_cast<int64_t>(cell.x) - start.x;
     const int64_t dy = static_cast<int64_t>(cell.y) - start.y;
     return dx * dx + dy * dy < 16;
-}
-
-CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const
-{
-    for (const Ref<CharTask>& task : m_tasks)
-        if (task->valid && task->active && !task->worker && task->Matches(CharTask::kBuild | CharTask::kReplace) &&
-            worker.HoldsResource(task->placeResource))
-            return task.Get();
-    return nullptr;
 }
 
 namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/TaskCandidate.h"
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/ai/Wish.h"
 #include "core/ReferenceCount.h"
@@ -279,6 +280,93 @@ public:
     // ---- Fighting, danger and fleeing ----
 
     // ---- The job manager's cadences, assignment and queries ----
+    // Seconds between two assignment passes, two job upkeeps and two zero-weight notices.
+    static constexpr float kAssignmentInterval = 0.15f;
+    static constexpr float kUpkeepInterval = 1.0f;
+    static constexpr float kNoticeInterval = 60.0f;
+    // The kind of the notice that a category weight of the current preset is 0.
+    static constexpr int32_t kZeroWeightNotice = 32;
+    // The recent craft products keep at most this many entries.
+    static constexpr size_t kRecentProductsMax = 20;
+    // Dropped items beyond this candidate index get the overflow mark; marked items come back
+    // only after a run of fewer than kOverflowReturnBelow candidates, at most
+    // kOverflowReturnBudget per run.
+    static constexpr int32_t kOverflowIndex = 1000;
+    static constexpr size_t kOverflowReturnBelow = 500;
+    static constexpr int32_t kOverflowReturnBudget = 50;
+    // One record of the crafting queue: the workplace property, the product, the group its jobs
+    // share and the started flag. Stand-in until the crafting queue's own services come: the
+    // assignment pass reads the records, and tests fill them.
+    struct CraftingOrder
+    {
+        int32_t workplace = 0;
+        int32_t resource = -1;
+        uint64_t group = 0;
+        uint8_t started = 0;
+    };
+    std::vector<CraftingOrder>& GetCraftingOrders() { return m_craftingOrders; }
+    // Where the notices of the job manager go (kind, cell); none set: they are only counted.
+    using NoticeHook = void (*)(int32_t kind, const CellPos& cell);
+    static void SetNoticeHook(NoticeHook hook);
+    int32_t GetNoticeCount() const { return m_noticeCount; }
+
+    // The update without the assignment pass and the job upkeep: both enable flags are off for
+    // the one call.
+    void UpdateWithoutAssignment(float dt);
+    bool IsAssignmentEnabled() const { return m_assignmentEnabled; }
+    bool IsStorageRefreshEnabled() const { return m_storageRefreshEnabled; }
+    float GetAssignmentTimer() const { return m_assignmentTimer; }
+    float GetStorageTimer() const { return m_storageTimer; }
+    float GetSiegeHintCooldown() const { return m_siegeHintCooldown; }
+    void SetSiegeHintCooldown(float seconds) { m_siegeHintCooldown = seconds; }
+    // The job upkeep of the once-a-second step: drops assignees that stopped, keeps holds and
+    // waits, removes jobs whose reason went away and puts blocked ones on hold.
+    void UpkeepTasks();
+    // The hunters' step of a pass: each dwarf with a "hunter" value marks the nearest living
+    // animal at least as far as the previous hunter's.
+    void UpdateHunters();
+
+    // The assignment pass: rebuilds and sorts the candidates, then hands each free dwarf at
+    // most one piece of work, in candidate order.
+    void AssignTasks();
+    void CollectCandidates();
+    // The skill a job trains and is judged by; 0 for none.
+    static int32_t GetTaskSkill(const CharTask& job);
+    // Whether the dwarf may take the job as far as specialists are concerned; may reserve the job
+    // for a specialist (then false).
+    bool CheckSkillReservation(Worker* dwarf, CharTask* job);
+    // Appends one dwarf job candidate; key = distance + skill bonus.
+    void MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
+                       int32_t skillBonus);
+    // The cells of the devices that serve a craft order of the workplace kind, appended; true
+    // when one was found.
+    bool FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const;
+    // The products of the last craft orders served, newest first, for the whole program.
+    static std::vector<int32_t>& RecentVoduvProducts();
+    const std::vector<TaskCandidate>& GetTaskCandidates() const { return m_taskCandidates; }
+    // The dwarf as the job system sees it (null for null).
+    static ITaskWorker* AsTaskWorker(Worker* worker);
+
+    // Queries over the dwarves and jobs.
+    // Stock count plus the units the dwarves carry or bring into stock; 0 for an unknown resource.
+    int32_t CountResourceAvailable(int32_t resource) const;
+    // Dwarves busy in the priority category.
+    int32_t CountWorkersInCategory(int32_t category) const;
+    // Active jobs whose type has a bit of the mask.
+    int32_t CountActiveTasks(uint32_t mask) const;
+    // The first dwarf whose cell is the cell, or null.
+    Worker* FindWorkerAtCell(const CellPos& cell) const;
+    // True when the index is valid and the stock or the shared store has some, or a dwarf in
+    // play carries one.
+    bool IsResourceObtainable(int32_t resource) const;
+    // An active job of exactly the type at the cell or one of its four neighbours.
+    bool HasTaskNear(const CellPos& cell, uint32_t type) const;
+    // Marks that the job's collecting found no way to the stock (null is ignored).
+    static void MarkCollectBlocked(CharTask* job);
+    // The first dwarf other than the excluded one that stands still, in play, at the cell.
+    Worker* FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const;
+    // Whether another dwarf walks just ahead of the dwarf in the same direction.
+    bool IsBlockedAhead(Worker* dwarf) const;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
 
@@ -320,6 +408,57 @@ private:
     // ---- Fighting, danger and fleeing ----
 
     // ---- The job manager's cadences, assignment and queries ----
+    void RunAssignmentStep();
+    // The candidate steps of one free dwarf.
+    void CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages);
+    void CollectDroppedForDwarf(Worker* dwarf, int32_t category);
+    void CreateCraftingJobs();
+    void SortCandidates();
+    // Fades a dropped item whose resource is at the cap; true when it did.
+    static bool FadeAtCap(DynamicEntity& item, int32_t cap);
+    // Lets every candidate entry naming the dwarf go (a dwarf leaving).
+    void DropTaskCandidatesOf(const Worker* worker);
+
+    std::vector<TaskCandidate> m_taskCandidates;
+    // The sort's keys: the key and build position it sorts by (an upper dig job takes those of
+    // the dig job below it), its row and its own build position.
+    struct SortEntry
+    {
+        int32_t key;
+        uint32_t anchor;
+        int32_t y;
+        uint32_t index;
+    };
+    struct DigEntry
+    {
+        int32_t y;
+        int32_t x;
+        uint32_t index;
+    };
+    std::vector<SortEntry> m_sortEntries;
+    std::vector<DigEntry> m_digEntries;
+    std::vector<TaskCandidate> m_sortScratch;
+    std::vector<CraftingOrder> m_craftingOrders;
+    // Scratch lists of the pass, kept for their capacity.
+    std::vector<Worker*> m_freeDwarves;
+    std::vector<int32_t> m_presentCategories;
+    std::vector<CharTask*> m_chosenJobs;
+    std::vector<CellPos> m_storageCells;
+    std::vector<CellPos> m_portalCells;
+    std::vector<const Worker*> m_usedDwarves;
+    std::vector<const CharTask*> m_takenBuildJobs;
+    std::vector<size_t> m_orderIndices;
+    std::vector<CellPos> m_workplaceCells;
+    Ref<CharTask> m_collectProbe;
+    int32_t m_overflowBudget = 0;
+    size_t m_previousCandidates = 0;
+    float m_assignmentTimer = kAssignmentInterval;
+    float m_storageTimer = 0.0f;
+    float m_noticeTimer = 0.0f;
+    float m_siegeHintCooldown = 0.0f;
+    int32_t m_noticeCount = 0;
+    bool m_assignmentEnabled = true;
+    bool m_storageRefreshEnabled = true;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
 };

@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+class AI;
+class CharTask;
 class PathContainer;
+struct TaskCandidate;
 
 class ITaskWorker
 {
@@ -21,6 +24,52 @@ public:
     // Asks for the dwarf's ways to the storages again; the dwarf asks at most once per 3 s of
     // world clock.
     virtual void RequestStoragePaths() = 0;
+
+    // ---- What the assignment pass and the job upkeep ask ----
+    // The defaults are those of a dwarf that is never free; the dwarves override them.
+    // The dwarf as a creature: its movement state, activity, idle time, cell and hold flag; null
+    // for a stand-in that is no creature (such a dwarf is never free for the pass).
+    virtual AI* TaskCreature() { return nullptr; }
+    virtual const AI* TaskCreature() const { return nullptr; }
+    // On its way to satisfy a need (hunger, sleep): a walking dwarf still counts as free then.
+    virtual bool IsOnNeedErrand() const { return false; }
+    // The dwarf's own filter of a job (Worker::AcceptsJob).
+    virtual bool CanTakeTask(CharTask* job) { return job != nullptr; }
+    // The dwarf's efficiency in the skill (0 without it), and whether it has the skill at all.
+    virtual float GetTaskSkillEfficiency(int32_t skill) const { return (void)skill, 0.0f; }
+    virtual bool HasTaskSkill(int32_t skill) const { return (void)skill, false; }
+    // The job the dwarf works on now, and the job kept for it as a specialist; null for none.
+    virtual CharTask* GetCurrentTask() const { return nullptr; }
+    virtual CharTask* GetReservedTask() const { return nullptr; }
+    virtual void SetReservedTask(CharTask* job) { (void)job; }
+    // Whether the dwarf's hands hold room for one more unit, and whether it carries anything.
+    virtual bool CanCarryMoreUnits() const { return true; }
+    virtual bool CarriesAnything() const { return false; }
+    // Seconds the dwarf still waits before a full load sends it to unload.
+    virtual float GetUnloadDelay() const { return 0.0f; }
+    // Whether the priority category is one the dwarf never works in.
+    virtual bool IsCategoryDisabled(int32_t category) const { return (void)category, false; }
+    // The dwarf's two busy flags (a direct order, a pastime under way).
+    virtual bool IsBusyForCollecting() const { return false; }
+    // The dwarf's note of a collect job at the cell it leaves alone for a while.
+    virtual bool IsCollectExcluded(const CellPos& cell) { return (void)cell, false; }
+    virtual void ExcludeCollect(const CellPos& cell, float seconds) { (void)cell, (void)seconds; }
+    // How many of the last entries of the dwarf's job history are dig entries, up to the limit.
+    virtual int32_t CountTrailingDigs(int32_t limit) const { return (void)limit, 0; }
+    // Takes the pass's offer; false when nothing was started.
+    virtual bool TakeCandidate(const TaskCandidate& candidate)
+    {
+        (void)candidate;
+        return false;
+    }
+    // Takes a build job that its carried resources serve; false without one.
+    virtual bool TakeBuildTaskForCarriedUnits() { return false; }
+    // Goes to bring what it carries into the stock.
+    virtual void GoUnloadCarried(bool forced) { (void)forced; }
+    // Whether a unit of the resource is on its way into the stock with the dwarf.
+    virtual bool IsBringingResource(int32_t resource) const { return (void)resource, false; }
+    // Ends the current job and everything the dwarf did for it.
+    virtual void AbortJob() {}
 
 protected:
     ~ITaskWorker() = default;

@@ -299,8 +299,9 @@ int32_t TaskPresets::CategoryOf(uint32_t type, int32_t placeResource, int32_t re
 
 int32_t TaskPresets::PickCategory(const std::vector<int32_t>& categories) const
 {
-    std::vector<std::pair<int, float>> pairs;
-    pairs.reserve(categories.size());
+    // Kept for its capacity: drawn for every free dwarf of every assignment pass.
+    static thread_local std::vector<std::pair<int, float>> pairs;
+    pairs.clear();
     for (int32_t category : categories)
         pairs.emplace_back(category, Weight(category));
     return PickWeightedIndex(pairs, -1);

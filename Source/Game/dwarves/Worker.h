@@ -780,6 +780,34 @@ public:
     // ---- Fighting, danger and fleeing ----
 
     // ---- The job manager's cadences, assignment and queries ----
+    // What the assignment pass and the job upkeep ask of the dwarf (WorkerAssignment.cpp).
+    AI* TaskCreature() override { return this; }
+    const AI* TaskCreature() const override { return this; }
+    bool IsOnNeedErrand() const override;
+    bool CanTakeTask(CharTask* job) override { return AcceptsJob(job); }
+    float GetTaskSkillEfficiency(int32_t skill) const override { return GetSkillEfficiency(skill); }
+    bool HasTaskSkill(int32_t skill) const override;
+    CharTask* GetCurrentTask() const override { return GetTask(); }
+    CharTask* GetReservedTask() const override { return m_reservedTask.Get(); }
+    void SetReservedTask(CharTask* job) override { m_reservedTask = Ref<CharTask>(job); }
+    // Stand-in until the carrying routines keep the dwarf's load: room while it carries fewer
+    // than kCarryStandInLimit units.
+    static constexpr size_t kCarryStandInLimit = 10;
+    bool CanCarryMoreUnits() const override { return m_carried.size() < kCarryStandInLimit; }
+    bool CarriesAnything() const override { return !m_carried.empty(); }
+    // Stand-in until the carrying routines keep the unload delay: 0.
+    float GetUnloadDelay() const override { return 0.0f; }
+    bool IsCategoryDisabled(int32_t category) const override;
+    // Stand-in until direct orders and pastimes keep their busy flags: the order flag.
+    bool IsBusyForCollecting() const override { return m_orderFlag != 0; }
+    bool IsCollectExcluded(const CellPos& cell) override;
+    void ExcludeCollect(const CellPos& cell, float seconds) override;
+    int32_t CountTrailingDigs(int32_t limit) const override;
+    bool TakeCandidate(const TaskCandidate& candidate) override;
+    bool TakeBuildTaskForCarriedUnits() override { return TakeBuildTaskForCarried(); }
+    void GoUnloadCarried(bool forced) override { CommandUnload(forced); }
+    void AbortJob() override { AbortTask(); }
+    bool IsBringingResource(int32_t resource) const override;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
 
@@ -1124,6 +1152,13 @@ private:
     // ---- Fighting, danger and fleeing ----
 
     // ---- The job manager's cadences, assignment and queries ----
+    struct ExcludedCollect
+    {
+        CellPos cell{0, 0};
+        float until = 0.0f;
+    };
+    std::vector<ExcludedCollect> m_excludedCollects;
+    Ref<CharTask> m_reservedTask;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
 };

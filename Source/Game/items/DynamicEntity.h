@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Source/Game/objects/Entity.h"
+#include "Source/Game/world/TaskAttributes.h"
 #include "core/BaseString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
@@ -20,7 +21,7 @@ class SoundInstance;
 class Sprite;
 class World;
 
-class DynamicEntity : public Entity
+class DynamicEntity : public Entity, public TaskAttributes
 {
 public:
     // The word between the entity's own fields and its Entity record.
@@ -194,6 +195,7 @@ public:
     float GetFreshTime() const { return m_fresh; }
     // Set by the assignment pass for a drop beyond its first candidates.
     void SetOverflowMark(bool on) { m_overflow = on ? 1 : 0; }
+    bool HasOverflowMark() const { return m_overflow != 0; }
     // Suppresses the next landing sound.
     void SetSilentLanding(bool on) { m_silentLanding = on ? 1 : 0; }
     // The alpha of the lifetime's fade: 1 until the last fade seconds, then down to 0.

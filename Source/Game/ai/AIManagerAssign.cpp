@@ -1,0 +1,682 @@
+// The job manager's assignment pass: who of the free dwarves is offered which job or dropped
+// item, ordered by distance and skill, and handed out one piece of work per dwarf.
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ITaskPortals.h"
+#include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/DisableDevicesBehaviour.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace
+{
+// The free-dwarf test's activities and states.
+constexpr int32_t kActivityBuild = 3;
+constexpr int32_t kActivityDig = 2;
+constexpr int32_t kActivityFightA = 21;
+constexpr int32_t kActivityFightB = 25;
+constexpr int32_t kCollectingActivity = 23;
+constexpr int32_t kDiggingState = 2;
+constexpr int32_t kStateBuilding = 3;
+// Jobs that never change hands once assigned: build, fishing, replace and the two craft kinds.
+constexpr uint32_t kKeptJobs = 0x8192;
+constexpr uint32_t kCraftJobs = CharTask::kCraft | CharTask::kCraftStarted;
+// Collect candidates are a little worse than a job at the same distance.
+constexpr int32_t kItemKeyPenalty = 5;
+constexpr float kCollectRefusal = 5.0f;
+constexpr float kHostileRefusal = 4.0f;
+
+int32_t SquaredCells(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return static_cast<int32_t>(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX));
+}
+
+CellPos CellOf(const GameObject& object)
+{
+    const vec2i& at = object.GetTransform()->GetCell();
+    return CellPos{at.x, at.y};
+}
+
+// The smallest squared distance from the dwarf to a portal; -1 without portals.
+int32_t NearestPortal(const ITaskWorker& dwarf, const std::vector<CellPos>& portals)
+{
+    int32_t best = -1;
+    for (const CellPos& portal : portals)
+    {
+        const int32_t d = dwarf.TaskDistance(portal);
+        if (best < 0 || d < best)
+            best = d;
+    }
+    return best;
+}
+
+// The dwarf's squared distance to the cell, lowered through the portals: from the dwarf to its
+// nearest portal, then twice the portal's distance to the cell.
+int32_t DistanceThroughPortals(const ITaskWorker& dwarf, const CellPos& cell, int32_t nearestPortal,
+                               const std::vector<CellPos>& portals)
+{
+    int64_t d = dwarf.TaskDistance(cell);
+    for (const CellPos& portal : portals)
+        d = std::min<int64_t>(d, nearestPortal + 2 * static_cast<int64_t>(SquaredCells(portal, cell)));
+    return static_cast<int32_t>(d);
+}
+
+bool IsFreeDwarf(ITaskWorker& dwarf)
+{
+    const AI* creature = dwarf.TaskCreature();
+    if (!creature || creature->IsUnavailable() || creature->IsHeld())
+        return false;
+    const int32_t activity = creature->GetActivity();
+    if (activity == kActivityFightA || activity == kActivityFightB)
+        return false;
+    if (dwarf.IsOnNeedErrand())
+        return true;
+    const int32_t state = creature->GetState();
+    return activity != kActivityBuild && state != kDiggingState && state != kStateBuilding &&
+           state != AI::kStateWaitingForPath;
+}
+
+bool IsEligible(const CharTask& job)
+{
+    if (!job.active || job.dropped || job.newInSelection)
+        return false;
+    return job.type != CharTask::kServeDevice || job.serviceValue >= 1;
+}
+
+// The first category i whose largest cost R[i] lets a job of weight wk in at the cost, scaled by
+// the reach weight; -1 when none does.
+int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const TaskPresets& presets, float reach, int32_t k,
+                         float cost)
+{
+    const float wk = presets.Weight(k);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const float gap = presets.Weight(i) - wk;
+        if (largest[static_cast<size_t>(i)] > 0 && gap > 0.0f &&
+            static_cast<float>(largest[static_cast<size_t>(i)]) * reach >= cost * 10.0f * gap)
+            return i;
+    }
+    return -1;
+}
+
+bool ItemValid(const DynamicEntity& item)
+{
+    // Stand-in until the network layer knows its drops: every drop is valid on this machine.
+    return !item.IsDestroyed();
+}
+} // namespace
+
+std::vector<int32_t>& AIManager::RecentVoduvProducts()
+{
+    static std::vector<int32_t> products;
+    return products;
+}
+
+int32_t AIManager::GetTaskSkill(const CharTask& job)
+{
+    switch (job.type)
+    {
+    case CharTask::kDig:
+    {
+        const World* world = CurrentWorld;
+        const BlockType* block = world ? world->GetBlockType(job.removeBlock) : nullptr;
+        return block && block->HasPropertyOrBase(Prop_tree) ? 203 : 204;
+    }
+    case CharTask::kFishing: return 205;
+    case CharTask::kCraft:
+        switch (job.workplace)
+        {
+        case Prop_kitchen: return 208;
+        case Prop_lab:
+        case Prop_library: return 211;
+        case Prop_workshop: return 398;
+        case Prop_smithy: return 209;
+        case Prop_workbench: return 210;
+        case Prop_millstone: return 212;
+        default: return 0;
+        }
+    default: return 0;
+    }
+}
+
+bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
+{
+    if (!dwarf || !job)
+        return true;
+    const int32_t skill = GetTaskSkill(*job);
+    if (skill == 0 || skill == 203 || skill == 204)
+        return true;
+    if (job->type == CharTask::kCraft)
+    {
+        if (job->worker)
+            if (const AI* assignee = AsTaskWorker(job->worker)->TaskCreature(); assignee && assignee->GetState() == 43)
+                return false;
+        const auto queued =
+            std::count_if(m_craftingOrders.begin(), m_craftingOrders.end(),
+                          [&](const CraftingOrder& order) { return order.workplace == job->workplace; });
+        if (queued < Config::Instance()->skilltaskmincount)
+            return true;
+    }
+    if (AsTaskWorker(dwarf)->HasTaskSkill(skill))
+        return true;
+    for (Worker* other : m_workers)
+    {
+        ITaskWorker* specialist = AsTaskWorker(other);
+        const AI* creature = specialist->TaskCreature();
+        if (!creature || !specialist->HasTaskSkill(skill))
+            continue;
+        CharTask* reserved = specialist->GetReservedTask();
+        if ((reserved && reserved != job) || creature->GetState() == 5 || creature->GetActivity() == 16)
+            continue;
+        const CharTask* current = specialist->GetCurrentTask();
+        if (current && specialist->HasTaskSkill(GetTaskSkill(*current)))
+            continue;
+        specialist->SetReservedTask(job);
+        return false;
+    }
+    return true;
+}
+
+void AIManager::MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
+                              int32_t skillBonus)
+{
+    TaskCandidate& candidate = m_taskCandidates.emplace_back();
+    candidate.dwarf = dwarf;
+    candidate.task = Ref<CharTask>(job);
+    candidate.cell = job ? job->cell : CellPos{0, 0};
+    candidate.valid = 1;
+    candidate.key =
+        static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(distance) + skillBonus, INT32_MIN, INT32_MAX));
+    candidate.carried = carried ? 1 : 0;
+    candidate.storage = storage;
+    candidate.skillBonus = skillBonus;
+}
+
+bool AIManager::FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const
+{
+    const World* world = CurrentWorld;
+    if (!world)
+        return false;
+    bool found = false;
+    // The network identities' flag and a client's range rules come with the network layer.
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+    {
+        if (!entity || entity->IsDestroyed() || !entity->HasProperty(Prop_device))
+            continue;
+        const vec2i& at = entity->GetCellPos();
+        const CellPos cell{at.x, at.y};
+        if (world->IsCellHidden(cell) || !entity->HasProperty(kind) || DisableDevicesBehaviour::IsCellDisabled(at))
+            continue;
+        cells.push_back(cell);
+        found = true;
+    }
+    return found;
+}
+
+CharTask* AIManager::FindBuildTaskForCarried(Worker& worker) const
+{
+    ITaskWorker* dwarf = AsTaskWorker(&worker);
+    if (!dwarf->CarriesAnything())
+        return nullptr;
+    const int64_t reach = Config::Instance()->givemetaskdistance;
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        if (!task->active || !task->Matches(CharTask::kBuild | CharTask::kReplace))
+            continue;
+        const int32_t own = dwarf->TaskDistance(task->cell);
+        if (own > reach * reach || !dwarf->HoldsResource(task->placeResource))
+            continue;
+        if (task->worker && task->worker != &worker)
+        {
+            const AI* assignee = AsTaskWorker(task->worker)->TaskCreature();
+            const vec2i cell(task->cell.x, task->cell.y);
+            if (assignee && assignee->CellDistanceSquared(cell) <= own)
+                continue;
+        }
+        else if (task->worker == &worker)
+            continue;
+        return task.Get();
+    }
+    return nullptr;
+}
+
+bool AIManager::FadeAtCap(DynamicEntity& item, int32_t cap)
+{
+    const VoduvResource* resource = VoduvResource::Get(item.GetResource());
+    if (!resource || resource->GetStockCount() < cap)
+        return false;
+    item.SetCollectState(3);
+    item.SetLifeTime(1.0f, 1.0f);
+    return true;
+}
+
+void AIManager::CreateCraftingJobs()
+{
+    std::vector<int32_t>& recent = RecentVoduvProducts();
+    m_orderIndices.clear();
+    for (size_t i = 0; i < m_craftingOrders.size(); ++i)
+    {
+        const uint64_t group = m_craftingOrders[i].group;
+        const bool served = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
+            return task->Matches(kCraftJobs) && task->objectId == group;
+        });
+        if (!served)
+            m_orderIndices.push_back(i);
+    }
+    // Orders of products not served lately first; of the served ones, the one served longest ago.
+    const auto rank = [&](size_t index) {
+        const auto it = std::find(recent.begin(), recent.end(), m_craftingOrders[index].resource);
+        return it == recent.end()
+                   ? -1
+                   : static_cast<int32_t>(kRecentProductsMax) - static_cast<int32_t>(it - recent.begin());
+    };
+    for (size_t i = 1; i < m_orderIndices.size(); ++i)
+    {
+        const size_t moving = m_orderIndices[i];
+        const int32_t movingRank = rank(moving);
+        size_t j = i;
+        for (; j > 0 && rank(m_orderIndices[j - 1]) > movingRank; --j)
+            m_orderIndices[j] = m_orderIndices[j - 1];
+        m_orderIndices[j] = moving;
+    }
+    for (size_t n = 0; n < m_orderIndices.size(); ++n)
+    {
+        const CraftingOrder order = m_craftingOrders[m_orderIndices[n]];
+        if (order.workplace == 0)
+            continue;
+        m_workplaceCells.clear();
+        if (!FindWorkplaceCells(order.workplace, m_workplaceCells))
+            continue;
+        for (const CellPos& cell : m_workplaceCells)
+        {
+            if (FindTask(cell, kCraftJobs))
+                continue;
+            Ref<CharTask> job(new CharTask(cell.x, cell.y, order.started ? CharTask::kCraftStarted : CharTask::kCraft));
+            job->placeResource = order.resource;
+            job->removeBlock = -1;
+            job->active = 1;
+            job->objectId = order.group;
+            job->workplace = order.workplace;
+            job->category = TaskPresets::CategoryOf(job->type, order.resource, -1);
+            m_tasks.push_back(job);
+        }
+        if (n + 1 == m_orderIndices.size())
+            recent.clear();
+        recent.insert(recent.begin(), order.resource);
+        if (recent.size() > kRecentProductsMax)
+            recent.pop_back();
+    }
+}
+
+void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages)
+{
+    ITaskWorker& worker = *AsTaskWorker(dwarf);
+    const TaskPresets& presets = m_presets;
+    const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
+    std::array<int32_t, 9> largest{};
+    m_chosenJobs.clear();
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        CharTask& job = *task;
+        if (!IsEligible(job) || (job.type != CharTask::kExtinguish && job.category != category))
+            continue;
+        if (!worker.CanTakeTask(&job) || !CheckSkillReservation(dwarf, &job) || !EvaluateJobCost(worker, job, storages))
+            continue;
+        if (job.category >= 0 && job.category < 9)
+            largest[static_cast<size_t>(job.category)] = std::max(largest[static_cast<size_t>(job.category)], job.cost);
+        m_chosenJobs.push_back(&job);
+    }
+    if (reach > 0.0f)
+        for (const Ref<CharTask>& task : m_tasks)
+        {
+            CharTask& job = *task;
+            if (!IsEligible(job) || job.category == category || job.category < 0 || job.category > 7 ||
+                !EvaluateJobCost(worker, job, storages))
+                continue;
+            const float gapCost = static_cast<float>(job.cost);
+            const int32_t i = ReachingCategory(largest, presets, reach, job.category, gapCost);
+            if (i < 0)
+                continue;
+            job.cost = static_cast<int32_t>(gapCost * 10.0f * (presets.Weight(i) - presets.Weight(job.category)));
+            if (worker.CanTakeTask(&job) && CheckSkillReservation(dwarf, &job) &&
+                std::find(m_chosenJobs.begin(), m_chosenJobs.end(), &job) == m_chosenJobs.end())
+                m_chosenJobs.push_back(&job);
+        }
+    ShuffleList(m_chosenJobs);
+    ShuffleList(m_chosenJobs);
+    for (CharTask* job : m_chosenJobs)
+    {
+        const int32_t f = static_cast<int32_t>(worker.GetTaskSkillEfficiency(GetTaskSkill(*job)) * 100.0f);
+        const int32_t bonus = -((2 * f) * (2 * f));
+        if (job->Matches(CharTask::kDistanceMask))
+            MakeCandidate(dwarf, job, false, job->cost, CellPos{0, 0}, bonus);
+        else if (job->Matches(CharTask::kStorageMask))
+        {
+            // A client of the second network layer fetches nothing for the shared warehouse; that
+            // layer is not built yet.
+            if (worker.HoldsResource(job->placeResource))
+                MakeCandidate(dwarf, job, true, job->cost, CellPos{0, 0}, 0);
+            else
+                MakeCandidate(dwarf, job, false, job->cost, job->collectCell, 0);
+        }
+    }
+    CollectDroppedForDwarf(dwarf, category);
+}
+
+void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
+{
+    World* world = CurrentWorld;
+    ITaskWorker& worker = *AsTaskWorker(dwarf);
+    const AI* creature = worker.TaskCreature();
+    const TaskPresets& presets = m_presets;
+    const float w2 = presets.Weight(TaskPresets::kCollectCategory);
+    const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
+    // No carriers exist yet, so the carrier count is 0 and never covers the free dwarves.
+    if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == kActivityDig || w2 == 0.0f ||
+        worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
+        return;
+    std::array<int32_t, 9> largest{};
+    for (const CharTask* job : m_chosenJobs)
+        if (job->category >= 0 && job->category < 9)
+            largest[static_cast<size_t>(job->category)] =
+                std::max(largest[static_cast<size_t>(job->category)], job->cost);
+    const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
+    const int32_t cap = GameSettings::GetMaxResourcesCount();
+    const int64_t collectReach = Config::Instance()->itemscollectdistance;
+    for (const Ref<DynamicEntity>& entry : world->GetDroppedEntities())
+    {
+        DynamicEntity& item = *entry;
+        if (!item.IsLanded() || !item.IsReady() || item.GetCollectState() != 0 || !ItemValid(item))
+            continue;
+        if (item.HasOverflowMark())
+        {
+            if (m_previousCandidates >= kOverflowReturnBelow || m_overflowBudget <= 0)
+                continue;
+            item.SetOverflowMark(false);
+            --m_overflowBudget;
+        }
+        const CellPos cell = CellOf(item);
+        if (item.GetFreshTime() > 0.0f && worker.TaskDistance(cell) > 2)
+            continue;
+        // The item's list of dwarves that must not collect it has no writer yet (the carrying
+        // routines fill it); it is not consulted until then.
+        if (FadeAtCap(item, cap) || worker.IsCollectExcluded(cell))
+            continue;
+        int32_t d = DistanceThroughPortals(worker, cell, nearestPortal, m_portalCells);
+        if (d == 0)
+            d = 1;
+        if (category != TaskPresets::kCollectCategory)
+        {
+            if (reach <= 0.0f)
+                continue;
+            const int32_t i =
+                ReachingCategory(largest, presets, reach, TaskPresets::kCollectCategory, static_cast<float>(d));
+            if (i < 0)
+                continue;
+            d = static_cast<int32_t>((presets.Weight(i) - w2) * 10.0f * static_cast<float>(d));
+        }
+        if (IsSiegeMode() && !IsShelterCell(cell))
+        {
+            worker.ExcludeCollect(cell, kCollectRefusal);
+            continue;
+        }
+        if (worker.IsBusyForCollecting())
+        {
+            worker.ExcludeCollect(cell, kCollectRefusal);
+            continue;
+        }
+        if (FindEnemiesAtCell(cell) > 0)
+        {
+            // Stand-in for the hostile search within 2 cells until the creature registry keeps
+            // the attackable objects' cells: the cells the registry stand-in names.
+            worker.ExcludeCollect(cell, kHostileRefusal);
+            continue;
+        }
+        const VoduvResource* resource = VoduvResource::Get(item.GetResource());
+        if (resource && resource->application == VoduvResource::kAppEquip && d > collectReach * collectReach)
+            continue;
+        if (resource && resource->linkedResource >= 0)
+        {
+            const VoduvResource* linked = VoduvResource::Get(resource->linkedResource);
+            int32_t busy = 0;
+            for (Worker* other : m_workers)
+            {
+                ITaskWorker* carrier = AsTaskWorker(other);
+                const CharTask* job = carrier->GetCurrentTask();
+                const AI* body = carrier->TaskCreature();
+                const VoduvResource* carried = job ? VoduvResource::Get(job->placeResource) : nullptr;
+                if (job && body && job->type == CharTask::kCollect && body->GetActivity() == kCollectingActivity &&
+                    body->GetState() != AI::kStateWaitingForPath && carried &&
+                    carried->linkedResource == resource->linkedResource)
+                    ++busy;
+            }
+            if (!linked || busy >= linked->GetStockCount())
+                continue;
+        }
+        TaskCandidate& candidate = m_taskCandidates.emplace_back();
+        candidate.dwarf = dwarf;
+        candidate.item = entry;
+        candidate.cell = cell;
+        candidate.valid = 1;
+        candidate.key = d + kItemKeyPenalty;
+    }
+}
+
+void AIManager::SortCandidates()
+{
+    // A stable order by key: ties keep the order in which the candidates were built.
+    const size_t count = m_taskCandidates.size();
+    m_sortEntries.clear();
+    m_digEntries.clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TaskCandidate& candidate = m_taskCandidates[i];
+        m_sortEntries.push_back({candidate.key, static_cast<uint32_t>(i), candidate.cell.y, static_cast<uint32_t>(i)});
+        if (candidate.task && candidate.task->type == CharTask::kDig)
+            m_digEntries.push_back({candidate.cell.y, candidate.cell.x, static_cast<uint32_t>(i)});
+    }
+    // The upper-row rule: a dig job within two cells above another dig job comes first whatever
+    // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
+    // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
+    // it, the upper row first.
+    std::sort(m_digEntries.begin(), m_digEntries.end(),
+              [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+    const auto find = [&](int32_t y, int32_t x) {
+        return std::equal_range(
+            m_digEntries.begin(), m_digEntries.end(), DigEntry{y, x, 0},
+            [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+    };
+    const auto before = [](const SortEntry& a, const SortEntry& b) {
+        return a.key != b.key ? a.key < b.key : a.anchor < b.anchor;
+    };
+    for (const DigEntry& upper : m_digEntries)
+    {
+        SortEntry& own = m_sortEntries[upper.index];
+        const std::array<std::pair<int32_t, int32_t>, 4> below{
+            {{upper.y + 1, upper.x - 1}, {upper.y + 1, upper.x}, {upper.y + 1, upper.x + 1}, {upper.y + 2, upper.x}}};
+        for (const auto& [y, x] : below)
+        {
+            const auto [first, last] = find(y, x);
+            for (auto it = first; it != last; ++it)
+            {
+                const SortEntry& lower = m_sortEntries[it->index];
+                if (before(lower, own))
+                {
+                    own.key = lower.key;
+                    own.anchor = lower.anchor;
+                }
+            }
+        }
+    }
+    std::sort(m_sortEntries.begin(), m_sortEntries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        if (a.key != b.key || a.anchor != b.anchor)
+            return before(a, b);
+        return a.y != b.y ? a.y < b.y : a.index < b.index;
+    });
+    m_sortScratch.clear();
+    for (const SortEntry& entry : m_sortEntries)
+        m_sortScratch.push_back(std::move(m_taskCandidates[entry.index]));
+    m_taskCandidates.swap(m_sortScratch);
+    m_sortScratch.clear();
+}
+
+void AIManager::DropTaskCandidatesOf(const Worker* worker)
+{
+    for (TaskCandidate& candidate : m_taskCandidates)
+        if (candidate.dwarf == worker)
+        {
+            candidate.dwarf = nullptr;
+            candidate.valid = 0;
+        }
+}
+
+void AIManager::CollectCandidates()
+{
+    m_previousCandidates = m_taskCandidates.size();
+    // The list keeps its capacity from run to run: the pass allocates nothing once it has grown.
+    m_taskCandidates.clear();
+    m_overflowBudget = kOverflowReturnBudget;
+    World* world = CurrentWorld;
+    if (!world)
+        return;
+
+    // The storages: every warehouse whose cell is not hidden.
+    m_storageCells.clear();
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse))
+        {
+            const vec2i& at = entity->GetCellPos();
+            if (!world->IsCellHidden(CellPos{at.x, at.y}))
+                m_storageCells.push_back(CellPos{at.x, at.y});
+        }
+    CreateCraftingJobs();
+    // The carrier creatures (cargo imps, pet imps, yetis) come with their species; until then no
+    // carrier candidate is built and no cargo imp is called.
+
+    m_freeDwarves.clear();
+    for (Worker* dwarf : m_workers)
+        if (IsFreeDwarf(*AsTaskWorker(dwarf)))
+            m_freeDwarves.push_back(dwarf);
+    if (m_freeDwarves.empty())
+        return;
+
+    m_presentCategories.clear();
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        const int32_t category = task->UpdateCategory();
+        if (std::find(m_presentCategories.begin(), m_presentCategories.end(), category) == m_presentCategories.end())
+            m_presentCategories.push_back(category);
+    }
+    if (!world->GetDroppedEntities().empty() && std::find(m_presentCategories.begin(), m_presentCategories.end(),
+                                                          TaskPresets::kCollectCategory) == m_presentCategories.end())
+        m_presentCategories.push_back(TaskPresets::kCollectCategory);
+
+    m_portalCells.clear();
+    if (const ITaskPortals* portals = ITaskPortals::Get())
+        portals->CollectPortalCells(m_portalCells);
+    for (Worker* dwarf : m_freeDwarves)
+    {
+        const int32_t category = m_presets.PickCategory(m_presentCategories);
+        if (category < 0)
+            continue;
+        CollectDwarfCandidates(dwarf, category, m_storageCells);
+    }
+
+    // Valuable drops are collected a little sooner.
+    for (TaskCandidate& candidate : m_taskCandidates)
+        if (candidate.item)
+            if (const VoduvResource* resource = VoduvResource::Get(candidate.item->GetResource()))
+                candidate.key -= std::min(std::max(3 * resource->shopCost, 0), 15);
+    SortCandidates();
+}
+
+void AIManager::AssignTasks()
+{
+    CollectCandidates();
+    m_usedDwarves.clear();
+    m_takenBuildJobs.clear();
+    const int32_t digLimit = Config::Instance()->maxinseqdigcount;
+    int32_t index = 0;
+    // Indexed: a dwarf taking a job may add or remove jobs, never candidates.
+    for (size_t n = 0; n < m_taskCandidates.size(); ++n)
+    {
+        TaskCandidate& candidate = m_taskCandidates[n];
+        if (index > kOverflowIndex && candidate.item && !candidate.item->worker)
+            candidate.item->SetOverflowMark(true);
+        ++index;
+        if (!candidate.valid || !candidate.dwarf)
+            continue;
+        ITaskWorker& dwarf = *AsTaskWorker(candidate.dwarf);
+        const AI* creature = dwarf.TaskCreature();
+        if (!creature || creature->GetState() != AI::kStateStanding ||
+            std::find(m_usedDwarves.begin(), m_usedDwarves.end(), candidate.dwarf) != m_usedDwarves.end())
+            continue;
+        CharTask* job = candidate.task.Get();
+        if (job)
+        {
+            if (job->dropped)
+                continue;
+            // The order's other craft jobs (its group) go: only craft jobs, so that a craft job
+            // without a group never takes the plain jobs (group 0) with it.
+            if (job->Matches(kCraftJobs))
+                for (size_t i = 0; i < m_tasks.size(); ++i)
+                    if (m_tasks[i].Get() != job && m_tasks[i]->Matches(kCraftJobs) &&
+                        m_tasks[i]->objectId == job->objectId)
+                    {
+                        m_tasks[i]->dropped = 1;
+                        m_tasks[i]->valid = 0;
+                        m_tasks[i] = m_tasks.back();
+                        m_tasks.pop_back();
+                        --i;
+                    }
+            if (job->worker)
+            {
+                if (job->Matches(kKeptJobs) || job->worker == candidate.dwarf)
+                    continue;
+                const AI* assignee = AsTaskWorker(job->worker)->TaskCreature();
+                if (!assignee || assignee->GetState() == kStateBuilding ||
+                    assignee->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=
+                        2 * static_cast<int64_t>(candidate.key))
+                    continue;
+            }
+            if (job->type == CharTask::kDig && dwarf.CountTrailingDigs(digLimit) >= digLimit)
+                continue;
+        }
+        else if (candidate.item && candidate.item->worker)
+        {
+            Worker* collector = candidate.item->worker;
+            const AI* body = AsTaskWorker(collector)->TaskCreature();
+            if (collector == candidate.dwarf || !body || body->GetState() == kDiggingState ||
+                body->GetState() == kStateBuilding ||
+                body->CellDistanceSquared(vec2i(candidate.cell.x, candidate.cell.y)) <=
+                    2 * static_cast<int64_t>(candidate.key))
+                continue;
+        }
+        if (!dwarf.CanCarryMoreUnits() && dwarf.GetUnloadDelay() <= 0.0f)
+        {
+            if (!dwarf.TakeBuildTaskForCarriedUnits())
+                dwarf.GoUnloadCarried(false);
+            continue;
+        }
+        if (job && job->Matches(CharTask::kBuild | CharTask::kReplace) &&
+            std::find(m_takenBuildJobs.begin(), m_takenBuildJobs.end(), job) != m_takenBuildJobs.end())
+            continue;
+        dwarf.TakeCandidate(candidate);
+        m_usedDwarves.push_back(candidate.dwarf);
+        if (job && job->Matches(CharTask::kBuild | CharTask::kReplace))
+            m_takenBuildJobs.push_back(job);
+    }
+}

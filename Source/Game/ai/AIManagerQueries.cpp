@@ -1,0 +1,156 @@
+// The job manager's questions about its dwarves and jobs: counts, finds near a cell, and who
+// walks ahead of whom.
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/World.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr int32_t kUnloadActivityCode = 15;
+constexpr int32_t kBringingActivity = 23;
+constexpr int32_t kSteppingAsideActivity = 41;
+constexpr float kSameSpeed = 5.0f;
+
+bool InPlay(const ITaskWorker& dwarf)
+{
+    const AI* creature = dwarf.TaskCreature();
+    return creature && !creature->IsUnavailable();
+}
+} // namespace
+
+int32_t AIManager::CountResourceAvailable(int32_t resource) const
+{
+    const VoduvResource* definition = VoduvResource::Get(resource);
+    if (!definition)
+        return 0;
+    int32_t count = definition->GetStockCount();
+    for (Worker* worker : m_workers)
+    {
+        const ITaskWorker* dwarf = AsTaskWorker(worker);
+        count += dwarf->HoldsResource(resource) ? 1 : 0;
+        count += dwarf->IsBringingResource(resource) ? 1 : 0;
+    }
+    return count;
+}
+
+int32_t AIManager::CountWorkersInCategory(int32_t category) const
+{
+    int32_t count = 0;
+    for (Worker* worker : m_workers)
+    {
+        const ITaskWorker* dwarf = AsTaskWorker(worker);
+        const AI* creature = dwarf->TaskCreature();
+        const int32_t activity = creature ? creature->GetActivity() : 0;
+        if (activity == kUnloadActivityCode)
+            count += category == TaskPresets::kCollectCategory && dwarf->CarriesAnything() ? 1 : 0;
+        else if (activity == kBringingActivity)
+            count += category == TaskPresets::kCollectCategory ? 1 : 0;
+        else if (CharTask* job = dwarf->GetCurrentTask())
+            count += job->UpdateCategory() == category ? 1 : 0;
+    }
+    return count;
+}
+
+int32_t AIManager::CountActiveTasks(uint32_t mask) const
+{
+    int32_t count = 0;
+    for (const Ref<CharTask>& task : m_tasks)
+        count += task->Matches(mask) && task->active ? 1 : 0;
+    return count;
+}
+
+Worker* AIManager::FindWorkerAtCell(const CellPos& cell) const
+{
+    for (Worker* worker : m_workers)
+        if (const AI* creature = AsTaskWorker(worker)->TaskCreature();
+            creature && creature->GetOccupiedCell() == vec2i(cell.x, cell.y))
+            return worker;
+    return nullptr;
+}
+
+bool AIManager::IsResourceObtainable(int32_t resource) const
+{
+    const VoduvResource* definition = VoduvResource::Get(resource);
+    if (!definition)
+        return false;
+    if (definition->GetStockCount() > 0 || definition->GetAvailableCount() > 0)
+        return true;
+    for (Worker* worker : m_workers)
+    {
+        const ITaskWorker* dwarf = AsTaskWorker(worker);
+        if (InPlay(*dwarf) && dwarf->HoldsResource(resource))
+            return true;
+    }
+    return false;
+}
+
+bool AIManager::HasTaskNear(const CellPos& cell, uint32_t type) const
+{
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        const int64_t dx = static_cast<int64_t>(task->cell.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(task->cell.y) - cell.y;
+        if (task->type == type && task->active && dx * dx + dy * dy < 2)
+            return true;
+    }
+    return false;
+}
+
+void AIManager::MarkCollectBlocked(CharTask* job)
+{
+    if (job)
+        job->collectBlocked = 1;
+}
+
+Worker* AIManager::FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const
+{
+    // The remote dwarves come with the network layer; the list of this machine's dwarves alone.
+    for (Worker* worker : m_workers)
+    {
+        if (worker == excluded)
+            continue;
+        const AI* creature = AsTaskWorker(worker)->TaskCreature();
+        if (creature && !creature->IsUnavailable() && creature->GetActivity() != kSteppingAsideActivity &&
+            !AI::IsActiveMovementState(creature->GetState()) && creature->GetOccupiedCell() == vec2i(cell.x, cell.y))
+            return worker;
+    }
+    return nullptr;
+}
+
+bool AIManager::IsBlockedAhead(Worker* worker) const
+{
+    const AI* dwarf = worker ? AsTaskWorker(worker)->TaskCreature() : nullptr;
+    if (!dwarf)
+        return false;
+    const int32_t state = dwarf->GetState();
+    if (state != 4 && state != 9 && state != 29)
+        return false;
+    const vec2i direction = dwarf->GetMoveDirection();
+    const vec2f at = dwarf->GetPosition();
+    const float speed = static_cast<float>(dwarf->GetWalkSpeed()) * dwarf->GetSpeedFactor();
+    for (Worker* other : m_workers)
+    {
+        const AI* o = other == worker ? nullptr : AsTaskWorker(other)->TaskCreature();
+        if (!o)
+            continue;
+        if (std::fabs(static_cast<float>(o->GetWalkSpeed()) * o->GetSpeedFactor() - speed) > kSameSpeed)
+            continue;
+        if ((o->GetState() != 9 && o->GetState() != 4) || o->GetMoveDirection() != direction)
+            continue;
+        const vec2f p = o->GetPosition();
+        if (static_cast<float>(direction.x) * (p.x - at.x) >= 0.0f &&
+            o->GetOccupiedCell().y == dwarf->GetOccupiedCell().y &&
+            std::fabs(p.x - at.x) < static_cast<float>(dwarf->GetWidth()))
+            return true;
+        if (static_cast<float>(direction.y) * (p.y - at.y) >= 0.0f &&
+            o->GetOccupiedCell().x == dwarf->GetOccupiedCell().x &&
+            std::fabs(p.y - at.y) < static_cast<float>(dwarf->GetHeight()))
+            return true;
+    }
+    return false;
+}

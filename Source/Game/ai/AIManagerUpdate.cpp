@@ -1,0 +1,232 @@
+// The job manager's frame: the zero-weight notice, the once-a-second job upkeep, the assignment
+// pass every 0.15 s and what follows it for each dwarf.
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/PropertyEnum.h"
+#include "core/UpdateTrace.h"
+
+namespace
+{
+AIManager::NoticeHook s_noticeHook = nullptr;
+
+// The hold mark of a cell whose job waits on hold.
+constexpr uint16_t kHoldMark = CellFlags::kOrdered;
+constexpr int32_t kUnloadingActivity = 15;
+constexpr int32_t kActivityFight = 25;
+constexpr int32_t kActivityWalkToJob = 31;
+constexpr float kIdleBeforeUnload = 0.7f;
+// The readiness codes of a dig job: ready, and blocked.
+constexpr int32_t kReady = 5;
+constexpr int32_t kBlocked = 0;
+
+// Whether a dig job can still be worked: its block (or entity) is still there. Stand-in until
+// the world answers the job's readiness with its own codes.
+int32_t DigReadiness(const World& world, const CharTask& job)
+{
+    if (!world.IsInside(job.cell))
+        return kBlocked;
+    if (job.removeBlock < 0)
+        return job.GetEntity() ? kReady : kBlocked;
+    const BlockType* block =
+        job.IsBackLayer() ? world.GetBackBlock(job.cell.x, job.cell.y) : world.GetFrontBlock(job.cell.x, job.cell.y);
+    return block ? kReady : kBlocked;
+}
+} // namespace
+
+void AIManager::SetNoticeHook(NoticeHook hook) { s_noticeHook = hook; }
+
+void AIManager::UpdateWithoutAssignment(float dt)
+{
+    m_assignmentEnabled = false;
+    m_storageRefreshEnabled = false;
+    Update(dt);
+    m_assignmentEnabled = true;
+    m_storageRefreshEnabled = true;
+}
+
+void AIManager::Update(float dt)
+{
+    UpdateTrace::Record("AIManager", dt);
+    m_noticeTimer -= dt;
+    if (m_noticeTimer <= 0.0f)
+    {
+        m_noticeTimer = kNoticeInterval;
+        if (m_presets.HasZeroWeight())
+        {
+            ++m_noticeCount;
+            if (s_noticeHook)
+                s_noticeHook(kZeroWeightNotice, CellPos{0, 0});
+        }
+    }
+    if (!CurrentWorld)
+        return;
+    m_assignmentTimer -= dt;
+    m_storageTimer -= dt;
+    if (IsSiegeMode())
+        m_siegeHintCooldown -= dt;
+    if (m_storageRefreshEnabled && m_storageTimer <= 0.0f)
+    {
+        m_storageTimer = kUpkeepInterval;
+        UpkeepTasks();
+    }
+    if (m_assignmentEnabled && m_assignmentTimer <= 0.0f)
+        RunAssignmentStep();
+    // The dwarves themselves are still updated by the object manager, the remote dwarves and the
+    // storage-path request holders come with the network layer and the path requests of jobs.
+}
+
+void AIManager::UpkeepTasks()
+{
+    World* world = CurrentWorld;
+    if (!world)
+        return;
+    const float lifetime = Config::Instance()->invalidtasklifetime;
+    // By index: a removal moves another job into the slot, which is looked at next.
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+    {
+        Ref<CharTask> keep = m_tasks[i];
+        CharTask& job = *keep;
+        if (job.worker)
+            if (const AI* assignee = AsTaskWorker(job.worker)->TaskCreature();
+                !assignee || assignee->GetState() == AI::kStateStanding || assignee->GetState() == AI::kStateDead ||
+                assignee->GetState() == AI::kStateWaitingForPath)
+                job.worker = nullptr;
+        if (job.newInSelection)
+            continue;
+        const bool inside = world->IsInside(job.cell);
+        if (!job.active)
+        {
+            if (inside)
+            {
+                if (job.keepMarker)
+                    world->ClearCellFlags(job.cell.x, job.cell.y, kHoldMark);
+                else
+                    world->SetCellFlags(job.cell.x, job.cell.y, kHoldMark);
+            }
+            if (job.holdTime <= 0.0f)
+            {
+                job.holdTime = lifetime;
+                // The job groups come with the hold rules; a job alone is its own closed group.
+                if (!job.keepMarker)
+                {
+                    RemoveTask(&job);
+                    if (i < m_tasks.size() && m_tasks[i] != keep)
+                        --i;
+                    continue;
+                }
+            }
+            else
+                job.holdTime -= kUpkeepInterval;
+            job.paths.clear();
+            continue;
+        }
+        if (job.waitingForResource)
+        {
+            job.holdTime -= kUpkeepInterval;
+            if (job.holdTime <= 0.0f)
+            {
+                job.waitingForResource = 0;
+                if (!IsResourceObtainable(job.placeResource))
+                {
+                    HoldTask(&job, 0);
+                    job.paths.clear();
+                    continue;
+                }
+            }
+        }
+        bool remove = false;
+        switch (job.type)
+        {
+        case CharTask::kExtinguish:
+        {
+            const FireManager* fire = FireManager::InstanceIfExists();
+            remove = !fire || !fire->IsBurning(job.cell);
+            break;
+        }
+        case CharTask::kDig:
+        {
+            const int32_t readiness = DigReadiness(*world, job);
+            if (readiness < kReady)
+                HoldTask(&job, readiness);
+            else if (const BlockType* block = world->GetBlockType(job.removeBlock);
+                     block && block->HasProperty(Prop_water))
+                remove = !Water::HasWater(*world, job.cell, 1);
+            break;
+        }
+        case CharTask::kBuild:
+            if (!CanStillBuild(job))
+            {
+                Worker* assignee = job.worker;
+                HoldTask(&job, 0);
+                if (assignee)
+                    AsTaskWorker(assignee)->AbortJob();
+            }
+            else if (!IsResourceObtainable(job.placeResource))
+            {
+                job.holdTime = lifetime;
+                job.waitingForResource = 1;
+            }
+            break;
+        case CharTask::kBurnLight: remove = !inside || !world->FrontBlockHasPropertyAt(job.cell, Prop_light); break;
+        case CharTask::kFishing:
+        {
+            BlockWaterPond pond;
+            pond.Build(job.cell, 2);
+            // The fish (creatures of type code 0x2000) come with the animals; until then a pond
+            // with cells holds none.
+            remove = !pond.GetCells().empty();
+            break;
+        }
+        default: break;
+        }
+        if (remove)
+        {
+            RemoveTask(&job);
+            if (i < m_tasks.size() && m_tasks[i] != keep)
+                --i;
+            continue;
+        }
+        if (!job.active)
+            job.paths.clear();
+    }
+}
+
+void AIManager::UpdateHunters()
+{
+    // The animals (and their hunting value) come with the creature species; without them no
+    // hunter finds a prey and nothing is marked.
+}
+
+void AIManager::RunAssignmentStep()
+{
+    m_assignmentTimer = kAssignmentInterval;
+    UpdateHunters();
+    AssignTasks();
+    // The dwarves as they were before the pass, by index.
+    const size_t count = m_workers.size();
+    for (size_t i = 0; i < count && i < m_workers.size(); ++i)
+    {
+        ITaskWorker& dwarf = *AsTaskWorker(m_workers[i]);
+        const AI* creature = dwarf.TaskCreature();
+        if (!creature || creature->IsUnavailable() || creature->IsHeld())
+            continue;
+        // The ambush points and the release of what the manager holds for an idle dwarf come
+        // with the manager's services.
+        const int32_t state = creature->GetState();
+        if (state != AI::kStateStanding && state != AI::kStateWaitingForPath)
+            continue;
+        const int32_t activity = creature->GetActivity();
+        if ((!dwarf.CanCarryMoreUnits() || dwarf.CarriesAnything()) && creature->GetIdleTimer() > kIdleBeforeUnload &&
+            activity != kUnloadingActivity && activity != kActivityFight && activity != kActivityWalkToJob)
+            if (!dwarf.TakeBuildTaskForCarriedUnits())
+                dwarf.GoUnloadCarried(false);
+        // The run-time limits of a path come with the dwarves' path timers.
+    }
+}

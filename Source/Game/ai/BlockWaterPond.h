@@ -1,0 +1,28 @@
+// A body of water found from one cell: its cells and bounding box (fishing asks it).
+#pragma once
+
+#include "Source/Game/world/WorldTypes.h"
+#include "core/ReferenceCount.h"
+
+#include <cstdint>
+#include <vector>
+
+class BlockWaterPond : public ReferenceCount
+{
+public:
+    // Fills the cells and bounds by a breadth-first flood over the four neighbours (left, right,
+    // below, above) of each cell that holds at least `fifths` of water. A dry start cell leaves
+    // the cells empty and the bounds at the none cell.
+    void Build(const CellPos& start, int32_t fifths);
+
+    const std::vector<CellPos>& GetCells() const { return m_cells; }
+    // Minimum x and y, maximum x and y.
+    const CellPos& GetMin() const { return m_min; }
+    const CellPos& GetMax() const { return m_max; }
+    bool Contains(const CellPos& cell) const;
+
+private:
+    std::vector<CellPos> m_cells;
+    CellPos m_min{0, 0};
+    CellPos m_max{0, 0};
+};

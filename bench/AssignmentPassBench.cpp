@@ -1,0 +1,115 @@
+// The job manager's assignment pass: 40 free dwarves on a 200 x 100 headless world with 2500 dig
+// jobs in the rock below them and 500 landed, known drops on the floor. One iteration collects
+// and sorts the candidates of all 40 (the pass's own work); the dwarves stay free, so every run
+// weighs the same list. The goal is under 2 ms and no allocation in the steady state.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/world/World.h"
+#include "bench/AllocationCount.h"
+#include "core/Config.h"
+#include "core/CoreServices.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+#include "fuzz/support/PictureFileEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// Until the engine object is linked in, its accessor answers null; the engine's own replaces this.
+__attribute__((weak)) IEngine* GetEngine() { return nullptr; }
+
+namespace
+{
+void QuietColony(int, std::string_view) {}
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+constexpr int kFloorRow = 60;
+constexpr int kDwarves = 40;
+constexpr int kDigJobs = 2500;
+constexpr int kDrops = 500;
+
+World& ColonyWorld()
+{
+    static World* s_world = [] {
+        auto* engine = new PictureFileEngine();
+        engSetEngine(engine);
+        CoreServices::SetLog(&QuietColony);
+        Config* config = Config::Instance();
+        config->blocksize = 60;
+        config->maxinseqdigcount = 8;
+        config->itemscollectdistance = 20;
+        engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="stone" build="rock"/></resources>)";
+        engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
+        auto* world = new World();
+        world->LoadVoduvResources(String("data/voduv_resources.xml"));
+        world->LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world->Create(kWidth, kHeight);
+        const auto rock = static_cast<int16_t>(world->FindBlockTypeIndex(HashString("rock")));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                WorldCell& c = *world->GetCell(x, y);
+                c.flags = 0;
+                c.front = static_cast<int16_t>(y >= kFloorRow ? rock : -1);
+                c.back = -1;
+                c.water = 0;
+            }
+        CurrentWorld = world;
+        return world;
+    }();
+    return *s_world;
+}
+
+void BM_AssignmentPass40x3000(benchmark::State& state)
+{
+    World& world = ColonyWorld();
+    Random::Seed(1);
+    AIManager* manager = AIManager::Instance();
+    manager->GetPresets().GetCurrent().weights = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::vector<std::unique_ptr<Worker>> colony;
+    for (int i = 0; i < kDwarves; ++i)
+    {
+        colony.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *colony.back();
+        dwarf.SetCell(2 + i * 5, kFloorRow - 1);
+        manager->AddWorker(&dwarf);
+    }
+    // The dig jobs: the top rows of the rock, left to right.
+    for (int n = 0; n < kDigJobs; ++n)
+        manager->AddDigTask(CellPos{n % kWidth, kFloorRow + n / kWidth});
+    const int32_t stone = world.FindResourceIndex(HashString("stone"));
+    for (int n = 0; n < kDrops; ++n)
+    {
+        Ref<DynamicEntity> drop(new DynamicEntity(stone));
+        drop->SetCell(vec2i(n % kWidth, kFloorRow - 1));
+        drop->SetLanded(true);
+        drop->SetReady(true);
+        world.AddDroppedEntity(drop.Get());
+    }
+    // Old drops: their fresh countdown has run out.
+    for (const Ref<DynamicEntity>& drop : world.GetDroppedEntities())
+    {
+        drop->Update(2.0f);
+        drop->SetLanded(true);
+    }
+    // Warm-up: the lists grow to their size once.
+    for (int run = 0; run < 20; ++run)
+        manager->CollectCandidates();
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+    {
+        manager->CollectCandidates();
+        benchmark::DoNotOptimize(manager->GetTaskCandidates().data());
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["candidates"] = static_cast<double>(manager->GetTaskCandidates().size());
+    colony.clear();
+    AIManager::ReleaseInstance();
+}
+BENCHMARK(BM_AssignmentPass40x3000)->Unit(benchmark::kMicrosecond);
+} // namespace

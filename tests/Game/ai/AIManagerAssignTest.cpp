@@ -1,0 +1,439 @@
+// The job manager's assignment pass on a small world with a seeded generator: who counts as free,
+// the category draw, extinguish and device-service jobs, the hand-over rule, the upper-row rule,
+// the dig streak, the craft-order rotation, dropped items at the stock cap and in siege mode,
+// and skill reservation.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/GameSettings.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/Random.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class AIManagerAssignTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone" build="rock"/><resource name="stew" application="food"/>
+                     <resource name="gem" shop_cost="9"/>)");
+        Blocks(R"(<block name="rock"/>)");
+        dir.Write("data/items.xml", R"(<items>
+            <item name="stove" properties="device,kitchen"/><item name="bench" properties="device,workbench"/>
+            <item name="store" properties="warehouse"/></items>)");
+        dir.Write(Skills::kFile, R"(<skills><skill name="cook" title="Cook" properties="cook=1"/></skills>)");
+        Skills::LoadDefinitions();
+        LoadResourcesAndBlocks();
+        world.LoadItems(String("data/items.xml"));
+        // Air above a floor of rock from row 9 down.
+        world.Create(24, 12);
+        rock = world.FindBlockTypeIndex(HashString("rock"));
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+            {
+                world.GetCell(CellPos{x, y})->flags = 0;
+                world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(y >= 9 ? rock : -1);
+            }
+        Config* config = Config::Instance();
+        config->invalidtasklifetime = 30.0f;
+        config->maxinseqdigcount = 8;
+        config->skilltaskmincount = 3;
+        config->givemetaskdistance = 40;
+        config->itemscollectdistance = 20;
+        manager = AIManager::Instance();
+        Weights({1, 1, 1, 1, 1, 1, 1, 1, 0});
+        AIManager::RecentVoduvProducts().clear();
+        Random::Seed(7);
+    }
+    void TearDown() override
+    {
+        dwarves.clear();
+        AIManager::ReleaseInstance();
+        Config::ReleaseInstance();
+        world.ClearContents();
+        WorldDataTest::TearDown();
+    }
+    void Weights(const std::array<float, 9>& weights) { manager->GetPresets().GetCurrent().weights = weights; }
+    Worker& Dwarf(CellPos cell)
+    {
+        dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *dwarves.back();
+        dwarf.SetCell(cell.x, cell.y);
+        manager->AddWorker(&dwarf);
+        return dwarf;
+    }
+    CharTask* Job(CellPos cell, uint32_t type, int32_t resource = -1)
+    {
+        Ref<CharTask> job(new CharTask(cell.x, cell.y, type));
+        job->placeResource = resource;
+        job->removeBlock = type == CharTask::kDig ? rock : -1;
+        job->category = -1;
+        job->UpdateCategory();
+        manager->AddTaskUnlessPresent(job);
+        return job.Get();
+    }
+    DynamicEntity* Drop(const char* resource, CellPos cell)
+    {
+        Ref<DynamicEntity> item(new DynamicEntity(Res(resource)));
+        item->SetCell(vec2i(cell.x, cell.y));
+        item->SetLanded(true);
+        item->SetReady(true);
+        world.AddDroppedEntity(item.Get());
+        return item.Get();
+    }
+    int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    static bool Took(const Worker& dwarf) { return dwarf.GetActivity() == Worker::kActivityWalkToJob; }
+    static CharTask* Offered(const Worker& dwarf)
+    {
+        const ExPair* pair = dwarf.GetAssignment();
+        return pair ? pair->task.Get() : nullptr;
+    }
+    size_t CandidatesOf(const Worker& dwarf) const
+    {
+        size_t n = 0;
+        for (const TaskCandidate& c : manager->GetTaskCandidates())
+            n += c.dwarf == &dwarf ? 1 : 0;
+        return n;
+    }
+
+    int32_t rock = -1;
+    AIManager* manager = nullptr;
+    std::vector<std::unique_ptr<Worker>> dwarves;
+};
+} // namespace
+
+TEST_F(AIManagerAssignTest, OnlyFreeDwarvesGetCandidatesAndNoWeightMeansNoWork)
+{
+    struct Case
+    {
+        const char* what;
+        bool held;
+        int32_t activity;
+        int32_t state;
+        std::array<float, 9> weights;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"an idle dwarf", false, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 0}, true},
+        {"a held dwarf", true, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 0}, false},
+        {"a fighting dwarf", false, 25, 0, {1, 1, 1, 1, 1, 1, 1, 1, 0}, false},
+        {"a dwarf waiting for its path", false, 0, 31, {1, 1, 1, 1, 1, 1, 1, 1, 0}, false},
+        {"a digging dwarf", false, 0, 2, {1, 1, 1, 1, 1, 1, 1, 1, 0}, false},
+        {"every weight 0: not even the extinguish job", false, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Weights(c.weights);
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        dwarf.SetHeld(c.held);
+        dwarf.AI::SetActivity(c.activity);
+        dwarf.AI::SetState(c.state);
+        Job(CellPos{5, 9}, CharTask::kDig);
+        Job(CellPos{6, 8}, CharTask::kExtinguish);
+        manager->CollectCandidates();
+        EXPECT_EQ(CandidatesOf(dwarf) > 0, c.offered);
+        manager->ResetForStartMenu();
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(AIManagerAssignTest, TheDrawnCategoryDecidesTheJobsButExtinguishAlwaysQualifies)
+{
+    // Only digging has weight: the extinguish job comes along, the build job does not.
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* dig = Job(CellPos{8, 9}, CharTask::kDig);
+    CharTask* fire = Job(CellPos{12, 8}, CharTask::kExtinguish);
+    Job(CellPos{4, 8}, CharTask::kCraft);
+    manager->CollectCandidates();
+    std::vector<const CharTask*> offered;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        offered.push_back(c.task.Get());
+    EXPECT_EQ(offered, (std::vector<const CharTask*>{dig, fire})) << "sorted by distance, the craft job left out";
+    EXPECT_EQ(manager->GetTaskCandidates()[0].key, 26);
+    EXPECT_EQ(CandidatesOf(dwarf), 2u);
+}
+
+TEST_F(AIManagerAssignTest, ADeviceServiceJobNeedsDemand)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    dwarf.GetCarried().push_back(Res("stone"));
+    CharTask* none = Job(CellPos{6, 8}, CharTask::kServeDevice, Res("stone"));
+    CharTask* some = Job(CellPos{7, 8}, CharTask::kServeDevice, Res("stone"));
+    some->serviceValue = 1;
+    Weights({0, 0, 0, 0, 0, 0, 0, 1, 0});
+    ASSERT_EQ(none->category, some->category);
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const TaskCandidate& c = manager->GetTaskCandidates()[0];
+    EXPECT_EQ(c.task.Get(), some);
+    EXPECT_EQ(c.carried, 1) << "the dwarf carries the resource";
+    EXPECT_EQ(c.storage, (CellPos{0, 0}));
+}
+
+TEST_F(AIManagerAssignTest, AJobChangesHandsOnlyWhenItsDwarfIsMoreThanTwiceAsFar)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t type;
+        CellPos job;
+        CellPos present;
+        bool handedOver;
+    };
+    // The new dwarf stands at (3, 8).
+    const std::vector<Case> cases = {
+        {"a dig job whose dwarf is 50 away, key 2", CharTask::kDig, {4, 9}, {11, 8}, true},
+        {"a dig job whose dwarf is 2 away, key 2: stays", CharTask::kDig, {4, 9}, {5, 8}, false},
+        {"a craft job never changes hands", CharTask::kCraft, {5, 8}, {20, 8}, false},
+        {"a fishing job never changes hands", CharTask::kFishing, {5, 8}, {20, 8}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& present = Dwarf(c.present);
+        present.AI::SetState(Worker::kStateWalking);
+        Worker& fresh = Dwarf(CellPos{3, 8});
+        CharTask* job = Job(c.job, c.type);
+        job->worker = &present;
+        manager->AssignTasks();
+        EXPECT_EQ(Took(fresh), c.handedOver);
+        EXPECT_EQ(Offered(fresh) == job, c.handedOver);
+        manager->ResetForStartMenu();
+        manager->RemoveWorker(&present);
+        manager->RemoveWorker(&fresh);
+    }
+}
+
+TEST_F(AIManagerAssignTest, TheUpperOfTwoNearbyDigJobsComesFirstWhateverTheKeys)
+{
+    // A shaft at (5, 9) opens the lower job at (5, 10) to a dwarf.
+    world.GetCell(CellPos{5, 9})->front = -1;
+    Worker& dwarf = Dwarf(CellPos{7, 8});
+    CharTask* upper = Job(CellPos{4, 9}, CharTask::kDig);
+    CharTask* lower = Job(CellPos{5, 10}, CharTask::kDig);
+    CharTask* far = Job(CellPos{16, 9}, CharTask::kDig);
+    manager->CollectCandidates();
+    const std::vector<TaskCandidate>& list = manager->GetTaskCandidates();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].task.Get(), upper);
+    EXPECT_EQ(list[0].key, 10) << "the upper job keeps its own key";
+    EXPECT_EQ(list[1].task.Get(), lower);
+    EXPECT_EQ(list[1].key, 8);
+    EXPECT_EQ(list[2].task.Get(), far) << "a job farther away keeps its place by key";
+    manager->AssignTasks();
+    EXPECT_EQ(Offered(dwarf), upper);
+}
+
+TEST_F(AIManagerAssignTest, SeededWorldsKeepEveryUpperRowPairAndTheKeyOrderOfTheRest)
+{
+    // Rock scattered over the air above the floor; every rock a dig job; three dwarves.
+    for (uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        manager->ResetForStartMenu();
+        Random::Seed(seed);
+        for (int32_t y = 2; y < 9; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(Random::Int(3) == 0 ? rock : -1);
+        for (int32_t y = 2; y < 9; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                if (world.GetCell(CellPos{x, y})->front >= 0)
+                    Job(CellPos{x, y}, CharTask::kDig);
+        if (dwarves.empty())
+            for (int32_t x : {2, 11, 20})
+                Dwarf(CellPos{x, 1});
+        manager->CollectCandidates();
+        const std::vector<TaskCandidate>& list = manager->GetTaskCandidates();
+        ASSERT_FALSE(list.empty());
+        const auto named = [](const TaskCandidate& upper, const TaskCandidate& lower) {
+            const int32_t dx = upper.cell.x - lower.cell.x;
+            const int32_t dy = upper.cell.y - lower.cell.y;
+            return upper.cell.y < lower.cell.y && dx * dx + dy * dy <= 4;
+        };
+        int32_t lastKey = INT32_MIN;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            bool hasLower = false;
+            for (size_t j = 0; j < list.size(); ++j)
+                if (named(list[i], list[j]))
+                {
+                    hasLower = true;
+                    EXPECT_LT(i, j) << "upper (" << list[i].cell.x << ", " << list[i].cell.y << ") after lower ("
+                                    << list[j].cell.x << ", " << list[j].cell.y << ")";
+                }
+            if (!hasLower)
+            {
+                EXPECT_LE(lastKey, list[i].key) << "candidates without a job below them stay in key order";
+                lastKey = list[i].key;
+            }
+        }
+    }
+}
+
+TEST_F(AIManagerAssignTest, ADwarfThatDugItsStreakTakesNoDigJob)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* fire = Job(CellPos{12, 8}, CharTask::kExtinguish);
+    Job(CellPos{4, 9}, CharTask::kDig);
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 8; ++i)
+    {
+        dwarf.SetActivity(Worker::kActivityDig);
+        dwarf.StartActivity();
+    }
+    dwarf.AI::SetActivity(0);
+    dwarf.AI::SetState(0);
+    manager->AssignTasks();
+    EXPECT_EQ(Offered(dwarf), fire) << "the nearer dig job is passed over";
+}
+
+TEST_F(AIManagerAssignTest, CraftOrdersRotateAndAHandedOutJobTakesItsGroupWithIt)
+{
+    world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{4, 8}, nullptr, -1);
+    world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{10, 8}, nullptr, -1);
+    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
+    queue.push_back({Prop_kitchen, Res("stew"), 11, 0});
+    queue.push_back({Prop_workbench, Res("stone"), 12, 0});
+    manager->CollectCandidates();
+    // Two stoves give two jobs of group 11; the bench order finds no workplace and is not served.
+    ASSERT_EQ(manager->GetTasks().size(), 2u);
+    for (const Ref<CharTask>& job : manager->GetTasks())
+    {
+        EXPECT_EQ(job->type, CharTask::kCraft);
+        EXPECT_EQ(job->objectId, 11u);
+        EXPECT_EQ(job->workplace, Prop_kitchen);
+    }
+    EXPECT_EQ(AIManager::RecentVoduvProducts(), (std::vector<int32_t>{Res("stew")}));
+
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    manager->AssignTasks();
+    ASSERT_EQ(manager->GetTasks().size(), 1u) << "the group's other job is removed";
+    EXPECT_EQ(Offered(dwarf), manager->GetTasks()[0].Get());
+}
+
+TEST_F(AIManagerAssignTest, RecentProductsPutOrdersServedLongAgoFirstAndStayBounded)
+{
+    world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{4, 8}, nullptr, -1);
+    std::vector<int32_t>& recent = AIManager::RecentVoduvProducts();
+    for (int32_t i = 0; i < 25; ++i)
+        recent.push_back(100 + i);
+    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
+    // Product 101 was served after 103: the order of 103 comes first; 50 was never served.
+    queue.push_back({Prop_kitchen, 101, 1, 0});
+    queue.push_back({Prop_kitchen, 103, 2, 0});
+    queue.push_back({Prop_kitchen, 50, 3, 1});
+    manager->CollectCandidates();
+    // One stove: the first order in the sorted order gets the only job.
+    ASSERT_EQ(manager->GetTasks().size(), 1u);
+    EXPECT_EQ(manager->GetTasks()[0]->objectId, 3u);
+    EXPECT_EQ(manager->GetTasks()[0]->type, CharTask::kCraftStarted);
+    // Each served order enters at the front; the last one empties the list first.
+    EXPECT_EQ(recent, (std::vector<int32_t>{101}));
+    queue.clear();
+    for (int32_t i = 0; i < 30; ++i)
+        queue.push_back({Prop_kitchen, 200 + i, static_cast<uint64_t>(1000 + i), 0});
+    queue.push_back({Prop_kitchen, 999, 3, 0});
+    recent.assign(30, 7);
+    manager->CollectCandidates();
+    EXPECT_LE(recent.size(), AIManager::kRecentProductsMax);
+}
+
+TEST_F(AIManagerAssignTest, DroppedItemsAreOfferedFadedAtTheCapOrRefusedInSiege)
+{
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    DynamicEntity* gem = Drop("gem", CellPos{4, 8});
+    DynamicEntity* stone = Drop("stone", CellPos{2, 8});
+    VoduvResource::Get(Res("stone"))->SetStockCount(GameSettings::GetMaxResourcesCount());
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const TaskCandidate& c = manager->GetTaskCandidates()[0];
+    EXPECT_EQ(c.item.Get(), gem);
+    EXPECT_EQ(c.key, 1 + 5 - 15) << "distance, the collect penalty, the value of the gem";
+    EXPECT_EQ(stone->GetCollectState(), 3) << "the stone at the cap fades";
+
+    manager->SetSiegeMode(true);
+    world.SetStartCell(CellPos{20, 8});
+    manager->CollectCandidates();
+    EXPECT_TRUE(manager->GetTaskCandidates().empty());
+    EXPECT_TRUE(dwarf.IsCollectExcluded(CellPos{4, 8})) << "the refusal is remembered for 5 s";
+    manager->SetSiegeMode(false);
+    manager->AssignTasks();
+    EXPECT_TRUE(manager->GetTaskCandidates().empty()) << "still excluded";
+}
+
+TEST_F(AIManagerAssignTest, ADrawnCategoryWithoutJobsStillReachesNearDropsByTheReachWeight)
+{
+    Weights({1, 0, 0.5f, 0, 0, 0, 0, 0, 1});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    Job(CellPos{14, 9}, CharTask::kDig);
+    DynamicEntity* near = Drop("stone", CellPos{4, 8});
+    manager->CollectCandidates();
+    bool offered = false;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        offered = offered || (c.item.Get() == near && c.dwarf == &dwarf);
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)
+{
+    Worker& plain = Dwarf(CellPos{3, 8});
+    Worker& cook = Dwarf(CellPos{20, 8});
+    CharTask* job = Job(CellPos{4, 8}, CharTask::kCraft, Res("stew"));
+    job->workplace = Prop_kitchen;
+    ASSERT_EQ(AIManager::GetTaskSkill(*job), 208);
+    // Few orders of the workplace: anyone may cook.
+    EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
+    for (int i = 0; i < 3; ++i)
+        manager->GetCraftingOrders().push_back({Prop_kitchen, Res("stew"), static_cast<uint64_t>(i + 1), 0});
+    // Nobody has the skill: anyone may.
+    EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
+    ASSERT_TRUE(cook.GetSkills().AddOrImproveByFlag(208, 10.0f));
+    EXPECT_FALSE(manager->CheckSkillReservation(&plain, job));
+    EXPECT_EQ(cook.GetReservedTask(), job);
+    EXPECT_TRUE(manager->CheckSkillReservation(&cook, job));
+}
+
+TEST_F(AIManagerAssignTest, GetTaskSkillFollowsTheJobAndWorkplace)
+{
+    struct Case
+    {
+        uint32_t type;
+        int32_t workplace;
+        int32_t skill;
+    };
+    const std::vector<Case> cases = {
+        {CharTask::kDig, 0, 204},
+        {CharTask::kFishing, 0, 205},
+        {CharTask::kCraft, Prop_kitchen, 208},
+        {CharTask::kCraft, Prop_lab, 211},
+        {CharTask::kCraft, Prop_library, 211},
+        {CharTask::kCraft, Prop_workshop, 398},
+        {CharTask::kCraft, Prop_smithy, 209},
+        {CharTask::kCraft, Prop_workbench, 210},
+        {CharTask::kCraft, Prop_millstone, 212},
+        {CharTask::kCraft, 0, 0},
+        {CharTask::kBuild, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CharTask job(1, 1, c.type);
+        job.workplace = c.workplace;
+        job.removeBlock = rock;
+        EXPECT_EQ(AIManager::GetTaskSkill(job), c.skill) << c.type << " " << c.workplace;
+    }
+}

@@ -1,0 +1,290 @@
+// The job manager's frame and its queries: the zero-weight notice, the cadences of the upkeep and
+// the assignment pass, the upkeep's rules per job kind, the pond finder, and the counts and
+// finds over dwarves and jobs.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/Random.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::vector<int32_t> g_notices;
+void RecordNotice(int32_t kind, const CellPos& cell)
+{
+    (void)cell;
+    g_notices.push_back(kind);
+}
+
+class AIManagerUpdateTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone" build="rock"/><resource name="plank"/>)");
+        Blocks(R"(<block name="rock"/><block name="lamp" properties="light"/><block name="pool" properties="water"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(16, 12);
+        rock = world.FindBlockTypeIndex(HashString("rock"));
+        lamp = world.FindBlockTypeIndex(HashString("lamp"));
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+            {
+                world.GetCell(CellPos{x, y})->flags = 0;
+                world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(y >= 9 ? rock : -1);
+            }
+        Config::Instance()->invalidtasklifetime = 30.0f;
+        Config::Instance()->maxinseqdigcount = 8;
+        Config::Instance()->givemetaskdistance = 40;
+        manager = AIManager::Instance();
+        manager->GetPresets().GetCurrent().weights = {1, 1, 1, 1, 1, 1, 1, 1, 0};
+        g_notices.clear();
+        AIManager::SetNoticeHook(&RecordNotice);
+        Random::Seed(11);
+    }
+    void TearDown() override
+    {
+        AIManager::SetNoticeHook(nullptr);
+        dwarves.clear();
+        AIManager::ReleaseInstance();
+        Config::ReleaseInstance();
+        world.ClearContents();
+        WorldDataTest::TearDown();
+    }
+    Worker& Dwarf(CellPos cell)
+    {
+        dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *dwarves.back();
+        dwarf.SetCell(cell.x, cell.y);
+        manager->AddWorker(&dwarf);
+        return dwarf;
+    }
+    CharTask* Job(CellPos cell, uint32_t type, int32_t resource = -1)
+    {
+        Ref<CharTask> job(new CharTask(cell.x, cell.y, type));
+        job->placeResource = resource;
+        job->removeBlock = type == CharTask::kDig ? rock : -1;
+        job->layer = CharTask::kLayerFront;
+        job->UpdateCategory();
+        manager->AddTaskUnlessPresent(job);
+        return job.Get();
+    }
+    bool Listed(const CharTask* job) const
+    {
+        for (const Ref<CharTask>& t : manager->GetTasks())
+            if (t.Get() == job)
+                return true;
+        return false;
+    }
+    int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+
+    int32_t rock = -1;
+    int32_t lamp = -1;
+    AIManager* manager = nullptr;
+    std::vector<std::unique_ptr<Worker>> dwarves;
+};
+} // namespace
+
+TEST_F(AIManagerUpdateTest, AZeroWeightIsNoticedOnceEverySixtySeconds)
+{
+    manager->Update(0.1f);
+    EXPECT_TRUE(g_notices.empty()) << "every weight positive";
+    manager->GetPresets().GetCurrent().weights[3] = 0.0f;
+    // The first update set the 60 s; the notice comes when they have run out.
+    for (int i = 0; i < 590; ++i)
+        manager->Update(0.1f);
+    EXPECT_TRUE(g_notices.empty());
+    for (int i = 0; i < 15; ++i)
+        manager->Update(0.1f);
+    EXPECT_EQ(g_notices, (std::vector<int32_t>{AIManager::kZeroWeightNotice}));
+    for (int i = 0; i < 600; ++i)
+        manager->Update(0.1f);
+    EXPECT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(manager->GetNoticeCount(), 2);
+}
+
+TEST_F(AIManagerUpdateTest, TheUpkeepRunsOnceASecondAndThePassEveryFifteenHundredths)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* fire = Job(CellPos{5, 8}, CharTask::kExtinguish);
+    manager->UpdateWithoutAssignment(0.2f);
+    EXPECT_TRUE(Listed(fire)) << "no upkeep without assignment";
+    EXPECT_EQ(dwarf.GetAssignment(), nullptr) << "and no pass";
+    EXPECT_TRUE(manager->IsAssignmentEnabled());
+    // The upkeep runs before the pass: it removes the extinguish job (nothing burns).
+    Job(CellPos{4, 9}, CharTask::kDig);
+    manager->Update(0.1f);
+    EXPECT_FALSE(Listed(fire));
+    EXPECT_NE(dwarf.GetAssignment(), nullptr) << "the assignment timer ran out over both updates";
+    EXPECT_FLOAT_EQ(manager->GetAssignmentTimer(), AIManager::kAssignmentInterval);
+    EXPECT_FLOAT_EQ(manager->GetStorageTimer(), AIManager::kUpkeepInterval);
+}
+
+TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessTheyKeepTheirMarker)
+{
+    CharTask* alone = Job(CellPos{4, 8}, CharTask::kBuild, Res("stone"));
+    CharTask* kept = Job(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    for (CharTask* job : {alone, kept})
+    {
+        job->SetActive(false);
+        job->holdTime = 1.5f;
+    }
+    alone->keepMarker = 0;
+    kept->keepMarker = 1;
+    world.SetCellFlags(6, 8, CellFlags::kOrdered);
+    manager->UpkeepTasks();
+    EXPECT_FLOAT_EQ(alone->holdTime, 0.5f);
+    EXPECT_TRUE(world.TestCellFlags(4, 8, CellFlags::kOrdered)) << "the hold mark";
+    EXPECT_FALSE(world.TestCellFlags(6, 8, CellFlags::kOrdered)) << "a kept marker shows no hold mark";
+    manager->UpkeepTasks();
+    EXPECT_TRUE(Listed(alone));
+    manager->UpkeepTasks();
+    EXPECT_FALSE(Listed(alone)) << "its hold time ran out";
+    EXPECT_TRUE(Listed(kept));
+    EXPECT_FLOAT_EQ(kept->holdTime, 30.0f) << "the hold starts again";
+}
+
+TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
+{
+    world.GetCell(CellPos{2, 8})->front = static_cast<int16_t>(lamp);
+    Water::SetCellWater(world, CellPos{12, 8}, 5);
+    CharTask* lit = Job(CellPos{2, 8}, CharTask::kBurnLight);
+    CharTask* dark = Job(CellPos{3, 8}, CharTask::kBurnLight);
+    CharTask* dryFishing = Job(CellPos{5, 8}, CharTask::kFishing);
+    CharTask* wetFishing = Job(CellPos{12, 8}, CharTask::kFishing);
+    CharTask* dig = Job(CellPos{7, 9}, CharTask::kDig);
+    CharTask* dug = Job(CellPos{8, 8}, CharTask::kDig);
+    CharTask* build = Job(CellPos{9, 8}, CharTask::kBuild, Res("stone"));
+    CharTask* unbuildable = Job(CellPos{10, 8}, CharTask::kBuild, Res("plank"));
+    manager->UpkeepTasks();
+    EXPECT_TRUE(Listed(lit));
+    EXPECT_FALSE(Listed(dark)) << "no light block at the cell";
+    EXPECT_TRUE(Listed(dryFishing)) << "a pond without cells keeps its job";
+    EXPECT_FALSE(Listed(wetFishing)) << "a pond without fish";
+    EXPECT_EQ(dig->active, 1);
+    EXPECT_EQ(dug->active, 0) << "its block is gone: on hold";
+    ASSERT_TRUE(Listed(build));
+    EXPECT_EQ(build->waitingForResource, 1) << "no stone to be had";
+    EXPECT_EQ(unbuildable->active, 0) << "a plank makes no block: on hold";
+    EXPECT_FLOAT_EQ(build->holdTime, 30.0f);
+}
+
+TEST_F(AIManagerUpdateTest, AJobWaitingForItsResourceGoesOnHoldWhenItsWaitEnds)
+{
+    CharTask* build = Job(CellPos{9, 8}, CharTask::kBuild, Res("plank"));
+    build->waitingForResource = 1;
+    build->holdTime = 1.0f;
+    manager->UpkeepTasks();
+    EXPECT_EQ(build->active, 0);
+    EXPECT_EQ(build->waitingForResource, 0);
+}
+
+TEST_F(AIManagerUpdateTest, AStandingAssigneeLetsItsJobGo)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* dig = Job(CellPos{7, 9}, CharTask::kDig);
+    dig->worker = &dwarf;
+    dwarf.AI::SetState(Worker::kStateWalking);
+    manager->UpkeepTasks();
+    EXPECT_EQ(dig->worker, &dwarf);
+    dwarf.AI::SetState(AI::kStateStanding);
+    manager->UpkeepTasks();
+    EXPECT_EQ(dig->worker, nullptr);
+}
+
+TEST_F(AIManagerUpdateTest, APondFloodsItsWaterAndADryStartHasNone)
+{
+    for (int32_t x = 3; x <= 6; ++x)
+        Water::SetCellWater(world, CellPos{x, 8}, 5);
+    Water::SetCellWater(world, CellPos{4, 7}, 5);
+    Water::SetCellWater(world, CellPos{9, 8}, 5);
+    BlockWaterPond pond;
+    pond.Build(CellPos{5, 8}, 2);
+    EXPECT_EQ(pond.GetCells().size(), 5u);
+    EXPECT_EQ(pond.GetMin(), (CellPos{3, 7}));
+    EXPECT_EQ(pond.GetMax(), (CellPos{6, 8}));
+    EXPECT_FALSE(pond.Contains(CellPos{9, 8}));
+    pond.Build(CellPos{1, 8}, 2);
+    EXPECT_TRUE(pond.GetCells().empty());
+    EXPECT_EQ(pond.GetMin(), (CellPos{0, 0}));
+}
+
+TEST_F(AIManagerUpdateTest, QueriesOverJobs)
+{
+    CharTask* dig = Job(CellPos{5, 8}, CharTask::kDig);
+    Job(CellPos{9, 8}, CharTask::kDig)->SetActive(false);
+    struct Case
+    {
+        CellPos cell;
+        bool near;
+    };
+    for (const Case& c : std::vector<Case>{{{5, 8}, true}, {{5, 7}, true}, {{6, 8}, true}, {{6, 7}, false},
+                                           {{9, 8}, false}, {{10, 8}, false}})
+        EXPECT_EQ(manager->HasTaskNear(c.cell, CharTask::kDig), c.near) << c.cell.x << ", " << c.cell.y;
+    EXPECT_FALSE(manager->HasTaskNear(CellPos{5, 8}, CharTask::kDig | CharTask::kBuild)) << "the type exactly";
+    EXPECT_EQ(manager->CountActiveTasks(CharTask::kDig | CharTask::kBuild), 1);
+    AIManager::MarkCollectBlocked(dig);
+    AIManager::MarkCollectBlocked(nullptr);
+    EXPECT_EQ(dig->collectBlocked, 1);
+}
+
+TEST_F(AIManagerUpdateTest, QueriesOverDwarves)
+{
+    Worker& idle = Dwarf(CellPos{3, 8});
+    Worker& digger = Dwarf(CellPos{7, 8});
+    digger.GetCarried().push_back(Res("plank"));
+    Job(CellPos{8, 8}, CharTask::kBuild, Res("plank"));
+    ASSERT_TRUE(digger.TakeBuildTaskForCarried());
+    EXPECT_EQ(manager->CountWorkersInCategory(TaskPresets::kBuildCategory), 1);
+    EXPECT_EQ(manager->CountWorkersInCategory(TaskPresets::kDig), 0);
+    idle.AI::SetActivity(Worker::kActivityUnload);
+    EXPECT_EQ(manager->CountWorkersInCategory(TaskPresets::kCollectCategory), 0) << "carrying nothing";
+    idle.GetCarried().push_back(Res("stone"));
+    EXPECT_EQ(manager->CountWorkersInCategory(TaskPresets::kCollectCategory), 1);
+
+    VoduvResource::Get(Res("stone"))->SetStockCount(2);
+    EXPECT_EQ(manager->CountResourceAvailable(Res("stone")), 3);
+    EXPECT_EQ(manager->CountResourceAvailable(-1), 0);
+    EXPECT_TRUE(manager->IsResourceObtainable(Res("plank"))) << "a dwarf in play carries one";
+    EXPECT_FALSE(manager->IsResourceObtainable(99));
+
+    EXPECT_EQ(manager->FindWorkerAtCell(CellPos{3, 8}), &idle);
+    EXPECT_EQ(manager->FindWorkerAtCell(CellPos{1, 1}), nullptr);
+    EXPECT_EQ(manager->FindIdleCreatureAt(CellPos{3, 8}, nullptr), &idle);
+    EXPECT_EQ(manager->FindIdleCreatureAt(CellPos{3, 8}, &idle), nullptr);
+    idle.AI::SetState(Worker::kStateWalking);
+    EXPECT_EQ(manager->FindIdleCreatureAt(CellPos{3, 8}, nullptr), nullptr) << "walking";
+}
+
+TEST_F(AIManagerUpdateTest, ADwarfIsBlockedByOneWalkingJustAheadTheSameWay)
+{
+    // Columns 3 and 4 of row 8, 20 pixels apart.
+    Worker& behind = Dwarf(CellPos{3, 8});
+    Worker& ahead = Dwarf(CellPos{4, 8});
+    for (Worker* dwarf : {&behind, &ahead})
+    {
+        dwarf->SetSize(30, 40);
+        dwarf->SetWalkSpeed(100);
+        dwarf->AI::SetState(Worker::kStateWalking);
+        dwarf->SetVelocity(vec2f(10.0f, 0.0f));
+    }
+    behind.SetPosition(vec2f(230.0f, 500.0f));
+    ahead.SetPosition(vec2f(250.0f, 500.0f));
+    EXPECT_TRUE(manager->IsBlockedAhead(&behind));
+    for (Worker* dwarf : {&behind, &ahead})
+        dwarf->SetVelocity(vec2f(-10.0f, 0.0f));
+    EXPECT_FALSE(manager->IsBlockedAhead(&behind)) << "walking left, the other is behind";
+    EXPECT_TRUE(manager->IsBlockedAhead(&ahead));
+    behind.AI::SetState(AI::kStateStanding);
+    EXPECT_FALSE(manager->IsBlockedAhead(&behind));
+}
