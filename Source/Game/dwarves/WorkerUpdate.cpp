@@ -320,6 +320,7 @@ void Worker::Update(float dt)
         UpdateBattle(dt);
         UpdateJobStart();
     }
+    UnloadAtWarehouse();
     UpdateIdleSteps();
     DispatchActivity(dt);
 }
