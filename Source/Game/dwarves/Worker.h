@@ -584,6 +584,20 @@ public:
     // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
     // more than the capacity; else each carried unit.
     size_t CountDrawnUnits() const;
+    // Where each drawn unit goes for a slot at the point with the rotation (degrees): its
+    // resource, its centre, its tilt (degrees) and whether it is mirrored (facing left).
+    struct CarriedUnitPlace
+    {
+        int32_t resource = -1;
+        vec2f position;
+        float tilt = 0.0f;
+        bool mirrored = false;
+    };
+    std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
+    // The draw callback of the skeleton's resource slot (WorkerCarryDraw.cpp): each unit's icon
+    // (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
+    // tinted with the world's light there.
+    void DrawCarriedResources(const vec2f& point, float rotation);
     // Other players' items collected during this run of the program.
     static int32_t GetStolenCount();
     static void ResetStolenCount();
@@ -612,6 +626,7 @@ public:
     // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
     // warehouse alone for a second-layer client without a shared load.
     std::vector<CellPos> WarehouseCells() const;
+    bool IsWarehouseCell(const CellPos& cell) const;
 
     // Crafting at a workplace (WorkerCraft.cpp).
     // Activity 43 after arrival: the work time, the work and the product at the dwarf's feet.
@@ -921,9 +936,14 @@ private:
     SafeRef<ItemEntity> m_workplace;
     uint8_t m_wishJob = 0;
     int32_t m_craftedItems = 0;
+    std::vector<DynamicEntity*> m_gatherCandidates;
     // Takes the item into the load (containers, packs, its flight to the pick-up point); false
     // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);
+    // A hungry collector's report of its load: each unit that is not a food it could eat.
+    void ReportGathered();
+    // A food of class 6 with satiety above 0 that is no elixir.
+    static bool IsEdibleFromLoad(int32_t resource);
     vec2f PickUpPoint() const;
     void OnHaulPathFound(bool found, PathMaker& search);
     // The search from the warehouse on to the job's cell, when the job start's plan is gone; the

@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -22,6 +23,8 @@ namespace
 constexpr int32_t kStatePickingUp = 23;
 // A pick-up reaches the items within this squared cell distance.
 constexpr int64_t kCollectReach2 = 2;
+// The quest event of a gathered resource.
+constexpr int32_t kQuestGathered = 12;
 // Seconds an item flies to the collector before it vanishes.
 constexpr float kCollectFlightSeconds = 0.2f;
 
@@ -112,9 +115,9 @@ bool Worker::CanTakeOver(Worker* other)
     if (!other || other == this)
         return true;
     const int32_t activity = other->GetActivity();
-    const bool collecting = activity == kActivityCollect ||
-                            (activity == kActivityTimedIdle && !other->m_activityHistory.empty() &&
-                             other->m_activityHistory.back() == kActivityCollect);
+    const bool collecting =
+        activity == kActivityCollect || (activity == kActivityTimedIdle && !other->m_activityHistory.empty() &&
+                                         other->m_activityHistory.back() == kActivityCollect);
     if (!collecting)
         return true;
     const int64_t p = other->GetRemainingPathPoints();
@@ -226,6 +229,23 @@ bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
     return true;
 }
 
+bool Worker::IsEdibleFromLoad(int32_t resource)
+{
+    const VoduvResource* food = VoduvResource::Get(resource);
+    return food && food->itemClass == VoduvResource::kClassItem &&
+           food->properties.GetFloat(Prop_satiety, 0.0f, 0.0f) > 0.0f && !food->HasProperty(Prop_elixir);
+}
+
+void Worker::ReportGathered()
+{
+    // A hungry collector eats the food of its load once its hunger routines come; every other
+    // unit is reported to the quests as gathered.
+    const vec2i& at = GetOccupiedCell();
+    for (int32_t resource : m_carried)
+        if (!IsEdibleFromLoad(resource))
+            Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
+}
+
 void Worker::DoCollectTask(float dt)
 {
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
@@ -276,7 +296,8 @@ void Worker::DoCollectTask(float dt)
     for (const Ref<DynamicEntity>& item : drops)
         if (item->GetClaimant() == this)
             item->SetClaimant(nullptr);
-    // Eating from the load and the quest reports of gathered units come with the dwarf's hunger.
+    if (GetSatietyReserve() < kCollectHungerSatiety)
+        ReportGathered();
     if (GetState() != kStateEating)
         SetState(kStateStanding);
     SetActivity(kActivityNone);

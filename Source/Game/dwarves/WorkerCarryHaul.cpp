@@ -6,10 +6,12 @@
 
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/buildings/IRefilObject.h"
+#include "Source/Game/items/ItemEntityLists.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <limits>
@@ -54,16 +56,24 @@ std::vector<CellPos> Worker::WarehouseCells() const
 {
     std::vector<CellPos> cells;
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    if (!world)
-        return cells;
     // The player's shared warehouse of a second-layer game stands in the world's list like the
     // others until the multiplayer layer keeps it apart.
-    for (const ItemEntity* warehouse : world->CollectItemEntities(Prop_warehouse))
-    {
-        const vec2i& at = warehouse->GetCellPos();
-        cells.push_back(CellPos{at.x, at.y});
-    }
+    for (const ItemEntity* warehouse : ItemEntityLists::Of(world).Get(Prop_warehouse))
+        if (!warehouse->IsDestroyed())
+        {
+            const vec2i& at = warehouse->GetCellPos();
+            cells.push_back(CellPos{at.x, at.y});
+        }
     return cells;
+}
+
+bool Worker::IsWarehouseCell(const CellPos& cell) const
+{
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    for (const ItemEntity* warehouse : ItemEntityLists::Of(world).Get(Prop_warehouse))
+        if (!warehouse->IsDestroyed() && warehouse->GetCellPos() == vec2i(cell.x, cell.y))
+            return true;
+    return false;
 }
 
 bool Worker::UnloadAtWarehouse()
@@ -72,13 +82,12 @@ bool Worker::UnloadAtWarehouse()
     if ((m_carried.empty() && m_packs.empty()) || !world)
         return false;
     const vec2i& at = GetOccupiedCell();
-    const std::vector<CellPos> warehouses = WarehouseCells();
-    if (std::find(warehouses.begin(), warehouses.end(), CellPos{at.x, at.y}) == warehouses.end())
+    if (!IsWarehouseCell(CellPos{at.x, at.y}))
         return false;
     const bool overloaded = static_cast<int32_t>(m_carried.size()) > GetCarryCapacity();
     const int32_t activity = GetActivity();
-    const bool keepsForJob = activity == kActivityDig || activity == kActivityBuild ||
-                             activity == kActivityTimedIdle || activity == kActivityRefill;
+    const bool keepsForJob = activity == kActivityDig || activity == kActivityBuild || activity == kActivityTimedIdle ||
+                             activity == kActivityRefill;
     bool unloaded = false;
     for (size_t i = 0; i < m_carried.size();)
     {
@@ -162,22 +171,27 @@ void Worker::GatherOnTheWay()
     const vec2f point = PickUpPoint();
     const vec2i& at = GetOccupiedCell();
     const CellPos here{at.x, at.y};
-    std::vector<Ref<DynamicEntity>> candidates;
+    // Kept between frames: a walking hauler gathers every frame without allocating.
+    std::vector<DynamicEntity*>& candidates = m_gatherCandidates;
+    candidates.clear();
     for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
         if (!item->IsDestroyed() && item->IsActive() && item->IsReady() && item->IsLanded() &&
             item->GetCollectState() == 0 && item->GetClaimant() != this && item->CanBePicked() &&
-            item->GetCollectGuard() <= 0.0f)
-            candidates.push_back(item);
-    const auto distance = [&](const Ref<DynamicEntity>& item) {
+            item->GetCollectGuard() <= 0.0f &&
+            HaulDistance2(world->PointToCell(item->GetTransform()->GetPosition()), here) <= kHaulReach2)
+            candidates.push_back(item.Get());
+    if (candidates.empty())
+        return;
+    const auto distance = [&](const DynamicEntity* item) {
         const vec2f& p = item->GetTransform()->GetPosition();
         const float dx = p.x - point.x;
         const float dy = p.y - point.y;
         return dx * dx + dy * dy;
     };
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](const Ref<DynamicEntity>& a, const Ref<DynamicEntity>& b) { return distance(a) < distance(b); });
+                     [&](const DynamicEntity* a, const DynamicEntity* b) { return distance(a) < distance(b); });
     const int32_t capacity = GetCarryCapacity();
-    for (const Ref<DynamicEntity>& item : candidates)
+    for (DynamicEntity* item : candidates)
     {
         if (static_cast<int32_t>(m_carried.size()) >= capacity)
             break;
@@ -245,9 +259,7 @@ void Worker::ArriveAtWarehouse()
         return;
     }
     const vec2i goal = GetPathGoal();
-    const std::vector<CellPos> warehouses = WarehouseCells();
-    if (std::find(warehouses.begin(), warehouses.end(), CellPos{goal.x, goal.y}) == warehouses.end() ||
-        !m_carried.empty() || m_resourcesToFetch.empty())
+    if (!IsWarehouseCell(CellPos{goal.x, goal.y}) || !m_carried.empty() || m_resourcesToFetch.empty())
     {
         m_resourcesToFetch.clear();
         idle();

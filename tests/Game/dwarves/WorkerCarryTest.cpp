@@ -6,6 +6,8 @@
 #include "Source/Game/buildings/IRefilObject.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/RecipeServices.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -35,6 +37,16 @@ public:
     int32_t space;
 };
 
+class QuestRecorder : public RecipeServices
+{
+public:
+    void OnQuestEvent(int32_t code, const std::vector<int32_t>& arguments) override
+    {
+        events.push_back({code, arguments});
+    }
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> events;
+};
+
 class WorkerCarryTest : public worldtest::WorldDataTest
 {
 protected:
@@ -44,6 +56,7 @@ protected:
         Resources(R"(<resource name="stone" build="rock"/><resource name="plank"/>
             <resource name="honey"/><resource name="jar" properties="container_for=honey"/>
             <resource name="resource_pack" properties="resource_pack"/>
+            <resource name="mushroom" class="item" properties="satiety=20"/>
             <resource name="bag" class="item" properties="capacity=2"/><resource name="ring" class="item"/>)");
         Blocks(R"(<block name="rock"/>)");
         LoadResourcesAndBlocks();
@@ -371,4 +384,54 @@ TEST_F(WorkerCarryTest, CapacityGrowsWithTheHandItemsThatHaveCapacity)
     EXPECT_TRUE(dwarf.CanCollectMore());
     dwarf.SetCarriedCreature(7);
     EXPECT_FALSE(dwarf.CanCollectMore()) << "a creature in tow";
+}
+
+TEST_F(WorkerCarryTest, CarriedUnitsStackUpAlongTheSlotTiltedAwayFromTheFacing)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8}, 3);
+    dwarf.GetCarried() = {Res("stone"), Res("plank")};
+    dwarf.AI::SetFacing(1);
+    std::vector<Worker::CarriedUnitPlace> places = dwarf.PlaceCarriedUnits(vec2f(100.0f, 50.0f), 0.0f);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1].resource, Res("plank"));
+    EXPECT_NEAR(places[0].position.y, 43.0f, 1e-4f);
+    EXPECT_NEAR(places[1].position.y, 36.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(places[0].tilt, 15.0f);
+    EXPECT_FALSE(places[0].mirrored);
+    dwarf.AI::SetFacing(-1);
+    places = dwarf.PlaceCarriedUnits(vec2f(100.0f, 50.0f), 90.0f);
+    EXPECT_NEAR(places[0].position.x, 107.0f, 1e-3f) << "turned with the slot";
+    EXPECT_NEAR(places[0].position.y, 50.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(places[0].tilt, -15.0f);
+    EXPECT_TRUE(places[0].mirrored);
+    dwarf.GetCarried().assign(4, Res("stone"));
+    EXPECT_TRUE(dwarf.PlaceCarriedUnits(vec2f(0.0f, 0.0f), 0.0f).empty()) << "overloaded: nothing shown";
+}
+
+TEST_F(WorkerCarryTest, AHungryCollectorReportsWhatItGatheredButTheFoodItCouldEat)
+{
+    QuestRecorder quests;
+    Reciper::SetServices(&quests);
+    for (float satiety : {20.0f, 5.0f})
+    {
+        SCOPED_TRACE(satiety);
+        quests.events.clear();
+        Worker& dwarf = Dwarf(CellPos{4, 8});
+        dwarf.SetSatietyReserve(satiety);
+        DynamicEntity* stone = Drop("stone", CellPos{4, 8});
+        DynamicEntity* food = Drop("mushroom", CellPos{4, 8});
+        stone->SetClaimant(&dwarf);
+        food->SetClaimant(&dwarf);
+        PickUpAt(dwarf, CellPos{4, 8});
+        ASSERT_EQ(dwarf.GetCarried().size(), 2u);
+        if (satiety >= 8.0f)
+            EXPECT_TRUE(quests.events.empty());
+        else
+        {
+            ASSERT_EQ(quests.events.size(), 1u);
+            EXPECT_EQ(quests.events[0].first, 12);
+            EXPECT_EQ(quests.events[0].second, (std::vector<int32_t>{Res("stone"), 4, 8}));
+        }
+    }
+    Reciper::SetServices(nullptr);
 }
