@@ -141,14 +141,14 @@ void Worker::DoVoduvAtWorkplace(float dt)
         return;
 
     Effecter* effects = Effecter::InstanceIfExists();
-    if (effects && m_workEffect != -1 && effects->IsFinished(m_workEffect))
+    if (effects && effects->IsFinished(m_workEffect))
     {
         m_workEffect = -1;
         if (WorkplaceKindOf(m_workplace.Get()) == Prop_smithy)
         {
             const vec2f position = GetExactPosition();
-            m_workEffect = effects->Play(kSmithyEffect, &position, false, true, 1.5f, kEffectLayer, 0.0f, true, true,
-                                         0.0f, 4.5f);
+            m_workEffect =
+                effects->Play(kSmithyEffect, &position, false, true, 1.5f, kEffectLayer, 0.0f, true, true, 0.0f, 4.5f);
         }
     }
     if (world->IsInside(at.x, at.y) && !(world->GetCellFlags(at.x, at.y) & CellFlags::kAlternate))
