@@ -937,6 +937,8 @@ private:
     uint8_t m_wishJob = 0;
     int32_t m_craftedItems = 0;
     std::vector<DynamicEntity*> m_gatherCandidates;
+    // A fetching dwarf's way from the storage on to its job.
+    Ref<PathContainer> m_onwardPath;
     // Takes the item into the load (containers, packs, its flight to the pick-up point); false
     // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);

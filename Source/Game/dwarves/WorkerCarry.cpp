@@ -138,8 +138,13 @@ bool Worker::ClaimCollectTarget(PathContainer* path)
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     Ref<DynamicEntity> target = m_collectTarget;
     m_collectTarget = nullptr;
-    if (!world || !target || !path)
+    if (!world || !target || !path || target->IsDestroyed() || target->GetCollectState() != 0)
+    {
+        // The item went or was taken on the way.
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
         return false;
+    }
     Battle::SetActivity(kActivityCollect);
     SetPath(path);
     const CellPos cell = CellOf(*world, *target);
@@ -173,16 +178,17 @@ bool Worker::ClaimCollectTarget(PathContainer* path)
         if (CollectDistance2(CellOf(*world, *item), cell) > kCollectReach2)
             continue;
         Worker* previous = dynamic_cast<Worker*>(item->GetClaimant());
+        const bool stood = previous && previous->GetVelocity().x == 0.0f && previous->GetVelocity().y == 0.0f &&
+                           !IsActiveMovementState(previous->GetState());
         if (!CanTakeOver(previous))
             continue;
         item->SetClaimant(this);
         --free;
-        if (previous && previous != this)
+        // A claim left behind by a dwarf that no longer collects costs that dwarf nothing.
+        if (previous && previous != this && previous->GetActivity() == kActivityCollect)
         {
             previous->AbortTask();
-            const bool still = previous->GetVelocity().x == 0.0f && previous->GetVelocity().y == 0.0f &&
-                               !IsActiveMovementState(previous->GetState());
-            if (!still)
+            if (!stood)
                 previous->SetState(kStateRefusing);
         }
     }

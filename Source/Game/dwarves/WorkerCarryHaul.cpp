@@ -199,7 +199,9 @@ void Worker::GatherOnTheWay()
             continue;
         if (HaulDistance2(world->PointToCell(item->GetTransform()->GetPosition()), here) > kHaulReach2)
             continue;
-        if (Worker* other = dynamic_cast<Worker*>(item->GetClaimant()); other && other != this)
+        // A claim left behind by a dwarf that no longer collects is simply taken.
+        if (Worker* other = dynamic_cast<Worker*>(item->GetClaimant());
+            other && other != this && other->GetActivity() == kActivityCollect)
         {
             const bool still = other->GetVelocity().x == 0.0f && other->GetVelocity().y == 0.0f &&
                                !IsActiveMovementState(other->GetState());
@@ -281,7 +283,11 @@ void Worker::ArriveAtWarehouse()
         idle();
         return;
     }
-    PathContainer* onward = FoundPathTo(pair ? pair->planner.Get() : nullptr, job->GetCell());
+    Ref<PathContainer> kept = m_onwardPath;
+    m_onwardPath = nullptr;
+    PathContainer* onward = kept && kept->found && kept->GetTargetCell() == vec2i(job->GetCell().x, job->GetCell().y)
+                                ? kept.Get()
+                                : FoundPathTo(pair ? pair->planner.Get() : nullptr, job->GetCell());
     if (job->Matches(CharTask::kBuild | CharTask::kReplace))
     {
         if (!onward && !RequestOnwardPath(job->GetCell()))

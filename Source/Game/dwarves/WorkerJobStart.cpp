@@ -315,7 +315,10 @@ void Worker::UpdateJobStart()
             const bool atHand = (pair->flags & 1) != 0;
             if (build && planner->Count() == 2 && SearchFound(planner->At(1)) && !atHand)
             {
-                chosen = planner->At(1);
+                // The walk to the storage first; the storage's way on to the job is kept for the
+                // arrival there.
+                chosen = SearchFound(planner->First()) ? planner->First() : planner->At(1);
+                m_onwardPath = planner->At(1)->container;
                 next = kActivityFetchForBuild;
                 m_resourcesToFetch.push_back(job->placeResource);
             }

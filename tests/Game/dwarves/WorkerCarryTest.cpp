@@ -343,14 +343,18 @@ TEST_F(WorkerCarryTest, AFetchForADeviceTakesWhatTheCapacityAndStockAllowAndTheD
             planner->At(i)->done = 1;
             planner->At(i)->container->found = 1;
         }
+        const Ref<PathContainer> toStore = planner->At(0)->container;
+        const Ref<PathContainer> onward = planner->At(1)->container;
         dwarf.UpdateJobStart();
         ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityFetchForBuild);
+        EXPECT_EQ(dwarf.GetPath(), toStore.Get()) << "first to the warehouse";
         // At the warehouse.
         dwarf.SetCell(3, 8);
         dwarf.SetPath(std::vector<vec2i>{vec2i(3, 8)}, vec2i(3, 8), AI::kArriveOnGoal, true);
         dwarf.SetState(AI::kStateArrived);
         dwarf.DoHaulTask(0.1f);
         ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityRefill);
+        EXPECT_EQ(dwarf.GetPath(), onward.Get()) << "on along the kept way";
         EXPECT_EQ(dwarf.GetCarried().size(), 4u);
         EXPECT_EQ(Stock("stone"), c.stock - 4);
         EXPECT_EQ(job->serviceValue, 6);
