@@ -206,6 +206,7 @@ public:
     float GetMaxHealth() const { return m_maxHealth.Get(); }
     void SetMaxHealth(float health) { m_maxHealth.Set(health); }
     float GetSatietyReserve() const { return m_satietyReserve.Get(); }
+    void SetSatietyReserve(float satiety) { m_satietyReserve.Set(satiety); }
     // Update and drawing run only while the creature is active.
     bool IsCreatureActive() const { return m_active; }
     void SetCreatureActive(bool active) { m_active = active; }

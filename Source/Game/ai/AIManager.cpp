@@ -659,7 +659,11 @@ int32_t AIManager::AvailableAmount(int32_t resource) const
     const auto ordered = std::count_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
         return task->Matches(CharTask::kBuild | CharTask::kReplace) && task->GetPlaceResource() == resource;
     });
-    return std::max(0, definition->GetStockCount() - static_cast<int32_t>(ordered));
+    const auto carried = std::count_if(m_workers.begin(), m_workers.end(), [&](const Worker* worker) {
+        const CharTask* task = worker->GetTask();
+        return task && task->Matches(CharTask::kBuild | CharTask::kReplace) && worker->HoldsResource(resource);
+    });
+    return std::max(0, definition->GetStockCount() + static_cast<int32_t>(carried) - static_cast<int32_t>(ordered));
 }
 
 bool AIManager::SaveState(IByteStream& stream) const

@@ -241,9 +241,9 @@ public:
     // False where the level forbids building. Stand-in: true, until the level configuration keeps
     // the special rules of the throne levels.
     bool CanBuildAt(const CellPos& cell, int32_t resource) const;
-    // Units of the resource free for new orders: the stock less the listed build and replace jobs
-    // of it, never below 0 (0 for an unknown resource). Stand-in until the dwarves carry units:
-    // none is carried.
+    // Units of the resource free for new orders: the stock, plus one for every dwarf on a build or
+    // replace job that holds the resource, less the listed build and replace jobs of it, never
+    // below 0 (0 for an unknown resource).
     int32_t AvailableAmount(int32_t resource) const;
     const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
     // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
@@ -274,6 +274,30 @@ public:
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
 
     // ---- Carrying, hauling and crafting ----
+    // One record of the crafting queue: the workplace kind, the product, the craft time, the group
+    // id its crafting jobs carry (objectId), the progress, whether its jobs are of the second kind
+    // (0x8000) and the saved value.
+    struct VoduvOrder
+    {
+        int32_t workplace = 0;
+        int32_t resource = -1;
+        float time = 0.0f;
+        uint64_t group = 0;
+        float progress = 1.0f;
+        uint8_t started = 0;
+        int32_t value = 0;
+    };
+    // Appends count records of the product (nothing without a recipe): 5 s per ingredient entry,
+    // divided by (produce count - 5) when the recipe makes more than 5; each with a fresh group.
+    void AddVoduvOrders(int32_t resource, int32_t count, bool started);
+    // The records of the product whose started flag is clear, and set.
+    int32_t CountVoduvOrders(int32_t resource) const;
+    int32_t CountVariantVoduvOrders(int32_t resource) const;
+    std::vector<VoduvOrder>& GetVoduvOrders() { return m_voduvOrders; }
+    // The first record of the group; null when none.
+    VoduvOrder* FindVoduvOrder(uint64_t group);
+    // Removes the first record of the group, the last record taking its place; false when none.
+    bool RemoveVoduvOrder(uint64_t group);
 
     // ---- Hunger, sleep and wishes ----
 
@@ -402,6 +426,7 @@ private:
     int32_t m_deadWorkers = 0;
 
     // ---- Carrying, hauling and crafting ----
+    std::vector<VoduvOrder> m_voduvOrders;
 
     // ---- Hunger, sleep and wishes ----
 

@@ -25,6 +25,8 @@
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
 #include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/render/DLight.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color3i.h"
@@ -40,6 +42,7 @@
 #include <vector>
 
 class MPortal;
+class PathMaker;
 class SpineAnimationEntity;
 class TiXmlElement;
 class World;
@@ -774,6 +777,102 @@ public:
     int32_t GetDrawLayer() const { return m_drawLayer; }
 
     // ---- Carrying, hauling and crafting ----
+    // Collecting (WorkerCarry.cpp). The base capacity is the definition's "capacity" parameter
+    // (3 without one) unless SetBaseCapacity chose another.
+    static constexpr int32_t kDefaultCapacity = 3;
+    // A sound of the collector picking up or unloading.
+    static constexpr const char* kCollectSound = "dwarf_collect";
+    // The satiety below which a collector eats the food it picks up.
+    static constexpr float kCollectHungerSatiety = 8.0f;
+    // Items of other players taken before the thief achievement.
+    static constexpr int32_t kThiefCount = 100;
+    int32_t GetBaseCapacity() const;
+    void SetBaseCapacity(int32_t capacity) { m_baseCapacity = capacity; }
+    // The base capacity plus the "capacity" of the items in the two hand slots (6 and 7).
+    int32_t GetCarryCapacity() const;
+    // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
+    // its shared warehouse stands.
+    bool CanCollectMore() const;
+    // The job system's offer of a dropped item to collect: an assignment without a job and a path
+    // search to the item's cell. False (nothing started) for a gone item or when no search starts.
+    bool TakeCollectTask(DynamicEntity* item, int32_t cost);
+    DynamicEntity* GetCollectTarget() const { return m_collectTarget.Get(); }
+    // The claim at the start of the walk (from the job start once the search found the item):
+    // activity 23 on the chosen path, a collect job, the item and its neighbours within reach
+    // claimed up to the free capacity. False when another collector keeps the item.
+    bool ClaimCollectTarget(PathContainer* path);
+    // Whether this dwarf may take an item or job from the other collector; when it may, the other
+    // gives its assignment up. True for null.
+    bool CanTakeOver(Worker* other);
+    // Activity 23 after arrival: the pick-up.
+    void DoCollectTask(float dt);
+    // The containers taken from stock for carried items (given back on unloading).
+    const std::vector<int32_t>& GetPacks() const { return m_packs; }
+    // The last pick-up was a resource pack.
+    bool IsPackLoad() const { return m_poseFlags[5] != 0; }
+    // The units drawn on the dwarf's back: none while asleep, with a creature in tow or carrying
+    // more than the capacity; else each carried unit.
+    size_t CountDrawnUnits() const;
+    // Where each drawn unit goes for a slot at the point with the rotation (degrees): its
+    // resource, its centre, its tilt (degrees) and whether it is mirrored (facing left).
+    struct CarriedUnitPlace
+    {
+        int32_t resource = -1;
+        vec2f position;
+        float tilt = 0.0f;
+        bool mirrored = false;
+    };
+    std::vector<CarriedUnitPlace> PlaceCarriedUnits(const vec2f& point, float rotation) const;
+    // The draw callback of the skeleton's resource slot (WorkerCarryDraw.cpp): each unit's icon
+    // (the second picture of a resource that gives light), at most 0.55 of the dwarf's width,
+    // tinted with the world's light there.
+    void DrawCarriedResources(const vec2f& point, float rotation);
+    // Other players' items collected during this run of the program.
+    static int32_t GetStolenCount();
+    static void ResetStolenCount();
+    // The creature the dwarf leads or carries (its network id; 0 none).
+    uint64_t GetCarriedCreature() const { return m_carriedCreature; }
+    void SetCarriedCreature(uint64_t id) { m_carriedCreature = id; }
+
+    // Hauling and refilling (WorkerCarryHaul.cpp).
+    // Every frame: the whole load (but a build's own resource) goes into the stock when the dwarf
+    // stands on a warehouse cell, and the containers back; true on a warehouse cell.
+    bool UnloadAtWarehouse();
+    // The path search to the nearest warehouse for activities 14, 15 and 17; false without one.
+    bool StartWarehouseWalk();
+    // Activities 14, 15 and 17: the path's answer, gathering on the way, the arrival.
+    void DoHaulTask(float dt);
+    // Activity 55: the shared stock's units for the colony's jobs and orders.
+    void DoFetchSharedTask(float dt);
+    // Activity 59: the carried units into the device at the dwarf's cell.
+    void DoRefillTask(float dt);
+    // Activities 15 and 17 while walking: the free dropped items within reach join the load.
+    void GatherOnTheWay();
+    bool IsSharedStockLoad() const { return m_sharedStockLoad != 0; }
+    void SetSharedStockLoad(bool on) { m_sharedStockLoad = on ? 1 : 0; }
+    bool IsBringingBack() const { return m_bringBack != 0; }
+    std::vector<int32_t>& GetResourcesToFetch() { return m_resourcesToFetch; }
+    // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
+    // warehouse alone for a second-layer client without a shared load.
+    std::vector<CellPos> WarehouseCells() const;
+    bool IsWarehouseCell(const CellPos& cell) const;
+
+    // Crafting at a workplace (WorkerCraft.cpp).
+    // Activity 43 after arrival: the work time, the work and the product at the dwarf's feet.
+    void DoVoduvAtWorkplace(float dt);
+    // base x (1 + the skill's value x its efficiency parameter / 100); base when that is 0.
+    float ScaleBySkill(int32_t skill, float base) const;
+    // The workplace property of a workplace entity (smithy, kitchen, workbench, millstone,
+    // workshop, lab, library; 0 for none) and the skill a kind uses (0 none).
+    static int32_t WorkplaceKindOf(const ItemEntity* workplace);
+    static int32_t SkillOfWorkplace(int32_t kind);
+    ItemEntity* GetWorkplace() const { return m_workplace.Get(); }
+    void SetWorkplace(ItemEntity* workplace) { m_workplace.Set(workplace); }
+    float GetWorkTime() const { return m_workTime; }
+    float GetWorkTimeTotal() const { return m_workTimeTotal; }
+    bool IsWishJob() const { return m_wishJob != 0; }
+    void SetWishJob(bool on) { m_wishJob = on ? 1 : 0; }
+    int32_t GetCraftedItems() const { return m_craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
 
@@ -1146,6 +1245,32 @@ private:
     bool m_deathPending = false;
 
     // ---- Carrying, hauling and crafting ----
+    // -1: the definition's value.
+    int32_t m_baseCapacity = -1;
+    std::vector<int32_t> m_packs;
+    Ref<DynamicEntity> m_collectTarget;
+    uint8_t m_sharedStockLoad = 0;
+    uint8_t m_bringBack = 0;
+    SafeRef<ItemEntity> m_workplace;
+    uint8_t m_wishJob = 0;
+    int32_t m_craftedItems = 0;
+    std::vector<DynamicEntity*> m_gatherCandidates;
+    // A fetching dwarf's way from the storage on to its job.
+    Ref<PathContainer> m_onwardPath;
+    // Takes the item into the load (containers, packs, its flight to the pick-up point); false
+    // when its container is out of stock.
+    bool PickUp(DynamicEntity& item, const vec2f& point);
+    // A hungry collector's report of its load: each unit that is not a food it could eat.
+    void ReportGathered();
+    // A food of class 6 with satiety above 0 that is no elixir.
+    static bool IsEdibleFromLoad(int32_t resource);
+    vec2f PickUpPoint() const;
+    void OnHaulPathFound(bool found, PathMaker& search);
+    // The search from the warehouse on to the job's cell, when the job start's plan is gone; the
+    // work activity starts on its path.
+    bool RequestOnwardPath(const CellPos& cell);
+    void ArriveAtWarehouse();
+    void FinishCraft();
 
     // ---- Hunger, sleep and wishes ----
 

@@ -107,7 +107,9 @@ bool Worker::StartActivity()
         if (TryBuildWithCarried(false))
             return false;
         RecordActivity(kActivityUnload);
-        // The warehouses as goals come with the hauling routines: no goal, so the order waits.
+        if (StartWarehouseWalk())
+            return true;
+        // No warehouse to walk to: the order waits.
         m_cooldowns[0] = Config::Instance()->doagaintime;
         SetActivity(kActivityNone);
         return true;
@@ -249,7 +251,7 @@ void Worker::UpdateJobStart()
     PathMan* planner = pair->planner ? pair->planner.Get() : m_pathPlanner.Get();
     if (planner->Count() > 0)
     {
-        if ((job && !job->valid) || (!job && !pair->target))
+        if ((job && !job->valid) || (!job && !pair->target && (!m_collectTarget || m_collectTarget->IsDestroyed())))
         {
             AbortTask();
             return;
@@ -261,6 +263,11 @@ void Worker::UpdateJobStart()
         PathStruct* chosen = nullptr;
         if (!job)
         {
+            if (SearchFound(planner->First()) && m_collectTarget && CanCollectMore())
+            {
+                ClaimCollectTarget(planner->First()->container.Get());
+                return;
+            }
             if (SearchFound(planner->First()))
             {
                 chosen = planner->First();
@@ -308,7 +315,10 @@ void Worker::UpdateJobStart()
             const bool atHand = (pair->flags & 1) != 0;
             if (build && planner->Count() == 2 && SearchFound(planner->At(1)) && !atHand)
             {
-                chosen = planner->At(1);
+                // The walk to the storage first; the storage's way on to the job is kept for the
+                // arrival there.
+                chosen = SearchFound(planner->First()) ? planner->First() : planner->At(1);
+                m_onwardPath = planner->At(1)->container;
                 next = kActivityFetchForBuild;
                 m_resourcesToFetch.push_back(job->placeResource);
             }

@@ -390,14 +390,21 @@ int32_t Worker::DispatchActivity(float dt)
 {
     // Rows with an empty routine stay empty until that routine is built.
     static constexpr ActivityRow kAfterArrival[] = {
-        {kActivityShear, true, nullptr},       {kActivityCatch, true, nullptr},  {kActivityFree, true, nullptr},
-        {kActivityFetchShared, true, nullptr}, {kActivityRefill, true, nullptr},
+        {kActivityShear, true, nullptr},
+        {kActivityCatch, true, nullptr},
+        {kActivityFree, true, nullptr},
+        {kActivityFetchShared, true, &Worker::DoFetchSharedTask},
+        {kActivityRefill, true, &Worker::DoRefillTask},
     };
     static constexpr ActivityRow kLater[] = {
-        {kActivityFish, true, nullptr},           {kActivityCollect, true, nullptr},
-        {kActivityGoToWarehouse, false, nullptr}, {kActivityUnload, false, nullptr},
-        {kActivityFetchForBuild, false, nullptr}, {kActivityBuild, true, &Worker::DoBuildTask},
-        {kActivitySleep, false, nullptr},         {kActivityEatItem, false, nullptr},
+        {kActivityFish, true, nullptr},
+        {kActivityCollect, true, &Worker::DoCollectTask},
+        {kActivityGoToWarehouse, false, &Worker::DoHaulTask},
+        {kActivityUnload, false, &Worker::DoHaulTask},
+        {kActivityFetchForBuild, false, &Worker::DoHaulTask},
+        {kActivityBuild, true, &Worker::DoBuildTask},
+        {kActivitySleep, false, nullptr},
+        {kActivityEatItem, false, nullptr},
         {kActivityDrinkItem, false, nullptr},
     };
     const int32_t activity = GetActivity();
@@ -423,8 +430,13 @@ int32_t Worker::DispatchActivity(float dt)
             return activity;
         }
     }
-    if (state == kStateTimedWork || (activity == kActivityCraft && arrived))
-        return kActivityCraft; // crafting at a workplace comes with its own routine
+    if (activity == kActivityCraft && (arrived || state == kStateTimedWork))
+    {
+        DoVoduvAtWorkplace(dt);
+        return kActivityCraft;
+    }
+    if (state == kStateTimedWork)
+        return kActivityCraft;
     if (activity == kActivityLightLamp && arrived)
     {
         if (state == kStateArrived && m_task)

@@ -330,6 +330,7 @@ void Worker::Update(float dt)
         UpdateBattle(dt);
         UpdateJobStart();
     }
+    UnloadAtWarehouse();
     UpdateIdleSteps();
     DispatchActivity(dt);
 }

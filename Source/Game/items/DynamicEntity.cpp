@@ -474,3 +474,22 @@ void DynamicEntity::FlyTo(const vec2f& target, float seconds)
     (void)seconds;
     SetPosition(target);
 }
+
+void DynamicEntity::AddWaiting(GameObject* collector)
+{
+    if (!collector)
+        return;
+    for (const auto& ref : m_waiting)
+        if (ref->Get() == collector)
+            return;
+    m_waiting.push_back(std::make_unique<SafeRef<GameObject>>(collector));
+}
+
+std::vector<GameObject*> DynamicEntity::GetWaiting() const
+{
+    std::vector<GameObject*> out;
+    for (const auto& ref : m_waiting)
+        if (ref->Get())
+            out.push_back(ref->Get());
+    return out;
+}

@@ -8,11 +8,13 @@
 #include "Source/Game/world/TaskAttributes.h"
 #include "core/BaseString.h"
 #include "core/ReferenceCount.h"
+#include "core/SafeRef.h"
 #include "core/Vec2.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BBox;
@@ -209,6 +211,17 @@ public:
     static uint32_t GetGlowGeneration() { return s_glowGeneration; }
     static void MarkGlowsChanged() { ++s_glowGeneration; }
 
+    // The collector that will take the drop (null: unclaimed); cleared when the collector goes.
+    GameObject* GetClaimant() const { return m_claimant.Get(); }
+    void SetClaimant(GameObject* collector) { m_claimant.Set(collector); }
+    // The collectors that found the drop claimed and wait for it (each once; gone ones are left
+    // out).
+    void AddWaiting(GameObject* collector);
+    std::vector<GameObject*> GetWaiting() const;
+    // The seconds during which the colony's collectors leave a fresh product alone.
+    float GetCollectGuard() const { return m_collectGuard; }
+    void SetCollectGuard(float seconds) { m_collectGuard = seconds; }
+
     // Whether one of its animations (a throw, a fade) still plays. Stand-in: set by whoever starts
     // one, until the animation container comes with the items subsystem.
     bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0; }
@@ -314,4 +327,7 @@ private:
     uint8_t m_hasSpawn = 0;
     uint8_t m_overflow = 0;
     uint8_t m_netByte = 1;
+    SafeRef<GameObject> m_claimant;
+    std::vector<std::unique_ptr<SafeRef<GameObject>>> m_waiting;
+    float m_collectGuard = 0.0f;
 };

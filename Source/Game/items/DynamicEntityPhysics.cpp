@@ -434,6 +434,8 @@ void DynamicEntity::Update(float dt)
         return;
     Entity::Update(dt);
     UpdateOwnerMarker(dt);
+    if (m_collectGuard > 0.0f)
+        m_collectGuard -= dt;
     if (GetFirstFlag() != 0 && m_lifeTime != -1.0f)
     {
         m_lifeTime -= dt;

@@ -1,0 +1,312 @@
+// Collecting: the carry capacity, the offer of a dropped item, the claim of the item and its
+// neighbours at the start of the walk (with the take-over from a farther collector), and the
+// pick-up of activity 23 once the dwarf stands at the item.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/items/Reciper.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/World.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The movement state of a collector that stands at its item and bends down for it.
+constexpr int32_t kStatePickingUp = 23;
+// A pick-up reaches the items within this squared cell distance.
+constexpr int64_t kCollectReach2 = 2;
+// The quest event of a gathered resource.
+constexpr int32_t kQuestGathered = 12;
+// Seconds an item flies to the collector before it vanishes.
+constexpr float kCollectFlightSeconds = 0.2f;
+
+int32_t s_stolenCount = 0;
+
+int64_t CollectDistance2(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+CellPos CellOf(const World& world, const DynamicEntity& item)
+{
+    return world.PointToCell(item.GetTransform()->GetPosition());
+}
+
+bool IsSecondLayerCollector()
+{
+    return GameSession::GetNetworkMode() == GameSession::kNetworkSecondLayer && NetworkHelper::HlkClientExists();
+}
+} // namespace
+
+int32_t Worker::GetStolenCount() { return s_stolenCount; }
+void Worker::ResetStolenCount() { s_stolenCount = 0; }
+
+int32_t Worker::GetBaseCapacity() const
+{
+    if (m_baseCapacity >= 0)
+        return m_baseCapacity;
+    const std::string& text = GetParam("capacity");
+    return text.empty() ? kDefaultCapacity : std::atoi(text.c_str());
+}
+
+int32_t Worker::GetCarryCapacity() const
+{
+    int32_t capacity = GetBaseCapacity();
+    for (int32_t slot : {6, 7})
+    {
+        const VoduvResource* item = VoduvResource::Get(GetSlotItem(slot));
+        if (item && item->HasProperty(Prop_capacity))
+            capacity += static_cast<int32_t>(item->properties.GetFloat(Prop_capacity, 0.0f, 0.0f));
+    }
+    return capacity;
+}
+
+bool Worker::CanCollectMore() const
+{
+    if (static_cast<int32_t>(m_carried.size()) >= GetCarryCapacity() || m_carriedCreature != 0)
+        return false;
+    return !IsSecondLayerCollector() || NetworkHelper::HasOwnSharedWarehouse();
+}
+
+size_t Worker::CountDrawnUnits() const
+{
+    if (GetState() == kStateSleeping || m_carriedCreature != 0 ||
+        static_cast<int32_t>(m_carried.size()) > GetCarryCapacity())
+        return 0;
+    return m_carried.size();
+}
+
+bool Worker::TakeCollectTask(DynamicEntity* item, int32_t cost)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!item || !world || item->IsDestroyed() || m_moveMode != 0)
+        return false;
+    const CellPos cell = CellOf(*world, *item);
+    if (!world->IsInside(cell))
+        return false;
+    SetMayTakeJobs(true);
+    Ref<ExPair> pair(new ExPair());
+    pair->dwarf = this;
+    pair->goal = cell;
+    pair->word = cost;
+    pair->planner = m_pathPlanner;
+    m_assignment = pair;
+    m_collectTarget = Ref<DynamicEntity>(item);
+    SetState(kStateWaitingForPath);
+    SetActivity(kActivityWalkToJob);
+    m_pathPlanner->Clear();
+    const vec2i& here = GetOccupiedCell();
+    AddPlannerGoal(CellPos{here.x, here.y}, cell, kGoalOn);
+    return m_pathPlanner->Count() > 0;
+}
+
+bool Worker::CanTakeOver(Worker* other)
+{
+    if (!other || other == this)
+        return true;
+    const int32_t activity = other->GetActivity();
+    const bool collecting =
+        activity == kActivityCollect || (activity == kActivityTimedIdle && !other->m_activityHistory.empty() &&
+                                         other->m_activityHistory.back() == kActivityCollect);
+    if (!collecting)
+        return true;
+    const int64_t p = other->GetRemainingPathPoints();
+    if (p <= 7)
+        return false;
+    const int64_t theirCost = other->m_assignment ? other->m_assignment->word : 0;
+    const int64_t length = GetPath() ? GetPath()->length : 0;
+    const int64_t mine = m_assignment ? m_assignment->word : 0;
+    // Only a collector that is still farther away than this one gives its item up.
+    if ((p - 7) * (p - 7) + theirCost <= length * length + mine)
+        return false;
+    other->AbortTask();
+    return true;
+}
+
+bool Worker::ClaimCollectTarget(PathContainer* path)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    Ref<DynamicEntity> target = m_collectTarget;
+    m_collectTarget = nullptr;
+    if (!world || !target || !path || target->IsDestroyed() || target->GetCollectState() != 0)
+    {
+        // The item went or was taken on the way.
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return false;
+    }
+    Battle::SetActivity(kActivityCollect);
+    SetPath(path);
+    const CellPos cell = CellOf(*world, *target);
+    if (!m_task)
+        m_task = Ref<CharTask>(new CharTask(cell.x, cell.y, CharTask::kCollect));
+
+    if (target->GetClaimant() && target->GetClaimant() != this)
+    {
+        if (CanTakeOver(dynamic_cast<Worker*>(target->GetClaimant())))
+            target->SetClaimant(nullptr);
+        else
+        {
+            target->AddWaiting(this);
+            SetActivity(kActivityNone);
+            SetState(kStateStanding);
+            return false;
+        }
+    }
+    target->SetClaimant(this);
+    // The target takes the first free place.
+    int32_t free = GetCarryCapacity() - static_cast<int32_t>(m_carried.size()) - 1;
+    // Copied: a take-over may make the other collector change the world's list.
+    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
+    for (const Ref<DynamicEntity>& item : drops)
+    {
+        if (free <= 0)
+            break;
+        if (item.Get() == target.Get() || item->IsDestroyed() || !item->IsActive() || !item->IsReady() ||
+            item->GetCollectState() != 0 || item->GetClaimant() == this)
+            continue;
+        if (CollectDistance2(CellOf(*world, *item), cell) > kCollectReach2)
+            continue;
+        Worker* previous = dynamic_cast<Worker*>(item->GetClaimant());
+        const bool stood = previous && previous->GetVelocity().x == 0.0f && previous->GetVelocity().y == 0.0f &&
+                           !IsActiveMovementState(previous->GetState());
+        if (!CanTakeOver(previous))
+            continue;
+        item->SetClaimant(this);
+        --free;
+        // A claim left behind by a dwarf that no longer collects costs that dwarf nothing.
+        if (previous && previous != this && previous->GetActivity() == kActivityCollect)
+        {
+            previous->AbortTask();
+            if (!stood)
+                previous->SetState(kStateRefusing);
+        }
+    }
+    StartActivity();
+    return true;
+}
+
+vec2f Worker::PickUpPoint() const
+{
+    const float side = AI::GetFacing() < 0 ? 1.0f : -1.0f;
+    const vec2f& at = GetExactPosition();
+    return vec2f(std::round(at.x + side * static_cast<float>(GetWidth()) * 0.35f), std::round(at.y));
+}
+
+bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
+{
+    const int32_t resource = item.GetResource();
+    if (const VoduvResource* container = VoduvResource::GetLinkedResource(resource))
+    {
+        if (container->GetStockCount() < 1)
+            return false;
+        VoduvResource::Get(container->index)->ChangeStock(-1, true);
+        m_packs.push_back(container->index);
+    }
+    if (VoduvResource::HasProperty(resource, Prop_resource_pack))
+    {
+        // A pack may hold more than the dwarf can carry: it is taken whole.
+        m_carried.insert(m_carried.end(), item.GetContents().begin(), item.GetContents().end());
+        m_poseFlags[5] = 1;
+    }
+    else
+        m_carried.push_back(resource);
+    item.SetCollectState(3);
+    item.SetClaimant(nullptr);
+    item.Stop();
+    item.FlyTo(point, kCollectFlightSeconds);
+    item.SetLifeTime(kCollectFlightSeconds);
+    if (GameSession::IsNetworkGame() && item.GetOwner() >= 0 && item.GetOwner() != NetworkHelper::GetLocalPlayerIndex())
+    {
+        ++s_stolenCount;
+        if (s_stolenCount >= kThiefCount)
+            StoreAchievements::SetAchievement("ACH_THIEF");
+    }
+    return true;
+}
+
+bool Worker::IsEdibleFromLoad(int32_t resource)
+{
+    const VoduvResource* food = VoduvResource::Get(resource);
+    return food && food->itemClass == VoduvResource::kClassItem &&
+           food->properties.GetFloat(Prop_satiety, 0.0f, 0.0f) > 0.0f && !food->HasProperty(Prop_elixir);
+}
+
+void Worker::ReportGathered()
+{
+    // A hungry collector eats the food of its load once its hunger routines come; every other
+    // unit is reported to the quests as gathered.
+    const vec2i& at = GetOccupiedCell();
+    for (int32_t resource : m_carried)
+        if (!IsEdibleFromLoad(resource))
+            Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
+}
+
+void Worker::DoCollectTask(float dt)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const int32_t state = GetState();
+    if (state == kStateStanding)
+    {
+        SetActivity(kActivityNone);
+        return;
+    }
+    if (state == kStateArrived)
+    {
+        m_workTime = 0.0f;
+        SetState(kStatePickingUp);
+        return;
+    }
+    if (state != kStatePickingUp)
+        return;
+    m_workTime -= dt;
+    if (m_workTime > 0.0f)
+        return;
+    if (!IsAtGoal() || !world)
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return;
+    }
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->Play(String(kCollectSound), GetExactPosition(), vec2f(0.0f, 0.0f));
+    const vec2f point = PickUpPoint();
+    const vec2i& here = GetOccupiedCell();
+    const CellPos cell{here.x, here.y};
+    const int32_t capacity = GetCarryCapacity();
+    // Copied: a pick-up changes no list, but the sound and flight may run code that does.
+    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
+    for (const Ref<DynamicEntity>& item : drops)
+    {
+        if (static_cast<int32_t>(m_carried.size()) >= capacity)
+            break;
+        if (item->IsDestroyed() || item->GetCollectState() != 0 || !item->IsLanded() || item->IsAnyAnimationPlaying())
+            continue;
+        if (item->GetClaimant() != this)
+            continue;
+        item->SetClaimant(nullptr);
+        if (CollectDistance2(CellOf(*world, *item), cell) <= kCollectReach2)
+            PickUp(*item, point);
+    }
+    // Claims the full dwarf could not serve are given up.
+    for (const Ref<DynamicEntity>& item : drops)
+        if (item->GetClaimant() == this)
+            item->SetClaimant(nullptr);
+    if (GetSatietyReserve() < kCollectHungerSatiety)
+        ReportGathered();
+    if (GetState() != kStateEating)
+        SetState(kStateStanding);
+    SetActivity(kActivityNone);
+    if (!m_poseFlags[5])
+        TakeBuildTaskForCarried();
+}
