@@ -206,6 +206,7 @@ public:
     float GetMaxHealth() const { return m_maxHealth.Get(); }
     void SetMaxHealth(float health) { m_maxHealth.Set(health); }
     float GetSatietyReserve() const { return m_satietyReserve.Get(); }
+    void SetSatietyReserve(float satiety) { m_satietyReserve.Set(satiety); }
     // Update and drawing run only while the creature is active.
     bool IsCreatureActive() const { return m_active; }
     void SetCreatureActive(bool active) { m_active = active; }
@@ -458,6 +459,8 @@ public:
         m_platformCell = cell;
     }
     bool IsSwimming() const { return m_swimming; }
+    // Seconds swum since the creature last stood on the ground.
+    float GetSwimTime() const { return m_swimTime; }
     bool IsOnLadder() const { return m_onLadder; }
     bool HasPlatform() const { return m_platform; }
     const vec2i& GetPlatformCell() const { return m_platformCell; }

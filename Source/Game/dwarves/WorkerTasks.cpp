@@ -204,7 +204,7 @@ void Worker::AbortTask()
         }
     }
     else if (activity == kActivityEatItem)
-        m_foodItem.Reset();
+        ReleaseClaimedItem();
 
     if (m_task)
         m_task->worker = nullptr;
@@ -394,11 +394,15 @@ int32_t Worker::DispatchActivity(float dt)
         {kActivityFetchShared, true, nullptr}, {kActivityRefill, true, nullptr},
     };
     static constexpr ActivityRow kLater[] = {
-        {kActivityFish, true, nullptr},           {kActivityCollect, true, nullptr},
-        {kActivityGoToWarehouse, false, nullptr}, {kActivityUnload, false, nullptr},
-        {kActivityFetchForBuild, false, nullptr}, {kActivityBuild, true, &Worker::DoBuildTask},
-        {kActivitySleep, false, nullptr},         {kActivityEatItem, false, nullptr},
-        {kActivityDrinkItem, false, nullptr},
+        {kActivityFish, true, nullptr},
+        {kActivityCollect, true, nullptr},
+        {kActivityGoToWarehouse, false, nullptr},
+        {kActivityUnload, false, nullptr},
+        {kActivityFetchForBuild, false, nullptr},
+        {kActivityBuild, true, &Worker::DoBuildTask},
+        {kActivitySleep, false, &Worker::DoGoToBedTask},
+        {kActivityEatItem, false, &Worker::DoEatTask},
+        {kActivityDrinkItem, false, &Worker::DoEatTask},
     };
     const int32_t activity = GetActivity();
     const int32_t state = GetState();

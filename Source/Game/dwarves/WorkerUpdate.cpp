@@ -305,6 +305,7 @@ void Worker::Update(float dt)
 
     // The movement base: movement, path following and the dwarf's own path requests.
     Battle::Update(dt);
+    UpdateNeeds(dt);
     if (IsOutOfPlay())
         return;
 
@@ -355,7 +356,8 @@ void Worker::UpdateIdleSteps()
             m_stateTime = 5.0f;
         }
     }
-    if (GetActivity() == kActivityNone && m_activityTime > 0.7f)
+    // Sleep ends only by waking up.
+    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && GetState() != kStateSleeping)
         SetState(kStateStanding);
     if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
         !manager->CanStillBuild(*m_task))
