@@ -6,8 +6,8 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Tarnex/src/IEngine.h"
-#include "framework/engBaseObject.h"
 #include "core/Random.h"
+#include "framework/engBaseObject.h"
 
 #include <cmath>
 

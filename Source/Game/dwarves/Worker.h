@@ -908,7 +908,7 @@ private:
     bool StartEating();
     bool StartSleeping();
     // Releases the claimed item (its claim goes with it).
-    void ReleaseClaimedItem() { m_foodItem.Reset(); }
+    void ReleaseClaimedItem() { m_foodItem.Set(nullptr); }
     // Tells the player a need cannot be met: wishes dropped, the line and the speech key.
     void ReportNeed(const char* message, const char* speech);
     // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.

@@ -124,9 +124,9 @@ void Worker::UpdateSatiety(float dt)
     for (int32_t item : m_slotItems)
         if (const VoduvResource* equipped = VoduvResource::Get(item))
             if (equipped->HasProperty(Prop_regen_healt))
-                health += equipped->properties.GetFloat(static_cast<PropertyEnum>(Prop_regen_healt), m_maxHealth,
-                                                        0.0f) *
-                          dt / 60.0f;
+                health +=
+                    equipped->properties.GetFloat(static_cast<PropertyEnum>(Prop_regen_healt), m_maxHealth, 0.0f) * dt /
+                    60.0f;
     m_health = health;
     SetSatietyReserve(satiety);
     if (std::abs(health - m_reportedHealth) >= 0.1f || std::abs(satiety - m_reportedSatiety) >= 0.1f)
@@ -193,9 +193,10 @@ DynamicEntity* Worker::GoEat()
         blocks->CollectCellsWithProperty(Prop_table, tables);
         // Only tables the colony may use: not hidden, and on a biome level only at cells it may
         // act on. The multiplayer nearness test comes with the second network layer's colonies.
-        tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                    [world](const CellPos& c) { return !world->IsInside(c) || world->IsCellHidden(c); }),
-                     tables.end());
+        tables.erase(
+            std::remove_if(tables.begin(), tables.end(),
+                           [world](const CellPos& c) { return !world->IsInside(c) || world->IsCellHidden(c); }),
+            tables.end());
     }
     if (tables.empty())
     {
@@ -250,8 +251,7 @@ void Worker::RequestNeedPath(const CellPos& cell, float* cooldownOnFailure)
 {
     CancelRequests();
     Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
-    PathInstance* request =
-        AddRequest(maker.Get(), GetOccupiedCell(), vec2i(cell.x, cell.y), PathContainer::kOnGoal);
+    PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), vec2i(cell.x, cell.y), PathContainer::kOnGoal);
     SetState(kStateWaitingForPath);
     if (!request)
         return;
