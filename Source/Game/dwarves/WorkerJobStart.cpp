@@ -255,6 +255,7 @@ void Worker::UpdateJobStart()
         if ((job && !job->valid) || (!job && !pair->target))
         {
             AbortTask();
+            AddWish(GetNeedWish("thinking"), 0, false, -1);
             return;
         }
         if (!planner->StepAll())

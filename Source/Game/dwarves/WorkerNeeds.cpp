@@ -87,6 +87,9 @@ void Worker::ReportNeed(const char* message, const char* speech)
 
 void Worker::UpdateNeeds(float dt)
 {
+    // The "thinking" wish lasts while the dwarf waits for the searches of a job or a click path.
+    if (GetActivity() != kActivityWalkToJob && !IsClickPathPending() && !m_wishes.empty())
+        RemoveWish(GetNeedWish("thinking"));
     UpdateSatiety(dt);
     UpdateSleepHealth(dt);
     if (!IsOutOfPlay())

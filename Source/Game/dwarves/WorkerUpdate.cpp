@@ -103,6 +103,7 @@ void Worker::UpdateClickTarget()
     if (!request)
         return;
     request->requester = this;
+    AddWish(GetNeedWish("thinking"), 0, false, -1);
     request->onFinishedFn = [this, radius](bool found, PathMaker& search) {
         m_clickFlags[1] = 0;
         PathContainer* path = search.GetContainer();

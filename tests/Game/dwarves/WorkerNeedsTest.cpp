@@ -97,8 +97,8 @@ protected:
     {
         const float size = static_cast<float>(world.GetCellSize());
         DynamicEntity* item = world.SpawnDroppedResource(
-            Res(resource), vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size),
-            -1);
+            Res(resource),
+            vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size), -1);
         item->SetRestState(rest);
         return item;
     }
