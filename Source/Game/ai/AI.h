@@ -236,6 +236,8 @@ public:
     int32_t GetWidth() const { return m_width; }
     void SetSize(int32_t width, int32_t height);
     int32_t GetSatiety() const { return m_satiety; }
+    // The maximum satiety; a value below 1 is stored as 0.
+    void SetSatiety(int32_t maximum) { m_satiety = maximum < 1 ? 0 : maximum; }
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetFallHeight() const { return m_fallHeight; }
     int32_t GetRadius() const { return m_radius; }
@@ -459,6 +461,8 @@ public:
         m_platformCell = cell;
     }
     bool IsSwimming() const { return m_swimming; }
+    // Seconds swum since the creature last stood on the ground.
+    float GetSwimTime() const { return m_swimTime; }
     bool IsOnLadder() const { return m_onLadder; }
     bool HasPlatform() const { return m_platform; }
     const vec2i& GetPlatformCell() const { return m_platformCell; }

@@ -131,13 +131,7 @@ void AIManager::LoadWishes(const std::string& path)
          element = element->NextSiblingElement("wish"))
     {
         Ref<Wish> wish(new Wish());
-        wish->before = XmlParam::GetVec2f(element, "before", vec2f(0.0f, 0.0f));
-        wish->show = XmlParam::GetVec2f(element, "show", vec2f(0.0f, 0.0f));
-        wish->interval = XmlParam::GetVec2f(element, "interval", vec2f(0.0f, 0.0f));
-        wish->name = XmlParam::GetString(element, "name", String()).c_str();
-        wish->showCounts = XmlParam::GetInt(element, "showcounts", 0);
-        wish->icon = new Sprite();
-        wish->icon->SetImage(std::string(XmlParam::GetString(element, "icon", String()).c_str()));
+        wish->Load(element);
         m_wishes.push_back(wish);
     }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class IByteStream;
+class HouseItem;
 class ITaskWorker;
 class Worker;
 
@@ -300,6 +301,14 @@ public:
     bool RemoveVoduvOrder(uint64_t group);
 
     // ---- Hunger, sleep and wishes ----
+    // The colony's first free bed: dwarves with a pending bed cell are linked to their bed first;
+    // then the valid houses in order, each bed in order, the first one that no dwarf holds and
+    // no dwarf sleeps on. Null when none. (Defined with the dwarves' sleep, which knows houses.)
+    HouseItem* FindFreeBed();
+    // Whether a dwarf other than this one has satiety below 3.
+    bool IsAnyOtherDwarfHungry(const Worker* worker) const;
+    // Whether no dwarf outside activity 16 holds the bed at the cell as its sleeping place.
+    bool IsBedFreeAt(const CellPos& cell) const;
 
     // ---- Fighting, danger and fleeing ----
 

@@ -9,9 +9,16 @@
 #include <cstdint>
 #include <string>
 
+class TiXmlElement;
+
 class Wish : public ReferenceCount
 {
 public:
+    // Reads one "wish" element: "before", "show" and "interval" (two numbers each, (0, 0) when
+    // missing), "name", "showcounts" (0) and the picture "icon" into a new sprite that replaces
+    // the previous one. Nothing happens for a null element.
+    void Load(const TiXmlElement* element);
+
     vec2f before{0.0f, 0.0f};
     vec2f show{0.0f, 0.0f};
     vec2f interval{0.0f, 0.0f};

@@ -116,7 +116,11 @@ bool Worker::Equip(int32_t resource, int32_t slot)
 
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
 
-void Worker::GoSleep(bool force) { Order("bed", force); }
+void Worker::GoSleep(bool force)
+{
+    Order("bed", force);
+    GoSleep();
+}
 
 void Worker::GoTrain(bool force, GameObject* target)
 {

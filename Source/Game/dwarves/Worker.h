@@ -19,6 +19,7 @@
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/Wish.h"
 #include "Source/Game/buildings/RailManager.h"
+#include "Source/Game/buildings/HouseItem.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/ExPair.h"
@@ -27,6 +28,7 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/dwarves/WishEntity.h"
 #include "Source/Game/render/DLight.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Color3i.h"
@@ -43,6 +45,7 @@
 
 class MPortal;
 class PathMaker;
+class DynamicEntity;
 class SpineAnimationEntity;
 class TiXmlElement;
 class World;
@@ -263,6 +266,7 @@ public:
     using Battle::GetPosition;
 
     // ---- Orders of the key commands (recorded) ----
+    // The key command's sleep order: recorded, then the bed search of GoSleep().
     void GoSleep(bool force);
     // Sends the dwarf to a training device; target null lets the dwarf choose.
     void GoTrain(bool force, GameObject* target);
@@ -338,9 +342,9 @@ public:
             m_slotItems[slot] = resource;
     }
 
-    // The need of sleep marks the dwarf as tired.
-    bool NeedsSleep() const { return m_needsSleep; }
-    void SetNeedsSleep(bool needs) { m_needsSleep = needs; }
+    // The sleep-wanted flag: a sleep order that waits until the dwarf stops riding.
+    bool NeedsSleep() const { return m_shelterFlags[3] != 0; }
+    void SetNeedsSleep(bool needs) { m_shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
     void SetControlled(bool controlled) { m_controlled = controlled; }
     // -1 left or +1 right.
@@ -875,6 +879,77 @@ public:
     int32_t GetCraftedItems() const { return m_craftedItems; }
 
     // ---- Hunger, sleep and wishes ----
+    // Hunger (WorkerNeeds.cpp). Satiety is the creature base's reserve, its maximum the base's
+    // "params/satiety". One frame of the needs: satiety and health, sleeping, the hunger trigger,
+    // the idle checks and the wishes, in that order.
+    void UpdateNeeds(float dt);
+    // Satiety falls by the frame time over "satietydecrement" (idle) or "satietydecrementrun"
+    // (any state but idle and sleeping); a well-fed dwarf heals; running out of satiety costs 1
+    // health and gives 3 satiety back. A zero tuning value leaves satiety as it is (logged once).
+    void UpdateSatiety(float dt);
+    // Below 3 satiety: the first frame tests for food (a hungry event without any), every idle
+    // frame sends the dwarf to eat. Above 3 the hungry flag is cleared.
+    void UpdateHunger();
+    // The go-eat command: refused while steered, while the eat cool-down runs (unless forced) and
+    // for a dwarf that neither eats nor drinks; otherwise the job is aborted and activity 26 starts.
+    bool CommandEat(bool forced);
+    // The food item to eat: the first unclaimed food at rest on or next to a table cell that the
+    // meal history prefers; null (the dwarf complains) without a table or without food.
+    DynamicEntity* GoEat();
+    // Eats one unit: the history grows, the gain is weighed by variety or monotony, satiety rises
+    // within its range, healing and aura follow, and the eating animation state begins.
+    void EatFood(int32_t resource);
+    // How many entries at the end of the meal history equal the resource (-1: the newest one).
+    int32_t CountRecentMeals(int32_t resource) const;
+    const std::vector<int32_t>& GetMealHistory() const { return m_mealHistory; }
+    void SetMealHistory(std::vector<int32_t> history) { m_mealHistory = std::move(history); }
+    // The item the dwarf walks to in order to eat or drink it; null when none.
+    DynamicEntity* GetClaimedItem() const;
+    // The dwarf of the colony that claimed the item to eat or drink it; null when none.
+    static Worker* FindClaimant(const DynamicEntity* item);
+    bool IsHungry() const { return m_eventFlags[0] != 0; }
+    float GetEatCooldown() const { return m_cooldowns[2]; }
+    // The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
+    // eating on while the dwarf is not yet full.
+    void DoEatTask(float dt);
+    // The on-screen lines the dwarf raised ("%1" already replaced). Stand-in until the message
+    // lines of the HUD are reachable from the dwarves: the lines are recorded.
+    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    // Whether the dwarf's cell is on screen; tests and headless runs may force the answer.
+    bool IsCellOnScreen() const;
+    static void SetScreenTestOverride(int32_t answer) { s_screenOverride = answer; }
+
+    // Sleep (WorkerNeedsSleep.cpp). Keeps the bed whose house exists, or takes the colony's first
+    // free bed; tells the player (when on screen) why there is none.
+    void GoSleep();
+    HouseItem* GetBed() const { return m_bed.Get(); }
+    void SetBed(HouseItem* bed) { m_bed = Ref<HouseItem>(bed); }
+    const CellPos& GetPendingBedCell() const { return m_pendingBedCell; }
+    void SetPendingBedCell(const CellPos& cell) { m_pendingBedCell = cell; }
+    // Activity 16: the walk to the bed, and falling asleep on arrival.
+    void DoGoToBedTask(float dt);
+    // In state 5: the bed found after loading, healing in bed or on the floor, the wake test;
+    // in every state the fire at the dwarf's cell.
+    void UpdateSleepHealth(float dt);
+    // Standing up from sleep (only in state 5).
+    void WakeUp();
+    // Idle: the low-health sleep order and the weak animation.
+    void UpdateIdleChecks();
+    bool HasWeakAnimation() const { return m_weakAnimation != 0; }
+    float GetRestCountdown() const { return m_restCountdowns[1]; }
+    int32_t GetAnimationCode() const { return m_animationCode; }
+
+    // Wishes (WorkerNeedsWishes.cpp). Shows the wish as a thought: nothing (null) while steered,
+    // out of play or for null; the entity already shown for the definition, else a new one.
+    WishEntity* AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage);
+    // Removes the first entity made from the definition.
+    void RemoveWish(const Wish* wish);
+    // Removes every entity (all) or only those with the finished mark.
+    void RemoveWishes(bool all);
+    // Steps the wishes (only one is shown at a time) and drops the finished ones; the "inwater"
+    // wish follows a drowning dwarf.
+    void UpdateWishesAndWater(float dt);
+    const std::vector<Ref<WishEntity>>& GetWishes() const { return m_wishes; }
 
     // ---- Fighting, danger and fleeing ----
 
@@ -923,7 +998,6 @@ private:
     bool m_alive = true;
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
-    bool m_needsSleep = false;
     bool m_controlled = false;
     int32_t m_facingSide = 1;
     std::vector<std::string> m_orders;
@@ -953,7 +1027,7 @@ private:
     std::vector<int32_t> m_chosenAmmunition;
     std::array<int32_t, kSlotCount> m_slotItems{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<int32_t, kSlotCount> m_slotDefaults{-1, -1, -1, -1, -1, -1, -1, -1};
-    SafeRef<GameObject> m_bed;
+    Ref<HouseItem> m_bed;
     std::array<int32_t, 2> m_savedCombat{0, 0};
     std::array<float, 3> m_healthThresholds{0.0f, 0.0f, 0.0f};
     float m_escapeMostHealth = 0.0f;
@@ -1019,7 +1093,7 @@ private:
     float m_workTimeTotal = 0.0f;
     float m_age = 0.0f;
     std::array<float, 3> m_restCountdowns{};
-    std::vector<Ref<ReferenceCount>> m_wishes;
+    std::vector<Ref<WishEntity>> m_wishes;
     std::vector<Ref<Wish>> m_dayWishes;
     std::vector<Ref<Wish>> m_nightWishes;
     SafeRef<GameObject> m_foodItem;
@@ -1273,6 +1347,22 @@ private:
     void FinishCraft();
 
     // ---- Hunger, sleep and wishes ----
+    // The steps of activities 26 and 16 when they start (StartActivity).
+    bool StartEating();
+    bool StartSleeping();
+    // Releases the claimed item (its claim goes with it).
+    void ReleaseClaimedItem() { m_foodItem.Set(nullptr); }
+    // Tells the player a need cannot be met: wishes dropped, the line and the speech key.
+    void ReportNeed(const char* message, const char* speech);
+    // Queues one path search to the cell; found: walk, not found: state 11 and the cool-down.
+    void RequestNeedPath(const CellPos& cell, float* cooldownOnFailure);
+    std::vector<std::string> m_messages;
+    int32_t m_wakeCounter = 0;
+    float m_wakeCountdown = 0.0f;
+    int8_t m_animationCode = 0;
+    float m_bedRetryCountdown = 0.0f;
+    uint8_t m_inWaterFlag = 0;
+    static inline int32_t s_screenOverride = -1;
 
     // ---- Fighting, danger and fleeing ----
 

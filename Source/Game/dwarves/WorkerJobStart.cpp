@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
@@ -113,11 +114,8 @@ bool Worker::StartActivity()
         m_cooldowns[0] = Config::Instance()->doagaintime;
         SetActivity(kActivityNone);
         return true;
-    case kActivitySleep:
-        // The bed search comes with sleeping: without a bed the dwarf stays in the activity.
-        RecordActivity(activity);
-        m_cooldowns[1] = Config::Instance()->doagaintime;
-        return true;
+    case kActivitySleep: return StartSleeping();
+    case kActivityEatItem: return StartEating();
     case kActivityFetchForBuild:
         RecordActivity(activity);
         if (IsAtGoal())
@@ -157,6 +155,11 @@ bool Worker::CommandSleep(bool forced)
         return false;
     if ((m_cooldowns[1] > 0.0f || m_restCountdowns[1] > 0.0f) && !forced)
         return false;
+    if (const LimitationBehaviour* limits = LimitationBehaviour::Find(this); limits && limits->noSleep)
+    {
+        m_cooldowns[1] = 60.0f;
+        return false;
+    }
     m_shelterFlags[3] = 0;
     if (GetState() == kStateTimedIdle && m_moveMode != 0)
     {
@@ -254,6 +257,7 @@ void Worker::UpdateJobStart()
         if ((job && !job->valid) || (!job && !pair->target && (!m_collectTarget || m_collectTarget->IsDestroyed())))
         {
             AbortTask();
+            AddWish(GetNeedWish("thinking"), 0, false, -1);
             return;
         }
         if (!planner->StepAll())

@@ -204,7 +204,7 @@ void Worker::AbortTask()
         }
     }
     else if (activity == kActivityEatItem)
-        m_foodItem.Reset();
+        ReleaseClaimedItem();
 
     if (m_task)
         m_task->worker = nullptr;
@@ -403,9 +403,9 @@ int32_t Worker::DispatchActivity(float dt)
         {kActivityUnload, false, &Worker::DoHaulTask},
         {kActivityFetchForBuild, false, &Worker::DoHaulTask},
         {kActivityBuild, true, &Worker::DoBuildTask},
-        {kActivitySleep, false, nullptr},
-        {kActivityEatItem, false, nullptr},
-        {kActivityDrinkItem, false, nullptr},
+        {kActivitySleep, false, &Worker::DoGoToBedTask},
+        {kActivityEatItem, false, &Worker::DoEatTask},
+        {kActivityDrinkItem, false, &Worker::DoEatTask},
     };
     const int32_t activity = GetActivity();
     const int32_t state = GetState();

@@ -109,6 +109,7 @@ void Worker::UpdateClickTarget()
     if (!request)
         return;
     request->requester = this;
+    AddWish(GetNeedWish("thinking"), 0, false, -1);
     request->onFinishedFn = [this, radius](bool found, PathMaker& search) {
         m_clickFlags[1] = 0;
         PathContainer* path = search.GetContainer();
@@ -315,6 +316,7 @@ void Worker::Update(float dt)
     UpdateFlight(dt);
     // The movement base: movement, path following and the dwarf's own path requests.
     Battle::Update(dt);
+    UpdateNeeds(dt);
     if (IsOutOfPlay())
         return;
 
@@ -366,7 +368,8 @@ void Worker::UpdateIdleSteps()
             m_stateTime = 5.0f;
         }
     }
-    if (GetActivity() == kActivityNone && m_activityTime > 0.7f)
+    // Sleep ends only by waking up.
+    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && GetState() != kStateSleeping)
         SetState(kStateStanding);
     if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
         !manager->CanStillBuild(*m_task))

@@ -1,0 +1,260 @@
+// The dwarf's sleep: holding a bed in a valid house (and the job system's free-bed search, which
+// needs the houses), the walk to bed, healing while asleep, waking, and the idle checks that send
+// a weak dwarf to sleep.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/buildings/Houses.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/src/IEngine.h"
+#include "core/Config.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+#include "framework/engBaseObject.h"
+
+namespace
+{
+constexpr CellPos kNoBedCell{0, 0};
+// Satiety below which a dwarf does not lie down and a sleeping one wakes.
+constexpr float kSleepSatiety = 0.1f;
+// Seconds of the wake-up.
+constexpr float kWakeTime = 10.0f;
+// The animation codes of standing up.
+constexpr int8_t kAnimationStanding = 83;
+
+World* SleepWorldOf(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
+
+Houses* SleepHousesOf(const Worker& dwarf)
+{
+    World* world = SleepWorldOf(dwarf);
+    return world ? world->GetHouses() : nullptr;
+}
+
+CellPos SleepCellOf(const Worker& dwarf) { return CellPos{dwarf.GetOccupiedCell().x, dwarf.GetOccupiedCell().y}; }
+
+bool IsValidSleepHouse(const House* house) { return house && house->built; }
+} // namespace
+
+// ---- The job system's bed queries ----
+
+HouseItem* AIManager::FindFreeBed()
+{
+    World* world = CurrentWorld;
+    Houses* houses = world ? world->GetHouses() : nullptr;
+    if (!houses)
+        return nullptr;
+    for (Worker* worker : m_workers)
+        if (!worker->GetBed() && !(worker->GetPendingBedCell() == kNoBedCell))
+            if (HouseItem* bed = houses->FindHouseItemAt(worker->GetPendingBedCell()))
+            {
+                worker->SetBed(bed);
+                worker->SetPendingBedCell(kNoBedCell);
+            }
+    for (const Ref<House>& house : houses->GetRooms())
+    {
+        if (!IsValidSleepHouse(house.Get()))
+            continue;
+        for (const Ref<HouseItem>& bed : house->beds)
+        {
+            bool taken = false;
+            for (const Worker* worker : m_workers)
+                taken = taken || worker->GetBed() == bed.Get() ||
+                        (worker->GetState() == AI::kStateSleeping && SleepCellOf(*worker) == bed->cell);
+            if (!taken)
+                return bed.Get();
+        }
+    }
+    return nullptr;
+}
+
+bool AIManager::IsBedFreeAt(const CellPos& cell) const
+{
+    for (const Worker* worker : m_workers)
+        if (worker->GetActivity() != Worker::kActivitySleep && worker->GetBed() && worker->GetBed()->cell == cell)
+            return false;
+    return true;
+}
+
+bool AIManager::IsAnyOtherDwarfHungry(const Worker* worker) const
+{
+    for (const Worker* other : m_workers)
+        if (other != worker && other->IsAlive() && other->GetSatietyReserve() < 3.0f)
+            return true;
+    return false;
+}
+
+// ---- Holding a bed ----
+
+void Worker::GoSleep()
+{
+    if (m_bed && !m_bed->room)
+        m_bed = nullptr;
+    if (!m_bed)
+        if (AIManager* manager = AIManager::InstanceIfExists())
+            m_bed = Ref<HouseItem>(manager->FindFreeBed());
+    Houses* houses = SleepHousesOf(*this);
+    bool valid = false;
+    if (m_bed)
+        valid = IsValidSleepHouse(m_bed->room);
+    else if (houses)
+        for (const Ref<House>& house : houses->GetRooms())
+            valid = valid || IsValidSleepHouse(house.Get());
+    if (!IsCellOnScreen())
+        return;
+    if (!houses || houses->GetRooms().empty())
+        ReportNeed("%1: Can`t go sleep: No houses.", "SpeechNoHouse");
+    else if (valid)
+    {
+        if (!m_bed)
+            ReportNeed("%1: Can`t go sleep: No free bed for me.", "SpeechNoBed");
+    }
+    else
+        ReportNeed("%1: Can`t go sleep: No valid house.", "SpeechNoValidHouse");
+}
+
+bool Worker::StartSleeping()
+{
+    RecordActivity(kActivitySleep);
+    const Config& config = *Config::Instance();
+    m_cooldowns[1] = config.doagaintime;
+    GoSleep();
+    if (m_bed)
+    {
+        RequestNeedPath(m_bed->cell, &m_bedRetryCountdown);
+        return true;
+    }
+    if (GetSatietyReserve() <= kSleepSatiety)
+        return true;
+    // No bed: the floor beside a totem. The warehouses as a second choice come with the hauling.
+    for (const CellPos& totem : Houses::GetTotemCells())
+        for (int32_t dx : {-1, 1, 0})
+            if (CanEnterCell(totem.x + dx, totem.y, false, false))
+            {
+                RequestNeedPath(CellPos{totem.x + dx, totem.y}, &m_bedRetryCountdown);
+                return true;
+            }
+    return true;
+}
+
+// ---- Going to bed and sleeping ----
+
+void Worker::DoGoToBedTask(float dt)
+{
+    (void)dt;
+    if (GetState() != kStateArrived)
+        return;
+    SetActivity(kActivityNone);
+    SetState(kStateStanding);
+    const CellPos here = SleepCellOf(*this);
+    if (AIManager* manager = AIManager::InstanceIfExists())
+        for (const Worker* other : manager->GetWorkers())
+            if (other != this && other->IsAlive() && other->GetState() == kStateSleeping && SleepCellOf(*other) == here)
+            {
+                if (m_bed && m_bed->cell == here)
+                    m_bed = nullptr;
+                CommandSleep(true);
+                return;
+            }
+    if (IsAtGoal() && (!m_bed || m_bed->cell == here))
+    {
+        SetState(kStateSleeping);
+        return;
+    }
+    if (GetSatietyReserve() > kSleepSatiety)
+    {
+        m_bed = nullptr;
+        SetState(kStateSleeping);
+    }
+}
+
+void Worker::UpdateSleepHealth(float dt)
+{
+    World* world = SleepWorldOf(*this);
+    const CellPos here = SleepCellOf(*this);
+    const Config& config = *Config::Instance();
+    if (GetState() == kStateSleeping)
+    {
+        Houses* houses = SleepHousesOf(*this);
+        AIManager* manager = AIManager::InstanceIfExists();
+        if (houses && !houses->GetRooms().empty() && !m_bed && !(m_pendingBedCell == kNoBedCell))
+        {
+            if (!manager || manager->IsBedFreeAt(m_pendingBedCell))
+                m_bed = Ref<HouseItem>(houses->FindHouseItemAt(m_pendingBedCell));
+            m_pendingBedCell = kNoBedCell;
+        }
+        const bool resting = m_health < m_maxHealth || m_sleepHitCountdown > 0.0f;
+        const BlockType* front = world && world->IsInside(here) ? world->GetFrontBlock(here.x, here.y) : nullptr;
+        if (m_bed && IsValidSleepHouse(m_bed->room))
+        {
+            if (resting && m_health < m_maxHealth)
+            {
+                if (!front)
+                {
+                    m_bed = nullptr;
+                    WakeUp();
+                    return;
+                }
+                const float value = front->properties.GetFloat(static_cast<PropertyEnum>(Prop_healt), 1.0f, 1.0f);
+                const float biome = GameSession::IsBiome() ? 3.0f : 1.0f;
+                m_health += value * dt * biome * m_bed->room->comfortRate;
+            }
+            else if (resting)
+                m_health = m_maxHealth;
+        }
+        else if (resting)
+        {
+            if (m_health < m_maxHealth)
+                m_health += dt * (GameSession::IsBiome() ? 0.9f : 0.5f) / 60.0f;
+            else
+                m_health = m_maxHealth;
+        }
+        // The first seconds of sleep always run; then the dwarf wakes once healed enough.
+        const bool keepSleeping = m_health < m_maxHealth && GetSatietyReserve() >= kSleepSatiety &&
+                                  (m_health < m_restHealth || front != nullptr);
+        if (!keepSleeping && (m_sleepHitCountdown <= 0.0f || GetSatietyReserve() < kSleepSatiety))
+            WakeUp();
+    }
+    if (FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(here))
+        m_health -= 0.1f * dt;
+    if (IsSteered() && GetState() == kStateSleeping)
+        m_restCountdowns[1] = config.resttimeinterval;
+}
+
+void Worker::WakeUp()
+{
+    if (GetState() != kStateSleeping)
+        return;
+    m_animationCode = kAnimationStanding;
+    if (m_wakeCounter == 0)
+        m_wakeCountdown = kWakeTime;
+    ++m_wakeCounter;
+    SetState(kStateStanding);
+    m_wakeCounter = 0;
+    m_restCountdowns[1] = Config::Instance()->resttimeinterval;
+    // The sleep effect is stopped with the effects of the dwarf's drawing; the handle goes here.
+    m_sleepEffect = -1;
+    SetFacing(-1);
+}
+
+void Worker::UpdateIdleChecks()
+{
+    const int32_t state = GetState();
+    if (state == kStateStanding)
+    {
+        m_moveMode = 0;
+        const int32_t activity = GetActivity();
+        if ((activity == kActivityNone || activity == kActivityChat) && m_health < m_restHealth)
+            CommandSleep(false);
+    }
+    if ((GetState() == kStateStanding || GetState() == kStateWaitingForPath) && m_health < 0.2f * m_maxHealth)
+    {
+        IEngine* engine = engGetEngine();
+        const int32_t n = engine ? engine->GetState(ENG_APP_FLAG) : 0;
+        const float p = 0.1f / static_cast<float>(n > 0 ? n : 1);
+        if (p >= 1.0f || Random::Float() < p)
+            m_weakAnimation = 1;
+    }
+}

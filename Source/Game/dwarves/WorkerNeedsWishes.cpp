@@ -1,0 +1,87 @@
+// The dwarf's list of thought bubbles: showing and removing wishes, and the frame step that
+// shows one wish at a time and follows a drowning dwarf with its "inwater" wish.
+#include "Source/Game/dwarves/Worker.h"
+
+void Worker::RemoveWish(const Wish* wish)
+{
+    for (size_t i = 0; i < m_wishes.size(); ++i)
+        if (m_wishes[i]->GetDefinition() == wish)
+        {
+            m_wishes[i] = m_wishes.back();
+            m_wishes.pop_back();
+            return;
+        }
+}
+
+WishEntity* Worker::AddWish(Wish* wish, uint8_t finishedMark, bool noDelay, int32_t bubbleImage)
+{
+    if (!wish || IsSteered() || IsOutOfPlay())
+        return nullptr;
+    for (const Ref<WishEntity>& entity : m_wishes)
+        if (entity->GetDefinition() == wish)
+            return entity.Get();
+    m_wishes.push_back(Ref<WishEntity>(new WishEntity(wish, finishedMark, noDelay, bubbleImage)));
+    return m_wishes.back().Get();
+}
+
+void Worker::RemoveWishes(bool all)
+{
+    for (size_t i = 0; i < m_wishes.size();)
+        if (all || m_wishes[i]->GetFinishedMark())
+        {
+            m_wishes[i] = m_wishes.back();
+            m_wishes.pop_back();
+        }
+        else
+            ++i;
+}
+
+void Worker::UpdateWishesAndWater(float dt)
+{
+    if (IsOutOfPlay())
+    {
+        m_wishes.clear();
+        return;
+    }
+    bool anyVisible = false;
+    for (const Ref<WishEntity>& entity : m_wishes)
+        anyVisible = anyVisible || entity->IsVisible();
+    for (size_t i = 0; i < m_wishes.size();)
+    {
+        WishEntity* entity = m_wishes[i].Get();
+        if (anyVisible && !entity->IsVisible())
+        {
+            ++i;
+            continue;
+        }
+        entity->Update(dt);
+        const bool shown = entity->IsVisible();
+        if (!entity->IsAlive())
+        {
+            m_wishes[i] = m_wishes.back();
+            m_wishes.pop_back();
+        }
+        else
+            ++i;
+        if (shown)
+            break;
+    }
+    const int32_t state = GetState();
+    if (state != kStateStanding && state != kStateTimedIdle)
+        RemoveWishes(false);
+
+    // The drowning dwarf: its in-water notification comes with the notifications.
+    const bool deepWater = GetWaterLevel() > 3;
+    const bool drowning = ((IsSwimming() && GetSwimTime() > 5.5f) || deepWater) && GetVelocity().x == 0.0f &&
+                          GetVelocity().y == 0.0f && m_health < m_maxHealth / 3.0f;
+    Wish* inWater = GetNeedWish("inwater");
+    if (drowning)
+    {
+        m_inWaterFlag = 1;
+        AddWish(inWater, 0, false, -1);
+    }
+    else
+        RemoveWish(inWater);
+    if (!IsSwimming() && !deepWater)
+        m_inWaterFlag = 0;
+}
