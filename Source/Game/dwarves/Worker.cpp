@@ -135,13 +135,6 @@ void Worker::DebugDraw()
         DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
 }
 
-void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
-{
-    if (IsInvulnerable())
-        return;
-    IEnemyBase::ApplyDamage(attacker, amount, kind);
-}
-
 void Worker::Dance()
 {
     if (GetState() == kStateWalking)

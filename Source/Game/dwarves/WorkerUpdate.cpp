@@ -320,6 +320,7 @@ void Worker::Update(float dt)
         UpdateBattle(dt);
         UpdateJobStart();
     }
+    UpdateStrike(dt);
     UpdateIdleSteps();
     DispatchActivity(dt);
 }
