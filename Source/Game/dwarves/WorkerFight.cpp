@@ -147,7 +147,8 @@ bool Worker::CanKeepTarget(IEnemyBase* target) const
 {
     if (!Battle::CanKeepTarget(target))
         return false;
-    const bool dwarf = target->IsType(kTypeDwarf) || target->IsType(kTypeOpposingDwarf) || target->IsType(kTypeAlliedDwarf);
+    const bool dwarf =
+        target->IsType(kTypeDwarf) || target->IsType(kTypeOpposingDwarf) || target->IsType(kTypeAlliedDwarf);
     return dwarf || target->GetSide() != 1;
 }
 
@@ -465,7 +466,8 @@ int32_t Worker::ChooseBestItem(int32_t property) const
     }
     int32_t best = -1;
     float bestValue = 0.0f;
-    const bool elixir = property == Prop_attack && VoduvResource::GetStockCountOfFirstWithProperty(Prop_magic_elexir) >= 1;
+    const bool elixir =
+        property == Prop_attack && VoduvResource::GetStockCountOfFirstWithProperty(Prop_magic_elexir) >= 1;
     for (int32_t slot = 3; slot < kSlotCount; ++slot)
     {
         const VoduvResource* item = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
@@ -721,7 +723,11 @@ void Worker::UpdateStrike(float dt)
         }
         return;
     }
-    if (GetState() != kStateWalking || !IsAtPathEnd())
+    // In the strike stance, or at the end of the walk to the target.
+    const int32_t state = GetState();
+    if (state != kStateWalking && state != kStateArrived && state != kStateStanding)
+        return;
+    if (state == kStateWalking && !GetPath()->GetPoints().empty() && !IsAtPathEnd())
         return;
     const float size = static_cast<float>(FightCellSize(*this));
     const vec2f delta = FightPositionOf(target) - GetExactPosition();
@@ -889,14 +895,16 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
     if (!ammo)
     {
         if (weapon->HasProperty(Prop_add_res))
-            if (VoduvResource* added = VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
+            if (VoduvResource* added =
+                    VoduvResource::FindByName(HashString(weapon->properties.GetString(Prop_add_res)));
                 added && added->GetStockCount() == 0)
                 added->ChangeStock(1, true);
         return;
     }
     const int32_t shots = std::max(1, static_cast<int32_t>(weapon->properties.GetFloat(Prop_heavy, 0.0f, 1.0f)));
     const int32_t cellSize = FightCellSize(*this);
-    int32_t size = static_cast<int32_t>(static_cast<float>(cellSize) * ammo->properties.GetFloat(Prop_size, 0.0f, 0.3f));
+    int32_t size =
+        static_cast<int32_t>(static_cast<float>(cellSize) * ammo->properties.GetFloat(Prop_size, 0.0f, 0.3f));
     if (size == 0)
         size = static_cast<int32_t>(static_cast<float>(cellSize) * 0.3f);
     const float accuracy = weapon->properties.GetFloat(Prop_accuracy, 1.0f, 0.5f);
@@ -936,7 +944,8 @@ bool Worker::FindComradeToHeal()
     const int64_t sight = static_cast<int64_t>(GetRadius()) * GetRadius();
     for (int32_t index = 0; VoduvResource* resource = VoduvResource::Get(index); ++index)
     {
-        if (resource->GetStockCount() <= 0 || !(resource->HasProperty(Prop_elixir) || resource->HasProperty(Prop_healt)))
+        if (resource->GetStockCount() <= 0 ||
+            !(resource->HasProperty(Prop_elixir) || resource->HasProperty(Prop_healt)))
             continue;
         for (Worker* dwarf : manager->GetWorkers())
         {
