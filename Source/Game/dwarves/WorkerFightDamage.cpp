@@ -95,7 +95,8 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     {
         const vec2i& cell = GetOccupiedCell();
         if (world->IsInside(cell.x, cell.y))
-            if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y); block && block->HasProperty(Prop_armoring))
+            if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y);
+                block && block->HasProperty(Prop_armoring))
                 damage -= block->properties.GetFloat(Prop_armoring, damage, 0.0f);
     }
     if (GetActivity() == kActivityFleeing)

@@ -64,8 +64,8 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
         else
         {
             const bool animal = attacker->IsType(kCategoryAnimal) || attacker->IsType(kTypeSlugOrToad);
-            if (!dwarf->WantsToAttack(attacker) || (state != kStateStanding && animal) ||
-                activity == kActivityFight || activity == kActivityEatItem || activity == kActivitySleep)
+            if (!dwarf->WantsToAttack(attacker) || (state != kStateStanding && animal) || activity == kActivityFight ||
+                activity == kActivityEatItem || activity == kActivitySleep)
                 continue;
         }
         dwarf->SetAttackTarget(attacker);
@@ -187,7 +187,8 @@ void Worker::PositionForShot()
     else if (outOfRange)
     {
         World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        const CellPos found = world ? FindNearestStandableCell(world, CellPos{there.x, there.y}) : CellPos{there.x, there.y};
+        const CellPos found =
+            world ? FindNearestStandableCell(world, CellPos{there.x, there.y}) : CellPos{there.x, there.y};
         const vec2i stand(found.x, found.y);
         const float dx = static_cast<float>(stand.x - there.x);
         const float dy = static_cast<float>(stand.y - there.y);
@@ -208,8 +209,8 @@ void Worker::PositionForShot()
         const int32_t inner = static_cast<int32_t>(range - 1.0f);
         const int32_t outer = static_cast<int32_t>(range + 2.0f);
         m_retreatRadii = {inner * inner, outer * outer};
-        maker = Ref<PathMaker>(
-            new PathWorkerRetreat(this, container.Get(), dynamic_cast<const IPathThreat*>(target), inner * inner, outer * outer));
+        maker = Ref<PathMaker>(new PathWorkerRetreat(this, container.Get(), dynamic_cast<const IPathThreat*>(target),
+                                                     inner * inner, outer * outer));
         m_shotRequest = 3;
     }
     if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
