@@ -218,7 +218,8 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
 
     // ---- The network ----
-    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below).
+    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below) and
+    // listens to the research bonus on health (ListenToHealthBonus).
     void Start() override;
 
     // ---- Small queries ----
@@ -320,10 +321,20 @@ public:
         if (ValidSlot(slot))
             m_slotDefaults[static_cast<size_t>(slot)] = resource;
     }
-    // Takes one unit of the item from the colony stock (false, nothing changed, when there is none
-    // or the item has no slot), returns the item it replaces to the stock and puts it into the
-    // slot; slot -1 is the item's own slot.
+    // Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
+    // falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
+    // item's kind, or the slot asked for when that is its kind (or slot 7 for an accessory): then
+    // two bags, two shields or the same item are not worn in both accessory slots, and a bow and a
+    // shield exclude each other. The replaced item goes back to the stock. False, nothing
+    // changed, for a dead dwarf, a resource without a slot or an empty stock (WorkerFightEquipment.cpp).
     bool Equip(int32_t resource, int32_t slot);
+    // The capacity plus the "capacity" of the bags in the accessory slots.
+    int32_t GetCarryCapacity() const;
+    // The parachute, autoladder and jetpack flags from the equipment.
+    void RefreshEquipmentFlags();
+    bool HasParachute() const { return m_equipmentFlags[0] != 0; }
+    bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
+    bool HasJetpack() const { return m_equipmentFlags[2] != 0; }
     // The resource index in each equipment slot; -1 for an empty slot.
     const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
@@ -647,6 +658,9 @@ public:
     void OnKill(IEnemyBase* victim, int32_t kind) override;
     // The research bonus in percent of the base maximum health.
     void OnHealthBonusChanged(const SimpleVariant& value);
+    // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
+    // listener outlives no dwarf: it does nothing once the dwarf is gone.
+    void ListenToHealthBonus();
     int32_t GetKills() const { return m_kills; }
     float GetKillScore() const { return m_killScore; }
     float GetUnderAttackTimer() const { return m_underAttackTimer; }
@@ -968,6 +982,9 @@ private:
     void StrikeStance();
     void RequestPathTo(const vec2i& cell);
     void CounterAttack(IEnemyBase* attacker);
+    // Empties the slot back to its extra; false when it held its extra already.
+    bool EmptySlot(int32_t slot);
+    std::array<uint8_t, 3> m_equipmentFlags{};
     uint8_t m_rangedStance = 0;
     uint8_t m_alwaysEngage = 0;
     int32_t m_visibleEnemies = 0;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace
@@ -53,9 +54,9 @@ void Worker::OnAttackBegin(IEnemyBase* attacker)
         if (side != GetFacing())
             return;
     }
-    // A shield is an "armor" item in one of the two hand slots.
+    // A shield is an "armor" item in one of the two accessory slots.
     bool shield = false;
-    for (int32_t slot : {3, 4})
+    for (int32_t slot : {6, 7})
         shield = shield || VoduvResource::HasProperty(m_slotItems[static_cast<size_t>(slot)], Prop_armor);
     if (!shield)
         return;
@@ -215,6 +216,16 @@ void Worker::OnKill(IEnemyBase* victim, int32_t kind)
         StoreAchievements::AddStat(10, "stat_ach_kill_banshee", 1);
     if (kind == Prop_arrow && ++s_arrowKills >= kKillsForAchievement)
         StoreAchievements::SetAchievement("ACH_ARCHERS_KILLS");
+}
+
+void Worker::ListenToHealthBonus()
+{
+    // The blackboard keeps its listeners for good, so the listener follows the dwarf by a guard.
+    auto guard = std::make_shared<SafeRef<SafeRefContainer>>(this);
+    Blackboard::Subscribe(HashString("library_healt"), new Blackboard::Listener([guard](const SimpleVariant& value) {
+                              if (auto* dwarf = dynamic_cast<Worker*>(guard->Get()))
+                                  dwarf->OnHealthBonusChanged(value);
+                          }));
 }
 
 void Worker::OnHealthBonusChanged(const SimpleVariant& value)

@@ -56,7 +56,11 @@ protected:
             <resource name="bow" class="weapon" properties="missile,heavy=3,attack=4"><params><param name="ammo" value="arrow"/></params></resource>
             <resource name="arrow" properties="arrow,attack=2"/>
             <resource name="spare_arrow" properties="arrow,infinity_count"/>
-            <resource name="shield" class="axe" properties="armor=1"/>
+            <resource name="shield" class="item" properties="armor=1"/>
+            <resource name="buckler" class="item" properties="armor=0.5"/>
+            <resource name="bag" class="item" properties="capacity=2"/>
+            <resource name="big_bag" class="item" properties="capacity=4"/>
+            <resource name="tunic" class="armor" properties="base_cloth"/>
             <resource name="plate" class="armor" properties="armor=1"/>
             <resource name="charm" class="item" properties="undead_armor=50%"/>)");
         Blocks(R"(<block name="rock" resource="stone"/>)");
@@ -417,7 +421,7 @@ TEST_F(WorkerFightTest, AShieldBlocksTheNextCloseBlowOnly)
     dwarf->SetFacing(1);
     dwarf->SetShieldBlockPending(false);
     dwarf->SetShieldReady(true);
-    dwarf->SetSlotItem(4, Res("shield"));
+    dwarf->SetSlotItem(7, Res("shield"));
     for (int i = 0; i < 50; ++i)
         dwarf->OnAttackBegin(behind);
     EXPECT_FALSE(dwarf->IsShieldBlockPending()) << "a blow from behind is never blocked";
@@ -496,6 +500,17 @@ TEST_F(WorkerFightTest, TheResearchBonusRaisesTheMaximumHealth)
     EXPECT_FLOAT_EQ(dwarf->GetMaxHealth(), 50.0f);
     dwarf->OnHealthBonusChanged(SimpleVariant(0.0f));
     EXPECT_FLOAT_EQ(dwarf->GetMaxHealth(), 40.0f);
+
+    // Started dwarves hear the blackboard; a dwarf gone leaves a listener that does nothing.
+    auto* holder = new GameObject(String("board"), true, false);
+    holder->AddComponent(new Blackboard());
+    dwarf->Start();
+    Worker* gone = Dwarf(4, 8);
+    gone->Start();
+    delete gone;
+    Blackboard::SetValue(HashString("library_healt"), SimpleVariant(50.0f));
+    Blackboard::Find()->LateUpdate(0.0f);
+    EXPECT_FLOAT_EQ(dwarf->GetMaxHealth(), 60.0f);
 }
 
 TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
@@ -623,4 +638,72 @@ TEST_F(WorkerFightTest, TheCourageTestsWeighTheFight)
     EXPECT_TRUE(dwarf->ShouldRetreat(weak));
     weak->SetAttack(0.1f, 1.0f);
     EXPECT_FALSE(dwarf->ShouldRetreat(weak));
+}
+
+TEST_F(WorkerFightTest, EquippingFollowsTheSlotRules)
+{
+    for (const char* name : {"bow", "shield", "buckler", "bag", "big_bag", "tunic", "sword"})
+        Stock(name, 2);
+    auto stock = [&](const char* name) { return VoduvResource::Get(Res(name))->GetStockCount(); };
+    Worker* dwarf = Dwarf(2, 8);
+
+    // A shield and a bow exclude each other.
+    ASSERT_TRUE(dwarf->Equip(Res("shield"), 6));
+    EXPECT_EQ(stock("shield"), 1);
+    ASSERT_TRUE(dwarf->Equip(Res("bow"), 5));
+    EXPECT_EQ(dwarf->GetSlotItem(6), -1) << "the bow takes the shield off";
+    EXPECT_EQ(stock("shield"), 2);
+    EXPECT_EQ(dwarf->GetChosenAmmunition(), std::vector<int32_t>{Res("arrow")});
+    EXPECT_EQ(dwarf->GetHeldWeapon(), Res("bow"));
+    ASSERT_TRUE(dwarf->Equip(Res("shield"), 7));
+    EXPECT_EQ(dwarf->GetSlotItem(5), -1) << "the shield takes the bow off";
+    EXPECT_EQ(dwarf->GetHeldWeapon(), -1) << "and empties the hand";
+    EXPECT_EQ(stock("bow"), 2);
+
+    // Two shields, two bags or the same item are not worn together.
+    ASSERT_TRUE(dwarf->Equip(Res("buckler"), 6));
+    EXPECT_EQ(dwarf->GetSlotItem(7), -1);
+    EXPECT_EQ(stock("shield"), 2);
+    ASSERT_TRUE(dwarf->Equip(Res("bag"), 7));
+    EXPECT_EQ(dwarf->GetSlotItem(6), Res("buckler")) << "a bag and a shield go together";
+    ASSERT_TRUE(dwarf->Equip(Res("big_bag"), 6));
+    EXPECT_EQ(dwarf->GetSlotItem(7), -1) << "the first bag back to the stock";
+    EXPECT_EQ(stock("bag"), 2);
+    EXPECT_EQ(stock("buckler"), 2) << "the replaced buckler too";
+
+    // Another slot than the item's kind puts it into its own slot; base clothes become the extra.
+    ASSERT_TRUE(dwarf->Equip(Res("sword"), 2));
+    EXPECT_EQ(dwarf->GetSlotItem(5), Res("sword"));
+    ASSERT_TRUE(dwarf->Equip(Res("tunic"), -1));
+    EXPECT_EQ(dwarf->GetSlotDefault(2), Res("tunic"));
+    EXPECT_FALSE(dwarf->Equip(-1, 2)) << "a slot holding its extra stays";
+    EXPECT_EQ(stock("tunic"), 1);
+
+    // Refused: an empty stock, an item without a slot, a dead dwarf.
+    Stock("shield", 0);
+    EXPECT_FALSE(dwarf->Equip(Res("shield"), 7));
+    EXPECT_FALSE(dwarf->Equip(Res("arrow"), 6));
+    dwarf->Die();
+    EXPECT_FALSE(dwarf->Equip(Res("bag"), 7));
+    EXPECT_EQ(stock("bag"), 2);
+}
+
+TEST_F(WorkerFightTest, TakingOffABagDropsTheLoadItCarried)
+{
+    Stock("big_bag", 1);
+    Worker* dwarf = Dwarf(2, 8);
+    const int32_t base = dwarf->GetCarryCapacity();
+    ASSERT_TRUE(dwarf->Equip(Res("big_bag"), 6));
+    EXPECT_EQ(dwarf->GetCarryCapacity(), base + 4);
+    std::vector<int32_t>& carried = dwarf->GetCarried();
+    for (int32_t i = 0; i < base + 4; ++i)
+        carried.push_back(i % 2 == 0 ? Res("stone") : Res("arrow"));
+    const int32_t last = carried.front();
+    ASSERT_TRUE(dwarf->Equip(-1, 6));
+    EXPECT_EQ(static_cast<int32_t>(carried.size()), base) << "the excess falls, the last picked up first";
+    if (base > 0)
+    {
+        EXPECT_EQ(carried.front(), last);
+    }
+    EXPECT_EQ(VoduvResource::Get(Res("big_bag"))->GetStockCount(), 1);
 }
