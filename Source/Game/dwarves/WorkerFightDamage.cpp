@@ -71,7 +71,9 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     m_underAttackTimer = kUnderAttackTime;
     float damage = amount;
 
-    if (attacker && attacker->IsAnyTypeInList(std::vector<int32_t>(kUndeadTypes.begin(), kUndeadTypes.end())))
+    const bool undead = attacker && std::any_of(kUndeadTypes.begin(), kUndeadTypes.end(),
+                                                [attacker](int32_t type) { return attacker->IsType(type); });
+    if (undead)
         for (int32_t item : m_slotItems)
             if (const VoduvResource* resource = VoduvResource::Get(item);
                 resource && resource->HasProperty(Prop_undead_armor))
