@@ -676,6 +676,12 @@ public:
     static int32_t GetArrowKills() { return s_arrowKills; }
     static void ResetArrowKills() { s_arrowKills = 0; }
 
+    // The other machines' messages about the dwarf (WorkerFightNet.cpp): 30 the held weapon and
+    // headgear, 76 the skills, 102 a shortened work time, 104 a heal shown. True when applied;
+    // false, nothing changed, for another message, another dwarf's id, a short message, an
+    // unknown resource or skill, or a number that is not finite.
+    bool HandleNetMessage(const uint8_t* data, size_t size) override;
+
     // Danger: help calls, fleeing and ranged positioning.
     void CallForHelp(IEnemyBase* attacker, bool hurt);
     // Sends the other dwarves within the radius (cells) against the attacker: every willing one,

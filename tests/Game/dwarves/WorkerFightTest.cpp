@@ -9,6 +9,7 @@
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -21,6 +22,10 @@
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -706,4 +711,89 @@ TEST_F(WorkerFightTest, TakingOffABagDropsTheLoadItCarried)
         EXPECT_EQ(carried.front(), last);
     }
     EXPECT_EQ(VoduvResource::Get(Res("big_bag"))->GetStockCount(), 1);
+}
+
+namespace
+{
+// A message of the id and size for the dwarf's network id, the rest zero.
+std::vector<uint8_t> Message(uint8_t id, size_t size, uint64_t dwarf)
+{
+    std::vector<uint8_t> bytes(size, 0);
+    bytes[0] = id;
+    for (size_t i = 0; i < 8; ++i)
+        bytes[1 + i] = static_cast<uint8_t>(dwarf >> (8 * i));
+    return bytes;
+}
+void Put(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void PutFloat(std::vector<uint8_t>& bytes, size_t at, float value) { Put(bytes, at, std::bit_cast<uint32_t>(value)); }
+} // namespace
+
+TEST_F(WorkerFightTest, ReceivedMessagesApplyOnlyWhenWellFormedAndForThisDwarf)
+{
+    Worker* dwarf = Dwarf(2, 8);
+    dwarf->SetIdentity(new BaseIdentifierItem(0x1122334455667788ull));
+    const uint64_t id = 0x1122334455667788ull;
+
+    // Held weapon and headgear.
+    auto held = Message(30, 17, id);
+    Put(held, 9, static_cast<uint32_t>(Res("bow")));
+    Put(held, 13, static_cast<uint32_t>(-1));
+    EXPECT_TRUE(dwarf->HandleNetMessage(held.data(), held.size()));
+    EXPECT_EQ(dwarf->GetHeldWeapon(), Res("bow"));
+
+    struct Bad
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    auto unknown = held;
+    Put(unknown, 9, 5000);
+    auto other = Message(30, 17, id + 1);
+    auto anyone = Message(30, 17, 0);
+    auto shortHeld = held;
+    shortHeld.resize(16);
+    auto skills = Message(76, 33, id);
+    Put(skills, 9, HashName("swordsman"));
+    PutFloat(skills, 21, 42.0f);
+    auto unknownSkill = skills;
+    Put(unknownSkill, 13, HashName("juggler"));
+    PutFloat(unknownSkill, 25, 1.0f);
+    auto badValue = skills;
+    PutFloat(badValue, 21, std::numeric_limits<float>::quiet_NaN());
+    auto heal = Message(104, 37, id);
+    PutFloat(heal, 9, 5.0f);
+    PutFloat(heal, 13, 2.0f);
+    std::memcpy(&heal[17], "sparkles_that_never_end", 20);
+    auto badHeal = heal;
+    PutFloat(badHeal, 9, std::numeric_limits<float>::infinity());
+    const Bad bad[] = {
+        {"an unknown resource", unknown},
+        {"another dwarf", other},
+        {"no id", anyone},
+        {"a short message", shortHeld},
+        {"an unknown skill", unknownSkill},
+        {"a value that is no number", badValue},
+        {"a heal that is no number", badHeal},
+        {"an empty message", {}},
+        {"another id", Message(99, 40, id)},
+    };
+    for (const Bad& b : bad)
+    {
+        SCOPED_TRACE(b.what);
+        EXPECT_FALSE(dwarf->HandleNetMessage(b.bytes.data(), b.bytes.size()));
+    }
+    EXPECT_EQ(dwarf->GetHeldWeapon(), Res("bow")) << "nothing changed";
+    EXPECT_TRUE(dwarf->GetSkills().GetEntries().empty());
+    EXPECT_TRUE(dwarf->GetHeals().empty());
+
+    EXPECT_TRUE(dwarf->HandleNetMessage(skills.data(), skills.size()));
+    ASSERT_EQ(dwarf->GetSkills().GetEntries().size(), 1u);
+    EXPECT_TRUE(dwarf->HandleNetMessage(heal.data(), heal.size()));
+    ASSERT_EQ(dwarf->GetHeals().size(), 1u);
+    EXPECT_FLOAT_EQ(dwarf->GetHeals()[0].amount, 5.0f);
+    EXPECT_EQ(dwarf->GetHeals()[0].effect, String("sparkles_that_never_")) << "at most 20 bytes";
 }
