@@ -782,7 +782,7 @@ void Worker::PlayHitSound(IEnemyBase* target, const VoduvResource* weapon)
     std::string name;
     if (m_monkKind != kMonkNone)
     {
-        m_lastHitSound = "gnome_monk_hit";
+        m_lastHitSound = "monk_hit";
         name = m_lastHitSound;
     }
     else

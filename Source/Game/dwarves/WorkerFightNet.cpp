@@ -108,7 +108,6 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
         Heal(amount, duration, String(std::string(name, strnlen(name, kHealNameBytes)).c_str()));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
