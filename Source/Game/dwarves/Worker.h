@@ -694,6 +694,10 @@ public:
     void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }
     bool MayFlyNow() const;
     void PositionForShot();
+    // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
+    // a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
+    // its shot timer has run out, it looks for a firing position.
+    void KeepFiringPosition();
     // The last ranged request: 0 none, 1 escape from the cell, 2 approach, 3 retreat between
     // the two radii (squared cells).
     int32_t GetShotRequestKind() const { return m_shotRequest; }

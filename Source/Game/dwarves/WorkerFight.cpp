@@ -655,7 +655,7 @@ void Worker::ApproachTarget()
         return;
     if (m_rangedStance)
     {
-        PositionForShot();
+        KeepFiringPosition();
         return;
     }
     const World* world = FightWorld(*this);
@@ -709,8 +709,9 @@ void Worker::UpdateStrike(float dt)
     m_helpCallCooldown -= dt;
     if (GetState() != kStateAttacking)
         m_attackNotified = 0;
+    m_rangedCountdown -= dt;
     IEnemyBase* target = GetAttackTarget();
-    if (GetActivity() != kActivityFight || !target || m_rangedStance)
+    if (GetActivity() != kActivityFight || !target)
         return;
     if (GetState() == kStateAttacking)
     {
@@ -731,7 +732,16 @@ void Worker::UpdateStrike(float dt)
         return;
     const float size = static_cast<float>(FightCellSize(*this));
     const vec2f delta = FightPositionOf(target) - GetExactPosition();
-    if (delta.x * delta.x + delta.y * delta.y > size * size || FightCellOf(target).y != GetOccupiedCell().y)
+    if (m_rangedStance)
+    {
+        // A shooter shoots from where it stands while the target is in range and in sight.
+        const float range = GetAttackRange();
+        const World* world = FightWorld(*this);
+        if (static_cast<float>(FightCellDistSq(FightCellOf(target), GetOccupiedCell())) > range * range || !world ||
+            !HasPointLineOfSight(world, GetExactPosition(), FightPositionOf(target), 10.0f))
+            return;
+    }
+    else if (delta.x * delta.x + delta.y * delta.y > size * size || FightCellOf(target).y != GetOccupiedCell().y)
         return;
     SetFacing(delta.x < 0.0f ? -1 : 1);
     SetState(kStateAttacking);

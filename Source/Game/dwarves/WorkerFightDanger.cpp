@@ -136,6 +136,31 @@ void Worker::Flee(IEnemyBase* attacker)
     }
 }
 
+void Worker::KeepFiringPosition()
+{
+    IEnemyBase* target = GetAttackTarget();
+    if (!m_rangedStance || IsSteered() || !target || m_rangedCountdown > 0.0f)
+        return;
+    const float range = GetAttackRange();
+    const int64_t d = DangerCellDistSq(GetOccupiedCell(), DangerCellOf(target));
+    const float reach = (range + 2.0f) * (range + 2.0f);
+    if (reach >= static_cast<float>(d))
+    {
+        if (target->GetKind() == 2 && d < 2)
+        {
+            PositionForShot();
+            return;
+        }
+        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const auto* creature = dynamic_cast<const AI*>(target);
+        const vec2f there =
+            creature ? creature->GetExactPosition() : target->GetGameObject()->GetTransform()->GetPosition();
+        if (world && HasPointLineOfSight(world, GetExactPosition(), there, 10.0f))
+            return;
+    }
+    PositionForShot();
+}
+
 float Worker::GetAttackRange() const
 {
     const float base = static_cast<float>(m_attackRangeBase);
@@ -216,11 +241,43 @@ void Worker::PositionForShot()
     if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
     {
         request->requester = this;
-        request->onFinishedFn = [this](bool found, PathMaker& search) {
+        const bool retreat = m_shotRequest == 3;
+        request->onFinishedFn = [this, retreat](bool found, PathMaker& search) {
             (void)found;
-            if (search.GetContainer() && !search.GetContainer()->GetPoints().empty() && GetActivity() == kActivityFight)
+            m_rangedCountdown = 1.0f;
+            PathContainer* path = search.GetContainer();
+            if (GetActivity() == kActivityFight && GetState() == kStateAttacking &&
+                (!path || path->GetPoints().size() < 2))
+                return;
+            IEnemyBase* target = GetAttackTarget();
+            if (retreat)
             {
-                SetPath(search.GetContainer());
+                // A retreat is only worth it to a place from which the target can be seen.
+                const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+                bool seen = false;
+                if (path && !path->GetPoints().empty() && target && world)
+                {
+                    const vec2i last = path->GetPoints().back()->Cell();
+                    const float size = static_cast<float>(world->GetCellSize());
+                    const vec2f from((static_cast<float>(last.x) + 0.5f) * size,
+                                     (static_cast<float>(last.y) + 0.5f) * size);
+                    const auto* creature = dynamic_cast<const AI*>(target);
+                    const vec2f there = creature ? creature->GetExactPosition()
+                                                 : target->GetGameObject()->GetTransform()->GetPosition();
+                    seen = HasPointLineOfSight(world, from, there, 10.0f);
+                }
+                if (!seen)
+                {
+                    RememberAttacker(target, kKeepUntilMoved);
+                    AbortTask();
+                    SetActivity(kActivityNone);
+                    SetState(kStateStanding);
+                    return;
+                }
+            }
+            if (path && !path->GetPoints().empty() && GetActivity() == kActivityFight)
+            {
+                SetPath(path);
                 SetState(kStateWalking);
             }
         };

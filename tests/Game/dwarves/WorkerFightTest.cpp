@@ -797,3 +797,18 @@ TEST_F(WorkerFightTest, ReceivedMessagesApplyOnlyWhenWellFormedAndForThisDwarf)
     EXPECT_FLOAT_EQ(dwarf->GetHeals()[0].amount, 5.0f);
     EXPECT_EQ(dwarf->GetHeals()[0].effect, String("sparkles_that_never_")) << "at most 20 bytes";
 }
+
+TEST_F(WorkerFightTest, AStagedArcherShootsFromWhereItStandsWhileTheTargetIsInSight)
+{
+    Worker* dwarf = Armed(2, 8, "bow");
+    Stock("arrow", 30);
+    dwarf->SetChosenAmmunition({Res("arrow")});
+    Foe* foe = Creature(6, 8);
+    Index();
+    for (int32_t frame = 0; frame < 60; ++frame)
+        dwarf->Update(0.05f);
+    EXPECT_EQ(dwarf->GetAttackTarget(), foe);
+    EXPECT_TRUE(dwarf->IsRangedStance());
+    EXPECT_GE(MissileWeapon::Launches().size(), 3u) << "at least one volley of three";
+    EXPECT_EQ(MissileWeapon::Launches().size() % 3, 0u);
+}
