@@ -2,9 +2,14 @@
 // horns, speed and breath, the movement base, the combat step, the job start and the activity
 // dispatch) once per iteration on a 200 x 100 headless world with a floor. Half of them wait for
 // a job's path search that has ended, so the job start runs too. The figure is the time of one
-// frame of all 50; the goal is under 0.5 ms and no allocation in the steady state.
+// frame of all 50; the goal is under 0.5 ms and no allocation in the steady state. A second figure
+// has the 50 dwarves each fight a creature that stands beside it: target choice, the strike and
+// the blows every attack interval.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
 #include "core/Config.h"
@@ -36,7 +41,8 @@ World& ColonyWorld()
         engSetEngine(engine);
         CoreServices::SetLog(&QuietColony);
         Config::Instance()->blocksize = 60;
-        engine->files[u"data/voduv_resources.xml"] = "<resources/>";
+        engine->files[u"data/voduv_resources.xml"] =
+            R"(<resources><resource name="sword" class="weapon" properties="attack=10"/></resources>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
@@ -101,4 +107,67 @@ void BM_WorkerUpdate50(benchmark::State& state)
     AIManager::ReleaseInstance();
 }
 BENCHMARK(BM_WorkerUpdate50)->Unit(benchmark::kMicrosecond);
+
+// A foe that stands still and takes every blow.
+class Dummy : public Battle
+{
+public:
+    Dummy()
+    {
+        SetGravity(false);
+        SetLayerMask(8);
+        SetTypeCode(0x8C01);
+        SetSide(2);
+        SetAttack(1.0f, 1.0f);
+    }
+};
+
+void BM_WorkerFight50(benchmark::State& state)
+{
+    World& world = ColonyWorld();
+    GameObjectManager* objects = GameObjectManager::Instance();
+    AIManager* manager = AIManager::Instance();
+    const int32_t sword = world.FindResourceIndex(HashString("sword"));
+    std::vector<std::unique_ptr<Worker>> colony;
+    std::vector<std::unique_ptr<Dummy>> foes;
+    for (int i = 0; i < kDwarves; ++i)
+    {
+        colony.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *colony.back();
+        dwarf.SetCell(2 + i * 3, kFloorRow - 1);
+        dwarf.SetGravity(false);
+        dwarf.SetDiesInBlocks(false);
+        dwarf.SetTypeCode(1);
+        dwarf.SetSide(1);
+        dwarf.SetSlotItem(5, sword);
+        manager->AddWorker(&dwarf);
+        foes.push_back(std::make_unique<Dummy>());
+        foes.back()->SetCell(3 + i * 3, kFloorRow - 1);
+    }
+    objects->FlushPending();
+    constexpr float kFrame = 1.0f / 60.0f;
+    for (int frame = 0; frame < 120; ++frame)
+        for (const auto& dwarf : colony)
+            dwarf->Update(kFrame);
+    const long long before = benchsupport::ThreadAllocationCount();
+    for (auto _ : state)
+        for (const auto& dwarf : colony)
+            dwarf->Update(kFrame);
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    int fighting = 0;
+    for (const auto& dwarf : colony)
+        fighting += dwarf->GetActivity() == Worker::kActivityFight ? 1 : 0;
+    state.counters["fighting"] = fighting;
+    int64_t blows = 0;
+    for (const auto& foe : foes)
+        blows += foe->GetHitCount();
+    state.counters["blows"] = static_cast<double>(blows);
+    colony.clear();
+    foes.clear();
+    AIManager::ReleaseInstance();
+    CharLevels::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+}
+BENCHMARK(BM_WorkerFight50)->Unit(benchmark::kMicrosecond);
 } // namespace

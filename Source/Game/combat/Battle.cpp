@@ -3,6 +3,7 @@
 
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "core/Config.h"
 
 #include <algorithm>
 
@@ -138,6 +139,35 @@ void Battle::UpdateBattle(float dt)
     m_thinkTimer = 0.0f;
     if (IEnemyBase* target = GetAttackTarget(); target && !CanKeepTarget(target))
         ClearTarget();
+    if (!CanFight())
+        return;
+    CheckPathBlocker();
+    IEnemyBase* target = GetAttackTarget();
+    const Config* config = Config::InstanceIfExists();
+    if (target && config && config->cancelmisscount > 0 && target->GetMissCount() >= config->cancelmisscount)
+    {
+        ClearTarget();
+        target = GetAttackTarget();
+    }
+    if (target)
+    {
+        if (ShouldRetreat(target))
+            Retreat(target);
+        else
+            ApproachTarget();
+        return;
+    }
+    IEnemyBase* candidate = FindTarget();
+    if (!candidate)
+        return;
+    WakeForCombat();
+    if (WantsToAttack(candidate))
+    {
+        SetAttackTarget(candidate);
+        EngageTarget();
+    }
+    else if (ShouldRetreat(candidate))
+        Retreat(candidate);
 }
 
 void Battle::RefreshEquipmentSlots(bool hideAll)

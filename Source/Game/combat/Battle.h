@@ -42,7 +42,10 @@ public:
     void Update(float dt) override;
     // The combat step, called by the creature once a frame: ages the attacker memory, and every
     // think interval asks CanKeepTarget of the current target and lets it go (ClearTarget) when
-    // the answer is no.
+    // the answer is no. Then, while the creature may fight: a hostile blocking the path is
+    // checked; a target missed "cancelmisscount" times is let go; a kept target is either fled
+    // (ShouldRetreat, Retreat) or closed in on (ApproachTarget); without a target a candidate is
+    // found, and becomes the target and is engaged when it is wanted, or is fled.
     virtual void UpdateBattle(float dt);
     float GetThinkInterval() const { return m_thinkInterval; }
     void SetThinkInterval(float seconds) { m_thinkInterval = seconds; }
@@ -52,6 +55,8 @@ public:
     // ---- The attack target ----
     // The attackable side.
     IEnemyBase* GetEnemyBase() { return this; }
+    // The creature's own maximum health answers for the attackable side.
+    float GetMaxHealth() const override { return AI::GetMaxHealth(); }
     // The object being attacked; null when none, also once the object is gone. Not owned.
     IEnemyBase* GetAttackTarget() const;
     void SetAttackTarget(IEnemyBase* target);
@@ -64,6 +69,28 @@ public:
     // Empties the attacker memory and finds the current target again by its network id (null
     // when no registered object has it any more; a target without an id is dropped).
     virtual void ResetBattle();
+
+    // ---- The think's decisions, which each fighting kind answers ----
+    // The candidate to fight; null (the base) when none.
+    virtual IEnemyBase* FindTarget() { return nullptr; }
+    // Runs before a candidate is weighed.
+    virtual void WakeForCombat() {}
+    // Whether to attack the candidate (the base: always).
+    virtual bool WantsToAttack(IEnemyBase* candidate) { return candidate != nullptr; }
+    // The accepted target has just been set: start the fight.
+    virtual void EngageTarget() {}
+    // Whether to break off from the threat, and the retreat itself (nothing in the base).
+    virtual bool ShouldRetreat(IEnemyBase* threat)
+    {
+        (void)threat;
+        return false;
+    }
+    virtual void Retreat(IEnemyBase* threat) { (void)threat; }
+    // Whether the creature may fight at all now.
+    virtual bool CanFight() { return true; }
+    // Closes in on the current target; a hostile that blocks the path may become the target.
+    virtual void ApproachTarget() {}
+    virtual void CheckPathBlocker() {}
 
     // ---- The attacker memory ----
     // Remembers the attacker for keepTime seconds, or with a negative keep time

@@ -23,7 +23,7 @@ public:
     static constexpr int32_t kHealthBarLayer = 98;
 
     float GetHealth() const override { return m_health; }
-    float GetMaxHealth() const { return m_maxHealth; }
+    float GetMaxHealth() const override { return m_maxHealth; }
     void SetHealth(float health) { m_health = health; }
     void SetMaxHealth(float health) { m_maxHealth = health; }
     bool IsAlive() const override { return m_health > 0.0f; }

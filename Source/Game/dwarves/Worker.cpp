@@ -98,22 +98,6 @@ bool Worker::TakeDamage(float amount)
     return true;
 }
 
-bool Worker::Equip(int32_t resource, int32_t slot)
-{
-    VoduvResource* item = VoduvResource::Get(resource);
-    if (!item)
-        return false;
-    if (slot == -1)
-        slot = item->GetEquipSlot();
-    if (!ValidSlot(slot) || !item->ChangeStock(-1, true))
-        return false;
-    const int32_t replaced = m_slotItems[static_cast<size_t>(slot)];
-    if (VoduvResource* old = VoduvResource::Get(replaced))
-        old->ChangeStock(1, true);
-    m_slotItems[static_cast<size_t>(slot)] = resource;
-    return true;
-}
-
 void Worker::Order(const char* name, bool force) { m_orders.push_back(std::string(name) + (force ? "!" : "")); }
 
 void Worker::GoSleep(bool force)
@@ -137,13 +121,6 @@ void Worker::DebugDraw()
         DebugDrawLine(position, position + m_flightDirection * 60.0f);
     if (SpineAnimationEntity* skeleton = GetSpineEntity())
         DebugDrawCross(position + skeleton->GetBonePosition("edge", GetFacing(), 1.0f), kDebugCrossHalfSize);
-}
-
-void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
-{
-    if (IsInvulnerable())
-        return;
-    IEnemyBase::ApplyDamage(attacker, amount, kind);
 }
 
 void Worker::Dance()

@@ -46,8 +46,10 @@
 class MPortal;
 class PathMaker;
 class DynamicEntity;
+class SimpleVariant;
 class SpineAnimationEntity;
 class TiXmlElement;
+class VoduvResource;
 class World;
 
 class Worker : public Battle,
@@ -230,7 +232,8 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
 
     // ---- The network ----
-    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below).
+    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below) and
+    // listens to the research bonus on health (ListenToHealthBonus).
     void Start() override;
 
     // ---- Small queries ----
@@ -283,7 +286,10 @@ public:
     // there is one, and a cross at the "edge" bone of the dwarf's skeleton.
     void DebugDraw();
     static constexpr float kDebugCrossHalfSize = 10.0f;
-    // Ignored while invulnerable.
+    // A blow: ignored while dead, held, invulnerable; lowered by the undead armour, a shield
+    // block, the armour and the ground, to a fifth while fleeing, capped at half the maximum
+    // health, dropped once the last 5 seconds' damage passes half the maximum health; then help is
+    // called, health lowered, death and the kill credit, or the counter-attack (WorkerFightDamage.cpp).
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     bool NeedsHealing() const override { return IsAlive() && m_health < 0.8f * m_maxHealth; }
     struct HealRecord
@@ -298,7 +304,7 @@ public:
     }
     const std::vector<HealRecord>& GetHeals() const { return m_heals; }
     float GetHealth() const override { return m_health; }
-    float GetMaxHealth() const { return m_maxHealth; }
+    float GetMaxHealth() const override { return m_maxHealth; }
     void SetHealth(float health, float maximum)
     {
         m_health = health;
@@ -330,10 +336,20 @@ public:
         if (ValidSlot(slot))
             m_slotDefaults[static_cast<size_t>(slot)] = resource;
     }
-    // Takes one unit of the item from the colony stock (false, nothing changed, when there is none
-    // or the item has no slot), returns the item it replaces to the stock and puts it into the
-    // slot; slot -1 is the item's own slot.
+    // Resource -1 empties the slot back to its extra (the item to the stock; a bag's excess load
+    // falls at the dwarf's cell). Otherwise one unit comes from the stock into the slot of the
+    // item's kind, or the slot asked for when that is its kind (or slot 7 for an accessory): then
+    // two bags, two shields or the same item are not worn in both accessory slots, and a bow and a
+    // shield exclude each other. The replaced item goes back to the stock. False, nothing
+    // changed, for a dead dwarf, a resource without a slot or an empty stock (WorkerFightEquipment.cpp).
     bool Equip(int32_t resource, int32_t slot);
+    // The capacity plus the "capacity" of the bags in the accessory slots.
+    int32_t GetCarryCapacity() const;
+    // The parachute, autoladder and jetpack flags from the equipment.
+    void RefreshEquipmentFlags();
+    bool HasParachute() const { return m_equipmentFlags[0] != 0; }
+    bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
+    bool HasJetpack() const { return m_equipmentFlags[2] != 0; }
     // The resource index in each equipment slot; -1 for an empty slot.
     const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
@@ -952,6 +968,143 @@ public:
     const std::vector<Ref<WishEntity>>& GetWishes() const { return m_wishes; }
 
     // ---- Fighting, danger and fleeing ----
+    // Fighting, the weapon in hand and the shots: WorkerFight.cpp; damage and kills:
+    // WorkerFightDamage.cpp; help calls, fleeing and ranged positioning: WorkerFightDanger.cpp.
+    // Type codes the fighters test (category bits included).
+    static constexpr int32_t kTypeDwarf = 1;
+    static constexpr int32_t kTypeAlliedDwarf = 41;
+    static constexpr int32_t kTypeOpposingDwarf = 35874;
+    static constexpr int32_t kTypeTrainingDevice = 4153;
+    static constexpr int32_t kTypeWorm = 35853;
+    static constexpr int32_t kTypeVampireGuard = 35866;
+    static constexpr int32_t kTypeGhost = 35848;
+    static constexpr int32_t kTypeYak = 19462;
+    static constexpr int32_t kTypePirate = 35850;
+    static constexpr int32_t kTypeGolem = 35898;
+    static constexpr int32_t kTypeSlugOrToad = 3081;
+    static constexpr int32_t kTypeMite = 35851;
+    static constexpr int32_t kTypeBanshee = 35892;
+    static constexpr int32_t kTypeBattleEntity = 6160;
+    // The attacker types against which "undead_armor" protects.
+    static constexpr std::array<int32_t, 7> kUndeadTypes{35843, 35850, 35866, 35883, 35892, 35893, 35894};
+    // The damage kinds of a close blow and of poison.
+    static constexpr int32_t kDamageClose = 0;
+    static constexpr int32_t kDamagePoison = 328;
+    // The weapon slot.
+    static constexpr int32_t kWeaponSlot = 5;
+    // The seconds the under-attack timer runs after a blow, and the window of the burst cap.
+    static constexpr float kUnderAttackTime = 5.0f;
+    // A missile's full-accuracy range in cells.
+    static constexpr int32_t kFullAccuracyCells = 10;
+
+    // The combat layer's decisions, the dwarf's way.
+    IEnemyBase* FindTarget() override;
+    void WakeForCombat() override;
+    void EngageTarget() override;
+    bool WantsToAttack(IEnemyBase* candidate) override;
+    bool ShouldRetreat(IEnemyBase* threat) override;
+    // Runs Flee away from the threat (null: none).
+    void Retreat(IEnemyBase* threat) override { Flee(threat); }
+    // False in a timed idle (activity 29) unless answering a horn, and while a click path is
+    // requested.
+    bool CanFight() override;
+    bool ClearTarget() override;
+    // False for an object of the colony's side that is not a dwarf; true otherwise.
+    bool CanKeepTarget(IEnemyBase* target) const override;
+    void ApproachTarget() override;
+    void CheckPathBlocker() override;
+    // The number of dwarves fighting the object (not out of play, activity 25, that target).
+    static int32_t CountAttackersOf(const IEnemyBase* target);
+    // The dwarf's in-siege test of a cell: always true outside siege mode.
+    bool IsCellAllowed(const vec2i& cell) const;
+
+    // The attack on the current target, on the attack event of the attack animation.
+    void Hit();
+    float ComputeAttackDamage(IEnemyBase* target, const VoduvResource* weapon, float base) const;
+    bool IsBraveEnough(IEnemyBase* candidate) const;
+    bool IsGroupLosing() const;
+    // Chooses a wounded comrade as target and the elixir or healing item for it; false when none.
+    bool FindComradeToHeal();
+    // The best equipped item for the property; -1 when none.
+    int32_t ChooseBestItem(int32_t property) const;
+    void UpdateHeldItem();
+    // Stores the held weapon; a dwarf of this machine in a networked game sends message 30.
+    void SetHeldWeapon(int32_t resource);
+    void ClearHuntTarget();
+    IEnemyBase* GetHuntTarget() const;
+    int32_t GetHuntRetries() const { return m_huntRetries; }
+    bool IsHostileTo(IEnemyBase* other) const;
+    // x times the damage-taken factor: 1 / (1 + the summed "armor" of the slots), or for a monk
+    // 1 / its kind's armour value.
+    float GetDamageTakenFactor() const;
+    float ScaleIncomingDamage(float x) const { return x * GetDamageTakenFactor(); }
+    bool IsRangedStance() const { return m_rangedStance != 0; }
+    bool IsAlwaysEngage() const { return m_alwaysEngage != 0; }
+    void SetAlwaysEngage(bool on) { m_alwaysEngage = on ? 1 : 0; }
+    int32_t GetVisibleEnemyCount() const { return m_visibleEnemies; }
+    int32_t GetHealingResource() const { return m_healingResource; }
+    float GetHealCountdown() const { return m_healTimer; }
+    void SetHealCountdown(float seconds) { m_healTimer = seconds; }
+    void SetChosenAmmunition(std::vector<int32_t> list) { m_chosenAmmunition = std::move(list); }
+    // The key of the last hit sound looked up (empty: none), for the sound and the tests.
+    const std::string& GetLastHitSoundKey() const { return m_lastHitSound; }
+    // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
+    // the attack notice ends outside the attack state, and the strike of a dwarf in its strike
+    // stance next to its target: the attack state (the shield readied), then the blow after the
+    // dwarf's attack interval. The strike stands in for the attack event of the attack animation
+    // until the animation markers drive it.
+    void UpdateStrike(float dt);
+
+    // Damage and kills.
+    void OnAttackBegin(IEnemyBase* attacker) override;
+    void OnDamageDealt(IEnemyBase* victim, float amount) override;
+    void OnKill(IEnemyBase* victim, int32_t kind) override;
+    // The research bonus in percent of the base maximum health.
+    void OnHealthBonusChanged(const SimpleVariant& value);
+    // Listens to the blackboard's "library_healt" for the dwarf's life (the start hook); the
+    // listener outlives no dwarf: it does nothing once the dwarf is gone.
+    void ListenToHealthBonus();
+    int32_t GetKills() const { return m_kills; }
+    float GetKillScore() const { return m_killScore; }
+    float GetUnderAttackTimer() const { return m_underAttackTimer; }
+    bool IsShieldReady() const { return m_shieldReady != 0; }
+    void SetShieldReady(bool on) { m_shieldReady = on ? 1 : 0; }
+    bool IsShieldBlockPending() const { return m_shieldBlockPending != 0; }
+    void SetShieldBlockPending(bool on) { m_shieldBlockPending = on ? 1 : 0; }
+    bool IsPainPending() const { return m_pain != 0; }
+    // The shield block chance of a "swordsman" value: 0.4 * sin(value / 100 * pi / 2) within
+    // 0.1 and 0.4.
+    static float ShieldBlockChance(float swordsman);
+    // The kills of kind "arrow" by every dwarf of the running program.
+    static int32_t GetArrowKills() { return s_arrowKills; }
+    static void ResetArrowKills() { s_arrowKills = 0; }
+
+    // The other machines' messages about the dwarf (WorkerFightNet.cpp): 30 the held weapon and
+    // headgear, 76 the skills, 102 a shortened work time, 104 a heal shown. True when applied;
+    // false, nothing changed, for another message, another dwarf's id, a short message, an
+    // unknown resource or skill, or a number that is not finite.
+    bool HandleNetMessage(const uint8_t* data, size_t size) override;
+
+    // Danger: help calls, fleeing and ranged positioning.
+    void CallForHelp(IEnemyBase* attacker, bool hurt);
+    // Sends the other dwarves within the radius (cells) against the attacker: every willing one,
+    // or only those that have stood idle for 3 s.
+    void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
+    void Flee(IEnemyBase* attacker);
+    float GetHelpCallCooldown() const { return m_helpCallCooldown; }
+    size_t GetFearRecordCount() const { return m_fearRecords.size(); }
+    float GetAttackRange() const;
+    void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }
+    bool MayFlyNow() const;
+    void PositionForShot();
+    // A ranged dwarf keeps its place while its target is within its range plus 2 cells and in
+    // a free line of fire (a fighter closer than 2 cells squared excepted); otherwise, and once
+    // its shot timer has run out, it looks for a firing position.
+    void KeepFiringPosition();
+    // The last ranged request: 0 none, 1 escape from the cell, 2 approach, 3 retreat between
+    // the two radii (squared cells).
+    int32_t GetShotRequestKind() const { return m_shotRequest; }
+    std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_retreatRadii; }
 
     // ---- The job manager's cadences, assignment and queries ----
     // What the assignment pass and the job upkeep ask of the dwarf (WorkerAssignment.cpp).
@@ -1365,6 +1518,45 @@ private:
     static inline int32_t s_screenOverride = -1;
 
     // ---- Fighting, danger and fleeing ----
+    void ShootAt(IEnemyBase* target, const VoduvResource* weapon, float damage);
+    void CastAt(IEnemyBase* target, const VoduvResource* weapon);
+    void MonkSuperAttack(IEnemyBase* target);
+    void PlayHitSound(IEnemyBase* target, const VoduvResource* weapon);
+    void StrikeStance();
+    void RequestPathTo(const vec2i& cell);
+    void CounterAttack(IEnemyBase* attacker);
+    // Empties the slot back to its extra; false when it held its extra already.
+    bool EmptySlot(int32_t slot);
+    std::array<uint8_t, 3> m_equipmentFlags{};
+    uint8_t m_rangedStance = 0;
+    uint8_t m_alwaysEngage = 0;
+    int32_t m_visibleEnemies = 0;
+    int32_t m_healingResource = -1;
+    IEnemyBase* m_huntEnemy = nullptr;
+    SafeRef<SafeRefContainer> m_huntGuard;
+    int32_t m_huntRetries = 0;
+    vec2i m_huntCell{0, 0};
+    float m_strikeTimer = 0.0f;
+    std::string m_lastHitSound;
+    int32_t m_kills = 0;
+    float m_killScore = 0.0f;
+    float m_underAttackTimer = 0.0f;
+    uint8_t m_attackNotified = 0;
+    uint8_t m_shieldReady = 0;
+    uint8_t m_shieldBlockPending = 0;
+    uint8_t m_pain = 0;
+    struct FearRecord
+    {
+        Ref<CharTask> job;
+        IEnemyBase* attacker = nullptr;
+        float time = 0.0f;
+    };
+    std::vector<FearRecord> m_fearRecords;
+    int32_t m_attackRangeBase = 6;
+    uint8_t m_approaching = 0;
+    int32_t m_shotRequest = 0;
+    std::pair<int32_t, int32_t> m_retreatRadii{0, 0};
+    static inline int32_t s_arrowKills = 0;
 
     // ---- The job manager's cadences, assignment and queries ----
     struct ExcludedCollect

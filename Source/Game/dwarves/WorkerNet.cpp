@@ -5,4 +5,5 @@ void Worker::Start()
 {
     Battle::Start();
     SendSkills();
+    ListenToHealthBonus();
 }

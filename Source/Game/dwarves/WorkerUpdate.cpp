@@ -310,7 +310,9 @@ void Worker::Update(float dt)
     }
     UpdateSpeedAndBreath(dt);
 
-    // The path checks and the rides, then the flight, before the movement base moves the dwarf.
+    // Unloading on a warehouse cell, the path checks and the rides, then the flight, before the
+    // movement base moves the dwarf.
+    UnloadAtWarehouse();
     UpdatePathChecks();
     UpdateTransport(dt);
     UpdateFlight(dt);
@@ -332,7 +334,7 @@ void Worker::Update(float dt)
         UpdateBattle(dt);
         UpdateJobStart();
     }
-    UnloadAtWarehouse();
+    UpdateStrike(dt);
     UpdateIdleSteps();
     DispatchActivity(dt);
 }

@@ -1,0 +1,236 @@
+// The dwarf as an attackable object: the shield block, the damage it takes through its protections
+// and caps, the counter-attack, what the damage it deals and its kills count for, and the research
+// bonus on its maximum health.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/TimedDamageBehaviour.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "core/GlobalEvents.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+#include "core/SimpleVariant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace
+{
+bool DamageIsOtherPlayersCopy(const Worker& dwarf)
+{
+    return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
+           dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
+}
+
+// The kills at which the achievements unlock.
+constexpr int32_t kKillsForAchievement = 100;
+} // namespace
+
+float Worker::ShieldBlockChance(float swordsman)
+{
+    const float s = std::clamp(swordsman / 100.0f, 0.0f, 1.0f);
+    return std::clamp(0.4f * std::sin(s * std::numbers::pi_v<float> / 2.0f), 0.1f, 0.4f);
+}
+
+void Worker::OnAttackBegin(IEnemyBase* attacker)
+{
+    if (!m_shieldReady || m_shieldBlockPending)
+        return;
+    if (attacker)
+    {
+        const GameObject* object = attacker->GetGameObject();
+        if (!object)
+            return;
+        const float dx = object->GetTransform()->GetPosition().x - GetExactPosition().x;
+        const int32_t side = dx > 0.0f ? 1 : (dx < 0.0f ? -1 : 0);
+        if (side != GetFacing())
+            return;
+    }
+    // A shield is an "armor" item in one of the two accessory slots.
+    bool shield = false;
+    for (int32_t slot : {6, 7})
+        shield = shield || VoduvResource::HasProperty(m_slotItems[static_cast<size_t>(slot)], Prop_armor);
+    if (!shield)
+        return;
+    if (Random::Float() <= ShieldBlockChance(GetSkillValue(Prop_swordsman)))
+        m_shieldBlockPending = 1;
+}
+
+void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
+{
+    if (GetState() == kStateDead || IsDead() || IsInvulnerable() || IsHeld())
+        return;
+    m_underAttackTimer = kUnderAttackTime;
+    float damage = amount;
+
+    const bool undead = attacker && std::any_of(kUndeadTypes.begin(), kUndeadTypes.end(),
+                                                [attacker](int32_t type) { return attacker->IsType(type); });
+    if (undead)
+        for (int32_t item : m_slotItems)
+            if (const VoduvResource* resource = VoduvResource::Get(item);
+                resource && resource->HasProperty(Prop_undead_armor))
+                damage -= resource->properties.GetFloat(Prop_undead_armor, damage, 0.0f);
+
+    if (m_shieldBlockPending && m_shieldReady)
+    {
+        m_shieldReady = 0;
+        if (kind == kDamageClose)
+        {
+            // The blow lands on the shield; a hard one may knock the dwarf down.
+            m_shieldBlockPending = 0;
+            if (damage >= 0.8f && Random::Float() < 0.3f)
+                EnterFallStun();
+            return;
+        }
+    }
+
+    // The level's dwarf protection around the home point comes with the networked levels.
+    damage = ScaleIncomingDamage(damage);
+    if (World* world = GetWorld() ? GetWorld() : CurrentWorld)
+    {
+        const vec2i& cell = GetOccupiedCell();
+        if (world->IsInside(cell.x, cell.y))
+            if (const BlockType* block = world->GetFrontBlock(cell.x, cell.y);
+                block && block->HasProperty(Prop_armoring))
+                damage -= block->properties.GetFloat(Prop_armoring, damage, 0.0f);
+    }
+    if (GetActivity() == kActivityFleeing)
+        damage *= 0.2f;
+    damage = std::min(damage, m_maxHealth * 0.5f);
+
+    auto* log = GetComponent<TimedDamageBehaviour>();
+    if (!log)
+    {
+        log = new TimedDamageBehaviour(kDamageKeepWindow);
+        AddComponent(log);
+    }
+    log->AddDamage(damage);
+    if (log->SumRecent(kDamageWindow) > m_maxHealth * 0.5f)
+        return;
+
+    SendGlobalEvent(HashString("Worker_OnAttack"));
+    IEnemyBase::ApplyDamage(attacker, damage, kind);
+    if (damage > 0.0f)
+    {
+        CallForHelp(attacker, m_health - damage < GetAttackHealth());
+        m_health -= damage;
+        if (damage >= 0.2f)
+            m_pain = 1;
+        if (!m_attackNotified && attacker && !DamageIsOtherPlayersCopy(*this))
+            // The battle notification and the minimap mark come with the events list.
+            m_attackNotified = 1;
+    }
+    if (m_health <= 0.0f)
+    {
+        m_health = 0.0f;
+        Die();
+        if (attacker)
+        {
+            attacker->OnKill(this, kDamageClose);
+            if (attacker->IsType(kTypeMite))
+                StoreAchievements::SetAchievement("ACH_DWARF_KILLED_BY_MITE");
+        }
+        return;
+    }
+    if (attacker)
+        CounterAttack(attacker);
+}
+
+void Worker::CounterAttack(IEnemyBase* attacker)
+{
+    // The carried dwarf does not answer (the catches come with the held states).
+    RememberAttacker(attacker, kUnderAttackTime);
+    if (GameSession::GetNetworkMode() == 1 && !IsCellAllowed(GetOccupiedCell()))
+        return;
+    const VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
+    const int32_t activity = GetActivity();
+    const int32_t state = GetState();
+    if (weapon && weapon->HasProperty(Prop_missile))
+    {
+        m_rangedStance = 1;
+        if (!GetAttackTarget())
+        {
+            SetAttackTarget(attacker);
+            EngageTarget();
+            return;
+        }
+        const bool moving = state != kStateStanding;
+        if (state == kStateAttacking || !AllDone() ||
+            ((activity == kActivityFight || activity == kActivityFleeing) && moving))
+            return;
+        SetAttackTarget(attacker);
+        PositionForShot();
+        return;
+    }
+    IEnemyBase* target = GetAttackTarget();
+    if (state == kStateAttacking && target && !target->IsType(kCategoryBuilding))
+        return;
+    if (target == attacker && state != kStateTimedIdle)
+        return;
+    if ((state == kStateWaitingForPath && activity == kActivityFight) || state == kStateToLeftSide ||
+        state == kStateToRightSide)
+        return;
+    SetAttackTarget(attacker);
+    EngageTarget();
+    if (GetActivity() != kActivityFight)
+        Flee(attacker);
+}
+
+void Worker::OnDamageDealt(IEnemyBase* victim, float amount)
+{
+    if (DamageIsOtherPlayersCopy(*this) || amount <= 0.0f)
+        return;
+    // The match statistics come with the multiplayer matches.
+    const float maximum = victim ? victim->GetMaxHealth() : amount;
+    const float experience = std::min(amount, maximum) / 10.0f * 200.0f;
+    CharLevels* levels = CharLevels::Instance();
+    levels->SetExperience(levels->GetExperience() + experience);
+}
+
+void Worker::OnKill(IEnemyBase* victim, int32_t kind)
+{
+    if (!victim || DamageIsOtherPlayersCopy(*this))
+        return;
+    if (victim->IsType(kCategoryMonster))
+    {
+        if (!m_rangedStance)
+            GrowSkill(kind == Prop_arrow ? Prop_archer : Prop_swordsman, 1.0f);
+        else if (kind == Prop_arrow)
+            GrowSkill(Prop_archer, 1.0f);
+        else if (kind == Prop_magic_fireball || kind == Prop_magic_spark)
+            GrowSkill(Prop_mage, 1.0f);
+    }
+    else if (victim->IsType(kCategoryAnimal) && kind == Prop_arrow)
+        GrowSkill(Prop_hunter, 1.0f);
+    m_killScore += 1.0f;
+    ++m_kills;
+    if (m_kills >= kKillsForAchievement)
+        StoreAchievements::SetAchievement("ACH_DWARF_KILLS");
+    if (victim->IsType(kTypeBanshee))
+        StoreAchievements::AddStat(10, "stat_ach_kill_banshee", 1);
+    if (kind == Prop_arrow && ++s_arrowKills >= kKillsForAchievement)
+        StoreAchievements::SetAchievement("ACH_ARCHERS_KILLS");
+}
+
+void Worker::ListenToHealthBonus()
+{
+    // The blackboard keeps its listeners for good, so the listener follows the dwarf by a guard.
+    auto guard = std::make_shared<SafeRef<SafeRefContainer>>(this);
+    Blackboard::Subscribe(HashString("library_healt"), new Blackboard::Listener([guard](const SimpleVariant& value) {
+                              if (auto* dwarf = dynamic_cast<Worker*>(guard->Get()))
+                                  dwarf->OnHealthBonusChanged(value);
+                          }));
+}
+
+void Worker::OnHealthBonusChanged(const SimpleVariant& value)
+{
+    m_maxHealth = m_baseMaxHealth * (1.0f + value.AsFloat(0.0f) / 100.0f);
+}

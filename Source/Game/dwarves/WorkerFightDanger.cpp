@@ -1,0 +1,285 @@
+// The dwarf in danger: calling comrades for help, fleeing with its memory of scares at a job, and
+// the ranged fighter's distance to its target.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/IPathThreat.h"
+#include "Source/Game/ai/PathWorker.h"
+#include "Source/Game/ai/PathWorkerEscape.h"
+#include "Source/Game/ai/PathWorkerEscapeFromCell.h"
+#include "Source/Game/ai/PathWorkerRetreat.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/PropertyEnum.h"
+
+#include <cmath>
+
+namespace
+{
+vec2i DangerCellOf(const IEnemyBase* object)
+{
+    if (const auto* creature = dynamic_cast<const AI*>(object))
+        return creature->GetOccupiedCell();
+    const GameObject* owner = object ? object->GetGameObject() : nullptr;
+    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
+}
+
+int64_t DangerCellDistSq(const vec2i& a, const vec2i& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+float DangerDoAgainTime()
+{
+    const Config* config = Config::InstanceIfExists();
+    return config ? config->doagaintime : 0.0f;
+}
+} // namespace
+
+void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
+{
+    AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager || !attacker)
+        return;
+    const int64_t reach = static_cast<int64_t>(radius) * radius;
+    // A copy: an engaging dwarf may change the job manager's lists.
+    const std::vector<Worker*> dwarves = manager->GetWorkers();
+    for (Worker* dwarf : dwarves)
+    {
+        if (dwarf == this || dwarf->IsSteered() || dwarf->IsOutOfPlay() ||
+            DangerCellDistSq(dwarf->GetOccupiedCell(), GetOccupiedCell()) > reach)
+            continue;
+        const int32_t activity = dwarf->GetActivity();
+        const int32_t state = dwarf->GetState();
+        if (idleOnly)
+        {
+            if ((state != kStateStanding && state != kStateTimedIdle) || dwarf->GetStandingTime() < 3.0f)
+                continue;
+        }
+        else
+        {
+            const bool animal = attacker->IsType(kCategoryAnimal) || attacker->IsType(kTypeSlugOrToad);
+            if (!dwarf->WantsToAttack(attacker) || (state != kStateStanding && animal) || activity == kActivityFight ||
+                activity == kActivityEatItem || activity == kActivitySleep)
+                continue;
+        }
+        dwarf->SetAttackTarget(attacker);
+        dwarf->EngageTarget();
+    }
+}
+
+void Worker::CallForHelp(IEnemyBase* attacker, bool hurt)
+{
+    if (!attacker || m_helpCallCooldown >= 0.0f)
+        return;
+    if (!attacker->IsType(kTypeGhost))
+    {
+        const int32_t radius = static_cast<int32_t>(GetCallHelpRadius());
+        CallComrades(attacker, radius, hurt && !IsGroupLosing());
+    }
+    m_helpCallCooldown = DangerDoAgainTime();
+}
+
+void Worker::Flee(IEnemyBase* attacker)
+{
+    if (GetActivity() == kActivityFleeing || GetState() == kStateClimbing)
+        return;
+    const Config* config = Config::InstanceIfExists();
+    if (m_task && attacker)
+        m_fearRecords.push_back({m_task, attacker, WorldClock});
+    if (m_task)
+    {
+        const float valid = config ? config->fearlistvalidtime : 0.0f;
+        std::erase_if(m_fearRecords, [valid](const FearRecord& record) { return WorldClock - record.time > valid; });
+        int32_t count = 0;
+        for (const FearRecord& record : m_fearRecords)
+            if (record.job && record.job->GetCell() == m_task->GetCell() &&
+                (record.job->GetType() & CharTask::kInstanceWork) == (m_task->GetType() & CharTask::kInstanceWork))
+                ++count;
+        if (config && config->fearlistchangetaskcount > 0 && count >= config->fearlistchangetaskcount)
+            AvoidJob(m_task.Get(), config->fearexcludetasktime);
+    }
+    AbortTask();
+    if (attacker)
+    {
+        if (m_helpCallCooldown < 0.0f)
+        {
+            if (!attacker->IsType(kTypeGhost))
+                CallComrades(attacker, static_cast<int32_t>(GetCallHelpRadius()), false);
+            m_helpCallCooldown = DangerDoAgainTime();
+        }
+        Say("scared");
+    }
+    Battle::ClearTarget();
+    SetActivity(kActivityFleeing);
+    SetState(kStateWaitingForPath);
+    CancelRequests();
+    Ref<PathContainer> container(new PathContainer());
+    // The flight from a worm comes with the worm's own escape search; every threat uses the
+    // general escape until then.
+    Ref<PathMaker> maker(new PathWorkerEscape(this, container.Get()));
+    if (PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), GetOccupiedCell(), PathContainer::kOnGoal))
+    {
+        request->requester = this;
+        request->onFinishedFn = [this](bool found, PathMaker& search) {
+            if (search.GetContainer() && GetActivity() == kActivityFleeing)
+            {
+                SetPath(search.GetContainer());
+                SetState(found || !search.GetContainer()->GetPoints().empty() ? kStateWalking : kStateStanding);
+            }
+        };
+    }
+}
+
+void Worker::KeepFiringPosition()
+{
+    IEnemyBase* target = GetAttackTarget();
+    if (!m_rangedStance || IsSteered() || !target || m_rangedCountdown > 0.0f)
+        return;
+    const float range = GetAttackRange();
+    const int64_t d = DangerCellDistSq(GetOccupiedCell(), DangerCellOf(target));
+    const float reach = (range + 2.0f) * (range + 2.0f);
+    if (reach >= static_cast<float>(d))
+    {
+        if (target->GetKind() == 2 && d < 2)
+        {
+            PositionForShot();
+            return;
+        }
+        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const auto* creature = dynamic_cast<const AI*>(target);
+        const vec2f there =
+            creature ? creature->GetExactPosition() : target->GetGameObject()->GetTransform()->GetPosition();
+        if (world && HasPointLineOfSight(world, GetExactPosition(), there, 10.0f))
+            return;
+    }
+    PositionForShot();
+}
+
+float Worker::GetAttackRange() const
+{
+    const float base = static_cast<float>(m_attackRangeBase);
+    float range = base;
+    if (const VoduvResource* weapon = VoduvResource::Get(m_heldWeapon))
+        range = weapon->properties.GetFloat(Prop_distance, base, base);
+    if (const IEnemyBase* target = GetAttackTarget())
+    {
+        const vec2i cell = DangerCellOf(target);
+        if (!CanEnterCell(cell.x, cell.y, true, true))
+            range *= 1.5f;
+    }
+    return range;
+}
+
+bool Worker::MayFlyNow() const
+{
+    const int32_t state = GetState();
+    if (state == kStateAttacking || IsSteered())
+        return false;
+    if (state == kStateWalking || (state >= kStateJumpUp && state <= kStateClimbing))
+        return true;
+    const vec2i& cell = GetOccupiedCell();
+    return !CanEnterCell(cell.x, cell.y, true, true);
+}
+
+void Worker::PositionForShot()
+{
+    if (IsSteered())
+        return;
+    if (const PathInstance* pending = FindRequest(this); pending && !pending->finished)
+        return;
+    IEnemyBase* target = GetAttackTarget();
+    if (!target)
+        return;
+    const float range = GetAttackRange();
+    const vec2i here = GetOccupiedCell();
+    const vec2i there = DangerCellOf(target);
+    const bool outOfRange = static_cast<int64_t>(range * range) < DangerCellDistSq(here, there);
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker;
+    vec2i goal = here;
+    uint8_t arrival = PathContainer::kOnGoal;
+    if (MayFlyNow())
+    {
+        maker = Ref<PathMaker>(new PathWorkerEscapeFromCell(this, container.Get(), nullptr));
+        m_shotRequest = 1;
+    }
+    else if (outOfRange)
+    {
+        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const CellPos found =
+            world ? FindNearestStandableCell(world, CellPos{there.x, there.y}) : CellPos{there.x, there.y};
+        const vec2i stand(found.x, found.y);
+        const float dx = static_cast<float>(stand.x - there.x);
+        const float dy = static_cast<float>(stand.y - there.y);
+        if (std::sqrt(dx * dx + dy * dy) > range)
+        {
+            RememberAttacker(target, kKeepUntilMoved);
+            Battle::ClearTarget();
+            return;
+        }
+        maker = Ref<PathMaker>(new PathWorker(this, container.Get(), kPathTime));
+        goal = stand;
+        arrival = PathContainer::kOnGoal;
+        m_approaching = 1;
+        m_shotRequest = 2;
+    }
+    else
+    {
+        const int32_t inner = static_cast<int32_t>(range - 1.0f);
+        const int32_t outer = static_cast<int32_t>(range + 2.0f);
+        m_retreatRadii = {inner * inner, outer * outer};
+        maker = Ref<PathMaker>(new PathWorkerRetreat(this, container.Get(), dynamic_cast<const IPathThreat*>(target),
+                                                     inner * inner, outer * outer));
+        m_shotRequest = 3;
+    }
+    if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
+    {
+        request->requester = this;
+        const bool retreat = m_shotRequest == 3;
+        request->onFinishedFn = [this, retreat](bool found, PathMaker& search) {
+            (void)found;
+            m_rangedCountdown = 1.0f;
+            PathContainer* path = search.GetContainer();
+            if (GetActivity() == kActivityFight && GetState() == kStateAttacking &&
+                (!path || path->GetPoints().size() < 2))
+                return;
+            IEnemyBase* target = GetAttackTarget();
+            if (retreat)
+            {
+                // A retreat is only worth it to a place from which the target can be seen.
+                const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+                bool seen = false;
+                if (path && !path->GetPoints().empty() && target && world)
+                {
+                    const vec2i last = path->GetPoints().back()->Cell();
+                    const float size = static_cast<float>(world->GetCellSize());
+                    const vec2f from((static_cast<float>(last.x) + 0.5f) * size,
+                                     (static_cast<float>(last.y) + 0.5f) * size);
+                    const auto* creature = dynamic_cast<const AI*>(target);
+                    const vec2f there = creature ? creature->GetExactPosition()
+                                                 : target->GetGameObject()->GetTransform()->GetPosition();
+                    seen = HasPointLineOfSight(world, from, there, 10.0f);
+                }
+                if (!seen)
+                {
+                    RememberAttacker(target, kKeepUntilMoved);
+                    AbortTask();
+                    SetActivity(kActivityNone);
+                    SetState(kStateStanding);
+                    return;
+                }
+            }
+            if (path && !path->GetPoints().empty() && GetActivity() == kActivityFight)
+            {
+                SetPath(path);
+                SetState(kStateWalking);
+            }
+        };
+    }
+}
