@@ -255,8 +255,6 @@ public:
     // ---- Movement, path neighbours, passability and transport ----
 
     // ---- Digging, animation choice, drawing and speech ----
-    // Whether a valid job of exactly the type lies at the cell or at a squared distance below 2.
-    bool HasTaskNear(const CellPos& cell, uint32_t type) const;
     // The last block a dwarf dug out: its cell and the dwarf (not owned; cleared when that dwarf
     // leaves the job system).
     void NoteDugCell(int32_t x, int32_t y, Worker* worker);
