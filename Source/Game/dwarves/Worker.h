@@ -349,7 +349,7 @@ public:
     void RefreshEquipmentFlags();
     bool HasParachute() const { return m_equipmentFlags[0] != 0; }
     bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
-    bool HasJetpack() const { return m_equipmentFlags[2] != 0; }
+    bool HasJetpack() const override { return m_equipmentFlags[2] != 0; }
     // The resource index in each equipment slot; -1 for an empty slot.
     const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
@@ -594,10 +594,7 @@ public:
     bool CanClimbDownPath(int32_t side) const;
     bool CanClimbWallPath(int32_t side) const;
     bool WearsDivingHelmet() const;
-    // Equipment that changes the ways a dwarf plans: a jetpack, a parachute, autoladders.
-    bool HasJetpack() const override;
-    bool HasParachute() const;
-    bool HasAutoladders() const;
+    // Whether an equipped item has the property.
     bool HasEquippedProperty(int32_t property) const;
     // The answers the dwarves' path strategies ask.
     bool IsFleeing() const override;
@@ -700,7 +697,6 @@ public:
     bool HasAnimation(int32_t index) const { return GetAnimation(index) != nullptr; }
     // The animation choice's own state.
     bool HasPoseChanged() const { return m_poseChanged; }
-    void SetShieldBlockPending(bool on) { m_shieldBlockPending = on; }
     void SetSlideOffPending(bool on) { m_slideOffPending = on; }
     void SetLowEnergyPending(bool on) { m_lowEnergyPending = on; }
     void SetClimbIdle(bool ladder, bool rock)
@@ -752,24 +748,19 @@ public:
     // been applied (resource names, the job list and the world's lists are looked up as read).
     // False at the first failed read or a count that does not fit; what was read before stays.
     bool LoadState(IByteStream& stream) override;
-    const CellPos& GetPendingBedCell() const { return m_pendingBedCell; }
     const std::vector<int32_t>& GetResourcesToFetch() const { return m_resourcesToFetch; }
     const std::vector<int32_t>& GetGathered() const { return m_gathered; }
-    const std::vector<int32_t>& GetMealHistory() const { return m_mealHistory; }
     const std::array<int32_t, 7>& GetStatistics() const { return m_statistics; }
     std::array<int32_t, 7>& GetStatistics() { return m_statistics; }
     uint64_t GetTempleLink() const { return m_templeLink; }
     void SetTempleLink(uint64_t id) { m_templeLink = id; }
     int32_t GetDeathNumber() const { return m_deathNumber; }
     float GetSoulCountdown() const { return m_soulCountdown; }
-    int32_t GetWallSide() const { return m_wallSide; }
     const CellPos& GetEdgeCell() const { return m_edgeCell; }
     const vec2f& GetEdgeAnchor() const { return m_edgeAnchor; }
     float GetAge() const { return m_age; }
-    float GetWorkTime() const { return m_workTime; }
     void SetFoodItem(GameObject* item) { m_foodItem.Set(item); }
     GameObject* GetFoodItem() const { return m_foodItem.Get(); }
-    void SetBed(GameObject* bed) { m_bed.Set(bed); }
     void SetTask(CharTask* task) { m_task = Ref<CharTask>(task); }
     void SetAppearanceChoice(size_t group, int32_t chosen)
     {
@@ -797,9 +788,8 @@ public:
     int32_t GetDrawLayer() const { return m_drawLayer; }
 
     // ---- Carrying, hauling and crafting ----
-    // Collecting (WorkerCarry.cpp). The base capacity is the definition's "capacity" parameter
-    // (3 without one) unless SetBaseCapacity chose another.
-    static constexpr int32_t kDefaultCapacity = 3;
+    // Collecting (WorkerCarry.cpp). The base capacity is the creature's capacity parameter unless
+    // SetBaseCapacity chose another.
     // A sound of the collector picking up or unloading.
     static constexpr const char* kCollectSound = "dwarf_collect";
     // The satiety below which a collector eats the food it picks up.
@@ -808,8 +798,6 @@ public:
     static constexpr int32_t kThiefCount = 100;
     int32_t GetBaseCapacity() const;
     void SetBaseCapacity(int32_t capacity) { m_baseCapacity = capacity; }
-    // The base capacity plus the "capacity" of the items in the two hand slots (6 and 7).
-    int32_t GetCarryCapacity() const;
     // Fewer carried units than the capacity, no creature in tow; a second-layer client only while
     // its shared warehouse stands.
     bool CanCollectMore() const;
@@ -888,7 +876,6 @@ public:
     static int32_t SkillOfWorkplace(int32_t kind);
     ItemEntity* GetWorkplace() const { return m_workplace.Get(); }
     void SetWorkplace(ItemEntity* workplace) { m_workplace.Set(workplace); }
-    float GetWorkTime() const { return m_workTime; }
     float GetWorkTimeTotal() const { return m_workTimeTotal; }
     bool IsWishJob() const { return m_wishJob != 0; }
     void SetWishJob(bool on) { m_wishJob = on ? 1 : 0; }
@@ -1439,7 +1426,6 @@ private:
     void ReactToMarkers();
     bool HasShield() const;
     bool m_poseChanged = false;
-    bool m_shieldBlockPending = false;
     bool m_slideOffPending = false;
     bool m_lowEnergyPending = false;
     bool m_climbIdle = false;
@@ -1464,7 +1450,6 @@ private:
     // side of a climb (-1 wall on the left, 1 on the right).
     CellPos m_edgeCell{0, 0};
     vec2f m_edgeAnchor{0.0f, 0.0f};
-    int32_t m_wallSide = 0;
     // The creature value copied with the identity and passed to the appearance.
     int32_t m_appearanceValue = 0;
     int32_t m_drawLayer = 83;

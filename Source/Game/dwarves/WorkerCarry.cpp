@@ -55,20 +55,7 @@ int32_t Worker::GetBaseCapacity() const
 {
     if (m_baseCapacity >= 0)
         return m_baseCapacity;
-    const std::string& text = GetParam("capacity");
-    return text.empty() ? kDefaultCapacity : std::atoi(text.c_str());
-}
-
-int32_t Worker::GetCarryCapacity() const
-{
-    int32_t capacity = GetBaseCapacity();
-    for (int32_t slot : {6, 7})
-    {
-        const VoduvResource* item = VoduvResource::Get(GetSlotItem(slot));
-        if (item && item->HasProperty(Prop_capacity))
-            capacity += static_cast<int32_t>(item->properties.GetFloat(Prop_capacity, 0.0f, 0.0f));
-    }
-    return capacity;
+    return GetCapacity();
 }
 
 bool Worker::CanCollectMore() const

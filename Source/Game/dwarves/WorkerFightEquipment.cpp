@@ -20,7 +20,7 @@ bool EquipIsHandKind(int32_t kind) { return kind >= 3 && kind <= 5; }
 
 int32_t Worker::GetCarryCapacity() const
 {
-    int32_t capacity = GetCapacity();
+    int32_t capacity = GetBaseCapacity();
     for (int32_t slot : {kFirstAccessorySlot, kSecondAccessorySlot})
         if (const VoduvResource* item = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
             item && item->HasProperty(Prop_capacity))

@@ -256,12 +256,6 @@ bool Worker::CanClimbWallPath(int32_t side) const
 
 // ---- What the dwarves' path strategies ask ----
 
-bool Worker::HasJetpack() const { return HasEquippedProperty(Prop_jetpack); }
-
-bool Worker::HasParachute() const { return HasEquippedProperty(Prop_parachute); }
-
-bool Worker::HasAutoladders() const { return HasEquippedProperty(Prop_autoladders); }
-
 bool Worker::HasEquippedProperty(int32_t property) const
 {
     for (int32_t item : m_slotItems)
