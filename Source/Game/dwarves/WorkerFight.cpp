@@ -156,11 +156,10 @@ bool Worker::IsHostileTo(IEnemyBase* other) const
 {
     if (!other)
         return false;
+    // A training device is an opponent only for the dwarf assigned to it; the assignment comes
+    // with the training orders, so that until then no device is one.
     if (other->IsType(kTypeTrainingDevice))
-    {
-        const GameObject* device = other->GetGameObject();
-        return device && m_bed.Get() == device;
-    }
+        return false;
     return other != static_cast<const IEnemyBase*>(this) && !other->IsType(kTypeDwarf) && other->GetSide() == 2;
 }
 
