@@ -228,8 +228,8 @@ TEST_F(AIManagerUpdateTest, QueriesOverJobs)
         CellPos cell;
         bool near;
     };
-    for (const Case& c : std::vector<Case>{{{5, 8}, true}, {{5, 7}, true}, {{6, 8}, true}, {{6, 7}, false},
-                                           {{9, 8}, false}, {{10, 8}, false}})
+    for (const Case& c : std::vector<Case>{
+             {{5, 8}, true}, {{5, 7}, true}, {{6, 8}, true}, {{6, 7}, false}, {{9, 8}, false}, {{10, 8}, false}})
         EXPECT_EQ(manager->HasTaskNear(c.cell, CharTask::kDig), c.near) << c.cell.x << ", " << c.cell.y;
     EXPECT_FALSE(manager->HasTaskNear(CellPos{5, 8}, CharTask::kDig | CharTask::kBuild)) << "the type exactly";
     EXPECT_EQ(manager->CountActiveTasks(CharTask::kDig | CharTask::kBuild), 1);
