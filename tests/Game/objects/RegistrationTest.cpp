@@ -21,6 +21,7 @@
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
+#include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/SkillChanger.h"
@@ -203,6 +204,7 @@ const Registration kWorldEntities[] = {
     {"MExplosion", typeid(MExplosion)},
     {"MHorn", typeid(MHorn)},
     {"MLight", typeid(MLight)},
+    {"DwarfGhost", typeid(DwarfGhost)},
 };
 
 std::string Lower(std::string text)
