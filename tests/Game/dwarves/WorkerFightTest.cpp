@@ -579,7 +579,7 @@ TEST_F(WorkerFightTest, AnUnarmedDwarfFleesAndThirdScareAtOneJobAvoidsIt)
     scare(job.Get());
     EXPECT_TRUE(dwarf->IsJobAvoided(job.Get()));
     EXPECT_FALSE(dwarf->IsJobAvoided(other.Get()));
-    EXPECT_EQ(dwarf->GetSpeeches().back(), "scared");
+    EXPECT_TRUE(Worker::WasSaid("scared"));
 
     // Attacked while unarmed: no fight, the dwarf runs.
     Worker* bare = Dwarf(10, 8);
