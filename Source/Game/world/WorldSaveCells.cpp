@@ -339,7 +339,8 @@ bool WsReadGridSize(IByteStream& stream, int version, int32_t maxSize, int32_t& 
     if (width < 0 || height < 0 || width > maxSize || height > maxSize ||
         !FileUtils::CountFits(stream, width * height, WsCellRecordSize(version)))
     {
-        CoreServices::Log(CoreServices::kWarning, "World::LoadWorld: grid of " + std::to_string(width) + " x " + std::to_string(height) + " refused");
+        CoreServices::Log(CoreServices::kWarning, "World::LoadWorld: grid of " + std::to_string(width) + " x " +
+                                                      std::to_string(height) + " refused");
         return false;
     }
     return true;

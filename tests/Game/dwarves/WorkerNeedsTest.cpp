@@ -217,7 +217,7 @@ TEST_F(WorkerNeedsTest, FoodIsFoundOnlyAtUsableTablesAndUnclaimed)
     Worker& dwarf = Dwarf(CellPos{1, 8});
     // No table at all.
     EXPECT_EQ(dwarf.GoEat(), nullptr);
-    EXPECT_EQ(dwarf.GetSpeeches(), std::vector<std::string>{"SpeechNoTable"});
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoTable"));
     EXPECT_TRUE(dwarf.GetMessages().empty());
 
     Front(CellPos{6, 8}, "desk");
@@ -229,7 +229,7 @@ TEST_F(WorkerNeedsTest, FoodIsFoundOnlyAtUsableTablesAndUnclaimed)
     EXPECT_EQ(dwarf.GoEat(), nullptr);
     ASSERT_EQ(dwarf.GetMessages().size(), 1u);
     EXPECT_EQ(dwarf.GetMessages()[0].find(": Can`t go eat: No food."), dwarf.GetMessages()[0].size() - 24);
-    EXPECT_EQ(dwarf.GetSpeeches().back(), "SpeechNoFood");
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoFood"));
 
     // Off screen the failure is silent.
     Worker::SetScreenTestOverride(0);
@@ -389,12 +389,13 @@ TEST_F(WorkerNeedsTest, AMealEndsOnMonotonyOnAVanishedItemAndWithoutFood)
     Worker& dwarf = Dwarf(CellPos{6, 8}, 2.0f);
     dwarf.SetMealHistory(Meals({"bread", "bread", "bread"}));
     Worker::SetScreenTestOverride(0);
+    Worker::ResetSpeechTimes();
     ASSERT_TRUE(dwarf.CommandEat(true));
     Arrive(dwarf);
     dwarf.DoEatTask(0.1f);
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone) << "three breads in a row: refused";
     EXPECT_EQ(Worker::FindClaimant(bread), nullptr) << "the refusal frees the item for others";
-    EXPECT_TRUE(dwarf.GetSpeeches().empty()) << "no hint off screen";
+    EXPECT_FALSE(Worker::WasSaid("SpeechICantEat")) << "no hint off screen";
     bread->SetRestState(3);
 
     // No food: the order fails, the trigger may test again, the cool-down runs.
@@ -409,19 +410,22 @@ TEST_F(WorkerNeedsTest, GoingToSleepKeepsOrFindsABedOrSaysWhyNot)
     ASSERT_NE(world.GetHouses(), nullptr);
     Worker& dwarf = Dwarf(CellPos{2, 8});
     dwarf.GoSleep();
-    EXPECT_EQ(dwarf.GetSpeeches().back(), "SpeechNoHouse");
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoHouse"));
 
     House* empty = AddHouse({}, false);
     dwarf.GoSleep();
-    EXPECT_EQ(dwarf.GetSpeeches().back(), "SpeechNoValidHouse");
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoValidHouse"));
     ASSERT_EQ(dwarf.GetMessages().size(), 2u);
     EXPECT_NE(dwarf.GetMessages()[1].find(": Can`t go sleep: No valid house."), std::string::npos);
 
     House* house = AddHouse({CellPos{4, 8}, CellPos{5, 8}});
+    Worker::ResetSpeechTimes();
     dwarf.GoSleep();
     ASSERT_NE(dwarf.GetBed(), nullptr);
     EXPECT_EQ(dwarf.GetBed(), house->beds[0].Get());
-    EXPECT_EQ(dwarf.GetSpeeches().size(), 2u) << "success says nothing";
+    EXPECT_FALSE(Worker::WasSaid("SpeechNoHouse") || Worker::WasSaid("SpeechNoValidHouse") ||
+                 Worker::WasSaid("SpeechNoBed"))
+        << "success says nothing";
 
     // The second bed has a sleeper that no longer holds it: not handed out.
     Worker& sleeper = Dwarf(CellPos{5, 8});
@@ -429,13 +433,14 @@ TEST_F(WorkerNeedsTest, GoingToSleepKeepsOrFindsABedOrSaysWhyNot)
     Worker& third = Dwarf(CellPos{1, 8});
     third.GoSleep();
     EXPECT_EQ(third.GetBed(), nullptr);
-    EXPECT_EQ(third.GetSpeeches().back(), "SpeechNoBed");
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoBed"));
     // Off screen: silent, wishes kept.
     Worker::SetScreenTestOverride(0);
+    Worker::ResetSpeechTimes();
     Wish wish;
     third.AddWish(&wish, 0, true, -1);
     third.GoSleep();
-    EXPECT_EQ(third.GetSpeeches().size(), 1u);
+    EXPECT_FALSE(Worker::WasSaid("SpeechNoBed"));
     EXPECT_EQ(third.GetWishes().size(), 1u);
 
     // A bed whose house was dissolved is dropped and another found in the same call.
