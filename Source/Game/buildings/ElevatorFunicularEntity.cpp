@@ -15,7 +15,9 @@ std::vector<ElevatorFunicularEntity*>& Elevators()
 } // namespace
 
 ElevatorFunicularEntity::ElevatorFunicularEntity(int32_t column, int32_t topRow, int32_t bottomRow)
-    : GameObject(false, false), m_column(column), m_topRow(std::min(topRow, bottomRow)),
+    : GameObject(false, false),
+      m_column(column),
+      m_topRow(std::min(topRow, bottomRow)),
       m_bottomRow(std::max(topRow, bottomRow))
 {
     Elevators().push_back(this);
