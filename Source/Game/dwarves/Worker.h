@@ -326,10 +326,13 @@ public:
     {
         return ValidSlot(slot) ? m_slotDefaults[static_cast<size_t>(slot)] : -1;
     }
+    // Sets the slot's item as it stands (no stock moves) and refreshes the equipment flags.
     void SetSlotItem(int32_t slot, int32_t resource)
     {
-        if (ValidSlot(slot))
-            m_slotItems[static_cast<size_t>(slot)] = resource;
+        if (!ValidSlot(slot))
+            return;
+        m_slotItems[static_cast<size_t>(slot)] = resource;
+        RefreshEquipmentFlags();
     }
     void SetSlotDefault(int32_t slot, int32_t resource)
     {

@@ -67,6 +67,8 @@ protected:
         for (int32_t x = 0; x < 14; ++x)
             world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
         Config::Instance()->doagaintime = 2.0f;
+        // The reach of a build job for carried resources, as the shipped tuning gives it.
+        Config::Instance()->givemetaskdistance = 40;
         manager = AIManager::Instance();
     }
     void TearDown() override

@@ -392,7 +392,7 @@ TEST_F(WorkerFightTest, ABurstAboveHalfTheMaximumWithinFiveSecondsIsDropped)
     WorldClock += 6.0f;
     dwarf->ApplyDamage(nullptr, 20.0f, 0);
     EXPECT_FLOAT_EQ(dwarf->GetHealth(), 0.0f);
-    EXPECT_TRUE(dwarf->IsDead());
+    EXPECT_FALSE(dwarf->IsAlive());
     const int32_t hits = dwarf->GetHitCount();
     WorldClock += 6.0f;
     dwarf->ApplyDamage(nullptr, 5.0f, 0);
@@ -485,7 +485,7 @@ TEST_F(WorkerFightTest, AKilledDwarfCreditsItsKillerAndAMiteUnlocksItsAchievemen
     victim->ApplyDamage(killer, 20.0f, 0);
     WorldClock += 6.0f;
     victim->ApplyDamage(killer, 20.0f, 0);
-    EXPECT_TRUE(victim->IsDead());
+    EXPECT_FALSE(victim->IsAlive());
     EXPECT_EQ(killer->GetKills(), 1);
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_DWARF_KILLED_BY_MITE"));
 

@@ -37,6 +37,8 @@ protected:
         manager = AIManager::Instance();
         manager->LoadNames();
         Worker::ResetSpeechTimes();
+        // Bubbles of earlier tests in this program are not counted.
+        Helper::ReleaseInstance();
         WorldClock = 100.0f;
     }
     void TearDown() override
