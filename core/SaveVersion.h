@@ -14,14 +14,20 @@ constexpr int kPathPointVisits = 73;
 constexpr int kPathPointChainByte = 74;
 // World streams carry the stamp points (files above 74).
 constexpr int kStampPoints = 75;
+// The job list's record carries the crafting queue (files above 86).
+constexpr int kJobCraftQueue = 87;
 // The oldest slot header read; an older one is refused.
 constexpr int kOldestSlotHeader = 100;
 // Resource records carry their second state byte.
 constexpr int kResourceSecondByte = 100;
 // World files carry the list of saved number pairs after the fast panel's slots.
 constexpr int kWorldSavedList = 111;
+// The job list's record carries the respawn countdown (files above 111).
+constexpr int kJobRespawnCountdown = 112;
 // Path points carry their 32-bit chain count.
 constexpr int kPathPointChainCount = 113;
+// Job entries carry their object id (files above 114).
+constexpr int kJobObjectId = 115;
 // The world state block carries the timed block removals (files above 113).
 constexpr int kTimedRemovals = 114;
 // World files carry the quests section.
@@ -41,6 +47,9 @@ constexpr int kDigTrackerByte = 131;
 constexpr int kRecipeField8 = 133;
 // World files carry the mana timer.
 constexpr int kWorldManaTimer = 138;
+// Crafting-queue entries name their product by a 64-bit value resolved through the resource
+// definitions (before: the resource index).
+constexpr int kCraftQueueProductKey = 139;
 // World streams carry the pending cell marks (files above 139).
 constexpr int kPendingCellMarks = 140;
 // Monster dig trackers carry their target cell (files above 140).
@@ -59,6 +68,8 @@ constexpr int kTechRequiredLevel = 161;
 constexpr int kLevelSlotHeader = 153;
 // Placed-entity records no longer carry the second network-identity record.
 constexpr int kItemEntityIdentityEnd = 154;
+// Job entries carry the workplace of a crafting job.
+constexpr int kJobWorkplace = 169;
 // Path points carry their move flags (files above 169).
 constexpr int kPathPointMoveFlags = 170;
 // Slot headers carry the slot's name.
@@ -95,6 +106,8 @@ constexpr int kLegacyFormsEnd = 260;
 constexpr int kIngredientKeys = 263;
 // Totem records carry the attackable side's health and maximum health (files above 265).
 constexpr int kTotemHealth = 266;
+// The job list's record carries the dwarf number and death counters (files above 266).
+constexpr int kJobDwarfCounters = 267;
 // Profiles carry the list of fallen dwarves.
 constexpr int kProfileFallenDwarves = 268;
 // Profiles carry the game modes.
@@ -141,6 +154,12 @@ constexpr int kProfileSkippedGroups = 315;
 constexpr int kAchievementFlags = 319;
 // Dropped-entity records carry the amount.
 constexpr int kDroppedAmount = 400;
+// Crafting-queue entries carry their progress.
+constexpr int kCraftQueueProgress = 404;
+// The job list's record ends with the time of saving.
+constexpr int kJobSaveTime = 405;
+// Crafting-queue entries carry the started flag and the word behind it.
+constexpr int kCraftQueueStarted = 407;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
@@ -149,6 +168,8 @@ constexpr int kLevelMountains = 415;
 constexpr int kTimerWorkerAtTemple = 416;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
+// The job list's record begins with the manager's saved int (files above 418).
+constexpr int kJobSavedInt = 419;
 // The task-priority preset file carries the current preset's name.
 constexpr int kPresetName = 422;
 // Slot headers carry the mods the slot was played with.
@@ -189,6 +210,8 @@ constexpr int kObjectActive = 508;
 constexpr int kHeaderLastFlags = 511;
 // Object records carry the force-saveable byte and the layer mask.
 constexpr int kObjectForceSaveable = 512;
+// Job entries carry the device-service value (files above 509).
+constexpr int kJobServiceValue = 510;
 // Planet entries of the world variables are named by planet name (before: by planet number).
 constexpr int kPlanetNames = 513;
 // Behaviour records carry the saveable byte and the inline configuration text.

@@ -1,6 +1,7 @@
 // Readers and writers of the world-file sections whose managers keep no saved state yet.
 #include "Source/Game/app/WorldFileSections.h"
 
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "core/FileUtils.h"
@@ -145,23 +146,7 @@ bool ReadInts(IByteStream& stream, int32_t* out, int count)
 }
 } // namespace
 
-bool ReadJobManager(IByteStream& stream)
-{
-    int32_t head[4] = {};
-    uint8_t pending = 0;
-    int32_t lastDug[3] = {};
-    int32_t middle[3] = {};
-    int32_t tail[3] = {};
-    int32_t creatures[2] = {};
-    int32_t stamp = 0;
-    if (!ReadInts(stream, head, 4) || !FileUtils::ReadRaw8(stream, pending) || !ReadInts(stream, lastDug, 3) ||
-        !ReadInts(stream, middle, 3) || !ReadInts(stream, tail, 3) || !ReadInts(stream, creatures, 2) ||
-        !FileUtils::ReadInt(stream, stamp))
-        return false;
-    // Jobs, dwarves, revives, crafting orders and creatures need the managers that keep them.
-    return head[1] == 0 && head[3] == 0 && middle[1] == 0 && middle[2] == 0 && creatures[0] == 0 &&
-           creatures[1] == FileUtils::kEndMarker;
-}
+bool ReadJobManager(IByteStream& stream) { return AIManager::Instance()->LoadState(stream); }
 
 bool ReadRecipes(IByteStream& stream)
 {
