@@ -402,8 +402,8 @@ CharTask* AIManager::ListTask(const Ref<CharTask>& task)
     if (!task || !world || !world->IsInside(task->GetCell()))
         return nullptr;
     task->UpdateCategory();
+    // A listed order puts no mark into its cell: only a hold marks it.
     AddTaskUnlessPresent(task);
-    world->SetCellFlags(task->GetCell().x, task->GetCell().y, CellFlags::kOrdered);
     return task.Get();
 }
 
@@ -483,6 +483,15 @@ void AIManager::SearchWorkNow(Worker* worker)
 {
     if (worker)
         worker->SearchWorkNow();
+}
+
+bool AIManager::CreateAmbushCreature(const char* kind, const CellPos& cell)
+{
+    const World* world = CurrentWorld;
+    const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
+    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
+                       static_cast<float>(cell.y) * size + size * 0.5f);
+    return MonstersManager::Instance()->CreateCreature(String(kind), centre) != nullptr;
 }
 
 bool AIManager::SaveCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->SaveState(stream); }

@@ -232,8 +232,7 @@ public:
     // "MsgBuildUnableHere"), or when no unit of the resource is free (hint "MsgBuildNoResources"
     // and an on-screen message).
     Ref<CharTask> AddBuildTask(int32_t x, int32_t y, int32_t resource);
-    // Lists the job (once) and marks its cell ordered; the listed job, or null for null or a job
-    // outside the grid.
+    // Lists the job (once); the listed job, or null for null or a job outside the grid.
     CharTask* ListTask(const Ref<CharTask>& task);
     // The action menu's build order: a replace of the wall for a "crash_back" block over a back
     // block; build jobs cancelled for an unknown resource; otherwise AddBuildTask, its group
@@ -416,6 +415,14 @@ public:
     Worker* FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const;
     // Every idle dwarf (activity 15) looks for work at once.
     void WakeIdleDwarves();
+    // In biome games, a dwarf at the cell near (squared distance 36) an active grave point wakes
+    // it: the grave count grows (at most 4) and that many "zombie_boost" creatures rise there,
+    // message 55 tells the peers, and the point goes out. Elf points come with the world's list
+    // of them.
+    void CheckAmbush(const CellPos& cell);
+    int32_t GetGraveCount() const { return m_graveCount; }
+    // Message 55 (a grave) or 56 (an elf point) for the cell, as written.
+    static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
 private:
     // The shared end of a build or replace job of the given kinds at the cell: a new block
@@ -476,6 +483,7 @@ private:
     static void AbortJobOf(Worker* worker);
     static bool IsControlledWorker(const Worker* worker);
     static void SearchWorkNow(Worker* worker);
+    static bool CreateAmbushCreature(const char* kind, const CellPos& cell);
     // Lists the new job and validates it; the listed job.
     CharTask* ListAndValidate(const Ref<CharTask>& task);
     // The plain form of the fishing, relight and device orders.
@@ -489,6 +497,7 @@ private:
     bool m_dragInProgress = false;
     float m_siegeHintCooldown = 0.0f;
     int32_t m_shownCountdown = -1;
+    int32_t m_graveCount = 0;
     static inline WorkerStateIo s_saveWorkerState = nullptr;
     static inline WorkerStateIo s_loadWorkerState = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/World.h"
 #include "core/Random.h"
@@ -17,6 +19,11 @@ namespace
 constexpr float kCraftSecondsPerIngredient = 5.0f;
 // A dwarf in this movement state carries its crafting job's material to the workplace.
 constexpr int32_t kStateCarryingToWorkplace = 43;
+// A dwarf this near (squared cells) to an ambush point wakes it.
+constexpr int64_t kAmbushDistance = 36;
+// The most creatures one grave point releases.
+constexpr int32_t kMaxGraveCount = 4;
+constexpr uint8_t kGraveMessage = 55;
 // The activity of an idle dwarf.
 constexpr int32_t kIdleActivity = 15;
 
@@ -162,4 +169,37 @@ void AIManager::WakeIdleDwarves()
     for (size_t i = 0; i < m_workers.size(); ++i)
         if (CreatureOf(m_workers[i])->GetActivity() == kIdleActivity)
             SearchWorkNow(m_workers[i]);
+}
+
+std::vector<uint8_t> AIManager::AmbushMessage(uint8_t id, const CellPos& cell)
+{
+    std::vector<uint8_t> bytes{id};
+    for (const int32_t value : {cell.x, cell.y})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    return bytes;
+}
+
+void AIManager::CheckAmbush(const CellPos& cell)
+{
+    World* world = CurrentWorld;
+    if (!world || !GameSession::IsBiome())
+        return;
+    for (World::ZombiePoint& point : world->GetRunningState().zombiePoints)
+    {
+        const int64_t dx = static_cast<int64_t>(point.cell.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(point.cell.y) - cell.y;
+        if (!point.active || dx * dx + dy * dy > kAmbushDistance)
+            continue;
+        m_graveCount = std::min(m_graveCount + 1, kMaxGraveCount);
+        for (int32_t i = 0; i < m_graveCount; ++i)
+            CreateAmbushCreature("zombie_boost", point.cell);
+        if (GameSession::IsNetworkGame())
+        {
+            const std::vector<uint8_t> message = AmbushMessage(kGraveMessage, point.cell);
+            NetworkHelper::SendMessage(message.data(), message.size(), true);
+        }
+        point.active = 0;
+        break;
+    }
 }

@@ -59,6 +59,17 @@ public:
 
 using Keys = std::vector<std::string>;
 
+class BiomeGame final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return true; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
 class JobOrdersTest : public worldtest::WorldDataTest
 {
 protected:
@@ -163,7 +174,8 @@ TEST_F(JobOrdersTest, ValidationHoldsBlockedJobsAndHintsDisabledOnes)
 {
     Config::Instance()->invalidtasklifetime = 20.0f;
     // Disabled category: shown, kept, still active, back after 1 s instead of the usual hold.
-    float& weight = jobs->GetPresets().GetCurrent().weights[TaskPresets::CategoryOf(CharTask::kDig, -1, Block("plain").id)];
+    float& weight =
+        jobs->GetPresets().GetCurrent().weights[TaskPresets::CategoryOf(CharTask::kDig, -1, Block("plain").id)];
     weight = 0.0f;
     Front(1, 1, "plain");
     CharTask* disabled = jobs->AddDigTask(CellPos{1, 1});
@@ -353,6 +365,30 @@ TEST_F(JobOrdersTest, ARevealedCellIsToldToTheHostOnAClient)
     NetworkHelper::GetSentMessages().clear();
     jobs->OnCellFlagsCleared(CellPos{3, 2}, CellFlags::kHidden);
     EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "not a networked game";
+}
+
+TEST_F(JobOrdersTest, GravesReleaseOneMoreZombieEachUpToFour)
+{
+    EXPECT_EQ(AIManager::AmbushMessage(55, CellPos{1, 2}), (std::vector<uint8_t>{55, 1, 0, 0, 0, 2, 0, 0, 0}));
+    std::vector<World::ZombiePoint>& graves = world.GetRunningState().zombiePoints;
+    for (int32_t x = 0; x < 6; ++x)
+        graves.push_back(World::ZombiePoint{CellPos{x, 0}, 0, -1, 1, 0});
+    jobs->CheckAmbush(CellPos{0, 0});
+    EXPECT_EQ(jobs->GetGraveCount(), 0) << "only in biome games";
+    BiomeGame biome;
+    GameSession::SetSource(&biome);
+    std::vector<int32_t> counts;
+    for (int32_t x = 0; x < 6; ++x)
+    {
+        // Far away: nothing wakes.
+        jobs->CheckAmbush(CellPos{x, 7});
+        jobs->CheckAmbush(CellPos{x, 5});
+        counts.push_back(jobs->GetGraveCount());
+    }
+    GameSession::SetSource(nullptr);
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 3, 4, 4, 4}));
+    for (const World::ZombiePoint& grave : graves)
+        EXPECT_EQ(grave.active, 0);
 }
 
 TEST_F(JobOrdersTest, TheRespawnCountdownShowsEachWholeSecondAndHidesOnce)
