@@ -26,13 +26,26 @@
 namespace
 {
 const int kJobListVersions[] = {
-    SaveVersion::kJobCraftQueue - 1,        SaveVersion::kJobCraftQueue,      SaveVersion::kJobRespawnCountdown,
-    SaveVersion::kJobObjectId,              SaveVersion::kCraftQueueProductKey - 1,
-    SaveVersion::kCraftQueueProductKey,     SaveVersion::kJobWorkplace,       SaveVersion::kJobDwarfCounters,
-    SaveVersion::kCraftQueueProgress - 1,   SaveVersion::kCraftQueueProgress, SaveVersion::kJobSaveTime,
-    SaveVersion::kCraftQueueStarted,        SaveVersion::kObjectId64 - 1,     SaveVersion::kObjectId64,
-    SaveVersion::kJobSavedInt - 1,          SaveVersion::kJobSavedInt,        SaveVersion::kNamesNotHashes,
-    SaveVersion::kJobServiceValue - 1,      SaveVersion::kJobServiceValue,    SaveVersion::kCurrent,
+    SaveVersion::kJobCraftQueue - 1,
+    SaveVersion::kJobCraftQueue,
+    SaveVersion::kJobRespawnCountdown,
+    SaveVersion::kJobObjectId,
+    SaveVersion::kCraftQueueProductKey - 1,
+    SaveVersion::kCraftQueueProductKey,
+    SaveVersion::kJobWorkplace,
+    SaveVersion::kJobDwarfCounters,
+    SaveVersion::kCraftQueueProgress - 1,
+    SaveVersion::kCraftQueueProgress,
+    SaveVersion::kJobSaveTime,
+    SaveVersion::kCraftQueueStarted,
+    SaveVersion::kObjectId64 - 1,
+    SaveVersion::kObjectId64,
+    SaveVersion::kJobSavedInt - 1,
+    SaveVersion::kJobSavedInt,
+    SaveVersion::kNamesNotHashes,
+    SaveVersion::kJobServiceValue - 1,
+    SaveVersion::kJobServiceValue,
+    SaveVersion::kCurrent,
 };
 constexpr size_t kVersionCount = sizeof kJobListVersions / sizeof kJobListVersions[0];
 

@@ -99,7 +99,8 @@ int32_t AIManager::RemoveTask(CharTask* task)
     task->valid = 0;
     ClearRemovalOrder(*task);
     Ref<CharTask> keep(task);
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
     if (it != m_tasks.end())
     {
         *it = m_tasks.back();
@@ -203,7 +204,8 @@ void AIManager::ClearNewTaskMarks()
         task->SetNewMark(false);
         if (!world || !task->Matches(CharTask::kDig))
             continue;
-        const int32_t code = world->GetJobReadiness(task->cell, task->layer, task->removeBlock, task->GetEntity() != nullptr);
+        const int32_t code =
+            world->GetJobReadiness(task->cell, task->layer, task->removeBlock, task->GetEntity() != nullptr);
         if (code < World::kJobReady)
             HoldTask(task.Get(), code);
     }
@@ -285,7 +287,8 @@ void AIManager::RefundVoduv(int32_t resource, int32_t count)
             std::count_if(recipe->ingredients.begin(), recipe->ingredients.end(),
                           [&](const Recipe::Ingredient& other) { return other.resource == ingredient.resource; });
         const int64_t units = static_cast<int64_t>(count) * entries / recipe->produceCount;
-        world->ChangeResourceStock(ingredient.resource, static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX)), true);
+        world->ChangeResourceStock(ingredient.resource, static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX)),
+                                   true);
     }
 }
 

@@ -226,7 +226,8 @@ void AIManager::ValidateTask(int32_t index)
     if (!world || index < 0 || static_cast<size_t>(index) >= m_tasks.size())
         return;
     CharTask* task = m_tasks[static_cast<size_t>(index)].Get();
-    const int32_t code = world->GetJobReadiness(task->cell, task->layer, task->removeBlock, task->GetEntity() != nullptr);
+    const int32_t code =
+        world->GetJobReadiness(task->cell, task->layer, task->removeBlock, task->GetEntity() != nullptr);
     if (code == World::kJobReady || code == World::kJobNotReadyToCollect)
         UpdateJobGroup(task);
     else if (!m_dragInProgress)

@@ -87,8 +87,7 @@ bool MoveOrderProduct(RecordIo& io, int32_t& resource)
         uint64_t key = 0;
         if (!FileUtils::ReadRaw64(stream, key))
             return false;
-        const VoduvResource* found =
-            key >> 32 ? nullptr : VoduvResource::FindBySaveHash(static_cast<uint32_t>(key));
+        const VoduvResource* found = key >> 32 ? nullptr : VoduvResource::FindBySaveHash(static_cast<uint32_t>(key));
         resource = found ? found->index : -1;
         return true;
     }
@@ -186,7 +185,8 @@ bool AIManager::LoadState(IByteStream& stream)
     // Jobs name their dwarf by its place among the record's entries; a dwarf released again, or an
     // index outside the entries, gives none.
     for (const auto& [task, index] : workerIndices)
-        task->worker = index >= 0 && static_cast<size_t>(index) < read.size() ? read[static_cast<size_t>(index)] : nullptr;
+        task->worker =
+            index >= 0 && static_cast<size_t>(index) < read.size() ? read[static_cast<size_t>(index)] : nullptr;
     if (!workersRead)
         return false;
     RecordIo tail = RecordIo::Reader(stream);

@@ -149,10 +149,10 @@ TEST_F(JobListRecordTest, JobsDwarvesCountersAndQueueSurviveSavingAndLoading)
     craft->objectId = 0x1122334455667788ull;
     craft->workplace = 77;
     craft->worker = first;
-    Job(2, 2, CharTask::kBurnLight);             // its light is out: kept
-    Job(4, 2, CharTask::kBurnLight);             // lit again: dropped
-    Job(5, 1, CharTask::kShear);                 // never kept
-    Job(5, 2, CharTask::kFree);                  // never kept
+    Job(2, 2, CharTask::kBurnLight);                     // its light is out: kept
+    Job(4, 2, CharTask::kBurnLight);                     // lit again: dropped
+    Job(5, 1, CharTask::kShear);                         // never kept
+    Job(5, 2, CharTask::kFree);                          // never kept
     Job(5, 3, CharTask::kServeDevice)->serviceValue = 4; // never kept
     world.SetCellFlags(2, 2, CellFlags::kAlternate);
 
@@ -237,21 +237,37 @@ TEST_F(JobListRecordTest, ASecondRoundTripWritesTheSameBytes)
 TEST_F(JobListRecordTest, NamesNoLongerDefinedAndIndicesOutsideTheListsGiveNone)
 {
     const std::vector<uint8_t> bytes = Bytes()
-                                           .I32(0)  // saved int
-                                           .I32(1)  // one job
+                                           .I32(0) // saved int
+                                           .I32(1) // one job
                                            .Str("marble")
                                            .Str("granite")
-                                           .I32(3).I32(1).I32(CharTask::kLayerBack).F32(0.0f)
-                                           .U8(1).U8(0).I32(CharTask::kBuild).U8(1)
+                                           .I32(3)
+                                           .I32(1)
+                                           .I32(CharTask::kLayerBack)
+                                           .F32(0.0f)
+                                           .U8(1)
+                                           .U8(0)
+                                           .I32(CharTask::kBuild)
+                                           .U8(1)
                                            .I32(0)  // service value
                                            .I32(5)  // worker index past the dwarf entries
                                            .I32(99) // target index past the entity list
-                                           .I64(0).I32(0)
-                                           .I32(2).I32(0) // dwarf counter, no dwarves
-                                           .U8(0).I32(0).I32(0).I32(0) // last dug cell, dwarf 0 of none
-                                           .I32(0).I32(0).I32(0) // second int, revives, no queue
-                                           .F32(0.0f).I32(0).I32(0)
-                                           .I32(0).I32(FileUtils::kEndMarker)
+                                           .I64(0)
+                                           .I32(0)
+                                           .I32(2)
+                                           .I32(0) // dwarf counter, no dwarves
+                                           .U8(0)
+                                           .I32(0)
+                                           .I32(0)
+                                           .I32(0) // last dug cell, dwarf 0 of none
+                                           .I32(0)
+                                           .I32(0)
+                                           .I32(0) // second int, revives, no queue
+                                           .F32(0.0f)
+                                           .I32(0)
+                                           .I32(0)
+                                           .I32(0)
+                                           .I32(FileUtils::kEndMarker)
                                            .I32(1234)
                                            .data;
     AIManager* loaded = LoadFresh(bytes, SaveVersion::kCurrent);
@@ -275,21 +291,41 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
         const uint32_t stoneHash = HashNoCaseSdbm("stone");
         const std::vector<uint8_t> bytes = Bytes()
                                                .I32(1)
-                                               .Str("stone").Str("")
-                                               .I32(2).I32(3).I32(CharTask::kLayerFront).F32(1.0f)
-                                               .U8(1).U8(0).I32(CharTask::kCraft).U8(1)
-                                               .I32(-1).I32(-1)
+                                               .Str("stone")
+                                               .Str("")
+                                               .I32(2)
+                                               .I32(3)
+                                               .I32(CharTask::kLayerFront)
+                                               .F32(1.0f)
+                                               .U8(1)
+                                               .U8(0)
+                                               .I32(CharTask::kCraft)
+                                               .U8(1)
+                                               .I32(-1)
+                                               .I32(-1)
                                                .I32(static_cast<int32_t>(0xDEADBEEF)) // 4-byte id
-                                               .I32(12)                                // workplace
-                                               .I32(1).I32(0)
-                                               .U8(0).I32(0).I32(0).I32(-1)
-                                               .I32(0).I32(0)
+                                               .I32(12)                               // workplace
+                                               .I32(1)
+                                               .I32(0)
+                                               .U8(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .I32(0)
                                                .I32(1) // one queue entry
-                                               .I32(12).I64(stoneHash).F32(15.0f).F32(0.5f)
+                                               .I32(12)
+                                               .I64(stoneHash)
+                                               .F32(15.0f)
+                                               .F32(0.5f)
                                                .I32(77) // 4-byte group
-                                               .U8(1).I32(0)
-                                               .F32(3.0f).I32(4).I32(1)
-                                               .I32(0).I32(FileUtils::kEndMarker)
+                                               .U8(1)
+                                               .I32(0)
+                                               .F32(3.0f)
+                                               .I32(4)
+                                               .I32(1)
+                                               .I32(0)
+                                               .I32(FileUtils::kEndMarker)
                                                .I32(99)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 413);
@@ -308,14 +344,24 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     {
         const std::vector<uint8_t> bytes = Bytes()
                                                .I32(0)
-                                               .I32(1).I32(0)
-                                               .U8(0).I32(0).I32(0).I32(-1)
-                                               .I32(0).I32(0)
                                                .I32(1)
-                                               .I32(3).I64(HashNoCaseSdbm("planks")).F32(5.0f)
+                                               .I32(0)
+                                               .U8(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(1)
+                                               .I32(3)
+                                               .I64(HashNoCaseSdbm("planks"))
+                                               .F32(5.0f)
                                                .I32(5)
-                                               .F32(1.0f).I32(2).I32(0)
-                                               .I32(0).I32(FileUtils::kEndMarker)
+                                               .F32(1.0f)
+                                               .I32(2)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 403);
         ASSERT_EQ(loaded->GetVoduvOrders().size(), 1u);
@@ -331,16 +377,33 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     {
         const std::vector<uint8_t> bytes = Bytes()
                                                .I32(1)
-                                               .Str("").Str("rock")
-                                               .I32(1).I32(1).I32(CharTask::kLayerFront).F32(0.0f)
-                                               .U8(1).U8(0).I32(CharTask::kDig).U8(1)
-                                               .I32(-1).I32(-1)
-                                               .I32(1).I32(0)
-                                               .U8(1).I32(4).I32(2).I32(-1)
-                                               .I32(0).I32(3)
+                                               .Str("")
+                                               .Str("rock")
                                                .I32(1)
-                                               .I32(3).I32(Res("planks")).F32(5.0f).I32(8)
-                                               .I32(0).I32(FileUtils::kEndMarker)
+                                               .I32(1)
+                                               .I32(CharTask::kLayerFront)
+                                               .F32(0.0f)
+                                               .U8(1)
+                                               .U8(0)
+                                               .I32(CharTask::kDig)
+                                               .U8(1)
+                                               .I32(-1)
+                                               .I32(-1)
+                                               .I32(1)
+                                               .I32(0)
+                                               .U8(1)
+                                               .I32(4)
+                                               .I32(2)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .I32(3)
+                                               .I32(1)
+                                               .I32(3)
+                                               .I32(Res("planks"))
+                                               .F32(5.0f)
+                                               .I32(8)
+                                               .I32(0)
+                                               .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 110);
         ASSERT_EQ(loaded->GetTasks().size(), 1u);
@@ -355,10 +418,17 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
     // Version 86: no crafting queue at all.
     {
         const std::vector<uint8_t> bytes = Bytes()
-                                               .I32(0).I32(1).I32(0)
-                                               .U8(0).I32(0).I32(0).I32(-1)
-                                               .I32(0).I32(0)
-                                               .I32(0).I32(FileUtils::kEndMarker)
+                                               .I32(0)
+                                               .I32(1)
+                                               .I32(0)
+                                               .U8(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 86);
         EXPECT_TRUE(loaded->GetVoduvOrders().empty());
@@ -392,11 +462,23 @@ TEST_F(JobListRecordTest, CountsBeyondTheStreamAreRefusedAndAShortFileKeepsWhatW
         std::vector<uint8_t> bytes;
     };
     const std::vector<uint8_t> oneJob = Bytes()
-                                            .I32(0).I32(2)
-                                            .Str("").Str("")
-                                            .I32(1).I32(1).I32(1).F32(0.0f)
-                                            .U8(1).U8(0).I32(CharTask::kDig).U8(1)
-                                            .I32(0).I32(-1).I32(-1).I64(0).I32(0)
+                                            .I32(0)
+                                            .I32(2)
+                                            .Str("")
+                                            .Str("")
+                                            .I32(1)
+                                            .I32(1)
+                                            .I32(1)
+                                            .F32(0.0f)
+                                            .U8(1)
+                                            .U8(0)
+                                            .I32(CharTask::kDig)
+                                            .U8(1)
+                                            .I32(0)
+                                            .I32(-1)
+                                            .I32(-1)
+                                            .I64(0)
+                                            .I32(0)
                                             .data;
     const Case cases[] = {
         {"a job count of two billion", Bytes().I32(0).I32(2000000000).data},
@@ -405,9 +487,24 @@ TEST_F(JobListRecordTest, CountsBeyondTheStreamAreRefusedAndAShortFileKeepsWhatW
         {"a queue count past the end",
          Bytes().I32(0).I32(0).I32(1).I32(0).U8(0).I32(0).I32(0).I32(-1).I32(0).I32(0).I32(0x7FFFFFF).data},
         {"a name longer than the file", Bytes().I32(0).I32(1).I32(0x7FFFFFFF).data},
-        {"a creature block that is not the empty one",
-         Bytes().I32(0).I32(0).I32(1).I32(0).U8(0).I32(0).I32(0).I32(-1).I32(0).I32(0).I32(0).F32(0.0f).I32(0).I32(0)
-             .I32(3).I32(FileUtils::kEndMarker).data},
+        {"a creature block that is not the empty one", Bytes()
+                                                           .I32(0)
+                                                           .I32(0)
+                                                           .I32(1)
+                                                           .I32(0)
+                                                           .U8(0)
+                                                           .I32(0)
+                                                           .I32(0)
+                                                           .I32(-1)
+                                                           .I32(0)
+                                                           .I32(0)
+                                                           .I32(0)
+                                                           .F32(0.0f)
+                                                           .I32(0)
+                                                           .I32(0)
+                                                           .I32(3)
+                                                           .I32(FileUtils::kEndMarker)
+                                                           .data},
     };
     for (const Case& c : cases)
     {
