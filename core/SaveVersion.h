@@ -16,6 +16,8 @@ constexpr int kPathPointChainByte = 74;
 constexpr int kStampPoints = 75;
 // Dwarf records below kWorkerNoColourBlocks carry two discarded strings after the colour blocks.
 constexpr int kWorkerLegacyStrings = 83;
+// The job list's record carries the crafting queue (files above 86).
+constexpr int kJobCraftQueue = 87;
 // The oldest slot header read; an older one is refused.
 constexpr int kOldestSlotHeader = 100;
 // Resource records carry their second state byte.
@@ -24,8 +26,12 @@ constexpr int kResourceSecondByte = 100;
 constexpr int kWorkerNoFishingLine = 101;
 // World files carry the list of saved number pairs after the fast panel's slots.
 constexpr int kWorldSavedList = 111;
+// The job list's record carries the respawn countdown (files above 111).
+constexpr int kJobRespawnCountdown = 112;
 // Path points carry their 32-bit chain count.
 constexpr int kPathPointChainCount = 113;
+// Job entries carry their object id (files above 114).
+constexpr int kJobObjectId = 115;
 // The world state block carries the timed block removals (files above 113).
 constexpr int kTimedRemovals = 114;
 // World files carry the quests section.
@@ -49,6 +55,9 @@ constexpr int kDigTrackerByte = 131;
 constexpr int kRecipeField8 = 133;
 // World files carry the mana timer.
 constexpr int kWorldManaTimer = 138;
+// Crafting-queue entries name their product by a 64-bit value resolved through the resource
+// definitions (before: the resource index).
+constexpr int kCraftQueueProductKey = 139;
 // World streams carry the pending cell marks (files above 139).
 constexpr int kPendingCellMarks = 140;
 // Monster dig trackers carry their target cell (files above 140).
@@ -73,6 +82,8 @@ constexpr int kLevelSlotHeader = 153;
 constexpr int kItemEntityIdentityEnd = 154;
 // Dwarf records end with the combat record (before: a discarded int and the creature record).
 constexpr int kWorkerCombatRecord = 165;
+// Job entries carry the workplace of a crafting job.
+constexpr int kJobWorkplace = 169;
 // Path points carry their move flags (files above 169).
 constexpr int kPathPointMoveFlags = 170;
 // Slot headers carry the slot's name.
@@ -121,6 +132,8 @@ constexpr int kIngredientKeys = 263;
 constexpr int kTotemHealth = 266;
 // Dwarf records carry the soul state and the two ints of the death.
 constexpr int kWorkerSoul = 267;
+// The job list's record carries the dwarf number and death counters (files above 266).
+constexpr int kJobDwarfCounters = 267;
 // Profiles carry the list of fallen dwarves.
 constexpr int kProfileFallenDwarves = 268;
 // Profiles carry the game modes.
@@ -181,6 +194,12 @@ constexpr int kWorkerSaveTime = 401;
 constexpr int kWorkerDamageSavedInt = 402;
 // Dwarf records carry the saved int after the hit countdown.
 constexpr int kWorkerHitSavedInt = 406;
+// Crafting-queue entries carry their progress.
+constexpr int kCraftQueueProgress = 404;
+// The job list's record ends with the time of saving.
+constexpr int kJobSaveTime = 405;
+// Crafting-queue entries carry the started flag and the word behind it.
+constexpr int kCraftQueueStarted = 407;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).
@@ -191,6 +210,8 @@ constexpr int kTimerWorkerAtTemple = 416;
 constexpr int kWorkerMonk = 416;
 // Profiles keep the area history as two string lists (before: pairs of words).
 constexpr int kProfileAreaLists = 421;
+// The job list's record begins with the manager's saved int (files above 418).
+constexpr int kJobSavedInt = 419;
 // The task-priority preset file carries the current preset's name.
 constexpr int kPresetName = 422;
 // Slot headers carry the mods the slot was played with.
@@ -233,6 +254,8 @@ constexpr int kObjectActive = 508;
 constexpr int kHeaderLastFlags = 511;
 // Object records carry the force-saveable byte and the layer mask.
 constexpr int kObjectForceSaveable = 512;
+// Job entries carry the device-service value (files above 509).
+constexpr int kJobServiceValue = 510;
 // Planet entries of the world variables are named by planet name (before: by planet number).
 constexpr int kPlanetNames = 513;
 // Behaviour records carry the saveable byte and the inline configuration text.

@@ -7,6 +7,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
@@ -34,14 +35,6 @@ namespace
 constexpr int32_t kJobMarkLayer = 14;
 constexpr int32_t kUpperJobMarkLayer = 82;
 constexpr float kMarkInset = 3.0f;
-
-// Whether two block types belong to the same layer kind of a cell, so that building one takes
-// the other's order back. Stand-in: every type counts as the ordinary kind until the block
-// definitions keep their layer markers; an index outside the table matches nothing.
-bool SameLayerKind(const World& world, int32_t a, int32_t b)
-{
-    return world.GetBlockType(a) != nullptr && world.GetBlockType(b) != nullptr;
-}
 
 int32_t SquaredDistance(const CellPos& a, const CellPos& b)
 {
@@ -212,65 +205,6 @@ void AIManager::ResetForStartMenu()
         RemoveTask(m_tasks.back().Get());
 }
 
-CharTask* AIManager::AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity)
-{
-    World* world = CurrentWorld;
-    if (!world || !world->IsInside(cell))
-        return nullptr;
-    // Dig jobs are made whole, with their category; the other orders set their fields on a plain
-    // job, whose category is computed when it is listed.
-    Ref<CharTask> task(type == CharTask::kDig ? new CharTask(cell.x, cell.y, type, -1, removeBlock, entity)
-                                              : new CharTask(cell.x, cell.y, type));
-    task->layer = layer;
-    task->UpdateCategory();
-    m_tasks.push_back(task);
-    world->SetCellFlags(cell.x, cell.y, CellFlags::kOrdered);
-    return task.Get();
-}
-
-CharTask* AIManager::AddDigTask(const CellPos& cell)
-{
-    World* world = CurrentWorld;
-    const BlockType* front = world && world->IsInside(cell) ? world->GetFrontBlock(cell.x, cell.y) : nullptr;
-    if (!front)
-        return nullptr;
-    return AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr);
-}
-
-CharTask* AIManager::AddDigWallTask(const CellPos& cell)
-{
-    World* world = CurrentWorld;
-    const BlockType* back = world && world->IsInside(cell) ? world->GetBackBlock(cell.x, cell.y) : nullptr;
-    if (!back)
-        return nullptr;
-    return AddTask(cell, CharTask::kDig, CharTask::kLayerBack, back->id, nullptr);
-}
-
-CharTask* AIManager::AddDigEntityTask(const CellPos& cell, ItemEntity* entity)
-{
-    if (!entity)
-        return nullptr;
-    return AddTask(cell, CharTask::kDig, CharTask::kLayerFront, -1, entity);
-}
-
-CharTask* AIManager::AddExtinguishTask(const CellPos& cell)
-{
-    CancelTasksAt(cell, CharTask::kExtinguish);
-    return AddTask(cell, CharTask::kExtinguish, CharTask::kLayerBack, -1, nullptr);
-}
-
-bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
-{
-    const size_t before = m_tasks.size();
-    std::erase_if(m_tasks, [&](const Ref<CharTask>& task) { return task->GetCell() == cell && task->Matches(mask); });
-    if (m_tasks.size() == before)
-        return false;
-    World* world = CurrentWorld;
-    if (world && world->IsInside(cell))
-        world->ClearCellFlags(cell.x, cell.y, CellFlags::kJob | CellFlags::kOrdered);
-    return true;
-}
-
 CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
 {
     if (!entity)
@@ -279,22 +213,6 @@ CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
         if (task->GetEntity() == entity)
             return task.Get();
     return nullptr;
-}
-
-void AIManager::RemoveTask(CharTask* task)
-{
-    const auto it =
-        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
-    if (it == m_tasks.end())
-        return;
-    const CellPos cell = task->GetCell();
-    task->valid = 0;
-    m_tasks.erase(it);
-    if (std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t->GetCell() == cell; }))
-        return;
-    World* world = CurrentWorld;
-    if (world && world->IsInside(cell))
-        world->ClearCellFlags(cell.x, cell.y, CellFlags::kJob | CellFlags::kOrdered);
 }
 
 int32_t AIManager::FindEnemiesAtCell(const CellPos& cell) const
@@ -436,26 +354,10 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
     return true;
 }
 
-void AIManager::HoldTask(CharTask* task, int32_t reason)
-{
-    (void)reason;
-    if (!task)
-        return;
-    task->SetActive(false);
-    task->holdTime = Config::Instance()->invalidtasklifetime;
-    task->worker = nullptr;
-}
-
 bool AIManager::HasPendingPathRequest(const CharTask& task) const
 {
     (void)task;
     return false;
-}
-
-void AIManager::ClearNewTaskMarks()
-{
-    for (const Ref<CharTask>& task : m_tasks)
-        task->SetNewMark(false);
 }
 
 void AIManager::DrawJobMarks(int32_t layer) const
@@ -491,152 +393,16 @@ void AIManager::DrawJobMarks(int32_t layer) const
     draw->SetColorRGBA(255, 255, 255, 255);
 }
 
-CharTask* AIManager::AddDigOrderAt(const CellPos& cell)
-{
-    World* world = CurrentWorld;
-    if (!world || !world->IsInside(cell))
-        return nullptr;
-    return world->GetFrontBlock(cell.x, cell.y) ? AddDigTask(cell) : AddDigWallTask(cell);
-}
-
-Ref<CharTask> AIManager::AddBuildTask(int32_t x, int32_t y, int32_t resource)
-{
-    World* world = CurrentWorld;
-    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
-    const CellPos cell{x, y};
-    if (!definition || !world->IsInside(cell))
-        return nullptr;
-    const int32_t block = definition->blockIndex;
-    // An order of another layer kind stays; an order of this kind, or any after a back-layer
-    // order, goes; the same block ordered again is the order taken back.
-    bool matched = false;
-    bool sweep = false;
-    std::vector<CharTask*> kept;
-    std::vector<CharTask*> removed;
-    for (const Ref<CharTask>& task : m_tasks)
-    {
-        if (task->GetCell() != cell || !task->Matches(CharTask::kBuild))
-            continue;
-        const VoduvResource* other = world->GetResource(task->GetPlaceResource());
-        const int32_t otherBlock = other ? other->blockIndex : -1;
-        if (!sweep && !SameLayerKind(*world, block, otherBlock) && otherBlock != block)
-        {
-            kept.push_back(task.Get());
-            continue;
-        }
-        matched = matched || otherBlock == block;
-        sweep = sweep || task->IsBackLayer();
-        removed.push_back(task.Get());
-    }
-    for (CharTask* task : removed)
-        RemoveTask(task);
-    if (matched || kept.size() > 1)
-        return nullptr;
-    int32_t beside = -1;
-    if (!kept.empty())
-        if (const VoduvResource* other = world->GetResource(kept.front()->GetPlaceResource()))
-            beside = other->blockIndex;
-    const bool placeable = definition->HasProperty(Prop_water) || world->CheckBuild(x, y, block, beside);
-    if (!placeable || AvailableAmount(resource) <= 0)
-        return Ref<CharTask>();
-    // A plain job filled as the build order fills it; the layer tells whether another build job
-    // stays in the cell.
-    Ref<CharTask> task(new CharTask(0, 0, CharTask::kDig));
-    task->SetActive(true);
-    task->cell = cell;
-    task->placeResource = resource;
-    task->removeBlock = -1;
-    task->worker = nullptr;
-    task->keepMarker = 0;
-    task->collectBlocked = 0;
-    task->type = CharTask::kBuild;
-    task->layer = kept.empty() ? CharTask::kLayerBack : CharTask::kLayerFront;
-    return task;
-}
-
 CharTask* AIManager::ListTask(const Ref<CharTask>& task)
 {
     World* world = CurrentWorld;
     if (!task || !world || !world->IsInside(task->GetCell()))
         return nullptr;
     task->UpdateCategory();
+    // A listed order puts no mark into its cell: only a hold marks it.
     AddTaskUnlessPresent(task);
-    world->SetCellFlags(task->GetCell().x, task->GetCell().y, CellFlags::kOrdered);
     return task.Get();
 }
-
-void AIManager::OrderBuild(int32_t x, int32_t y, int32_t resource)
-{
-    World* world = CurrentWorld;
-    if (!world)
-        return;
-    const CellPos cell{x, y};
-    const VoduvResource* definition = world->GetResource(resource);
-    if (definition && definition->block && definition->block->HasProperty(Prop_crash_back) && world->GetBackBlock(x, y))
-    {
-        AddReplaceWallTask(cell, resource);
-        return;
-    }
-    if (!definition)
-    {
-        CancelTasksAt(cell, CharTask::kBuild);
-        return;
-    }
-    ListTask(AddBuildTask(x, y, resource));
-}
-
-CharTask* AIManager::AddReplaceTask(const CellPos& cell, int32_t resource, bool front)
-{
-    World* world = CurrentWorld;
-    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
-    if (!definition || !world->IsInside(cell))
-        return nullptr;
-    const BlockType* current = front ? world->GetFrontBlock(cell.x, cell.y) : world->GetBackBlock(cell.x, cell.y);
-    const bool crashBack = definition->block && definition->block->HasProperty(Prop_crash_back);
-    if (!current || !(current->HasProperty(Prop_can_replace) || (!front && crashBack)))
-        return nullptr;
-    if (AvailableAmount(resource) < 1)
-        return nullptr;
-    Ref<CharTask> task(new CharTask(cell.x, cell.y, CharTask::kReplace, resource, current->id, nullptr));
-    task->layer = front ? CharTask::kLayerFront : CharTask::kLayerBack;
-    return ListTask(task);
-}
-
-CharTask* AIManager::AddReplaceBlockTask(const CellPos& cell, int32_t resource)
-{
-    return AddReplaceTask(cell, resource, true);
-}
-
-CharTask* AIManager::AddReplaceWallTask(const CellPos& cell, int32_t resource)
-{
-    return AddReplaceTask(cell, resource, false);
-}
-
-void AIManager::OrderBuildSelection(std::vector<SelectedCell>& cells)
-{
-    // Taken first: an order may reach the game, which owns the list.
-    const std::vector<SelectedCell> selection = std::exchange(cells, {});
-    for (const SelectedCell& c : selection)
-    {
-        CancelTasksAt(CellPos{c.x, c.y}, CharTask::kBuild);
-        ListTask(AddBuildTask(c.x, c.y, c.resource));
-    }
-}
-
-void AIManager::OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front)
-{
-    const std::vector<SelectedCell> selection = std::exchange(cells, {});
-    for (const SelectedCell& c : selection)
-    {
-        const CellPos cell{c.x, c.y};
-        CancelTasksAt(cell, CharTask::kBuild);
-        AddReplaceTask(cell, c.resource, front);
-    }
-}
-
-void AIManager::OrderReplaceBlockSelection(std::vector<SelectedCell>& cells) { OrderReplaceSelection(cells, true); }
-
-void AIManager::OrderReplaceWallSelection(std::vector<SelectedCell>& cells) { OrderReplaceSelection(cells, false); }
 
 bool AIManager::CanBuildAt(const CellPos& cell, int32_t resource) const
 {
@@ -644,51 +410,90 @@ bool AIManager::CanBuildAt(const CellPos& cell, int32_t resource) const
     return true;
 }
 
-int32_t AIManager::AvailableAmount(int32_t resource) const
+bool AIManager::SaveWorkerEntries(IByteStream& stream) const
 {
-    World* world = CurrentWorld;
-    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
-    if (!definition)
-        return 0;
-    const auto ordered = std::count_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
-        return task->Matches(CharTask::kBuild | CharTask::kReplace) && task->GetPlaceResource() == resource;
-    });
-    const auto carried = std::count_if(m_workers.begin(), m_workers.end(), [&](const Worker* worker) {
-        const CharTask* task = worker->GetTask();
-        return task && task->Matches(CharTask::kBuild | CharTask::kReplace) && worker->HoldsResource(resource);
-    });
-    return std::max(0, definition->GetStockCount() + static_cast<int32_t>(carried) - static_cast<int32_t>(ordered));
-}
-
-bool AIManager::SaveState(IByteStream& stream) const
-{
-    bool ok = true;
-    // Saved int, job count, dwarf counter.
-    for (int i = 0; i < 3; ++i)
-        ok = FileUtils::WriteInt(stream, 0) && ok;
-    // The dwarves: per dwarf the name of its definition, then its own record.
-    ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_workers.size())) && ok;
+    bool ok = FileUtils::WriteInt(stream, static_cast<int32_t>(m_workers.size()));
     for (Worker* worker : m_workers)
     {
-        ok = FileUtils::WriteString(stream, std::string(worker->GetCreatureName().Text().c_str())) && ok;
-        worker->SaveState(stream);
+        ok = FileUtils::WriteString(stream, worker->GetDwarfName()) && ok;
+        if (s_saveWorkerState)
+            ok = s_saveWorkerState(stream, *worker) && ok;
     }
-    // The last dug cell: pending flag, cell, dwarf (always written as none).
-    ok = FileUtils::WriteRaw8(stream, 0) && ok;
-    ok = FileUtils::WriteInt(stream, 0) && ok;
-    ok = FileUtils::WriteInt(stream, 0) && ok;
-    ok = FileUtils::WriteInt(stream, -1) && ok;
-    // Second saved int, revive count, crafting-queue count.
-    for (int i = 0; i < 3; ++i)
-        ok = FileUtils::WriteInt(stream, 0) && ok;
-    // Respawn countdown (float 0), dwarf number counter, death counter.
-    for (int i = 0; i < 3; ++i)
-        ok = FileUtils::WriteInt(stream, 0) && ok;
-    ok = MonstersManager::Instance()->SaveState(stream) && ok;
-    engDateTime now;
-    now.Now();
-    return FileUtils::WriteInt(stream, now.ToTimestamp()) && ok;
+    return ok;
 }
+
+bool AIManager::LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& read)
+{
+    int32_t count = 0;
+    // A name takes at least its length word.
+    if (!FileUtils::ReadInt(stream, count) || !FileUtils::CountFits(stream, count, 4))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::string name;
+        if (!FileUtils::ReadString(stream, name))
+            return false;
+        const bool female = std::find(m_femaleNames.begin(), m_femaleNames.end(), name) != m_femaleNames.end();
+        Worker* worker = CreateWorker(female);
+        worker->SetDwarfName(name);
+        read.push_back(worker);
+        if (s_loadWorkerState && !s_loadWorkerState(stream, *worker))
+            return false;
+        // A dwarf that died for good does not come back with the game.
+        if (!worker->IsAlive() && !worker->IsWaitingToRespawn())
+        {
+            RemoveWorker(worker);
+            read.back() = nullptr;
+            // The object manager deletes what it holds; without one the dwarf is nobody's.
+            if (GameObjectManager::InstanceIfExists())
+                GameObject::Destroy(worker);
+            else
+                delete worker;
+        }
+    }
+    return true;
+}
+
+bool AIManager::AnyWorkerWaitingToRespawn() const
+{
+    return std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* w) { return w->IsWaitingToRespawn(); });
+}
+
+AI* AIManager::CreatureOf(Worker* worker) { return worker; }
+
+CharTask* AIManager::JobOf(const Worker* worker) { return worker ? worker->GetTask() : nullptr; }
+
+bool AIManager::WorkerHolds(const Worker* worker, int32_t resource)
+{
+    return worker && worker->HoldsResource(resource);
+}
+
+void AIManager::AbortJobOf(Worker* worker)
+{
+    if (worker)
+        worker->AbortTask();
+}
+
+bool AIManager::IsControlledWorker(const Worker* worker) { return worker && worker->IsControlled(); }
+
+void AIManager::SearchWorkNow(Worker* worker)
+{
+    if (worker)
+        worker->SearchWorkNow();
+}
+
+bool AIManager::CreateAmbushCreature(const char* kind, const CellPos& cell)
+{
+    const World* world = CurrentWorld;
+    const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
+    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
+                       static_cast<float>(cell.y) * size + size * 0.5f);
+    return MonstersManager::Instance()->CreateCreature(String(kind), centre) != nullptr;
+}
+
+bool AIManager::SaveCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->SaveState(stream); }
+
+bool AIManager::LoadCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->LoadState(stream); }
 
 void AIManager::PostponeTask(CharTask* task, int32_t reason)
 {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class AI;
 class IByteStream;
 class HouseItem;
 class ITaskWorker;
@@ -112,24 +113,26 @@ public:
     // cells lose their job marks).
     void ResetForStartMenu();
     void Update(float dt);
-    // The job list's record: saved int, jobs, dwarf counter, dwarves, the last dug cell, the
-    // second saved int, revive count, crafting queue, respawn countdown, dwarf number and death
-    // counters, the creature block (MonstersManager) and the time of saving. Jobs, the crafting
-    // queue and the dwarves' own saved state are not built yet: their counts are 0 and the
-    // counters hold their starting values. False when a write failed.
+    // The job list's record (AIManagerRecord.cpp): the player's presets file is written apart;
+    // then the saved int, the jobs, the dwarf counter, the dwarves, the last dug cell, the second
+    // saved int, the revive count, the crafting queue, the respawn countdown, the dwarf number and
+    // death counters, the creature block (MonstersManager) and the time of saving. False when a
+    // write failed.
     bool SaveState(IByteStream& stream) const;
 
     // ---- Jobs ----
-    // A dig job for the front block of the cell; null without a world, outside the grid or
-    // without a front block. A new job marks its cell ordered.
+    // A dig job for the front block of the cell, listed and validated (ValidateTask), with the
+    // sound "select_dig"; null without a world, outside the grid or without a front block.
     CharTask* AddDigTask(const CellPos& cell);
     // The same for the back (wall) block.
     CharTask* AddDigWallTask(const CellPos& cell);
-    // A dig job that removes the entity standing at the cell; null without an entity.
+    // A dig job that removes the entity standing at the cell (marked ordered for removal), listed
+    // and validated; null without an entity.
     CharTask* AddDigEntityTask(const CellPos& cell, ItemEntity* entity);
     // Replaces any extinguish job at the cell by a new one; null outside the grid.
     CharTask* AddExtinguishTask(const CellPos& cell);
-    // Removes every job at the cell whose type matches the mask; true when one went.
+    // Removes every job at the cell whose type has a bit of the mask (its dwarf aborts it, its
+    // entity loses its removal mark); true when one went.
     bool CancelTasksAt(const CellPos& cell, uint32_t mask);
     // The number of attackable objects at the cell. Stand-in: no creature registers its cell
     // yet; the cells given to SetEnemiesAtCell answer their count until the creature registry
@@ -138,9 +141,12 @@ public:
     void SetEnemiesAtCell(const CellPos& cell, int32_t count);
     // The first job whose target object is the entity, or null (null for null).
     CharTask* FindEntityTask(const ItemEntity* entity) const;
-    // Removes the job; its cell loses its job marks when no other job is left there. A job not
-    // in the list (or null) changes nothing.
-    void RemoveTask(CharTask* task);
+    // Takes the job out of the list (the last job moves into its slot) and undoes its marks: a dig
+    // job clears the cell flags 0x1, 0x4 and 0x20 and completes the cell's pending mark; the job
+    // goes inactive, its entity loses its removal mark and its dwarf aborts it. A build or replace
+    // job raises "RefreshResourceCount" with its resource and answers it; -1 otherwise (and for
+    // null). A job not in the list still undoes its marks.
+    int32_t RemoveTask(CharTask* task);
     // The first job at the cell whose type matches the mask, in list order, or null.
     CharTask* FindTask(const CellPos& cell, uint32_t mask) const;
     // Every job at the cell whose type matches the mask, in list order.
@@ -160,14 +166,17 @@ public:
     // from a storage through the dwarf's own storage paths, else the nearest visible warehouse. A
     // job none of whose paths reached it goes on hold.
     bool EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints);
-    // Puts the job on hold for the reason: inactive for the hold time "invalidtasklifetime", its
-    // dwarf released. Stand-in until the job removal and hold rules come with the job system: the
-    // hold marks of the cell and the reasons are not kept.
+    // Puts an active job and every other job at its cell on hold (inactive for the hold time
+    // "invalidtasklifetime", their dwarves abort them), updates the job's group, and when a dig job
+    // is left without an active group member marks the cell held (0x20), writes the reason's
+    // extra flags (1 to 4: 0x4, 0x8, 0x10, 0x14) and makes the cell blink. A held job (or null)
+    // changes nothing.
     void HoldTask(CharTask* task, int32_t reason);
     // Whether a storage-path request of the job is still running. Stand-in: false until the job
     // manager keeps its path requests.
     bool HasPendingPathRequest(const CharTask& task) const;
-    // Ends a drag: no job keeps its created-by-this-gesture mark.
+    // Ends a drag: no job keeps its created-by-this-gesture mark, and every dig job whose cell is
+    // not ready (World::GetJobReadiness below 5) goes on hold with that code.
     void ClearNewTaskMarks();
 
     // ---- What the dwarves' job road asks of the job system ----
@@ -211,27 +220,31 @@ public:
     void SetSiegeMode(bool on) { m_siegeMode = on; }
 
     // ---- Build and replace orders ----
-    // A dig job for the front block when the cell has one, else for its back block; null when
-    // neither exists.
+    // A dig job for the block the dwarves prefer ("land", "resource", "dig_action", or a yield
+    // used for mining; the front block first), else for the front block, else the back block;
+    // listed, validated, with "select_dig". Null when the cell has no block.
     CharTask* AddDigOrderAt(const CellPos& cell);
-    // A dig job for the tree at the cell (its front block).
-    CharTask* AddCutTask(const CellPos& cell) { return AddDigTask(cell); }
+    // A dig job for the tree at the cell: its front block must have "tree" (itself or through its
+    // base); null otherwise.
+    CharTask* AddCutTask(const CellPos& cell);
     // A new build job (type 2) of the resource at the cell, not yet listed (ListTask lists it); null
-    // when the resource
-    // is unknown, when the same block was ordered there already (that order is taken back), when
-    // two or more other build orders stand there, when the world refuses the block beside the
-    // remaining order's block, or when no unit of the resource is free. Stand-in: the refusals show
-    // no hint until the hints of the job system exist.
+    // when the resource is unknown, when the same block was ordered there already (that order is
+    // taken back), when two or more other build orders stand there, when the world refuses the
+    // block beside the remaining order's block (hint "MsgBuildBackWallOnly" or
+    // "MsgBuildUnableHere"), or when no unit of the resource is free (hint "MsgBuildNoResources"
+    // and an on-screen message).
     Ref<CharTask> AddBuildTask(int32_t x, int32_t y, int32_t resource);
-    // Lists the job (once) and marks its cell ordered; the listed job, or null for null or a job
-    // outside the grid.
+    // Lists the job (once); the listed job, or null for null or a job outside the grid.
     CharTask* ListTask(const Ref<CharTask>& task);
     // The action menu's build order: a replace of the wall for a "crash_back" block over a back
-    // block; build jobs cancelled for an unknown resource; otherwise AddBuildTask, listed.
+    // block; build jobs cancelled for an unknown resource; otherwise AddBuildTask, its group
+    // updated, listed, idle dwarves woken (a bed outside every room shows "MsgBuildBedOutHouse");
+    // then "RefreshResourceCount".
     void OrderBuild(int32_t x, int32_t y, int32_t resource);
     // A replace job (type 128) of the front (or back) block by the resource, when that block can
     // be replaced ("can_replace"; for the back block also any block under a "crash_back" one) and a
-    // unit is free; null otherwise.
+    // unit is free (else the hint "MsgBuildNoResources" and the message); null otherwise. Raises
+    // "RefreshResourceCount" unless material was missing.
     CharTask* AddReplaceBlockTask(const CellPos& cell, int32_t resource);
     CharTask* AddReplaceWallTask(const CellPos& cell, int32_t resource);
     // The orders of a build drag's cells, in order; each cell's build orders are cancelled first.
@@ -400,6 +413,151 @@ public:
     bool IsBlockedAhead(Worker* dwarf) const;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    // One record of the crafting queue: an item ordered and not yet crafted; the assignment pass
+    // turns it into crafting jobs whose objectId is the group.
+    struct VoduvOrder
+    {
+        // The recipe's workplace property.
+        int32_t workplace = 0;
+        // The product; -1 when its definition is missing.
+        int32_t resource = -1;
+        // Craft time in seconds.
+        float time = 0.0f;
+        float progress = 1.0f;
+        uint64_t group = 0;
+        // 0: its crafting jobs are of type 0x100; 1: of type 0x8000.
+        uint8_t started = 0;
+        // The record's word behind the started flag; 0 when queued.
+        int32_t value = 0;
+    };
+    const std::vector<VoduvOrder>& GetVoduvOrders() const { return m_voduvOrders; }
+    std::vector<VoduvOrder>& GetVoduvOrders() { return m_voduvOrders; }
+    // The values of the job list's record that the manager keeps beside its lists (the dwarf
+    // counter is the recorded count of living dwarves, GetRecordedWorkerCount).
+    struct RecordCounters
+    {
+        int32_t savedInt = 0;
+        // The last dug cell record: pending flag, cell and dwarf (not owned).
+        uint8_t lastDugPending = 0;
+        CellPos lastDugCell{0, 0};
+        Worker* lastDugWorker = nullptr;
+        int32_t secondSavedInt = 0;
+        int32_t reviveCount = 0;
+        // Seconds until a new dwarf arrives.
+        float respawnCountdown = 0.0f;
+        int32_t dwarfNumberCounter = 0;
+        int32_t deathCounter = 0;
+        // The time of saving read from the file (0 when the file has none).
+        int32_t saveTime = 0;
+    };
+    RecordCounters& GetRecordCounters() { return m_record; }
+    const RecordCounters& GetRecordCounters() const { return m_record; }
+    // Reads the job list's record in the layout of the file's version (FileUtils::GetLoadVersion)
+    // into this fresh manager: the player's presets file, the jobs (shear, free and device-service
+    // jobs dropped, a relight kept only while its light is out), the dwarves (a dead one that does
+    // not wait to respawn is released again), the last dug cell, the counters, the crafting queue
+    // and the creature block. False at the first read that fails; what was read until then stays.
+    // Every count is checked against what remains of the stream before anything is made for it.
+    bool LoadState(IByteStream& stream);
+    // The dwarf's own part of its entry in the record, after its name. Until the dwarves keep a
+    // saved state of their own it writes and reads nothing; the dwarf's record installs itself
+    // here. Null restores the default.
+    using WorkerStateIo = bool (*)(IByteStream& stream, Worker& worker);
+    static void SetWorkerStateIo(WorkerStateIo save, WorkerStateIo load);
+    // Empties the dwarf list (the dwarves stay in the world) and the candidate records.
+    void ClearDwarfLists();
+
+    // Orders (AIManagerOrders.cpp). Each answers the listed job or null; see the dig orders above.
+    // A type 1 job that takes the water block out of the cell (back layer), validated.
+    CharTask* AddGatherWaterTask(const CellPos& cell);
+    // AddDigEntityTask for the placed entity of the network id; null for 0 or an unknown id.
+    CharTask* AddDigEntityTask(const CellPos& cell, uint64_t entityId);
+    // Plain jobs added unless present: fishing (16), relight (8), serving a device (0x20000, with
+    // the device's resource and demand).
+    CharTask* AddFishingTask(const CellPos& cell);
+    CharTask* AddBurnLightTask(const CellPos& cell);
+    CharTask* AddDeviceServiceTask(const CellPos& cell, int32_t resource, int32_t serviceValue);
+    // Checks the listed job at the index (nothing outside the list): a job whose cell is not ready
+    // goes on hold with the readiness code (not while a drag is in progress: its end holds it),
+    // a ready one updates its group; the hints "SiegeModeEnabled" (siege mode, outside the colony
+    // area, 5 s apart), "NotReadyCollect" and "TaskDisabled" (its category weighs 0) at its cell,
+    // the last two with a hold time of 1.0 s.
+    void ValidateTask(int32_t index);
+    // Whether the cell is protected in siege mode. Stand-in until rooms are known to the job
+    // system: within squared distance 16 of the world's start cell (IsShelterCell).
+    bool IsInColonyArea(const CellPos& cell) const { return IsShelterCell(cell); }
+    // Told by the world input while a drag creates jobs.
+    void SetDragInProgress(bool on) { m_dragInProgress = on; }
+    // Counts the siege hint's cool-down down; the manager's update calls it every frame.
+    void CountDownOrderTimers(float dt);
+    float GetSiegeHintCooldown() const { return m_siegeHintCooldown; }
+    // The dwarf's dig work notes the cell it dug (saved with the record); a "spawn_resource" block
+    // standing there afterwards is ordered dug again.
+    void NoteDugCell(const CellPos& cell, Worker* worker);
+    // The world click's build: build jobs at the cell cancelled; a "water" resource gets a type 2
+    // job in the back layer without placement test, listed. Null otherwise.
+    CharTask* AddBuildTaskDirect(int32_t x, int32_t y, int32_t resource);
+    // Whether the build job may be worked now: its resource is valid and some unit exists (stock
+    // and shared store, else carried by a dwarf on a build job, else a ready drop), no other build
+    // job at the cell is of its block or layer kind, and the world accepts its block beside the
+    // last other build job's block.
+    bool CanStartBuild(const CharTask& job);
+
+    // Hold, removal and world hooks (AIManagerJobs.cpp).
+    // Collects the job's group (jobs on 4-neighbouring cells, dig jobs only on hidden or water
+    // cells) and either shows it alive (some member active: hold marks cleared, keepMarker 1, hold
+    // time renewed) or lets it go (keepMarker 0). Null is ignored.
+    void UpdateJobGroup(CharTask* job);
+    // A block changed at the cell: build and replace jobs whose paths pass it lose their paths;
+    // jobs within squared distance 5 (dig jobs only on hidden or water cells) become active, held
+    // ones losing their paths, and update their groups.
+    void OnCellChanged(const CellPos& cell);
+    // A crashed block: for a workplace block its crafting jobs at the cell go, and when no other
+    // workplace of the first queued workplace kind it serves remains, that kind's queue records
+    // go with their ingredients refunded.
+    void OnBlockRemoved(const CellPos& cell, int32_t blockType);
+    // Gives back the ingredients of count crafts of the resource's recipe: per distinct
+    // ingredient count x entries / produce count (a produce count below 1 becomes 1).
+    void RefundVoduv(int32_t resource, int32_t count);
+    // Every dwarf aborts its job and the job list is emptied.
+    void ClearAllTasks();
+    // The world cleared cell flags: a revealed cell (0x2) tells the host in a client's game
+    // (message 60: the byte 60, then x and y as 32-bit integers).
+    void OnCellFlagsCleared(const CellPos& cell, uint16_t flags);
+    // Message 60 for the cell, as written.
+    static std::vector<uint8_t> CellRevealedMessage(const CellPos& cell);
+    // Shows the respawn countdown on the HUD while one runs (whole seconds, each change once) and
+    // hides it once when none runs. Stand-in until the dwarves keep their own countdowns: the
+    // manager's countdown alone counts.
+    void UpdateRespawnCountdown();
+    int32_t GetShownCountdown() const { return m_shownCountdown; }
+
+    // Services (AIManagerServices.cpp).
+    // Appends count crafting-queue records of the resource's recipe (none without one): time 5 s
+    // per ingredient entry, divided by (produce count - 5) above 5; a fresh random group each.
+    void AddVoduvOrders(int32_t resource, int32_t count, uint8_t started);
+    // The crafting panel cancels a crafting job (0x100 or 0x8000): the job goes; with all, every
+    // queue record of its product goes with its jobs (not one whose job a dwarf is carrying to its
+    // workplace). A started job gives the units back, another refunds the crafts.
+    void CancelVoduvJob(CharTask* job, bool all);
+    // Queue records of the resource with the started flag clear (set).
+    int32_t CountVoduvOrders(int32_t resource) const;
+    int32_t CountVariantVoduvOrders(int32_t resource) const;
+    // Whether the creature is one of the listed dwarves.
+    bool IsWorker(const AI* creature) const;
+    // The nearest other dwarf, not player controlled, in the movement state within the radius
+    // (cells); null when none.
+    Worker* FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const;
+    // Every idle dwarf (activity 15) looks for work at once.
+    void WakeIdleDwarves();
+    // In biome games, a dwarf at the cell near (squared distance 36) an active grave point wakes
+    // it: the grave count grows (at most 4) and that many "zombie_boost" creatures rise there,
+    // message 55 tells the peers, and the point goes out. Elf points come with the world's list
+    // of them.
+    void CheckAmbush(const CellPos& cell);
+    int32_t GetGraveCount() const { return m_graveCount; }
+    // Message 55 (a grave) or 56 (an elf point) for the cell, as written.
+    static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
 private:
     // The shared end of a build or replace job of the given kinds at the cell: a new block
@@ -493,4 +651,44 @@ private:
     bool m_storageRefreshEnabled = true;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    // The dwarf entries of the record (AIManager.cpp, beside the dwarves): the count, then each
+    // dwarf's name and own state.
+    bool SaveWorkerEntries(IByteStream& stream) const;
+    // Reads the count and the entries; read gets one slot per entry in record order (null for a
+    // dwarf released again). False at the first failed read.
+    bool LoadWorkerEntries(IByteStream& stream, std::vector<Worker*>& read);
+    // Whether some listed dwarf waits to respawn.
+    bool AnyWorkerWaitingToRespawn() const;
+    // The creature manager's block of the record.
+    static bool SaveCreatureBlock(IByteStream& stream);
+    static bool LoadCreatureBlock(IByteStream& stream);
+    // Appends the kept jobs; each kept job's worker index (its dwarf's place among the dwarf
+    // entries) goes to workerIndices.
+    bool LoadJobEntries(IByteStream& stream, std::vector<std::pair<CharTask*, int32_t>>& workerIndices);
+    bool LoadVoduvOrders(IByteStream& stream);
+
+    // Access to the dwarves for the area's files (AIManager.cpp, beside the dwarves).
+    static AI* CreatureOf(Worker* worker);
+    static CharTask* JobOf(const Worker* worker);
+    static bool WorkerHolds(const Worker* worker, int32_t resource);
+    static void AbortJobOf(Worker* worker);
+    static bool IsControlledWorker(const Worker* worker);
+    static void SearchWorkNow(Worker* worker);
+    static bool CreateAmbushCreature(const char* kind, const CellPos& cell);
+    // Lists the new job and validates it; the listed job.
+    CharTask* ListAndValidate(const Ref<CharTask>& task);
+    // The plain form of the fishing, relight and device orders.
+    CharTask* AddPlainTask(const CellPos& cell, uint32_t type, int32_t resource);
+    // Shows the hint of the key at the cell (with the argument for "%1").
+    static void ShowHint(const char* key, const CellPos& cell, const std::string& argument = std::string());
+    static void ShowNoMaterial(const CellPos& cell);
+
+    std::vector<VoduvOrder> m_voduvOrders;
+    RecordCounters m_record;
+    bool m_dragInProgress = false;
+    float m_siegeHintCooldown = 0.0f;
+    int32_t m_shownCountdown = -1;
+    int32_t m_graveCount = 0;
+    static inline WorkerStateIo s_saveWorkerState = nullptr;
+    static inline WorkerStateIo s_loadWorkerState = nullptr;
 };

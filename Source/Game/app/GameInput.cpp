@@ -325,6 +325,8 @@ CharTask* GameInput::ToggleCellOrder(const CellPos& cell, bool newMark)
     if (!InPlay() || !world || !world->IsInside(cell))
         return nullptr;
     AIManager* jobs = AIManager::Instance();
+    // Jobs a drag creates are held, if need be, when the drag ends.
+    jobs->SetDragInProgress(newMark);
     if (FireManager::Instance()->IsBurning(cell))
     {
         if (jobs->FindTask(cell, CharTask::kOrderMask))

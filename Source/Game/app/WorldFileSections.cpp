@@ -145,53 +145,9 @@ bool ReadInts(IByteStream& stream, int32_t* out, int count)
             return false;
     return true;
 }
-
-// The dwarves of the job manager's record: per dwarf the name of its definition, then its own
-// record, read into a dwarf that the job system makes from that definition. A dead dwarf whose
-// soul waits for nothing is let go again.
-bool ReadWorkers(IByteStream& stream, int32_t count)
-{
-    // The smallest entry: the name's length word and more than four bytes of record.
-    constexpr int kMinEntryBytes = 8;
-    if (!FileUtils::CountFits(stream, count, kMinEntryBytes))
-        return false;
-    AIManager* jobs = AIManager::Instance();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        std::string name;
-        if (!FileUtils::ReadString(stream, name))
-            return false;
-        Worker* dwarf = jobs->CreateWorker(name == "worker_female");
-        if (!dwarf->LoadState(stream))
-            return false;
-        if ((dwarf->GetState() == AI::kStateDead || dwarf->IsDead()) && dwarf->GetSoulState() == 0)
-        {
-            jobs->RemoveWorker(dwarf);
-            GameObject::Destroy(dwarf);
-        }
-    }
-    return true;
-}
 } // namespace
 
-bool ReadJobManager(IByteStream& stream)
-{
-    int32_t head[4] = {};
-    uint8_t pending = 0;
-    int32_t lastDug[3] = {};
-    int32_t middle[3] = {};
-    int32_t tail[3] = {};
-    int32_t creatures[2] = {};
-    int32_t stamp = 0;
-    // Jobs need the job list's own record.
-    if (!ReadInts(stream, head, 4) || head[1] != 0 || !ReadWorkers(stream, head[3]))
-        return false;
-    if (!FileUtils::ReadRaw8(stream, pending) || !ReadInts(stream, lastDug, 3) || !ReadInts(stream, middle, 3) ||
-        !ReadInts(stream, tail, 3) || !ReadInts(stream, creatures, 2) || !FileUtils::ReadInt(stream, stamp))
-        return false;
-    // Revives, crafting orders and creatures need the managers that keep them.
-    return middle[1] == 0 && middle[2] == 0 && creatures[0] == 0 && creatures[1] == FileUtils::kEndMarker;
-}
+bool ReadJobManager(IByteStream& stream) { return AIManager::Instance()->LoadState(stream); }
 
 bool ReadRecipes(IByteStream& stream)
 {

@@ -19,11 +19,7 @@ namespace WorldFileSections
 bool ReadOpaque(IByteStream& stream);
 void WriteOpaque(IByteStream& stream);
 
-// The job manager's record as AIManager writes it: four int32 (saved value, job count, dwarf
-// counter, dwarf count), the last dug cell (byte, int32 x, int32 y, int32 dwarf), three int32
-// (saved value, revive count, crafting-queue count), three 32-bit values (respawn countdown,
-// dwarf number counter, death counter), the creatures (int32 count, int32 end marker) and an
-// int32 time stamp. False for a record with jobs, dwarves, revives, crafting or creatures.
+// The job manager's record, read by the job manager in use (AIManager::LoadState).
 bool ReadJobManager(IByteStream& stream);
 // The recipes as Reciper writes them: five int32, a byte (technology tree), then one int32 when
 // that byte is set.

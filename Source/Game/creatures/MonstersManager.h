@@ -44,6 +44,9 @@ public:
     // saved state of their own yet and the species and waves come with the creature framework, so the block holds
     // the count 0 and the marker. False when a write failed.
     bool SaveState(IByteStream& stream) const;
+    // Reads the block back: a count other than 0 is refused (creatures have no record to read yet),
+    // and the end marker must follow. False when a read failed or the block is not this form.
+    bool LoadState(IByteStream& stream);
 
 private:
     uint32_t m_droppedFlag = 0;

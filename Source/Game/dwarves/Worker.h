@@ -1127,6 +1127,17 @@ public:
     bool IsBringingResource(int32_t resource) const override;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    // The dwarf's name, saved ahead of its own record in the job list's record.
+    const std::string& GetDwarfName() const { return m_dwarfName; }
+    void SetDwarfName(const std::string& name) { m_dwarfName = name; }
+    // A dead dwarf that will come back: the job list keeps it over a save. Stand-in until the
+    // dwarf's death and respawn set it: only tests and the dwarf's record set it.
+    bool IsWaitingToRespawn() const { return m_waitingToRespawn; }
+    void SetWaitingToRespawn(bool on) { m_waitingToRespawn = on; }
+    // The job system asks an idle dwarf to look for work at once. Stand-in until the dwarf's
+    // routines search on request: the requests are counted.
+    void SearchWorkNow() { ++m_workSearchRequests; }
+    int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
 
 private:
     void Order(const char* name, bool force);
@@ -1556,4 +1567,7 @@ private:
     Ref<CharTask> m_reservedTask;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    std::string m_dwarfName;
+    bool m_waitingToRespawn = false;
+    int32_t m_workSearchRequests = 0;
 };

@@ -45,6 +45,15 @@ auto EntryAt(const List& list, int32_t position) -> decltype(list[0].Get())
         return nullptr;
     return list[static_cast<size_t>(position)].Get();
 }
+
+// The job list's record writes and reads each dwarf's own record through these.
+bool SaveWorkerRecord(IByteStream& stream, Worker& worker)
+{
+    worker.SaveState(stream);
+    return true;
+}
+bool LoadWorkerRecord(IByteStream& stream, Worker& worker) { return worker.LoadState(stream); }
+const bool s_workerRecordInstalled = (AIManager::SetWorkerStateIo(&SaveWorkerRecord, &LoadWorkerRecord), true);
 } // namespace
 
 // The record's compound forms on top of RecordIo: resource indices moved as names, name lists,

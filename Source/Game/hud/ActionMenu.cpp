@@ -283,6 +283,8 @@ void ActionMenu::Execute(const Item& item)
     case kRemoveFront: jobs->AddDigTask(cell); break;
     case kDig: jobs->AddDigOrderAt(cell); break;
     case kCut: jobs->AddCutTask(cell); break;
+    case kGatherWater: jobs->AddGatherWaterTask(cell); break;
+    case kFishing: jobs->AddFishingTask(cell); break;
     case kEnterShop:
         if (host)
             host->ShowShop();

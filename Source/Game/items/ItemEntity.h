@@ -217,6 +217,9 @@ public:
     // Seconds of life left while the entity is marked removed; 0 at first.
     float GetRemovalDelay() const { return m_removalDelay; }
     void SetRemovalDelay(float seconds) { m_removalDelay = seconds; }
+    // The player ordered the entity removed: a dwarf's dig job stands for it (saved).
+    bool IsRemovalOrdered() const { return m_removalOrder != 0; }
+    void SetRemovalOrdered(bool on) { m_removalOrder = on ? 1 : 0; }
     // The world does not announce the entity's removal to the other players.
     bool IsLocalOnly() const { return m_localOnly != 0; }
     void SetLocalOnly(bool local) { m_localOnly = local ? 1 : 0; }

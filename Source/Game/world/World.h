@@ -327,6 +327,18 @@ public:
     static uint8_t MatchNeighbourPattern(uint8_t mask);
     // The id of the block that the water simulation uses for water.
     void SetWaterBlockId(int32_t id) { m_level.waterBlockId = id; }
+    int32_t GetWaterBlockId() const { return m_level.waterBlockId; }
+    // Readiness codes of a job at a cell (WorldJobReadiness.cpp).
+    static constexpr int32_t kJobInvalid = 0;
+    static constexpr int32_t kJobBlocked = 1;
+    static constexpr int32_t kJobReady = 5;
+    static constexpr int32_t kJobNotReadyToCollect = 6;
+    // Whether a job that removes removeBlock (-1 none) from the layer (1 front, 0 back) of the
+    // cell can be worked: kJobReady for a hidden cell or a job with a target; kJobInvalid when the
+    // layer's block is not the one to remove, it has "no_break" or the layer is locked (a water
+    // job: when the cell holds no water); kJobNotReadyToCollect for a "plant" block whose extra
+    // flags lie from 32 to 95; kJobBlocked when a placed entity stands on the cell; else kJobReady.
+    int32_t GetJobReadiness(const CellPos& cell, int32_t layer, int32_t removeBlock, bool hasTarget) const;
 
     // ---- Whole-grid operations ----
     // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;

@@ -150,7 +150,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
             return;
         }
     }
-    // The jobs whose path runs through the cell are re-planned once jobs keep paths.
+    // The jobs whose path runs through the cell, and those near it, plan again.
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->OnCellChanged(cell);
 
     if (entityId != 0)
     {
@@ -361,7 +363,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (type->HasProperty(Prop_table) || type->HasProperty(Prop_bed))
         if (IRoomRegistry* rooms = GetRoomRegistry())
             rooms->RemoveFurniture(cell);
-    // The dwarves let go of a bed and the jobs of a device once the job system keeps them.
+    // A workplace's crafting jobs go with it; the dwarves' beds come with the houses.
+    if (type->HasProperty(Prop_device))
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->OnBlockRemoved(cell, type->id);
 
     if (const BlockType* below = GetFrontBlock(x, y + 1); below && below->HasProperty(Prop_crash_up))
         CrashBlock(x, y + 1, -1, diggerId, 0, credited, drop);

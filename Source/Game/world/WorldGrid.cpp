@@ -6,6 +6,7 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
+#include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
@@ -142,6 +143,7 @@ void World::ClearCellFlags(int32_t x, int32_t y, uint16_t bits)
     WorldCell* cell = GetCell(x, y);
     if (!cell || (cell->flags & bits) == 0)
         return;
+    const uint16_t cleared = static_cast<uint16_t>(cell->flags & bits);
     const uint16_t value = static_cast<uint16_t>(cell->flags & ~bits);
     if (NetNotifyFlag && GameSession::IsNetworkGame())
         QueueCellFlagsChange(CellPos{x, y}, value);
@@ -149,7 +151,8 @@ void World::ClearCellFlags(int32_t x, int32_t y, uint16_t bits)
     // Clearing the order mark also clears the order's extra bits.
     if (bits & CellFlags::kOrdered)
         cell->extraFlags = static_cast<uint8_t>(cell->extraFlags & ~0x1C);
-    // The dwarves' job manager hears of the cleared bits once dwarves' jobs exist.
+    if (IWorldJobHooks* hooks = IWorldJobHooks::Get())
+        hooks->OnCellFlagsCleared(CellPos{x, y}, cleared);
 }
 
 void World::AssignCellFlags(int32_t x, int32_t y, uint16_t value)

@@ -56,7 +56,7 @@ TEST_F(GameInputTest, PassingACellTwiceInARowTogglesItOnceAndReenteringTogglesIt
     Touch(Tarnex::kPointerDrag, 2, 0);
     Touch(Tarnex::kPointerDrag, 1, 0);
     EXPECT_EQ(Orders(), (std::vector<std::string>{"..D"}));
-    EXPECT_EQ(OrderedMarks(0), "..o");
+    EXPECT_EQ(OrderedMarks(0), "...") << "an order sets no mark; only a hold marks its cell";
 }
 
 TEST_F(GameInputTest, ToggingACellTwiceChangesNothing)
@@ -66,7 +66,7 @@ TEST_F(GameInputTest, ToggingACellTwiceChangesNothing)
     const uint16_t before = world->GetCellFlags(0, 0);
     Touch(Tarnex::kPointerRightDown, 0, 0);
     ASSERT_NE(game->ToggleCellOrder(CellPos{0, 0}, false), nullptr);
-    EXPECT_EQ(world->GetCellFlags(0, 0), before | CellFlags::kOrdered);
+    EXPECT_EQ(world->GetCellFlags(0, 0), before) << "a ready order sets no mark";
     EXPECT_EQ(game->ToggleCellOrder(CellPos{0, 0}, false), nullptr);
     EXPECT_TRUE(AIManager::Instance()->GetTasks().empty());
     EXPECT_EQ(world->GetCellFlags(0, 0), before);

@@ -185,11 +185,26 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
     // The job manager, recipes, character levels, quests (118), creeping plants, crash visits,
     // timed tasks and prizes in the forms their managers write.
     testsupport::MemoryByteStream s;
-    for (int32_t x : {0, 0, 0, 0})
+    // The empty job list in the layout of its version: the saved int (above 418), jobs, dwarf
+    // counter and dwarves, the last dug cell, two counters, the crafting queue (above 86), the
+    // respawn countdown (above 111), two counters (above 266), the creatures, the time (405 on).
+    if (v > 418)
+        FileUtils::WriteInt(s, 0);
+    for (int32_t x : {0, 0, 0})
         FileUtils::WriteInt(s, x);
     FileUtils::WriteRaw8(s, 0);
-    for (int32_t x : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, FileUtils::kEndMarker, 0})
+    for (int32_t x : {0, 0, -1, 0, 0})
         FileUtils::WriteInt(s, x);
+    if (v > 86)
+        FileUtils::WriteInt(s, 0);
+    if (v > 111)
+        FileUtils::WriteInt(s, 0);
+    if (v > 266)
+        FileUtils::WriteInt(s, 0), FileUtils::WriteInt(s, 0);
+    FileUtils::WriteInt(s, 0);
+    FileUtils::WriteInt(s, FileUtils::kEndMarker);
+    if (v >= 405)
+        FileUtils::WriteInt(s, 0);
     for (int32_t x : {0, 0, 0, 0, 0})
         FileUtils::WriteInt(s, x);
     FileUtils::WriteRaw8(s, 0);

@@ -1,0 +1,340 @@
+// Jobs leaving the list, jobs on hold and their groups, and the world's hooks into the job list.
+#include "Source/Game/ai/AIManager.h"
+
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/IJobHints.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/IWorldJobHooks.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/GlobalEvents.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+// The cell flags of a dig job: part of a dig mark, its pending mark, the hold mark.
+constexpr uint16_t kDigMarkFlags = CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered;
+constexpr uint16_t kHoldMark = CellFlags::kOrdered;
+// The extra flags a hold writes for the readiness codes 1 to 4.
+constexpr uint8_t kHoldReasonBits[5] = {0, 0x4, 0x8, 0x10, 0x14};
+// Jobs within this squared cell distance of a changed cell wake up.
+constexpr int64_t kWakeDistance = 5;
+// Workplace properties are the first properties of the table.
+constexpr int32_t kWorkplacePropertyLimit = 436;
+constexpr uint8_t kCellRevealedMessage = 60;
+
+int64_t JobDistance(const CellPos& a, const CellPos& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The placement check of a group member: a hidden cell or a cell with water.
+bool OpenForGroup(const World& world, const CellPos& cell)
+{
+    const WorldCell* at = world.GetCell(cell.x, cell.y);
+    return at && ((at->flags & CellFlags::kHidden) || (at->water & 0x1F) != 0);
+}
+
+bool GroupMember(const World* world, const CharTask& job)
+{
+    return !job.Matches(CharTask::kDig) || (world && OpenForGroup(*world, job.cell));
+}
+
+void ClearRemovalOrder(CharTask& job)
+{
+    if (ItemEntity* entity = job.GetEntity())
+        entity->SetRemovalOrdered(false);
+}
+
+// The world's cell notices reach the job manager in use.
+class JobManagerCellHooks final : public IWorldJobHooks
+{
+public:
+    void OnCellFlagsCleared(const CellPos& cell, uint16_t bits) override
+    {
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->OnCellFlagsCleared(cell, bits);
+    }
+};
+JobManagerCellHooks s_jobManagerCellHooks;
+const bool s_jobManagerCellHooksInstalled = (IWorldJobHooks::Install(&s_jobManagerCellHooks), true);
+
+bool PathPasses(const PathContainer& path, const CellPos& cell)
+{
+    for (const Ref<PathPoint>& point : path.GetPoints())
+        if (point && point->Cell() == vec2i(cell.x, cell.y))
+            return true;
+    return false;
+}
+} // namespace
+
+int32_t AIManager::RemoveTask(CharTask* task)
+{
+    if (!task)
+        return -1;
+    World* world = CurrentWorld;
+    int32_t result = -1;
+    if (task->Matches(CharTask::kDig))
+    {
+        if (world && world->IsInside(task->cell))
+        {
+            world->ClearCellFlags(task->cell.x, task->cell.y, kDigMarkFlags);
+            world->CompleteCellMark(task->cell, 0);
+        }
+    }
+    else if (task->Matches(CharTask::kBuild | CharTask::kReplace))
+        result = task->placeResource;
+    task->SetActive(false);
+    task->valid = 0;
+    ClearRemovalOrder(*task);
+    Ref<CharTask> keep(task);
+    const auto it =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
+    if (it != m_tasks.end())
+    {
+        *it = m_tasks.back();
+        m_tasks.pop_back();
+    }
+    if (task->worker)
+        AbortJobOf(task->worker);
+    if (result != -1)
+        SendGlobalEvent(HashString("RefreshResourceCount"), result);
+    return result;
+}
+
+bool AIManager::CancelTasksAt(const CellPos& cell, uint32_t mask)
+{
+    bool removed = false;
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+    {
+        CharTask* task = m_tasks[i].Get();
+        if (!task->Matches(mask) || task->cell != cell)
+            continue;
+        Ref<CharTask> keep(task);
+        if (task->worker)
+            AbortJobOf(task->worker);
+        ClearRemovalOrder(*task);
+        RemoveTask(task);
+        removed = true;
+        // The last job moved into this slot: look at it next.
+        --i;
+    }
+    return removed;
+}
+
+void AIManager::HoldTask(CharTask* task, int32_t reason)
+{
+    if (!task || !task->active)
+        return;
+    Ref<CharTask> keep(task);
+    const float lifetime = Config::Instance()->invalidtasklifetime;
+    std::vector<Ref<CharTask>> held{keep};
+    for (const Ref<CharTask>& other : m_tasks)
+        if (other.Get() != task && other->cell == task->cell)
+            held.push_back(other);
+    for (const Ref<CharTask>& job : held)
+    {
+        job->SetActive(false);
+        job->holdTime = lifetime;
+        if (Worker* worker = job->worker)
+        {
+            job->worker = nullptr;
+            AbortJobOf(worker);
+        }
+    }
+    UpdateJobGroup(task);
+    World* world = CurrentWorld;
+    if (!task->Matches(CharTask::kDig) || task->keepMarker != 0 || !world || !world->IsInside(task->cell))
+        return;
+    world->SetCellFlags(task->cell.x, task->cell.y, kHoldMark);
+    if (reason >= 1 && reason <= 4)
+        world->SetCellExtraFlags(task->cell.x, task->cell.y, kHoldReasonBits[reason]);
+    world->BlinkCell(task->cell, 1);
+}
+
+void AIManager::UpdateJobGroup(CharTask* job)
+{
+    if (!job)
+        return;
+    const World* world = CurrentWorld;
+    std::vector<CharTask*> group{job};
+    // A dig job on a closed cell stands alone.
+    if (GroupMember(world, *job))
+        for (size_t next = 0; next < group.size(); ++next)
+            for (const Ref<CharTask>& other : m_tasks)
+                if (JobDistance(other->cell, group[next]->cell) == 1 && GroupMember(world, *other) &&
+                    std::find(group.begin(), group.end(), other.Get()) == group.end())
+                    group.push_back(other.Get());
+    const bool alive = std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
+    World* writable = CurrentWorld;
+    const float lifetime = Config::Instance()->invalidtasklifetime;
+    for (CharTask* member : group)
+    {
+        if (!alive)
+        {
+            member->keepMarker = 0;
+            continue;
+        }
+        if (writable && writable->IsInside(member->cell))
+            writable->ClearCellFlags(member->cell.x, member->cell.y, kHoldMark);
+        member->keepMarker = 1;
+        member->holdTime = lifetime;
+    }
+}
+
+void AIManager::ClearNewTaskMarks()
+{
+    m_dragInProgress = false;
+    World* world = CurrentWorld;
+    // Indexed: a hold never removes a job, but a dwarf's abort may reach back into the list.
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+    {
+        Ref<CharTask> task = m_tasks[i];
+        task->SetNewMark(false);
+        if (!world || !task->Matches(CharTask::kDig))
+            continue;
+        const int32_t code =
+            world->GetJobReadiness(task->cell, task->layer, task->removeBlock, task->GetEntity() != nullptr);
+        if (code < World::kJobReady)
+            HoldTask(task.Get(), code);
+    }
+}
+
+void AIManager::OnCellChanged(const CellPos& cell)
+{
+    const World* world = CurrentWorld;
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->Matches(CharTask::kBuild | CharTask::kReplace) &&
+            std::any_of(task->paths.begin(), task->paths.end(),
+                        [&](const Ref<PathContainer>& path) { return path && PathPasses(*path, cell); }))
+            task->paths.clear();
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+    {
+        Ref<CharTask> task = m_tasks[i];
+        if (JobDistance(task->cell, cell) > kWakeDistance)
+            continue;
+        if (task->Matches(CharTask::kDig) && !(world && OpenForGroup(*world, task->cell)))
+            continue;
+        if (!task->active)
+            task->paths.clear();
+        task->active = 1;
+        UpdateJobGroup(task.Get());
+    }
+}
+
+void AIManager::OnBlockRemoved(const CellPos& cell, int32_t blockType)
+{
+    World* world = CurrentWorld;
+    const BlockType* type = world ? world->GetBlockType(blockType) : nullptr;
+    if (!type)
+        return;
+    // Stand-in for the block definitions' workplace flag: a device, or a block of a workplace
+    // property that the crafting queue waits for.
+    const auto served = std::find_if(m_voduvOrders.begin(), m_voduvOrders.end(), [&](const VoduvOrder& order) {
+        return order.workplace > 0 && order.workplace < kWorkplacePropertyLimit && type->HasProperty(order.workplace);
+    });
+    if (!type->HasProperty(Prop_device) && served == m_voduvOrders.end())
+        return;
+    CancelTasksAt(cell, CharTask::kCraft);
+    if (served == m_voduvOrders.end())
+        return;
+    const int32_t property = served->workplace;
+    // The workplaces that remain: the placed entities of the property, the destroyed one aside.
+    for (const ItemEntity* workplace : world->CollectItemEntities(property))
+    {
+        const vec2i at = workplace->GetCellPos();
+        if (at != vec2i(cell.x, cell.y))
+            return;
+    }
+    std::map<int32_t, int32_t> dropped;
+    std::erase_if(m_voduvOrders, [&](const VoduvOrder& order) {
+        if (order.workplace != property)
+            return false;
+        ++dropped[order.resource];
+        return true;
+    });
+    for (const auto& [resource, count] : dropped)
+        RefundVoduv(resource, count);
+}
+
+void AIManager::RefundVoduv(int32_t resource, int32_t count)
+{
+    World* world = CurrentWorld;
+    VoduvResource* product = world ? world->GetResource(resource) : nullptr;
+    Recipe* recipe = product ? product->GetRecipe() : nullptr;
+    if (!recipe)
+        return;
+    if (recipe->produceCount < 1)
+        recipe->produceCount = 1;
+    std::vector<int32_t> seen;
+    for (const Recipe::Ingredient& ingredient : recipe->ingredients)
+    {
+        if (std::find(seen.begin(), seen.end(), ingredient.resource) != seen.end())
+            continue;
+        seen.push_back(ingredient.resource);
+        const int64_t entries =
+            std::count_if(recipe->ingredients.begin(), recipe->ingredients.end(),
+                          [&](const Recipe::Ingredient& other) { return other.resource == ingredient.resource; });
+        const int64_t units = static_cast<int64_t>(count) * entries / recipe->produceCount;
+        world->ChangeResourceStock(ingredient.resource, static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX)),
+                                   true);
+    }
+}
+
+void AIManager::ClearAllTasks()
+{
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        AbortJobOf(m_workers[i]);
+    m_tasks.clear();
+}
+
+std::vector<uint8_t> AIManager::CellRevealedMessage(const CellPos& cell)
+{
+    std::vector<uint8_t> bytes{kCellRevealedMessage};
+    for (const int32_t value : {cell.x, cell.y})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    return bytes;
+}
+
+void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
+{
+    if (!(flags & CellFlags::kHidden))
+        return;
+    // Stand-in: the little dragons of lava cells and the quest manager's watched cells come with
+    // their subsystems.
+    if (GameSession::IsNetworkGame() && !NetworkHelper::HasAuthority())
+    {
+        const std::vector<uint8_t> message = CellRevealedMessage(cell);
+        NetworkHelper::SendMessage(message.data(), message.size(), true);
+    }
+}
+
+void AIManager::UpdateRespawnCountdown()
+{
+    const float countdown = m_record.respawnCountdown;
+    if (countdown <= 0.0f && m_shownCountdown != -1)
+    {
+        m_shownCountdown = -1;
+        if (IJobHints* hints = IJobHints::Get())
+            hints->ShowRespawnCountdown(-1);
+    }
+    const int32_t whole = static_cast<int32_t>(countdown);
+    if (countdown > 0.0f && whole != m_shownCountdown)
+    {
+        m_shownCountdown = whole;
+        if (IJobHints* hints = IJobHints::Get())
+            hints->ShowRespawnCountdown(whole);
+    }
+}

@@ -1,0 +1,205 @@
+// What the job manager does for the dwarves as a colony: the crafting queue and a few queries and
+// broadcasts over all dwarves.
+#include "Source/Game/ai/AIManager.h"
+
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/World.h"
+#include "core/Random.h"
+
+#include <algorithm>
+
+namespace
+{
+// Seconds of crafting per ingredient entry of a recipe.
+constexpr float kCraftSecondsPerIngredient = 5.0f;
+// A dwarf in this movement state carries its crafting job's material to the workplace.
+constexpr int32_t kStateCarryingToWorkplace = 43;
+// A dwarf this near (squared cells) to an ambush point wakes it.
+constexpr int64_t kAmbushDistance = 36;
+// The most creatures one grave point releases.
+constexpr int32_t kMaxGraveCount = 4;
+constexpr uint8_t kGraveMessage = 55;
+// The activity of an idle dwarf.
+constexpr int32_t kIdleActivity = 15;
+
+// A fresh group id: 64 draws of a byte from 1 to 255, read as a signed byte, folded in the sdbm
+// way from 5381.
+uint64_t NewVoduvGroup()
+{
+    uint64_t group = 5381;
+    for (int i = 0; i < 64; ++i)
+    {
+        const int8_t draw = static_cast<int8_t>(static_cast<uint8_t>(Random::Range(1, 255)));
+        group = group * 33 + static_cast<uint64_t>(static_cast<int64_t>(draw));
+    }
+    return group;
+}
+
+bool IsCraftJob(const CharTask& job) { return job.Matches(CharTask::kCraft | CharTask::kCraftStarted); }
+} // namespace
+
+void AIManager::AddVoduvOrders(int32_t resource, int32_t count, uint8_t started)
+{
+    World* world = CurrentWorld;
+    const VoduvResource* product = world ? world->GetResource(resource) : nullptr;
+    const Recipe* recipe = product ? product->GetRecipe() : nullptr;
+    if (!recipe)
+        return;
+    float time = kCraftSecondsPerIngredient * static_cast<float>(recipe->ingredients.size());
+    if (recipe->produceCount > 5)
+        time /= static_cast<float>(recipe->produceCount - 5);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VoduvOrder order;
+        order.workplace = recipe->workplace;
+        order.resource = resource;
+        order.time = time;
+        order.group = NewVoduvGroup();
+        order.progress = 1.0f;
+        order.started = started;
+        order.value = 0;
+        m_voduvOrders.push_back(order);
+    }
+}
+
+void AIManager::CancelVoduvJob(CharTask* job, bool all)
+{
+    if (!job || !IsCraftJob(*job))
+        return;
+    Ref<CharTask> keep(job);
+    int32_t resource = -1;
+    for (const VoduvOrder& order : m_voduvOrders)
+        if (order.group == job->objectId)
+        {
+            resource = order.resource;
+            break;
+        }
+    RemoveTask(job);
+    int32_t crafts = 1;
+    if (all && !m_voduvOrders.empty())
+    {
+        int32_t dropped = 0;
+        for (size_t i = 0; i < m_voduvOrders.size(); ++i)
+        {
+            const VoduvOrder& order = m_voduvOrders[i];
+            if (order.resource != resource)
+                continue;
+            // A record whose material is on its way to the workplace stays with its jobs.
+            const bool underway = std::any_of(m_workers.begin(), m_workers.end(), [&](Worker* worker) {
+                const CharTask* carried = JobOf(worker);
+                return carried && IsCraftJob(*carried) && carried->objectId == order.group &&
+                       CreatureOf(worker)->GetState() == kStateCarryingToWorkplace;
+            });
+            if (underway)
+                continue;
+            const uint64_t group = order.group;
+            for (size_t j = 0; j < m_tasks.size(); ++j)
+                if (IsCraftJob(*m_tasks[j]) && m_tasks[j]->objectId == group)
+                {
+                    RemoveTask(m_tasks[j].Get());
+                    --j;
+                }
+            m_voduvOrders[i] = m_voduvOrders.back();
+            m_voduvOrders.pop_back();
+            --i;
+            ++dropped;
+        }
+        crafts = std::max(dropped, 1);
+    }
+    if (job->Matches(CharTask::kCraftStarted))
+    {
+        if (VoduvResource* product = VoduvResource::Get(resource))
+            product->ChangeStock(crafts, true);
+    }
+    else
+        RefundVoduv(resource, crafts);
+}
+
+int32_t AIManager::CountVoduvOrders(int32_t resource) const
+{
+    return static_cast<int32_t>(std::count_if(m_voduvOrders.begin(), m_voduvOrders.end(), [&](const VoduvOrder& o) {
+        return o.resource == resource && o.started == 0;
+    }));
+}
+
+int32_t AIManager::CountVariantVoduvOrders(int32_t resource) const
+{
+    return static_cast<int32_t>(std::count_if(m_voduvOrders.begin(), m_voduvOrders.end(), [&](const VoduvOrder& o) {
+        return o.resource == resource && o.started != 0;
+    }));
+}
+
+bool AIManager::IsWorker(const AI* creature) const
+{
+    return creature && std::any_of(m_workers.begin(), m_workers.end(),
+                                   [&](Worker* worker) { return CreatureOf(worker) == creature; });
+}
+
+Worker* AIManager::FindNearestDwarfInState(const Worker* dwarf, int32_t radius, int32_t state) const
+{
+    if (!dwarf)
+        return nullptr;
+    const vec2i& from = CreatureOf(const_cast<Worker*>(dwarf))->GetOccupiedCell();
+    int64_t best = 9999999;
+    Worker* nearest = nullptr;
+    for (Worker* other : m_workers)
+    {
+        if (other == dwarf || IsControlledWorker(other))
+            continue;
+        const AI* creature = CreatureOf(other);
+        if (creature->GetState() != state)
+            continue;
+        const int64_t d = creature->CellDistanceSquared(from);
+        if (d < best && static_cast<int64_t>(radius) * radius >= d)
+        {
+            best = d;
+            nearest = other;
+        }
+    }
+    return nearest;
+}
+
+void AIManager::WakeIdleDwarves()
+{
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (CreatureOf(m_workers[i])->GetActivity() == kIdleActivity)
+            SearchWorkNow(m_workers[i]);
+}
+
+std::vector<uint8_t> AIManager::AmbushMessage(uint8_t id, const CellPos& cell)
+{
+    std::vector<uint8_t> bytes{id};
+    for (const int32_t value : {cell.x, cell.y})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    return bytes;
+}
+
+void AIManager::CheckAmbush(const CellPos& cell)
+{
+    World* world = CurrentWorld;
+    if (!world || !GameSession::IsBiome())
+        return;
+    for (World::ZombiePoint& point : world->GetRunningState().zombiePoints)
+    {
+        const int64_t dx = static_cast<int64_t>(point.cell.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(point.cell.y) - cell.y;
+        if (!point.active || dx * dx + dy * dy > kAmbushDistance)
+            continue;
+        m_graveCount = std::min(m_graveCount + 1, kMaxGraveCount);
+        for (int32_t i = 0; i < m_graveCount; ++i)
+            CreateAmbushCreature("zombie_boost", point.cell);
+        if (GameSession::IsNetworkGame())
+        {
+            const std::vector<uint8_t> message = AmbushMessage(kGraveMessage, point.cell);
+            NetworkHelper::SendMessage(message.data(), message.size(), true);
+        }
+        point.active = 0;
+        break;
+    }
+}

@@ -1,0 +1,407 @@
+// The player's orders as jobs: which block a dig order takes, validation and its hints, build and
+// replace orders with their toggles and material; removal, hold and groups with the cell marks
+// they leave; the crafting queue and its refunds; the revealed-cell message and the countdown.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/IJobHints.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Recipe.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/WorldCell.h"
+#include "core/Config.h"
+#include "core/Random.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class RecordingHints final : public IJobHints
+{
+public:
+    struct Shown
+    {
+        std::string key;
+        CellPos cell;
+        std::string argument;
+    };
+    void ShowCellHint(const std::string& key, const CellPos& cell, const std::string& argument) override
+    {
+        hints.push_back({key, cell, argument});
+    }
+    void ShowMessage(const std::string& text, int32_t id, int32_t category) override
+    {
+        messages.push_back(text);
+        lastId = id;
+        lastCategory = category;
+    }
+    void ShowRespawnCountdown(int32_t seconds) override { countdowns.push_back(seconds); }
+    std::vector<std::string> Keys() const
+    {
+        std::vector<std::string> keys;
+        for (const Shown& shown : hints)
+            keys.push_back(shown.key);
+        return keys;
+    }
+
+    std::vector<Shown> hints;
+    std::vector<std::string> messages;
+    std::vector<int32_t> countdowns;
+    int32_t lastId = 0;
+    int32_t lastCategory = 0;
+};
+
+using Keys = std::vector<std::string>;
+
+class BiomeGame final : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return 0; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return true; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+class JobOrdersTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone" build="rock"/><resource name="planks" build="boards"/>
+                     <resource name="ore" application="mining"/><resource name="cot" build="bedblock"/>
+                     <resource name="stool"/><resource name="pie"/><resource name="flour"/>)");
+        Blocks(R"(<block name="rock" properties="can_replace"/><block name="boards" properties="can_replace"/>
+                  <block name="dirt" properties="land"/><block name="plain"/><block name="oak" properties="tree"/>
+                  <block name="vein" resource="ore"/><block name="bedblock" properties="bed"/>)");
+        dir.Write("data/recipes.xml", R"(<recipes>
+            <recipe name="stool" produce="stool" ingredients="planks-1,planks-2,stone-3" voduv_need="kitchen"/>
+            <recipe name="pie" produce="pie=8" ingredients="flour-1,flour-2,stone-3"/>
+            <recipe name="flour" produce="flour=4" ingredients="stone-1,stone-2"/></recipes>)");
+        world.LoadVoduvResources(String("data/voduv_resources.xml"));
+        world.LoadRecipes(String("data/recipes.xml"));
+        world.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        world.Create(10, 6);
+        // Every cell open and empty.
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                world.ClearCellFlags(x, y, CellFlags::kHidden);
+        objects = std::make_unique<GameObjectManager>();
+        IJobHints::Install(&hints);
+        Random::Seed(7);
+        jobs = AIManager::Instance();
+    }
+    void TearDown() override
+    {
+        IJobHints::Install(nullptr);
+        AIManager::ReleaseInstance();
+        objects.reset();
+        Config::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+    int32_t Res(const char* name) { return world.FindResourceIndex(HashString(name)); }
+    void Front(int32_t x, int32_t y, const char* block)
+    {
+        world.GetCell(x, y)->front = static_cast<int16_t>(Block(block).id);
+    }
+    void Back(int32_t x, int32_t y, const char* block)
+    {
+        world.GetCell(x, y)->back = static_cast<int16_t>(Block(block).id);
+    }
+    void Stock(const char* name, int32_t count) { world.ChangeResourceStock(Res(name), count, false); }
+
+    RecordingHints hints;
+    std::unique_ptr<GameObjectManager> objects;
+    AIManager* jobs = nullptr;
+};
+
+TEST_F(JobOrdersTest, ADigOrderTakesThePreferredBlockFirst)
+{
+    struct Case
+    {
+        const char* what;
+        const char* front;
+        const char* back;
+        int32_t layer;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {"a plain front over land takes the land", "plain", "dirt", CharTask::kLayerBack, "dirt"},
+        {"land in front is taken first", "dirt", "dirt", CharTask::kLayerFront, "dirt"},
+        {"a block yielding a mining resource is preferred", "plain", "vein", CharTask::kLayerBack, "vein"},
+        {"neither preferred: the front block", "plain", "oak", CharTask::kLayerFront, "plain"},
+        {"only a back block", nullptr, "plain", CharTask::kLayerBack, "plain"},
+    };
+    int32_t x = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.front)
+            Front(x, 1, c.front);
+        Back(x, 1, c.back);
+        CharTask* job = jobs->AddDigOrderAt(CellPos{x, 1});
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->type, CharTask::kDig);
+        EXPECT_EQ(job->layer, c.layer);
+        EXPECT_EQ(job->removeBlock, Block(c.removed).id);
+        ++x;
+    }
+    EXPECT_EQ(jobs->AddDigOrderAt(CellPos{x, 1}), nullptr) << "an empty cell takes no order";
+    EXPECT_EQ(jobs->GetTasks().size(), 5u);
+    EXPECT_EQ(world.GetCellFlags(0, 1) & CellFlags::kOrdered, 0) << "placing an order sets no cell flag";
+}
+
+TEST_F(JobOrdersTest, CutAndExtinguishOrders)
+{
+    Front(1, 1, "plain");
+    Front(2, 1, "oak");
+    EXPECT_EQ(jobs->AddCutTask(CellPos{1, 1}), nullptr) << "not a tree";
+    EXPECT_NE(jobs->AddCutTask(CellPos{2, 1}), nullptr);
+    jobs->AddExtinguishTask(CellPos{4, 4});
+    jobs->AddExtinguishTask(CellPos{4, 4});
+    EXPECT_EQ(jobs->TasksAt(CellPos{4, 4}, CharTask::kExtinguish).size(), 1u);
+}
+
+TEST_F(JobOrdersTest, ValidationHoldsBlockedJobsAndHintsDisabledOnes)
+{
+    Config::Instance()->invalidtasklifetime = 20.0f;
+    // Disabled category: shown, kept, still active, back after 1 s instead of the usual hold.
+    float& weight =
+        jobs->GetPresets().GetCurrent().weights[TaskPresets::CategoryOf(CharTask::kDig, -1, Block("plain").id)];
+    weight = 0.0f;
+    Front(1, 1, "plain");
+    CharTask* disabled = jobs->AddDigTask(CellPos{1, 1});
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_EQ(hints.Keys(), (Keys{"TaskDisabled"}));
+    EXPECT_EQ(hints.hints[0].cell, (CellPos{1, 1}));
+    EXPECT_EQ(disabled->active, 1);
+    EXPECT_EQ(disabled->holdTime, 1.0f);
+    weight = 1.0f;
+
+    // A job whose block is locked cannot be worked: on hold with the hold mark, alone at its cell.
+    Front(3, 3, "rock");
+    world.SetCellFlags(3, 3, CellFlags::kFrontLocked);
+    CharTask* blocked = jobs->AddDigTask(CellPos{3, 3});
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_EQ(blocked->active, 0);
+    EXPECT_EQ(blocked->holdTime, 20.0f);
+    EXPECT_NE(world.GetCellFlags(3, 3) & CellFlags::kOrdered, 0) << "the hold mark";
+
+    // During a drag the hold waits for the drag's end.
+    Front(5, 3, "rock");
+    world.SetCellFlags(5, 3, CellFlags::kFrontLocked);
+    jobs->SetDragInProgress(true);
+    CharTask* dragged = jobs->AddDigTask(CellPos{5, 3});
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->active, 1);
+    jobs->ClearNewTaskMarks();
+    EXPECT_EQ(dragged->active, 0);
+}
+
+TEST_F(JobOrdersTest, TheSiegeHintWaitsFiveSecondsAndSparesTheColony)
+{
+    jobs->SetSiegeMode(true);
+    world.SetStartCell(CellPos{0, 0});
+    for (int32_t x : {6, 7, 8})
+        Front(x, 4, "rock");
+    Front(1, 1, "rock");
+    jobs->AddDigTask(CellPos{1, 1});
+    EXPECT_TRUE(hints.hints.empty()) << "inside the colony area";
+    jobs->AddDigTask(CellPos{6, 4});
+    jobs->AddDigTask(CellPos{7, 4});
+    EXPECT_EQ(hints.Keys(), (Keys{"SiegeModeEnabled"}));
+    jobs->CountDownOrderTimers(5.0f);
+    jobs->AddDigTask(CellPos{8, 4});
+    EXPECT_EQ(hints.Keys(), (Keys{"SiegeModeEnabled", "SiegeModeEnabled"}));
+}
+
+TEST_F(JobOrdersTest, BuildOrdersToggleAndRefuseWithoutMaterial)
+{
+    Stock("planks", 1);
+    jobs->OrderBuild(2, 2, Res("planks"));
+    ASSERT_EQ(jobs->BuildTasksAt(CellPos{2, 2}).size(), 1u);
+    EXPECT_EQ(jobs->AvailableAmount(Res("planks")), 0);
+    jobs->OrderBuild(2, 2, Res("planks"));
+    EXPECT_TRUE(jobs->BuildTasksAt(CellPos{2, 2}).empty()) << "the same order twice takes it back";
+    EXPECT_TRUE(hints.hints.empty());
+
+    jobs->OrderBuild(3, 2, Res("stone"));
+    EXPECT_TRUE(jobs->BuildTasksAt(CellPos{3, 2}).empty());
+    EXPECT_EQ(hints.Keys(), (Keys{"MsgBuildNoResources"}));
+    ASSERT_EQ(hints.messages.size(), 1u);
+    EXPECT_EQ(hints.lastId, -1);
+    EXPECT_EQ(hints.lastCategory, 8);
+}
+
+TEST_F(JobOrdersTest, AvailableAmountCountsUnitsCarriedForBuildJobs)
+{
+    Stock("planks", 2);
+    jobs->OrderBuild(2, 2, Res("planks"));
+    ASSERT_EQ(jobs->GetTasks().size(), 1u);
+    EXPECT_EQ(jobs->AvailableAmount(Res("planks")), 1);
+    Worker* dwarf = jobs->SpawnWorker(CellPos{1, 2}, false);
+    dwarf->GetCarried().push_back(Res("planks"));
+    ASSERT_TRUE(dwarf->TakeBuildTaskForCarried());
+    EXPECT_EQ(jobs->AvailableAmount(Res("planks")), 2) << "stock 2, one carried, one ordered";
+    EXPECT_EQ(jobs->AvailableAmount(-1), 0);
+}
+
+TEST_F(JobOrdersTest, AMultiCellReplaceMakesJobsWhileMaterialLastsAndSaysNothing)
+{
+    Stock("stone", 2);
+    std::vector<SelectedCell> cells;
+    for (int32_t x = 0; x < 4; ++x)
+    {
+        Front(x, 3, "boards");
+        cells.push_back(SelectedCell{x, 3, Res("stone")});
+    }
+    jobs->OrderReplaceBlockSelection(cells);
+    EXPECT_TRUE(cells.empty());
+    EXPECT_EQ(jobs->TasksAt(CellPos{0, 3}, CharTask::kReplace).size(), 1u);
+    EXPECT_EQ(jobs->TasksAt(CellPos{1, 3}, CharTask::kReplace).size(), 1u);
+    EXPECT_TRUE(jobs->TasksAt(CellPos{2, 3}, CharTask::kReplace).empty());
+    EXPECT_TRUE(hints.hints.empty());
+    EXPECT_TRUE(hints.messages.empty());
+}
+
+TEST_F(JobOrdersTest, RemovingADigJobClearsItsCellFlagsAndABuildJobAnswersItsResource)
+{
+    Front(2, 2, "rock");
+    CharTask* dig = jobs->AddDigTask(CellPos{2, 2});
+    jobs->AddExtinguishTask(CellPos{2, 2});
+    world.SetCellFlags(2, 2, CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered);
+    EXPECT_EQ(jobs->RemoveTask(dig), -1);
+    EXPECT_EQ(world.GetCellFlags(2, 2) & (CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered), 0)
+        << "even with another job left at the cell";
+    EXPECT_EQ(jobs->GetTasks().size(), 1u);
+
+    Stock("planks", 1);
+    jobs->OrderBuild(4, 2, Res("planks"));
+    ASSERT_EQ(jobs->BuildTasksAt(CellPos{4, 2}).size(), 1u);
+    EXPECT_EQ(jobs->RemoveTask(jobs->BuildTasksAt(CellPos{4, 2})[0]), Res("planks"));
+    EXPECT_EQ(jobs->RemoveTask(nullptr), -1);
+}
+
+TEST_F(JobOrdersTest, HoldsMarkCellsOnlyWhenTheGroupHasNoActiveMember)
+{
+    Config::Instance()->invalidtasklifetime = 30.0f;
+    // Hidden dig cells join the groups of their neighbours.
+    for (int32_t x : {2, 3, 6})
+    {
+        Front(x, 2, "rock");
+        world.SetCellFlags(x, 2, CellFlags::kHidden);
+    }
+    CharTask* dig = jobs->AddDigTask(CellPos{2, 2});
+    CharTask* fire = jobs->AddExtinguishTask(CellPos{2, 3});
+    jobs->HoldTask(dig, 4);
+    EXPECT_EQ(dig->active, 0);
+    EXPECT_EQ(dig->keepMarker, 1) << "the fire job next to it is active";
+    EXPECT_EQ(world.GetCellFlags(2, 2) & CellFlags::kOrdered, 0);
+    EXPECT_EQ(fire->active, 1);
+
+    CharTask* alone = jobs->AddDigTask(CellPos{6, 2});
+    CharTask* sameCell = jobs->AddExtinguishTask(CellPos{6, 2});
+    jobs->HoldTask(alone, 4);
+    EXPECT_EQ(sameCell->active, 0) << "every job at the cell goes on hold";
+    EXPECT_EQ(alone->keepMarker, 0);
+    EXPECT_NE(world.GetCellFlags(6, 2) & CellFlags::kOrdered, 0);
+    EXPECT_EQ(world.GetCell(6, 2)->extraFlags & 0x1C, 0x14) << "reason 4: the bits of 1 and 3";
+
+    // A job already on hold changes nothing, not even the other jobs at its cell.
+    sameCell->active = 1;
+    jobs->HoldTask(alone, 1);
+    EXPECT_EQ(sameCell->active, 1);
+
+    // A change nearby wakes the held group.
+    jobs->OnCellChanged(CellPos{6, 3});
+    EXPECT_EQ(alone->active, 1);
+    EXPECT_EQ(alone->keepMarker, 1);
+    EXPECT_EQ(world.GetCellFlags(6, 2) & CellFlags::kOrdered, 0);
+}
+
+TEST_F(JobOrdersTest, CraftingQueueTimesRefundsAndCancels)
+{
+    jobs->AddVoduvOrders(Res("stool"), 2, 0);
+    jobs->AddVoduvOrders(Res("pie"), 1, 0);
+    jobs->AddVoduvOrders(Res("planks"), 1, 0);
+    const std::vector<AIManager::VoduvOrder>& queue = jobs->GetVoduvOrders();
+    ASSERT_EQ(queue.size(), 3u) << "a resource without a recipe queues nothing";
+    EXPECT_EQ(queue[0].time, 15.0f) << "three ingredient entries, produce count 1";
+    EXPECT_EQ(queue[2].time, 5.0f) << "produce count 8: divided by 3";
+    EXPECT_NE(queue[0].group, queue[1].group);
+    EXPECT_EQ(queue[0].progress, 1.0f);
+    EXPECT_EQ(jobs->CountVoduvOrders(Res("stool")), 2);
+    EXPECT_EQ(jobs->CountVariantVoduvOrders(Res("stool")), 0);
+
+    // Two identical entries of a recipe producing 4: 2 x count / 4, rounded down.
+    Stock("stone", 0);
+    jobs->RefundVoduv(Res("flour"), 3);
+    EXPECT_EQ(world.GetStockCount(Res("stone")), 1);
+
+    // Cancelling one stool job with its group drops both stool records and refunds two crafts.
+    Ref<CharTask> job(new CharTask(1, 1, CharTask::kCraft));
+    job->objectId = queue[0].group;
+    jobs->AddTaskUnlessPresent(job);
+    const int32_t planks = world.GetStockCount(Res("planks"));
+    jobs->CancelVoduvJob(job.Get(), true);
+    EXPECT_TRUE(jobs->GetTasks().empty());
+    EXPECT_EQ(jobs->CountVoduvOrders(Res("stool")), 0);
+    EXPECT_EQ(jobs->GetVoduvOrders().size(), 1u);
+    EXPECT_EQ(world.GetStockCount(Res("planks")), planks + 4);
+}
+
+TEST_F(JobOrdersTest, ARevealedCellIsToldToTheHostOnAClient)
+{
+    EXPECT_EQ(AIManager::CellRevealedMessage(CellPos{3, -2}),
+              (std::vector<uint8_t>{60, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+    NetworkHelper::GetSentMessages().clear();
+    jobs->OnCellFlagsCleared(CellPos{3, 2}, CellFlags::kHidden);
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "not a networked game";
+}
+
+TEST_F(JobOrdersTest, GravesReleaseOneMoreZombieEachUpToFour)
+{
+    EXPECT_EQ(AIManager::AmbushMessage(55, CellPos{1, 2}), (std::vector<uint8_t>{55, 1, 0, 0, 0, 2, 0, 0, 0}));
+    std::vector<World::ZombiePoint>& graves = world.GetRunningState().zombiePoints;
+    for (int32_t x = 0; x < 6; ++x)
+        graves.push_back(World::ZombiePoint{CellPos{x, 0}, 0, -1, 1, 0});
+    jobs->CheckAmbush(CellPos{0, 0});
+    EXPECT_EQ(jobs->GetGraveCount(), 0) << "only in biome games";
+    BiomeGame biome;
+    GameSession::SetSource(&biome);
+    std::vector<int32_t> counts;
+    for (int32_t x = 0; x < 6; ++x)
+    {
+        // Far away: nothing wakes.
+        jobs->CheckAmbush(CellPos{x, 7});
+        jobs->CheckAmbush(CellPos{x, 5});
+        counts.push_back(jobs->GetGraveCount());
+    }
+    GameSession::SetSource(nullptr);
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 3, 4, 4, 4}));
+    for (const World::ZombiePoint& grave : graves)
+        EXPECT_EQ(grave.active, 0);
+}
+
+TEST_F(JobOrdersTest, TheRespawnCountdownShowsEachWholeSecondAndHidesOnce)
+{
+    jobs->UpdateRespawnCountdown();
+    EXPECT_TRUE(hints.countdowns.empty()) << "nothing shown, nothing to hide";
+    jobs->GetRecordCounters().respawnCountdown = 2.5f;
+    jobs->UpdateRespawnCountdown();
+    jobs->GetRecordCounters().respawnCountdown = 2.1f;
+    jobs->UpdateRespawnCountdown();
+    jobs->GetRecordCounters().respawnCountdown = 0.0f;
+    jobs->UpdateRespawnCountdown();
+    jobs->UpdateRespawnCountdown();
+    EXPECT_EQ(hints.countdowns, (std::vector<int32_t>{2, -1}));
+}
+} // namespace
