@@ -286,26 +286,6 @@ public:
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
 
     // ---- Carrying, hauling and crafting ----
-    // One record of the crafting queue: the workplace kind, the product, the craft time, the group
-    // id its crafting jobs carry (objectId), the progress, whether its jobs are of the second kind
-    // (0x8000) and the saved value.
-    struct VoduvOrder
-    {
-        int32_t workplace = 0;
-        int32_t resource = -1;
-        float time = 0.0f;
-        uint64_t group = 0;
-        float progress = 1.0f;
-        uint8_t started = 0;
-        int32_t value = 0;
-    };
-    // Appends count records of the product (nothing without a recipe): 5 s per ingredient entry,
-    // divided by (produce count - 5) when the recipe makes more than 5; each with a fresh group.
-    void AddVoduvOrders(int32_t resource, int32_t count, bool started);
-    // The records of the product whose started flag is clear, and set.
-    int32_t CountVoduvOrders(int32_t resource) const;
-    int32_t CountVariantVoduvOrders(int32_t resource) const;
-    std::vector<VoduvOrder>& GetVoduvOrders() { return m_voduvOrders; }
     // The first record of the group; null when none.
     VoduvOrder* FindVoduvOrder(uint64_t group);
     // Removes the first record of the group, the last record taking its place; false when none.
@@ -490,7 +470,6 @@ public:
     void SetDragInProgress(bool on) { m_dragInProgress = on; }
     // Counts the siege hint's cool-down down; the manager's update calls it every frame.
     void CountDownOrderTimers(float dt);
-    float GetSiegeHintCooldown() const { return m_siegeHintCooldown; }
     // The dwarf's dig work notes the cell it dug (saved with the record); a "spawn_resource" block
     // standing there afterwards is ordered dug again.
     void NoteDugCell(const CellPos& cell, Worker* worker);
@@ -591,7 +570,6 @@ private:
     int32_t m_deadWorkers = 0;
 
     // ---- Carrying, hauling and crafting ----
-    std::vector<VoduvOrder> m_voduvOrders;
 
     // ---- Hunger, sleep and wishes ----
 
@@ -686,7 +664,6 @@ private:
     std::vector<VoduvOrder> m_voduvOrders;
     RecordCounters m_record;
     bool m_dragInProgress = false;
-    float m_siegeHintCooldown = 0.0f;
     int32_t m_shownCountdown = -1;
     int32_t m_graveCount = 0;
     static inline WorkerStateIo s_saveWorkerState = nullptr;
