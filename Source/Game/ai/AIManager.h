@@ -286,6 +286,8 @@ public:
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
 
     // ---- Carrying, hauling and crafting ----
+    // A record of the crafting queue (the services keep the queue).
+    struct VoduvOrder;
     // The first record of the group; null when none.
     VoduvOrder* FindVoduvOrder(uint64_t group);
     // Removes the first record of the group, the last record taking its place; false when none.

@@ -19,11 +19,12 @@
 #include <algorithm>
 #include <map>
 
+static_assert(CharTask::kHoldMark == CellFlags::kOrdered);
+
 namespace
 {
 // The cell flags of a dig job: part of a dig mark, its pending mark, the hold mark.
 constexpr uint16_t kDigMarkFlags = CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered;
-constexpr uint16_t kHoldMark = CellFlags::kOrdered;
 // The extra flags a hold writes for the readiness codes 1 to 4.
 constexpr uint8_t kHoldReasonBits[5] = {0, 0x4, 0x8, 0x10, 0x14};
 // Jobs within this squared cell distance of a changed cell wake up.
@@ -157,7 +158,7 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
     World* world = CurrentWorld;
     if (!task->Matches(CharTask::kDig) || task->keepMarker != 0 || !world || !world->IsInside(task->cell))
         return;
-    world->SetCellFlags(task->cell.x, task->cell.y, kHoldMark);
+    world->SetCellFlags(task->cell.x, task->cell.y, CharTask::kHoldMark);
     if (reason >= 1 && reason <= 4)
         world->SetCellExtraFlags(task->cell.x, task->cell.y, kHoldReasonBits[reason]);
     world->BlinkCell(task->cell, 1);
@@ -187,7 +188,7 @@ void AIManager::UpdateJobGroup(CharTask* job)
             continue;
         }
         if (writable && writable->IsInside(member->cell))
-            writable->ClearCellFlags(member->cell.x, member->cell.y, kHoldMark);
+            writable->ClearCellFlags(member->cell.x, member->cell.y, CharTask::kHoldMark);
         member->keepMarker = 1;
         member->holdTime = lifetime;
     }

@@ -16,8 +16,6 @@ namespace
 {
 AIManager::NoticeHook s_noticeHook = nullptr;
 
-// The hold mark of a cell whose job waits on hold.
-constexpr uint16_t kHoldMark = CellFlags::kOrdered;
 constexpr int32_t kUnloadingActivity = 15;
 constexpr int32_t kActivityFight = 25;
 constexpr int32_t kActivityWalkToJob = 31;
@@ -106,9 +104,9 @@ void AIManager::UpkeepTasks()
             if (inside)
             {
                 if (job.keepMarker)
-                    world->ClearCellFlags(job.cell.x, job.cell.y, kHoldMark);
+                    world->ClearCellFlags(job.cell.x, job.cell.y, CharTask::kHoldMark);
                 else
-                    world->SetCellFlags(job.cell.x, job.cell.y, kHoldMark);
+                    world->SetCellFlags(job.cell.x, job.cell.y, CharTask::kHoldMark);
             }
             if (job.holdTime <= 0.0f)
             {

@@ -19,6 +19,8 @@ class PathMaker;
 class CharTask : public ReferenceCount, public TaskAttributes
 {
 public:
+    // The cell mark of a job on hold (the world's ordered bit, 0x20).
+    static constexpr uint16_t kHoldMark = 0x0020;
     // Type bits of the job list; the job system compares with masks.
     static constexpr uint32_t kDig = 0x1;
     static constexpr uint32_t kBuild = 0x2;
