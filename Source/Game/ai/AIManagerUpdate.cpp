@@ -213,10 +213,14 @@ void AIManager::RunAssignmentStep()
     {
         ITaskWorker& dwarf = *AsTaskWorker(m_workers[i]);
         const AI* creature = dwarf.TaskCreature();
-        if (!creature || creature->IsUnavailable() || creature->IsHeld())
+        if (!creature || creature->IsUnavailable())
             continue;
-        // The ambush points and the release of what the manager holds for an idle dwarf come
-        // with the manager's services.
+        const vec2i cell = creature->GetOccupiedCell();
+        CheckAmbush(CellPos{cell.x, cell.y});
+        if (creature->IsHeld())
+            continue;
+        // The release of what the manager holds for an idle dwarf comes with the manager's
+        // services.
         const int32_t state = creature->GetState();
         if (state != AI::kStateStanding && state != AI::kStateWaitingForPath)
             continue;
