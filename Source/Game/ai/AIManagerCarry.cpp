@@ -1,7 +1,6 @@
 // The crafting queue's records as the crafting dwarves find and remove them by their group id.
 #include "Source/Game/ai/AIManager.h"
 
-
 #include <algorithm>
 
 AIManager::VoduvOrder* AIManager::FindVoduvOrder(uint64_t group)
