@@ -28,7 +28,7 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone" build="rock"/><resource name="stew" application="food"/>
-                     <resource name="gem" shop_cost="9"/>)");
+                     <resource name="gem" shop_cost="9"/><resource name="stone_dagger"/>)");
         Blocks(R"(<block name="rock"/>)");
         dir.Write("data/items.xml", R"(<items>
             <item name="stove" properties="device,kitchen"/><item name="bench" properties="device,workbench"/>

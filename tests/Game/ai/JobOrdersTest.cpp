@@ -243,6 +243,8 @@ TEST_F(JobOrdersTest, BuildOrdersToggleAndRefuseWithoutMaterial)
 
 TEST_F(JobOrdersTest, AvailableAmountCountsUnitsCarriedForBuildJobs)
 {
+    // The reach of a build job for carried resources, as the shipped tuning gives it.
+    Config::Instance()->givemetaskdistance = 40;
     Stock("planks", 2);
     jobs->OrderBuild(2, 2, Res("planks"));
     ASSERT_EQ(jobs->GetTasks().size(), 1u);
