@@ -7,6 +7,7 @@
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
@@ -106,7 +107,12 @@ void Game::CreateLoadedWorldManagers()
         sounds->StopAll();
 }
 
-void Game::ApplyGraphicsQuality() { ++m_graphicsQualityApplied; }
+void Game::ApplyGraphicsQuality()
+{
+    ++m_graphicsQualityApplied;
+    // The dwarves that fell in the biome lie down again where the world starts.
+    Worker::ReapplyFallenDwarves();
+}
 
 bool Game::LoadGame(const std::string& path)
 {

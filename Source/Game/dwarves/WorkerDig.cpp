@@ -384,6 +384,10 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
         {
             // The scorpions of sand come with the creature species.
             Ref<CharTask> keep(&job);
+            // The dwarf ends the job itself: the removal must not abort it as it aborts a dwarf
+            // still on its way (an obstacle dig would lose the job it set aside).
+            if (job.worker == this)
+                job.worker = nullptr;
             manager->RemoveTask(&job);
             // A dwarf without a network id still digs for the colony.
             world->CrashBlock(cell.x, cell.y, job.removeBlock, digger, 0, digger == 0, true);

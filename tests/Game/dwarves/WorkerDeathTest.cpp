@@ -3,6 +3,7 @@
 // records of biome levels.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/IKillable.h"
@@ -256,6 +257,24 @@ TEST_F(WorkerDeathTest, TheTenthDeathGetsNumberTenAndBiomeRecordsKeepTheNewestTh
     ASSERT_EQ(fallen.size(), 30u);
     EXPECT_EQ(fallen.front(), 2u) << "the oldest record went";
     EXPECT_EQ(fallen.back(), 31u);
+    profile->GetFallenDwarves().clear();
+    Profile::ReleaseInstance();
+}
+
+TEST_F(WorkerDeathTest, TheStartUpLaysFoundFallenDwarvesDownAgainAndKeepsTheOthers)
+{
+    Profile* profile = Profile::Instance();
+    profile->GetFallenDwarves() = {7u, 99u};
+    Worker* fallen = NewDwarf();
+    fallen->SetIdentity(new BaseIdentifierItem(7u));
+    EnemyManager::Instance()->AddActive(fallen);
+    Worker::ReapplyFallenDwarves();
+    EXPECT_EQ(fallen->GetState(), AI::kStateDead);
+    EXPECT_EQ(fallen->GetColor()->a, 0) << "laid down unseen";
+    // The record read went; the one of the dwarf not found stays (this death is no biome one).
+    EXPECT_EQ(profile->GetFallenDwarves(), std::vector<uint64_t>{99u});
+    EnemyManager::Instance()->RemoveActive(fallen);
+    EnemyManager::ReleaseInstance();
     profile->GetFallenDwarves().clear();
     Profile::ReleaseInstance();
 }

@@ -423,10 +423,7 @@ TEST_F(WorkerDigTest, DISABLED_ADwarfWalksToAMarkedBlockDigsItOutAndItsDropsFall
     EXPECT_GT(drops.back()->GetTransform()->GetPosition().y, thrown) << "the drop falls to the floor";
 }
 
-// FIXME: with the transport and job-removal steps merged in, the dwarf that broke the plant ends
-// in activity and state 29 instead of taking its saved job back; the obstacle dig's hand-back
-// needs to be traced through them.
-TEST_F(WorkerDigTest, DISABLED_ACreepingPlantOnThePathIsDugOutAndTheSavedJobTakenBack)
+TEST_F(WorkerDigTest, ACreepingPlantOnThePathIsDugOutAndTheSavedJobTakenBack)
 {
     Front(10, 8, "rock");
     Front(4, 8, "vine");
