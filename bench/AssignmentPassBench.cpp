@@ -44,6 +44,9 @@ World& ColonyWorld()
         config->itemscollectdistance = 20;
         engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="stone" build="rock"/></resources>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
+        // The skill definitions the game ships, so that skill queries find them loaded.
+        engine->files[u"data/skills.xml"] =
+            R"(<skills><skill name="miner" title="Miner" properties="miner=1"/><skill name="swordsman" title="Swordsman" properties="swordsman=1"/></skills>)";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
