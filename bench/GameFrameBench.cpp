@@ -15,6 +15,7 @@
 #include "bench/AllocationCount.h"
 #include "bench/GameProgramRun.h"
 #include "framework/engBaseObject.h"
+#include "framework/engLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,9 @@ public:
             return;
         if (++m_playFrames == kWarmFrames)
         {
+            // The loading's log lines go to the file now, not at the log's first timed flush
+            // within the measured frames (steady play writes no lines).
+            engLog::Instance()->SaveToFile();
             m_measuring = true;
             if (getenv("QM_TRACE_ALLOCATIONS"))
             {
