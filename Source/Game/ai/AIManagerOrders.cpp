@@ -33,6 +33,22 @@ void PlayOrderSound(const char* name)
             sounds->PlaySound(sound, vec2f(0.0f, 0.0f), vec2f(0.0f, 0.0f));
 }
 
+// A dig order's job as made, after its sound (played whether or not the job was listed).
+CharTask* WithDigSound(CharTask* task)
+{
+    PlayOrderSound("select_dig");
+    return task;
+}
+
+// The front (or back) block at the cell; null outside the grid or without one.
+const BlockType* LayerBlockAt(const CellPos& cell, bool front)
+{
+    const World* world = CurrentWorld;
+    if (!world || !world->IsInside(cell))
+        return nullptr;
+    return front ? world->GetFrontBlock(cell.x, cell.y) : world->GetBackBlock(cell.x, cell.y);
+}
+
 // The dwarves dig first what the colony wants from the ground.
 bool PreferredDigBlock(const World& world, const BlockType* block)
 {
@@ -113,42 +129,31 @@ CharTask* AIManager::AddDigOrderAt(const CellPos& cell)
     }
     if (!chosen || chosen->id < 0)
         return nullptr;
-    CharTask* task = AddTask(cell, CharTask::kDig, layer, chosen->id, nullptr);
-    PlayOrderSound("select_dig");
-    return task;
+    return WithDigSound(AddTask(cell, CharTask::kDig, layer, chosen->id, nullptr));
 }
 
 CharTask* AIManager::AddDigTask(const CellPos& cell)
 {
-    World* world = CurrentWorld;
-    const BlockType* front = world && world->IsInside(cell) ? world->GetFrontBlock(cell.x, cell.y) : nullptr;
+    const BlockType* front = LayerBlockAt(cell, true);
     if (!front)
         return nullptr;
-    CharTask* task = AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr);
-    PlayOrderSound("select_dig");
-    return task;
+    return WithDigSound(AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr));
 }
 
 CharTask* AIManager::AddDigWallTask(const CellPos& cell)
 {
-    World* world = CurrentWorld;
-    const BlockType* back = world && world->IsInside(cell) ? world->GetBackBlock(cell.x, cell.y) : nullptr;
+    const BlockType* back = LayerBlockAt(cell, false);
     if (!back)
         return nullptr;
-    CharTask* task = AddTask(cell, CharTask::kDig, CharTask::kLayerBack, back->id, nullptr);
-    PlayOrderSound("select_dig");
-    return task;
+    return WithDigSound(AddTask(cell, CharTask::kDig, CharTask::kLayerBack, back->id, nullptr));
 }
 
 CharTask* AIManager::AddCutTask(const CellPos& cell)
 {
-    World* world = CurrentWorld;
-    const BlockType* front = world && world->IsInside(cell) ? world->GetFrontBlock(cell.x, cell.y) : nullptr;
+    const BlockType* front = LayerBlockAt(cell, true);
     if (!front || !front->HasPropertyOrBase(Prop_tree))
         return nullptr;
-    CharTask* task = AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr);
-    PlayOrderSound("select_dig");
-    return task;
+    return WithDigSound(AddTask(cell, CharTask::kDig, CharTask::kLayerFront, front->id, nullptr));
 }
 
 CharTask* AIManager::AddGatherWaterTask(const CellPos& cell)
