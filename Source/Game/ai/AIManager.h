@@ -540,6 +540,8 @@ public:
     // Message 55 (a grave) or 56 (an elf point) for the cell, as written.
     static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
+    // ---- Dwarf creation, the creatures' base record and the job marks ----
+
 private:
     // The shared end of a build or replace job of the given kinds at the cell: a new block
     // through the world's placing, a replaced one set in place.
@@ -670,4 +672,6 @@ private:
     int32_t m_graveCount = 0;
     static inline WorkerStateIo s_saveWorkerState = nullptr;
     static inline WorkerStateIo s_loadWorkerState = nullptr;
+
+    // ---- Dwarf creation, the creatures' base record and the job marks ----
 };

@@ -1139,6 +1139,12 @@ public:
     void SearchWorkNow() { ++m_workSearchRequests; }
     int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
 
+    // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
+
+    // ---- Levels, initial equipment and monks ----
+
+    // ---- Direct control, ledges and the dwarf's own items ----
+
 private:
     void Order(const char* name, bool force);
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -1570,4 +1576,10 @@ private:
     std::string m_dwarfName;
     bool m_waitingToRespawn = false;
     int32_t m_workSearchRequests = 0;
+
+    // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
+
+    // ---- Levels, initial equipment and monks ----
+
+    // ---- Direct control, ledges and the dwarf's own items ----
 };
