@@ -37,14 +37,18 @@ bool AI::SyncPathCursor()
     const std::vector<Ref<PathPoint>>& points = m_path->GetPoints();
     if (points.data() == m_pathData && points.size() == m_pathSize)
         return false;
-    // A path set through the container itself: walk it from its start to its last point.
+    // A path set through the container itself: walk it from its start to its last point, towards
+    // the container's goal by its arrival rule. An emptied path (the walk ended) keeps the goal and
+    // the rule it was walked by, so that the mover still knows where it meant to arrive.
     m_pathData = points.data();
     m_pathSize = points.size();
     m_pathIndex = 0;
-    m_pathGoal = kNoCell;
-    m_pathArrival = kArriveOnGoal;
-    m_pathFound = true;
     m_hasCurrentPoint = false;
+    if (points.empty())
+        return true;
+    m_pathGoal = m_path->goal == vec2i(0, 0) ? kNoCell : m_path->goal;
+    m_pathArrival = m_path->arrival != 0 ? m_path->arrival : kArriveOnGoal;
+    m_pathFound = m_path->found != 0;
     return true;
 }
 
