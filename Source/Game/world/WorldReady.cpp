@@ -222,8 +222,13 @@ void World::OnWorldReady()
         }
     }
     RebuildStaticLightsTree();
+    // The entity standing at the start (the colony's home) gives the start-object cell, which is
+    // also the colony's home cell: where arrivals, ghosts and hauls home go.
     if (ItemEntity* start = FindItemEntityByGuid(m_level.startObjectId))
+    {
         m_level.startCell = CellPos{start->GetCellPos().x, start->GetCellPos().y};
+        m_level.homeCell = m_level.startCell;
+    }
     if (ItemEntity* shop = FindItemEntity(Prop_shop))
         m_level.shopCell = CellPos{shop->GetCellPos().x, shop->GetCellPos().y};
     // The warehouse list is collected here once the world keeps one.

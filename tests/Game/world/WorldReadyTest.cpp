@@ -98,6 +98,18 @@ TEST_F(WorldReadyTest, OpenCellsGrassAndEntitiesStandingForBlocks)
     EXPECT_EQ(world.GetCell(2, 3)->neighbourMask, world.GetSolidNeighbourCode(2, 3));
 }
 
+TEST_F(WorldReadyTest, TheEntityAtTheStartGivesTheStartAndHomeCells)
+{
+    EXPECT_EQ(world.GetHomeCell(), (CellPos{0, 0})) << "none before the world is ready";
+    Front(5, 6, "cratebox");
+    world.OnWorldReady();
+    ASSERT_EQ(world.GetItemEntities().size(), 1u);
+    world.SetStartObjectId(world.GetItemEntities()[0]->GetIdentifier());
+    world.OnWorldReady();
+    EXPECT_EQ(world.GetStartCell(), (CellPos{5, 6}));
+    EXPECT_EQ(world.GetHomeCell(), (CellPos{5, 6}));
+}
+
 // The pass sets each cell's mask from the grid as it stands when it reaches the cell: a solid
 // block that becomes a placed entity (its cell emptied) still counts for the cells before it and
 // no longer for the cells after it. Every cell is checked, the grid's edges among them.
