@@ -1,7 +1,7 @@
 // The running game's answers about beds: which bed is free, and how the dwarves get the bed
 // objects that a room's new search made for the same cells.
-#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameHouseHost.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/dwarves/Worker.h"
