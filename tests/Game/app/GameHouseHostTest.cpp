@@ -83,8 +83,17 @@ TEST_F(GameHouseHostTest, ABedIsFreeUnlessAnAwakeDwarfHoldsIt)
     // A dwarf whose activity is sleep does not hold its bed against the others.
     dwarf.SetActivity(Worker::kActivitySleep);
     EXPECT_TRUE(host.IsBedFree(CellPos{3, 8}));
-    // Without the job system every bed is free.
+    // A held bed of a room that is not built (or of no room at all) is free.
     dwarf.SetActivity(0);
+    room->built = false;
+    EXPECT_TRUE(host.IsBedFree(CellPos{3, 8}));
+    room->built = true;
+    world.GetHouses()->Clear();
+    EXPECT_TRUE(host.IsBedFree(CellPos{3, 8}));
+    room = AddRoom({CellPos{3, 8}});
+    dwarf.SetBed(room->beds[0].Get());
+    EXPECT_FALSE(host.IsBedFree(CellPos{3, 8}));
+    // Without the job system every bed is free.
     dwarves.clear();
     AIManager::ReleaseInstance();
     EXPECT_TRUE(host.IsBedFree(CellPos{3, 8}));
