@@ -1,18 +1,36 @@
 // The running game's answers to the rooms.
 #include "Source/Game/app/GameHouseHost.h"
 
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/buildings/House.h"
+#include "Source/Game/buildings/Houses.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/quests/BuildHouseEvent.h"
 #include "Source/Game/quests/CrashHouseEvent.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/world/World.h"
 
 namespace
 {
 GameHouseHost s_houseHost;
 // The rooms reach the game through this host from program start on.
 const bool kHouseHostInstalled = (IHouseHost::Set(&s_houseHost), true);
+
+// The cell a dwarf keeps when it holds no bed object (a bed remembered from a save).
+constexpr CellPos kNoBedCell{0, 0};
+
+// The room's bed at the cell; null when it has none there.
+HouseItem* RoomBedAt(const House& room, const CellPos& cell)
+{
+    for (const Ref<HouseItem>& bed : room.beds)
+        if (bed->cell == cell)
+            return bed.Get();
+    return nullptr;
+}
 } // namespace
 
 void GameHouseHost::AddExperience(const char* rule, int32_t amount, float factor)
@@ -55,10 +73,54 @@ void GameHouseHost::SetCellText(const CellPos& cell, const std::u16string& text)
 
 bool GameHouseHost::IsBedFree(const CellPos& cell) const
 {
-    (void)cell;
-    return true;
+    // Only the bed of a built room can be held.
+    const World* world = CurrentWorld;
+    const Houses* houses = world ? world->GetHouses() : nullptr;
+    const HouseItem* bed = houses ? houses->FindHouseItemAt(cell) : nullptr;
+    if (!bed || !bed->room || !bed->room->built)
+        return true;
+    const AIManager* jobs = AIManager::InstanceIfExists();
+    return !jobs || jobs->IsBedFreeAt(cell);
 }
 
-void GameHouseHost::RestoreRoomBeds(House* room) { (void)room; }
+void GameHouseHost::RestoreRoomBeds(House* room)
+{
+    AIManager* jobs = AIManager::InstanceIfExists();
+    if (!jobs || !room || !room->built)
+        return;
+    for (Worker* worker : jobs->GetWorkers())
+        if (!worker->GetBed() && !(worker->GetPendingBedCell() == kNoBedCell))
+            if (HouseItem* bed = RoomBedAt(*room, worker->GetPendingBedCell()))
+            {
+                worker->SetBed(bed);
+                worker->SetPendingBedCell(kNoBedCell);
+            }
+}
 
-void GameHouseHost::RebindRoomBeds(House* room) { (void)room; }
+void GameHouseHost::RebindRoomBeds(House* room)
+{
+    AIManager* jobs = AIManager::InstanceIfExists();
+    if (!jobs)
+        return;
+    if (!room)
+    {
+        // Every dwarf's bed becomes the registry's bed object at that cell, or none.
+        World* world = CurrentWorld;
+        const Houses* houses = world ? world->GetHouses() : nullptr;
+        for (Worker* worker : jobs->GetWorkers())
+            if (HouseItem* held = worker->GetBed())
+                worker->SetBed(houses ? houses->FindHouseItemAt(held->cell) : nullptr);
+        return;
+    }
+    if (!room->built)
+        return;
+    for (Worker* worker : jobs->GetWorkers())
+    {
+        const HouseItem* held = worker->GetBed();
+        const CellPos cell = held ? held->cell : worker->GetPendingBedCell();
+        if (!held && cell == kNoBedCell)
+            continue;
+        if (HouseItem* bed = RoomBedAt(*room, cell))
+            worker->SetBed(bed);
+    }
+}

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/buildings/IHouseHost.h"
+#include "Source/Game/buildings/RoomCellSet.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -51,14 +52,20 @@ void Houses::EvaluateRoom(const std::vector<CellPos>& visited, const std::vector
 {
     if (!room)
         return;
-    for (const CellPos& cell : overlap)
+    if (!overlap.empty())
         for (const Ref<House>& other : m_rooms)
-            if (other.Get() != room && !other->removed && House::Holds(other->interior, cell))
-                other->removed = true;
+        {
+            if (other.Get() == room || other->removed)
+                continue;
+            const RoomCellSet otherInterior(other->interior, true);
+            other->removed = std::any_of(overlap.begin(), overlap.end(),
+                                         [&otherInterior](const CellPos& cell) { return otherInterior.Has(cell); });
+        }
     if (visited.empty())
         return;
     int32_t minX = visited.front().x, maxX = minX, minY = visited.front().y, maxY = minY;
     int64_t sumX = 0, sumY = 0;
+    const RoomCellSet inVisited(visited, true);
     for (const CellPos& c : visited)
     {
         minX = std::min(minX, c.x);
@@ -67,7 +74,7 @@ void Houses::EvaluateRoom(const std::vector<CellPos>& visited, const std::vector
         maxY = std::max(maxY, c.y);
         sumX += c.x;
         sumY += c.y;
-        if (m_world && House::Holds(visited, CellPos{c.x, c.y - 1}))
+        if (m_world && inVisited.Has(CellPos{c.x, c.y - 1}))
             m_world->ClearCellFlags(c.x, c.y, kSurfaceTopFlag);
     }
     room->ComputeBounds();
@@ -104,6 +111,9 @@ std::vector<CellPos> Houses::OrderWallOutline(const CellPos& centre, const std::
             start = w;
     CellPos current = start;
     CellPos previous = kNoCell;
+    const RoomCellSet inRoom(cells, true);
+    // The cells of the result: wall cells, or room cells where the walk turned through the room.
+    RoomCellSet walked(walls, false, cells);
     // Each step appends one cell at most, so the walk ends within the wall count.
     for (size_t guard = 0; guard <= walls.size(); ++guard)
     {
@@ -137,7 +147,7 @@ std::vector<CellPos> Houses::OrderWallOutline(const CellPos& centre, const std::
                     fallback = start;
                     break;
                 }
-                if (House::Holds(result, n))
+                if (walked.Has(n))
                     continue;
                 candidates.push_back(n);
             }
@@ -148,17 +158,18 @@ std::vector<CellPos> Houses::OrderWallOutline(const CellPos& centre, const std::
                 const CellPos d{current.x - previous.x, current.y - previous.y};
                 const CellPos left{current.x + d.y, current.y - d.x};
                 const CellPos ahead{current.x + d.x, current.y + d.y};
-                if (House::Holds(cells, left))
+                if (inRoom.Has(left))
                     next = left;
-                else if (House::Holds(cells, ahead))
+                else if (inRoom.Has(ahead))
                     next = ahead;
                 else
                     next = fallback;
             }
         }
-        if (next == kNoCell || House::Holds(result, current))
+        if (next == kNoCell || walked.Has(current))
             break;
         result.push_back(current);
+        walked.Add(current);
         previous = current;
         current = next;
         if (current == start)

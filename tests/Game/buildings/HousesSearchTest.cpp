@@ -1,5 +1,7 @@
 // The room search: closed rooms built or too small, leaks above and below the horizon, doors and
 // hatches, the totem circle, the queue of searches and the re-checks of the registry.
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,13 +189,58 @@ TEST_F(HousesSearchTest, TheRoomStopsAtTheTotemCircle)
 
 TEST_F(HousesSearchTest, TheColonyLevelWidensTheCircleAndABiomeHalvesIt)
 {
-    config->housetotemradius = 4;
+    // A game of the second network layer leaves the colony level out and narrows the circles of
+    // more than five totems; elsewhere the level widens the circle and a biome level halves it.
+    struct Case
+    {
+        const char* what;
+        bool secondLayer;
+        bool biome;
+        int32_t configured;
+        int32_t totems;
+        int32_t radius;
+    };
+    const Case cases[] = {
+        {"alone: level 2 + 4", false, false, 4, 1, 6},
+        {"alone on a biome: (2 + 5) / 2, truncated", false, true, 5, 1, 3},
+        {"alone, many totems: no narrowing", false, false, 10, 10, 12},
+        {"second layer, five totems: the configured radius", true, false, 10, 5, 10},
+        {"second layer, six totems: 10 - (int)(2.0 x 1)", true, false, 10, 6, 8},
+        {"second layer, ten totems: 10 - 10 = 0, at least 2", true, false, 10, 10, 2},
+        {"second layer on a biome: not halved", true, true, 10, 1, 10},
+    };
+    struct Source : GameSession::ISource
+    {
+        int32_t GetNetworkMode() const override { return 0; }
+        GameSession::Peers GetPeers() const override { return {}; }
+        bool IsBiomeLevel() const override { return biome; }
+        bool IsFullLight() const override { return false; }
+        bool IsPointerLightOff() const override { return false; }
+        bool IsCrasherMode() const override { return false; }
+        bool biome = false;
+    } source;
     host.colonyLevel = 2;
-    Paint({"T"});
-    houses->StartSearch(At(0, 0), true);
-    ASSERT_EQ(houses->GetJobs().size(), 1u);
-    ASSERT_EQ(houses->GetJobs()[0]->GetCircles().size(), 1u);
-    EXPECT_EQ(houses->GetJobs()[0]->GetCircles()[0].radius, 6);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        config->housetotemradius = c.configured;
+        source.biome = c.biome;
+        GameSession::SetSource(&source);
+        NetworkHelper::SetHlkClientExists(c.secondLayer);
+        NetworkHelper::SetGameNetworkMode(c.secondLayer ? 2 : 0);
+        Paint({std::string(static_cast<size_t>(c.totems), 'T')});
+        houses->StartSearch(At(0, 0), true);
+        ASSERT_EQ(houses->GetJobs().size(), 1u);
+        const std::vector<HouseIterSearch::Circle>& circles = houses->GetJobs()[0]->GetCircles();
+        ASSERT_EQ(circles.size(), static_cast<size_t>(c.totems));
+        for (const HouseIterSearch::Circle& circle : circles)
+            EXPECT_EQ(circle.radius, c.radius);
+        GameSession::SetSource(nullptr);
+        NetworkHelper::SetHlkClientExists(false);
+        NetworkHelper::SetGameNetworkMode(0);
+        houses->Clear();
+        totems.clear();
+    }
 }
 
 TEST_F(HousesSearchTest, SearchesQueueOncePerCellAndTheNewestRunsNext)
