@@ -223,6 +223,31 @@ TEST_F(WorkerLedgesTest, SteeredOrdersEndOrArrive)
     EXPECT_EQ(dwarf.GetPath()->found, 1);
 }
 
+TEST_F(WorkerLedgesTest, ASteeredFightFacesItsTargetUntilItIsOutOfReach)
+{
+    Paint({"......", "######"}, {}, 1);
+    Worker& dwarf = Steered(At(2, 0));
+    Worker& target = Dwarf(At(3, 0));
+    dwarf.AI::SetFacing(-1);
+    dwarf.SetAttackTarget(&target);
+    dwarf.SetActivity(Worker::kActivityFight);
+    dwarf.SetStateRaw(AI::kStateAttacking);
+    // Within reach the fight goes on, the dwarf turned towards the target.
+    dwarf.UpdateDirectControl();
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityFight);
+    EXPECT_EQ(dwarf.AI::GetFacing(), 1);
+    // A squared distance of 3 cells or more ends it.
+    target.SetCell(At(0, 0).x, At(0, 0).y);
+    dwarf.UpdateDirectControl();
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+    // A build order whose dwarf walks away is given up.
+    dwarf.SetActivity(Worker::kActivityBuild);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    dwarf.UpdateDirectControl();
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+}
+
 // ---- The dwarf's own walk ----
 
 TEST_F(WorkerLedgesTest, AWalkOverAGapToAWallJumpsOntoIt)
