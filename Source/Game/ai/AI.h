@@ -524,6 +524,14 @@ protected:
     bool RunDeathChecks();
     // Copies the position into the Transform.
     void SyncTransform();
+    // A jump of a subclass's own moves: its speeds (the vertical one scaled by the lift), its
+    // direction, the delay before take-off and the state the take-off waits for.
+    void SetOwnJump(const vec2f& velocity, int32_t direction, float delay, int32_t pending)
+    {
+        SetJump(velocity, direction);
+        m_jumpTimer = delay;
+        m_pendingState = pending;
+    }
 
 private:
     // What the enter test finds at a cell: something to stand on or hold, a cell the creature

@@ -365,7 +365,12 @@ public:
     bool NeedsSleep() const { return m_shelterFlags[3] != 0; }
     void SetNeedsSleep(bool needs) { m_shelterFlags[3] = needs ? 1 : 0; }
     bool IsControlled() const { return m_controlled; }
-    void SetControlled(bool controlled) { m_controlled = controlled; }
+    // Direct control: the dwarf is steered from outside (the movement base's flag) until let go.
+    void SetControlled(bool controlled)
+    {
+        m_controlled = controlled;
+        SetPlayerControlled(controlled);
+    }
     // -1 left or +1 right.
     int32_t GetFacing() const { return m_facingSide; }
     void SetFacing(int32_t facing) { m_facingSide = facing; }
@@ -694,6 +699,10 @@ public:
     void PlayCurrentAnimation(bool loop) override { PlayAnimation(loop); }
     // Whether the animation shows the held weapon.
     bool IsArmedPose(int32_t index) const;
+    // Brings the shown weapon up to date when the weapon in hand or the pose changed: the held
+    // weapon's equipment skeletons in an armed pose, nothing (attached weapon -1) otherwise.
+    void RefreshWeaponAttachment();
+    const std::vector<Ref<SpineAnimationEntity>>& GetWeaponAttachments() const { return m_weaponAttachments; }
     // The slot of an animation name of either table; -1 for an unknown name.
     static int32_t AnimationSlot(const char* name);
     // Whether the slot holds an animation.
@@ -1144,6 +1153,28 @@ public:
     // ---- Levels, initial equipment and monks ----
 
     // ---- Direct control, ledges and the dwarf's own items ----
+    // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
+    // before the flight: the direction input (controlHorizontal, controlVertical) walks, climbs,
+    // jumps, grabs walls and lowers the dwarf over edges; then the activity an order started
+    // (dig, build, attack) goes on or ends. Nothing unless the dwarf is steered; a dwarf out of
+    // play loses the control.
+    void UpdateDirectControl();
+    // The speed the input gives: the climb speed (the ladder's on a ladder) or the walk speed,
+    // times the speed factor and "directcontrolspeedratio".
+    float GetInputSpeed(bool climbing) const;
+    // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
+    // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
+    int32_t GetEdgeDirection() const { return m_edgeDirection; }
+    // The diving helmet: a dwarf with a job under water takes the first helmet in stock and
+    // becomes able to dive; false only when such a job finds none. The helmet worn is given back
+    // first.
+    bool TakeDivingHelmet();
+    // Whether the path's goal (or the point before it) holds water of level 3 or more.
+    bool IsJobUnderWater() const;
+    // The headgear goes back to the stock and the dwarf can no longer dive.
+    void ReturnTakenItem();
+    // The drops of the dwarf's last dig that it waits for while gathering (movement mode 1).
+    void AddDigDrop(GameObject* drop);
 
 private:
     void Order(const char* name, bool force);
@@ -1582,4 +1613,31 @@ private:
     // ---- Levels, initial equipment and monks ----
 
     // ---- Direct control, ledges and the dwarf's own items ----
+    // The input step and the activity step of direct control.
+    void SteerByInput(const World& world);
+    bool SteerVertically(const World& world, int32_t dy);
+    void SteerSideways(const World& world, int32_t dx, int32_t dy);
+    void UpdateSteeredActivity();
+    void ArriveSteered();
+    // The ledge rules of the walk and the climb; true when the rule took the step.
+    bool JumpOntoWall();
+    bool LowerOverSideEdge(const World& world);
+    bool ClimbDownIntoShaft(const World& world);
+    bool PullUpAtWallTop(const World& world);
+    bool JumpOffWall();
+    bool UpdateSideEdge(const World& world);
+    bool UpdateTopEdge(const World& world);
+    // Starts a side (14) or top (15) edge manoeuvre around the anchor.
+    void StartEdge(int32_t mode, const vec2f& anchor, int32_t direction);
+    // Holds the "edge" bone on the anchor while the manoeuvre's animation plays; true once it
+    // has ended (or there is no animation to play).
+    bool HoldOnEdge(const int32_t* animations, size_t count, int32_t wanted);
+    // The "edge" bone's offset from the position; false without a skeleton.
+    bool GetEdgeBoneOffset(vec2f& offset);
+    // The y the head or "edge" bone has reached.
+    float GetEdgeHeight();
+    void StandOnPositionCell();
+    // The gathering of the dig's drops (movement mode 1); true while it keeps the dwarf.
+    bool UpdateGatherDrops();
+    int32_t m_edgeDirection = 0;
 };

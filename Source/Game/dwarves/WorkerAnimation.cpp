@@ -5,6 +5,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/HashString.h"
@@ -552,6 +553,30 @@ void Worker::OnAnimationEvent(float dt)
     }
     (void)markersOnly;
     ReactToMarkers();
+    // The shown weapon follows the weapon in hand and the pose.
+    if (m_heldWeapon != m_attachedWeapon || m_poseChanged)
+        RefreshWeaponAttachment();
+}
+
+void Worker::RefreshWeaponAttachment()
+{
+    if (m_heldWeapon == m_attachedWeapon && !m_poseChanged)
+        return;
+    m_poseChanged = false;
+    m_weaponAttachments.clear();
+    if (m_heldWeapon < 0 || !IsArmedPose(GetAnimationIndex()))
+    {
+        // Not in hand, or a pose that puts it away.
+        m_attachedWeapon = -1;
+        return;
+    }
+    // The weapon's equipment skeletons of the definition, as far as they are made.
+    for (const AttachSlot& slot : m_attachSlots)
+        if (slot.resource == m_heldWeapon)
+            for (const AttachSpine& spine : slot.spines)
+                if (spine.instance)
+                    m_weaponAttachments.push_back(spine.instance);
+    m_attachedWeapon = m_heldWeapon;
 }
 
 void Worker::ReactToMarkers()

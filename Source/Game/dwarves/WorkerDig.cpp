@@ -447,7 +447,7 @@ void Worker::FinishDig(CharTask& job)
     if (!IsSteered())
     {
         // Movement mode 1 gathers the dig's drops.
-        m_moveMode = 1;
+        SetMoveMode(kMoveGatherDrops);
         ResetToIdle(1.0f, kActivityNone, kStateStanding, false);
     }
     ReleaseTask();

@@ -171,14 +171,24 @@ void Worker::UpdateMovement()
     const World* world = GetMoveWorld();
     if (IsFlying())
         return;
-    if (IsSteered() || !world)
+    if (!world)
+    {
+        AI::UpdateMovement();
+        return;
+    }
+    const int32_t state = GetState();
+    // The edge manoeuvres run for a steered dwarf too.
+    if (state == kStateClimbing && m_moveMode == kMoveSideEdge && UpdateSideEdge(*world))
+        return;
+    if (state == kStateClimbing && m_moveMode == kMoveTopEdge && UpdateTopEdge(*world))
+        return;
+    if (IsSteered())
     {
         AI::UpdateMovement();
         return;
     }
     const float cs = static_cast<float>(world->GetCellSize());
     const float w = static_cast<float>(GetWidth());
-    const int32_t state = GetState();
     if (state == kStateFalling && m_moveMode == kMoveWall && GetPhysicsVelocity().x != 0.0f)
     {
         // Falling past its wall the dwarf grabs it again when it comes close to the wall line.
@@ -196,6 +206,8 @@ void Worker::UpdateMovement()
         }
         SetMoveMode(kMoveNone);
     }
+    if (state == kStateWalking && JumpOntoWall())
+        return;
     if (state == kStateWalking && !IsAtPathEnd())
     {
         const vec2i occ = GetOccupiedCell();
@@ -220,6 +232,8 @@ void Worker::UpdateMovement()
             }
         }
     }
+    if (state == kStateWalking && (LowerOverSideEdge(*world) || ClimbDownIntoShaft(*world)))
+        return;
     if (state == kStateClimbing && m_moveMode == kMoveWall && ClimbWall())
         return;
     AI::UpdateMovement();
@@ -270,6 +284,10 @@ bool Worker::ClimbWall()
         const bool goingUp = t.y < occ.y;
         const float speed = static_cast<float>(GetClimbSpeed()) * GetSpeedFactor() * (goingUp ? -0.85f : 1.0f);
         SetVelocity(vec2f(0.0f, speed));
+        m_edgeDirection = goingUp ? -1 : 1;
+        // At the top of the wall the path turns onto it: the dwarf pulls itself up.
+        if (goingUp && !(n == kNoCell))
+            PullUpAtWallTop(*world);
         return true;
     }
     // A step aside ends the climb; feet hanging below the row are put on its bottom.
@@ -281,7 +299,9 @@ bool Worker::ClimbWall()
     if (at.y + h * 0.5f > bottom)
         SetExactPosition(vec2f(at.x, bottom - h * 0.5f));
     (void)n;
-    SetState(kStateWalking);
+    // A step away from the wall onto ground the dwarf can stand on is a jump off the wall.
+    if (!JumpOffWall())
+        SetState(kStateWalking);
     return true;
 }
 

@@ -194,8 +194,10 @@ bool Worker::CanClimbDownPath(int32_t side) const
     const vec2i below(step.x, step.y + 1);
     if (IsCellBlocked(below.x, below.y, false, step) || VehicleRegistry::FindVehicleAt(below))
         return false;
+    // The wall beside the step's column, one row below the dwarf's cell: the cell below the edge
+    // the dwarf lowers itself over.
     const vec2i here = GetOccupiedCell();
-    bool wall = IsCellBlocked(here.x + dx, here.y + 1, false, vec2i(here.x, here.y + 1));
+    bool wall = IsCellBlocked(step.x + dx, here.y + 1, false, vec2i(step.x, here.y + 1));
     bool standable = true;
     const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
     const int32_t first = GetPathIndex() + 1;

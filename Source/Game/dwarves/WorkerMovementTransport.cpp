@@ -9,6 +9,7 @@
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AniFadeIn.h"
@@ -25,6 +26,8 @@ namespace
 CellPos TransportPos(const vec2i& c) { return CellPos{c.x, c.y}; }
 // The fade of a dwarf stepping into a portal, and out of it.
 constexpr float kPortalFadeOut = 1.0f;
+// The collect state of a drop that a collector has taken.
+constexpr int32_t kTakenDrop = 3;
 constexpr float kPortalFadeIn = 1.1f;
 constexpr float kPortalWait = 2.0f;
 // The activity in which a waiting dwarf keeps its movement mode.
@@ -73,11 +76,81 @@ void Worker::Teleport(MPortal* portal, const vec2i& exit)
     AddAnimation(new AniFadeOut(kPortalFadeOut), 0.0f, false);
 }
 
+// ---- The diving helmet ----
+
+bool Worker::IsJobUnderWater() const
+{
+    const World* world = GetMoveWorld();
+    const PathContainer* path = GetPath();
+    if (!world || !path)
+        return false;
+    const std::vector<Ref<PathPoint>>& points = path->GetPoints();
+    vec2i cell = GetPathGoal();
+    if (points.size() >= 2)
+        cell = points[points.size() - 2]->Cell();
+    return Water::GetWaterLevel(*world, TransportPos(GetPathGoal())) >= 3 ||
+           Water::GetWaterLevel(*world, TransportPos(cell)) >= 3;
+}
+
+bool Worker::TakeDivingHelmet()
+{
+    if (m_headgear >= 0)
+        ReturnTakenItem();
+    const int32_t activity = GetActivity();
+    if (!m_task || (activity != kActivityDig && activity != kActivityBuild && activity != kActivityCollect) ||
+        !IsJobUnderWater())
+        return true;
+    World* world = GetMoveWorld();
+    if (!world)
+        return false;
+    for (const VoduvResource* helmet : VoduvResource::DiverHelms())
+    {
+        if (!helmet || VoduvResource::GetStockCountAt(helmet->index) <= 0)
+            continue;
+        if (!world->ChangeResourceStock(helmet->index, -1, true))
+            continue;
+        SetWaterImmune(true);
+        m_headgear = helmet->index;
+        // The helmet's look and the tool in hand follow.
+        SetHeldWeapon(m_heldWeapon);
+        return true;
+    }
+    return false;
+}
+
+void Worker::ReturnTakenItem()
+{
+    if (m_headgear >= 0)
+    {
+        if (World* world = GetMoveWorld())
+            world->ChangeResourceStock(m_headgear, 1, true);
+        m_headgear = -1;
+        SetWaterImmune(false);
+        SetHeldWeapon(m_heldWeapon);
+    }
+}
+
 void Worker::UpdatePathChecks()
 {
     const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
     const int32_t index = GetPathIndex();
     const int32_t count = static_cast<int32_t>(points.size());
+    // A job under water without a helmet to take is given up.
+    if (const World* world = GetMoveWorld(); world && GetState() == kStateWalking && m_task && m_breathFull == 0)
+    {
+        const int32_t activity = GetActivity();
+        const bool helmetOn =
+            IsInLiquid() && m_headgear >= 0 && VoduvResource::HasProperty(m_headgear, Prop_diver_helm);
+        if ((activity == kActivityDig || activity == kActivityBuild || activity == kActivityCollect) && !helmetOn &&
+            IsJobUnderWater() && Water::GetWaterDepthAt(*world, TransportPos(GetOccupiedCell()), 5) >= 3 &&
+            !TakeDivingHelmet() && activity != kActivityCollect)
+        {
+            if (IsCellOnScreen())
+                Say("SpeechNoDivingHelm");
+            AbortTask();
+            return;
+        }
+    }
     // A portal step on the path whose portal is gone or no longer leads there: plan anew.
     if (IsActiveMovementState(GetState()) && index >= 0)
         for (int32_t i = index + 1; i < count; ++i)
@@ -92,6 +165,11 @@ void Worker::UpdatePathChecks()
                 return;
             }
         }
+    // Out of the water the helmet comes off.
+    if (const World* world = GetMoveWorld(); world && m_headgear >= 0 && IsWaterImmune() &&
+                                             VoduvResource::HasProperty(m_headgear, Prop_diver_helm) &&
+                                             Water::GetWaterLevel(*world, TransportPos(GetPositionCell())) < 3)
+        ReturnTakenItem();
     if (IsSteered())
         return;
     const int32_t state = GetState();
@@ -388,6 +466,8 @@ void Worker::UpdateTransport(float dt)
         }
         return;
     }
+    if (m_moveMode == kMoveGatherDrops && UpdateGatherDrops())
+        return;
     if (m_vehicle)
     {
         UpdateTrolley(dt);
@@ -421,4 +501,35 @@ void Worker::UpdateTransport(float dt)
         SetGravity(true);
         EndWait();
     }
+}
+
+// ---- Gathering the drops of a dig ----
+
+void Worker::AddDigDrop(GameObject* drop)
+{
+    if (drop)
+        m_digDrops.push_back(std::make_unique<SafeRef<GameObject>>(drop));
+}
+
+bool Worker::UpdateGatherDrops()
+{
+    // Drops that are gone leave the list; one that was taken ends the wait.
+    std::erase_if(m_digDrops, [](const std::unique_ptr<SafeRef<GameObject>>& drop) { return !drop || !drop->Get(); });
+    for (const std::unique_ptr<SafeRef<GameObject>>& drop : m_digDrops)
+    {
+        const auto* item = dynamic_cast<const DynamicEntity*>(drop->Get());
+        if (item && item->GetCollectState() == kTakenDrop)
+        {
+            m_digDrops.clear();
+            SetMoveMode(kMoveNone);
+            EndWait();
+            return true;
+        }
+    }
+    if (m_digDrops.empty())
+    {
+        SetMoveMode(kMoveNone);
+        return false;
+    }
+    return true;
 }

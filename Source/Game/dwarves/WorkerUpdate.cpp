@@ -315,6 +315,7 @@ void Worker::Update(float dt)
     UnloadAtWarehouse();
     UpdatePathChecks();
     UpdateTransport(dt);
+    UpdateDirectControl();
     UpdateFlight(dt);
     // The movement base: movement, path following and the dwarf's own path requests.
     Battle::Update(dt);

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -41,7 +42,8 @@ protected:
             <resource name="fastpick" class="pick" properties="apply_tool1,speed=4"/>
             <resource name="shovel" class="axe" properties="apply_tool2,speed=1"/>
             <resource name="blunt" class="axe" properties="apply_tool1,speed=0"/>
-            <resource name="charm" class="item" properties="miner_drop=1"/>)");
+            <resource name="charm" class="item" properties="miner_drop=1"/>
+            <resource name="helmet" class="item" properties="diver_helm"/>)");
         Blocks(R"(<block name="rock" resource="stone" extract="3" properties="stone"/>
             <block name="soil" resource="stone" extract="2" properties="dirt,apply_tool2"/>
             <block name="vein" resource="ore" extract="1" properties="resource,stone"/>
@@ -440,4 +442,67 @@ TEST_F(WorkerDigTest, ACreepingPlantOnThePathIsDugOutAndTheSavedJobTakenBack)
     EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityDig);
     EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
     EXPECT_EQ(dwarf.GetPathGoal(), vec2i(9, 8)) << "with its path";
+}
+
+TEST_F(WorkerDigTest, AJobUnderWaterTakesADivingHelmetOrIsGivenUp)
+{
+    const CellPos cell{6, 8};
+    Front(6, 8, "rock");
+    const int32_t helmet = Res("helmet");
+    Worker& dwarf = Dwarf(5);
+    CharTask* job = manager->AddDigTask(cell);
+    Arrive(dwarf, job);
+    // A dry job needs no helmet.
+    EXPECT_TRUE(dwarf.TakeDivingHelmet());
+    EXPECT_EQ(dwarf.GetHeadgear(), -1);
+    // Under water: the first helmet in stock, none without.
+    Water::SetCellWater(world, cell, 5);
+    EXPECT_FALSE(dwarf.TakeDivingHelmet());
+    VoduvResource::Get(helmet)->SetStockCount(1);
+    EXPECT_TRUE(dwarf.TakeDivingHelmet());
+    EXPECT_EQ(dwarf.GetHeadgear(), helmet);
+    EXPECT_TRUE(dwarf.WearsDivingHelmet());
+    EXPECT_EQ(VoduvResource::GetStockCountAt(helmet), 0);
+    // Out of the water the helmet goes back to the stock.
+    dwarf.UpdatePathChecks();
+    EXPECT_EQ(dwarf.GetHeadgear(), -1);
+    EXPECT_FALSE(dwarf.IsWaterImmune());
+    EXPECT_EQ(VoduvResource::GetStockCountAt(helmet), 1);
+
+    // Walking into deep water to the job with no helmet to take: the dwarf says so and gives up.
+    VoduvResource::Get(helmet)->SetStockCount(0);
+    Water::SetCellWater(world, CellPos{5, 8}, 5);
+    dwarf.SetStateRaw(AI::kStateWalking);
+    Worker::SetScreenTestOverride(1);
+    dwarf.UpdatePathChecks();
+    Worker::SetScreenTestOverride(-1);
+    EXPECT_EQ(dwarf.GetTask(), nullptr);
+    EXPECT_TRUE(Worker::WasSaid("SpeechNoDivingHelm"));
+}
+
+TEST_F(WorkerDigTest, GatheringTheDigsDropsWaitsUntilOneIsTaken)
+{
+    Worker& dwarf = Dwarf(5);
+    auto first = std::make_unique<DynamicEntity>(Res("stone"));
+    auto second = std::make_unique<DynamicEntity>(Res("stone"));
+    dwarf.AddDigDrop(first.get());
+    dwarf.AddDigDrop(second.get());
+    dwarf.ResetToIdle(1.0f, AI::kActivityNone, AI::kStateStanding, false);
+    dwarf.SetMoveMode(Worker::kMoveGatherDrops);
+    // A drop that is gone leaves the list; the dwarf waits on for the other.
+    first.reset();
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.CountDigDrops(), 1u);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveGatherDrops);
+    // Taken: the wait ends.
+    second->SetCollectState(3);
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.CountDigDrops(), 0u);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_FLOAT_EQ(dwarf.GetIdleTimer(), 0.0f);
+    // With nothing left to wait for the mode ends at once.
+    dwarf.ResetToIdle(1.0f, AI::kActivityNone, AI::kStateStanding, false);
+    dwarf.SetMoveMode(Worker::kMoveGatherDrops);
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
 }
