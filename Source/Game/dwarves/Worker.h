@@ -5,8 +5,8 @@
 // queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp, the start hook in WorkerNet.cpp,
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
-// Stand-ins: the orders of the key commands are recorded, damage is capped over its damage log
-// and heals are recorded; the routines of most activities (digging, hauling, crafting, eating,
+// Stand-ins: the orders of the key commands are recorded and damage is capped over its damage
+// log; the routines of most activities (digging, hauling, crafting, eating,
 // fighting, fishing ...), needs, the movement modes, drawing and the saved record come later. The
 // parachute, the running timers and the drink, wake and skill interfaces join the bases with the
 // code that uses them.
@@ -232,8 +232,9 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
 
     // ---- The network ----
-    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below) and
-    // listens to the research bonus on health (ListenToHealthBonus).
+    // The start hook: sends the dwarf's appearance (SendAppearance), tells the host the dwarf's
+    // skills (SendSkills, with the skills below) and listens to the research bonus on health
+    // (ListenToHealthBonus).
     void Start() override;
 
     // ---- Small queries ----

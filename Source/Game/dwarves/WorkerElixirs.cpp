@@ -109,13 +109,15 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
     }
     if (elixir->HasProperty(Prop_damage) && !HasAffecterNamed("damage"))
     {
-        AddAffecter(MakeAffecter("damage", Value(*elixir, Prop_damage, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
+        AddAffecter(
+            MakeAffecter("damage", Value(*elixir, Prop_damage, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
         applied = true;
     }
     if (elixir->HasProperty(Prop_speed) && !HasAffecterNamed("beer"))
     {
         applied = true;
-        AddAffecter(MakeAffecter("beer", Value(*elixir, Prop_speed, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
+        AddAffecter(
+            MakeAffecter("beer", Value(*elixir, Prop_speed, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
         if (elixir->name == HashString("beer"))
             m_beersDrunk += 1.0f;
         const AIManager* manager = AIManager::InstanceIfExists();

@@ -9,6 +9,7 @@
 #include "Source/Game/render/Sounds.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
 #include <bit>
@@ -74,10 +75,9 @@ void Worker::StartAura(const char* effect, const vec2f& offset, float duration, 
 {
     Effecter* effects = Effecter::InstanceIfExists();
     const vec2f at = GetExactPosition();
-    const int32_t handle =
-        effects && effect && *effect
-            ? effects->Play(effect, &at, true, false, life, kEffectLayer, 0.0f, false, false, 0.0f, end)
-            : -1;
+    const int32_t handle = effects && effect && *effect ? effects->Play(effect, &at, true, false, life, kEffectLayer,
+                                                                        0.0f, false, false, 0.0f, end)
+                                                        : -1;
     TimedEffectRecord record;
     record.offsetX = offset.x;
     record.offsetY = offset.y;
@@ -95,7 +95,7 @@ void Worker::Heal(float amount, float duration, const String& effect)
     if (!m_timedEffects.empty())
         return;
     StartAura(effect.c_str(), vec2f(0.0f, 0.0f), kHealAuraRecord, kHealAuraLife, kHealAuraEnd);
-    if (!NetworkHelper::IsSendEnabled())
+    if (!NetNotifyFlag)
         return;
     const BaseIdentifierItem* identity = GetIdentity();
     std::array<uint8_t, kHealMessageSize> message{};

@@ -15,6 +15,7 @@
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -99,8 +100,8 @@ void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint
     // Ten bytes each; a dwarf with more groups sends its first ten.
     for (size_t i = 0; i < kIndexBytes; ++i)
     {
-        const bool group = i < m_appearanceGroups.size() && m_appearanceGroups[i].chosen >= 0 &&
-                           m_appearanceGroups[i].chosen < kNone;
+        const bool group =
+            i < m_appearanceGroups.size() && m_appearanceGroups[i].chosen >= 0 && m_appearanceGroups[i].chosen < kNone;
         record[kGroupsAt + i] = group ? static_cast<uint8_t>(m_appearanceGroups[i].chosen) : kNone;
         record[kPartsAt + i] = kNone;
     }
@@ -119,7 +120,7 @@ void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint
 void Worker::SendAppearance(int32_t first, int32_t second, int32_t third)
 {
     (void)third;
-    if (!NetworkHelper::IsSendEnabled() || IsRemoteReplica() || !GameSession::IsNetworkGame())
+    if (!NetNotifyFlag || IsRemoteReplica() || !GameSession::IsNetworkGame())
         return;
     std::array<uint8_t, kAppearanceMessageSize> message{};
     message[0] = kAppearanceMessageId;
@@ -275,8 +276,7 @@ void Worker::UpdateRemote(float dt)
         TimedEffectRecord& record = m_timedEffects[i];
         record.remaining -= dt;
         const bool timed = record.active != 0;
-        const bool over = timed ? record.remaining <= 0.0f
-                                : (effects ? effects->IsFinished(record.effectIndex) : true);
+        const bool over = timed ? record.remaining <= 0.0f : (effects ? effects->IsFinished(record.effectIndex) : true);
         if (over)
         {
             if (effects && record.effectIndex != -1)

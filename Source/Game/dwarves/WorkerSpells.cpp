@@ -67,7 +67,8 @@ IEnemyBase* AttackableOf(GameObject* object)
 // The template tests of a spell against the target; true when the candidate may be cast.
 bool SpellFits(int32_t spell, const Item& spellTemplate, IEnemyBase& target, float power, World* world)
 {
-    const std::vector<int32_t>& kinds = spellTemplate.properties.FindValue(static_cast<PropertyEnum>(Prop_creature)).kinds;
+    const std::vector<int32_t>& kinds =
+        spellTemplate.properties.FindValue(static_cast<PropertyEnum>(Prop_creature)).kinds;
     if (!target.IsAnyTypeInList(kinds))
         return false;
     if (spell == Prop_magic_transform)

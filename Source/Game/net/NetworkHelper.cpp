@@ -64,12 +64,4 @@ void SendGameEvent(int32_t kind, float x, float y, int32_t value)
 {
     GetSentGameEvents().push_back(SentGameEvent{kind, x, y, value});
 }
-
-namespace
-{
-bool s_sendEnabled = true;
-} // namespace
-
-void SetSendEnabled(bool on) { s_sendEnabled = on; }
-bool IsSendEnabled() { return s_sendEnabled; }
 } // namespace NetworkHelper

@@ -72,8 +72,4 @@ struct SentGameEvent
 // comes with the network layer.
 void SendGameEvent(int32_t kind, float x, float y, int32_t value);
 std::vector<SentGameEvent>& GetSentGameEvents();
-// The global send switch: on, except while the network layers apply a received message, so that
-// applying it sends nothing back. On at start.
-void SetSendEnabled(bool on);
-bool IsSendEnabled();
 } // namespace NetworkHelper

@@ -17,6 +17,7 @@
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
@@ -139,7 +140,7 @@ protected:
         NetworkHelper::SetGameNetworkMode(0);
         NetworkHelper::SetHlkClientExists(false);
         NetworkHelper::SetLocalPlayerIndex(0);
-        NetworkHelper::SetSendEnabled(true);
+        NetNotifyFlag = true;
     }
     int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
     VoduvResource* Def(const char* name) const { return VoduvResource::Get(Res(name)); }
@@ -346,7 +347,7 @@ TEST_F(WorkerElixirsTest, AHealIsMergedAndShownOnceWithItsMessage)
     std::memcpy(&bad[13], &nan, 4);
     EXPECT_FALSE(Worker::ReadHealMessage(bad.data(), bad.size(), read));
     Worker& fresh = Dwarf(CellPos{3, 8}, 50.0f);
-    NetworkHelper::SetSendEnabled(false);
+    NetNotifyFlag = false;
     fresh.Heal(1.0f, 1.0f, String("x"));
     EXPECT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
     EXPECT_FALSE(fresh.NeedsHealing() && fresh.GetHealth() >= 80.0f);
@@ -679,7 +680,7 @@ TEST_F(WorkerElixirsTest, TheAppearanceRecordRoundTripsAndABadOneIsDropped)
     copy.SetOwnerPlayerIndex(3);
     NetworkHelper::GetSentMessages().clear();
     copy.SendAppearance(1, 0, 0);
-    NetworkHelper::SetSendEnabled(false);
+    NetNotifyFlag = false;
     owner.SendAppearance(1, 0, 0);
     EXPECT_TRUE(NetworkHelper::GetSentMessages().empty());
 
