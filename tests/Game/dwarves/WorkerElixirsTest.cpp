@@ -703,3 +703,44 @@ TEST_F(WorkerElixirsTest, ARemoteCopySleepsLowerInABed)
     remote.RefreshRemoteSleepPose();
     EXPECT_FLOAT_EQ(remote.GetSleepHeight(), -10.0f);
 }
+
+TEST_F(WorkerElixirsTest, AFireballIsCastOnlyWhereItIsWorthIt)
+{
+    dir.Write("data/items.xml", R"(<items><item name="fireball" size="1,1"
+        properties="magic_fireball,creature=animal|monster,radius=2"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_NE(world.FindItemWithProperty(Prop_magic_fireball), nullptr);
+    Stock("fire_scroll", 1);
+    Worker& caster = Dwarf(CellPos{2, 8});
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        float maxHealth;
+        float damage;
+        bool chosen;
+    };
+    const std::vector<Case> cases = {
+        {"an animal alone", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryAnimal | 7, 50.0f, 3.0f, false},
+        {"a monster of 5 health and 0.5 damage", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 5.0f,
+         0.5f, true},
+        {"a weaker monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 4.0f, 0.5f, false},
+        {"a harmless monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 5.0f, 0.4f, false},
+        {"a dwarf is of no listed kind", Worker::kTypeDwarf, 50.0f, 3.0f, false},
+    };
+    // Each target far from the others, so that it stands alone in the spell's radius.
+    int32_t column = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& target = Dwarf(CellPos{1 + 5 * (column % 3), 1 + 5 * (column / 3)}, c.maxHealth);
+        ++column;
+        target.SetHealth(c.maxHealth, c.maxHealth);
+        target.SetTypeCode(c.type);
+        target.SetAttack(c.damage, 1.0f);
+        caster.SetAttackTarget(&target);
+        EXPECT_EQ(caster.ChooseSpell(Def("staff"), 1.0f), c.chosen);
+        EXPECT_EQ(caster.GetHealingItem(), c.chosen ? Def("fire_scroll") : nullptr);
+        caster.SetAttackTarget(nullptr);
+    }
+}
