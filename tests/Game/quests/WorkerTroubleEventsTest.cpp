@@ -1,8 +1,8 @@
 // The event log's entries about a dwarf in trouble: valid while the trouble lasts, one entry per
 // kind and dwarf, dropped by the log once invalid or too old.
+#include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/quests/EventsManager.h"
-#include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
