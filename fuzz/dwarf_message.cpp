@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/saves/GameXmlDataSource.h"
 #include "Source/Game/world/World.h"
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const Worker::HealRecord& heal : dwarf.GetHeals())
             Check(std::isfinite(heal.amount) && std::isfinite(heal.duration) && heal.effect.size() <= 20);
     }
+    // A heal shown sends its message; the record of sent messages does not grow across inputs.
+    NetworkHelper::GetSentMessages().clear();
     Worker::ResetSharedTables();
     XmlLoader::ReleaseInstance();
     DynamicLighting::ReleaseInstance();

@@ -3,12 +3,14 @@
 #include "Source/Game/app/GameLinks.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/QuestTask.h"
+#include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Utf8.h"
 
@@ -25,6 +27,11 @@ GameLinks::GameLinks(Game& game) : m_game(game)
     IHudHost::Set(this);
     IWorkerTexts::Set(this);
     IWorkerEvents::Set(this);
+    Worker::SetTroubleEventHook(&WorkerTroubleEvent::Raise);
+    Worker::SetAddManaHook([](int32_t amount) {
+        if (Game* game = Game::InstanceIfExists())
+            game->AddMana(amount);
+    });
 }
 
 GameLinks::~GameLinks()
@@ -39,6 +46,8 @@ GameLinks::~GameLinks()
         IWorkerTexts::Set(nullptr);
     if (IWorkerEvents::Get() == this)
         IWorkerEvents::Set(nullptr);
+    Worker::SetTroubleEventHook(nullptr);
+    Worker::SetAddManaHook(nullptr);
 }
 
 int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }

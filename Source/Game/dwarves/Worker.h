@@ -5,8 +5,8 @@
 // queries in WorkerEquipment.cpp, the skills in WorkerSkills.cpp, the start hook in WorkerNet.cpp,
 // the frame in WorkerUpdate.cpp, job taking and dispatch in WorkerTasks.cpp, the job filter in
 // WorkerAcceptance.cpp and the job start and building in WorkerJobStart.cpp.
-// Stand-ins: the orders of the key commands are recorded, damage is capped over its damage log
-// and heals are recorded; the routines of most activities (digging, hauling, crafting, eating,
+// Stand-ins: the orders of the key commands are recorded and damage is capped over its damage
+// log; the routines of most activities (digging, hauling, crafting, eating,
 // fighting, fishing ...), needs, the movement modes, drawing and the saved record come later. The
 // parachute, the running timers and the drink, wake and skill interfaces join the bases with the
 // code that uses them.
@@ -232,8 +232,9 @@ public:
     const std::vector<int32_t>& GetChosenAmmunition() const { return m_chosenAmmunition; }
 
     // ---- The network ----
-    // The start hook: tells the host the dwarf's skills (SendSkills, with the skills below) and
-    // listens to the research bonus on health (ListenToHealthBonus).
+    // The start hook: sends the dwarf's appearance (SendAppearance), tells the host the dwarf's
+    // skills (SendSkills, with the skills below) and listens to the research bonus on health
+    // (ListenToHealthBonus).
     void Start() override;
 
     // ---- Small queries ----
@@ -298,10 +299,10 @@ public:
         float duration = 0.0f;
         String effect;
     };
-    void Heal(float amount, float duration, const String& effect) override
-    {
-        m_heals.push_back({amount, duration, effect});
-    }
+    // A healing affecter of the amount and duration (merged with a running one), the named
+    // effect and message 104 when no attached effect runs yet (WorkerHealing.cpp).
+    void Heal(float amount, float duration, const String& effect) override;
+    // The heals received, in order.
     const std::vector<HealRecord>& GetHeals() const { return m_heals; }
     float GetHealth() const override { return m_health; }
     float GetMaxHealth() const override { return m_maxHealth; }
@@ -1149,6 +1150,121 @@ public:
     int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
+    // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,
+    // damage, "beer" speed, mana, forgetting skills, satiety); from stock one unit is taken first
+    // and given back when nothing took effect. Not immediate: the drinking animation state.
+    void Drink(int32_t resource, bool immediate, bool fromStock);
+    // The first unclaimed drink at rest on or next to a usable table; null when none.
+    DynamicEntity* FindElixirOnTable() const;
+    // The idle trigger of the frame (the drink cooldown runs down by dt): an idle dwarf at normal
+    // speed whose cooldown ran out fetches a drink from a table (activity 42).
+    void UpdateDrinkTrigger(float dt);
+    float GetBeersDrunk() const { return m_beersDrunk; }
+    float GetDrinkCooldown() const { return m_drinkCooldown; }
+    void SetDrinkCooldown(float seconds) { m_drinkCooldown = seconds; }
+    // Whether an affecter of the name is on the dwarf.
+    bool HasAffecterNamed(const char* name) const;
+    // The speed multiplier of the affecters: 1 unless a speed, beer or frost affecter is on.
+    float GetAffecterSpeed() const;
+    // The colony's mana; the running game registers the function that adds to it.
+    using AddManaFn = void (*)(int32_t amount);
+    static void SetAddManaHook(AddManaFn hook) { s_addMana = hook; }
+
+    // Healing (WorkerHealing.cpp). The staff's healing cast on the current target: one unit of
+    // the chosen healing item heals a comrade; the target is released and the item cleared.
+    void HealWithStaff();
+    // Message 104: the dwarf's network id, the amount, the duration and the effect name cut to
+    // 20 bytes (zero-filled after the copied text).
+    static constexpr size_t kHealMessageSize = 37;
+    static constexpr size_t kHealNameBytes = 20;
+    static void WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
+                                 std::array<uint8_t, kHealMessageSize>& out);
+    struct HealMessage
+    {
+        uint64_t id = 0;
+        float amount = 0.0f;
+        float duration = 0.0f;
+        std::string effect;
+    };
+    // False for a short message, another id, or numbers that are not finite.
+    static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
+
+    // Notifications (WorkerNotify.cpp): the hungry, low-health and drowning events.
+    static constexpr int32_t kEventHungry = 3;
+    static constexpr int32_t kEventInWater = 4;
+    static constexpr int32_t kEventLowHealth = 5;
+    // Hands an event of the kind about the dwarf to the registered event log.
+    void RaiseTroubleEvent(int32_t kind);
+    // The low-health rule of the frame: below 3 health and awake raises the event once.
+    void UpdateLowHealthEvent();
+    bool IsLowHealthFlagged() const { return m_lowHealthFlag != 0; }
+    bool IsInWaterFlagged() const { return m_inWaterFlag != 0; }
+
+    // Staff spells, drops and small queries (WorkerSpells.cpp).
+    // Sets the healing item for the staff's next cast; true when one was chosen.
+    bool ChooseSpell(VoduvResource* staff, float power);
+    // The healing item: the magic item the staff casts next (the fight's healing resource).
+    VoduvResource* GetHealingItem() const;
+    void SetHealingItem(const VoduvResource* item);
+    struct HealingLogEntry
+    {
+        VoduvResource* resource = nullptr;
+        float time = 0.0f;
+    };
+    std::vector<HealingLogEntry>& GetHealingLog() { return m_spellLog; }
+    // The cached spell candidates (resource indices); emptied when a missile item is equipped.
+    const std::vector<int32_t>& GetSpellCandidates() const { return m_rangedList; }
+    // Drops everything carried (one pack when over capacity) and frees the led creature.
+    void DropCarried();
+    // Drops the equipment where the dwarf died (to the stock on a blocked cell).
+    void DropEquipmentAtDeath();
+    // Ranks the shelters (the reached cell and the houses) and returns the best; (0, 0) none.
+    CellPos FindShelter();
+    size_t GetShelterCount() const { return m_shelterList.size(); }
+    void SetReachedCell(const CellPos& cell) { m_reachedCell = cell; }
+    // The newest run of the activity in the activity history, at most limit when limit > 0.
+    int32_t CountTrailingActivity(int32_t activity, int32_t limit) const;
+    std::vector<int32_t>& GetActivityHistory() { return m_activityHistory; }
+    // The first equipment slot holding the resource; -1 when none.
+    int32_t FindEquipmentSlot(int32_t resource) const;
+    bool HasSkill(int32_t skill) const;
+    // The mob riding on the dwarf (a child object or a child's behaviour); null when none.
+    GameObject* FindAttachedMob() const;
+
+    // The remote copy (WorkerRemote.cpp). A remote copy: a dwarf of another player in a network
+    // game of the second layer.
+    bool IsRemoteReplica() const;
+    // The remote copy's frame: game object, affecters, health and death, the position from the
+    // owner's samples, the box, the map reveal and the attached effects.
+    void UpdateRemote(float dt);
+    // One position the owner reported, with its time step; oldest first.
+    struct RemoteSample
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float step = 0.0f;
+    };
+    void AddRemoteSample(float x, float y, float step) { m_remoteSamples.push_back({x, y, step}); }
+    const std::vector<RemoteSample>& GetRemoteSamples() const { return m_remoteSamples; }
+    // Message 31 with the appearance record, for an owned dwarf in a network game while sending
+    // is on; the third argument is not used.
+    static constexpr size_t kAppearanceRecordSize = 120;
+    static constexpr size_t kAppearanceMessageSize = 129;
+    void SendAppearance(int32_t first, int32_t second, int32_t third);
+    void FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record);
+    // Applies a received appearance record after checking every index against the world's
+    // resources and the dwarf's definition; false, nothing changed, for a bad record.
+    bool ApplyAppearanceRecord(const uint8_t* record, size_t size);
+    // Refreshes the look of a remote copy after an appearance record.
+    void ApplyRemoteAppearance();
+    // The sleeping pose of a remote copy in state 5.
+    void RefreshRemoteSleepPose();
+    float GetSleepHeight() const { return m_sleepHeight; }
+    // Message 30 with the held weapon and headgear, for an owned dwarf in a network game.
+    void SendHeldWeapon();
+    // The event log's maker of the trouble events; the running game registers it.
+    using TroubleEventFn = void (*)(Worker& dwarf, int32_t kind);
+    static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
     // ---- Levels, initial equipment and monks ----
 
@@ -1609,6 +1725,18 @@ private:
     int32_t m_workSearchRequests = 0;
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
+    // Starts the aura of a drink or heal when no attached effect runs.
+    void StartAura(const char* effect, const vec2f& offset, float duration, float life, float end);
+    // The start of activity 42: the walk to the claimed drink.
+    bool StartDrinking();
+    float m_beersDrunk = 0.0f;
+    float m_drinkCooldown = 0.0f;
+    uint8_t m_lowHealthFlag = 0;
+    std::vector<HealingLogEntry> m_spellLog;
+    std::vector<RemoteSample> m_remoteSamples;
+    float m_sleepHeight = 0.0f;
+    static inline AddManaFn s_addMana = nullptr;
+    static inline TroubleEventFn s_troubleEvent = nullptr;
 
     // ---- Levels, initial equipment and monks ----
 

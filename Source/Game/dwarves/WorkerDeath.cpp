@@ -3,8 +3,7 @@
 // Stand-ins: the temple link is cleared when no temple exists (temples come with the buildings);
 // the snore sound's fade, the network client's death statistic, the object notice to the peers,
 // the technology tree's unlock count and the random recipe of a death come with the sounds,
-// multiplayer and recipe subsystems; the equipment and carried things drop with the carrying
-// routines (DropEquipmentAtDeath, DropCarried), which do not exist yet.
+// multiplayer and recipe subsystems.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -95,6 +94,8 @@ void Worker::Die()
 
     // What the dwarf leaves is announced to the other machines.
     PushNetworkSendSwitchOn();
+    DropEquipmentAtDeath();
+    DropCarried();
     if (!GetParam("resources").empty())
     {
         auto* drop = new ResourceDropBehaviour();

@@ -488,8 +488,8 @@ int32_t Worker::ChooseBestItem(int32_t property) const
 
 void Worker::SetHeldWeapon(int32_t resource)
 {
-    // Message 30 to the other players comes with the dwarf's network replica.
     m_heldWeapon = resource;
+    SendHeldWeapon();
 }
 
 void Worker::UpdateHeldItem()
@@ -850,6 +850,7 @@ void Worker::CastAt(IEnemyBase* target, const VoduvResource* weapon)
         return;
     }
     m_healingLog.push_back(item->index);
+    m_spellLog.push_back({const_cast<VoduvResource*>(item), WorldClock});
     if (item->HasProperty(Prop_magic_item) && const_cast<VoduvResource*>(item)->ChangeStock(-1, true))
         GrowSkill(Prop_mage, FightIsTrainingDevice(target) ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
     m_healingResource = -1;

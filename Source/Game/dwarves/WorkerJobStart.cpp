@@ -123,10 +123,7 @@ bool Worker::StartActivity()
         else
             SetState(kStateWalking);
         return true;
-    case kActivityDrinkItem:
-        RecordActivity(activity);
-        SetActivity(kActivityNone);
-        return true;
+    case kActivityDrinkItem: return StartDrinking();
     default: return true;
     }
 }

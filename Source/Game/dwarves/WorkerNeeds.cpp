@@ -93,7 +93,11 @@ void Worker::UpdateNeeds(float dt)
     UpdateSatiety(dt);
     UpdateSleepHealth(dt);
     if (!IsOutOfPlay())
+    {
         UpdateHunger();
+        UpdateLowHealthEvent();
+    }
+    UpdateDrinkTrigger(dt);
     UpdateIdleChecks();
     UpdateWishesAndWater(dt);
 }
@@ -148,9 +152,8 @@ void Worker::UpdateHunger()
         if (!m_eventFlags[0])
         {
             m_eventFlags[0] = 1;
-            // The hunger event of the notifications comes with them; the test runs already so
-            // that the dwarf complains once.
-            GoEat();
+            if (!GoEat())
+                RaiseTroubleEvent(kEventHungry);
         }
         const int32_t activity = GetActivity();
         if ((activity == kActivityNone || activity == kActivityChat) && GetState() == kStateStanding)
@@ -338,8 +341,9 @@ void Worker::DoEatTask(float dt)
                 inWorld = inWorld || entity.Get() == item;
         if (inWorld && IsFood(item->GetResource()))
         {
-            // Drinking an elixir comes with the drinks; until then an elixir is not taken.
-            if (!VoduvResource::HasProperty(item->GetResource(), Prop_elixir))
+            if (VoduvResource::HasProperty(item->GetResource(), Prop_elixir))
+                Drink(item->GetResource(), false, false);
+            else
                 EatFood(item->GetResource());
             m_cooldowns[2] = 0.0f;
         }

@@ -70,13 +70,15 @@ void Worker::UpdateWishesAndWater(float dt)
     if (state != kStateStanding && state != kStateTimedIdle)
         RemoveWishes(false);
 
-    // The drowning dwarf: its in-water notification comes with the notifications.
+    // The drowning dwarf: its in-water notification once per episode, and the wish every frame.
     const bool deepWater = GetWaterLevel() > 3;
     const bool drowning = ((IsSwimming() && GetSwimTime() > 5.5f) || deepWater) && GetVelocity().x == 0.0f &&
                           GetVelocity().y == 0.0f && m_health < m_maxHealth / 3.0f;
     Wish* inWater = GetNeedWish("inwater");
     if (drowning)
     {
+        if (!m_inWaterFlag && !IsOutOfPlay())
+            RaiseTroubleEvent(kEventInWater);
         m_inWaterFlag = 1;
         AddWish(inWater, 0, false, -1);
     }

@@ -4,6 +4,7 @@
 void Worker::Start()
 {
     Battle::Start();
+    SendAppearance(1, 0, 1);
     SendSkills();
     ListenToHealthBonus();
 }

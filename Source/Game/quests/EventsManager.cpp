@@ -3,7 +3,22 @@
 
 #include "core/UpdateTrace.h"
 
-void EventsManager::UpdateList(float dt) { UpdateTrace::Record("EventsManager", dt); }
+#include <cstddef>
+
+void EventsManager::UpdateList(float dt)
+{
+    UpdateTrace::Record("EventsManager", dt);
+    for (size_t i = 0; i < m_events.size();)
+    {
+        InfoEvent& event = *m_events[i];
+        event.AddAge(dt);
+        const bool expired = event.GetValidTime() > 0.0f && event.GetAge() > event.GetValidTime();
+        if (expired || !event.IsValid())
+            m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
 
 void EventsManager::MarkFirstUpdate()
 {

@@ -1,8 +1,8 @@
 // The in-game event log.
-// Stand-in: the list update does nothing yet and only records that it ran for the frame's order;
-// the first-update mark is kept; added events are listed and the newest of a kind can be opened.
-// Their expiry, the camera's move to an opened event's cell, the rule for events of kind 1 and
-// the log's window come with the quests.
+// Stand-in: the list update records that it ran for the frame's order, ages the events and drops
+// those that are no longer valid or whose valid time ran out; the first-update mark is kept;
+// added events are listed and the newest of a kind can be opened. The camera's move to an opened
+// event's cell, the rule for events of kind 1 and the log's window come with the quests.
 #pragma once
 
 #include "Source/Game/quests/InfoEvent.h"

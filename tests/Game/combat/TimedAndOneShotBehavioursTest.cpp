@@ -205,15 +205,22 @@ TEST_F(TimedBehavioursTest, HealingPulseHealsUpToMaxCountOfTheWoundedTargets)
     EXPECT_FLOAT_EQ(wounded2->GetHeals()[0].amount, 20.0f);
     EXPECT_FLOAT_EQ(wounded2->GetHeals()[0].duration, -1.0f) << "duration absent gives -1";
 
-    // Each healed dwarf sends one effect message, unless the send switch is off.
-    EXPECT_EQ(NetworkHelper::GetSentMessages().size(), 4u);
+    // Each healed dwarf sends one effect message, unless the send switch is off. (The dwarf's own
+    // heal message 104 is the dwarves' and not counted here.)
+    const auto effectMessages = [] {
+        size_t count = 0;
+        for (const auto& message : NetworkHelper::GetSentMessages())
+            count += !message.bytes.empty() && message.bytes[0] == 100 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(effectMessages(), 4u);
     PushNetworkSendSwitch();
     auto* quiet = new GameObject(true, false);
     quiet->GetTransform()->SetPosition(vec2f(100.0f, 100.0f));
     quiet->AddComponent(Make("HealingRangeBehaviour", R"(<radius value="3"/><targets value="worker"/>)"));
     m_manager->Update(0.01f);
     PopNetworkSendSwitch();
-    EXPECT_EQ(NetworkHelper::GetSentMessages().size(), 4u);
+    EXPECT_EQ(effectMessages(), 4u);
 }
 
 TEST_F(TimedBehavioursTest, HealingAtAnIntervalRepeatsAndMessagesHaveTheirLayout)
@@ -228,7 +235,11 @@ TEST_F(TimedBehavioursTest, HealingAtAnIntervalRepeatsAndMessagesHaveTheirLayout
     m_manager->Update(0.1f);
     for (int i = 0; i < 10; ++i)
         m_manager->Update(0.1f);
-    const auto& sent = NetworkHelper::GetSentMessages();
+    // The healer's effect messages; the dwarf's own heal message 104 is the dwarves'.
+    std::vector<NetworkHelper::SentMessage> sent;
+    for (const auto& message : NetworkHelper::GetSentMessages())
+        if (!message.bytes.empty() && message.bytes[0] == 100)
+            sent.push_back(message);
     ASSERT_EQ(sent.size(), 2u) << "a pulse every 0.5 s";
     Bytes expected;
     expected.U8(100).F32(60.0f).F32(30.0f).U8(0).F32(5.0f).I32(97).F32(0.0f).U8(1).U8(1).F32(1.0f).F32(10.0f);

@@ -1,0 +1,229 @@
+// Elixirs: the one operation that applies a drink's effects, the drinks that stand on tables and
+// the idle dwarf's trigger that fetches one.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+// The drinking sound; a name of our own.
+constexpr const char* kDrinkSound = "dwarf_drinking";
+// The aura of a drink: its life and end time beyond the effect's duration.
+constexpr float kAuraExtraLife = 3.0f;
+constexpr float kAuraExtraEnd = 5.0f;
+
+World* DrinkWorldOf(const Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
+
+float Value(const VoduvResource& elixir, int32_t property, float base, float def)
+{
+    return elixir.properties.GetFloat(static_cast<PropertyEnum>(property), base, def);
+}
+
+std::unique_ptr<AffecterInterface> MakeAffecter(const char* name, float amount, float duration)
+{
+    std::unique_ptr<AffecterInterface> affecter = CreateAffecter(HashName(name));
+    affecter->Set(duration);
+    if (auto* valued = dynamic_cast<AffecterValue<float>*>(affecter.get()))
+        valued->SetValue(amount);
+    return affecter;
+}
+
+bool ChangeStock(Worker& dwarf, int32_t resource, int32_t delta)
+{
+    World* world = DrinkWorldOf(dwarf);
+    return world && world->ChangeResourceStock(resource, delta, true);
+}
+} // namespace
+
+bool Worker::HasAffecterNamed(const char* name) const
+{
+    const uint32_t hash = HashName(name);
+    for (const auto& affecter : GetAffecters())
+        if (affecter->GetNameHash() == hash)
+            return true;
+    return false;
+}
+
+float Worker::GetAffecterSpeed() const
+{
+    // The affecters' effects on speed come with combat; until then any speed-changing affecter
+    // counts as a speed other than normal.
+    float speed = 1.0f;
+    for (const auto& affecter : GetAffecters())
+    {
+        const uint32_t hash = affecter->GetNameHash();
+        if (hash != HashName("speed") && hash != HashName("beer") && hash != HashName("frost"))
+            continue;
+        const auto* valued = dynamic_cast<const AffecterValue<float>*>(affecter.get());
+        speed *= valued ? valued->GetValue() : 0.0f;
+    }
+    return speed;
+}
+
+void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
+{
+    VoduvResource* elixir = VoduvResource::Get(resource);
+    if (!elixir || !elixir->HasProperty(Prop_elixir))
+        return;
+    const bool forget = elixir->HasProperty(Prop_forget);
+    const LimitationBehaviour* limits = LimitationBehaviour::Find(this);
+    if (forget && (m_monkKind != kMonkNone || (limits && limits->noEatingOrDrinking)))
+        return;
+    if (fromStock && (elixir->GetStockCount() < 1 || !ChangeStock(*this, resource, -1)))
+        return;
+
+    bool applied = false;
+    // The cure of lycanthropy waits for the werewolf behaviour; without one it does not apply.
+    if (elixir->HasProperty(Prop_revival) && m_soulState == 2)
+    {
+        m_soulState = 3;
+        applied = true;
+    }
+    if (elixir->HasProperty(Prop_healt))
+    {
+        const float amount = Value(*elixir, Prop_healt, 0.0f, 0.0f);
+        if (immediate)
+        {
+            m_health = std::clamp(m_health + amount, 0.0f, m_maxHealth);
+            applied = true;
+        }
+        else if (!HasAffecterNamed("healt"))
+        {
+            // A drink that also speeds the dwarf heals within 2 s.
+            const float duration = elixir->HasProperty(Prop_speed) ? 2.0f : Value(*elixir, Prop_time, 0.0f, 2.0f);
+            AddAffecter(MakeAffecter("healt", amount, duration));
+            applied = true;
+        }
+    }
+    if (elixir->HasProperty(Prop_damage) && !HasAffecterNamed("damage"))
+    {
+        AddAffecter(
+            MakeAffecter("damage", Value(*elixir, Prop_damage, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
+        applied = true;
+    }
+    if (elixir->HasProperty(Prop_speed) && !HasAffecterNamed("beer"))
+    {
+        applied = true;
+        AddAffecter(
+            MakeAffecter("beer", Value(*elixir, Prop_speed, 1.0f, 1.0f), Value(*elixir, Prop_time, 0.0f, 30.0f)));
+        if (elixir->name == HashString("beer"))
+            m_beersDrunk += 1.0f;
+        const AIManager* manager = AIManager::InstanceIfExists();
+        if (manager && !manager->GetWorkers().empty() &&
+            std::all_of(manager->GetWorkers().begin(), manager->GetWorkers().end(),
+                        [](const Worker* dwarf) { return dwarf->HasAffecterNamed("beer"); }))
+            StoreAchievements::SetAchievement("ACH_OCTOBERFEST");
+    }
+    if (elixir->HasProperty(Prop_mana))
+    {
+        if (s_addMana)
+            s_addMana(static_cast<int32_t>(Value(*elixir, Prop_mana, 0.0f, 0.0f)));
+        applied = true;
+    }
+    if (forget)
+    {
+        m_skills.Clear();
+        applied = true;
+    }
+
+    const float satiety = Value(*elixir, Prop_satiety, 0.0f, 0.0f);
+    if (satiety > 0.0f)
+        SetSatietyReserve(std::clamp(GetSatietyReserve() + satiety, 0.0f, static_cast<float>(GetSatiety())));
+    if (satiety <= 0.0f && !applied)
+    {
+        // Nothing took effect: the unit goes back.
+        if (fromStock)
+            ChangeStock(*this, resource, 1);
+        return;
+    }
+
+    // The hand item's picture of the drink comes with the equipment drawing; the state plays the
+    // drinking animation.
+    if (!immediate)
+        SetState(kStateEating);
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->Play(String(kDrinkSound), GetExactPosition(), vec2f(0.0f, 0.0f));
+    if (m_timedEffects.empty())
+    {
+        const float duration = Value(*elixir, Prop_time, 0.0f, 2.0f);
+        // The aura's bone offset comes with the skeleton's bone queries of the drawing; the aura
+        // sits at the dwarf's position until then.
+        const std::string aura = elixir->properties.GetString(static_cast<PropertyEnum>(Prop_aura)).c_str();
+        StartAura(aura.c_str(), vec2f(0.0f, 0.0f), duration, duration + kAuraExtraLife, duration + kAuraExtraEnd);
+    }
+}
+
+DynamicEntity* Worker::FindElixirOnTable() const
+{
+    World* world = DrinkWorldOf(*this);
+    BlocksManager* blocks = BlocksManager::InstanceIfExists();
+    if (!world || !blocks)
+        return nullptr;
+    std::vector<CellPos> tables;
+    blocks->CollectCellsWithProperty(Prop_table, tables);
+    tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                [world](const CellPos& c) { return !world->IsInside(c) || world->IsCellHidden(c); }),
+                 tables.end());
+    if (tables.empty())
+        return nullptr;
+    for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
+    {
+        const int32_t resource = item->GetResource();
+        const VoduvResource* drink = VoduvResource::Get(resource);
+        if (!drink || item->GetRestState() != 1 || !VoduvResource::ApplicationIs(resource, VoduvResource::kAppFood) ||
+            !drink->HasProperty(Prop_elixir) || Value(*drink, Prop_speed, 1.0f, 0.0f) <= 0.0f ||
+            FindClaimant(item.Get()))
+            continue;
+        const CellPos at = world->PointToCell(item->GetTransform()->GetPosition());
+        for (const CellPos& table : tables)
+        {
+            const int64_t dx = static_cast<int64_t>(table.x) - at.x;
+            const int64_t dy = static_cast<int64_t>(table.y) - at.y;
+            if (dx * dx + dy * dy < 3)
+                return item.Get();
+        }
+    }
+    return nullptr;
+}
+
+void Worker::UpdateDrinkTrigger(float dt)
+{
+    m_drinkCooldown -= dt;
+    if (GetState() != kStateStanding || GetActivity() != kActivityNone || IsSteered() || GetAffecterSpeed() != 1.0f ||
+        m_drinkCooldown > 0.0f)
+        return;
+    m_drinkCooldown = Config::Instance()->doagaintime;
+    DynamicEntity* drink = FindElixirOnTable();
+    m_foodItem.Set(drink);
+    if (!drink)
+        return;
+    Battle::SetActivity(kActivityDrinkItem);
+    SetState(kStateStanding);
+    StartActivity();
+}
+
+bool Worker::StartDrinking()
+{
+    RecordActivity(kActivityDrinkItem);
+    DynamicEntity* drink = GetClaimedItem();
+    World* world = DrinkWorldOf(*this);
+    if (!drink || !world)
+    {
+        SetActivity(kActivityNone);
+        return false;
+    }
+    RequestNeedPath(world->PointToCell(drink->GetTransform()->GetPosition()), &m_drinkCooldown);
+    return true;
+}

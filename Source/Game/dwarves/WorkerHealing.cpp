@@ -1,0 +1,141 @@
+// Healing: heals that others apply to the dwarf (with the message that shows them on the other
+// machines) and the staff's healing cast on a comrade.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Sounds.h"
+#include "core/FileUtils.h"
+#include "core/HashString.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint8_t kHealMessageId = 104;
+// The aura of a heal received: looping, its life and end time, and the time its record runs.
+constexpr float kHealAuraLife = 8.0f;
+constexpr float kHealAuraEnd = 10.0f;
+constexpr float kHealAuraRecord = 5.0f;
+constexpr int32_t kEffectLayer = 97;
+constexpr float kStaffCountdown = 5.0f;
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::unique_ptr<AffecterInterface> MakeHealAffecter(float amount, float duration)
+{
+    std::unique_ptr<AffecterInterface> affecter = CreateAffecter(HashName("healt"));
+    affecter->Set(duration);
+    if (auto* valued = dynamic_cast<AffecterValue<float>*>(affecter.get()))
+        valued->SetValue(amount);
+    return affecter;
+}
+} // namespace
+
+void Worker::WriteHealMessage(uint64_t id, float amount, float duration, const String& effect,
+                              std::array<uint8_t, kHealMessageSize>& out)
+{
+    out.fill(0);
+    out[0] = kHealMessageId;
+    Put32(&out[1], static_cast<uint32_t>(id));
+    Put32(&out[5], static_cast<uint32_t>(id >> 32));
+    Put32(&out[9], std::bit_cast<uint32_t>(amount));
+    Put32(&out[13], std::bit_cast<uint32_t>(duration));
+    // The name with its terminating zero when it fits; a longer one is cut to the field.
+    const std::string name = effect.c_str();
+    std::memcpy(&out[17], name.data(), std::min(name.size(), kHealNameBytes));
+}
+
+bool Worker::ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out)
+{
+    if (!data || size < kHealMessageSize || data[0] != kHealMessageId)
+        return false;
+    out.id = static_cast<uint64_t>(FileUtils::Detail::Get32(data + 1)) |
+             (static_cast<uint64_t>(FileUtils::Detail::Get32(data + 5)) << 32);
+    out.amount = std::bit_cast<float>(FileUtils::Detail::Get32(data + 9));
+    out.duration = std::bit_cast<float>(FileUtils::Detail::Get32(data + 13));
+    if (!std::isfinite(out.amount) || !std::isfinite(out.duration))
+        return false;
+    const char* name = reinterpret_cast<const char*>(data + 17);
+    out.effect.assign(name, strnlen(name, kHealNameBytes));
+    return true;
+}
+
+void Worker::StartAura(const char* effect, const vec2f& offset, float duration, float life, float end)
+{
+    Effecter* effects = Effecter::InstanceIfExists();
+    const vec2f at = GetExactPosition();
+    const int32_t handle = effects && effect && *effect ? effects->Play(effect, &at, true, false, life, kEffectLayer,
+                                                                        0.0f, false, false, 0.0f, end)
+                                                        : -1;
+    TimedEffectRecord record;
+    record.offsetX = offset.x;
+    record.offsetY = offset.y;
+    record.effectIndex = handle;
+    record.remaining = duration;
+    record.active = 1;
+    m_timedEffects.push_back(record);
+}
+
+void Worker::Heal(float amount, float duration, const String& effect)
+{
+    m_heals.push_back({amount, duration, effect});
+    AddAffecter(MakeHealAffecter(amount, duration));
+    // A running aura stands for this heal too: nothing new is shown, and nothing is sent.
+    if (!m_timedEffects.empty())
+        return;
+    StartAura(effect.c_str(), vec2f(0.0f, 0.0f), kHealAuraRecord, kHealAuraLife, kHealAuraEnd);
+    if (!NetNotifyFlag)
+        return;
+    const BaseIdentifierItem* identity = GetIdentity();
+    std::array<uint8_t, kHealMessageSize> message{};
+    WriteHealMessage(identity ? identity->GetIdentifier() : 0, amount, duration, effect, message);
+    NetworkHelper::SendMessage(message.data(), message.size(), false);
+}
+
+void Worker::HealWithStaff()
+{
+    // The ranged-attack flag stands for a missile weapon in hand; the fight sets it only against
+    // enemies, so the held item answers for it against a comrade.
+    const VoduvResource* held = VoduvResource::Get(m_heldWeapon);
+    if (!held || !(m_rangedStance || held->HasProperty(Prop_missile)) || !held->HasProperty(Prop_magic_staff))
+        return;
+    if (m_healTimer <= 0.0f)
+        m_healTimer = kStaffCountdown;
+    VoduvResource* item = GetHealingItem();
+    Worker* comrade = dynamic_cast<Worker*>(GetAttackTarget());
+    if (item && item->GetStockCount() >= 1 && comrade && item->HasProperty(Prop_healt) && item->ChangeStock(-1, true))
+    {
+        const float amount = item->properties.GetFloat(static_cast<PropertyEnum>(Prop_healt), 0.0f, 0.0f);
+        const float duration = item->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 0.0f, 2.0f);
+        comrade->AddAffecter(MakeHealAffecter(amount, duration));
+        Effecter* effects = Effecter::InstanceIfExists();
+        const vec2f at = comrade->GetExactPosition();
+        TimedEffectRecord record;
+        record.effectIndex =
+            effects ? effects->Play("spell_HP", &at, false, false, 4.0f, kEffectLayer, 0.0f, false, false, 0.0f, 5.0f)
+                    : -1;
+        record.remaining = 0.0f;
+        record.active = 0;
+        comrade->m_timedEffects.push_back(record);
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            sounds->Play(String("dwarf_heal"), at, vec2f(0.0f, 0.0f));
+    }
+    // The cast ends whatever it did.
+    Battle::ClearTarget();
+    m_healingResource = -1;
+}
+
+VoduvResource* Worker::GetHealingItem() const { return VoduvResource::Get(m_healingResource); }
+
+void Worker::SetHealingItem(const VoduvResource* item) { m_healingResource = item ? item->index : -1; }

@@ -1,0 +1,291 @@
+// The remote copy of another player's dwarf: its frame that follows the owner's position samples,
+// the appearance message 31 with its 120-byte record (sent by the owner, checked and applied on
+// the other machines), the held-weapon message 30 and the sleeping pose.
+// Stand-ins until the network layers and the appearance routines exist: messages 30 and 31 go
+// through NetworkHelper::SendMessage on every machine; the look refresh re-applies the equipment
+// slots; lifts, vehicles, the map reveal, the hit reaction and the parachute of a remote copy
+// come with the movement modes and the network layers; the part-list bytes of the record are
+// all 0xFF until the creature base keeps its second part list.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/world/World.h"
+#include "core/FileUtils.h"
+#include "core/NetNotifyFlag.h"
+#include "core/PropertyEnum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr uint8_t kHeldWeaponMessageId = 30;
+constexpr size_t kHeldWeaponMessageSize = 17;
+constexpr uint8_t kAppearanceMessageId = 31;
+// Record offsets.
+constexpr size_t kCarriedAt = 4;
+constexpr size_t kCarriedCount = 5;
+constexpr size_t kSlotsAt = 24;
+constexpr size_t kExtrasAt = 56;
+constexpr size_t kGroupsAt = 88;
+constexpr size_t kPartsAt = 98;
+constexpr size_t kIndexBytes = 10;
+constexpr size_t kLookAt = 108;
+constexpr size_t kOwnerAt = 112;
+constexpr size_t kGenderAt = 116;
+constexpr size_t kNameAt = 117;
+constexpr size_t kMonkAt = 118;
+constexpr uint8_t kNone = 0xFF;
+// The longest time step of the owner that the interpolation takes.
+constexpr float kMaxSampleStep = 0.5f;
+constexpr float kBedSleepHeight = -10.0f;
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutId(uint8_t* p, uint64_t id)
+{
+    Put32(p, static_cast<uint32_t>(id));
+    Put32(p + 4, static_cast<uint32_t>(id >> 32));
+}
+
+int32_t Get32(const uint8_t* p) { return static_cast<int32_t>(FileUtils::Detail::Get32(p)); }
+
+bool ResourceOk(int32_t resource) { return resource == -1 || VoduvResource::Get(resource) != nullptr; }
+
+uint64_t OwnId(const Worker& dwarf)
+{
+    const BaseIdentifierItem* identity = dwarf.GetIdentity();
+    return identity ? identity->GetIdentifier() : 0;
+}
+} // namespace
+
+bool Worker::IsRemoteReplica() const
+{
+    return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
+           GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
+}
+
+void Worker::SendHeldWeapon()
+{
+    if (IsRemoteReplica() || !GameSession::IsNetworkGame())
+        return;
+    std::array<uint8_t, kHeldWeaponMessageSize> message{};
+    message[0] = kHeldWeaponMessageId;
+    PutId(&message[1], OwnId(*this));
+    Put32(&message[9], static_cast<uint32_t>(m_heldWeapon));
+    Put32(&message[13], static_cast<uint32_t>(m_headgear));
+    NetworkHelper::SendMessage(message.data(), message.size(), false);
+}
+
+void Worker::FillAppearanceRecord(int32_t first, int32_t second, std::array<uint8_t, kAppearanceRecordSize>& record)
+{
+    record.fill(0);
+    record[0] = static_cast<uint8_t>(first);
+    record[1] = static_cast<uint8_t>(second);
+    for (size_t i = 0; i < kCarriedCount; ++i)
+        Put32(&record[kCarriedAt + 4 * i], static_cast<uint32_t>(i < m_carried.size() ? m_carried[i] : -1));
+    for (size_t i = 0; i < kEquipSlots; ++i)
+    {
+        Put32(&record[kSlotsAt + 4 * i], static_cast<uint32_t>(m_slotItems[i]));
+        Put32(&record[kExtrasAt + 4 * i], static_cast<uint32_t>(m_slotDefaults[i]));
+    }
+    // Ten bytes each; a dwarf with more groups sends its first ten.
+    for (size_t i = 0; i < kIndexBytes; ++i)
+    {
+        const bool group =
+            i < m_appearanceGroups.size() && m_appearanceGroups[i].chosen >= 0 && m_appearanceGroups[i].chosen < kNone;
+        record[kGroupsAt + i] = group ? static_cast<uint8_t>(m_appearanceGroups[i].chosen) : kNone;
+        record[kPartsAt + i] = kNone;
+    }
+    const uint32_t a = static_cast<uint32_t>(m_appearanceSeed);
+    const uint32_t b = static_cast<uint32_t>(m_appearanceSeed >> 32);
+    const uint32_t c = static_cast<uint32_t>(m_appearanceVariant);
+    Put32(&record[kLookAt], (((a | 0xFFFFFF00u) << 8 | b) << 8) | c);
+    if (GetOwnerPlayerIndex() == -1)
+        SetOwnerPlayerIndex(NetworkHelper::GetLocalPlayerIndex());
+    Put32(&record[kOwnerAt], static_cast<uint32_t>(GetOwnerPlayerIndex()));
+    record[kGenderAt] = static_cast<uint8_t>(m_gender);
+    record[kNameAt] = static_cast<uint8_t>(m_nameIndex);
+    record[kMonkAt] = m_monkKind == kMonkNone ? kNone : static_cast<uint8_t>(m_monkKind);
+}
+
+void Worker::SendAppearance(int32_t first, int32_t second, int32_t third)
+{
+    (void)third;
+    if (!NetNotifyFlag || IsRemoteReplica() || !GameSession::IsNetworkGame())
+        return;
+    std::array<uint8_t, kAppearanceMessageSize> message{};
+    message[0] = kAppearanceMessageId;
+    PutId(&message[1], OwnId(*this));
+    std::array<uint8_t, kAppearanceRecordSize> record{};
+    FillAppearanceRecord(first, second, record);
+    std::copy(record.begin(), record.end(), message.begin() + 9);
+    NetworkHelper::SendMessage(message.data(), message.size(), false);
+}
+
+bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
+{
+    if (!record || size < kAppearanceRecordSize)
+        return false;
+    // Everything is checked before anything changes.
+    std::vector<int32_t> carried;
+    for (size_t i = 0; i < kCarriedCount; ++i)
+    {
+        const int32_t unit = Get32(record + kCarriedAt + 4 * i);
+        if (!ResourceOk(unit))
+            return false;
+        if (unit != -1)
+            carried.push_back(unit);
+    }
+    std::array<int32_t, kSlotCount> slots{};
+    std::array<int32_t, kSlotCount> extras{};
+    for (size_t i = 0; i < kEquipSlots; ++i)
+    {
+        slots[i] = Get32(record + kSlotsAt + 4 * i);
+        extras[i] = Get32(record + kExtrasAt + 4 * i);
+        if (!ResourceOk(slots[i]) || !ResourceOk(extras[i]))
+            return false;
+    }
+    for (size_t i = 0; i < kIndexBytes && i < m_appearanceGroups.size(); ++i)
+    {
+        const uint8_t chosen = record[kGroupsAt + i];
+        if (chosen != kNone && chosen >= m_appearanceGroups[i].skins.size())
+            return false;
+    }
+    const uint8_t gender = record[kGenderAt];
+    const uint8_t monk = record[kMonkAt];
+    if (gender > 1 || (monk != kNone && monk >= kMonkKinds))
+        return false;
+
+    // Only the units beyond the first five stay as they were.
+    if (m_carried.size() > kCarriedCount)
+        carried.insert(carried.end(), m_carried.begin() + kCarriedCount, m_carried.end());
+    m_carried = std::move(carried);
+    m_slotItems = slots;
+    m_slotDefaults = extras;
+    for (size_t i = 0; i < kIndexBytes && i < m_appearanceGroups.size(); ++i)
+        m_appearanceGroups[i].chosen = record[kGroupsAt + i] == kNone ? -1 : record[kGroupsAt + i];
+    const uint32_t look = static_cast<uint32_t>(Get32(record + kLookAt));
+    m_appearanceSeed = static_cast<uint64_t>((look >> 16) & 0xFF) | (static_cast<uint64_t>((look >> 8) & 0xFF) << 32);
+    m_appearanceVariant = static_cast<int32_t>(look & 0xFF);
+    SetOwnerPlayerIndex(Get32(record + kOwnerAt));
+    m_gender = gender;
+    m_nameIndex = record[kNameAt];
+    m_monkKind = monk == kNone ? kMonkNone : monk;
+    ApplyRemoteAppearance();
+    return true;
+}
+
+void Worker::ApplyRemoteAppearance()
+{
+    RefreshEquipmentFlags();
+    // The hat shows while the dwarf fights.
+    if (GetActivity() == kActivityFight)
+        m_hatForced = true;
+    RefreshEquipmentSlots(false);
+}
+
+void Worker::RefreshRemoteSleepPose()
+{
+    if (!IsRemoteReplica() || GetState() != kStateSleeping)
+        return;
+    RefreshEquipmentSlots(false);
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const vec2i cell = GetOccupiedCell();
+    if (world && world->FrontBlockHasProperty(cell.x, cell.y, Prop_bed))
+        m_sleepHeight = kBedSleepHeight;
+    else
+        m_sleepHeight = world ? static_cast<float>(world->GetCellSize()) / 4.0f : 0.0f;
+}
+
+void Worker::UpdateRemote(float dt)
+{
+    if (!GameSession::IsNetworkGame() || !IsRemoteReplica())
+        return;
+    GameObject::Update(dt);
+    SendDirtyParams();
+
+    // Death follows the owner's health: state 22 first, the death itself on the next frame.
+    if (GetState() == kStateDead && !IsDead())
+        AI::Die();
+    if (m_health <= 0.0f && GetState() != kStateDead)
+        SetStateRaw(kStateDead);
+
+    // The position follows the owner's samples.
+    if (!m_remoteSamples.empty())
+    {
+        const RemoteSample last = m_remoteSamples.back();
+        const vec2f target(last.x, last.y);
+        vec2f position = GetExactPosition();
+        if (m_moveMode == 5 || m_moveMode == 9)
+        {
+            position = target;
+            if (m_remoteSamples.size() >= 2)
+                m_remoteSamples.clear();
+        }
+        else if (m_remoteSamples.size() == 1)
+            position = target;
+        else
+        {
+            float sum = 0.0f;
+            int32_t count = 0;
+            for (const RemoteSample& sample : m_remoteSamples)
+                if (sample.step > 0.0f)
+                {
+                    sum += sample.step;
+                    ++count;
+                }
+            const float dx = target.x - position.x;
+            const float dy = target.y - position.y;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            float step = 0.0f;
+            if (count > 0)
+            {
+                const float mean = std::min(sum / static_cast<float>(count), kMaxSampleStep);
+                step = std::clamp(distance / mean * dt, 0.0f, distance);
+            }
+            if (count == 0 || step <= 0.0f || !std::isfinite(step))
+            {
+                position = target;
+                m_remoteSamples.clear();
+            }
+            else
+            {
+                position.x += dx / distance * step;
+                position.y += dy / distance * step;
+            }
+        }
+        SetExactPosition(position);
+        SyncTransform();
+        UpdateBoundsOnGround();
+    }
+
+    // The attached effects run out or follow the dwarf.
+    Effecter* effects = Effecter::InstanceIfExists();
+    const vec2f at = GetExactPosition();
+    for (size_t i = 0; i < m_timedEffects.size();)
+    {
+        TimedEffectRecord& record = m_timedEffects[i];
+        record.remaining -= dt;
+        const bool timed = record.active != 0;
+        const bool over = timed ? record.remaining <= 0.0f : (effects ? effects->IsFinished(record.effectIndex) : true);
+        if (over)
+        {
+            if (effects && record.effectIndex != -1)
+                effects->Stop(record.effectIndex);
+            m_timedEffects.erase(m_timedEffects.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (effects && record.effectIndex != -1)
+            effects->SetPosition(record.effectIndex, vec2f(at.x + record.offsetX, at.y + record.offsetY));
+        ++i;
+    }
+}

@@ -1,0 +1,76 @@
+// The event log's entries about a dwarf in trouble: hungry without food (kind 3), drowning
+// (kind 4) and badly hurt (kind 5). Each holds the dwarf (the entry outlives no dwarf: once the
+// dwarf is gone the entry is invalid), stays valid only while the trouble lasts and answers the
+// player's click.
+#pragma once
+
+#include "Source/Game/quests/InfoEvent.h"
+#include "core/SafeRef.h"
+
+#include <cstdint>
+
+class GameObject;
+class Worker;
+
+class WorkerTroubleEvent : public InfoEvent
+{
+public:
+    WorkerTroubleEvent(int32_t kind, Worker& dwarf);
+    ~WorkerTroubleEvent() override;
+
+    // The dwarf's cell now; the event's cell once the dwarf is gone.
+    vec2i GetSubjectCell() const override;
+    // The same kind about the same dwarf.
+    bool IsSameAs(const InfoEvent& other) const override;
+    GameObject* GetSubject() const override;
+    // The dwarf; null once it is gone.
+    Worker* GetWorker() const;
+
+    // Makes the event of the kind about the dwarf and hands it to the event log; another kind is
+    // ignored. The running game registers it as the dwarves' maker of trouble events.
+    static void Raise(Worker& dwarf, int32_t kind);
+
+protected:
+    // The dwarf exists and is not out of play.
+    bool IsDwarfInPlay() const;
+
+private:
+    SafeRef<GameObject> m_dwarf;
+};
+
+class WorkerHungryEvent : public WorkerTroubleEvent
+{
+public:
+    static constexpr int32_t kKind = 3;
+    explicit WorkerHungryEvent(Worker& dwarf) : WorkerTroubleEvent(kKind, dwarf) {}
+    // Satiety 3 or less.
+    bool IsValid() const override;
+};
+
+class WorkerInWaterEvent : public WorkerTroubleEvent
+{
+public:
+    static constexpr int32_t kKind = 4;
+    explicit WorkerInWaterEvent(Worker& dwarf) : WorkerTroubleEvent(kKind, dwarf) {}
+    // Still swimming.
+    bool IsValid() const override;
+    // Shows the "inwater" wish anew over a dwarf that still swims.
+    void Activate() override;
+};
+
+class WorkerLowHealtEvent : public WorkerTroubleEvent
+{
+public:
+    static constexpr int32_t kKind = 5;
+    explicit WorkerLowHealtEvent(Worker& dwarf) : WorkerTroubleEvent(kKind, dwarf) {}
+    // Health 3 or less.
+    bool IsValid() const override;
+    // Shows the dwarf in the character panel, found by its network id.
+    void Activate() override;
+    // The character panel's show operation; registered by the HUD, nothing happens without it.
+    using ShowInPanelFn = void (*)(uint64_t networkId);
+    static void SetShowInPanelHook(ShowInPanelFn hook) { s_showInPanel = hook; }
+
+private:
+    static inline ShowInPanelFn s_showInPanel = nullptr;
+};
