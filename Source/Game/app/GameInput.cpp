@@ -12,7 +12,9 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/GameBehaviour.h"
@@ -516,6 +518,15 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
             m_host->ShowSignDialog(sign);
             return true;
         }
+    // A supply parcel at the cell opens and throws its contents out.
+    for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
+        if (auto* parcel = dynamic_cast<ParcelEntity*>(entity);
+            parcel && !parcel->IsRemoveMarked() && parcel->HasProperty(Prop_parcel) && parcel->Open())
+            return true;
+    // A pointer icon over drops the colony does not know yet makes them known.
+    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
+        if (auto* notify = manager->FindObjectOfType<DynamicEntityNotify>(); notify && notify->OnClickCell(cell))
+            return true;
     // The shop, placed objects and the selected dwarf come with their subsystems.
     // Objects in the world that listen for clicks take one after those and before it becomes an
     // order.

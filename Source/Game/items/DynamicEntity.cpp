@@ -471,8 +471,31 @@ void DynamicEntity::SetRandomSpeed()
 
 void DynamicEntity::FlyTo(const vec2f& target, float seconds)
 {
-    (void)seconds;
-    SetPosition(target);
+    m_flightTime = 0.0f;
+    m_flightSeconds = 0.0f;
+    if (!(seconds > 0.0f))
+    {
+        SetPosition(target);
+        return;
+    }
+    m_flightFrom = GetTransform()->GetPosition();
+    m_flightTo = target;
+    m_flightSeconds = seconds;
+}
+
+void DynamicEntity::UpdateFlight(float dt)
+{
+    if (!IsFlying())
+        return;
+    m_flightTime += dt;
+    if (m_flightTime >= m_flightSeconds)
+    {
+        m_flightSeconds = 0.0f;
+        SetPosition(m_flightTo);
+        return;
+    }
+    const float t = m_flightTime / m_flightSeconds;
+    SetPosition(m_flightFrom + (m_flightTo - m_flightFrom) * t);
 }
 
 void DynamicEntity::AddWaiting(GameObject* collector)

@@ -118,10 +118,11 @@ public:
     void SetVelocity(const vec2f& velocity) { m_velocity = velocity; }
     // Stops the entity where it is.
     void Stop() { m_velocity = vec2f(0.0f, 0.0f); }
-    // Sends the entity to the point over the seconds (a resource flying to whoever collects it).
-    // Stand-in: moves it there at once, until the entity's flight animation comes with the items
-    // subsystem.
+    // Sends the entity to the point over the seconds (a resource flying to whoever collects it):
+    // a straight flight at even speed, advanced by the frame update, during which the physics
+    // rests; at once for no seconds.
     void FlyTo(const vec2f& target, float seconds);
+    bool IsFlying() const { return m_flightSeconds > 0.0f; }
     // 0 free, 1 lying on furniture.
     int32_t GetRestState() const { return m_restState; }
     void SetRestState(int32_t state) { m_restState = state; }
@@ -222,9 +223,8 @@ public:
     float GetCollectGuard() const { return m_collectGuard; }
     void SetCollectGuard(float seconds) { m_collectGuard = seconds; }
 
-    // Whether one of its animations (a throw, a fade) still plays. Stand-in: set by whoever starts
-    // one, until the animation container comes with the items subsystem.
-    bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0; }
+    // Whether one of its animations still plays: its flight, or one its starter marks (a throw).
+    bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0 || IsFlying(); }
     void SetAnimationPlaying(bool playing) { m_animationPlaying = playing ? 1 : 0; }
 
     // Draws the entity now, moved by (dx, dy), in the current drawing colour: a glowing entity's
@@ -330,4 +330,11 @@ private:
     SafeRef<GameObject> m_claimant;
     std::vector<std::unique_ptr<SafeRef<GameObject>>> m_waiting;
     float m_collectGuard = 0.0f;
+    // The flight of FlyTo: where it started and ends, its length and the time flown.
+    vec2f m_flightFrom;
+    vec2f m_flightTo;
+    float m_flightSeconds = 0.0f;
+    float m_flightTime = 0.0f;
+    // Advances the flight by dt; the entity stands at the end once the time is up.
+    void UpdateFlight(float dt);
 };

@@ -172,7 +172,7 @@ void DynamicEntity::PlayLandingSound()
 
 void DynamicEntity::FixedUpdate(float dt)
 {
-    if (m_landed)
+    if (m_landed || IsFlying())
         return;
     World* world = GetWorld();
     const float k = world && DropWaterAt(*world, GetTransform()->GetPosition()) ? kWaterFactor : 1.0f;
@@ -433,6 +433,7 @@ void DynamicEntity::Update(float dt)
     if (GetThirdFlag() != 0)
         return;
     Entity::Update(dt);
+    UpdateFlight(dt);
     UpdateOwnerMarker(dt);
     if (m_collectGuard > 0.0f)
         m_collectGuard -= dt;

@@ -9,6 +9,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IRemovable.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
@@ -17,6 +18,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Tarnex/libs/skeleton/Animation.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
@@ -371,7 +373,156 @@ void ItemEntity::SetItem(Item* item)
     if (m_removalDelay > 0.0f)
         MarkRemoved();
     SetSize(item->size.x, item->size.y);
+    // The no-dig zone below the entity, centred on its column.
+    const Properties& props = item->properties;
+    const bool under = props.Has(1, Prop_nodig_under);
+    const int32_t width = static_cast<int32_t>(
+        std::max(props.GetFloat(Prop_nodig_under, 1.0f, 0.0f), props.GetFloat(Prop_no_dig_x, 1.0f, 0.0f)));
+    const int32_t height =
+        std::max(1, static_cast<int32_t>(std::max(under ? 1.0f : 0.0f, props.GetFloat(Prop_no_dig_y, 1.0f, 0.0f))));
+    m_noDigZone = width > 0 ? vec2i(width, height) : vec2i(0, 0);
     JoinLists();
+}
+
+bool ItemEntity::ContainsCell(const vec2i& cell) const
+{
+    const vec2i& own = GetCellPos();
+    if (cell == own)
+        return true;
+    if (m_noDigZone.x <= 0)
+        return false;
+    // The zone spans half its width either side of the column's middle and starts half a cell
+    // below the entity's middle: the whole cells whose corner lies in it.
+    const float left = static_cast<float>(own.x) - static_cast<float>(m_noDigZone.x) * 0.5f;
+    const float x = static_cast<float>(cell.x);
+    return x >= left && x < left + static_cast<float>(m_noDigZone.x) && cell.y > own.y &&
+           cell.y <= own.y + m_noDigZone.y;
+}
+
+bool ItemEntity::IsRemovable()
+{
+    if (HasProperty(Prop_removable))
+        return true;
+    for (GameBehaviour* behaviour : GetBehaviours())
+        if (auto* removable = dynamic_cast<IRemovable*>(behaviour))
+            return removable->IsRemovable();
+    return false;
+}
+
+void ItemEntity::PlayHitSound()
+{
+    if (!HasProperty(Prop_hit_sound))
+        return;
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->Play(m_item->properties.GetString(Prop_hit_sound), GetTransform()->GetPosition(), vec2f(0.0f, 0.0f));
+}
+
+const VoduvResource* ItemEntity::GetYieldedResource() const
+{
+    const World* world = const_cast<ItemEntity*>(this)->GetWorld();
+    const BlockType* type = world ? world->GetBlockType(GetResource()) : nullptr;
+    return type ? VoduvResource::Get(type->firstDropResourceIndex) : nullptr;
+}
+
+String ItemEntity::GetResourceTitle() const
+{
+    const World* world = const_cast<ItemEntity*>(this)->GetWorld();
+    const BlockType* type = world ? world->GetBlockType(GetResource()) : nullptr;
+    if (!type || type->drops.size() != 1)
+        return String();
+    const VoduvResource* yielded = VoduvResource::Get(type->drops.front().resource);
+    return yielded ? yielded->title : String();
+}
+
+bool ItemEntity::IsAtCellWithProperty(const vec2i& cell, int32_t property) const
+{
+    return GetCellPos() == cell && HasProperty(property);
+}
+
+bool ItemEntity::IsRegisteredAt(const vec2i& cell, const ItemEntity* entity)
+{
+    if (!entity)
+        return false;
+    const World* world = const_cast<ItemEntity*>(entity)->GetWorld();
+    if (!world || entity->GetCellPos() != cell)
+        return false;
+    for (const Ref<ItemEntity>& listed : world->GetItemEntities())
+        if (listed.Get() == entity)
+            return true;
+    return false;
+}
+
+void ItemEntity::RegisterByProperty(int32_t property)
+{
+    if (!HasProperty(property))
+        return;
+    if (!m_listsWorld)
+        m_listsWorld = GetWorld();
+    ItemEntityLists::Of(m_listsWorld).Add(property, this);
+    if (std::find(m_listedUnder.begin(), m_listedUnder.end(), property) == m_listedUnder.end())
+        m_listedUnder.push_back(property);
+}
+
+namespace
+{
+ItemEntity* FirstWithProperty(World* world, int32_t property)
+{
+    if (!world)
+        return nullptr;
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+        if (entity && entity->HasProperty(property))
+            return entity.Get();
+    return nullptr;
+}
+} // namespace
+
+bool ItemEntity::NotifyFirstWithProperty(int32_t property, const String& message)
+{
+    ItemEntity* first = FirstWithProperty(GetWorld(), property);
+    if (first)
+        first->Post(message);
+    return first != nullptr;
+}
+
+bool ItemEntity::PostToFirstWithProperty(int32_t property, const String& message, const SimpleVariant& value)
+{
+    ItemEntity* first = FirstWithProperty(GetWorld(), property);
+    if (first)
+        first->OnMessage(message, value);
+    return first != nullptr;
+}
+
+void ItemEntity::SetHighlighted(bool on)
+{
+    if (!m_selectable)
+        return;
+    m_selected = on ? 1 : 0;
+    if (on)
+        OnSelected();
+}
+
+void ItemEntity::RandomizeAnimationTime()
+{
+    SpineAnimationEntity* instance = m_skeleton ? m_skeleton->GetInstance() : nullptr;
+    const Skel::Animation* animation = m_skeleton ? m_skeleton->GetAnimation() : nullptr;
+    if (!instance || !animation || !(animation->GetDuration() > 0.0f))
+        return;
+    instance->Update(animation->GetDuration() * Random::Float(), true);
+}
+
+void ItemEntity::ColourUserSlots()
+{
+    SpineAnimationEntity* skeleton = m_skeleton ? m_skeleton->GetInstance() : nullptr;
+    if (!skeleton || !HasProperty(Prop_user_color_slot))
+        return;
+    const bool ten = NetworkHelper::IsHlkGameRunning();
+    const int32_t index = m_ownerColour < 0 ? 0 : m_ownerColour;
+    const Color3i& colour =
+        ten ? TenColours()[static_cast<size_t>(index % 10)] : FiveColours()[static_cast<size_t>(index % 5)];
+    std::vector<String> names;
+    m_item->properties.GetString(Prop_user_color_slot).Split('|', names);
+    for (const String& name : names)
+        skeleton->SetSlotColor(HashString(name), colour.r, colour.g, colour.b);
 }
 
 void ItemEntity::Vanish()
@@ -459,8 +610,10 @@ bool ItemEntity::LoadState(IByteStream& stream)
     }
     if (!io.Int(marker).Ok() || !Entity::LoadState(stream))
         return false;
-    // A copy waiting for the server is no longer waiting once the host loads it: that check
-    // comes with the host's network state.
+    // A copy that waited for the server is the server's own once the host loads it.
+    if (GetFlag() && HasProperty(Prop_server_entity) && NetworkHelper::HasAuthority() &&
+        !NetworkHelper::IsRemoteClient())
+        SetFlag(0);
     if (m_item)
         SetSize(m_item->size.x, m_item->size.y);
     return true;

@@ -23,6 +23,7 @@
 #include <vector>
 
 class SpineAniWrapper;
+class VoduvResource;
 class World;
 class engLayout;
 class engLayoutObject;
@@ -115,9 +116,13 @@ public:
     // Set while the entity itself falls; a falling entity does not hold up a block above it.
     bool IsFalling() const { return m_falling != 0; }
     void SetFalling(bool falling) { m_falling = falling ? 1 : 0; }
-    // Whether the entity's box covers the cell. Stand-in: its own cell, until the entity's box
-    // comes with the items subsystem.
-    virtual bool ContainsCell(const vec2i& cell) const { return GetCellPos() == cell; }
+    // Whether the entity covers the cell: its own cell, or a cell of its no-dig zone (the cells
+    // below it where digging is refused), which follows the entity's cell.
+    virtual bool ContainsCell(const vec2i& cell) const;
+    // The no-dig zone's size in cells (width across the entity's column, rows below it): the larger
+    // of "nodig_under" and "no_dig_x" wide, the larger of "no_dig_y" and 1 (with "nodig_under") or
+    // 0 high, at least 1; 0 by 0 (none) without a width.
+    const vec2i& GetNoDigZone() const { return m_noDigZone; }
     // Off: the entity's own picture drawing does nothing (another component draws it).
     bool IsOwnDrawing() const { return m_ownDrawing; }
     void SetOwnDrawing(bool on) { m_ownDrawing = on; }
@@ -127,9 +132,9 @@ public:
 
     // Whether a block destruction may destroy the entity; yes here.
     virtual bool CanBeCrashed() { return true; }
-    // Whether the entity may be taken away: its template has "removable". Stand-in: removable
-    // behaviours join the test with the behaviours of placed entities.
-    virtual bool IsRemovable() { return HasProperty(Prop_removable); }
+    // Whether the entity may be taken away: its template has "removable", else the answer of the
+    // first of its behaviours that decides it (an IRemovable), else no.
+    virtual bool IsRemovable();
     // Takes the entity out of play: it is marked finished, and the world's lists leave it out; a
     // running particle effect fades out first (Finish), else it is removed at once.
     void Vanish();
@@ -142,6 +147,32 @@ public:
     // none. The items' drop behaviour installs it before the program's entry runs.
     using DropListRunner = bool (*)(ItemEntity& entity);
     static void SetDropListRunner(DropListRunner runner) { s_dropListRunner = runner; }
+    // Plays the template's "hit_sound" at the entity, when it names one.
+    void PlayHitSound();
+    // The resource the entity's block type yields (its first drop); null without one.
+    const VoduvResource* GetYieldedResource() const;
+    // That resource's title when the block type yields exactly one resource, else empty.
+    String GetResourceTitle() const;
+    // The entity stands at the cell and its template has the property.
+    bool IsAtCellWithProperty(const vec2i& cell, int32_t property) const;
+    // The entity is in its world's entity list and stands at the cell.
+    static bool IsRegisteredAt(const vec2i& cell, const ItemEntity* entity);
+    // Lists the entity under the property in its world's lists when its template has it.
+    void RegisterByProperty(int32_t property);
+    // The first entity of the world's entity list whose template has the property gets the message
+    // (Post), or the message with the value (OnMessage); false when there is none.
+    bool NotifyFirstWithProperty(int32_t property, const String& message);
+    bool PostToFirstWithProperty(int32_t property, const String& message, const SimpleVariant& value);
+    // Whether the player may pick the entity (off at first); a highlight only takes on such an
+    // entity, and switching it on calls OnSelected.
+    bool IsSelectable() const { return m_selectable != 0; }
+    void SetSelectable(bool on) { m_selectable = on ? 1 : 0; }
+    void SetHighlighted(bool on);
+    bool IsHighlighted() const { return m_selected != 0; }
+    virtual void OnSelected() {}
+    // Advances the skeleton by a random share of its animation's length, so that equal entities
+    // do not move in step. For entities whose animation fires no timed events.
+    void RandomizeAnimationTime();
     // Objects whose start hook runs when the entity crashes (not owned).
     void Attach(GameObject* object) { m_attached.push_back(object); }
     // ---- Drawing ----
@@ -161,6 +192,13 @@ public:
     // template's "effect_scale", at the colour's alpha). Nothing when it is not present or has no
     // template; no picture when the template has no such picture or draws to chunks.
     virtual void DrawImage(float dx, float dy, int32_t index);
+    // Draws a template at the world point without an entity (build previews), in the current
+    // drawing colour, after the template's own precache and layout load; nothing without a
+    // template or when its load is disabled. Its layout scaled so that its larger side is the
+    // template's width, centred there and advanced a tiny step; else its pictures (the first, or
+    // all with "draw_all") centred there, standing on the cell's bottom edge when it aligns down,
+    // mirrored with "mirrorx".
+    static void DrawTemplatePreview(Item* item, float x, float y);
     // The far-zoom map marker (variant 0 or 1) on layer 98: the marker background, a square 1.3
     // times 40 pixels wide, and on it the template's first picture with its larger side 40 pixels,
     // both centred on the entity's position moved by the offset. Only below zoom 0.37 (up to 0.45
@@ -238,6 +276,9 @@ private:
     // The ingredients a crash returns after "lost"; true when a recipe made the block's resource.
     void DropRecipeRemains(int32_t blockIndex);
     void JoinLists();
+    // Colours the skeleton slots named by "user_color_slot" by the owner colour index: the ten
+    // colours in a game of the second network layer, else the five.
+    void ColourUserSlots();
     void LeaveLists();
     // The fall of a falling entity, and the start of a fall; false when the update must end.
     bool UpdateFall(float dt);
@@ -284,6 +325,9 @@ private:
     uint8_t m_firstUpdate = 1;
     uint8_t m_physicsEnabled = 1;
     uint8_t m_finishing = 0;
+    uint8_t m_selectable = 0;
+    uint8_t m_selected = 0;
+    vec2i m_noDigZone;
     float m_secondTimer = 0.0f;
     // The world whose property lists hold the entity, and the properties it is listed under.
     const World* m_listsWorld = nullptr;

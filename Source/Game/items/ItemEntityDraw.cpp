@@ -3,6 +3,8 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
@@ -13,6 +15,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Color4i.h"
+#include "core/Random.h"
 #include "framework/engDraw.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
@@ -162,8 +165,20 @@ bool ItemEntity::PrecacheMedia()
     if (!skin.empty())
         instance->SetSkinByName(std::string_view(skin));
     m_skeleton = new SpineAniWrapper(instance.Get(), item->spineAni);
+    if (item->HasProperty(Prop_item_part_lighting))
+        m_skeleton->SetWorldLit(true);
     m_skeleton->Play(true);
     instance->Update(0.0f, true);
+    // The owner's colour on the named slots: this player's in a game of the second network
+    // layer, else one of the five drawn at random.
+    if (item->HasProperty(Prop_user_color_slot))
+    {
+        if (m_ownerColour == -1)
+            m_ownerColour = NetworkHelper::IsHlkGameRunning() ? NetworkHelper::GetLocalPlayerIndex() : Random::Int(5);
+        ColourUserSlots();
+    }
+    // The skeleton starts at the beginning of its animation: timed entities (the horn spells) count
+    // on the events of their animation from its start, so the load does not jump into it.
     return true;
 }
 
@@ -262,4 +277,46 @@ bool ItemEntity::DrawMiniIcon(const vec2f& offset, int32_t variant)
     const vec2f size(static_cast<float>(own.x) * icon / larger, static_cast<float>(own.y) * icon / larger);
     render->PushTexture(kMiniIconLayer, centre - size * 0.5f, size, false, image->GetHandle(), true, 0.0f, white);
     return true;
+}
+
+void ItemEntity::DrawTemplatePreview(Item* item, float x, float y)
+{
+    if (!item || !item->precacheEnabled)
+        return;
+    item->Precache();
+    if (!item->precacheEnabled)
+        return;
+    item->LoadLayout();
+    const float half = CellSizeOf(CurrentWorld) * 0.5f;
+    const vec2f point(x, y);
+    if (engLayout* layout = item->GetLoadedLayout(); layout && layout->GetRoot())
+    {
+        // The template's size, or the layout's own when the template gives none.
+        const vec2f own =
+            item->layoutSize.x > 0.0f || item->layoutSize.y > 0.0f ? item->layoutSize : layout->GetRoot()->GetSize();
+        const float larger = std::max(own.x, own.y);
+        const float scale = larger > 0.0f ? item->size.x / larger : 1.0f;
+        vec2f centre = point;
+        if (item->alignDown)
+            centre.y += half - own.y * scale * 0.5f;
+        const float z = Scale::GetZoom();
+        layout->SetScale(scale * z);
+        layout->SetPosition(centre * z);
+        layout->Update(0.00001f);
+        layout->Draw();
+        return;
+    }
+    const size_t count =
+        item->HasProperty(Prop_draw_all) ? item->images.size() : std::min<size_t>(1, item->images.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        qoMPImage* image = item->images[i].Get();
+        if (!image->Precache())
+            continue;
+        const vec2f size(static_cast<float>(image->GetSize().x), static_cast<float>(image->GetSize().y));
+        vec2f centre = point;
+        if (item->alignDown)
+            centre.y += half - size.y * 0.5f;
+        ::Render::DrawImageNowAt(centre, size, item->HasProperty(Prop_mirrorx), 0.0f, image, true);
+    }
 }

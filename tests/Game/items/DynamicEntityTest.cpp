@@ -4,7 +4,9 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Config.h"
+#include "core/FileUtils.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -258,4 +260,86 @@ TEST_F(DynamicEntityTest, ADestroyedBlockThrowsItsDropWhichFallsAndLands)
     world.ClearContents();
     delete manager;
     Config::Instance()->resourcesize = size;
+}
+
+// A collected drop flies to its collector at even speed while its physics rests.
+TEST_F(DynamicEntityTest, AFlightCarriesTheDropToItsTargetAtEvenSpeed)
+{
+    Paint({"....", "....", "####"});
+    DynamicEntity* e = Drop("bone", vec2f(30.0f, 30.0f));
+    e->FlyTo(vec2f(150.0f, 90.0f), 0.5f);
+    EXPECT_TRUE(e->IsAnyAnimationPlaying());
+    e->FixedUpdate(kDropFrame);
+    EXPECT_EQ(e->GetTransform()->GetPosition(), vec2f(30.0f, 30.0f)) << "no gravity during the flight";
+    Advance(e, 0.25f);
+    const vec2f half = e->GetTransform()->GetPosition();
+    EXPECT_NEAR(half.x, 90.0f, 3.0f);
+    EXPECT_NEAR(half.y, 60.0f, 2.0f);
+    Advance(e, 0.3f);
+    EXPECT_EQ(e->GetTransform()->GetPosition(), vec2f(150.0f, 90.0f));
+    EXPECT_FALSE(e->IsAnyAnimationPlaying());
+
+    e->FlyTo(vec2f(30.0f, 30.0f), 0.0f);
+    EXPECT_EQ(e->GetTransform()->GetPosition(), vec2f(30.0f, 30.0f)) << "no time: there at once";
+    EXPECT_FALSE(e->IsFlying());
+}
+
+// The dropped record of each older layout: the hatch flag from 307, the amount from 400 and the
+// contents from 295; an unknown content is left out, and a record cut short fails.
+TEST_F(DynamicEntityTest, DroppedRecordsOfOlderLayoutsReadEachGateAtItsBoundary)
+{
+    Paint({"....", "####"});
+    testsupport::MemoryByteStream current;
+    Drop("bone", vec2f(30.0f, 30.0f))->SaveState(current);
+    const std::vector<uint8_t> saved = current.Bytes();
+    const int32_t bone = static_cast<int32_t>(saved[0] | saved[1] << 8 | saved[2] << 16 | saved[3] << 24);
+    const auto record = [&](int v) {
+        worldtest::Bytes b;
+        b.I32(bone).I32(0);
+        b.U8(0).F32(5.0f).F32(-7.0f).F32(2000.0f).U8(1).U8(0);
+        b.I32(3).U8(0).U8(1).I32(79).F32(-1.0f).F32(0.0f);
+        b.U8(1).U8(1).F32(12.0f).U8(0).F32(0.0f).F32(400.0f);
+        b.U8(1);
+        if (v >= 307)
+            b.U8(1);
+        if (v >= 400)
+            b.I32(4);
+        b.I32(-1);
+        if (v >= 295)
+            b.I32(2).I32(bone).I32(0x0BADF00D);
+        b.I32(0x7FFFFFFF);
+        // The entity part of these layouts: a 32-bit identity (its flag from 300), the third flag,
+        // then position, first flag, size, second flag and a dropped word.
+        b.I32(0x1234);
+        if (v >= 300)
+            b.U8(0);
+        b.U8(0).F32(150.0f).F32(90.0f).U8(1).F32(20.0f).F32(20.0f).U8(1).I32(0);
+        return b.v;
+    };
+    for (int v : {294, 295, 306, 307, 399, 400})
+    {
+        SCOPED_TRACE(v);
+        const std::vector<uint8_t> bytes = record(v);
+        Ref<DynamicEntity> loaded(new DynamicEntity());
+        loaded->SetWorld(&world);
+        FileUtils::LoadVersionScope scope(v);
+        testsupport::MemoryByteStream in(bytes);
+        ASSERT_TRUE(loaded->LoadState(in));
+        EXPECT_EQ(in.Position(), bytes.size());
+        EXPECT_EQ(loaded->GetResource(), ResourceIndex("bone"));
+        EXPECT_EQ(loaded->GetVelocity(), vec2f(5.0f, -7.0f));
+        EXPECT_EQ(loaded->GetCollectState(), 3);
+        EXPECT_TRUE(loaded->IsReady());
+        EXPECT_EQ(loaded->IsHatchEnabled(), v >= 307);
+        EXPECT_EQ(loaded->GetAmount(), v >= 400 ? 4 : 1);
+        EXPECT_EQ(loaded->GetContents(),
+                  v >= 295 ? std::vector<int32_t>{ResourceIndex("bone")} : std::vector<int32_t>{});
+        EXPECT_EQ(loaded->GetTransform()->GetPosition(), vec2f(150.0f, 90.0f));
+
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 60);
+        testsupport::MemoryByteStream shortIn(cut);
+        Ref<DynamicEntity> failed(new DynamicEntity());
+        failed->SetWorld(&world);
+        EXPECT_FALSE(failed->LoadState(shortIn));
+    }
 }

@@ -4,15 +4,21 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntityLists.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/IRemovable.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/WorldCell.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
+#include "core/FileUtils.h"
 #include "core/Random.h"
+#include "core/SaveVersion.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +54,11 @@ protected:
             <item name="spikes" properties="dead_radius=0.5,dead_radius_x=2,dead_radius_y=3"/>
             <item name="narrow_spikes" properties="dead_radius=2,narrow"/>
             <item name="banner" properties="user_color_slot=flag"/>
+            <item name="cart" properties="nodig_under=3"/>
+            <item name="tower" properties="no_dig_x=2,no_dig_y=2"/>
+            <item name="listener" gameobject="TestListenerEntity" properties="totem"/>
+            <item name="beacon" properties="server_entity"/>
+            <item name="lever" properties="removable"/>
             <item name="chair"/><item name="throne"/><item name="stool"/><item name="pyramid_treasury"/></items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadRecipes(String("data/recipes.xml"));
@@ -90,6 +101,31 @@ protected:
         for (float t = 0.0f; t < seconds - 1e-4f; t += kItemFrame)
             e->Update(kItemFrame);
     }
+};
+
+// A placed entity class a template names, which keeps the messages it gets and its selections.
+class TestListenerEntity : public ItemEntity
+{
+public:
+    void Post(const String& message) override { heard.push_back(std::string(message.c_str())); }
+    void OnMessage(const String& message, const SimpleVariant& value) override
+    {
+        (void)value;
+        heard.push_back(std::string("value:") + message.c_str());
+    }
+    void OnSelected() override { ++selections; }
+    std::vector<std::string> heard;
+    int selections = 0;
+};
+REGISTER_GAME_OBJECT(TestListenerEntity)
+
+// A behaviour that decides whether its object may be removed.
+class TestRemovableBehaviour : public GameBehaviour, public IRemovable
+{
+public:
+    explicit TestRemovableBehaviour(bool answer) : answer(answer) {}
+    bool IsRemovable() override { return answer; }
+    bool answer;
 };
 
 class TickCounter : public ItemEntity
@@ -244,4 +280,106 @@ TEST_F(ItemEntityTest, AnEntityWithItsOwnDropListThrowsThatOut)
     ASSERT_EQ(world.GetDroppedEntities().size(), 2u) << "the list instead of the recipe's remains";
     for (const Ref<DynamicEntity>& e : world.GetDroppedEntities())
         EXPECT_EQ(e->GetResource(), ResourceIndex("seat"));
+}
+
+// The no-dig zone covers the cells below the entity, centred on its column, and moves with it;
+// an entity without one covers only its own cell.
+TEST_F(ItemEntityTest, TheNoDigZoneCoversTheCellsBelowAndFollowsTheEntity)
+{
+    Paint({".......", ".......", ".......", ".......", "#######"});
+    struct Case
+    {
+        const char* item;
+        vec2i zone;
+        std::vector<vec2i> inside;
+        std::vector<vec2i> outside;
+    };
+    const Case cases[] = {
+        {"cart", {3, 1}, {{3, 1}, {2, 2}, {3, 2}, {4, 2}}, {{1, 2}, {5, 2}, {3, 3}, {3, 0}, {2, 1}}},
+        {"tower", {2, 2}, {{3, 1}, {2, 2}, {3, 2}, {2, 3}, {3, 3}}, {{4, 2}, {1, 2}, {3, 4}, {2, 1}}},
+        {"crate", {0, 0}, {{3, 1}}, {{3, 2}, {2, 2}, {4, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        ItemEntity* e = Place(c.item, 3, 1);
+        e->SetPhysicsEnabled(false);
+        EXPECT_EQ(e->GetNoDigZone(), c.zone);
+        for (const vec2i& cell : c.inside)
+            EXPECT_TRUE(e->ContainsCell(cell)) << cell.x << "," << cell.y;
+        for (const vec2i& cell : c.outside)
+            EXPECT_FALSE(e->ContainsCell(cell)) << cell.x << "," << cell.y;
+        e->SetCellXY(5, 2);
+        EXPECT_EQ(e->ContainsCell(vec2i(5, 3)), c.zone.x > 0) << "the zone moved with the entity";
+        EXPECT_FALSE(e->ContainsCell(vec2i(3, 2)) && c.zone.x > 0);
+    }
+}
+
+// Removal: the template's "removable", else the first behaviour that decides it, else no.
+TEST_F(ItemEntityTest, RemovalIsTheTemplatesOrTheFirstDecidingBehaviours)
+{
+    Paint({"...", "###"});
+    EXPECT_TRUE(Place("lever", 0, 0)->IsRemovable());
+    ItemEntity* plain = Place("shelf", 1, 0);
+    EXPECT_FALSE(plain->IsRemovable());
+    plain->AddComponent(new TestRemovableBehaviour(true));
+    plain->AddComponent(new TestRemovableBehaviour(false));
+    EXPECT_TRUE(plain->IsRemovable()) << "the first one decides";
+}
+
+// Messages to the first entity with a property, highlights only of selectable entities, and the
+// registration checks.
+TEST_F(ItemEntityTest, MessagesHighlightsAndRegistration)
+{
+    Paint({"....", "####"});
+    ItemEntity* sender = Place("shelf", 0, 0);
+    EXPECT_FALSE(sender->NotifyFirstWithProperty(Prop_totem, String("wake"))) << "no totem yet";
+    auto* listener = dynamic_cast<TestListenerEntity*>(Place("listener", 2, 0));
+    ASSERT_NE(listener, nullptr);
+    EXPECT_TRUE(sender->NotifyFirstWithProperty(Prop_totem, String("wake")));
+    EXPECT_TRUE(sender->PostToFirstWithProperty(Prop_totem, String("mood"), SimpleVariant()));
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"wake", "value:mood"}));
+
+    listener->SetHighlighted(true);
+    EXPECT_FALSE(listener->IsHighlighted()) << "not selectable";
+    listener->SetSelectable(true);
+    listener->SetHighlighted(true);
+    listener->SetHighlighted(false);
+    EXPECT_EQ(listener->selections, 1);
+    EXPECT_FALSE(listener->IsHighlighted());
+
+    EXPECT_TRUE(listener->IsAtCellWithProperty(vec2i(2, 0), Prop_totem));
+    EXPECT_FALSE(listener->IsAtCellWithProperty(vec2i(2, 0), Prop_warehouse));
+    EXPECT_TRUE(ItemEntity::IsRegisteredAt(vec2i(2, 0), listener));
+    EXPECT_FALSE(ItemEntity::IsRegisteredAt(vec2i(1, 0), listener));
+    Ref<ItemEntity> loose = world.NewEntityForTemplate(world.FindItem(HashString("shelf")));
+    EXPECT_FALSE(ItemEntity::IsRegisteredAt(loose->GetCellPos(), loose.Get())) << "not in the world's list";
+
+    // A property the template lacks lists nothing; one it has lists the entity once.
+    sender->RegisterByProperty(Prop_warehouse);
+    EXPECT_TRUE(ItemEntityLists::Of(&world).Get(Prop_warehouse).empty());
+    sender->RegisterByProperty(Prop_stayon);
+    sender->RegisterByProperty(Prop_stayon);
+    const std::vector<ItemEntity*>& stayon = ItemEntityLists::Of(&world).Get(Prop_stayon);
+    EXPECT_EQ(std::count(stayon.begin(), stayon.end(), sender), 1);
+}
+
+// A copy that waited for the server becomes the host's own when the host loads it, for a
+// template with "server_entity" only.
+TEST_F(ItemEntityTest, TheHostTakesOverServerEntitiesItLoads)
+{
+    Paint({"...", "###"});
+    for (const char* name : {"beacon", "shelf"})
+    {
+        SCOPED_TRACE(name);
+        ItemEntity* saved = Place(name, 1, 0);
+        saved->SetFlag(1);
+        testsupport::MemoryByteStream out;
+        saved->SaveState(out);
+        Ref<ItemEntity> loaded = world.NewEntityForTemplate(world.FindItem(HashString(name)));
+        FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
+        testsupport::MemoryByteStream in(out.Bytes());
+        ASSERT_TRUE(loaded->LoadState(in));
+        EXPECT_EQ(loaded->GetFlag(), std::string(name) == "beacon" ? 0 : 1);
+    }
 }

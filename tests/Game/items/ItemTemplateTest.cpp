@@ -149,3 +149,20 @@ TEST_F(ItemTemplateTest, DrawersOfTwoTemplatesAtOneCellReplaceEachOthersPreview)
     EXPECT_EQ(ItemDrawer::PreviewCache().size(), 1u) << "the other template's preview left the cache";
     ItemDrawer::PreviewCache().clear();
 }
+
+// A template preview without an entity runs the template's own precache and layout load first and
+// draws nothing once that load is disabled.
+TEST_F(ItemTemplateTest, ATemplatePreviewLoadsTheTemplateFirst)
+{
+    world.Create(4, 4);
+    ItemEntity::DrawTemplatePreview(nullptr, 10.0f, 10.0f);
+    Ref<Item> missing = Read(R"(<item name="ghost" animation="no_such_animation"/>)");
+    ItemEntity::DrawTemplatePreview(missing.Get(), 90.0f, 90.0f);
+    EXPECT_EQ(missing->precacheEnabled, 0) << "the missing animation disabled the template";
+    ItemEntity::DrawTemplatePreview(missing.Get(), 90.0f, 90.0f);
+
+    Ref<Item> panel = Read(R"(<item name="panel" layout="layouts/no_such_panel.xml"/>)");
+    ItemEntity::DrawTemplatePreview(panel.Get(), 90.0f, 90.0f);
+    EXPECT_NE(panel->GetLoadedLayout(), nullptr) << "made once, so that later previews do not try again";
+    EXPECT_EQ(panel->layoutSize, vec2f(0.0f, 0.0f));
+}
