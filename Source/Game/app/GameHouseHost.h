@@ -1,8 +1,7 @@
 // The running game's answers to the rooms and totems: the colony's level, the quest events, the
 // event log's house notices and the tutorial. Installed for the whole program at its start; each
 // answer reaches the manager of the moment and does nothing while that manager does not exist.
-// Stand-in parts: experience grants wait for the dwarves' levels to grant experience, the HUD
-// keeps no texts at cells yet, and the job system keeps no bed owners yet (every bed is free).
+// Stand-in parts: the HUD keeps no texts at cells yet, and the job system keeps no bed owners yet (every bed is free).
 #pragma once
 
 #include "Source/Game/buildings/IHouseHost.h"
