@@ -5,6 +5,7 @@
 #include "Source/Game/app/GameDialogs.h"
 
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -13,6 +14,7 @@
 #include "Source/Game/menus/CustomGameDialog.h"
 #include "Source/Game/menus/DelegateYesNoDialog.h"
 #include "Source/Game/menus/InventoryDialog.h"
+#include "Source/Game/menus/LevelUpDialog.h"
 #include "Source/Game/menus/MultiplayerSettingsDialog.h"
 #include "Source/Game/menus/PortalPassingDialog.h"
 #include "Source/Game/menus/ShopDialog.h"
@@ -441,7 +443,8 @@ void GameDialogs::ShowLevelUp()
 {
     if (m_screenState != GameScreens::kScreenPlay || LevelConfig::Instance()->Has("params/isBiome"))
         return;
-    OpenDialog(GameScreens::kSlotLevelUp, new Dialog(String("level_up")), GameScreens::kScreenLevelUp, true);
+    OpenDialog(GameScreens::kSlotLevelUp, new LevelUpDialog(CharLevels::Instance()->GetLevel()),
+               GameScreens::kScreenLevelUp, true);
     engTimerManager::Instance()->Remove(HashString("levelUp_d"));
 }
 

@@ -35,8 +35,9 @@ HouseItem* RoomBedAt(const House& room, const CellPos& cell)
 
 void GameHouseHost::AddExperience(const char* rule, int32_t amount, float factor)
 {
-    (void)rule, (void)amount, (void)factor;
     (void)kHouseHostInstalled;
+    if (CharLevels* levels = CharLevels::InstanceIfExists())
+        levels->AddExperience(rule ? rule : "", amount, factor);
 }
 
 int32_t GameHouseHost::GetColonyLevel() const

@@ -3,8 +3,7 @@
 // answer reaches the manager of the moment and does nothing while that manager does not exist.
 // The beds: a bed is free unless a dwarf holds it, and when a room's search replaces its bed
 // objects the dwarves that held or remembered a bed at one of its cells get the new object.
-// Stand-in parts: experience grants wait for the dwarves' levels to grant experience, and the HUD
-// keeps no texts at cells yet.
+// Stand-in part: the HUD keeps no texts at cells yet.
 #pragma once
 
 #include "Source/Game/buildings/IHouseHost.h"

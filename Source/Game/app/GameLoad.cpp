@@ -7,6 +7,7 @@
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
@@ -145,6 +146,8 @@ bool Game::LoadGame(const std::string& path)
     // theirs: the object section puts the next id back to the saved one, so that a loaded world
     // saved again unchanged gives the same file.
     GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
+    // The dwarf spawner plans again from the dwarves the file brings.
+    DwarfSpawner::StartInScene();
     if (!m_world->LoadState(file))
     {
         LogLoadError("Game::LoadGame: world can`t be loaded.");

@@ -1,5 +1,6 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
 // the drops and the notifications, installed at program start.
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/RecipeServices.h"
 #include "Source/Game/items/Reciper.h"
@@ -72,6 +73,11 @@ public:
             events->AddEvent(new InfoEvent(kNewTechnologyEvent, vec2i(0, 0)));
     }
     void AddMessage(const String& text) override { Messager::AddMessage(text, -1); }
+    void AddExperience(const char* action) override
+    {
+        if (CharLevels* levels = CharLevels::InstanceIfExists())
+            levels->AddExperience(action ? action : "", -1, 1.0f);
+    }
     void DropResource(int32_t resourceIndex, int32_t variant, float x, float y) override
     {
         if (!CurrentWorld || !CurrentWorld->GetResource(resourceIndex))

@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
@@ -121,6 +122,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     if (!initialLoad)
         OnWorldReady();
     GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
+    // New dwarves arrive by the spawner's plan: the first one at once through the warehouse.
+    DwarfSpawner::StartInScene();
     if (m_hud)
     {
         m_hud->UpdateZombieScoreVisibility();

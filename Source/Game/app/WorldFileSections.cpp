@@ -57,25 +57,9 @@ bool WorldFileSections::ReadOpaque(IByteStream& stream)
 
 void WorldFileSections::WriteOpaque(IByteStream& stream) { FileUtils::WriteInt(stream, 0); }
 
-bool WorldFileSections::ReadCharLevels(IByteStream& stream)
-{
-    int32_t level = 0, experience = 0, flags = 0, records = 0, end = 0;
-    if (!FileUtils::ReadInt(stream, level) || !FileUtils::ReadInt(stream, experience) || !ReadCount(stream, flags, 1) ||
-        !Skip(stream, flags) || !ReadCount(stream, records, 5) || !Skip(stream, static_cast<int64_t>(records) * 5) ||
-        !FileUtils::ReadInt(stream, end))
-        return false;
-    CharLevels::Instance()->SetLevel(level);
-    CharLevels::Instance()->SetExperience(static_cast<float>(experience));
-    return true;
-}
+bool WorldFileSections::ReadCharLevels(IByteStream& stream) { return CharLevels::Instance()->LoadState(stream); }
 
-void WorldFileSections::WriteCharLevels(IByteStream& stream)
-{
-    FileUtils::WriteInt(stream, CharLevels::Instance()->GetLevel());
-    FileUtils::WriteInt(stream, static_cast<int32_t>(CharLevels::Instance()->GetExperience()));
-    FileUtils::WriteInt(stream, 0);
-    WriteEmptyCounted(stream);
-}
+void WorldFileSections::WriteCharLevels(IByteStream& stream) { CharLevels::Instance()->SaveState(stream); }
 
 bool WorldFileSections::ReadCreepPlants(IByteStream& stream) { return ReadCountedEntries(stream, 12); }
 void WorldFileSections::WriteCreepPlants(IByteStream& stream) { WriteEmptyCounted(stream); }

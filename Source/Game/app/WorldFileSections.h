@@ -30,7 +30,7 @@ bool ReadQuests(IByteStream& stream);
 bool ReadTimedTasks(IByteStream& stream);
 
 // Character levels: int32 level, 4 bytes experience, int32 n + n flag bytes, int32 m + m records
-// of (byte, int32), int32 end marker. The level is kept (CharLevels).
+// of (byte, int32), int32 end marker, read and written by CharLevels.
 bool ReadCharLevels(IByteStream& stream);
 void WriteCharLevels(IByteStream& stream);
 // Creeping plants: int32 count, per plant 12 bytes, int32 end marker.

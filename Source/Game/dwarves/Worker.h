@@ -189,7 +189,6 @@ public:
     const std::string& GetMonkEffectBone() const { return m_monkEffectBone; }
     const std::string& GetMonkEffectName() const { return m_monkEffectName; }
     int32_t GetMonkKind() const { return m_monkKind; }
-    void SetMonkKind(int32_t kind) { m_monkKind = kind; }
     const std::string& GetStaffBone() const { return m_boneNames[0]; }
     const std::string& GetFishingPoleBone() const { return m_boneNames[1]; }
     const std::string& GetResourcesBone() const { return m_boneNames[2]; }
@@ -1267,6 +1266,12 @@ public:
     static void SetTroubleEventHook(TroubleEventFn hook) { s_troubleEvent = hook; }
 
     // ---- Levels, initial equipment and monks ----
+    // Makes the dwarf a monk of the kind (0 air, 1 fire, 2 earth, 3 water): its eight slots and
+    // their extras are emptied and its skills become the kind's, each at 100 (air: climber and
+    // logger; fire: smith; earth: climber and miner; water: swimmer and fisher). -1 only sets the
+    // kind: an ordinary dwarf keeps its equipment and skills; a kind outside 0..3 leaves the dwarf
+    // with nothing.
+    void SetMonkKind(int32_t kind);
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame

@@ -191,8 +191,7 @@ void Worker::OnDamageDealt(IEnemyBase* victim, float amount)
     // The match statistics come with the multiplayer matches.
     const float maximum = victim ? victim->GetMaxHealth() : amount;
     const float experience = std::min(amount, maximum) / 10.0f * 200.0f;
-    CharLevels* levels = CharLevels::Instance();
-    levels->SetExperience(levels->GetExperience() + experience);
+    CharLevels::Instance()->AddPoints(static_cast<int32_t>(experience));
 }
 
 void Worker::OnKill(IEnemyBase* victim, int32_t kind)

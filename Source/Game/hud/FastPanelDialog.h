@@ -126,6 +126,19 @@ public:
         (void)experience;
         Count("UpdateLevelView");
     }
+    // The experience bar: (experience, the experience at which the level ends, the level's
+    // width); filled to 1 - (end - experience) / width, with the hint "exp_bar" showing
+    // "%1/%2" (experience, end). Stand-in: kept for the bar of the HUD's layout.
+    void SetExperienceBar(int32_t experience, int32_t end, int32_t span)
+    {
+        m_experienceBar = {experience, end, span};
+        Count("SetExperienceBar");
+    }
+    const std::array<int32_t, 3>& GetExperienceBar() const { return m_experienceBar; }
+    // The running total of gained experience that the HUD shows and empties once a second.
+    // Stand-in: summed until the HUD's gain view comes.
+    void AddExperienceGain(int32_t points) { m_experienceGain += points; }
+    int32_t GetExperienceGain() const { return m_experienceGain; }
     // The bounce of a HUD element when a flying pickup arrives: 0 the inventory button, 1 the
     // characters button, 3 the diamonds view.
     void PlayBounce(int32_t targetKind)
@@ -179,4 +192,6 @@ private:
     SafeRef<GameObject> m_previous;
     bool m_siegeIndicator = false;
     std::map<std::string, std::string> m_objectHints;
+    std::array<int32_t, 3> m_experienceBar{};
+    int32_t m_experienceGain = 0;
 };

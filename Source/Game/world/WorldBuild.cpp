@@ -15,6 +15,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -133,8 +134,11 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
         if (GetBuiltDeviceCount() > kManufacturerDevices)
             StoreAchievements::SetAchievement("ACH_MANUFACTURER");
     }
-    // The colony's experience, the quest event and the platform bridging beside the warehouses
-    // come with the dwarves' levels, the quests and the warehouses.
+    // A staging block, or one whose first yield is staging, earns nothing.
+    if (colonyWork && !staging && !VoduvResource::HasProperty(type->firstDropResourceIndex, Prop_staging))
+        IColonyExperience::Report("build_block");
+    // The quest event and the platform bridging beside the warehouses come with the quests and
+    // the warehouses.
     const float crashTime = type->properties.GetFloat(Prop_crash_time, 1.0f, 0.0f);
     if (crashTime > 0.0f)
     {

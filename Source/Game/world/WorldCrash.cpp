@@ -23,6 +23,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/DiggerBonus.h"
+#include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
@@ -326,7 +327,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
 
     if (byColony)
     {
-        // The colony's experience comes with the dwarves' levels.
+        IColonyExperience::Report("crash_block");
+        if (type->GetBase())
+            IColonyExperience::Report("dig_inclusion");
         ++m_edits.dugBlocks;
         if (!TestCellFlags(x, y, CellFlags::kBuilt) && type->HasAnyPropertyOrBase({Prop_dirt, Prop_sand, Prop_stone}))
             UpdateCoinReward(x, y, drop);

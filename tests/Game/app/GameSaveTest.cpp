@@ -1,5 +1,6 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
@@ -308,7 +309,11 @@ protected:
         // world has the drawer of the third block layer (a restarted game makes it in the load).
         GameObjectManager* objects = GameObjectManager::Instance();
         if (withObjects)
+        {
             objects->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
+            // A started world has its dwarf spawner (a restarted game makes it in the load).
+            DwarfSpawner::StartInScene();
+        }
         for (int i = 0; withObjects && i < 5; ++i)
         {
             auto* object = new SaveableGameObject();
@@ -358,10 +363,11 @@ TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
     for (GameObject* object : made)
         GameObject::Destroy(object);
     objects->Update(0.0f);
-    ASSERT_EQ(objects->GetObjects().size(), 1u) << "the third layer's drawer, which is not saved";
+    ASSERT_EQ(objects->GetObjects().size(), 2u) << "the third layer's drawer and the dwarf spawner, not saved";
     ASSERT_TRUE(game->LoadGame(dir / "user/first.sav"));
     objects->Update(0.0f);
-    EXPECT_EQ(objects->GetObjects().size(), made.size() + 1) << "the saved objects and the third layer's drawer";
+    EXPECT_EQ(objects->GetObjects().size(), made.size() + 2)
+        << "the saved objects, the third layer's drawer and the dwarf spawner";
     ASSERT_TRUE(game->SaveWorld("second.sav", true, true));
     game->WaitForSaves();
     WorldClock = 0.0f;

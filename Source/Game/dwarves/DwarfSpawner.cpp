@@ -1,0 +1,296 @@
+// The arrival tasks of new colony members and their planning.
+#include "Source/Game/dwarves/DwarfSpawner.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/IHero.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/WorldTypes.h"
+#include "core/Config.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <chrono>
+
+REGISTER_GAME_BEHAVIOUR(DwarfSpawner)
+
+namespace
+{
+const bool kArrivalsInstalled = DwarfSpawner::InstallArrivals();
+
+int32_t SpawnerGameMode()
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const GameSaveHeader* header = level ? level->GetHeader() : nullptr;
+    return header ? header->secondValue : 0;
+}
+
+bool SpawnerOnBiome()
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    return level && level->GetInt("params/isBiome") != 0;
+}
+
+int32_t SpawnerColonyLevel() { return CharLevels::Instance()->GetLevel(); }
+
+// The wait of the arrivals that are not urgent.
+float SpawnerLongWait()
+{
+    const Config* config = Config::InstanceIfExists();
+    return config ? config->respawnworkertimefreq : 0.0f;
+}
+
+bool SpawnerIsHero(const Worker& dwarf)
+{
+    for (GameBehaviour* behaviour : dwarf.GetBehaviours())
+        if (dynamic_cast<IHero*>(behaviour))
+            return true;
+    return false;
+}
+
+void SpawnerSetCountdown(float seconds)
+{
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->SetArrivalCountdown(seconds);
+}
+} // namespace
+
+bool DwarfSpawner::InstallArrivals()
+{
+    MainWarehouseEntity::SetArrivalHandler(&DwarfSpawner::OnWarehouseArrival);
+    TempleEntity::SetMonkHandler(&DwarfSpawner::OnMonkArrival);
+    return true;
+}
+
+DwarfSpawner* DwarfSpawner::StartInScene()
+{
+    auto* spawner = static_cast<DwarfSpawner*>(
+        GameObjectManager::Instance()->GetOrCreateSingleton(new DwarfSpawner(), String(), false));
+    spawner->m_tasks.clear();
+    spawner->m_highestLevel = spawner->m_highestStatues = spawner->m_highestTemples = 0;
+    ResetCounts();
+    return spawner;
+}
+
+void DwarfSpawner::OnLevelChanged(int32_t old, int32_t level)
+{
+    (void)kArrivalsInstalled;
+    if (SpawnerGameMode() == 1)
+        AddOwedDwarves(level - old);
+}
+
+void DwarfSpawner::Start()
+{
+    Replan();
+    GetScheduler().Schedule([] { return DelayOfSeconds(kReplanPeriod); },
+                            [this](tsc::TaskContext context) {
+                                Replan();
+                                context.Repeat();
+                            });
+}
+
+void DwarfSpawner::Update(float dt)
+{
+    TaskBehaviour::Update(dt);
+    StepArrival(dt);
+}
+
+void DwarfSpawner::StepArrival(float dt)
+{
+    if (m_tasks.empty())
+    {
+        SpawnerSetCountdown(0.0f);
+        return;
+    }
+    Task& task = m_tasks.front();
+    task.time -= dt;
+    SpawnerSetCountdown(task.time);
+    if (!task.started && task.time <= 0.0f && !StartArrival(task))
+        return;
+    if (!task.started)
+        return;
+    if (task.kind == kMonk)
+    {
+        m_tasks.erase(m_tasks.begin());
+        return;
+    }
+    const MainWarehouseEntity* warehouse = MainWarehouseEntity::GetMain();
+    if (!warehouse || !warehouse->IsBusy())
+        m_tasks.erase(m_tasks.begin());
+}
+
+bool DwarfSpawner::StartArrival(Task& task)
+{
+    if (task.kind == kMonk)
+    {
+        if (TempleEntity* temple = TempleEntity::FindFreeActive())
+            temple->SpawnMonk();
+        task.started = true;
+        return true;
+    }
+    MainWarehouseEntity* warehouse = MainWarehouseEntity::GetMain();
+    if (!warehouse)
+        return false;
+    if (task.kind == kRevival)
+    {
+        AIManager* jobs = AIManager::InstanceIfExists();
+        if (!jobs)
+            return false;
+        for (Worker* dwarf : jobs->GetWorkers())
+            if (dwarf->GetSoulState() == 3)
+            {
+                dwarf->SetSoulState(4, 0.0f);
+                task.started = warehouse->RequestArrival(dwarf->GetDwarfName());
+                return task.started;
+            }
+        return false;
+    }
+    if (task.kind == kHero)
+    {
+        // Heroes come only in single play, for a statue without a living hero. Stand-in: no
+        // statues exist until the hero statues come, so the task waits.
+        return false;
+    }
+    const char* definition =
+        Random::Float() <= kMaleChance ? AIManager::kWorkerDefinition : AIManager::kFemaleWorkerDefinition;
+    task.started = warehouse->RequestArrival(definition);
+    return task.started;
+}
+
+void DwarfSpawner::Replan()
+{
+    // A client of the second network layer plans only while it plays.
+    if (NetworkHelper::HlkClientExists() && !NetworkHelper::IsHlkClientSetUp())
+        return;
+    const int32_t level = SpawnerColonyLevel();
+    const float shortWait = level == 1 ? 0.0f : kShortWait;
+    // The networked game's own respawn time comes with the multiplayer layer.
+    const float longWait = SpawnerLongWait();
+    if (s_requested > 0)
+    {
+        m_tasks.push_back(Task{kDwarf, kRequestedWait, false, {}});
+        --s_requested;
+    }
+    if (m_tasks.empty() && s_owed > 0)
+    {
+        m_tasks.push_back(Task{kDwarf, level == 1 ? 0.0f : 1.0f, false, {}});
+        --s_owed;
+    }
+    if (SpawnerOnBiome())
+        return;
+
+    AIManager* jobs = AIManager::InstanceIfExists();
+    const std::vector<Worker*> none;
+    const std::vector<Worker*>& dwarves = jobs ? jobs->GetWorkers() : none;
+    // Hero statues are counted once they exist.
+    const int32_t statues = 0;
+    const int32_t mode = SpawnerGameMode();
+    if (mode == 0)
+    {
+        int32_t q[4] = {0, 0, 0, 0};
+        for (const Task& task : m_tasks)
+            if (task.kind >= kDwarf && task.kind <= kRevival)
+                ++q[task.kind];
+        int32_t c0 = 0, c1 = 0, c2 = 0, reviving = 0;
+        for (const Worker* dwarf : dwarves)
+        {
+            if (dwarf->GetState() == AI::kStateDead || dwarf->IsDead())
+            {
+                const int32_t soul = dwarf->GetSoulState();
+                if (soul == 0)
+                    continue;
+                if (soul == 3 || soul == 4)
+                    ++reviving;
+                else
+                    ++c0;
+            }
+            else if (dwarf->GetMonkKind() != Worker::kMonkNone)
+                ++c1;
+            else if (SpawnerIsHero(*dwarf))
+                ++c2;
+            else
+                ++c0;
+        }
+        const int32_t m0 = q[kDwarf] + c0, m1 = q[kMonk] + c1, m2 = q[kHero] + c2;
+        // The networked game's dwarf limit comes with the multiplayer layer.
+        const int32_t wantedLevel = level;
+        const int32_t temples = TempleEntity::CountActive();
+        const int32_t oldLevel = m_highestLevel, oldTemples = m_highestTemples, oldStatues = m_highestStatues;
+        m_highestLevel = std::max(m_highestLevel, wantedLevel);
+        m_highestTemples = std::max(m_highestTemples, temples);
+        m_highestStatues = std::max(m_highestStatues, statues);
+        const int32_t w0 = std::max(0, wantedLevel - reviving - q[kRevival] - m0);
+        const int32_t w1 = std::max(0, temples - m1);
+        const int32_t w2 = std::max(0, statues - m2);
+        const int32_t w3 = std::max(0, reviving - q[kRevival]);
+        if (wantedLevel < reviving + q[kRevival] + m0)
+        {
+            const auto first =
+                std::find_if(m_tasks.begin(), m_tasks.end(), [](const Task& task) { return task.kind == kDwarf; });
+            if (first != m_tasks.end())
+                m_tasks.erase(first);
+        }
+        for (int32_t i = 0; i < w2; ++i)
+            m_tasks.push_back(Task{kHero, statues > oldStatues ? shortWait : longWait, false, {}});
+        for (int32_t i = 0; i < w1; ++i)
+            m_tasks.push_back(Task{kMonk, temples > oldTemples ? shortWait : longWait, false, {}});
+        for (int32_t i = 0; i < w3; ++i)
+            m_tasks.push_back(Task{kRevival, shortWait, false, {}});
+        for (int32_t i = 0; i < w0; ++i)
+        {
+            float time = longWait;
+            if (i == 0 && level == 1)
+                time = 0.0f;
+            else if (wantedLevel > oldLevel)
+                time = kNewLevelWait;
+            m_tasks.push_back(Task{kDwarf, time, false, {}});
+        }
+        std::stable_sort(m_tasks.begin(), m_tasks.end(),
+                         [](const Task& a, const Task& b) { return a.time < b.time; });
+    }
+    else if (mode == 1)
+    {
+        int32_t m2 = static_cast<int32_t>(
+            std::count_if(m_tasks.begin(), m_tasks.end(), [](const Task& task) { return task.kind == kHero; }));
+        for (const Worker* dwarf : dwarves)
+            if (dwarf->IsAlive() && SpawnerIsHero(*dwarf))
+                ++m2;
+        const int32_t oldStatues = m_highestStatues;
+        m_highestStatues = std::max(m_highestStatues, statues);
+        for (int32_t i = 0; i < std::max(0, statues - m2); ++i)
+            m_tasks.push_back(Task{kHero, statues > oldStatues ? shortWait : longWait, false, {}});
+    }
+}
+
+Worker* DwarfSpawner::MakeDwarf(const std::string& name, const CellPos& cell, int32_t monkKind)
+{
+    // Today's creation path of the job system: the definition applied, an ordinary dwarf listed.
+    Worker* dwarf = AIManager::Instance()->SpawnWorker(cell, name == AIManager::kFemaleWorkerDefinition);
+    if (dwarf && monkKind != Worker::kMonkNone)
+        dwarf->SetMonkKind(monkKind);
+    return dwarf;
+}
+
+bool DwarfSpawner::OnWarehouseArrival(const std::string& kind, const CellPos& cell)
+{
+    // The revived dwarf's identity and the hero's own template come with the warehouse's revival
+    // and the heroes: each arrival brings a new dwarf of the definition.
+    return MakeDwarf(kind, cell, Worker::kMonkNone) != nullptr;
+}
+
+uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell)
+{
+    Worker* monk = MakeDwarf(AIManager::kWorkerDefinition, cell, kind);
+    const BaseIdentifierItem* identity = monk ? monk->GetIdentity() : nullptr;
+    // A monk without a network identity still occupies its temple.
+    return monk ? (identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1) : 0;
+}

@@ -1,0 +1,34 @@
+// The monk kinds of a dwarf: the kind's starting skills and the emptied equipment.
+#include "Source/Game/dwarves/Worker.h"
+
+#include <array>
+
+namespace
+{
+// The starting skills of each kind, in the order they are added.
+constexpr std::array<std::array<const char*, 2>, Worker::kMonkKinds> kMonkSkills{{
+    {"climber", "logger"},
+    {"smith", nullptr},
+    {"climber", "miner"},
+    {"swimmer", "fisher"},
+}};
+constexpr float kMonkSkillValue = 100.0f;
+} // namespace
+
+void Worker::SetMonkKind(int32_t kind)
+{
+    m_monkKind = kind;
+    if (kind == kMonkNone)
+        return;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        SetSlotDefault(slot, -1);
+        SetSlotItem(slot, -1);
+    }
+    m_skills.Clear();
+    if (kind < 0 || kind >= kMonkKinds)
+        return;
+    for (const char* skill : kMonkSkills[static_cast<size_t>(kind)])
+        if (skill)
+            m_skills.AddOrImproveByName(skill, kMonkSkillValue);
+}

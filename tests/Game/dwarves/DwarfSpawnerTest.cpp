@@ -1,0 +1,232 @@
+// The dwarf spawner: the first dwarf of a colony at once through the warehouse, the waits of later
+// ones, a new level's extra dwarf, the trimming of too many, called and owed dwarves, monks from a
+// temple and revivals.
+#include "Source/Game/dwarves/DwarfSpawner.h"
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "core/Config.h"
+#include "core/XmlLoader.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Task = DwarfSpawner::Task;
+
+class DwarfSpawnerTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources("<resource name=\"stone\"/>");
+        Blocks("<block name=\"rock\" resource=\"stone\"/>");
+        LoadResourcesAndBlocks();
+        world.Create(12, 12);
+        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
+            </params></creature><creature name="worker_female" from="worker"><params><gender value="female"/>
+            </params></creature></creatures>)");
+        dir.Write(Skills::kFile, R"(<skills><skill name="smith" properties="smith=1"/></skills>)");
+        Skills::LoadDefinitions();
+        XmlLoader::ReleaseInstance();
+        manager = std::make_unique<GameObjectManager>();
+        config = new Config();
+        config->respawnworkertimefreq = 60.0f;
+        CharLevels::Instance()->SetLevel(1);
+        DwarfSpawner::ResetCounts();
+        AIManager::Instance();
+    }
+    void TearDown() override
+    {
+        warehouse.Reset();
+        temples.clear();
+        manager.reset();
+        AIManager::ReleaseInstance();
+        CharLevels::ReleaseInstance();
+        Config::ReleaseInstance();
+        DwarfSpawner::ResetCounts();
+        Worker::ResetSharedTables();
+        WorldDataTest::TearDown();
+    }
+    void BuildWarehouse()
+    {
+        warehouse = new MainWarehouseEntity();
+        warehouse->SetCellXY(4, 5);
+        warehouse->Update(0.0f);
+        ASSERT_EQ(MainWarehouseEntity::GetMain(), warehouse.Get());
+    }
+    // One frame of the spawner and then of the warehouse.
+    void Frame(float dt)
+    {
+        spawner.Update(dt);
+        if (warehouse)
+            warehouse->Update(dt);
+    }
+    static std::vector<std::pair<int32_t, float>> Plan(const DwarfSpawner& s)
+    {
+        std::vector<std::pair<int32_t, float>> out;
+        for (const Task& task : s.GetTasks())
+            out.emplace_back(task.kind, task.time);
+        return out;
+    }
+    static size_t Dwarves() { return AIManager::Instance()->GetWorkers().size(); }
+    using Plan_t = std::vector<std::pair<int32_t, float>>;
+
+    std::unique_ptr<GameObjectManager> manager;
+    Config* config = nullptr;
+    DwarfSpawner spawner;
+    Ref<MainWarehouseEntity> warehouse;
+    std::vector<Ref<TempleEntity>> temples;
+};
+} // namespace
+
+TEST_F(DwarfSpawnerTest, TheFirstDwarfOfAColonyArrivesAtOnceThroughTheWarehouse)
+{
+    BuildWarehouse();
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 0.0f}}));
+    Frame(0.016f);
+    ASSERT_EQ(Dwarves(), 1u);
+    EXPECT_EQ(AIManager::Instance()->GetWorkers()[0]->GetCell(), vec2i(4, 5));
+    EXPECT_FALSE(warehouse->IsBusy());
+    Frame(0.016f);
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "removed once the warehouse is free";
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "level 1 has its one dwarf";
+}
+
+TEST_F(DwarfSpawnerTest, WithoutAWarehouseTheDwarfWaits)
+{
+    spawner.Replan();
+    for (int i = 0; i < 3; ++i)
+        Frame(0.5f);
+    ASSERT_EQ(spawner.GetTasks().size(), 1u);
+    EXPECT_FALSE(spawner.GetTasks()[0].started);
+    EXPECT_EQ(Dwarves(), 0u);
+    EXPECT_FLOAT_EQ(AIManager::Instance()->GetArrivalCountdown(), -1.5f);
+    BuildWarehouse();
+    Frame(0.1f);
+    EXPECT_EQ(Dwarves(), 1u);
+}
+
+TEST_F(DwarfSpawnerTest, ANewLevelQueuesItsDwarvesShortlyAndALostOneAfterTheLongWait)
+{
+    BuildWarehouse();
+    spawner.Replan();
+    Frame(0.0f);
+    Frame(0.0f);
+    ASSERT_EQ(Dwarves(), 1u);
+    CharLevels::Instance()->SetLevel(3);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 2.0f}, {0, 2.0f}}));
+    spawner.Replan();
+    EXPECT_EQ(spawner.GetTasks().size(), 2u) << "queued tasks count as members";
+    for (int i = 0; i < 6; ++i)
+        Frame(1.0f);
+    ASSERT_EQ(Dwarves(), 3u);
+    EXPECT_TRUE(spawner.GetTasks().empty());
+
+    // A dwarf whose soul is gone frees its place; the level is no new highest any more.
+    Worker* lost = AIManager::Instance()->GetWorkers()[0];
+    lost->SetStateRaw(AI::kStateDead);
+    lost->SetSoulState(0, 0.0f);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 60.0f}}));
+    // A dead dwarf whose soul waits still counts.
+    lost->SetSoulState(1, 0.0f);
+    spawner.GetTasks().clear();
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty());
+}
+
+TEST_F(DwarfSpawnerTest, TooManyMembersDropOneQueuedDwarfPerPass)
+{
+    for (int i = 0; i < 2; ++i)
+        AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    spawner.GetTasks() = {Task{0, 30.0f, false, {}}, Task{1, 10.0f, false, {}}, Task{0, 40.0f, false, {}}};
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{1, 10.0f}, {0, 40.0f}}));
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{1, 10.0f}}));
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{1, 10.0f}}));
+}
+
+TEST_F(DwarfSpawnerTest, CalledAndOwedDwarvesAreQueued)
+{
+    AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    CharLevels::Instance()->SetLevel(2);
+    spawner.Replan();
+    spawner.GetTasks().clear();
+    DwarfSpawner::RequestDwarf();
+    DwarfSpawner::AddOwedDwarves(2);
+    spawner.Replan();
+    EXPECT_EQ(DwarfSpawner::GetRequestedCount(), 0);
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 2) << "owed dwarves wait for an empty list";
+    // Members: 1 dwarf + the called one = level 2.
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 5.0f}}));
+    spawner.GetTasks().clear();
+    spawner.Replan();
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 1);
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 1.0f}}));
+}
+
+TEST_F(DwarfSpawnerTest, AnActiveTempleBringsAMonk)
+{
+    BuildWarehouse();
+    AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    CharLevels::Instance()->SetLevel(1);
+    Ref<TempleEntity> temple(new TempleEntity());
+    temples.push_back(temple);
+    temple->SetCellXY(8, 2);
+    temple->SetMonkKind(1);
+    temple->SetActive(true);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{1, 0.0f}})) << "a new temple: the short wait, 0 at level 1";
+    Frame(0.1f);
+    ASSERT_EQ(Dwarves(), 2u);
+    Worker* monk = AIManager::Instance()->GetWorkers()[1];
+    EXPECT_EQ(monk->GetMonkKind(), 1);
+    EXPECT_EQ(monk->GetCell(), vec2i(8, 2));
+    EXPECT_TRUE(temple->IsBusy());
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "a monk's task ends at once";
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "the monk counts for its temple";
+
+    // Without a free temple the monk's task is dropped.
+    spawner.GetTasks() = {Task{1, 0.0f, false, {}}};
+    Frame(0.1f);
+    EXPECT_TRUE(spawner.GetTasks().empty());
+    EXPECT_EQ(Dwarves(), 2u);
+}
+
+TEST_F(DwarfSpawnerTest, ADwarfAskedBackArrivesByItsName)
+{
+    BuildWarehouse();
+    Worker* dead = AIManager::Instance()->SpawnWorker(CellPos{1, 1}, false);
+    dead->SetDwarfName("Brannoc");
+    dead->SetStateRaw(AI::kStateDead);
+    dead->SetSoulState(3, 0.0f);
+    CharLevels::Instance()->SetLevel(2);
+    spawner.Replan();
+    // The reviving dwarf takes the level's first place; the second is a new dwarf.
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 2.0f}, {3, 5.0f}}));
+    spawner.GetTasks().erase(spawner.GetTasks().begin());
+    spawner.Update(5.0f);
+    EXPECT_EQ(dead->GetSoulState(), 4);
+    EXPECT_EQ(warehouse->GetPendingKind(), "Brannoc");
+    EXPECT_TRUE(warehouse->IsBusy());
+    EXPECT_EQ(spawner.GetTasks().size(), 1u) << "kept while the warehouse is busy";
+    warehouse->Update(0.0f);
+    spawner.Update(0.0f);
+    EXPECT_TRUE(spawner.GetTasks().empty());
+}
