@@ -2,9 +2,9 @@
 // state and an activity that its owners set and poll, its parameters from the creature
 // definition, the pass rules it walks by and the walk along the path it is given.
 // It answers the grid path search's questions (IPathMover) with its own cell and move tests and
-// steps its own path requests (PathCalcContainer) in its update.
-// Stand-ins: the saved record and the animation choice and drawing come with their own
-// subsystems (see OnAnimationEvent).
+// steps its own path requests (PathCalcContainer) in its update, and writes the base part of every
+// creature record. Stand-in: the animation choice and drawing come with their own subsystems (see
+// OnAnimationEvent).
 #pragma once
 
 #include "Source/Game/ai/AIStateStack.h"
@@ -17,6 +17,7 @@
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
 #include "core/BBox.h"
+#include "core/Color3i.h"
 #include "core/HashString.h"
 #include "core/IContainer.h"
 #include "core/ProtectedFloat.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BlockType;
@@ -517,6 +519,59 @@ public:
     // The world the creature moves in; null before it has one.
     World* GetMoveWorld() const;
 
+    // ---- The creature's base record and its appearance groups (AIRecord.cpp, AIAppearance.cpp) ----
+    // One attachment, colour or show/hide group of the creature's skeletons, read from the
+    // definition's "spine_elements" and kept in the saved record by name.
+    struct SkinGroup : public ReferenceCount
+    {
+        std::string name;
+        // The attachment chosen by its position in a slot's list; -1 puts the group's attachment.
+        int32_t value = -1;
+        uint8_t visible = 1;
+        Color3i colour{255, 255, 255};
+        std::vector<Color3i> colours;
+        std::vector<std::string> slots;
+        std::string attachment;
+    };
+    // The marker the record writes after the held byte; read and not used.
+    static constexpr int32_t kRecordMarker = 2147483647;
+    // Writes the base part of every creature record (the kind name, the movement fields, the
+    // path, the groups, the idle bytes and the visited cells), then the object's record.
+    void SaveState(IByteStream& stream) override;
+    // Reads it in the form of the file's version. The path is read and then emptied: a loaded
+    // creature plans again. Saved groups set the values of the creature's groups of the same name
+    // (older files: of the name's hash) and are skipped without one; applying them to the
+    // skeletons is the caller's (ApplyAppearance). False at the first failed read, with every
+    // count checked against what remains of the stream; what was read until then stays.
+    bool LoadState(IByteStream& stream) override;
+    // The saved-extra object's part between the held byte and the marker; the base has none.
+    virtual bool SaveExtraState(IByteStream& stream) const
+    {
+        (void)stream;
+        return true;
+    }
+    virtual bool LoadExtraState(IByteStream& stream)
+    {
+        (void)stream;
+        return true;
+    }
+    // Three values of the record that the creature classes give a meaning of their own.
+    uint8_t GetRecordByteB() const { return m_recordByteB; }
+    void SetRecordByteB(uint8_t value) { m_recordByteB = value; }
+    uint8_t GetRecordFlagD() const { return m_recordFlagD; }
+    void SetRecordFlagD(uint8_t value) { m_recordFlagD = value; }
+    uint8_t GetRecordByteE() const { return m_recordByteE; }
+    void SetRecordByteE(uint8_t value) { m_recordByteE = value; }
+    float GetRotation() const { return m_rotation; }
+    void SetRotation(float degrees) { m_rotation = degrees; }
+    // Reads "spine_elements": "random" groups join the attachment groups, "show" and "hide" both
+    // the show/hide and the attachment groups, "show_hide" the show/hide groups and
+    // "random_color" the colour groups; other tags are ignored.
+    void LoadSpineElements(const TiXmlElement* definition);
+    std::vector<Ref<SkinGroup>>& GetAttachGroups() { return m_attachGroups; }
+    std::vector<Ref<SkinGroup>>& GetColourGroups() { return m_colourGroups; }
+    std::vector<Ref<SkinGroup>>& GetShowHideGroups() { return m_showHideGroups; }
+
 protected:
     // The cell the world's size and a point give.
     vec2i CellOfPoint(const vec2f& point) const;
@@ -741,4 +796,12 @@ private:
     bool m_usesJumpBegin = false;
     float m_healthRestore = 0.0f;
     bool m_stateEntered = false;
+
+    // The base record's own values and the appearance groups.
+    uint8_t m_recordByteB = 0;
+    uint8_t m_recordFlagD = 0;
+    uint8_t m_recordByteE = 0;
+    std::vector<Ref<SkinGroup>> m_attachGroups;
+    std::vector<Ref<SkinGroup>> m_colourGroups;
+    std::vector<Ref<SkinGroup>> m_showHideGroups;
 };

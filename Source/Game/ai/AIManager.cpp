@@ -146,6 +146,7 @@ void AIManager::AddWorker(Worker* worker)
 void AIManager::RemoveWorker(Worker* worker)
 {
     std::erase(m_workers, worker);
+    RemoveRemoteWorker(worker);
     if (m_lastDigger == worker)
         m_lastDigger = nullptr;
     for (const Ref<CharTask>& task : m_tasks)
@@ -637,4 +638,50 @@ void AIManager::PointAndClickAt(const CellPos& cell)
         if (dx * dx + dy * dy <= radius * radius)
             worker->SetClickTarget(cell);
     }
+}
+
+// ---- Dwarf creation: the dwarf-side steps (the creation itself is in AIManagerCreate.cpp) ----
+
+Worker* AIManager::NewWorker(const String& kind) { return new Worker(kind, CurrentWorld); }
+
+AI* AIManager::AsCreature(Worker* worker) { return worker; }
+
+int32_t AIManager::GenderOf(const Worker* worker) { return worker ? worker->GetGender() : 0; }
+
+void AIManager::GiveSkill(Worker* worker, const std::string& skill, float value)
+{
+    worker->GetSkills().Improve(skill, nullptr, value);
+}
+
+void AIManager::CopyQueuedDwarf(Worker* worker, const QueuedDwarf& record)
+{
+    worker->SetNameText(record.name);
+    for (const auto& [skill, value] : record.skills)
+        worker->GetSkills().Improve(skill, nullptr, value);
+}
+
+void AIManager::EquipStarting(Worker* worker, int32_t resource)
+{
+    if (World* world = CurrentWorld)
+        world->ChangeResourceStock(resource, 1, true);
+    worker->Equip(resource, -1);
+}
+
+void AIManager::NameWorker(Worker* worker, int32_t index, const std::string& text)
+{
+    worker->SetNameIndex(index);
+    worker->SetNameText(text);
+}
+
+void AIManager::RequestOwnPaths(Worker* worker) { worker->RequestStoragePaths(); }
+
+void AIManager::AlarmWorker(Worker* worker) { worker->Dance(); }
+
+std::vector<std::string> AIManager::SkillDefinitionNames()
+{
+    Skills::EnsureDefinitions();
+    std::vector<std::string> names;
+    for (const auto& definition : Skills::GetDefinitions())
+        names.push_back(definition->name);
+    return names;
 }

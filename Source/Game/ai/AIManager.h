@@ -11,6 +11,7 @@
 #include "Source/Game/ai/TaskCandidate.h"
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/ai/Wish.h"
+#include "core/Color3i.h"
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
 
@@ -541,6 +542,49 @@ public:
     static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
+    // The name text of a dwarf drawn while the name list it would take its name from is empty.
+    static constexpr const char* kNamelessWorker = "Who am I?";
+    // A colony dwarf of this player (AIManagerCreate.cpp): the kind's creature definition must
+    // carry "params/ai" "worker" exactly, else null and nothing is made. The dwarf reads its
+    // definition, takes a queued lobby record or one random skill at 10, stands on the cell, takes
+    // the running dwarf number, joins the dwarf list and gets its starting kit (helmet and clothes
+    // outside biome games, never the same helmet twice in a row while there is a choice; a weapon
+    // and second clothing always), each item added to the stock and then equipped. When the
+    // living dwarves then outnumber the recorded count, the count grows by one and every available
+    // dwarf reacts. Outside biome games a dwarf without a name of its own draws one from the list
+    // of its gender. The world reveals radius 5 around the cell. The object manager owns it.
+    Worker* CreateWorker(const String& kind, const CellPos& cell, bool start);
+    // The local replica of another player's dwarf ("worker_female" for female 1, else "worker"):
+    // a remote dwarf with the network id, colour and owner; a name index other than -1 is kept.
+    // It joins the remote dwarf list and stands on the cell. Null without the kind's definition.
+    Worker* SpawnWorker(bool female, const CellPos& cell, uint64_t id, const Color3i& colour, int32_t owner, bool start,
+                        int32_t nameIndex);
+    const std::vector<Worker*>& GetRemoteWorkers() const { return m_remoteWorkers; }
+    // Takes a replica out of the remote list (its destructor and a peer's leaving call it).
+    void RemoveRemoteWorker(Worker* worker);
+    // The starting helmet chosen last (a resource index; -1 for none).
+    int32_t GetLastStartingHelmet() const { return m_lastStartingHelmet; }
+    // What the creation remembers of a replica that the dwarf itself does not keep yet: its owner,
+    // colour and start flag, in the remote list's order. Stand-in until the dwarf's remote copy
+    // keeps them (the dwarves' network part).
+    struct RemoteWorkerInfo
+    {
+        const Worker* worker = nullptr;
+        int32_t owner = 0;
+        Color3i colour{255, 255, 255};
+        bool start = false;
+    };
+    const RemoteWorkerInfo* FindRemoteInfo(const Worker* worker) const;
+    // A queued dwarf record of the older multiplayer lobby that a biome game hands to its next new
+    // dwarf: id, name and skills. The lobby's layer fills the queue; the creation takes one at
+    // random and releases it.
+    struct QueuedDwarf
+    {
+        int32_t id = 0;
+        std::string name;
+        std::vector<std::pair<std::string, float>> skills;
+    };
+    std::vector<QueuedDwarf>& GetLobbyQueue() { return m_lobbyQueue; }
 
 private:
     // The shared end of a build or replace job of the given kinds at the cell: a new block
@@ -674,4 +718,27 @@ private:
     static inline WorkerStateIo s_loadWorkerState = nullptr;
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
+    // The dwarf-side steps of the creation (AIManager.cpp, beside the dwarves).
+    static Worker* NewWorker(const String& kind);
+    static AI* AsCreature(Worker* worker);
+    static int32_t GenderOf(const Worker* worker);
+    static void GiveSkill(Worker* worker, const std::string& skill, float value);
+    static void CopyQueuedDwarf(Worker* worker, const QueuedDwarf& record);
+    static void EquipStarting(Worker* worker, int32_t resource);
+    static void NameWorker(Worker* worker, int32_t index, const std::string& text);
+    static void RequestOwnPaths(Worker* worker);
+    static void AlarmWorker(Worker* worker);
+    // The names of the skill definitions (loaded when none are), in their order.
+    static std::vector<std::string> SkillDefinitionNames();
+    // Creates the kind's dwarf with its definition read; null when the registry lacks the kind.
+    Worker* BuildWorker(const String& kind);
+    // One uniform pick among the enabled resources with the property (and class, when not -1),
+    // a male dwarf skipping "female" ones; -1 when none is left.
+    static int32_t PickStartingItem(int32_t property, int32_t itemClass, bool female);
+    void PickStartingHelmet(Worker* worker);
+
+    std::vector<Worker*> m_remoteWorkers;
+    std::vector<RemoteWorkerInfo> m_remoteInfo;
+    std::vector<QueuedDwarf> m_lobbyQueue;
+    int32_t m_lastStartingHelmet = -1;
 };

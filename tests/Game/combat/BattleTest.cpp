@@ -169,7 +169,7 @@ TEST_F(BattleTest, TheSavedRecordIsTheCreatureRecordAndLoadsBack)
     MemoryByteStream combat;
     fighter.SaveState(combat);
     MemoryByteStream creature;
-    fighter.GameObject::SaveState(creature);
+    fighter.AI::SaveState(creature);
     EXPECT_EQ(combat.Bytes(), creature.Bytes()) << "the combat record is empty";
 
     Fighter loaded;

@@ -1,6 +1,7 @@
 // The dwarf's saved record: its exact bytes, the layouts of older files as hand-built streams,
 // the fix-ups of writing and reading, and records that are cut short or claim too much.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CreatureRecordVersions.h"
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/combat/Affecter.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -91,12 +92,30 @@ protected:
             NewDwarf()->Battle::SaveState(out);
             return out.Bytes();
         }
-        b.Str("dwarf").U8(1).U8(1).I32(0);
-        b.F32(1).F32(2).F32(60).F32(60);
-        if (version < SaveVersion::kBoxCorners)
+        // The creature's base record of a file of that version: the kind, the movement fields,
+        // the rotation (an int32 before floats), the held byte, the marker, an empty path, the
+        // group lists, the idle bytes and the visited cells; no object record before 507.
+        b.Str("worker").I32(0).F32(90).F32(150).F32(0).F32(0).I32(0).I32(0).I32(0).I32(5).I32(9);
+        b.F32(0).F32(0).F32(0).F32(0).I32(0).U8(1).U8(0).I32(0).I32(0).I32(0).U8(0).I32(0).U8(0);
+        b.F32(0).F32(0).U8(0).F32(40).F32(40).F32(8).I32(0).F32(0).U8(0);
+        for (int i = 0; i < 10; ++i)
+            b.I32(0);
+        b.U8(1).U8(0).I32(0).I32(0).U8(0).F32(0).F32(0).I32(0).I32(0).F32(0).I32(2).U8(1);
+        if (version < SaveVersion::kCreatureFloatRotation)
+            b.I32(0);
+        else
             b.F32(0);
-        b.F32(90).F32(150).F32(0).F32(1).F32(1);
-        return b.I32(0).v;
+        b.U8(1).U8(1).U8(1).U8(0).U8(0).U8(1);
+        if (version >= SaveVersion::kCreatureHeldByte)
+            b.U8(0);
+        b.I32(2147483647).U8(0).I32(0).I32(0).I32(0).I32(0).U8(1).I32(0).I32(2147483647);
+        if (version >= SaveVersion::kCreatureLegacyGroups)
+            b.I32(0).I32(0).I32(0);
+        if (version >= SaveVersion::kCreatureIdleBytes)
+            b.U8(0).U8(0).U8(0);
+        if (version >= SaveVersion::kCreatureVisitedCells)
+            b.I32(0);
+        return b.v;
     }
 
     // A dwarf record laid out by hand as a file of the version writes it.
