@@ -273,8 +273,8 @@ void DwarfSpawner::Replan()
 
 Worker* DwarfSpawner::MakeDwarf(const std::string& name, const CellPos& cell, int32_t monkKind)
 {
-    // Today's creation path of the job system: the definition applied, an ordinary dwarf listed.
-    Worker* dwarf = AIManager::Instance()->SpawnWorker(cell, name == AIManager::kFemaleWorkerDefinition);
+    // The job system's colony dwarf of the kind at the cell, started; a monk then takes its kind.
+    Worker* dwarf = AIManager::Instance()->CreateWorker(String(name), cell, true);
     if (dwarf && monkKind != Worker::kMonkNone)
         dwarf->SetMonkKind(monkKind);
     return dwarf;
