@@ -117,8 +117,8 @@ std::vector<DropEntry> Creature::ParseDrops(const std::vector<String>& entries, 
             // One count, or "minimum|maximum".
             const std::vector<String> counts = Split(parts[1], '|');
             drop.minCount = static_cast<int32_t>(std::atoi(counts[0].c_str()));
-            drop.maxCount = counts.size() > 1 && !needCount ? static_cast<int32_t>(std::atoi(counts[1].c_str()))
-                                                            : drop.minCount;
+            drop.maxCount =
+                counts.size() > 1 && !needCount ? static_cast<int32_t>(std::atoi(counts[1].c_str())) : drop.minCount;
         }
         if (parts.size() > 2)
             drop.chance = static_cast<int32_t>(std::atoi(parts[2].c_str()));
@@ -181,10 +181,8 @@ void Creature::ReadParamsBlock(TiXmlElement* d)
     const qoArray<String> skins = XmlParam::ReadStringList(d, "params/skins", ',');
     m_skins.assign(skins.begin(), skins.end());
 
-    m_enemyGlow =
-        ReadColour(XmlParam::GetAttributeAt(d, "params/glow_slots", "enemy_color", String()), {255, 0, 0});
-    m_friendGlow =
-        ReadColour(XmlParam::GetAttributeAt(d, "params/glow_slots", "friend_color", String()), {0, 255, 0});
+    m_enemyGlow = ReadColour(XmlParam::GetAttributeAt(d, "params/glow_slots", "enemy_color", String()), {255, 0, 0});
+    m_friendGlow = ReadColour(XmlParam::GetAttributeAt(d, "params/glow_slots", "friend_color", String()), {0, 255, 0});
     const String slots = XmlParam::GetAttributeAt(d, "params/glow_slots", "slots", String());
     m_glowSlots.clear();
     if (!slots.empty())
@@ -288,12 +286,17 @@ void Creature::Kill()
     Die();
 }
 
-void Creature::MakeDrops()
+void Creature::DropResourceAt(int32_t resource, int32_t count, const vec2f& point)
 {
     World* world = GetMoveWorld();
     if (!world)
         return;
     std::vector<DynamicEntity*> dropped;
+    world->DropResources(dropped, resource, count, point.x, point.y, 0);
+}
+
+void Creature::MakeDrops()
+{
     const vec2f position = GetPosition();
     for (const DropEntry& drop : m_drops)
     {
@@ -302,10 +305,9 @@ void Creature::MakeDrops()
             continue;
         const int32_t count = Random::Range(drop.minCount, drop.maxCount);
         const auto total = static_cast<int32_t>(m_lootMultiplier * static_cast<float>(count));
-        if (drop.resource < 0 || total <= 0)
-            continue;
-        dropped.clear();
-        world->DropResources(dropped, drop.resource, total, position.x, position.y, 0);
+        // A resource the world does not know drops nothing.
+        if (drop.resource >= 0 && total > 0)
+            DropResourceAt(drop.resource, total, position);
     }
 }
 
@@ -358,7 +360,8 @@ void Creature::SetColor(const Color4i& colour)
     Battle::SetColor(colour);
     if (GameSession::IsNetworkGame())
         SetIntParam(kParamColour,
-                    static_cast<int32_t>((static_cast<uint32_t>(colour.a) << 24) | (static_cast<uint32_t>(colour.r) << 16) |
+                    static_cast<int32_t>((static_cast<uint32_t>(colour.a) << 24) |
+                                         (static_cast<uint32_t>(colour.r) << 16) |
                                          (static_cast<uint32_t>(colour.g) << 8) | static_cast<uint32_t>(colour.b)),
                     false);
 }
@@ -402,8 +405,9 @@ void Creature::SetVariable(const String& name, const SimpleVariant& value)
         if (value.type == SimpleVariant::Int || value.type == SimpleVariant::UInt)
         {
             const uint32_t argb = value.AsUInt(0);
-            Battle::SetColor(Color4i(static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
-                                     static_cast<int32_t>(argb & 0xFF), static_cast<int32_t>(argb >> 24)));
+            Battle::SetColor(Color4i(static_cast<int32_t>((argb >> 16) & 0xFF),
+                                     static_cast<int32_t>((argb >> 8) & 0xFF), static_cast<int32_t>(argb & 0xFF),
+                                     static_cast<int32_t>(argb >> 24)));
         }
     }
     else if (name == "NET_PARAM_CHANGE_POS_TRIGGER")

@@ -91,6 +91,8 @@ public:
     bool IsDying() const;
     // Makes the drops once, as a kill would.
     void DropResources();
+    // The creature's own health answers for the attackable side.
+    float GetHealth() const override { return AI::GetHealth(); }
     // Health += delta, kept between 0 and the maximum.
     void ChangeHealth(float delta);
     void ApplyDamage(IEnemyBase* attacker, float damage, int32_t kind) override;
@@ -234,6 +236,8 @@ protected:
     // Reads a drop list ("name[-count[-chance]]" entries); strip trims each part, and
     // needCount skips entries without a count.
     static std::vector<DropEntry> ParseDrops(const std::vector<String>& entries, bool strip, bool needCount);
+    // Drops the count of the resource at the point through the world's resource drop.
+    virtual void DropResourceAt(int32_t resource, int32_t count, const vec2f& point);
     void StopMoving();
     void UpdateGoToHandling();
     void UpdateAttachedEffects();
