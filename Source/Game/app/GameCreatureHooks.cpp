@@ -1,10 +1,11 @@
 // What the creatures ask of the layers above them: whether a living dwarf is near, the
-// calendar's seasons and the multiplayer client's waves.
+// calendar's seasons, the multiplayer client's waves and the bestiary.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/Seasons.h"
 
 namespace
@@ -38,6 +39,7 @@ bool InstallCreatureHooks()
     services.isHalloweenSeason = &IsHalloweenSeason;
     services.isNewYearSeason = &IsNewYearSeason;
     services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
+    MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
     return true;
 }
 

@@ -9,7 +9,9 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/AniScale.h"
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sprite.h"
@@ -343,6 +345,16 @@ void Creature::Die()
 }
 
 // ---- Appearance ----
+
+void Creature::SpawnAppear(float duration)
+{
+    ResetToIdle(duration + 0.5f, GetActivity(), GetState(), false);
+    Color4i colour = *GetColor();
+    colour.a = 0;
+    Battle::SetColor(colour);
+    AddAnimation(new AniFadeIn(duration));
+    AddAnimation(new AniScale(0.0f, 1.0f, duration));
+}
 
 void Creature::ApplySkin()
 {

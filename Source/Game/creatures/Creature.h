@@ -112,6 +112,8 @@ public:
     virtual int32_t GetFearRadius() const { return 3; }
 
     // ---- Appearance ----
+    // The fade-in and grow of a newly placed creature over the duration; it idles meanwhile.
+    void SpawnAppear(float duration);
     virtual void ApplySkin();
     void SetSkin(const String& name) { m_skin = name; }
     const String& GetSkin() const { return m_skin; }

@@ -202,8 +202,9 @@ void Creature::UpdatePortalMarch()
     if (dx * dx + dy * dy > 16)
         return;
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    const int32_t percent =
-        level && level->Has("params/monstersWaveAttackWarehouse") ? level->GetInt("params/monstersWaveAttackWarehouse") : 40;
+    const int32_t percent = level && level->Has("params/monstersWaveAttackWarehouse")
+                                ? level->GetInt("params/monstersWaveAttackWarehouse")
+                                : 40;
     vec2i target;
     if (RandomChance(static_cast<float>(percent) / 100.0f))
     {

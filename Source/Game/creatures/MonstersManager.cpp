@@ -11,6 +11,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCreatureSpawn.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
@@ -26,6 +27,13 @@ namespace
     DynamicEntity::GetServices().spawnCreature =
         [](const String& kind, const vec2f& position) { return MobFactory::CreateMob(kind, position) != nullptr; },
     true);
+
+// Placed entities whose template names a creature become that creature.
+[[maybe_unused]] const bool s_templatesInstalled =
+    (WorldCreatureSpawn::Set([](const String& kind, const CellPos& cell) {
+         return MonstersManager::Instance()->CreateCreature(kind, vec2i(cell.x, cell.y), true, nullptr) != nullptr;
+     }),
+     true);
 
 // The classes of "params/ai" values. A species builds its class with the kind name (and the world
 // for the marked rows); a row whose species is not built yet has no maker and answers null.
@@ -110,6 +118,15 @@ Box BoxOf(const Creature* creature)
     return Box{vec2f(centre.x - half.x, centre.y - half.y), vec2f(centre.x + half.x, centre.y + half.y)};
 }
 } // namespace
+
+bool CreateTimedCreature(const String& kind, const vec2i& cell, const vec2f& centre)
+{
+    (void)centre;
+    GameObject* object = nullptr;
+    if (Creature* creature = MonstersManager::Instance()->CreateCreature(kind, cell, true, &object))
+        creature->SpawnAppear(1.0f);
+    return object != nullptr;
+}
 
 MonstersManager::MonstersManager() : m_world(CurrentWorld)
 {

@@ -174,11 +174,6 @@ private:
     std::vector<Creature*> m_rats;
 };
 
-// The timed night creatures are made by the registry.
-inline const bool g_timedCreaturesHooked =
-    (TimedTaskServices::SetCreateCreature([](const String& kind, const vec2i& cell, const vec2f&) {
-         GameObject* object = nullptr;
-         MonstersManager::Instance()->CreateCreature(kind, cell, true, &object);
-         return object != nullptr;
-     }),
-     true);
+// The timed night creatures are made by the registry and appear over a second.
+bool CreateTimedCreature(const String& kind, const vec2i& cell, const vec2f& centre);
+inline const bool g_timedCreaturesHooked = (TimedTaskServices::SetCreateCreature(&CreateTimedCreature), true);

@@ -148,11 +148,11 @@ TEST_F(CreatureTest, TheKillCreditDependsOnTheAttacker)
         int32_t kills;
     };
     const Case cases[] = {
-        {1, 0, true, 1},           // a dwarf
-        {0x430, 0, true, 1},       // a pet
-        {0x401, 0, true, 1},       // the allied creatures' category
+        {1, 0, true, 1},              // a dwarf
+        {0x430, 0, true, 1},          // a pet
+        {0x401, 0, true, 1},          // the allied creatures' category
         {0x8000 | 0x77, 0, false, 1}, // a monster: notified, no credit
-        {0, 0, true, 0},           // no attacker
+        {0, 0, true, 0},              // no attacker
     };
     for (const Case& c : cases)
     {
@@ -339,10 +339,8 @@ TEST_F(CreatureTest, OldRecordsReadOnlyTheFieldsOfTheirVersion)
         bool lifeTime, farm, portal, ignoredByte, skin, digByte;
     };
     const Case cases[] = {
-        {144, false, false, false, false, false, false},
-        {200, true, true, false, false, false, true},
-        {280, true, true, true, true, false, true},
-        {290, true, true, true, true, true, true},
+        {144, false, false, false, false, false, false}, {200, true, true, false, false, false, true},
+        {280, true, true, true, true, false, true},      {290, true, true, true, true, true, true},
         {300, true, true, true, false, true, true},
     };
     for (const Case& c : cases)

@@ -32,6 +32,11 @@ public:
         Creature::Update(dt);
     }
     void LightUpdate() override { ++lightSteps; }
+    void Draw(const vec2f& offset) override
+    {
+        (void)offset;
+        ++draws;
+    }
     void PlayStepEffect(float dt) override
     {
         ++replicaSteps;
@@ -41,6 +46,7 @@ public:
     std::vector<float> steps;
     int32_t lightSteps = 0;
     int32_t replicaSteps = 0;
+    int32_t draws = 0;
 };
 
 class CreatureWorldTest : public worldtest::GridTableTest

@@ -1,10 +1,11 @@
 // The creature registry: the factory's holiday, binding and fauna rules and its refusals, the
 // spawn height and the difficulty row, the queries' match rules, the removal of the monsters, and
 // the update pass (frame skipping, the wyvern boss, replicas, removal, the density cull).
+#include "Source/Game/app/Game.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
-#include "Source/Game/app/Game.h"
 #include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/render/Frustum.h"
 #include "core/FileUtils.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 
@@ -266,7 +267,8 @@ TEST_F(MonstersManagerTest, ReplicasOnlyStepAndRemovedCreaturesLeaveAtOnce)
     monsters->Update(1.0f / 60.0f);
     EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{other}));
     EXPECT_FALSE(replica->IsActiveSelf());
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "    !!!!! Remove enemy player attention.."), log.lines.end());
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "    !!!!! Remove enemy player attention.."),
+              log.lines.end());
 
     // The armed delayed removal counts down first.
     other->ArmRemoval(0.05f);
@@ -314,4 +316,31 @@ TEST_F(MonstersManagerTest, UpdateCreaturesOnlyRestoresTheSwitches)
     EXPECT_EQ(s_spawnCalls, 1) << "no spawning while only the creatures update";
     EXPECT_TRUE(monsters->IsSpawnEnabled());
     EXPECT_FALSE(monsters->AreWavesEnabled()) << "the waves' switch comes back as it was";
+}
+
+TEST_F(MonstersManagerTest, CreaturesInDarknessOrOnHiddenCellsAreNotDrawn)
+{
+    Paint({"..........", "..........", "..........", "##########"},
+          {"..........", "..H.......", "..........", ".........."});
+    world.SetHorizonRow(10);
+    world.SetScreenSize(600, 240);
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    new Frustum(&world);
+    RecordingCreature* seen = Typed(0x8001, vec2i(4, 2));
+    RecordingCreature* hidden = Typed(0x8001, vec2i(2, 1));
+    RecordingCreature* otherLayer = Typed(0x8001, vec2i(5, 2));
+    otherLayer->SetBaseDrawLayer(7);
+    RecordingCreature* farAway = Typed(0x8001, vec2i(4, 2));
+    farAway->SetPosition(vec2f(5000.0f, 5000.0f));
+    const Color3i light = world.GetLightAt(seen->GetPosition(), 0, -1);
+    monsters->DrawCreatures(4);
+    EXPECT_EQ(hidden->draws, 0) << "a hidden cell draws black";
+    EXPECT_EQ(otherLayer->draws, 0);
+    EXPECT_EQ(farAway->draws, 0) << "outside the view";
+    EXPECT_EQ(seen->draws, light.r > 1 || light.g > 1 || light.b > 1 ? 1 : 0);
+    otherLayer->SetCaughtByFarm(true);
+    monsters->DrawCreatures(Creature::kLayerFarm);
+    EXPECT_EQ(otherLayer->draws, light.r > 1 || light.g > 1 || light.b > 1 ? 1 : 0);
+    Frustum::ReleaseInstance();
 }
