@@ -5,9 +5,8 @@
 // parameters and its part of the saved object record.
 // Stand-ins: the bone positions come with the creature drawing (a bone light and a bone effect
 // follow the creature's position); health affecters do not act yet, so damage on screen is taken
-// at once instead of over 0.3 s; holding blocks, fire, lava and sea water, cold breath, the farm
-// and trap checks and the chase paths come with the species and environment issues that need
-// them.
+// at once instead of over 0.3 s; holding blocks, cold breath, the farm and trap checks and the
+// chase paths come with the species that need them.
 #pragma once
 
 #include "Source/Game/combat/Battle.h"

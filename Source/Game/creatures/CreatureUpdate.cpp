@@ -4,12 +4,16 @@
 
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathWalk.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 
 namespace
@@ -52,11 +56,20 @@ void Creature::UpdateAttachedEffects()
 
 void Creature::Update(float dt)
 {
+    World* world = GetMoveWorld();
+    const vec2i cell = GetCell();
+    // Fire burns a creature that burns.
+    if (m_burnsInFire)
+        if (const FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(cell))
+            SetHealth(AI::GetHealth() - 0.1f * dt);
+
     if (GameSession::IsNetworkGame())
         SetBool(kParamCatchByFarm, m_caughtByFarm);
 
     m_goToCooldown -= dt;
     m_wanderCooldown -= dt;
+    if (m_blockCheckCooldown > 0.0f)
+        m_blockCheckCooldown -= dt;
 
     // The life time: an invisible creature leaves without the death effects.
     if (m_lifeTime != -1.0f)
@@ -91,6 +104,15 @@ void Creature::Update(float dt)
             m_cutting = false;
             StopMoving();
         }
+    }
+
+    // Lava and sea water kill.
+    if (world && world->IsInside(cell.x, cell.y))
+    {
+        const CellPos at{cell.x, cell.y};
+        if (Water::IsLavaCell(*world, at) ||
+            (world->FrontBlockHasProperty(cell.x, cell.y, Prop_sea_water) && Water::GetWaterLevel(*world, at) > 0))
+            Die();
     }
 
     if (m_useGoToHandling)

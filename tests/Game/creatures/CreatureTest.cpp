@@ -389,3 +389,15 @@ TEST_F(CreatureTest, OldRecordsReadOnlyTheFieldsOfTheirVersion)
         }
     }
 }
+
+TEST_F(CreatureTest, LavaKills)
+{
+    Paint({"..........", "..........", "...L......", "##########"});
+    RecordingCreature* boar = Make("boar", vec2i(3, 2));
+    RecordingCreature* beside = Make("boar", vec2i(5, 2));
+    boar->Update(0.1f);
+    beside->Update(0.1f);
+    EXPECT_EQ(boar->GetState(), AI::kStateDead);
+    EXPECT_NE(beside->GetState(), AI::kStateDead);
+    EXPECT_TRUE(boar->dropped.empty()) << "no kill, no drops";
+}

@@ -56,9 +56,10 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>)");
-        Blocks(worldtest::kGridBlocks);
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)");
         LoadResourcesAndBlocks();
         legendFront['#'] = Index("rock");
+        legendFront['L'] = Index("lava");
         Paint({"..........", "..........", "..........", "##########"});
         Config* config = Config::Instance();
         config->daytime = 400.0f;
