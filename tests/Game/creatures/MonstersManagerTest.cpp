@@ -344,3 +344,30 @@ TEST_F(MonstersManagerTest, CreaturesInDarknessOrOnHiddenCellsAreNotDrawn)
     EXPECT_EQ(otherLayer->draws, light.r > 1 || light.g > 1 || light.b > 1 ? 1 : 0);
     Frustum::ReleaseInstance();
 }
+
+TEST_F(MonstersManagerTest, CloserAttackersOnTheSameSideAreCounted)
+{
+    RecordingCreature* target = Typed(0x0001, vec2i(5, 2));
+    const float y = target->GetPosition().y;
+    const float x = target->GetPosition().x;
+    RecordingCreature* near = Typed(0x8001, vec2i(4, 2));
+    RecordingCreature* far = Typed(0x8001, vec2i(3, 2));
+    RecordingCreature* level = Typed(0x8001, vec2i(3, 2));
+    RecordingCreature* otherSide = Typed(0x8001, vec2i(6, 2));
+    RecordingCreature* idle = Typed(0x8001, vec2i(4, 2));
+    near->SetPosition(vec2f(x - 50.0f, y));
+    far->SetPosition(vec2f(x - 120.0f, y));
+    level->SetPosition(vec2f(x - 120.0f, y));
+    otherSide->SetPosition(vec2f(x + 10.0f, y));
+    idle->SetPosition(vec2f(x - 10.0f, y));
+    for (RecordingCreature* c : {near, far, level, otherSide})
+        c->SetAttackTarget(target);
+    level->SetStateRaw(AI::kStateAttacking);
+    EXPECT_EQ(monsters->CountCloserAttackers(far), 2) << "the nearer one and the attacker at the same distance";
+    EXPECT_EQ(monsters->CountCloserAttackers(level), 1) << "the other at its distance does not attack";
+    EXPECT_EQ(monsters->CountCloserAttackers(near), 0) << "one without the same target does not count";
+    EXPECT_EQ(monsters->CountCloserAttackers(otherSide), 0);
+    EXPECT_EQ(monsters->CountCloserAttackers(idle), 0) << "no target";
+    near->AI::Die();
+    EXPECT_EQ(monsters->CountCloserAttackers(far), 1) << "a dead attacker does not count";
+}
