@@ -371,3 +371,20 @@ TEST_F(MonstersManagerTest, CloserAttackersOnTheSameSideAreCounted)
     near->AI::Die();
     EXPECT_EQ(monsters->CountCloserAttackers(far), 1) << "a dead attacker does not count";
 }
+
+TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
+{
+    static std::vector<std::pair<vec2i, uint32_t>> s_met;
+    s_met.clear();
+    MonstersManager::SetDiscoverHook(
+        [](const vec2i& cell, const HashString& name) { s_met.emplace_back(cell, name.Hash()); });
+    // Nothing is in view here: only the scorpions and spiders count as met anywhere.
+    RecordingCreature* scorpion = Typed(0x8C18, vec2i(3, 2));
+    Typed(0x8001, vec2i(5, 2));
+    monsters->Update(0.1f);
+    monsters->Update(0.1f);
+    ASSERT_EQ(s_met.size(), 1u);
+    EXPECT_EQ(s_met[0].first, vec2i(3, 2));
+    EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
+    MonstersManager::SetDiscoverHook(nullptr);
+}
