@@ -1,74 +1,56 @@
-// Fuzz target: the base part of a creature record (the movement fields, the path, the appearance
-// groups, the idle bytes, the visited cells and the object's record) at one of the save versions
-// that change it (picked by the first byte). Every count is checked against what remains; what was
-// read is saved in the newest layout, which reads back and saves again to the same bytes.
+// Fuzz target: one creature's saved record, at one of the save versions that gate its fields
+// (picked by the first byte, together with the base record's own gates). What was read is saved
+// in the newest layout; that reads back and saves again to the same bytes.
 // fuzz-link: game
-#include "Source/Game/ai/AI.h"
-#include "Source/Game/ai/CreatureRecordVersions.h"
+#include "Source/Game/creatures/Creature.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/ObjectRecordVersions.h"
 #include "tests/support/MemoryByteStream.h"
 
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace
 {
-const int kVersions[] = {
-    SaveVersion::kCreatureLegacyGroups - 1, SaveVersion::kCreatureLegacyGroups, SaveVersion::kCreatureGroups,
-    SaveVersion::kCreatureIdleBytes - 1,    SaveVersion::kCreatureIdleBytes,    SaveVersion::kCreatureVisitedCells,
-    SaveVersion::kCreatureHeldByte - 1,     SaveVersion::kCreatureHeldByte,     SaveVersion::kCreatureFloatRotation,
-    SaveVersion::kObjectId64 - 1,           SaveVersion::kNamesNotHashes - 1,   SaveVersion::kNamesNotHashes,
-    SaveVersion::kCreatureTransformPart,    SaveVersion::kCreatureObjectPart,   SaveVersion::kCurrent,
-};
+// Each side of the creature record's gates, then the base record's versions.
+constexpr int kCreatureVersions[] = {144, 145, 188, 189, 191, 192, 256, 257, 265, 266, 280, 281, 282, 292, 293};
 
-std::unique_ptr<AI> Make()
+int PickVersion(uint8_t selector)
 {
-    auto creature = std::make_unique<AI>(String("goblin"));
-    for (auto* list : {&creature->GetAttachGroups(), &creature->GetColourGroups(), &creature->GetShowHideGroups()})
-    {
-        Ref<AI::SkinGroup> group(new AI::SkinGroup());
-        group->name = "hat";
-        list->push_back(group);
-    }
-    return creature;
+    constexpr size_t own = sizeof kCreatureVersions / sizeof kCreatureVersions[0];
+    if (selector < own)
+        return kCreatureVersions[selector];
+    return fuzzsupport::ObjectRecordVersion(static_cast<uint8_t>(selector - own));
 }
-
-std::vector<uint8_t> Saved(AI& creature)
-{
-    testsupport::MemoryByteStream out;
-    creature.SaveState(out);
-    return out.Bytes();
-}
-
-using fuzzsupport::Check;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using fuzzsupport::Check;
     if (size < 1)
         return 0;
     CoreServices::SetLog(&fuzzsupport::QuietLog);
-    std::unique_ptr<AI> creature = Make();
+    auto creature = std::make_unique<Creature>();
     bool read;
     {
-        FileUtils::LoadVersionScope scope(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
+        FileUtils::LoadVersionScope scope(PickVersion(data[0]));
         testsupport::MemoryByteStream in(std::vector<uint8_t>(data + 1, data + size));
         read = creature->LoadState(in);
-        // Each visited cell takes 8 bytes of the input; a loaded creature has no path.
-        Check(creature->GetVisitedCells().size() * 8 <= size);
-        Check(creature->GetPath()->GetPoints().empty());
     }
     if (read)
     {
-        const std::vector<uint8_t> first = Saved(*creature);
-        std::unique_ptr<AI> again = Make();
-        testsupport::MemoryByteStream in(first);
-        Check(again->LoadState(in));
-        Check(Saved(*again) == first);
+        testsupport::MemoryByteStream first;
+        creature->SaveState(first);
+        first.Rewind();
+        auto again = std::make_unique<Creature>();
+        Check(again->LoadState(first));
+        Check(again->GetWanderHome() == creature->GetWanderHome());
+        Check(again->GetSkin() == creature->GetSkin());
+        testsupport::MemoryByteStream second;
+        again->SaveState(second);
+        Check(second.Bytes() == first.Bytes());
     }
     CoreServices::SetLog(nullptr);
     return 0;

@@ -485,11 +485,9 @@ void AIManager::SearchWorkNow(Worker* worker)
 
 bool AIManager::CreateAmbushCreature(const char* kind, const CellPos& cell)
 {
-    const World* world = CurrentWorld;
-    const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
-    const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
-                       static_cast<float>(cell.y) * size + size * 0.5f);
-    return MonstersManager::Instance()->CreateCreature(String(kind), centre) != nullptr;
+    GameObject* made = nullptr;
+    MonstersManager::Instance()->CreateCreature(String(kind), vec2i(cell.x, cell.y), true, &made);
+    return made != nullptr;
 }
 
 bool AIManager::SaveCreatureBlock(IByteStream& stream) { return MonstersManager::Instance()->SaveState(stream); }

@@ -6,6 +6,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
@@ -733,14 +734,16 @@ void Game::UpdateMenuBackground(float raw)
                    -static_cast<float>(target - centre.y) * kSurfaceFollowSpeed * raw);
     world.ApplyPendingScroll();
 
-    // The reduced update: no jobs are handed out and no monster waves come behind the menus.
-    // Stand-in: the workers' and monsters' menu updates come with their managers.
+    // The reduced update: no jobs are handed out and no monster waves come behind the menus; the
+    // creatures live on without waves or spawning.
+    // Stand-in: the workers' menu update comes with their manager.
     GameObjectManager::Instance()->Update(raw);
     world.SetMinimumLight(kMenuMinimumLight);
     world.Update(raw);
     world.SetMinimumLight(kPlayMinimumLight);
     Animator::Instance()->Update(raw);
     SpineAnimator::Instance()->Update(raw);
+    MonstersManager::Instance()->UpdateCreaturesOnly(raw);
     Weather::Instance()->Update(raw);
     Water::Update(raw);
     Effecter::Instance()->Update(raw);

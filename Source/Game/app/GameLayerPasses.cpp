@@ -2,6 +2,7 @@
 #include "Source/Game/app/GameLayerPasses.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlocksManager.h"
 
@@ -21,4 +22,10 @@ void GameLayerPasses::DrawBlockInstances(int32_t mode, const vec2f& cameraOffset
 {
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->DrawInstances(cameraOffset.x, cameraOffset.y, mode);
+}
+
+void GameLayerPasses::DrawCreatures(int32_t layer)
+{
+    if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
+        monsters->DrawCreatures(layer);
 }

@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Weather.h"
@@ -425,12 +426,11 @@ void Game::UpdateTimedSpawns(float raw)
         }
         const RecruitRecord due = record;
         m_recruitRecords.erase(m_recruitRecords.begin() + static_cast<std::ptrdiff_t>(i));
-        // Stand-in: the arrival point and the portal-birth marks of the creatures come with the
-        // creature framework; a kind that cannot be made gives no creature.
+        // Each creature marches to the record's arrival point as one born in a portal.
         MonstersManager* monsters = MonstersManager::Instance();
         for (int32_t n = 0; n < due.count; ++n)
-            monsters->CreateCreature(due.kind,
-                                     vec2f(static_cast<float>(due.position.x), static_cast<float>(due.position.y)));
+            if (Creature* creature = monsters->CreateCreature(due.kind, due.position, true, nullptr))
+                creature->SetPortalBirth(due.arrival);
     }
 }
 

@@ -22,7 +22,12 @@ GameObject* MobFactory::CreateMob(const String& name, const vec2f& position)
     const TiXmlElement* definition = found ? *found : nullptr;
     if (XmlParam::HasChild(definition, "disabled"))
         return nullptr;
+    return CreateFromDefinition(name, definition, position);
+}
 
+GameObject* MobFactory::CreateFromDefinition(const String& name, const TiXmlElement* definition, const vec2f& position)
+{
+    const HashString creature(name);
     GameObject* object =
         GameObjectFactory::Instance()->Create(HashString(XmlParam::ReadString(definition, "params/ai", String())));
     if (!object)

@@ -1,6 +1,7 @@
 // The world's placed and dropped entities: making them from templates, placing them, and the
 // world operations that carry them along (copying a world, the camera's start, the post-load pass).
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCreatureSpawn.h"
 
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
@@ -171,7 +172,12 @@ ItemEntity* World::CreateItemEntity(Item* item, const CellPos& cell, ItemEntity*
                      NetNotifyFlag || NetworkHelper::HasAuthority() ? StaticLight::kNormal : StaticLight::kUnowned);
         RebuildStaticLightsTree();
     }
-    // Templates that name a creature become creatures once the creature factory makes them.
+    // A template that names a creature places the creature instead of itself.
+    if (m_edits.creatureTemplates && !item->spawn.empty() && WorldCreatureSpawn::IsSet())
+    {
+        WorldCreatureSpawn::Spawn(item->spawn, cell);
+        return nullptr;
+    }
     m_entities->itemEntities.push_back(placed);
     return placed.Get();
 }

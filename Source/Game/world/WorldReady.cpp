@@ -2,6 +2,7 @@
 // over the grid makes its derived state (neighbour shapes, grass, block objects, lights, block
 // instances, frozen water, entities standing for blocks) and finds its special places.
 #include "Source/Game/world/World.h"
+#include "Source/Game/world/WorldCreatureSpawn.h"
 
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
@@ -207,18 +208,29 @@ void World::OnWorldReady()
                                          return IsCellHidden(at.x, at.y);
                                      }),
                       dropped.end());
-        for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
+        std::vector<Ref<ItemEntity>>& placed = m_entities->itemEntities;
+        for (size_t i = 0; i < placed.size();)
         {
+            const Ref<ItemEntity>& entity = placed[i];
             const Item* item = entity->GetItem();
             if (!item)
+            {
+                ++i;
                 continue;
+            }
             const vec2i at = entity->GetCellPos();
+            // An entity whose template names a creature becomes that creature.
+            if (!item->spawn.empty() && WorldCreatureSpawn::IsSet())
+            {
+                WorldCreatureSpawn::Spawn(item->spawn, CellPos{at.x, at.y});
+                placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
             if (entity->GetBlockIndex() != -1 && blocks)
                 blocks->OnBlockPlaced(CellPos{at.x, at.y}, entity->GetBlockIndex(), false);
             if (item->light > 0)
                 AddItemLight(CellPos{at.x, at.y}, *item, StaticLight::kNormal);
-            // Entities whose template names a creature become creatures once the creature
-            // factory makes them from templates.
+            ++i;
         }
     }
     RebuildStaticLightsTree();

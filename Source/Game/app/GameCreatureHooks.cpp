@@ -1,0 +1,47 @@
+// What the creatures ask of the layers above them: whether a living dwarf is near, the
+// calendar's seasons, the multiplayer client's waves and the bestiary.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/net/HLK_MonstersWaves.h"
+#include "Source/Game/quests/Beastiary.h"
+#include "Source/Game/quests/Seasons.h"
+
+namespace
+{
+bool IsLivingDwarfNear(const vec2i& cell, int64_t radiusSquared)
+{
+    const AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return false;
+    for (Worker* worker : manager->GetWorkers())
+    {
+        const AI* dwarf = worker;
+        if (dwarf->IsDead() || dwarf->GetState() == AI::kStateDead)
+            continue;
+        const vec2i at = dwarf->GetCell();
+        const int64_t dx = at.x - cell.x;
+        const int64_t dy = at.y - cell.y;
+        if (dx * dx + dy * dy <= radiusSquared)
+            return true;
+    }
+    return false;
+}
+
+bool InstallCreatureHooks()
+{
+    Creature::SetDwarfNearSource(&IsLivingDwarfNear);
+    Creature::SetPortalMarchSource(
+        {[](const vec2i& from, vec2i& next) { return HLK_MonstersWaves::Instance()->NextWaypoint(from, next); },
+         [](vec2i& cell) { return HLK_MonstersWaves::Instance()->FindWarehouseCell(cell); }});
+    MonstersManager::Services& services = MonstersManager::GetServices();
+    services.isHalloweenSeason = &IsHalloweenSeason;
+    services.isNewYearSeason = &IsNewYearSeason;
+    services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
+    MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
+    return true;
+}
+
+[[maybe_unused]] const bool s_creatureHooksInstalled = InstallCreatureHooks();
+} // namespace

@@ -1,0 +1,251 @@
+// The creature's frame and its two movement activities (go to a cell, wander), the portal march
+// and the replica's step.
+#include "Source/Game/creatures/Creature.h"
+
+#include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/PathWalk.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/HashString.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+namespace
+{
+const uint32_t kParamCatchByFarm = HashName("NET_PARAM_CATCH_BY_FARM");
+
+// The wander's walk: a given reach, to one side, with no goal cell. The path request makes one
+// without a reach only when none is given, which the wander never does.
+class WanderWalk : public PathWalk
+{
+public:
+    WanderWalk(AI* owner, PathContainer* container, int32_t reach = 0) : PathWalk(owner, container, reach) {}
+};
+} // namespace
+
+void Creature::StopMoving()
+{
+    SetActivity(kActivityNone);
+    SetState(kStateStanding);
+}
+
+void Creature::UpdateAttachedEffects()
+{
+    Effecter* effects = Effecter::InstanceIfExists();
+    const bool gone = IsGone();
+    for (size_t i = 0; i < m_attachedEffects.size();)
+    {
+        const int32_t handle = m_attachedEffects[i];
+        if (gone && effects)
+            effects->Stop(handle);
+        if (gone || !effects || effects->IsFinished(handle))
+        {
+            m_attachedEffects.erase(m_attachedEffects.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        effects->SetPositionStatic(handle, GetPosition());
+        ++i;
+    }
+}
+
+void Creature::Update(float dt)
+{
+    World* world = GetMoveWorld();
+    const vec2i cell = GetCell();
+    // Fire burns a creature that burns.
+    if (m_burnsInFire)
+        if (const FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(cell))
+            SetHealth(AI::GetHealth() - 0.1f * dt);
+
+    if (GameSession::IsNetworkGame())
+        SetBool(kParamCatchByFarm, m_caughtByFarm);
+
+    m_goToCooldown -= dt;
+    m_wanderCooldown -= dt;
+    if (m_blockCheckCooldown > 0.0f)
+        m_blockCheckCooldown -= dt;
+
+    // The life time: an invisible creature leaves without the death effects.
+    if (m_lifeTime != -1.0f)
+    {
+        m_lifeTime -= dt;
+        if (m_lifeTime <= 0.0f)
+        {
+            if (GetAlpha() > 1)
+                Die();
+            else
+                AI::Die();
+        }
+    }
+
+    UpdateAttachedEffects();
+    if (m_speciesTimer != -1.0f)
+        m_speciesTimer -= dt;
+
+    if (Effecter* effects = Effecter::InstanceIfExists())
+    {
+        if (m_effect != -1)
+            effects->SetPositionStatic(m_effect, GetPosition());
+        if (m_boneEffect != -1)
+            effects->SetPositionStatic(m_boneEffect, GetPosition());
+    }
+
+    if (m_cutting)
+    {
+        m_cuttingTimer -= dt;
+        if (m_cuttingTimer <= 0.0f)
+        {
+            m_cutting = false;
+            StopMoving();
+        }
+    }
+
+    // Lava and sea water kill.
+    if (world && world->IsInside(cell.x, cell.y))
+    {
+        const CellPos at{cell.x, cell.y};
+        if (Water::IsLavaCell(*world, at) ||
+            (world->FrontBlockHasProperty(cell.x, cell.y, Prop_sea_water) && Water::GetWaterLevel(*world, at) > 0))
+            Die();
+    }
+
+    if (m_useGoToHandling)
+        UpdateGoToHandling();
+
+    Battle::Update(dt);
+
+    if (IsOnGround())
+        m_holdTimer = -1.0f;
+
+    // The corpse goes once its fade has ended.
+    if (GetState() == kStateDead && !IsRemovable() && !IsAnyPlaying())
+        AI::Die();
+
+    UpdatePortalMarch();
+}
+
+void Creature::UpdateGoToHandling()
+{
+    const int32_t activity = GetActivity();
+    if (activity != kActivityGoTo && activity != kActivityWander)
+        return;
+    if (!m_pathMan)
+    {
+        StopMoving();
+        return;
+    }
+    const bool goTo = activity == kActivityGoTo;
+    float& cooldown = goTo ? m_goToCooldown : m_wanderCooldown;
+    if (GetState() == kStateWaitingForPath)
+    {
+        bool taken = false;
+        PathStruct* found = m_pathMan->PopFinished(taken);
+        if (found)
+        {
+            delete found;
+            cooldown = 0.0f;
+            SetPathIndex(0);
+            SetState(kStateWalking);
+        }
+        else if (taken)
+        {
+            SetPathIndex(0);
+            const bool longPath = GetPath() && GetPath()->points.size() > 1;
+            SetState(!goTo || longPath ? kStateWalking : kStateArrived);
+        }
+    }
+    if (GetState() == kStateWalking && GetPath() && GetPath()->points.size() > 1)
+        cooldown = 0.0f;
+    if (GetState() != kStateArrived)
+        return;
+    if (goTo)
+    {
+        if (GetCell() == m_wanderHome)
+            Wander(m_wanderRange.x, m_wanderRange.y, false);
+    }
+    else if (m_wanderHome == vec2i(0, 0) || m_wanderHome == GetCell())
+        StopMoving();
+    else
+        WalkTo(m_wanderHome, false);
+}
+
+bool Creature::WalkTo(const vec2i& cell, bool force)
+{
+    if (m_goToCooldown > 0.0f && !force)
+        return false;
+    SetActivity(kActivityGoTo);
+    m_goToCooldown = Config::Instance()->doagaintime;
+    m_pathMan = new PathMan(this);
+    const vec2i from = GetCell();
+    const int64_t dx = cell.x - from.x;
+    const int64_t dy = cell.y - from.y;
+    m_pathMan->AddPath<PathMaker>(nullptr, from, cell, static_cast<uint8_t>(kArriveOnGoal),
+                                  static_cast<int32_t>(dx * dx + dy * dy));
+    SetState(kStateWaitingForPath);
+    return true;
+}
+
+bool Creature::Wander(int32_t minimum, int32_t maximum, bool force)
+{
+    if (m_wanderCooldown > 0.0f && !force)
+        return false;
+    SetActivity(kActivityWander);
+    m_wanderCooldown = Config::Instance()->doagaintime;
+    m_wanderHome = GetCell();
+    m_wanderRange = vec2i(minimum, maximum);
+    m_pathMan = new PathMan(this);
+    const int32_t reach = Random::Range(minimum, maximum) * m_wanderDirection;
+    auto* container = new PathContainer();
+    m_pathMan->AddPath<WanderWalk>(new WanderWalk(this, container, reach), m_wanderHome, kNoCell, 0, reach);
+    SetState(kStateWaitingForPath);
+    m_wanderDirection = -m_wanderDirection;
+    return true;
+}
+
+bool Creature::IsDwarfNear(int32_t radius) const
+{
+    return s_dwarfNear && s_dwarfNear(GetCell(), static_cast<int64_t>(radius) * radius);
+}
+
+void Creature::UpdatePortalMarch()
+{
+    if (m_portalMarchDone || !IsOnGround() || !m_bornInPortal || m_portalTarget == vec2i(0, 0) ||
+        !NetworkHelper::HlkClientExists())
+        return;
+    const vec2i cell = GetCell();
+    const int64_t dx = m_portalTarget.x - cell.x;
+    const int64_t dy = m_portalTarget.y - cell.y;
+    if (dx * dx + dy * dy > 16)
+        return;
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    const int32_t percent = level && level->Has("params/monstersWaveAttackWarehouse")
+                                ? level->GetInt("params/monstersWaveAttackWarehouse")
+                                : 40;
+    vec2i target;
+    if (RandomChance(static_cast<float>(percent) / 100.0f))
+    {
+        m_portalMarchDone = true;
+        // The march turns to the main warehouse; a colony without one leaves the march as it is.
+        if (!s_march.warehouseCell || !s_march.warehouseCell(target))
+            return;
+    }
+    else if (!s_march.nextWaypoint || !s_march.nextWaypoint(cell, target))
+        return;
+    m_portalTarget = target;
+    WalkTo(m_portalTarget, true);
+}
+
+void Creature::PlayStepEffect(float dt)
+{
+    (void)dt;
+    if (GameSession::IsNetworkGame())
+        SetBool(kParamCatchByFarm, m_caughtByFarm);
+    if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1)
+        effects->SetPositionStatic(m_boneEffect, GetPosition());
+}

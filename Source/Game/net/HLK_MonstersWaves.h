@@ -1,0 +1,38 @@
+// The monster waves of the second multiplayer layer: portals that open on the clients and the
+// waypoints their creatures march along.
+// Stand-in: no portal opens and no waypoint or warehouse is known; the schedule, the portals and
+// the march's waypoints come with multiplayer.
+#pragma once
+
+#include "core/Singleton.h"
+#include "core/Vec2.h"
+
+#include <cstdint>
+
+class HLK_MonstersWaves : public IInstance<HLK_MonstersWaves>
+{
+public:
+    // The per-frame update of the waves on a client. Counts its calls only.
+    void OpenPortals(float dt)
+    {
+        (void)dt;
+        ++m_frames;
+    }
+    int32_t GetOpenPortalsCalls() const { return m_frames; }
+    // The next waypoint after the cell of a marching creature; false when there is none.
+    bool NextWaypoint(const vec2i& from, vec2i& next) const
+    {
+        (void)from;
+        (void)next;
+        return false;
+    }
+    // The cell of the colony's main warehouse; false when it has none.
+    bool FindWarehouseCell(vec2i& cell) const
+    {
+        (void)cell;
+        return false;
+    }
+
+private:
+    int32_t m_frames = 0;
+};

@@ -1,0 +1,101 @@
+// Shared pieces of the creature tests: a grid world with creature definitions and an object
+// manager, and a creature class that records its drops and its light steps.
+#pragma once
+
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/objects/GameObjectFactory.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "core/Config.h"
+#include "core/XmlLoader.h"
+#include "tests/Game/world/GridTable.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace creaturetest
+{
+// A creature that records what it drops and how it is stepped.
+class RecordingCreature : public Creature
+{
+public:
+    using Creature::Creature;
+    void DropResourceAt(int32_t resource, int32_t count, const vec2f& point) override
+    {
+        (void)point;
+        dropped.emplace_back(resource, count);
+    }
+    void Update(float dt) override
+    {
+        steps.push_back(dt);
+        Creature::Update(dt);
+    }
+    void LightUpdate() override { ++lightSteps; }
+    void Draw(const vec2f& offset) override
+    {
+        (void)offset;
+        ++draws;
+    }
+    void PlayStepEffect(float dt) override
+    {
+        ++replicaSteps;
+        Creature::PlayStepEffect(dt);
+    }
+    std::vector<std::pair<int32_t, int32_t>> dropped;
+    std::vector<float> steps;
+    int32_t lightSteps = 0;
+    int32_t replicaSteps = 0;
+    int32_t draws = 0;
+};
+
+class CreatureWorldTest : public worldtest::GridTableTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>)");
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)");
+        LoadResourcesAndBlocks();
+        legendFront['#'] = Index("rock");
+        legendFront['L'] = Index("lava");
+        Paint({"..........", "..........", "..........", "##########"});
+        Config* config = Config::Instance();
+        config->daytime = 400.0f;
+        config->nighttime = 100.0f;
+        config->risefalltime = 50.0f;
+        config->doagaintime = 2.0f;
+        config->workerruntotaltimelimit = 1000;
+        config->workerrunperpointtimelimit = 1000;
+        m_objects = new GameObjectManager();
+        GameObjectFactory::RegisterClass<RecordingCreature>("RecordingCreature");
+        Creature::ResetGodDeaths();
+    }
+    void TearDown() override
+    {
+        MonstersManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+        Config::ReleaseInstance();
+        GridTableTest::TearDown();
+    }
+    // The creature definitions file.
+    void Creatures(const std::string& inner)
+    {
+        dir.Write("data/creatures.xml", "<creatures>" + inner + "</creatures>");
+        XmlLoader::ReleaseInstance();
+        XmlLoader::Instance();
+    }
+    // A creature of the kind, its parameters read, on the cell.
+    RecordingCreature* Make(const char* kind, const vec2i& cell = vec2i(2, 2))
+    {
+        auto* creature = new RecordingCreature(String(kind), &world);
+        creature->LoadParams();
+        creature->SetCell(cell.x, cell.y);
+        return creature;
+    }
+    float Size() const { return static_cast<float>(world.GetCellSize()); }
+
+    GameObjectManager* m_objects = nullptr;
+};
+} // namespace creaturetest

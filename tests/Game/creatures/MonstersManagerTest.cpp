@@ -1,0 +1,390 @@
+// The creature registry: the factory's holiday, binding and fauna rules and its refusals, the
+// spawn height and the difficulty row, the queries' match rules, the removal of the monsters, and
+// the update pass (frame skipping, the wyvern boss, replicas, removal, the density cull).
+#include "Source/Game/app/Game.h"
+#include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/objects/SaveableGameObject.h"
+#include "Source/Game/render/Frustum.h"
+#include "core/FileUtils.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace creaturetest;
+
+namespace
+{
+class MonstersManagerTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Creatures(R"(
+            <creature name="zombie"><params><ai value="RecordingCreature"/><height value="45"/><healt value="10"/>
+                <attack value="2"/></params></creature>
+            <creature name="zombie_halloween1"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="zombie_halloween2"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="walk_pumpkin"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="slug2"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="zombie_boss"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="zombie_boss_santa"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="goblin"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="goblin_elf"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="imp_cargo"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="rat"><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="old"><disabled/><params><ai value="RecordingCreature"/></params></creature>
+            <creature name="crate"><params><ai value="SaveableGameObject"/></params></creature>
+            <creature name="troll"><params><ai value="troll"/></params></creature>
+            <creature name="sheep"><params><ai value="sheep"/></params></creature>)");
+        s_halloween = false;
+        s_newYear = false;
+        MonstersManager::Services& services = MonstersManager::GetServices();
+        m_saved = services;
+        services.isHalloweenSeason = [] { return s_halloween; };
+        services.isNewYearSeason = [] { return s_newYear; };
+        monsters = MonstersManager::Instance();
+    }
+    void TearDown() override
+    {
+        MonstersManager::GetServices() = m_saved;
+        Game::ReleaseInstance();
+        Creature::SetDwarfNearSource(nullptr);
+        CreatureWorldTest::TearDown();
+    }
+    Creature* Create(const char* kind, const vec2i& cell = vec2i(2, 2), bool bind = true)
+    {
+        return monsters->CreateCreature(String(kind), cell, bind, nullptr);
+    }
+    static String Kind(const Creature* creature)
+    {
+        return creature ? String(creature->GetCreatureName().Text()) : String("(none)");
+    }
+    // A creature of the type on the cell.
+    RecordingCreature* Typed(int32_t type, const vec2i& cell)
+    {
+        auto* creature = static_cast<RecordingCreature*>(Create("zombie", cell));
+        creature->SetTypeCode(type);
+        return creature;
+    }
+
+    static inline bool s_halloween = false;
+    static inline bool s_newYear = false;
+    MonstersManager* monsters = nullptr;
+    MonstersManager::Services m_saved;
+};
+} // namespace
+
+TEST_F(MonstersManagerTest, HolidayVariantsReplaceTheKindAndSkipBindingAndFauna)
+{
+    monsters->SetCreatureEnabled(HashString("slug2"), false);
+    monsters->SetCreatureEnabled(HashString("walk_pumpkin"), false);
+    EXPECT_EQ(Create("slug2"), nullptr) << "outside the season the fauna decides";
+
+    s_halloween = true;
+    std::map<String, int> zombies;
+    for (int n = 0; n < 40; ++n)
+        ++zombies[Kind(Create("zombie"))];
+    EXPECT_GT(zombies["zombie_halloween1"], 5);
+    EXPECT_GT(zombies["zombie_halloween2"], 5);
+    EXPECT_EQ(zombies["zombie_halloween1"] + zombies["zombie_halloween2"], 40);
+    EXPECT_EQ(Kind(Create("slug2")), "walk_pumpkin") << "even disabled in the fauna";
+
+    // New Year only outside Halloween.
+    s_newYear = true;
+    EXPECT_EQ(Kind(Create("goblin")), "goblin") << "Halloween is tested first";
+    s_halloween = false;
+    EXPECT_EQ(Kind(Create("goblin")), "goblin_elf");
+    monsters->SetCreatureEnabled(HashString("zombie_boss"), false);
+    int santas = 0;
+    for (int n = 0; n < 200; ++n)
+    {
+        const String kind = Kind(Create("zombie_boss"));
+        ASSERT_TRUE(kind == "zombie_boss" || kind == "zombie_boss_santa") << kind;
+        santas += kind == "zombie_boss_santa";
+    }
+    EXPECT_GT(santas, 30) << "about 30 %";
+    EXPECT_LT(santas, 95);
+}
+
+TEST_F(MonstersManagerTest, BindingsFaunaAndTheFactorysRefusals)
+{
+    monsters->SetBinding(HashString("zombie"), HashString("rat"));
+    EXPECT_EQ(Kind(Create("zombie")), "rat");
+    EXPECT_EQ(Kind(Create("zombie", vec2i(2, 2), false)), "zombie") << "without the binding";
+
+    // The fauna is tested on the bound kind.
+    monsters->SetCreatureEnabled(HashString("rat"), false);
+    EXPECT_EQ(Create("zombie"), nullptr);
+    EXPECT_EQ(Kind(Create("zombie", vec2i(2, 2), false)), "zombie");
+
+    // The cargo imp ignores both.
+    monsters->SetBinding(HashString("imp_cargo"), HashString("rat"));
+    monsters->SetCreatureEnabled(HashString("imp_cargo"), false);
+    EXPECT_EQ(Kind(Create("imp_cargo")), "imp_cargo");
+
+    // A network game makes holiday kinds whatever the fauna says.
+    monsters->SetCreatureEnabled(HashString("goblin_elf"), false);
+    EXPECT_EQ(Create("goblin_elf"), nullptr);
+    Game::Instance()->SetNetworkMode(2);
+    EXPECT_EQ(Kind(Create("goblin_elf")), "goblin_elf");
+    Game::Instance()->SetNetworkMode(0);
+
+    EXPECT_EQ(Create("old"), nullptr) << "a definition marked disabled";
+    EXPECT_EQ(Create("nobody"), nullptr) << "no definition";
+    EXPECT_EQ(Create("troll"), nullptr) << "an ai value outside the table";
+    EXPECT_EQ(Create("sheep"), nullptr) << "a species not built yet";
+    EXPECT_EQ(monsters->GetCreatures().size(), 5u);
+}
+
+TEST_F(MonstersManagerTest, AnObjectThatIsNoCreatureGoesOutWithADifficultyChanger)
+{
+    GameObject* object = nullptr;
+    EXPECT_EQ(monsters->CreateCreature(String("crate"), vec2i(3, 1), true, &object), nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->GetComponent<EnemyDifficultChanger>(), nullptr);
+    EXPECT_TRUE(monsters->GetCreatures().empty());
+    m_objects->Update(0.1f);
+    m_objects->Update(0.1f);
+    EXPECT_EQ(object->GetComponent<EnemyDifficultChanger>(), nullptr) << "it removes itself";
+}
+
+TEST_F(MonstersManagerTest, ANewCreatureStandsOnTheFloorOfItsCellScaledByTheDifficulty)
+{
+    GameObject* object = nullptr;
+    Creature* zombie = monsters->CreateCreature(String("zombie"), vec2i(4, 1), true, &object);
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_EQ(object, zombie);
+    EXPECT_EQ(zombie->GetCell(), vec2i(4, 1));
+    EXPECT_FLOAT_EQ(zombie->GetPosition().x, 4.5f * Size());
+    EXPECT_FLOAT_EQ(zombie->GetPosition().y, 2.0f * Size() - 22.0f) << "the halved height truncates";
+    EXPECT_FLOAT_EQ(zombie->GetHealth(), 10.0f) << "an empty table changes nothing";
+    EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{zombie}));
+
+    // Difficulty 2 (no running level) picks the third row.
+    monsters->SetDifficultyTable({{1.0f, 1.0f}, {1.0f, 1.0f}, {1.5f, 3.0f}});
+    Creature* hard = Create("zombie");
+    EXPECT_FLOAT_EQ(hard->GetMaxHealth(), 30.0f);
+    EXPECT_FLOAT_EQ(hard->GetHealth(), 30.0f);
+    EXPECT_FLOAT_EQ(hard->GetAttack(), 3.0f);
+    monsters->SetDifficultyTable({{1.0f, 2.0f}});
+    EXPECT_FLOAT_EQ(Create("zombie")->GetMaxHealth(), 10.0f) << "an index outside the table";
+}
+
+TEST_F(MonstersManagerTest, QueriesAnswerByTheirMatchRules)
+{
+    RecordingCreature* a = Typed(0x8001, vec2i(2, 2));
+    RecordingCreature* diagonal = Typed(0x8001, vec2i(3, 3));
+    RecordingCreature* far = Typed(0x8001, vec2i(4, 2));
+    RecordingCreature* animal = Typed(0x4001, vec2i(2, 2));
+    RecordingCreature* dying = Typed(0x8001, vec2i(2, 2));
+    dying->SetLifeTime(1.0f);
+
+    std::vector<Creature*> found;
+    monsters->CollectCreaturesNear(0x8001, vec2i(2, 2), found, 2);
+    EXPECT_EQ(found, (std::vector<Creature*>{a, diagonal})) << "squared radius 2 takes the diagonal, not 2 steps";
+    found.clear();
+    monsters->CollectCreaturesNear(0x8001, vec2i(2, 2), found, 0);
+    EXPECT_EQ(found, (std::vector<Creature*>{a}));
+    found.clear();
+    monsters->CollectCreaturesNear(0x8001, vec2i(2, 2), found, -1);
+    EXPECT_TRUE(found.empty());
+    monsters->CollectCreaturesOfType(0x8000, found);
+    EXPECT_EQ(found, (std::vector<Creature*>{a, diagonal, far}));
+    EXPECT_EQ(monsters->CountCreaturesOfType(0x8001), 4) << "the count takes the dying too";
+
+    EXPECT_EQ(monsters->FindCreatureAt(vec2i(2, 2), nullptr), a);
+    EXPECT_EQ(monsters->FindCreatureAt(vec2i(2, 2), a), animal);
+    EXPECT_EQ(monsters->FindMonsterAtCell(vec2i(2, 2), a), nullptr) << "the animal is no monster; the other dies";
+    a->SetStateRaw(AI::kStateWalking);
+    EXPECT_EQ(monsters->FindCreatureAtCell(vec2i(2, 2), 0x8001, nullptr, {AI::kStateAttacking}), nullptr);
+    EXPECT_EQ(monsters->FindCreatureAtCell(vec2i(2, 2), 0x8001, nullptr, {AI::kStateWalking}), a);
+    EXPECT_EQ(monsters->FindCreatureAtCell(vec2i(2, 2), 0x8001, nullptr, {}), a);
+
+    // Rats do not occupy a cell.
+    Typed(MonstersManager::kTypeRat, vec2i(6, 1));
+    EXPECT_FALSE(monsters->IsCellOccupied(vec2i(6, 1), 0x8000, nullptr));
+    EXPECT_TRUE(monsters->IsCellOccupied(vec2i(4, 2), 0x8000, nullptr));
+    EXPECT_FALSE(monsters->IsCellOccupied(vec2i(4, 2), 0x8000, far));
+}
+
+TEST_F(MonstersManagerTest, RemovingTheMonstersKeepsTheOthersInOrder)
+{
+    RecordingCreature* sheep = Typed(0x4001, vec2i(1, 1));
+    Typed(0x8001, vec2i(2, 1));
+    RecordingCreature* fish = Typed(0x2001, vec2i(3, 1));
+    Typed(0x8C2F, vec2i(4, 1));
+    monsters->DropFlaggedCreatures(0x8000);
+    EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{sheep, fish}));
+    EXPECT_EQ(monsters->GetFlagDropCount(), 1);
+}
+
+TEST_F(MonstersManagerTest, FarCreaturesSkipFramesByTheFrameTime)
+{
+    struct Case
+    {
+        float dt;
+        int32_t limit;
+    };
+    // 60 frames per second: every 6th frame; 10 per second: every 2nd; a frame time of 0 gives the
+    // upper limit instead of an infinite count.
+    const Case cases[] = {{1.0f / 60.0f, 6}, {0.1f, 2}, {0.04f, 3}, {0.0f, 6}};
+    for (const Case& c : cases)
+    {
+        RecordingCreature* far = Typed(0x8001, vec2i(5, 2));
+        RecordingCreature* boss = Typed(MonstersManager::kTypeWyvernBoss, vec2i(6, 2));
+        for (int32_t frame = 0; frame < c.limit * 2; ++frame)
+            monsters->Update(c.dt);
+        ASSERT_EQ(far->steps.size(), 2u) << c.dt;
+        EXPECT_FLOAT_EQ(far->steps[0], static_cast<float>(c.limit) * c.dt) << c.dt;
+        EXPECT_EQ(far->lightSteps, 2 * (c.limit - 1)) << c.dt;
+        EXPECT_EQ(boss->steps.size(), static_cast<size_t>(c.limit * 2)) << "the wyvern boss is never skipped";
+        far->Dismiss();
+        boss->Dismiss();
+        far->AI::Die();
+        boss->AI::Die();
+        monsters->Update(c.dt);
+        EXPECT_TRUE(monsters->GetCreatures().empty());
+    }
+}
+
+TEST_F(MonstersManagerTest, ReplicasOnlyStepAndRemovedCreaturesLeaveAtOnce)
+{
+    RecordingCreature* replica = Typed(0x8001, vec2i(5, 2));
+    replica->SetNetworkReplica(true);
+    RecordingCreature* other = Typed(0x8001, vec2i(6, 2));
+    for (int n = 0; n < 12; ++n)
+        monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(replica->replicaSteps, 12);
+    EXPECT_TRUE(replica->steps.empty());
+    EXPECT_EQ(replica->lightSteps, 0) << "a replica is never frame-skipped";
+
+    replica->AI::Die();
+    monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(monsters->GetCreatures(), (std::vector<Creature*>{other}));
+    EXPECT_FALSE(replica->IsActiveSelf());
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "    !!!!! Remove enemy player attention.."),
+              log.lines.end());
+
+    // The armed delayed removal counts down first.
+    other->ArmRemoval(0.05f);
+    monsters->Update(0.1f);
+    EXPECT_EQ(monsters->GetCreatures().size(), 1u);
+    monsters->Update(0.1f);
+    EXPECT_TRUE(monsters->GetCreatures().empty());
+}
+
+TEST_F(MonstersManagerTest, TheDensityCullThinsUnseenCrowdsOnceASecond)
+{
+    // Everyone is near a dwarf, so that nobody dozes; there is no view, so nothing is visible.
+    Creature::SetDwarfNearSource([](const vec2i&, int64_t) { return true; });
+    // Slugs closer than squared distance 10 are thinned; fluffies at
+    // 4 both stay (the limit is 3); rats only on the same cell.
+    RecordingCreature* slugA = Typed(MonstersManager::kTypeSlug, vec2i(1, 2));
+    RecordingCreature* slugB = Typed(MonstersManager::kTypeSlug, vec2i(3, 2));
+    RecordingCreature* fluffyA = Typed(MonstersManager::kTypeBlackFluffy, vec2i(5, 2));
+    RecordingCreature* fluffyB = Typed(MonstersManager::kTypeBlackFluffy, vec2i(7, 2));
+    RecordingCreature* ratA = Typed(MonstersManager::kTypeRat, vec2i(8, 1));
+    RecordingCreature* ratB = Typed(MonstersManager::kTypeRat, vec2i(8, 1));
+    RecordingCreature* ratC = Typed(MonstersManager::kTypeRat, vec2i(9, 1));
+    for (int n = 0; n < 200; ++n)
+        monsters->Update(1.0f / 60.0f);
+    EXPECT_FALSE(slugA->IsRemovable());
+    EXPECT_TRUE(slugB->IsRemovable());
+    EXPECT_FALSE(fluffyA->IsRemovable());
+    EXPECT_FALSE(fluffyB->IsRemovable());
+    EXPECT_FALSE(ratA->IsRemovable());
+    EXPECT_TRUE(ratB->IsRemovable());
+    EXPECT_FALSE(ratC->IsRemovable());
+    monsters->Update(1.0f / 60.0f);
+    EXPECT_EQ(monsters->CountCreaturesOfType(MonstersManager::kTypeSlug), 1) << "removed by a later frame";
+}
+
+TEST_F(MonstersManagerTest, UpdateCreaturesOnlyRestoresTheSwitches)
+{
+    static int s_spawnCalls = 0;
+    s_spawnCalls = 0;
+    MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Spawning, 0, [](float) { ++s_spawnCalls; });
+    monsters->Update(0.1f);
+    EXPECT_EQ(s_spawnCalls, 1);
+    monsters->SetWavesEnabled(false);
+    monsters->UpdateCreaturesOnly(0.1f);
+    EXPECT_EQ(s_spawnCalls, 1) << "no spawning while only the creatures update";
+    EXPECT_TRUE(monsters->IsSpawnEnabled());
+    EXPECT_FALSE(monsters->AreWavesEnabled()) << "the waves' switch comes back as it was";
+}
+
+TEST_F(MonstersManagerTest, CreaturesInDarknessOrOnHiddenCellsAreNotDrawn)
+{
+    Paint({"..........", "..........", "..........", "##########"},
+          {"..........", "..H.......", "..........", ".........."});
+    world.SetHorizonRow(10);
+    world.SetScreenSize(600, 240);
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    new Frustum(&world);
+    RecordingCreature* seen = Typed(0x8001, vec2i(4, 2));
+    RecordingCreature* hidden = Typed(0x8001, vec2i(2, 1));
+    RecordingCreature* otherLayer = Typed(0x8001, vec2i(5, 2));
+    otherLayer->SetBaseDrawLayer(7);
+    RecordingCreature* farAway = Typed(0x8001, vec2i(4, 2));
+    farAway->SetPosition(vec2f(5000.0f, 5000.0f));
+    const Color3i light = world.GetLightAt(seen->GetPosition(), 0, -1);
+    monsters->DrawCreatures(4);
+    EXPECT_EQ(hidden->draws, 0) << "a hidden cell draws black";
+    EXPECT_EQ(otherLayer->draws, 0);
+    EXPECT_EQ(farAway->draws, 0) << "outside the view";
+    EXPECT_EQ(seen->draws, light.r > 1 || light.g > 1 || light.b > 1 ? 1 : 0);
+    otherLayer->SetCaughtByFarm(true);
+    monsters->DrawCreatures(Creature::kLayerFarm);
+    EXPECT_EQ(otherLayer->draws, light.r > 1 || light.g > 1 || light.b > 1 ? 1 : 0);
+    Frustum::ReleaseInstance();
+}
+
+TEST_F(MonstersManagerTest, CloserAttackersOnTheSameSideAreCounted)
+{
+    RecordingCreature* target = Typed(0x0001, vec2i(5, 2));
+    const float y = target->GetPosition().y;
+    const float x = target->GetPosition().x;
+    RecordingCreature* near = Typed(0x8001, vec2i(4, 2));
+    RecordingCreature* far = Typed(0x8001, vec2i(3, 2));
+    RecordingCreature* level = Typed(0x8001, vec2i(3, 2));
+    RecordingCreature* otherSide = Typed(0x8001, vec2i(6, 2));
+    RecordingCreature* idle = Typed(0x8001, vec2i(4, 2));
+    near->SetPosition(vec2f(x - 50.0f, y));
+    far->SetPosition(vec2f(x - 120.0f, y));
+    level->SetPosition(vec2f(x - 120.0f, y));
+    otherSide->SetPosition(vec2f(x + 10.0f, y));
+    idle->SetPosition(vec2f(x - 10.0f, y));
+    for (RecordingCreature* c : {near, far, level, otherSide})
+        c->SetAttackTarget(target);
+    level->SetStateRaw(AI::kStateAttacking);
+    EXPECT_EQ(monsters->CountCloserAttackers(far), 2) << "the nearer one and the attacker at the same distance";
+    EXPECT_EQ(monsters->CountCloserAttackers(level), 1) << "the other at its distance does not attack";
+    EXPECT_EQ(monsters->CountCloserAttackers(near), 0) << "one without the same target does not count";
+    EXPECT_EQ(monsters->CountCloserAttackers(otherSide), 0);
+    EXPECT_EQ(monsters->CountCloserAttackers(idle), 0) << "no target";
+    near->AI::Die();
+    EXPECT_EQ(monsters->CountCloserAttackers(far), 1) << "a dead attacker does not count";
+}
+
+TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
+{
+    static std::vector<std::pair<vec2i, uint32_t>> s_met;
+    s_met.clear();
+    MonstersManager::SetDiscoverHook(
+        [](const vec2i& cell, const HashString& name) { s_met.emplace_back(cell, name.Hash()); });
+    // Nothing is in view here: only the scorpions and spiders count as met anywhere.
+    RecordingCreature* scorpion = Typed(0x8C18, vec2i(3, 2));
+    Typed(0x8001, vec2i(5, 2));
+    monsters->Update(0.1f);
+    monsters->Update(0.1f);
+    ASSERT_EQ(s_met.size(), 1u);
+    EXPECT_EQ(s_met[0].first, vec2i(3, 2));
+    EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
+    MonstersManager::SetDiscoverHook(nullptr);
+}
