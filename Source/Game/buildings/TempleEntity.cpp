@@ -14,7 +14,8 @@ TempleEntity::~TempleEntity() { s_all.erase(std::remove(s_all.begin(), s_all.end
 
 int32_t TempleEntity::CountActive()
 {
-    return static_cast<int32_t>(std::count_if(s_all.begin(), s_all.end(), [](const TempleEntity* t) { return t->m_active; }));
+    return static_cast<int32_t>(
+        std::count_if(s_all.begin(), s_all.end(), [](const TempleEntity* t) { return t->m_active; }));
 }
 
 TempleEntity* TempleEntity::FindFreeActive()

@@ -254,8 +254,7 @@ void DwarfSpawner::Replan()
                 time = kNewLevelWait;
             m_tasks.push_back(Task{kDwarf, time, false, {}});
         }
-        std::stable_sort(m_tasks.begin(), m_tasks.end(),
-                         [](const Task& a, const Task& b) { return a.time < b.time; });
+        std::stable_sort(m_tasks.begin(), m_tasks.end(), [](const Task& a, const Task& b) { return a.time < b.time; });
     }
     else if (mode == 1)
     {

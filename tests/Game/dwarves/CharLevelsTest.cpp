@@ -293,12 +293,9 @@ TEST_F(CharLevelsTest, AReceivedLevelIsCheckedBeforeUse)
         std::vector<uint8_t> bytes;
         bool taken;
     } cases[] = {
-        {{85, 3, 0, 0, 0, 0x2c, 1, 0, 0}, true},
-        {{85, 4, 0, 0, 0, 1, 0, 0, 0}, true},
-        {{85, 5, 0, 0, 0, 1, 0, 0, 0}, false},
-        {{85, 0, 0, 0, 0, 1, 0, 0, 0}, false},
-        {{85, 2, 0, 0, 0, 0, 0, 0, 0x80}, false},
-        {{85, 2, 0, 0, 0, 1, 0, 0}, false},
+        {{85, 3, 0, 0, 0, 0x2c, 1, 0, 0}, true},  {{85, 4, 0, 0, 0, 1, 0, 0, 0}, true},
+        {{85, 5, 0, 0, 0, 1, 0, 0, 0}, false},    {{85, 0, 0, 0, 0, 1, 0, 0, 0}, false},
+        {{85, 2, 0, 0, 0, 0, 0, 0, 0x80}, false}, {{85, 2, 0, 0, 0, 1, 0, 0}, false},
         {{84, 2, 0, 0, 0, 1, 0, 0, 0}, false},
     };
     for (const auto& c : cases)
@@ -365,9 +362,12 @@ TEST_F(CharLevelsTest, ABadRecordIsRefusedAndChangesNothing)
     std::vector<uint8_t> negative = Record(3, 700, {}, {});
     negative[8] = 0xff;
     negative[9] = negative[10] = negative[11] = 0xff;
-    const std::vector<std::vector<uint8_t>> bad = {
-        {}, std::vector<uint8_t>(good.begin(), good.begin() + 6), hugeCount, negative,
-        std::vector<uint8_t>(good.begin(), good.end() - 4), std::vector<uint8_t>(good.begin(), good.end() - 6)};
+    const std::vector<std::vector<uint8_t>> bad = {{},
+                                                   std::vector<uint8_t>(good.begin(), good.begin() + 6),
+                                                   hugeCount,
+                                                   negative,
+                                                   std::vector<uint8_t>(good.begin(), good.end() - 4),
+                                                   std::vector<uint8_t>(good.begin(), good.end() - 6)};
     for (const std::vector<uint8_t>& bytes : bad)
     {
         MemoryByteStream in(bytes);

@@ -32,7 +32,8 @@ protected:
         Blocks("<block name=\"rock\" resource=\"stone\"/>");
         LoadResourcesAndBlocks();
         world.Create(12, 12);
-        dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
+        dir.Write("data/creatures.xml",
+                  R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>
             </params></creature><creature name="worker_female" from="worker"><params><gender value="female"/>
             </params></creature></creatures>)");
         dir.Write(Skills::kFile, R"(<skills><skill name="smith" properties="smith=1"/></skills>)");

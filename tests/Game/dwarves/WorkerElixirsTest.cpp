@@ -624,10 +624,11 @@ TEST_F(WorkerElixirsTest, TheAppearanceRecordRoundTripsAndABadOneIsDropped)
     NetworkOn(1);
     Worker& owner = Dwarf(CellPos{2, 8});
     owner.SetIdentity(new BaseIdentifierItem(0x1122334455667788ull));
+    // A monk kind clears the equipment it was given before: the kind first.
+    owner.SetMonkKind(2);
     owner.SetSlotItem(Worker::kWeaponSlot, Res("sword"));
     owner.SetSlotDefault(1, Res("tunic"));
     owner.GetCarried() = {Res("stone"), Res("stone")};
-    owner.SetMonkKind(2);
     owner.SendAppearance(1, 0, 0);
     ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
     const std::vector<uint8_t>& bytes = NetworkHelper::GetSentMessages()[0].bytes;

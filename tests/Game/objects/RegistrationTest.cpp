@@ -8,7 +8,9 @@
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/buildings/LadderEntity.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
@@ -22,6 +24,7 @@
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/SkillChanger.h"
@@ -131,6 +134,7 @@ const Registration kBehaviours[] = {
     {"DisableDevicesBehaviour", typeid(DisableDevicesBehaviour)},
     {"DrawSimpleIconBehaviour", typeid(DrawSimpleIconBehaviour)},
     {"DropRecipeOnDieBehaviour", typeid(DropRecipeOnDieBehaviour)},
+    {"DwarfSpawner", typeid(DwarfSpawner)},
     {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
@@ -205,6 +209,8 @@ const Registration kWorldEntities[] = {
     {"MHorn", typeid(MHorn)},
     {"MLight", typeid(MLight)},
     {"DwarfGhost", typeid(DwarfGhost)},
+    {"MainWarehouseEntity", typeid(MainWarehouseEntity)},
+    {"TempleEntity", typeid(TempleEntity)},
 };
 
 std::string Lower(std::string text)

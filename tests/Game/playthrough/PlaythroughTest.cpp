@@ -177,7 +177,8 @@ private:
         if (!carried && (m_frames - m_orderFrame) * kStep < kPlaySeconds)
             return false;
         report["dug"] = CountDug();
-        report["dug_after_seconds"] = m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
+        report["dug_after_seconds"] =
+            m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
         Snapshot("played");
         report["saved"] = game.SaveGame() ? 1 : 0;
         game.WaitForSaves();
