@@ -501,7 +501,8 @@ public:
     // Collects the job's group (jobs on 4-neighbouring cells, dig jobs only on hidden or water
     // cells) and either shows it alive (some member active: hold marks cleared, keepMarker 1, hold
     // time renewed) or lets it go (keepMarker 0). Null is ignored.
-    void UpdateJobGroup(CharTask* job);
+    // Members of a group let go are appended to letGo when given.
+    void UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letGo = nullptr);
     // A block changed at the cell: build and replace jobs whose paths pass it lose their paths;
     // jobs within squared distance 5 (dig jobs only on hidden or water cells) become active, held
     // ones losing their paths, and update their groups.
@@ -649,6 +650,9 @@ private:
     std::vector<const CharTask*> m_takenBuildJobs;
     std::vector<size_t> m_orderIndices;
     std::vector<CellPos> m_workplaceCells;
+    // The held jobs of the current upkeep whose group was let go: a group let go stays so while
+    // the upkeep removes its members, so it is collected once.
+    std::vector<const CharTask*> m_groupsLetGo;
     Ref<CharTask> m_collectProbe;
     int32_t m_overflowBudget = 0;
     size_t m_previousCandidates = 0;

@@ -134,10 +134,13 @@ TEST_F(AIManagerUpdateTest, TheUpkeepRunsOnceASecondAndThePassEveryFifteenHundre
     EXPECT_FLOAT_EQ(manager->GetStorageTimer(), AIManager::kUpkeepInterval);
 }
 
-TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessTheyKeepTheirMarker)
+TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessTheirGroupLives)
 {
+    VoduvResource::Get(Res("stone"))->SetStockCount(5);
     CharTask* alone = Job(CellPos{4, 8}, CharTask::kBuild, Res("stone"));
     CharTask* kept = Job(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    // An active job beside it keeps its group alive.
+    Job(CellPos{7, 8}, CharTask::kBuild, Res("stone"));
     for (CharTask* job : {alone, kept})
     {
         job->SetActive(false);
@@ -154,8 +157,24 @@ TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessThe
     EXPECT_TRUE(Listed(alone));
     manager->UpkeepTasks();
     EXPECT_FALSE(Listed(alone)) << "its hold time ran out";
-    EXPECT_TRUE(Listed(kept));
+    ASSERT_TRUE(Listed(kept));
+    EXPECT_EQ(kept->keepMarker, 1);
     EXPECT_FLOAT_EQ(kept->holdTime, 30.0f) << "the hold starts again";
+}
+
+TEST_F(AIManagerUpdateTest, AHeldJobWhoseGroupIsAllHeldLeavesDespiteItsMarker)
+{
+    // Three held jobs in a row: one group, let go once for all three.
+    std::vector<CharTask*> row;
+    for (int32_t x = 4; x <= 6; ++x)
+    {
+        row.push_back(Job(CellPos{x, 8}, CharTask::kBuild, Res("stone")));
+        row.back()->SetActive(false);
+        row.back()->holdTime = 0.0f;
+        row.back()->keepMarker = 1;
+    }
+    manager->UpkeepTasks();
+    EXPECT_TRUE(manager->GetTasks().empty());
 }
 
 TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
