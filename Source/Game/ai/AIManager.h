@@ -307,6 +307,10 @@ public:
     // ---- Fighting, danger and fleeing ----
 
     // ---- The job manager's cadences, assignment and queries ----
+    // The block type (its id) of the first job at the cell with a type whose placeResource builds
+    // a block that has the property (without false) or lacks it (without true); properties past
+    // the table count as absent. -1 when no job matches.
+    int32_t FindJobBlockTypeByProperty(const CellPos& cell, int32_t property, bool without) const;
     // Seconds between two assignment passes, two job upkeeps and two zero-weight notices.
     static constexpr float kAssignmentInterval = 0.15f;
     static constexpr float kUpkeepInterval = 1.0f;
@@ -396,6 +400,15 @@ public:
     bool IsBlockedAhead(Worker* dwarf) const;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    // Drops the links between the manager's records and a dwarf: its current job, the first job
+    // of the list it works and the first dropped item it claimed.
+    void ReleaseWorker(Worker* worker);
+    // Takes the dwarf that died first (the smallest positive death number) out of the dwarf list;
+    // the others keep their order. Nothing when no dwarf has died.
+    void RemoveEarliestDead();
+    // Counts the levels gained in a level whose mode value is 1.
+    void OnLevelUp(int32_t oldLevel, int32_t newLevel);
+    int32_t GetLevelUpCount() const { return m_levelUpCount; }
     // One record of the crafting queue: an item ordered and not yet crafted; the assignment pass
     // turns it into crafting jobs whose objectId is the group.
     struct VoduvOrder
@@ -489,7 +502,8 @@ public:
     // Collects the job's group (jobs on 4-neighbouring cells, dig jobs only on hidden or water
     // cells) and either shows it alive (some member active: hold marks cleared, keepMarker 1, hold
     // time renewed) or lets it go (keepMarker 0). Null is ignored.
-    void UpdateJobGroup(CharTask* job);
+    // Members of a group let go are appended to letGo when given.
+    void UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letGo = nullptr);
     // A block changed at the cell: build and replace jobs whose paths pass it lose their paths;
     // jobs within squared distance 5 (dig jobs only on hidden or water cells) become active, held
     // ones losing their paths, and update their groups.
@@ -638,12 +652,12 @@ private:
     std::vector<TaskCandidate> m_taskCandidates;
     // The sort's keys: the key and build position it sorts by (an upper dig job takes those of
     // the dig job below it), its row and its own build position.
+    // Packed for a cheap comparison: the high word orders by (key, anchor), the low word breaks
+    // ties by (row, build position); signed values are biased so that unsigned order is theirs.
     struct SortEntry
     {
-        int32_t key;
-        uint32_t anchor;
-        int32_t y;
-        uint32_t index;
+        uint64_t high;
+        uint64_t low;
     };
     struct DigEntry
     {
@@ -652,7 +666,22 @@ private:
         uint32_t index;
     };
     std::vector<SortEntry> m_sortEntries;
+    std::vector<SortEntry> m_sortEntriesScratch;
     std::vector<DigEntry> m_digEntries;
+    // The rows of the sorted dig entries: a row and its first and end position.
+    std::vector<std::array<int32_t, 3>> m_digRows;
+    // What the pass reads of a dropped item that no dwarf's step changes, read once per pass.
+    struct DropView
+    {
+        const Ref<DynamicEntity>* entry;
+        const class VoduvResource* resource;
+        CellPos cell;
+        bool fresh;
+        bool atCap;
+        bool linkedBlocked;
+    };
+    std::vector<DropView> m_dropViews;
+    void ReadDropViews(class World& world);
     std::vector<TaskCandidate> m_sortScratch;
     std::vector<CraftingOrder> m_craftingOrders;
     // Scratch lists of the pass, kept for their capacity.
@@ -665,6 +694,9 @@ private:
     std::vector<const CharTask*> m_takenBuildJobs;
     std::vector<size_t> m_orderIndices;
     std::vector<CellPos> m_workplaceCells;
+    // The held jobs of the current upkeep whose group was let go: a group let go stays so while
+    // the upkeep removes its members, so it is collected once.
+    std::vector<const CharTask*> m_groupsLetGo;
     Ref<CharTask> m_collectProbe;
     int32_t m_overflowBudget = 0;
     size_t m_previousCandidates = 0;
@@ -677,6 +709,7 @@ private:
     bool m_storageRefreshEnabled = true;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
+    int32_t m_levelUpCount = 0;
     // The dwarf entries of the record (AIManager.cpp, beside the dwarves): the count, then each
     // dwarf's name and own state.
     bool SaveWorkerEntries(IByteStream& stream) const;

@@ -351,8 +351,10 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
             if (i < 0)
                 continue;
             job.cost = static_cast<int32_t>(gapCost * 10.0f * (presets.Weight(i) - presets.Weight(job.category)));
+            // Of the jobs of another category, only extinguish jobs can be chosen already.
             if (worker.CanTakeTask(&job) && CheckSkillReservation(dwarf, &job) &&
-                std::find(m_chosenJobs.begin(), m_chosenJobs.end(), &job) == m_chosenJobs.end())
+                (job.type != CharTask::kExtinguish ||
+                 std::find(m_chosenJobs.begin(), m_chosenJobs.end(), &job) == m_chosenJobs.end()))
                 m_chosenJobs.push_back(&job);
         }
     ShuffleList(m_chosenJobs);
@@ -376,6 +378,41 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
     CollectDroppedForDwarf(dwarf, category);
 }
 
+void AIManager::ReadDropViews(World& world)
+{
+    // Nothing the candidate steps do lands, readies, destroys or moves an item, changes a stock
+    // or a dwarf's current job: these answers hold for the whole pass.
+    m_dropViews.clear();
+    const int32_t cap = GameSettings::GetMaxResourcesCount();
+    for (const Ref<DynamicEntity>& entry : world.GetDroppedEntities())
+    {
+        DynamicEntity& item = *entry;
+        if (!item.IsLanded() || !item.IsReady() || !ItemValid(item))
+            continue;
+        DropView view{&entry, VoduvResource::Get(item.GetResource()), CellOf(item), item.GetFreshTime() > 0.0f, false,
+                      false};
+        view.atCap = view.resource && view.resource->GetStockCount() >= cap;
+        if (view.resource && view.resource->linkedResource >= 0)
+        {
+            const VoduvResource* linked = VoduvResource::Get(view.resource->linkedResource);
+            int32_t busy = 0;
+            for (Worker* other : m_workers)
+            {
+                ITaskWorker* carrier = AsTaskWorker(other);
+                const CharTask* job = carrier->GetCurrentTask();
+                const AI* body = carrier->TaskCreature();
+                const VoduvResource* carried = job ? VoduvResource::Get(job->placeResource) : nullptr;
+                if (job && body && job->type == CharTask::kCollect && body->GetActivity() == kCollectingActivity &&
+                    body->GetState() != AI::kStateWaitingForPath && carried &&
+                    carried->linkedResource == view.resource->linkedResource)
+                    ++busy;
+            }
+            view.linkedBlocked = !linked || busy >= linked->GetStockCount();
+        }
+        m_dropViews.push_back(view);
+    }
+}
+
 void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
 {
     World* world = CurrentWorld;
@@ -394,12 +431,15 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             largest[static_cast<size_t>(job->category)] =
                 std::max(largest[static_cast<size_t>(job->category)], job->cost);
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
-    const int32_t cap = GameSettings::GetMaxResourcesCount();
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
-    for (const Ref<DynamicEntity>& entry : world->GetDroppedEntities())
+    const bool siege = IsSiegeMode();
+    const bool busy = worker.IsBusyForCollecting();
+    for (const DropView& view : m_dropViews)
     {
+        const Ref<DynamicEntity>& entry = *view.entry;
         DynamicEntity& item = *entry;
-        if (!item.IsLanded() || !item.IsReady() || item.GetCollectState() != 0 || !ItemValid(item))
+        // An earlier dwarf's step may have faded the item.
+        if (item.GetCollectState() != 0)
             continue;
         if (item.HasOverflowMark())
         {
@@ -408,12 +448,18 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             item.SetOverflowMark(false);
             --m_overflowBudget;
         }
-        const CellPos cell = CellOf(item);
-        if (item.GetFreshTime() > 0.0f && worker.TaskDistance(cell) > 2)
+        const CellPos cell = view.cell;
+        if (view.fresh && worker.TaskDistance(cell) > 2)
             continue;
         // The item's list of dwarves that must not collect it has no writer yet (the carrying
         // routines fill it); it is not consulted until then.
-        if (FadeAtCap(item, cap) || worker.IsCollectExcluded(cell))
+        if (view.atCap)
+        {
+            item.SetCollectState(3);
+            item.SetLifeTime(1.0f, 1.0f);
+            continue;
+        }
+        if (worker.IsCollectExcluded(cell))
             continue;
         int32_t d = DistanceThroughPortals(worker, cell, nearestPortal, m_portalCells);
         if (d == 0)
@@ -428,12 +474,12 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
                 continue;
             d = static_cast<int32_t>((presets.Weight(i) - w2) * 10.0f * static_cast<float>(d));
         }
-        if (IsSiegeMode() && !IsShelterCell(cell))
+        if (siege && !IsShelterCell(cell))
         {
             worker.ExcludeCollect(cell, kCollectRefusal);
             continue;
         }
-        if (worker.IsBusyForCollecting())
+        if (busy)
         {
             worker.ExcludeCollect(cell, kCollectRefusal);
             continue;
@@ -445,27 +491,11 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             worker.ExcludeCollect(cell, kHostileRefusal);
             continue;
         }
-        const VoduvResource* resource = VoduvResource::Get(item.GetResource());
+        const VoduvResource* resource = view.resource;
         if (resource && resource->application == VoduvResource::kAppEquip && d > collectReach * collectReach)
             continue;
-        if (resource && resource->linkedResource >= 0)
-        {
-            const VoduvResource* linked = VoduvResource::Get(resource->linkedResource);
-            int32_t busy = 0;
-            for (Worker* other : m_workers)
-            {
-                ITaskWorker* carrier = AsTaskWorker(other);
-                const CharTask* job = carrier->GetCurrentTask();
-                const AI* body = carrier->TaskCreature();
-                const VoduvResource* carried = job ? VoduvResource::Get(job->placeResource) : nullptr;
-                if (job && body && job->type == CharTask::kCollect && body->GetActivity() == kCollectingActivity &&
-                    body->GetState() != AI::kStateWaitingForPath && carried &&
-                    carried->linkedResource == resource->linkedResource)
-                    ++busy;
-            }
-            if (!linked || busy >= linked->GetStockCount())
-                continue;
-        }
+        if (view.linkedBlocked)
+            continue;
         TaskCandidate& candidate = m_taskCandidates.emplace_back();
         candidate.dwarf = dwarf;
         candidate.item = entry;
@@ -474,6 +504,56 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
         candidate.key = d + kItemKeyPenalty;
     }
 }
+
+namespace
+{
+uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
+
+uint64_t PackPair(int32_t first, uint32_t second) { return (Biased(first) << 32) | second; }
+
+uint32_t IndexOf(uint64_t low) { return static_cast<uint32_t>(low); }
+
+// Sorts the entries by their high word, then by their low word: a stable radix sort by the high
+// word's bytes (bytes all entries share are skipped), then the rare runs of one high word by
+// their low word. The same order as a comparison sort, without its mispredicted branches.
+template <class Entry>
+void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
+{
+    const size_t count = entries.size();
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const Entry& entry : entries)
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][(entry.high >> (8 * b)) & 0xff];
+    scratch.resize(count);
+    for (size_t b = 0; b < 8; ++b)
+    {
+        std::array<uint32_t, 256>& bucket = counts[b];
+        if (std::find(bucket.begin(), bucket.end(), static_cast<uint32_t>(count)) != bucket.end())
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : bucket)
+        {
+            const uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const Entry& entry : entries)
+            scratch[bucket[(entry.high >> (8 * b)) & 0xff]++] = entry;
+        entries.swap(scratch);
+    }
+    for (size_t first = 0; first < count;)
+    {
+        size_t last = first + 1;
+        while (last < count && entries[last].high == entries[first].high)
+            ++last;
+        if (last - first > 1)
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                      entries.begin() + static_cast<std::ptrdiff_t>(last),
+                      [](const Entry& a, const Entry& b) { return a.low < b.low; });
+        first = last;
+    }
+}
+} // namespace
 
 void AIManager::SortCandidates()
 {
@@ -484,9 +564,10 @@ void AIManager::SortCandidates()
     for (size_t i = 0; i < count; ++i)
     {
         const TaskCandidate& candidate = m_taskCandidates[i];
-        m_sortEntries.push_back({candidate.key, static_cast<uint32_t>(i), candidate.cell.y, static_cast<uint32_t>(i)});
+        const auto index = static_cast<uint32_t>(i);
+        m_sortEntries.push_back({PackPair(candidate.key, index), PackPair(candidate.cell.y, index)});
         if (candidate.task && candidate.task->type == CharTask::kDig)
-            m_digEntries.push_back({candidate.cell.y, candidate.cell.x, static_cast<uint32_t>(i)});
+            m_digEntries.push_back({candidate.cell.y, candidate.cell.x, index});
     }
     // The upper-row rule: a dig job within two cells above another dig job comes first whatever
     // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
@@ -494,13 +575,20 @@ void AIManager::SortCandidates()
     // it, the upper row first.
     std::sort(m_digEntries.begin(), m_digEntries.end(),
               [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+    // The rows present, lowest first, so that a look-up searches only its own row.
+    m_digRows.clear();
+    for (size_t i = 0; i < m_digEntries.size(); ++i)
+        if (m_digRows.empty() || m_digRows.back()[0] != m_digEntries[i].y)
+            m_digRows.push_back({m_digEntries[i].y, static_cast<int32_t>(i), static_cast<int32_t>(i + 1)});
+        else
+            m_digRows.back()[2] = static_cast<int32_t>(i + 1);
     const auto find = [&](int32_t y, int32_t x) {
-        return std::equal_range(
-            m_digEntries.begin(), m_digEntries.end(), DigEntry{y, x, 0},
-            [](const DigEntry& a, const DigEntry& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
-    };
-    const auto before = [](const SortEntry& a, const SortEntry& b) {
-        return a.key != b.key ? a.key < b.key : a.anchor < b.anchor;
+        const auto row = std::lower_bound(m_digRows.begin(), m_digRows.end(), y,
+                                          [](const std::array<int32_t, 3>& r, int32_t v) { return r[0] > v; });
+        if (row == m_digRows.end() || (*row)[0] != y)
+            return std::pair{m_digEntries.end(), m_digEntries.end()};
+        return std::equal_range(m_digEntries.begin() + (*row)[1], m_digEntries.begin() + (*row)[2], DigEntry{y, x, 0},
+                                [](const DigEntry& a, const DigEntry& b) { return a.x < b.x; });
     };
     for (const DigEntry& upper : m_digEntries)
     {
@@ -512,23 +600,24 @@ void AIManager::SortCandidates()
             const auto [first, last] = find(y, x);
             for (auto it = first; it != last; ++it)
             {
-                const SortEntry& lower = m_sortEntries[it->index];
-                if (before(lower, own))
-                {
-                    own.key = lower.key;
-                    own.anchor = lower.anchor;
-                }
+                // (key, anchor) is the high word: taking the lower one's takes its place.
+                const uint64_t lower = m_sortEntries[it->index].high;
+                if (lower < own.high)
+                    own.high = lower;
             }
         }
     }
-    std::sort(m_sortEntries.begin(), m_sortEntries.end(), [&](const SortEntry& a, const SortEntry& b) {
-        if (a.key != b.key || a.anchor != b.anchor)
-            return before(a, b);
-        return a.y != b.y ? a.y < b.y : a.index < b.index;
-    });
+    SortByWords(m_sortEntries, m_sortEntriesScratch);
+    // The gather reads the candidates in sorted order, that is at random: the next ones are
+    // fetched ahead.
+    constexpr size_t kAhead = 8;
     m_sortScratch.clear();
-    for (const SortEntry& entry : m_sortEntries)
-        m_sortScratch.push_back(std::move(m_taskCandidates[entry.index]));
+    for (size_t n = 0; n < count; ++n)
+    {
+        if (n + kAhead < count)
+            __builtin_prefetch(&m_taskCandidates[IndexOf(m_sortEntries[n + kAhead].low)]);
+        m_sortScratch.push_back(std::move(m_taskCandidates[IndexOf(m_sortEntries[n].low)]));
+    }
     m_taskCandidates.swap(m_sortScratch);
     m_sortScratch.clear();
 }
@@ -587,6 +676,7 @@ void AIManager::CollectCandidates()
     m_portalCells.clear();
     if (const ITaskPortals* portals = ITaskPortals::Get())
         portals->CollectPortalCells(m_portalCells);
+    ReadDropViews(*world);
     for (Worker* dwarf : m_freeDwarves)
     {
         const int32_t category = m_presets.PickCategory(m_presentCategories);

@@ -164,7 +164,7 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
     world->BlinkCell(task->cell, 1);
 }
 
-void AIManager::UpdateJobGroup(CharTask* job)
+void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letGo)
 {
     if (!job)
         return;
@@ -185,6 +185,8 @@ void AIManager::UpdateJobGroup(CharTask* job)
         if (!alive)
         {
             member->keepMarker = 0;
+            if (letGo)
+                letGo->push_back(member);
             continue;
         }
         if (writable && writable->IsInside(member->cell))

@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 
 #include <cmath>
@@ -153,4 +154,24 @@ bool AIManager::IsBlockedAhead(Worker* worker) const
             return true;
     }
     return false;
+}
+
+int32_t AIManager::FindJobBlockTypeByProperty(const CellPos& cell, int32_t property, bool without) const
+{
+    const World* world = CurrentWorld;
+    if (!world)
+        return -1;
+    for (const Ref<CharTask>& task : m_tasks)
+    {
+        if (task->GetCell() != cell || task->type == 0)
+            continue;
+        const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
+        if (!type)
+            continue;
+        // Properties past the table are never set, so they count as absent.
+        const bool has = type->HasProperty(property);
+        if (has != without)
+            return type->id;
+    }
+    return -1;
 }

@@ -3,11 +3,14 @@
 #include "Source/Game/ai/AIManager.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/Random.h"
 
@@ -202,4 +205,45 @@ void AIManager::CheckAmbush(const CellPos& cell)
         point.active = 0;
         break;
     }
+}
+
+void AIManager::ReleaseWorker(Worker* worker)
+{
+    if (!worker)
+        return;
+    AsTaskWorker(worker)->DropCurrentTask();
+    for (const Ref<CharTask>& task : m_tasks)
+        if (task->worker == worker)
+        {
+            task->worker = nullptr;
+            break;
+        }
+    const GameObject* body = AsTaskWorker(worker)->TaskCreature();
+    if (World* world = CurrentWorld; world && body)
+        for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
+            if (item && item->GetClaimant() == body)
+            {
+                item->SetClaimant(nullptr);
+                break;
+            }
+}
+
+void AIManager::RemoveEarliestDead()
+{
+    Worker* earliest = nullptr;
+    for (Worker* worker : m_workers)
+    {
+        const int32_t number = AsTaskWorker(worker)->TaskDeathNumber();
+        if (number > 0 && (!earliest || number < AsTaskWorker(earliest)->TaskDeathNumber()))
+            earliest = worker;
+    }
+    if (earliest)
+        RemoveWorker(earliest);
+}
+
+void AIManager::OnLevelUp(int32_t oldLevel, int32_t newLevel)
+{
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    if (oldLevel < newLevel && level && level->IsSessionMode1())
+        m_levelUpCount += newLevel - oldLevel;
 }

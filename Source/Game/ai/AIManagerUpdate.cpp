@@ -12,6 +12,8 @@
 #include "core/PropertyEnum.h"
 #include "core/UpdateTrace.h"
 
+#include <algorithm>
+
 namespace
 {
 AIManager::NoticeHook s_noticeHook = nullptr;
@@ -86,6 +88,7 @@ void AIManager::UpkeepTasks()
     if (!world)
         return;
     const float lifetime = Config::Instance()->invalidtasklifetime;
+    m_groupsLetGo.clear();
     // By index: a removal moves another job into the slot, which is looked at next.
     for (size_t i = 0; i < m_tasks.size(); ++i)
     {
@@ -111,7 +114,9 @@ void AIManager::UpkeepTasks()
             if (job.holdTime <= 0.0f)
             {
                 job.holdTime = lifetime;
-                // The job groups come with the hold rules; a job alone is its own closed group.
+                // Removing members never brings a group let go back: such a job keeps its mark.
+                if (std::find(m_groupsLetGo.begin(), m_groupsLetGo.end(), &job) == m_groupsLetGo.end())
+                    UpdateJobGroup(&job, &m_groupsLetGo);
                 if (!job.keepMarker)
                 {
                     RemoveTask(&job);
@@ -219,9 +224,9 @@ void AIManager::RunAssignmentStep()
         CheckAmbush(CellPos{cell.x, cell.y});
         if (creature->IsHeld())
             continue;
-        // The release of what the manager holds for an idle dwarf comes with the manager's
-        // services.
         const int32_t state = creature->GetState();
+        if (state == AI::kStateStanding)
+            ReleaseWorker(m_workers[i]);
         if (state != AI::kStateStanding && state != AI::kStateWaitingForPath)
             continue;
         const int32_t activity = creature->GetActivity();

@@ -70,6 +70,10 @@ public:
     virtual bool IsBringingResource(int32_t resource) const { return (void)resource, false; }
     // Ends the current job and everything the dwarf did for it.
     virtual void AbortJob() {}
+    // Lets go of the reference to the current job without aborting it.
+    virtual void DropCurrentTask() {}
+    // The dwarf's place in the order of deaths; 0 while it lives.
+    virtual int32_t TaskDeathNumber() const { return 0; }
 
 protected:
     ~ITaskWorker() = default;

@@ -24,16 +24,16 @@ struct TaskCandidate
     Ref<DynamicEntity> item;
     // The cell of the job or of the item.
     CellPos cell{0, 0};
-    // 1 for every candidate built.
-    uint8_t valid = 0;
-    // The ordering value, lower is better: a squared cell distance, less the skill term.
-    int32_t key = 0;
-    // 1 when the dwarf already carries what a build job needs (no trip to a storage).
-    uint8_t carried = 0;
     // The storage the dwarf fetches a build job's resource from; (0, 0) none.
     CellPos storage{0, 0};
+    // The ordering value, lower is better: a squared cell distance, less the skill term.
+    int32_t key = 0;
     // The skill term already in the key (0 or negative).
     int32_t skillBonus = 0;
+    // 1 for every candidate built.
+    uint8_t valid = 0;
+    // 1 when the dwarf already carries what a build job needs (no trip to a storage).
+    uint8_t carried = 0;
     // Empty when built.
     std::vector<CellPos> pathCells;
 };

@@ -1147,6 +1147,8 @@ public:
     // routines search on request: the requests are counted.
     void SearchWorkNow() { ++m_workSearchRequests; }
     int32_t GetWorkSearchRequests() const { return m_workSearchRequests; }
+    void DropCurrentTask() override { m_task = nullptr; }
+    int32_t TaskDeathNumber() const override { return m_deathNumber; }
 
     // ---- Elixirs, healing, notifications, staff spells and the remote copy ----
     // Elixirs (WorkerElixirs.cpp). Applies the elixir's effects (lycanthropy cure, revival, heal,

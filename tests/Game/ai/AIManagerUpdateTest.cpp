@@ -6,8 +6,11 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/saves/GameSaveHeader.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/HashString.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -31,7 +34,8 @@ protected:
     void SetUp() override
     {
         WorldDataTest::SetUp();
-        Resources(R"(<resource name="stone" build="rock"/><resource name="plank"/>)");
+        Resources(
+            R"(<resource name="stone" build="rock"/><resource name="plank"/><resource name="torch" build="lamp"/>)");
         Blocks(R"(<block name="rock"/><block name="lamp" properties="light"/><block name="pool" properties="water"/>)");
         LoadResourcesAndBlocks();
         world.Create(16, 12);
@@ -130,10 +134,13 @@ TEST_F(AIManagerUpdateTest, TheUpkeepRunsOnceASecondAndThePassEveryFifteenHundre
     EXPECT_FLOAT_EQ(manager->GetStorageTimer(), AIManager::kUpkeepInterval);
 }
 
-TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessTheyKeepTheirMarker)
+TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessTheirGroupLives)
 {
+    VoduvResource::Get(Res("stone"))->SetStockCount(5);
     CharTask* alone = Job(CellPos{4, 8}, CharTask::kBuild, Res("stone"));
     CharTask* kept = Job(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    // An active job beside it keeps its group alive.
+    Job(CellPos{7, 8}, CharTask::kBuild, Res("stone"));
     for (CharTask* job : {alone, kept})
     {
         job->SetActive(false);
@@ -150,8 +157,24 @@ TEST_F(AIManagerUpdateTest, HeldJobsAreMarkedAndLeaveAfterTheirHoldTimeUnlessThe
     EXPECT_TRUE(Listed(alone));
     manager->UpkeepTasks();
     EXPECT_FALSE(Listed(alone)) << "its hold time ran out";
-    EXPECT_TRUE(Listed(kept));
+    ASSERT_TRUE(Listed(kept));
+    EXPECT_EQ(kept->keepMarker, 1);
     EXPECT_FLOAT_EQ(kept->holdTime, 30.0f) << "the hold starts again";
+}
+
+TEST_F(AIManagerUpdateTest, AHeldJobWhoseGroupIsAllHeldLeavesDespiteItsMarker)
+{
+    // Three held jobs in a row: one group, let go once for all three.
+    std::vector<CharTask*> row;
+    for (int32_t x = 4; x <= 6; ++x)
+    {
+        row.push_back(Job(CellPos{x, 8}, CharTask::kBuild, Res("stone")));
+        row.back()->SetActive(false);
+        row.back()->holdTime = 0.0f;
+        row.back()->keepMarker = 1;
+    }
+    manager->UpkeepTasks();
+    EXPECT_TRUE(manager->GetTasks().empty());
 }
 
 TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
@@ -287,4 +310,71 @@ TEST_F(AIManagerUpdateTest, ADwarfIsBlockedByOneWalkingJustAheadTheSameWay)
     EXPECT_TRUE(manager->IsBlockedAhead(&ahead));
     behind.AI::SetState(AI::kStateStanding);
     EXPECT_FALSE(manager->IsBlockedAhead(&behind));
+}
+
+TEST_F(AIManagerUpdateTest, ReleasingADwarfLetsGoOfItsJobAndItsFirstListedJob)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* first = Job(CellPos{4, 9}, CharTask::kDig);
+    CharTask* second = Job(CellPos{5, 9}, CharTask::kDig);
+    first->worker = &dwarf;
+    second->worker = &dwarf;
+    dwarf.SetTask(first);
+    manager->ReleaseWorker(&dwarf);
+    EXPECT_EQ(dwarf.GetTask(), nullptr);
+    EXPECT_EQ(first->worker, nullptr);
+    EXPECT_EQ(second->worker, &dwarf) << "only the first job naming the dwarf";
+    EXPECT_TRUE(Listed(first)) << "the job stays in the list";
+    manager->ReleaseWorker(nullptr);
+}
+
+TEST_F(AIManagerUpdateTest, TheEarliestDeadDwarfLeavesTheListAndTheOthersKeepTheirOrder)
+{
+    Worker& a = Dwarf(CellPos{2, 8});
+    Worker& b = Dwarf(CellPos{4, 8});
+    Worker& c = Dwarf(CellPos{6, 8});
+    manager->RemoveEarliestDead();
+    EXPECT_EQ(manager->GetWorkers().size(), 3u) << "nobody has died";
+    c.Die();
+    b.Die();
+    ASSERT_GT(b.GetDeathNumber(), c.GetDeathNumber());
+    manager->RemoveEarliestDead();
+    EXPECT_EQ(manager->GetWorkers(), (std::vector<Worker*>{&a, &b}));
+}
+
+TEST_F(AIManagerUpdateTest, LevelUpsCountOnlyUpwardsAndInModeOne)
+{
+    LevelConfig* level = LevelConfig::Instance();
+    struct Case
+    {
+        int32_t mode, from, to, counted;
+    };
+    for (const Case& c : {Case{1, 2, 5, 3}, Case{1, 5, 2, 0}, Case{1, 3, 3, 0}, Case{0, 2, 5, 0}})
+    {
+        level->GetHeader()->gameKind = c.mode;
+        const int32_t before = manager->GetLevelUpCount();
+        manager->OnLevelUp(c.from, c.to);
+        EXPECT_EQ(manager->GetLevelUpCount() - before, c.counted) << c.mode << " " << c.from << " " << c.to;
+    }
+    LevelConfig::ReleaseInstance();
+}
+
+TEST_F(AIManagerUpdateTest, TheJobBlockTypeByPropertyIsTheFirstMatchingJobs)
+{
+    const CellPos cell{5, 5};
+    Job(cell, CharTask::kBuild, Res("stone"));
+    Job(cell, CharTask::kBuild, Res("torch"));
+    Job(CellPos{6, 5}, CharTask::kBuild, Res("torch"));
+    const int32_t light = Prop_light;
+    struct Case
+    {
+        int32_t property;
+        bool without;
+        int32_t expected;
+    };
+    for (const Case& c :
+         {Case{light, false, lamp}, Case{light, true, rock}, Case{436, false, -1}, Case{436, true, rock}})
+        EXPECT_EQ(manager->FindJobBlockTypeByProperty(cell, c.property, c.without), c.expected)
+            << c.property << " " << c.without;
+    EXPECT_EQ(manager->FindJobBlockTypeByProperty(CellPos{1, 1}, light, true), -1) << "no job at the cell";
 }
