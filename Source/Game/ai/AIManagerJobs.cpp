@@ -40,11 +40,11 @@ int64_t JobDistance(const CellPos& a, const CellPos& b)
     return dx * dx + dy * dy;
 }
 
-// The placement check of a group member: a hidden cell or a cell with water.
+// The placement check of a dig job's cell with the hidden and water tests: a block that may be
+// dug, a hidden cell or a cell with water.
 bool OpenForGroup(const World& world, const CellPos& cell)
 {
-    const WorldCell* at = world.GetCell(cell.x, cell.y);
-    return at && ((at->flags & CellFlags::kHidden) || (at->water & 0x1F) != 0);
+    return world.CheckPlacement(cell, true, true) == World::kJobReady;
 }
 
 bool GroupMember(const World* world, const CharTask& job)

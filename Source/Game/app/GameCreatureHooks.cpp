@@ -1,9 +1,11 @@
 // What the creatures ask of the layers above them: whether a living dwarf is near, the
-// calendar's seasons, the multiplayer client's waves and the bestiary.
+// calendar's seasons, the multiplayer client's waves and the bestiary; and what the dropped
+// resources ask: whether a unit of the colony is near, which makes a drop known to the colony.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/quests/Seasons.h"
@@ -32,6 +34,11 @@ bool IsLivingDwarfNear(const vec2i& cell, int64_t radiusSquared)
 bool InstallCreatureHooks()
 {
     Creature::SetDwarfNearSource(&IsLivingDwarfNear);
+    // The colony's living units are its dwarves until the attackable registry's spatial queries
+    // list the others (pets, carriers).
+    DynamicEntity::GetServices().colonyUnitNear = [](const World&, const vec2i& cell, int32_t squaredCells) {
+        return IsLivingDwarfNear(cell, squaredCells);
+    };
     Creature::SetPortalMarchSource(
         {[](const vec2i& from, vec2i& next) { return HLK_MonstersWaves::Instance()->NextWaypoint(from, next); },
          [](vec2i& cell) { return HLK_MonstersWaves::Instance()->FindWarehouseCell(cell); }});

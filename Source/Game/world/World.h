@@ -339,6 +339,11 @@ public:
     // job: when the cell holds no water); kJobNotReadyToCollect for a "plant" block whose extra
     // flags lie from 32 to 95; kJobBlocked when a placed entity stands on the cell; else kJobReady.
     int32_t GetJobReadiness(const CellPos& cell, int32_t layer, int32_t removeBlock, bool hasTarget) const;
+    // The dig placement check of a cell: kJobReady when its block (front, else back) may be dug,
+    // and with the tests also when the cell is hidden (hiddenTest) or holds water (waterTest);
+    // kJobBlocked when a placed entity stands on its front block; kJobInvalid outside the grid,
+    // without a block, for a "no_break" block or a locked layer.
+    int32_t CheckPlacement(const CellPos& cell, bool hiddenTest, bool waterTest) const;
 
     // ---- Whole-grid operations ----
     // Copies the cells of the rectangle {x, y, width, height} to the same place relative to dest;

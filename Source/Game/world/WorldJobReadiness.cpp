@@ -28,3 +28,22 @@ int32_t World::GetJobReadiness(const CellPos& cell, int32_t layer, int32_t remov
         return kJobBlocked;
     return kJobReady;
 }
+
+int32_t World::CheckPlacement(const CellPos& cell, bool hiddenTest, bool waterTest) const
+{
+    const WorldCell* at = GetCell(cell.x, cell.y);
+    if (!at)
+        return kJobInvalid;
+    if ((hiddenTest && IsCellHidden(cell)) || (waterTest && (at->water & 0x1F) != 0))
+        return kJobReady;
+    const bool front = at->front >= 0;
+    const int32_t present = front ? at->front : at->back;
+    if (present < 0 || (at->flags & (front ? CellFlags::kFrontLocked : CellFlags::kBackLocked)))
+        return kJobInvalid;
+    const BlockType* block = GetBlockType(present);
+    if (!block || block->HasPropertyOrBase(Prop_no_break))
+        return kJobInvalid;
+    if (front && !FindEntitiesAtCell(cell).empty())
+        return kJobBlocked;
+    return kJobReady;
+}

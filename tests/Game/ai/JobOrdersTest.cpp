@@ -327,6 +327,20 @@ TEST_F(JobOrdersTest, HoldsMarkCellsOnlyWhenTheGroupHasNoActiveMember)
     EXPECT_EQ(alone->active, 1);
     EXPECT_EQ(alone->keepMarker, 1);
     EXPECT_EQ(world.GetCellFlags(6, 2) & CellFlags::kOrdered, 0);
+
+    // A dig job in revealed ground wakes too: its block may be dug (the job under a block a dwarf
+    // digs out); a cell without a block to dig stays asleep.
+    Front(4, 2, "rock");
+    world.ClearCellFlags(4, 2, CellFlags::kHidden);
+    CharTask* revealed = jobs->AddDigTask(CellPos{4, 2});
+    ASSERT_NE(revealed, nullptr);
+    jobs->HoldTask(revealed, 0);
+    world.GetCell(4, 2)->front = -1;
+    jobs->OnCellChanged(CellPos{4, 3});
+    EXPECT_EQ(revealed->active, 0) << "nothing left to dig";
+    Front(4, 2, "rock");
+    jobs->OnCellChanged(CellPos{4, 3});
+    EXPECT_EQ(revealed->active, 1);
 }
 
 TEST_F(JobOrdersTest, CraftingQueueTimesRefundsAndCancels)
