@@ -418,7 +418,11 @@ void AI::EnterIdle(int32_t state, int32_t activity, float duration)
 
 void AI::UpdateIdleCountdown(float dt)
 {
-    if (m_activity != kActivityTimedIdle || m_state != kStateTimedIdle)
+    // A fall during the wait (a dwarf that dug out the floor it stood on) lands the creature
+    // standing or arrived rather than back in the idle state; the wait still runs out then, or
+    // the creature would stay in it for good.
+    if (m_activity != kActivityTimedIdle ||
+        (m_state != kStateTimedIdle && m_state != kStateArrived && m_state != kStateStanding))
         return;
     m_idleTimer -= dt;
     if (m_idleTimer > 0.0f || !CanLeaveIdle())

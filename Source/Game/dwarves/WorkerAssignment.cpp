@@ -63,12 +63,11 @@ bool Worker::TakeCandidate(const TaskCandidate& candidate)
 {
     if (!candidate.task)
     {
-        // A dropped item: the dwarf is recorded as its collector. Stand-in until the carrying
-        // routines walk to the item and take it into the stock.
+        // A dropped item: the dwarf is recorded as its collector and walks to it to take it.
         if (!candidate.item)
             return false;
         candidate.item->worker = this;
-        return true;
+        return TakeCollectTask(candidate.item.Get(), candidate.key);
     }
     AIManager::Candidate offer;
     offer.worker = this;
