@@ -296,6 +296,16 @@ public:
     // number; the 39 base names are there from the start.
     static int32_t AnimationNumber(const String& name);
 
+    // ---- Drawing ----
+    // Draws the creature at the offset (the camera's) while it is active and alive, or dead with
+    // a death animation to show.
+    virtual void Draw(const vec2f& offset);
+    // The body: the current animation at the position (a missing one becomes "stop"), set on its
+    // feet, mirrored by the facing; at far zoom the mini icon instead.
+    void DrawBody(const vec2f& offset);
+    // The mini icon at the position plus the offset, scale 0.6; nothing without one or when dead.
+    void DrawMiniIcon(const vec2f& offset);
+
     // ---- Pass rules ----
     PassRights& GetSolidRules() { return m_solidRules; }
     PassRights& GetPassRules() { return m_passRules; }

@@ -3,8 +3,18 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "Source/Game/world/World.h"
+
+namespace
+{
+// The characters' details (equipment extras), drawn only at close zoom.
+constexpr int32_t kDetailsLayer = 78;
+} // namespace
 
 void GameLayerPasses::DrawEffects(int32_t layer, const vec2f& cameraOffset)
 {
@@ -28,4 +38,35 @@ void GameLayerPasses::DrawCreatures(int32_t layer)
 {
     if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
         monsters->DrawCreatures(layer);
+}
+
+void GameLayerPasses::DrawCharacters(int32_t layer)
+{
+    if (layer == kDetailsLayer)
+    {
+        const Scale* scale = Scale::InstanceIfExists();
+        if (!scale || !scale->IsCloseZoom())
+            return;
+    }
+    DrawCreatures(layer);
+    // The dwarves' own details layer has nothing of theirs to draw yet.
+    if (layer == kDetailsLayer)
+        return;
+    AIManager* manager = AIManager::InstanceIfExists();
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    if (!manager || !frustum)
+        return;
+    for (Worker* worker : manager->GetWorkers())
+    {
+        if (!worker || worker->GetDrawLayer() != layer || !frustum->IsPointVisible(worker->GetPosition()))
+            continue;
+        const World* world = worker->GetWorld() ? worker->GetWorld() : CurrentWorld;
+        worker->Draw(world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f));
+    }
+}
+
+void GameLayerPasses::DrawTopOverlays()
+{
+    if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
+        monsters->DrawCreatureOverlays();
 }

@@ -378,12 +378,6 @@ void Creature::SetColor(const Color4i& colour)
                     false);
 }
 
-void Creature::Draw(const vec2f& offset)
-{
-    (void)offset;
-    // The creature's skeleton is drawn by the creature drawing; its effects draw in their layer.
-}
-
 // ---- Network parameters ----
 
 void Creature::SetVariable(const String& name, const SimpleVariant& value)

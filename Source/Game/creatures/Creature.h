@@ -123,8 +123,6 @@ public:
     // Layer 79 while caught by a farm.
     virtual int32_t GetDrawLayer() const;
     void SetBaseDrawLayer(int32_t layer) { m_drawLayer = layer; }
-    // Draws the creature at the camera offset; its attached effects follow it.
-    virtual void Draw(const vec2f& offset);
     virtual void DrawHealthBar(const vec2f& offset) { (void)offset; }
     // Stores the colour; a network game also tells the peers.
     void SetColor(const Color4i& colour) override;

@@ -721,6 +721,10 @@ public:
     void SetStateTime(float seconds) { m_stateTime = seconds; }
 
     // Drawing, action icon and display name (WorkerDraw.cpp).
+    // The dwarf at the offset (the camera's): its work and climbing effects, its body (white, or
+    // a dead dwarf in the light of its cell; a sleeper a quarter cell higher), then the effects
+    // that follow it and its monk effect.
+    void Draw(const vec2f& offset) override;
     // The dwarf's name: its own name text localised, else the job system's male or female name
     // of its name index.
     std::u16string GetDisplayName() const;

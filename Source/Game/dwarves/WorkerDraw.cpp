@@ -1,11 +1,15 @@
-// What the dwarf shows around its body: the display name of its name plate and messages, the
-// action icon of its name plate, and the speed of its ranged attack animation by its archery.
+// What the dwarf shows around its body: its drawing, the display name of its name plate and
+// messages, the action icon of its name plate, and the speed of its ranged attack animation by its
+// archery.
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
+#include "framework/engDraw.h"
 #include "framework/engLocal.h"
 
 #include <algorithm>
@@ -18,7 +22,41 @@ namespace
 constexpr int32_t kHuntedTypeCode = 4153;
 // The walk to a bed shows the sleep icon too.
 constexpr int32_t kActivityGoToBed = 5;
+// Movement states the drawing poses for.
+constexpr int32_t kStateSleeping = 5;
+constexpr int32_t kStateClimbing = 9;
 } // namespace
+
+void Worker::Draw(const vec2f& offset)
+{
+    vec2f shift = offset;
+    engDraw* draw = engDraw::Instance();
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (effects && m_workEffect >= 0)
+        effects->DrawEffect(m_workEffect);
+    if (effects && GetState() == kStateClimbing && m_groundEffect >= 0)
+        effects->DrawEffect(m_groundEffect);
+
+    const bool dead = IsDead() || GetState() == kStateDead;
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    draw->SetColorRGBA(255, 255, 255, 255);
+    if (dead && world)
+        draw->SetColor(world->GetLightAtCell(CellPos{GetCell().x, GetCell().y}, 0, -1), 255);
+    if (GetState() == kStateSleeping && world)
+        shift.y -= static_cast<float>(world->GetCellSize() / 4);
+
+    AI::Draw(shift);
+
+    if (effects && !dead)
+        for (const TimedEffectRecord& record : m_timedEffects)
+            if (record.effectIndex >= 0)
+                effects->DrawEffect(record.effectIndex);
+
+    draw->SetColorRGBA(255, 255, 255, 255);
+    const Scale* scale = Scale::InstanceIfExists();
+    if (effects && m_monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
+        effects->DrawEffect(m_monkEffect);
+}
 
 std::u16string Worker::GetDisplayName() const
 {
