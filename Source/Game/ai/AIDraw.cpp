@@ -54,7 +54,8 @@ void AI::DrawBody(const vec2f& offset)
     const float factor = GetScale();
     const auto rotation = static_cast<int32_t>(GetAngle());
     // A walk drawn smaller than the body keeps its feet on the ground.
-    const float moveCorrection = m_animationIndex == kAnimMove && factor != 1.0f ? (height - factor * height) / 2.0f : 0.0f;
+    const float moveCorrection =
+        m_animationIndex == kAnimMove && factor != 1.0f ? (height - factor * height) / 2.0f : 0.0f;
     if (animation->GetKind() == IAnimation::kSkeletalAnimation)
     {
         // A skeleton stands on its root: the body's foot, or its side when turned.

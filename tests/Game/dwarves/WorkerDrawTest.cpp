@@ -177,8 +177,8 @@ TEST_F(WorkerDrawTest, MissingSleepingAndDeadDwarvesDrawAsTheyShould)
     const DrawnAnimation& sleep = Shown(sleeper);
     ASSERT_EQ(sleep.draws, 1);
     EXPECT_FLOAT_EQ(sleep.lastPosition.x, sleeper.GetPosition().x + 10.0f);
-    EXPECT_FLOAT_EQ(sleep.lastPosition.y, sleeper.GetPosition().y + 20.0f - 10.0f -
-                                              static_cast<float>(world.GetCellSize() / 4));
+    EXPECT_FLOAT_EQ(sleep.lastPosition.y,
+                    sleeper.GetPosition().y + 20.0f - 10.0f - static_cast<float>(world.GetCellSize() / 4));
     EXPECT_FLOAT_EQ(sleep.lastScale, 0.9f);
 
     // A dead dwarf stays in sight only with a death animation to show.
