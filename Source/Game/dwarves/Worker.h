@@ -1120,10 +1120,8 @@ public:
     CharTask* GetCurrentTask() const override { return GetTask(); }
     CharTask* GetReservedTask() const override { return m_reservedTask.Get(); }
     void SetReservedTask(CharTask* job) override { m_reservedTask = Ref<CharTask>(job); }
-    // Stand-in until the carrying routines keep the dwarf's load: room while it carries fewer
-    // than kCarryStandInLimit units.
-    static constexpr size_t kCarryStandInLimit = 10;
-    bool CanCarryMoreUnits() const override { return m_carried.size() < kCarryStandInLimit; }
+    // Room for another unit: the collecting rule (capacity with the bags, no creature in tow).
+    bool CanCarryMoreUnits() const override { return CanCollectMore(); }
     bool CarriesAnything() const override { return !m_carried.empty(); }
     // Stand-in until the carrying routines keep the unload delay: 0.
     float GetUnloadDelay() const override { return 0.0f; }

@@ -69,6 +69,8 @@ protected:
     {
         dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
         Worker& dwarf = *dwarves.back();
+        // The shipped dwarf's capacity: room to carry what it collects.
+        dwarf.SetBaseCapacity(3);
         dwarf.SetCell(cell.x, cell.y);
         manager->AddWorker(&dwarf);
         return dwarf;

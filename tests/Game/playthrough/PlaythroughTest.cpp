@@ -268,11 +268,9 @@ TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAft
     ASSERT_EQ(At(first, "no_dwarves"), -999) << "the first dwarves arrived";
     ASSERT_EQ(At(first, "ordered"), kDigCells);
     EXPECT_EQ(At(first, "dug"), kDigCells) << "the dwarves dug every ordered cell";
-    // FIXME: the stock and skill checks wait for the colony to bring its drops home: the dwarf
-    // walks to a known drop but comes back with full hands from its digging and takes nothing, and
-    // no storage entity takes a load yet; a dwarf grows only the skills it has, while the first
-    // dwarf's one skill is drawn at random.
-    // EXPECT_GT(At(first, "played_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
+    EXPECT_GT(At(first, "played_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
+    // FIXME: a dwarf grows only the skills it has, while the first dwarf's one skill is drawn at
+    // random: the check waits for a profession that digs.
     // EXPECT_GT(At(first, "played_skills_x100"), At(first, "ordered_skills_x100")) << "a digger's skill grew";
     ASSERT_EQ(At(first, "saved"), 1);
 
