@@ -4,7 +4,7 @@
 // Stand-ins until the network layers and the appearance routines exist: messages 30 and 31 go
 // through NetworkHelper::SendMessage on every machine; the look refresh re-applies the equipment
 // slots; lifts, vehicles, the map reveal, the hit reaction and the parachute of a remote copy
-// come with the movement modes and the network layers; the part-list bytes of the record are
+// come with the movement modes and the network layers; the record's body-part list bytes are
 // all 0xFF until the creature base keeps its second part list.
 #include "Source/Game/dwarves/Worker.h"
 

@@ -57,7 +57,7 @@ TEST_F(CreatureTest, ParametersAreReadWithTheirFormsAndDefaults)
 {
     RecordingCreature* boar = Make("boar");
     ASSERT_EQ(boar->GetDrops().size(), 3u);
-    // Spaces around the parts are stripped; a bare name drops 1 always; an unknown name gives -1.
+    // Spaces around each entry are stripped; a bare name drops 1 always; an unknown name gives -1.
     EXPECT_EQ(boar->GetDrops()[0].resource, Meat());
     EXPECT_EQ(boar->GetDrops()[0].minCount, 2);
     EXPECT_EQ(boar->GetDrops()[0].maxCount, 4);
