@@ -31,6 +31,7 @@
 #include <vector>
 
 class BlockType;
+class RecordIo;
 class SoundInstance;
 class Sprite;
 class TiXmlElement;
@@ -554,6 +555,12 @@ public:
     // skeletons is the caller's (ApplyAppearance). False at the first failed read, with every
     // count checked against what remains of the stream; what was read until then stays.
     bool LoadState(IByteStream& stream) override;
+
+private:
+    // The record's run of movement fields, read or written alike (AIRecord.cpp).
+    void MoveMovementFields(RecordIo& io);
+
+public:
     // The saved-extra object's part between the held byte and the marker; the base has none.
     virtual bool SaveExtraState(IByteStream& stream) const
     {

@@ -82,11 +82,9 @@ bool SkipLegacyGroups(IByteStream& stream)
 bool WriteGroupName(IByteStream& stream, const std::string& name) { return FileUtils::WriteString(stream, name); }
 } // namespace
 
-void AI::SaveState(IByteStream& stream)
+// The fields from the position to the second facing byte, alike in every version of the record.
+void AI::MoveMovementFields(RecordIo& io)
 {
-    RecordIo io = RecordIo::Writer(stream);
-    String kind = m_kindName.Text();
-    io.Text(kind).Int(m_state);
     MovePoint(io, m_position);
     MovePoint(io, m_walkVelocity);
     io.Int(m_activity).Int(m_stateBeforeFall).Int(m_pendingState);
@@ -109,6 +107,14 @@ void AI::SaveState(IByteStream& stream)
     MovePoint(io, m_physicsVelocity);
     io.Int(m_resumeState).Int(m_resumeActivity).Float(m_idleTimer).Int(m_animationIndex);
     MoveSigned(io, m_facing);
+}
+
+void AI::SaveState(IByteStream& stream)
+{
+    RecordIo io = RecordIo::Writer(stream);
+    String kind = m_kindName.Text();
+    io.Text(kind).Int(m_state);
+    MoveMovementFields(io);
     io.Float(m_rotation).Flag(m_diesInBlocks).Flag(m_collides).Flag(m_gravity).Flag(m_waterImmune);
     io.Flag(m_canSwim).Flag(m_diving).Flag(m_held);
     // The stream records a failed write itself; the object manager's frame reports it.
@@ -153,28 +159,7 @@ bool AI::LoadState(IByteStream& stream)
         return false;
     m_kindName = HashString(kind);
     io.Int(m_state);
-    MovePoint(io, m_position);
-    MovePoint(io, m_walkVelocity);
-    io.Int(m_activity).Int(m_stateBeforeFall).Int(m_pendingState);
-    MoveCell(io, m_occupiedCell);
-    io.Float(m_fallDistance).Float(m_standingTime).Float(m_timeArrived).Float(m_timeInLiquid).Int(m_lastFall);
-    MoveSigned(io, m_facing);
-    io.Flag(m_platform);
-    MoveCell(io, m_platformCell);
-    io.Int(m_climbDirection).Flag(m_dead).Int(m_jumpDirection).Byte(m_recordByteB);
-    io.Float(m_timeAtPathPoint).Float(m_timeMoving).Byte(m_recordFlagD);
-    MoveGuarded(io, m_health);
-    MoveGuarded(io, m_maxHealth);
-    MoveGuarded(io, m_satietyReserve);
-    io.Int(m_satiety).Float(m_age).Flag(m_cellChanged);
-    for (vec2i* cell : {&m_positionCell, &m_previousCell, &m_targetCell, &m_nextCell, &m_thirdCell})
-        MoveCell(io, *cell);
-    io.Flag(m_onGround).Flag(m_grab);
-    MoveCell(io, m_grabCell);
-    io.Byte(m_recordByteE);
-    MovePoint(io, m_physicsVelocity);
-    io.Int(m_resumeState).Int(m_resumeActivity).Float(m_idleTimer).Int(m_animationIndex);
-    MoveSigned(io, m_facing);
+    MoveMovementFields(io);
     if (version >= SaveVersion::kCreatureFloatRotation)
         io.Float(m_rotation);
     else
