@@ -555,6 +555,8 @@ public:
     // Message 55 (a grave) or 56 (an elf point) for the cell, as written.
     static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
+    // ---- Creature orders: shearing, catching and freeing ----
+
     // ---- Dwarf creation, the creatures' base record and the job marks ----
     // The name text of a dwarf drawn while the name list it would take its name from is empty.
     static constexpr const char* kNamelessWorker = "Who am I?";
@@ -749,6 +751,8 @@ private:
     int32_t m_graveCount = 0;
     static inline WorkerStateIo s_saveWorkerState = nullptr;
     static inline WorkerStateIo s_loadWorkerState = nullptr;
+
+    // ---- Creature orders: shearing, catching and freeing ----
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
     // The dwarf-side steps of the creation (AIManager.cpp, beside the dwarves).

@@ -1277,6 +1277,8 @@ public:
     // with nothing.
     void SetMonkKind(int32_t kind);
 
+    // ---- Fishing, freeing, shearing, held states and direct orders ----
+
     // ---- Direct control, ledges and the dwarf's own items ----
     // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
     // before the flight: the direction input (controlHorizontal, controlVertical) walks, climbs,
@@ -1748,6 +1750,8 @@ private:
     static inline TroubleEventFn s_troubleEvent = nullptr;
 
     // ---- Levels, initial equipment and monks ----
+
+    // ---- Fishing, freeing, shearing, held states and direct orders ----
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The input step and the activity step of direct control.
