@@ -30,12 +30,6 @@
 
 namespace
 {
-// The draw layers of the job marks (under the ordinary blocks, and above them) and the marks'
-// inset from the cell edge.
-constexpr int32_t kJobMarkLayer = 14;
-constexpr int32_t kUpperJobMarkLayer = 82;
-constexpr float kMarkInset = 3.0f;
-
 int32_t SquaredDistance(const CellPos& a, const CellPos& b)
 {
     const int64_t dx = static_cast<int64_t>(a.x) - b.x;
@@ -359,39 +353,6 @@ bool AIManager::HasPendingPathRequest(const CharTask& task) const
 {
     (void)task;
     return false;
-}
-
-void AIManager::DrawJobMarks(int32_t layer) const
-{
-    World* world = CurrentWorld;
-    if ((layer != kJobMarkLayer && layer != kUpperJobMarkLayer) || !world || m_tasks.empty())
-        return;
-    engDraw* draw = engDraw::Instance();
-    const float size = static_cast<float>(world->GetCellSize());
-    const vec2f& camera = world->GetCameraOffset();
-    for (const Ref<CharTask>& task : m_tasks)
-    {
-        // A cell whose front block is drawn in the back level (or that holds only a back block)
-        // is marked in the lower layer; any other cell above its blocks, so the mark shows.
-        const CellPos& cell = task->GetCell();
-        const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
-        const bool lower =
-            front ? front->drawLayer == BlockType::kDrawBack : world->GetBackBlock(cell.x, cell.y) != nullptr;
-        if (lower != (layer == kJobMarkLayer))
-            continue;
-        if (task->Matches(CharTask::kExtinguish))
-            draw->SetColorRGBA(80, 160, 255, 255);
-        else if (task->Matches(CharTask::kBuild | CharTask::kReplace))
-            draw->SetColorRGBA(90, 220, 110, 255);
-        else if (task->IsBackLayer())
-            draw->SetColorRGBA(200, 140, 60, 255);
-        else
-            draw->SetColorRGBA(255, 220, 40, 255);
-        const vec2f corner(static_cast<float>(task->GetCell().x) * size + camera.x + kMarkInset,
-                           static_cast<float>(task->GetCell().y) * size + camera.y + kMarkInset);
-        Render::DrawSquareFrameNow(corner.x, corner.y, size - 2.0f * kMarkInset);
-    }
-    draw->SetColorRGBA(255, 255, 255, 255);
 }
 
 CharTask* AIManager::ListTask(const Ref<CharTask>& task)

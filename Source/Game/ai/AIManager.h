@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -261,10 +262,12 @@ public:
     // below 0 (0 for an unknown resource).
     int32_t AvailableAmount(int32_t resource) const;
     const std::vector<Ref<CharTask>>& GetTasks() const { return m_tasks; }
-    // The marks of the jobs, drawn in the job-mark layer under the blocks (14): a frame round each
-    // ordered cell in the colour of its order. Stand-in: the mark pictures come with
-    // the job system.
-    void DrawJobMarks(int32_t layer) const;
+    // The marks of the jobs (AIManagerMarks.cpp), drawn at once in their layer's turn: layer 14
+    // the marks of cells whose front block is drawn in the back level (or that hold only a back
+    // block), layer 82 the others, layer 96 the water and fire marks and the build ghosts; then
+    // the selection mark on each visible cell of the selection (the build brush's cells). Jobs
+    // of burning lights show nothing; every job out of view costs one test.
+    void DrawJobMarks(int32_t layer, std::span<const SelectedCell> selection = {}) const;
 
     // ---- Movement, path neighbours, passability and transport ----
 

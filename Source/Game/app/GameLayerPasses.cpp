@@ -2,6 +2,7 @@
 #include "Source/Game/app/GameLayerPasses.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/render/Effecter.h"
@@ -24,8 +25,12 @@ void GameLayerPasses::DrawEffects(int32_t layer, const vec2f& cameraOffset)
 
 void GameLayerPasses::DrawJobMarks(int32_t layer)
 {
-    if (AIManager* jobs = AIManager::InstanceIfExists())
-        jobs->DrawJobMarks(layer);
+    AIManager* jobs = AIManager::InstanceIfExists();
+    if (!jobs)
+        return;
+    const Game* game = Game::InstanceIfExists();
+    jobs->DrawJobMarks(layer, game ? std::span<const SelectedCell>(game->GetSelectedCells())
+                                   : std::span<const SelectedCell>());
 }
 
 void GameLayerPasses::DrawBlockInstances(int32_t mode, const vec2f& cameraOffset)

@@ -171,6 +171,10 @@ public:
                                   float rotation, const uint32_t colours[4]);
     // The outline of a square with its top-left at (x, y), always zoomed, in the current colour.
     static void DrawSquareFrameNow(float x, float y, float side);
+    // A shared particle effect drawn with its origin at the point (zoomed) and the scale (times the
+    // zoom when zoomScale), tinted by the current drawing colour. The effect is not advanced: its
+    // owner updates it once a frame.
+    static void DrawEmitterNow(const vec2f& point, float scale, bool zoomScale, engParticleEmitterRef* emitter);
 
     // 0xAARRGGBB, the channels taken as they are (callers pass 0..255).
     static uint32_t PackColor(const Color3i& colour)

@@ -6,7 +6,10 @@
 #include "Source/Game/render/Scale.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/engBaseObject.h"
+#include "framework/engDraw.h"
 #include "framework/engImage.h"
+#include "framework/engMatrix.h"
+#include "framework/engParticleEmitterRef.h"
 
 namespace
 {
@@ -175,4 +178,19 @@ void Render::DrawSquareFrameNow(float x, float y, float side)
     engine->DrawLine(x + side, y, x + side, y + side);
     engine->DrawLine(x + side, y + side, x, y + side);
     engine->DrawLine(x, y + side, x, y);
+}
+
+void Render::DrawEmitterNow(const vec2f& point, float scale, bool zoomScale, engParticleEmitterRef* emitter)
+{
+    if (!emitter)
+        return;
+    const float z = Scale::GetZoom();
+    const float s = zoomScale ? scale * z : scale;
+    // Scale first, then the move to the point on the screen.
+    const engMatrix transform(s, 0.0f, point.x * z, 0.0f, s, point.y * z, 0.0f, 0.0f, 1.0f);
+    const Color4i colour = engDraw::Instance()->GetColor();
+    emitter->SetAlpha(static_cast<float>(colour.a) / 255.0f);
+    emitter->SetTint(colour.r, colour.g, colour.b);
+    emitter->RefreshColors();
+    emitter->DrawTransformed(transform);
 }

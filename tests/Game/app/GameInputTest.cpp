@@ -243,7 +243,7 @@ TEST_F(GameInputTest, PointerSamplesKeepTheLastTenAndTheirMean)
     EXPECT_EQ(game->AveragePointerSample(), vec2f(6.5f, 0.0f));
     EXPECT_FLOAT_EQ(VectorAngle(vec2i(1, 0), vec2i(0, 1)), 1.5707964f);
 }
-TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
+TEST_F(GameInputTest, EachHeldOrderIsFramedInTheJobMarkLayerOfItsCell)
 {
     Game* game = Paint({"#w.."});
     game->ToggleCellOrder(CellPos{0, 0}, false); // the drag kind is none: nothing
@@ -252,6 +252,9 @@ TEST_F(GameInputTest, EachOrderedCellIsFramedInTheJobMarkLayer)
     Touch(Tarnex::kPointerRightDown, 1, 0);
     Touch(Tarnex::kPointerRightUp, 1, 0);
     ASSERT_EQ(AIManager::Instance()->GetTasks().size(), 2u);
+    // An active order shows the world's dig mark (an effect); one held without its marker a frame.
+    for (const Ref<CharTask>& task : AIManager::Instance()->GetTasks())
+        task->active = task->keepMarker = 0;
     struct LineCounter : gametest::ConsoleEngine
     {
         void DrawLine(float, float, float, float) override { ++lines; }
