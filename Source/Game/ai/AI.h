@@ -284,10 +284,13 @@ public:
     virtual void SetAnimation(int32_t index);
     virtual void PlayCurrentAnimation(bool loop);
     virtual void PauseAnimation(bool on);
-    // The animation choice of the frame. Stand-in: the choice by state comes with the creature
-    // drawing; until then it only ends the fall stun and the landing of a creature that has no
-    // animation to show them (see AIBody.cpp).
+    // The animation choice of the frame (AIAnimation.cpp): the fall stun, the landing, death, then
+    // the animation of the movement state (numbers below 40 only; higher ones are a kind's own);
+    // then only the current animation plays, and the sounds follow the creature.
     virtual void OnAnimationEvent(float dt);
+    // Whether the creature lies within margin times half the view of its centre; false at far
+    // zoom when zoomTest is set.
+    bool IsNearView(float margin, bool zoomTest) const;
     virtual void OnAnimationFrame(int32_t index, const String& name)
     {
         (void)index;
@@ -659,6 +662,20 @@ private:
     void SetJump(const vec2f& velocity, int32_t direction);
     void EndTimedIdle();
     void PlaySoundSlot(int32_t slot);
+    // The steps of the animation choice.
+    bool HasAnimationAt(int32_t index) const;
+    // True for a missing animation too.
+    bool IsAnimationFinished(int32_t index) const;
+    // Makes the index current and plays it once (again when it already was current).
+    void ShowOnce(int32_t index);
+    // Makes the index current and plays it looping; nothing when it already is current.
+    void ShowLooping(int32_t index);
+    void PickFallStunAnimation();
+    void PickLandingAnimation();
+    void PickDeathAnimation();
+    void PickStandingAnimation();
+    void PickClimbingAnimation();
+    void PickStateAnimation();
     bool IsFar(const vec2i& cell) const;
     bool HasEntityWith(int32_t x, int32_t y, int32_t property) const;
     bool IsGroundCreatureAt(int32_t x, int32_t y) const;

@@ -293,23 +293,6 @@ void AI::LandFromFall()
         m_landing = true;
 }
 
-void AI::OnAnimationEvent(float dt)
-{
-    (void)dt;
-    // Without the animations that show them, the fall stun and the landing end at once.
-    if (m_dead)
-    {
-        m_fallStunned = false;
-        m_landing = false;
-    }
-    if (m_fallStunned && !GetAnimation(kAnimFallEnd))
-        m_fallStunned = false;
-    constexpr int32_t kAnimJump = 11;
-    constexpr int32_t kAnimJumpEnd = 12;
-    if (m_landing && !GetAnimation(kAnimJumpEnd) && (!GetAnimation(kAnimJump) || m_animationIndex != kAnimJump))
-        m_landing = false;
-}
-
 void AI::UpdateBoundsOnGround()
 {
     // 1
