@@ -5,8 +5,10 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/environment/Weather.h"
 #include "Source/Game/hud/Dialog.h"
@@ -20,6 +22,7 @@
 #include "Source/Game/menus/TechTreeDialog.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/Lobby.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/render/Animator.h"
@@ -331,8 +334,14 @@ void Game::UpdateLevelUpState(float raw)
     CloseDialog(kSlotLevelUp);
     if (m_hud)
         m_hud->MarkRefresh();
-    // Stand-in until the buildings bring the colony's main warehouse and its biome portal: the
-    // expedition tutorial does not start here.
+    // A colony past level 5 whose warehouse has not become a biome portal yet learns of
+    // expeditions.
+    if (NetworkHelper::HlkClientExists())
+        return;
+    const MainWarehouseEntity* warehouse = MainWarehouseEntity::GetMain();
+    const CharLevels* levels = CharLevels::InstanceIfExists();
+    if (warehouse && levels && levels->GetLevel() > 5 && !warehouse->IsBiomePortalActivated())
+        ShowTutorial(String("expedition_begin_1"));
 }
 
 void Game::RestoreHud()

@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/TaskManager.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "core/FileUtils.h"
@@ -63,7 +64,10 @@ void WorldFileSections::WriteCharLevels(IByteStream& stream) { CharLevels::Insta
 
 bool WorldFileSections::ReadCreepPlants(IByteStream& stream) { return ReadCountedEntries(stream, 12); }
 void WorldFileSections::WriteCreepPlants(IByteStream& stream) { WriteEmptyCounted(stream); }
-bool WorldFileSections::ReadCrashVisits(IByteStream& stream) { return ReadCountedEntries(stream, 8); }
+bool WorldFileSections::ReadCrashVisits(IByteStream& stream)
+{
+    return CrashVisitHistory::Instance()->LoadState(stream);
+}
 void WorldFileSections::WriteCrashVisits(IByteStream& stream) { WriteEmptyCounted(stream); }
 
 bool WorldFileSections::ReadPrizes(IByteStream& stream) { return Skip(stream, 5 * 4 + 2); }

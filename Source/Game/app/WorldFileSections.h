@@ -36,7 +36,7 @@ void WriteCharLevels(IByteStream& stream);
 // Creeping plants: int32 count, per plant 12 bytes, int32 end marker.
 bool ReadCreepPlants(IByteStream& stream);
 void WriteCreepPlants(IByteStream& stream);
-// Crash visit history: int32 count, per entry two int32, int32 end marker.
+// Crash visit history: int32 count, per entry two int32, int32 end marker; read into the history.
 bool ReadCrashVisits(IByteStream& stream);
 void WriteCrashVisits(IByteStream& stream);
 // Prizes: five int32 and two bytes.

@@ -1,16 +1,18 @@
-// The registry of the world's attackable objects: the sprites of the order marks.
+// The registry of the world's attackable objects: its list, its box queries and the sprites of the
+// order marks.
 #include "Source/Game/combat/EnemyManager.h"
 
+#include "Source/Game/combat/EnemyGameBehaviour.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/Sprite.h"
+#include "Source/Game/world/AncientSpawner.h"
+#include "Source/Game/world/IBlockAttackers.h"
+#include "core/BBox.h"
 
 #include <algorithm>
 #include <string>
-
-EnemyManager::EnemyManager() = default;
-
-EnemyManager::~EnemyManager() = default;
 
 Sprite* EnemyManager::GetMarkSprite(int32_t kind)
 {
@@ -83,3 +85,83 @@ void EnemyManager::SortRegistry()
         return left->GetIdentifier() < right->GetIdentifier();
     });
 }
+
+namespace
+{
+// An object the box queries may answer: alive, and not an attackable behaviour that was removed.
+bool IsLiveEntry(const IEnemyBase* object)
+{
+    if (!object->IsAlive())
+        return false;
+    const auto* behaviour = dynamic_cast<const EnemyGameBehaviour*>(object);
+    return !behaviour || !behaviour->IsRemoved();
+}
+
+bool MeetsBox(const IEnemyBase* object, const BBox& box)
+{
+    const GameObject* owner = object->GetGameObject();
+    if (!owner)
+        return false;
+    const vec2f& at = owner->GetTransform()->GetPosition();
+    const vec2f& size = owner->GetSizeRect().GetSize();
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return box.Contains(at);
+    return BBox(at, size, vec2f(0.5f, 0.5f)).Intersects(box);
+}
+} // namespace
+
+IEnemyBase* EnemyManager::FindLiveInBox(const BBox& box, uint32_t groupMask) const
+{
+    for (IEnemyBase* object : m_active)
+        if ((static_cast<uint32_t>(object->GetSide()) & groupMask) != 0 && IsLiveEntry(object) && MeetsBox(object, box))
+            return object;
+    return nullptr;
+}
+
+IEnemyBase* EnemyManager::FindLiveOfTypeInBox(const BBox& box, int32_t typeCode) const
+{
+    for (IEnemyBase* object : m_active)
+        if (object->IsType(typeCode) && IsLiveEntry(object) && MeetsBox(object, box))
+            return object;
+    return nullptr;
+}
+
+namespace
+{
+// The type codes of the dwarves that wake an ancient spawner: the dwarf and its two other forms.
+constexpr int32_t kDwarfTypes[] = {1, 0x8C22, 41};
+
+bool IsDwarfNear(const CellPos& cell, float radius)
+{
+    const EnemyManager* registry = EnemyManager::InstanceIfExists();
+    if (!registry)
+        return false;
+    const vec2i at(cell.x, cell.y);
+    for (const IEnemyBase* object : registry->GetActive())
+        for (int32_t type : kDwarfTypes)
+            if (object->IsType(type))
+            {
+                if (static_cast<double>(radius) * radius >= static_cast<double>(object->CellDistanceSqTo(at)))
+                    return true;
+                break;
+            }
+    return false;
+}
+
+// An attacker of a block stands where its game object stands.
+bool AttackerPosition(const IEnemyBase& attacker, vec2f& position)
+{
+    const GameObject* object = attacker.GetGameObject();
+    if (!object)
+        return false;
+    position = object->GetTransform()->GetPosition();
+    return true;
+}
+
+const bool kSpawnerTestInstalled =
+    (AncientSpawner::SetNearTest(&IsDwarfNear), IBlockAttackers::Install(&AttackerPosition), true);
+} // namespace
+
+EnemyManager::EnemyManager() { (void)kSpawnerTestInstalled; }
+
+EnemyManager::~EnemyManager() = default;

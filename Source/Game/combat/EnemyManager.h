@@ -1,7 +1,8 @@
 // The registry of the world's attackable objects (creatures, dwarves, buildings that can be hurt).
-// Stand-in: the list of active objects, which objects join and leave by hand (nothing registers
-// itself yet), so its box query finds nothing; it holds the sprites of the order marks. The
-// registry's own index by network id, its spatial queries and the attack rules come with combat.
+// Stand-in: the list of active objects, which the attackable behaviours join for their lifetime
+// and other objects join and leave by hand, its box queries walking that list, and the sprites of
+// the order marks. The registry's quadtree, its index by network id and the attack rules come
+// with combat.
 #pragma once
 
 #include "Source/Game/combat/IEnemyBase.h"
@@ -21,19 +22,12 @@ public:
     EnemyManager();
     ~EnemyManager() override;
 
-    // A live object inside the box whose group mask shares a bit with the mask; null when none.
-    IEnemyBase* FindLiveInBox(const BBox& box, uint32_t groupMask) const
-    {
-        (void)box, (void)groupMask;
-        return nullptr;
-    }
-
-    // A live object inside the box whose type code is exactly the code; null when none.
-    IEnemyBase* FindLiveOfTypeInBox(const BBox& box, int32_t typeCode) const
-    {
-        (void)box, (void)typeCode;
-        return nullptr;
-    }
+    // The first registered object that is alive, not removed and meets the box (its game object's
+    // size centred on its position, or its position without a size) whose side shares a bit with the group mask
+    // (1 the colony's, 2 its enemies'); null when none.
+    IEnemyBase* FindLiveInBox(const BBox& box, uint32_t groupMask) const;
+    // The same for objects of the type code (IEnemyBase::IsType: an exact type or a category).
+    IEnemyBase* FindLiveOfTypeInBox(const BBox& box, int32_t typeCode) const;
 
     // Joins the active list (once); leaves it. Null is ignored.
     void AddActive(IEnemyBase* object);

@@ -12,10 +12,13 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
+#include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/Config.h"
+#include "core/PropertyEnum.h"
 #include "core/Random.h"
 
 #include <algorithm>
@@ -64,9 +67,62 @@ void SpawnerSetCountdown(float seconds)
 }
 } // namespace
 
+class DwarfSpawner::WarehouseArrivals final : public MainWarehouseEntity::IArrivals
+{
+public:
+    Worker* MakeDwarf(const std::string& kind, const CellPos& cell) override
+    {
+        return DwarfSpawner::MakeDwarf(kind, cell, Worker::kMonkNone);
+    }
+
+    // The waiting dwarf's name and skills go to the new one; the rest of its identity and its
+    // revival count come with the dwarves' own copy of a dwarf.
+    bool Revive(Worker& dwarf) override
+    {
+        AIManager* jobs = AIManager::InstanceIfExists();
+        if (!jobs)
+            return false;
+        Worker* waiting = nullptr;
+        for (Worker* candidate : jobs->GetWorkers())
+            if (candidate != &dwarf && candidate->GetSoulState() == 4)
+            {
+                waiting = candidate;
+                break;
+            }
+        if (!waiting)
+            return false;
+        World* world = dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld;
+        if (world)
+            if (ItemEntity* keeper = world->FindItemEntity(Prop_soul_keep))
+                keeper->Post(String("alive"));
+        dwarf.SetDwarfName(waiting->GetDwarfName());
+        dwarf.GetSkills() = waiting->GetSkills();
+        if (world)
+        {
+            const int32_t dagger = world->FindResourceIndex(HashString("stone_dagger"));
+            if (dagger >= 0)
+            {
+                world->ChangeResourceStock(dagger, 1, true);
+                dwarf.Equip(dagger, -1);
+            }
+        }
+        jobs->RemoveWorker(waiting);
+        return true;
+    }
+
+    // The fade-in of the new dwarf comes with the dwarves' appearance.
+    void Present(Worker& dwarf, const vec2f& point, float seconds) override
+    {
+        (void)seconds;
+        dwarf.RefreshEquipmentFlags();
+        dwarf.PlaceAtPoint(point);
+    }
+};
+
 bool DwarfSpawner::InstallArrivals()
 {
-    MainWarehouseEntity::SetArrivalHandler(&DwarfSpawner::OnWarehouseArrival);
+    static WarehouseArrivals s_arrivals;
+    MainWarehouseEntity::SetArrivals(&s_arrivals);
     TempleEntity::SetMonkHandler(&DwarfSpawner::OnMonkArrival);
     return true;
 }
@@ -277,13 +333,6 @@ Worker* DwarfSpawner::MakeDwarf(const std::string& name, const CellPos& cell, in
     if (dwarf && monkKind != Worker::kMonkNone)
         dwarf->SetMonkKind(monkKind);
     return dwarf;
-}
-
-bool DwarfSpawner::OnWarehouseArrival(const std::string& kind, const CellPos& cell)
-{
-    // The revived dwarf's identity and the hero's own template come with the warehouse's revival
-    // and the heroes: each arrival brings a new dwarf of the definition.
-    return MakeDwarf(kind, cell, Worker::kMonkNone) != nullptr;
 }
 
 uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell)

@@ -81,7 +81,8 @@ private:
     // Brings the dwarf of the definition or name into the world at the cell, with the monk kind
     // (-1 an ordinary dwarf). The one place the arrivals create a dwarf.
     static Worker* MakeDwarf(const std::string& name, const CellPos& cell, int32_t monkKind);
-    static bool OnWarehouseArrival(const std::string& kind, const CellPos& cell);
+    // The main warehouse's arrivals: the new dwarf, the revival of a waiting one, and its entry.
+    class WarehouseArrivals;
     static uint64_t OnMonkArrival(int32_t kind, const CellPos& cell);
 
     std::vector<Task> m_tasks;

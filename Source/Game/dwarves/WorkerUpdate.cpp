@@ -5,6 +5,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -322,6 +323,9 @@ void Worker::Update(float dt)
     UpdateNeeds(dt);
     if (IsOutOfPlay())
         return;
+    // The broken cell the dwarf stands in counts as visited now.
+    if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
+        history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});
 
     m_age += dt;
     for (float& countdown : m_restCountdowns)

@@ -7,9 +7,11 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/SpineAniWrapperMulti.h"
 #include "Source/Game/world/AffectBlock.h"
+#include "Source/Game/world/AncientSpawner.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/DropRain.h"
 #include "Source/Game/world/Garland.h"
+#include "Source/Game/world/IBlockAttackers.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
@@ -20,6 +22,7 @@
 #include "core/UpdateTrace.h"
 
 #include <array>
+#include <bit>
 
 namespace
 {
@@ -98,7 +101,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return Ref<BlockInstance>(new Garland(cell, id, centre));
     }
     if (type->HasProperty(Prop_ancient_spawner))
-        return plain();
+        return Ref<BlockInstance>(new AncientSpawner(cell, id));
     if (type->HasProperty(Prop_spawn_resource))
         return Ref<BlockInstance>(new SpawnResource(cell, id));
     if (type->HasProperty(Prop_spawn_water))
@@ -287,8 +290,9 @@ void BlocksManager::OnAttack(IEnemyBase* attacker, const CellPos& cell)
         return;
     if (SendsPlacementsToPeers())
     {
-        // The attacker's position travels once attackable objects report one.
         PendingAttack record;
+        if (vec2f at; IBlockAttackers::PositionOf(attacker, at))
+            record.attacker = {std::bit_cast<uint32_t>(at.x), std::bit_cast<uint32_t>(at.y)};
         record.cellX = cell.x;
         record.cellY = cell.y;
         m_pendingAttacks.push_back(record);

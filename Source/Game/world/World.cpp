@@ -119,6 +119,7 @@ void World::ClearContents()
     m_edits.entityChanges.clear();
     m_entities->itemEntities.clear();
     m_entities->droppedEntities.clear();
+    m_entities->warehouses.clear();
     DynamicEntity::MarkGlowsChanged();
     // The sounds of the cells stop with their anchors; every resource glow's emitter goes with
     // its record.

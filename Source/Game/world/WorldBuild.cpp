@@ -17,6 +17,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
+#include "Source/Game/world/WorldEntityLists.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 
@@ -42,6 +43,30 @@ int32_t ReadInt(const uint8_t* data, size_t at)
         v |= static_cast<uint32_t>(data[at + i]) << (8 * i);
     return static_cast<int32_t>(v);
 }
+
+// A platform block built beside a warehouse's door on both sides (two cells away from its column,
+// in the row below it) closes the three cells between them.
+void BridgeBesideWarehouses(World& world, const std::vector<Ref<ItemEntity>>& warehouses, const BlockType& type,
+                            const CellPos& cell, int32_t blockIndex)
+{
+    if (type.through || type.drawLayer <= BlockType::kDrawNormal)
+        return;
+    const auto holds = [&](int32_t x, int32_t y) {
+        const BlockType* front = world.GetFrontBlock(x, y);
+        return front && front->id == blockIndex;
+    };
+    for (const Ref<ItemEntity>& warehouse : warehouses)
+    {
+        if (!warehouse || warehouse->IsDestroyed())
+            continue;
+        const vec2i& at = warehouse->GetCellPos();
+        if (at.y + 1 != cell.y)
+            continue;
+        if ((cell.x == at.x + 2 && holds(at.x - 2, cell.y)) || (cell.x == at.x - 2 && holds(at.x + 2, cell.y)))
+            for (int32_t x = at.x - 1; x <= at.x + 1; ++x)
+                world.SetFrontBlock(x, cell.y, blockIndex, true);
+    }
+}
 } // namespace
 
 bool World::HasBlockBeenBuilt() { return s_blockBuilt; }
@@ -59,8 +84,10 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
 
     if (type->item)
     {
-        // The warehouse list and the static portals' register come with the buildings.
+        // The static portals' register comes with the portals.
         CreateItemEntity(type->item.Get(), cell, nullptr, blockIndex);
+        if (type->item->HasProperty(Prop_warehouse))
+            m_entities->SetWarehouses(CollectItemEntities(Prop_warehouse));
     }
     else if (type->HasProperty(Prop_seed))
         SetFrontBlock(x, y, blockIndex, true);
@@ -137,8 +164,8 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
     // A staging block, or one whose first yield is staging, earns nothing.
     if (colonyWork && !staging && !VoduvResource::HasProperty(type->firstDropResourceIndex, Prop_staging))
         IColonyExperience::Report("build_block");
-    // The quest event and the platform bridging beside the warehouses come with the quests and
-    // the warehouses.
+    // The quest event comes with the quests.
+    BridgeBesideWarehouses(*this, m_entities->warehouses, *type, cell, blockIndex);
     const float crashTime = type->properties.GetFloat(Prop_crash_time, 1.0f, 0.0f);
     if (crashTime > 0.0f)
     {

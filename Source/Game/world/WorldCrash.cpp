@@ -25,6 +25,7 @@
 #include "Source/Game/world/DiggerBonus.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Source/Game/world/IRoomRegistry.h"
+#include "Source/Game/world/IWorldCrashHistory.h"
 #include "Source/Game/world/WorldEntityLists.h"
 #include "Source/Game/world/WorldFrameState.h"
 #include "Source/Game/world/WorldLighting.h"
@@ -169,7 +170,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                 if (const Ref<BlockInstance>& instance = blocks->GetInstanceAt(cell);
                     instance && instance->GetBlockType() == entity->GetBlockIndex())
                     blocks->RemoveInstance(cell, true);
-            // The warehouse list is rebuilt here once the world keeps one.
+            if (entity->HasProperty(Prop_warehouse))
+                m_entities->SetWarehouses(CollectItemEntities(Prop_warehouse));
             return;
         }
     }
@@ -417,7 +419,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     if (byColony && !TestCellFlags(x, y, CellFlags::kBuilt))
         NotifyResourceFound(cell, type->firstDropResourceIndex, String());
     RemoveFallingBlocksFrom(cell);
-    // The quest event and the crash-visit history come with the quests and the buildings.
+    // The quest event comes with the quests.
+    if (byColony)
+        IWorldCrashHistory::RecordCrash(*this, cell);
 }
 
 void World::ReturnIngredients(const BlockType& type, int32_t x, int32_t y, bool drop, std::vector<DynamicEntity*>& out)

@@ -1,5 +1,5 @@
 // The entities a world owns: the placed item entities and the dropped resource entities, in the
-// order they were added.
+// order they were added, and the list of its warehouses.
 #pragma once
 
 #include "Source/Game/items/DynamicEntity.h"
@@ -24,6 +24,17 @@ struct WorldEntityLists
         }
     }
 
+    // The warehouse list becomes the entities found (the placed entities with "warehouse").
+    void SetWarehouses(const std::vector<ItemEntity*>& found)
+    {
+        warehouses.clear();
+        for (ItemEntity* entity : found)
+            warehouses.push_back(Ref<ItemEntity>(entity));
+    }
+
     std::vector<Ref<ItemEntity>> itemEntities;
     std::vector<Ref<DynamicEntity>> droppedEntities;
+    // The warehouses as the world last collected them: when a warehouse is made or broken and when
+    // the world is ready. The building of platforms beside them reads it.
+    std::vector<Ref<ItemEntity>> warehouses;
 };

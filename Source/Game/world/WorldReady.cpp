@@ -243,7 +243,7 @@ void World::OnWorldReady()
     }
     if (ItemEntity* shop = FindItemEntity(Prop_shop))
         m_level.shopCell = CellPos{shop->GetCellPos().x, shop->GetCellPos().y};
-    // The warehouse list is collected here once the world keeps one.
+    m_entities->SetWarehouses(CollectItemEntities(Prop_warehouse));
     if (allMined)
         StoreAchievements::SetAchievement("ACH_MINER_MASTER");
 }

@@ -7,6 +7,8 @@
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/buildings/BaseBuildingBehaviour.h"
+#include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
@@ -32,6 +34,7 @@
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
 #include "Source/Game/dwarves/TakeToTableBehaviour.h"
 #include "Source/Game/environment/DestroyWaterEmptyBehaviour.h"
+#include "Source/Game/hud/EnergyUIBehaviour.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/hud/UIDrawBewareBehaviour.h"
 #include "Source/Game/hud/UIDrawRadiusBehaviour.h"
@@ -118,6 +121,7 @@ const Registration kBehaviours[] = {
     {"AnimationBehaviour", typeid(AnimationBehaviour)},
     {"AreaScanAsyncBehaviour", typeid(AreaScanAsyncBehaviour)},
     {"BackgroundBlocksRender", typeid(BackgroundBlocksRender)},
+    {"BaseBuildingBehaviour", typeid(BaseBuildingBehaviour)},
     {"Blackboard", typeid(Blackboard)},
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
@@ -140,6 +144,7 @@ const Registration kBehaviours[] = {
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
     {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
+    {"EnergyUIBehaviour", typeid(EnergyUIBehaviour)},
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
     {"EventSoundBehaviour", typeid(EventSoundBehaviour)},
@@ -211,6 +216,7 @@ const Registration kWorldEntities[] = {
     {"DwarfGhost", typeid(DwarfGhost)},
     {"MainWarehouseEntity", typeid(MainWarehouseEntity)},
     {"TempleEntity", typeid(TempleEntity)},
+    {"ChestEntity", typeid(ChestEntity)},
 };
 
 std::string Lower(std::string text)

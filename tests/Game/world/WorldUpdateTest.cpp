@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,8 @@ protected:
             <block name="iron_ore" properties="resource" resource="iron"/>
             <block name="gold_ore" properties="resource" resource="gold"/>)");
         dir.Write("data/items.xml", R"(<items><item name="crate" size="1,1"/>
-            <item name="lamp" size="1,1" light="3"/></items>)");
+            <item name="lamp" size="1,1" light="3"/>
+            <item name="stall" size="1,1" properties="need_to_stay"/></items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -569,3 +572,43 @@ TEST_F(WorldUpdateTest, TheBlockShakesRunOutWithTheFrames)
     EXPECT_TRUE(world.GetBlockEffects().GetEffectsAt(CellPos{2, 2}).empty());
 }
 } // namespace
+
+namespace
+{
+// An attackable object of the dwarves' type on the colony's side.
+class StandingDwarf final : public GameObject, public IEnemyBase
+{
+public:
+    StandingDwarf() : GameObject(false, false)
+    {
+        SetTypeCode(1);
+        SetSide(1);
+    }
+};
+} // namespace
+
+TEST_F(WorldUpdateTest, ARegisteredDwarfInTheWayHoldsTimedRemovalsAndEntitiesThatMustStay)
+{
+    Make(6, 6);
+    Put(2, 2, "clay");
+    const int32_t clay = Block("clay").id;
+    TimedRemovals& removals = world.GetRunningState().timedRemovals;
+    removals.Insert({clay, world.CellToIndex(2, 2), 0, 5.0f});
+    Ref<CountingEntity> stall = Place("stall", 2, 2);
+    stall->MarkRemoved();
+
+    auto dwarf = std::make_unique<StandingDwarf>();
+    dwarf->GetTransform()->SetPosition(vec2f(140.0f, 100.0f));
+    EnemyManager::Instance()->AddActive(dwarf.get());
+    WorldClock = 4.5f;
+    world.Update(0.1f);
+    world.Update(0.1f);
+    EXPECT_EQ(removals[0].started, 0) << "the dwarf stands in the way";
+    EXPECT_TRUE(IsPlaced(stall.Get())) << "the stall waits for the dwarf to go";
+
+    dwarf->GetTransform()->SetPosition(vec2f(330.0f, 100.0f));
+    world.Update(0.1f);
+    EXPECT_EQ(removals[0].started, 1);
+    EXPECT_FALSE(IsPlaced(stall.Get()));
+    EnemyManager::Instance()->RemoveActive(dwarf.get());
+}

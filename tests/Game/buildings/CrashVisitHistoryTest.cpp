@@ -1,0 +1,85 @@
+// The history of broken cells: one entry per cell, the times of breaks and visits, the last broken
+// cell, the record and the times after a load.
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using testsupport::Bytes;
+
+class CrashVisitHistoryTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        WorldClock = 0.0f;
+        CrashVisitHistory::ReleaseInstance();
+    }
+};
+
+TEST_F(CrashVisitHistoryTest, EachCellIsKeptOnceWithItsLastTime)
+{
+    Ref<CrashVisitHistory> history(new CrashVisitHistory());
+    WorldClock = 5.0f;
+    history->RecordCrash(CellPos{3, 4}, 43);
+    WorldClock = 6.0f;
+    history->RecordCrash(CellPos{9, 1}, 19);
+    WorldClock = 8.0f;
+    history->RecordCrash(CellPos{3, 4}, 43);
+    ASSERT_EQ(history->GetEntries().size(), 2u);
+    EXPECT_EQ(history->GetEntries()[0].index, 43) << "a cell keeps its slot";
+    EXPECT_FLOAT_EQ(history->GetEntries()[0].time, 8.0f);
+    EXPECT_EQ(history->GetLastCrashCell(), (CellPos{3, 4}));
+
+    WorldClock = 11.0f;
+    history->Touch(19);
+    history->Touch(77);
+    ASSERT_EQ(history->GetEntries().size(), 2u) << "an unknown cell is ignored";
+    EXPECT_FLOAT_EQ(history->GetEntries()[1].time, 11.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[0].time, 8.0f);
+}
+
+TEST_F(CrashVisitHistoryTest, TheRecordRoundTripsAndLoadedEntriesAreSeenNow)
+{
+    Ref<CrashVisitHistory> history(new CrashVisitHistory());
+    WorldClock = 2.5f;
+    history->RecordCrash(CellPos{1, 0}, 1);
+    history->RecordCrash(CellPos{2, 0}, 2);
+    testsupport::MemoryByteStream first;
+    ASSERT_TRUE(history->SaveState(first));
+    EXPECT_EQ(first.Bytes(), Bytes().I32(2).F32(2.5f).I32(1).F32(2.5f).I32(2).I32(0x7FFFFFFF).v);
+
+    WorldClock = 40.0f;
+    first.Rewind();
+    Ref<CrashVisitHistory> loaded(new CrashVisitHistory());
+    ASSERT_TRUE(loaded->LoadState(first));
+    ASSERT_EQ(loaded->GetEntries().size(), 2u);
+    EXPECT_FLOAT_EQ(loaded->GetEntries()[0].time, 40.0f);
+    EXPECT_FLOAT_EQ(loaded->GetEntries()[1].time, 40.0f);
+    WorldClock = 41.0f;
+    loaded->Touch(2);
+    EXPECT_FLOAT_EQ(loaded->GetEntries()[1].time, 41.0f) << "the loaded cells are known";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case bad[] = {
+        {"a count beyond the record", Bytes().I32(3).F32(1.0f).I32(1).I32(0x7FFFFFFF).v},
+        {"a negative count", Bytes().I32(-1).I32(0x7FFFFFFF).v},
+        {"no end marker", Bytes().I32(1).F32(1.0f).I32(1).v},
+        {"nothing", {}},
+    };
+    for (const Case& c : bad)
+    {
+        SCOPED_TRACE(c.what);
+        testsupport::MemoryByteStream stream(c.bytes);
+        EXPECT_FALSE(Ref<CrashVisitHistory>(new CrashVisitHistory())->LoadState(stream));
+    }
+}
+} // namespace

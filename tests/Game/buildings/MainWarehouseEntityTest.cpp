@@ -1,0 +1,342 @@
+// The main warehouse: its arrivals through the portal with a revival, the daily damage rule, the
+// health notices at their thresholds, the damage stages, its fall and its record in the forms of
+// older files.
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/BuildingRecordVersions.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Item.h"
+#include "core/Container.h"
+#include "core/FileUtils.h"
+#include "core/GlobalEvents.h"
+#include "core/SimpleVariant.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::Bytes;
+
+struct FakeArrivals final : MainWarehouseEntity::IArrivals
+{
+    Worker* MakeDwarf(const std::string& kind, const CellPos& cell) override
+    {
+        made.push_back({kind, cell});
+        return makeNone ? nullptr : dwarf.get();
+    }
+    bool Revive(Worker& d) override
+    {
+        revivedInto.push_back(&d);
+        return revive;
+    }
+    void Present(Worker& d, const vec2f& point, float seconds) override
+    {
+        presented.push_back(&d);
+        presentedAt = point;
+        fade = seconds;
+    }
+    struct Made
+    {
+        std::string kind;
+        CellPos cell;
+    };
+    std::unique_ptr<Worker> dwarf{new Worker()};
+    bool makeNone = false;
+    bool revive = false;
+    std::vector<Made> made;
+    std::vector<Worker*> revivedInto;
+    std::vector<Worker*> presented;
+    vec2f presentedAt{0.0f, 0.0f};
+    float fade = 0.0f;
+};
+
+struct FakeNotices final : MainWarehouseEntity::INotices
+{
+    void PostNewDwarf(Worker& dwarf) override { newDwarves.push_back(&dwarf); }
+    void PostHealth(const std::string& text) override { health.push_back(text); }
+    void ShowCharacterPanel() override { ++panels; }
+    void ShowMultiplayerTutorial() override { ++tutorials; }
+    std::vector<Worker*> newDwarves;
+    std::vector<std::string> health;
+    int panels = 0;
+    int tutorials = 0;
+};
+
+class MainWarehouseEntityTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_arrivals = MainWarehouseEntity::GetArrivals();
+        m_notices = MainWarehouseEntity::GetNotices();
+        MainWarehouseEntity::SetArrivals(&arrivals);
+        MainWarehouseEntity::SetNotices(&notices);
+    }
+    void TearDown() override
+    {
+        // The program's own arrivals and notices come back after the test.
+        MainWarehouseEntity::SetArrivals(m_arrivals);
+        MainWarehouseEntity::SetNotices(m_notices);
+    }
+    Ref<MainWarehouseEntity> Make(const char* properties)
+    {
+        Ref<Item> item(new Item());
+        item->properties.ParseText(String(properties));
+        items.push_back(item);
+        Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
+        warehouse->SetItem(item.Get());
+        return warehouse;
+    }
+
+    FakeArrivals arrivals;
+    FakeNotices notices;
+    std::vector<Ref<Item>> items;
+
+private:
+    MainWarehouseEntity::IArrivals* m_arrivals = nullptr;
+    MainWarehouseEntity::INotices* m_notices = nullptr;
+};
+
+TEST_F(MainWarehouseEntityTest, OneArrivalAtATimeComesOutOfThePortal)
+{
+    {
+        Ref<MainWarehouseEntity> warehouse = Make("");
+        warehouse->SetCellXY(6, 3);
+        EXPECT_EQ(MainWarehouseEntity::GetMain(), nullptr) << "claimed by its update";
+        EXPECT_FALSE(warehouse->HasArrived());
+        EXPECT_TRUE(warehouse->RequestArrival("worker"));
+        EXPECT_TRUE(warehouse->HasArrived());
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kArrival)) << "the first request makes it appear";
+        EXPECT_FALSE(warehouse->RequestArrival("worker_female")) << "one is pending";
+        EXPECT_EQ(warehouse->GetPendingKind(), "worker");
+        warehouse->Update(0.0f);
+        EXPECT_EQ(MainWarehouseEntity::GetMain(), warehouse.Get());
+        ASSERT_EQ(arrivals.made.size(), 1u);
+        EXPECT_EQ(arrivals.made[0].kind, "worker");
+        EXPECT_EQ(arrivals.made[0].cell, (CellPos{6, 3}));
+        EXPECT_EQ(arrivals.presented, std::vector<Worker*>{arrivals.dwarf.get()});
+        EXPECT_FLOAT_EQ(arrivals.fade, MainWarehouseEntity::kDwarfFade);
+        EXPECT_EQ(arrivals.presentedAt, warehouse->GetPortalPoint());
+        EXPECT_EQ(notices.newDwarves, std::vector<Worker*>{arrivals.dwarf.get()});
+        EXPECT_FALSE(warehouse->IsBusy());
+        warehouse->SpawnArrival();
+        EXPECT_EQ(arrivals.made.size(), 1u) << "nothing pending";
+        // An arrived warehouse opens its portal for the next one.
+        EXPECT_TRUE(warehouse->RequestArrival("worker_female"));
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling));
+    }
+    EXPECT_EQ(MainWarehouseEntity::GetMain(), nullptr) << "a destroyed warehouse is no main one";
+}
+
+TEST_F(MainWarehouseEntityTest, ARevivalOrAFailedDwarfAndTheArrivedMessage)
+{
+    Ref<MainWarehouseEntity> warehouse = Make("");
+    arrivals.revive = true;
+    ASSERT_TRUE(warehouse->RequestArrival("worker"));
+    warehouse->SpawnArrival();
+    EXPECT_EQ(arrivals.revivedInto, std::vector<Worker*>{arrivals.dwarf.get()});
+
+    // A kind nobody can make clears the request and tells nobody.
+    arrivals.makeNone = true;
+    notices.newDwarves.clear();
+    warehouse->SetState(MainWarehouseEntity::kIdle);
+    ASSERT_TRUE(warehouse->RequestArrival("no_such_dwarf"));
+    warehouse->SpawnArrival();
+    EXPECT_FALSE(warehouse->IsBusy());
+    EXPECT_TRUE(notices.newDwarves.empty());
+
+    Ref<MainWarehouseEntity> fresh = Make("");
+    fresh->OnMessage(String("arrived"), SimpleVariant(true));
+    EXPECT_TRUE(fresh->HasArrived());
+}
+
+TEST_F(MainWarehouseEntityTest, HitsBeyondAHundredADayCountAFifthUntilTheNextDay)
+{
+    Ref<MainWarehouseEntity> warehouse = Make("healt=1000");
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), 1000.0f);
+    warehouse->SetState(MainWarehouseEntity::kIdle);
+    warehouse->ApplyDamage(nullptr, 60.0f, 0);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kCut)) << "a hit while idle";
+    warehouse->ApplyDamage(nullptr, 60.0f, 0);
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), 880.0f) << "both count fully: 60 was not above 100";
+    warehouse->ApplyDamage(nullptr, 30.0f, 0);
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), 874.0f) << "past 100 a hit counts a fifth";
+    EXPECT_FLOAT_EQ(warehouse->GetDamageToday(), 126.0f);
+    SendGlobalEvent(HashString("DayHasCome"));
+    EXPECT_FLOAT_EQ(warehouse->GetDamageToday(), 0.0f);
+    warehouse->ApplyDamage(nullptr, 30.0f, 0);
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), 844.0f) << "a new day counts fully again";
+}
+
+TEST_F(MainWarehouseEntityTest, TheFallEndsTheGameOnceAndNeverRemovesTheWarehouse)
+{
+    Ref<MainWarehouseEntity> warehouse = Make("healt=10");
+    int endings = 0;
+    struct Counter
+    {
+        int* count;
+        void Count(bool) { ++*count; }
+    } counter{&endings};
+    AddGlobalEventListener(
+        HashString("Hearthlink_ActivateEndGame"),
+        GlobalEventListener{new Container<Counter, void(bool)>(&counter, &Counter::Count), &counter});
+    EXPECT_FALSE(warehouse->CanBeCrashed()) << "a block destruction never removes it";
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kDie));
+    EXPECT_FALSE(warehouse->OnCrash()) << "a dying warehouse ignores further crashes";
+    warehouse->ApplyDamage(nullptr, 50.0f, 0);
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), -40.0f);
+    warehouse->ApplyDamage(nullptr, 5.0f, 0);
+    EXPECT_FLOAT_EQ(warehouse->GetHealth(), -40.0f) << "no damage once the health is used up";
+    EXPECT_FALSE(warehouse->IsRemoveMarked());
+    EXPECT_EQ(endings, 1);
+    RemoveGlobalEventListeners(&counter);
+}
+
+TEST_F(MainWarehouseEntityTest, HealthNoticesComeAtTheirThresholds)
+{
+    struct Case
+    {
+        float from;
+        float to;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {80.0f, 74.0f, {"75%"}}, {23.5f, 19.5f, {"20%"}}, {23.5f, 21.5f, {}},
+        {60.0f, 49.0f, {"50%"}}, {80.0f, 79.5f, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        notices.health.clear();
+        Ref<MainWarehouseEntity> warehouse = Make("healt=100");
+        warehouse->SetHealth(c.from);
+        warehouse->ReportHealth();
+        notices.health.clear();
+        warehouse->SetHealth(c.to);
+        warehouse->ReportHealth();
+        EXPECT_EQ(notices.health, c.posted);
+    }
+    // A maximum health of 0 gives no share to report.
+    notices.health.clear();
+    Ref<MainWarehouseEntity> broken = Make("");
+    broken->SetMaxHealth(0.0f);
+    broken->ReportHealth();
+    broken->SetHealth(0.0f);
+    broken->ReportHealth();
+    EXPECT_TRUE(notices.health.empty());
+}
+
+TEST_F(MainWarehouseEntityTest, DamageStagesFollowTheHealth)
+{
+    struct Case
+    {
+        float health;
+        int32_t stage;
+        size_t effects;
+    };
+    // Stage 2: smoke, fire, sparks; stage 3 the same; stage 4 smoke alone.
+    const Case cases[] = {{100.0f, 5, 0}, {60.0f, 4, 1}, {30.0f, 3, 4}, {10.0f, 2, 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.health);
+        Ref<MainWarehouseEntity> warehouse = Make("healt=100");
+        warehouse->SetHealth(c.health);
+        warehouse->UpdateDamageSkin(true);
+        EXPECT_EQ(warehouse->GetDamageStage(), c.stage);
+        EXPECT_EQ(warehouse->GetEffects().size(), c.effects);
+        warehouse->UpdateDamageSkin(true);
+        EXPECT_EQ(warehouse->GetEffects().size(), c.effects) << "the same stage adds nothing";
+    }
+    Ref<MainWarehouseEntity> warehouse = Make("healt=100");
+    warehouse->SetHealth(30.0f);
+    warehouse->UpdateDamageSkin(false);
+    EXPECT_EQ(warehouse->GetEffects().size(), 3u) << "only the new stage's effects";
+
+    Ref<MainWarehouseEntity> broken = Make("");
+    broken->SetMaxHealth(0.0f);
+    broken->UpdateDamageSkin(true);
+    EXPECT_EQ(broken->GetDamageStage(), 0) << "a maximum of 0 shows no stage";
+}
+
+// The placed entity's record in the old form of files 299 (its own fields, a 32-bit id, the
+// entity's position, size and flags), and from 300 on (the owner colour and the identity's flag).
+Bytes PlacedRecord(int version)
+{
+    Bytes b;
+    b.U8(0).F32(-1.0f).I32(-1).U8(0);
+    if (version >= SaveVersion::kItemEntityOwnerColour)
+        b.I32(-1);
+    b.I32(0x7FFFFFFF).I32(77);
+    if (version >= SaveVersion::kIdentityFlag)
+        b.U8(0);
+    b.U8(0).F32(100.0f).F32(60.0f).U8(1).F32(60.0f).F32(60.0f).U8(1).I32(0);
+    return b;
+}
+
+TEST_F(MainWarehouseEntityTest, TheRecordRoundTripsAndOldFilesLoad)
+{
+    Ref<MainWarehouseEntity> warehouse = Make("healt=80");
+    warehouse->RequestArrival("worker");
+    warehouse->SetHealth(33.0f);
+    testsupport::MemoryByteStream first;
+    warehouse->SaveState(first);
+    ASSERT_GE(first.Bytes().size(), 3u);
+    EXPECT_EQ(first.Bytes()[0], 1) << "arrived";
+    EXPECT_EQ(first.Bytes()[2], 1) << "pending";
+
+    Ref<MainWarehouseEntity> loaded = Make("healt=80");
+    first.Rewind();
+    ASSERT_TRUE(loaded->LoadState(first));
+    EXPECT_TRUE(loaded->HasArrived());
+    EXPECT_FALSE(loaded->IsBusy()) << "no arrival is pending after a load";
+    EXPECT_FLOAT_EQ(loaded->GetHealth(), 33.0f);
+    EXPECT_EQ(loaded->GetPendingState().Hash(), MainWarehouseEntity::kIdle.Hash());
+
+    struct Case
+    {
+        int version;
+        std::vector<uint8_t> bytes;
+        bool biome;
+        float health;
+    };
+    const int v299 = SaveVersion::kWarehouseHealth - 1;
+    const int v300 = SaveVersion::kWarehouseHealth;
+    const int v303 = SaveVersion::kWarehouseStateRecord;
+    const int v268 = SaveVersion::kWarehouseBiomeFlag - 1;
+    const Case cases[] = {
+        // Arrived, 4 dropped bytes, no biome flag, the placed record alone.
+        {v268, Bytes().U8(1).I32(9).Append(PlacedRecord(v268).v).v, false, 80.0f},
+        // Arrived, 4 dropped bytes, the biome flag, the placed record alone.
+        {v299, Bytes().U8(1).I32(9).U8(1).Append(PlacedRecord(v299).v).v, true, 80.0f},
+        // The same with the attackable building's health.
+        {v300, Bytes().U8(1).I32(9).U8(1).F32(12.0f).F32(80.0f).Append(PlacedRecord(v300).v).v, true, 12.0f},
+        // No dropped bytes; the pending byte and the state record.
+        {v303, Bytes().U8(1).U8(1).U8(1).Str("cut").F32(12.0f).F32(80.0f).Append(PlacedRecord(v303).v).v, true, 12.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        const FileUtils::LoadVersionScope scope(c.version);
+        Ref<MainWarehouseEntity> old = Make("healt=80");
+        testsupport::MemoryByteStream stream(c.bytes);
+        ASSERT_TRUE(old->LoadState(stream));
+        EXPECT_TRUE(old->HasArrived());
+        EXPECT_EQ(old->HasBiomeFlag(), c.biome);
+        EXPECT_FALSE(old->IsBusy());
+        EXPECT_FLOAT_EQ(old->GetHealth(), c.health);
+        EXPECT_EQ(old->GetIdentifier(), 77u);
+        EXPECT_EQ(stream.Position(), c.bytes.size());
+        // A record cut anywhere is refused.
+        for (size_t cut = 0; cut + 1 < c.bytes.size(); cut += 3)
+        {
+            testsupport::MemoryByteStream shorter(std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + cut));
+            EXPECT_FALSE(Make("")->LoadState(shorter)) << cut;
+        }
+    }
+}
+} // namespace
