@@ -247,7 +247,8 @@ inline std::vector<Output> ItemOutputs()
         {"resource_pack", {170, 130, 90}, 1}, {"stone_dagger", {150, 150, 155}, 4}, {"bed", {170, 90, 80}, 1},
         {"table", {150, 105, 60}, 1},        {"workbench", {140, 100, 65}, 1},  {"warehouse", {120, 95, 70}, 1},
         {"parachute", {230, 225, 210}, 3},   {"jetpack", {110, 115, 130}, 1},   {"diving_helmet", {195, 150, 70}, 1},
-        {"autoladders", {165, 120, 70}, 2},
+        {"autoladders", {165, 120, 70}, 2},  {"fish", {110, 160, 190}, 3},     {"fishing_rod", {150, 115, 70}, 2},
+        {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
     };
     // clang-format on
     int seed = 40;

@@ -14,6 +14,7 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/MsgExchange.h"
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/IAnimation.h"
 #include "core/BBox.h"
@@ -36,7 +37,13 @@ class SoundInstance;
 class Sprite;
 class TiXmlElement;
 
-class AI : public AnimationContainer, public GameObject, public PathCalcContainer, public IPathMover
+// Every creature takes named messages (MsgExchange, shared as a virtual base like the placed
+// entities' one): the holders of a dwarf and the release of a captive speak through it.
+class AI : public AnimationContainer,
+           public GameObject,
+           public PathCalcContainer,
+           public IPathMover,
+           public virtual MsgExchange
 {
 public:
     // ---- Movement states the base gives a meaning ----

@@ -252,13 +252,16 @@ void Game::ResetInventorySelection()
 
 void Game::SelectWorker(Worker* worker)
 {
-    // The dwarf that is let go leaves control mode; the HUD keeps it selected. The pyramid zones'
-    // refusal of control comes with them.
+    // The dwarf that is let go leaves control mode; the HUD keeps it selected. Near a pyramid the
+    // control is refused at once.
     if (Worker* previous = m_selectedWorker.Get(); previous && previous != worker)
         previous->SetControlled(false);
     m_selectedWorker.Set(worker);
     if (worker)
+    {
         worker->SetControlled(true);
+        worker->CheckNoMagicArea(true);
+    }
     if (m_hud)
         m_hud->UpdateCharacterPanel();
 }

@@ -7,6 +7,9 @@
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
@@ -50,6 +53,8 @@ constexpr float kPanStartTime = 0.05f;
 constexpr float kGlidingSpeed = 200.0f;
 // Within this many pixels (squared) of the press, a drag with a resource places nothing yet.
 constexpr int32_t kPlaceStartSquared = 100;
+// The activity of a dwarf walking by the player's steering: it still takes click orders.
+constexpr int32_t kActivityMoveByInput = 4;
 
 bool ShiftHeld() { return engInput::Instance()->IsShiftDown() != 0; }
 
@@ -527,7 +532,23 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
         if (auto* notify = manager->FindObjectOfType<DynamicEntityNotify>(); notify && notify->OnClickCell(cell))
             return true;
-    // The shop, placed objects and the selected dwarf come with their subsystems.
+    // The shop and placed objects come with their subsystems.
+    // The selected dwarf: a click on a creature orders an attack (and the click goes on), a click
+    // elsewhere sends the dwarf to dig the cell.
+    if (Worker* dwarf = m_host->GetSelectedWorker();
+        dwarf && ChosenResource() < 0 &&
+        (dwarf->GetActivity() == AI::kActivityNone || dwarf->GetActivity() == kActivityMoveByInput))
+    {
+        const MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        Creature* under = creatures ? creatures->FindCreatureAt(vec2i(cell.x, cell.y), nullptr) : nullptr;
+        if (!under)
+        {
+            if (!dwarf->OrderDig(cell))
+                dwarf->AbortTask();
+            return true;
+        }
+        dwarf->OrderAttack(under);
+    }
     // Objects in the world that listen for clicks take one after those and before it becomes an
     // order.
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
@@ -555,6 +576,16 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
         const int32_t use = resource->application;
         if (use == VoduvResource::kAppMining || use == VoduvResource::kAppBlock || use == VoduvResource::kAppFurniture)
         {
+            // The selected dwarf leaves its job and places the resource itself.
+            if (Worker* dwarf = m_host->GetSelectedWorker())
+            {
+                if (jobs->CanBuildAt(cell, index))
+                {
+                    dwarf->AbortTask();
+                    dwarf->OrderBuild(cell, index);
+                }
+                return true;
+            }
             OrderBuildAtClick(cell, index);
             return true;
         }

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+class BlockWaterPond;
 class MPortal;
 class PathMaker;
 class DynamicEntity;
@@ -1278,6 +1279,112 @@ public:
     void SetMonkKind(int32_t kind);
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
+    // What these routines ask of the creatures (fish, woolly animals, the catch table) and of the
+    // views and areas of the running game, which live beside or above the dwarves: the running
+    // game registers the answers. A question without an answer has its "none" answer (no fish,
+    // not ready to be shorn, no drops, in no view, no pyramid area).
+    struct CreatureDrop
+    {
+        int32_t resource = -1;
+        int32_t minCount = 1;
+        int32_t maxCount = 1;
+        // Percent.
+        int32_t chance = 100;
+    };
+    struct TaskServices
+    {
+        // A living fish (creature category 0x2000) in the pond; null when none.
+        AI* (*findFishInPond)(const BlockWaterPond& pond) = nullptr;
+        // Calls the pond's fish nearest to the cell there.
+        void (*callNearestFish)(const BlockWaterPond& pond, const CellPos& cell) = nullptr;
+        // A living fish at the cell; null when none.
+        AI* (*findFishAtCell)(const CellPos& cell) = nullptr;
+        // Hooks the creature at the point when it is a fish (it enters its hooked state and
+        // stops); false for any other creature.
+        bool (*hookFish)(AI& fish, const vec2f& point) = nullptr;
+        // Moves a hooked or landed fish to the point over the seconds (0: at once).
+        void (*moveFish)(AI& fish, const vec2f& point, float seconds) = nullptr;
+        // The drop resources of a caught fish, in order.
+        void (*collectFishDrops)(AI& fish, std::vector<int32_t>& out) = nullptr;
+        // The kind names of the fishing catch table whose deep-water flag is the one given.
+        void (*collectCatchKinds)(bool deepWater, std::vector<String>& out) = nullptr;
+        // Makes a creature of the kind at the cell, appearing with a fade of 1 s; null when refused.
+        AI* (*createCreature)(const String& kind, const CellPos& cell) = nullptr;
+        // Whether the animal is a woolly animal ready to be shorn (its wool at its last stage).
+        bool (*isReadyToShear)(AI& animal) = nullptr;
+        // The animal's shearing drops, in order.
+        void (*collectShearDrops)(AI& animal, std::vector<CreatureDrop>& out) = nullptr;
+        // Takes the wool of a woolly animal (its growing stage back to 0); false for another creature.
+        bool (*takeWool)(AI& animal) = nullptr;
+        // Whether the creature lies within the share of any player's view.
+        bool (*isInAnyView)(const AI& creature, float share) = nullptr;
+        // Whether the cell lies inside a pyramid area grown by the margin in cells.
+        bool (*isInPyramidArea)(const CellPos& cell, int32_t margin) = nullptr;
+    };
+    static TaskServices& GetTaskServices();
+
+    // Fishing (WorkerFishing.cpp). The routine of activity 34 at the shore: the cast, the wait
+    // for a bite, the reel-in, the catch into the load or onto the ground, and fishing again
+    // while the dwarf can carry more and the water holds fish.
+    void DoFishingTask(float dt);
+    // The start of activity 34: the ground-drop count becomes trunc(fisher value /
+    // "fisherskillstep") + 1, or 0 without the skill (a step of 0 or less counts as 1).
+    void StartFishing();
+    int32_t GetGroundDropCount() const { return m_catchCount; }
+    void SetGroundDropCount(int32_t count) { m_catchCount = count; }
+    // The water body being fished, and the fish on the line; null when none.
+    BlockWaterPond* GetPond() const;
+    AI* GetHookedFish() const;
+    const vec2f& GetHookPoint() const { return m_hookPoint; }
+    float GetLineLength() const { return m_lineLength; }
+    // The fishing animations: the cast and wait, and the reel-in.
+    static constexpr int32_t kAnimationFishing = 26;
+    static constexpr int32_t kAnimationReelIn = 27;
+
+    // Freeing captives (WorkerRelease.cpp). The routine of activity 51: at the captive (followed
+    // when it moved), 10 s of work, then the captive is unmarked and told "you_free" with the
+    // dwarf's player index; a prisoner (type 1062) counts for "stat_ach_liberator".
+    void DoReleaseTask(float dt);
+    static constexpr float kReleaseTime = 10.0f;
+    static constexpr int32_t kTypePrisoner = 1062;
+    // The side code of a held captive.
+    static constexpr int32_t kSideCaptive = 3;
+    // The creature being shorn or freed (its network id); 0 when none.
+    uint64_t GetTargetCreatureId() const { return m_shornOrCaptive; }
+
+    // Shearing (WorkerShearing.cpp). The routine of activity 49: next to a marked woolly animal
+    // that is ready, 20 s with the sound "haircut", then its shearing drops at the dwarf's feet.
+    void DoShearTask(float dt);
+    static constexpr float kShearTime = 20.0f;
+
+    // Held states (WorkerHeldStates.cpp): the messages of the creatures that seize a dwarf.
+    // Without an argument: "soul_keep", "catch_by_rider_free", "catch_by_zombie",
+    // "catch_by_zombie_free" (the names that take one go on with an empty argument).
+    void Post(const String& message) override;
+    // With an argument: "catch_by_rider" (held, paused 2 s in activity and state 29) and
+    // "set_way" (the facing becomes the argument read as an integer, default 0).
+    void OnMessage(const String& message, const SimpleVariant& value) override;
+    bool IsHeldByRider() const { return m_poseFlags[7] != 0; }
+    bool IsHeldByZombie() const { return m_poseFlags[8] != 0; }
+    static constexpr const char* kParamCatchByRider = "NET_PARAM_CATCH_BY_RIDER";
+    static constexpr const char* kParamCatchByZombie = "NET_PARAM_CATCH_BY_ZOMBIE";
+
+    // Direct orders (WorkerDirectOrders.cpp) of the dwarf under direct control.
+    // Ends direct control inside a pyramid area (grown by 3 cells), with the hint
+    // "NoMagicPyramide"; true when it did. Nothing unless steered or forced.
+    bool CheckNoMagicArea(bool force);
+    bool IsInNoMagicArea() const;
+    // Walks to the cell and, once there, digs it (draining its water first when the water's
+    // resource is in stock); true when a dig job was made.
+    bool OrderDig(const CellPos& cell);
+    // Attacks the target within reach (2 squared cells, 16 with a missile weapon) and sight.
+    void OrderAttack(IEnemyBase* target);
+    // Walks to the cell and, once there, builds the resource (one unit from the stock at once).
+    void OrderBuild(const CellPos& cell, int32_t resource);
+    // Aborts the job; a moving dwarf stops (state 24).
+    void StopAndAbort();
+    static constexpr int32_t kPyramidMargin = 3;
+    static constexpr int32_t kDigOrderMask = 16535;
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
@@ -1752,6 +1859,24 @@ private:
     // ---- Levels, initial equipment and monks ----
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
+    // The goals of a fishing job: beside the two far corners of the water body around its cell.
+    void PlanFishingGoals(const CellPos& from, const CellPos& cell);
+    void ArriveFishing(World& world);
+    void WorkFishing(World& world, float dt);
+    void BiteFishing(World& world);
+    void LandCatch(World& world, AI& fish);
+    void EndFishingJob();
+    void ArriveAtCaptive();
+    void ArriveAtAnimal();
+    // The target creature of a shear or release job by its network id; null when gone.
+    AI* FindTargetCreature(uint64_t id) const;
+    // The sound of the task (the cast, the reel-in, the shearing) fades out over the seconds and
+    // is forgotten; a new one plays at the dwarf.
+    void FadeOutTaskSound(float fade);
+    void PlayTaskSound(const char* name);
+    // The sound of the task; the reel-in has started.
+    Ref<ReferenceCount> m_taskSound;
+    bool m_reelSoundStarted = false;
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The input step and the activity step of direct control.

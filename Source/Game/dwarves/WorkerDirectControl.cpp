@@ -40,6 +40,8 @@ void Worker::UpdateDirectControl()
         SetControlled(false);
         return;
     }
+    if (CheckNoMagicArea(false))
+        return;
     const World* world = GetMoveWorld();
     if (!world)
         return;

@@ -93,7 +93,9 @@ bool Worker::StartActivity()
     case kActivityExtinguish:
     case 57:
     case kActivityDeliverToTable:
-        // The dig tool in hand and the fishing level come with the tools and skills.
+        // The dig tool in hand comes with the tools.
+        if (activity == kActivityFish)
+            StartFishing();
         RecordActivity(activity);
         if (hasPoints)
             SetState(kStateWalking);

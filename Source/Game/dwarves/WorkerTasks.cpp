@@ -136,7 +136,9 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
         const int32_t kind = !free ? kGoalBeside : (type & kReachWhenFree) ? kGoalReach : kGoalOn;
         AddPlannerGoal(here, cell, kind);
     }
-    // Fishing plans over its pond, which comes with the fishing task; other types plan nothing.
+    else if (type & CharTask::kFishing)
+        PlanFishingGoals(here, cell);
+    // Other types plan nothing.
     return m_pathPlanner->Count() > 0;
 }
 
@@ -389,15 +391,16 @@ bool Worker::UpdateTimedInline(float dt)
 int32_t Worker::DispatchActivity(float dt)
 {
     // Rows with an empty routine stay empty until that routine is built.
+    // clang-format off
     static constexpr ActivityRow kAfterArrival[] = {
-        {kActivityShear, true, nullptr},
+        {kActivityShear, true, &Worker::DoShearTask},
         {kActivityCatch, true, nullptr},
-        {kActivityFree, true, nullptr},
+        {kActivityFree, true, &Worker::DoReleaseTask},
         {kActivityFetchShared, true, &Worker::DoFetchSharedTask},
         {kActivityRefill, true, &Worker::DoRefillTask},
     };
     static constexpr ActivityRow kLater[] = {
-        {kActivityFish, true, nullptr},
+        {kActivityFish, true, &Worker::DoFishingTask},
         {kActivityCollect, true, &Worker::DoCollectTask},
         {kActivityGoToWarehouse, false, &Worker::DoHaulTask},
         {kActivityUnload, false, &Worker::DoHaulTask},
@@ -407,6 +410,7 @@ int32_t Worker::DispatchActivity(float dt)
         {kActivityEatItem, false, &Worker::DoEatTask},
         {kActivityDrinkItem, false, &Worker::DoEatTask},
     };
+    // clang-format on
     const int32_t activity = GetActivity();
     const int32_t state = GetState();
     const bool arrived = IsPathArrived();

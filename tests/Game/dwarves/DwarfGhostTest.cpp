@@ -24,8 +24,8 @@ namespace
 {
 constexpr uint64_t kDwarfId = 0x0000000700000009ull;
 
-// A creature that keeps the messages it is sent.
-class Receiver : public Battle, public MsgExchange
+// A creature that keeps the messages it is sent (every creature takes messages).
+class Receiver : public Battle
 {
 public:
     void OnMessage(const String& message, const SimpleVariant& value) override

@@ -1,0 +1,65 @@
+// What the dwarves' fishing and shearing ask of the creatures, answered from the creature
+// registry. Stand-ins: the hooked state of a fish, the wool of a woolly animal, the fishing catch
+// table, the players' views and the pyramid areas come with their species and subsystems; until
+// then no fish bites, no animal is ready to be shorn, and no view or pyramid area is known.
+#include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/creatures/Creature.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+
+#include <vector>
+
+namespace
+{
+AI* FindFishInPondForDwarves(const BlockWaterPond& pond)
+{
+    MonstersManager* creatures = MonstersManager::InstanceIfExists();
+    if (!creatures)
+        return nullptr;
+    std::vector<Creature*> fish;
+    creatures->CollectCreaturesOfType(MonstersManager::kCategoryFish, fish);
+    for (Creature* creature : fish)
+    {
+        const vec2i& at = creature->GetOccupiedCell();
+        if (pond.Contains(CellPos{at.x, at.y}))
+            return creature;
+    }
+    return nullptr;
+}
+
+bool InstallWorkerTaskServices()
+{
+    Worker::TaskServices& services = Worker::GetTaskServices();
+    services.findFishInPond = &FindFishInPondForDwarves;
+    services.findFishAtCell = [](const CellPos& cell) -> AI* {
+        MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        return creatures
+                   ? creatures->FindCreatureAtCell(vec2i(cell.x, cell.y), MonstersManager::kCategoryFish, nullptr, {})
+                   : nullptr;
+    };
+    // Without the landing's move the fish is put at the point at once.
+    services.moveFish = [](AI& fish, const vec2f& point, float) { fish.SetPosition(point); };
+    services.collectFishDrops = [](AI& fish, std::vector<int32_t>& out) {
+        if (const auto* creature = dynamic_cast<const Creature*>(&fish))
+            for (const DropEntry& drop : creature->GetDrops())
+                if (drop.resource >= 0)
+                    out.push_back(drop.resource);
+    };
+    services.createCreature = [](const String& kind, const CellPos& cell) -> AI* {
+        MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        Creature* creature =
+            creatures ? creatures->CreateCreature(kind, vec2i(cell.x, cell.y), true, nullptr) : nullptr;
+        if (creature)
+            creature->SpawnAppear(1.0f);
+        return creature;
+    };
+    services.collectShearDrops = [](AI& animal, std::vector<Worker::CreatureDrop>& out) {
+        if (const auto* creature = dynamic_cast<const Creature*>(&animal))
+            for (const DropEntry& drop : creature->GetCutDrops())
+                out.push_back({drop.resource, drop.minCount, drop.maxCount, drop.chance});
+    };
+    return true;
+}
+
+[[maybe_unused]] const bool s_workerTaskServicesInstalled = InstallWorkerTaskServices();
+} // namespace
