@@ -55,8 +55,7 @@ void DrawHoldFrame(const World& world, const CellPos& cell, const Color4i& colou
     const float s = static_cast<float>(world.GetCellSize());
     const vec2f& offset = world.GetCameraOffset();
     SetColour(colour);
-    Render::DrawSquareFrameNow(static_cast<float>(cell.x) * s + offset.x, static_cast<float>(cell.y) * s + offset.y,
-                               s);
+    Render::DrawSquareFrameNow(static_cast<float>(cell.x) * s + offset.x, static_cast<float>(cell.y) * s + offset.y, s);
     SetColour(Color4i(255, 255, 255, 255));
 }
 
@@ -114,8 +113,8 @@ void DrawGhostBlock(World& world, const BlockType& type, const CellPos& cell, co
         {
             if (mirrored)
                 std::swap(start.x, end.x);
-            Render::DrawTextureRegionNowPlain(corner.x, corner.y, s, s, owner->GetAtlasImage()->GetHandle(), start,
-                                              end, true);
+            Render::DrawTextureRegionNowPlain(corner.x, corner.y, s, s, owner->GetAtlasImage()->GetHandle(), start, end,
+                                              true);
             return;
         }
     }
@@ -165,8 +164,7 @@ void DrawUpperPass(World& world, const CharTask& task, const vec2f& corner, cons
     if (task.Matches(CharTask::kExtinguish) ||
         (task.Matches(CharTask::kDig) && removed && removed->HasProperty(Prop_water)))
         DrawMark(world, kWaterMark, centre);
-    else if (task.Matches(CharTask::kDig) &&
-             (task.GetEntity() || (removed && removed->drawLayer == kTopDrawKind)))
+    else if (task.Matches(CharTask::kDig) && (task.GetEntity() || (removed && removed->drawLayer == kTopDrawKind)))
         DrawMark(world, kDigMark, centre);
     if (!task.Matches(CharTask::kBuild | CharTask::kReplace))
         return;
