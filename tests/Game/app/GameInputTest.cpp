@@ -12,6 +12,7 @@
 #include "Source/Game/render/AnimationContainer.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/world/BlockType.h"
 #include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/app/PaintedGameTest.h"
 #include "tests/framework/AppTestSupport.h"
@@ -330,6 +331,35 @@ TEST_F(GameInputTest, TakingADwarfUnderControlLetsThePreviousOneGo)
     game->SelectWorker(nullptr);
     EXPECT_FALSE(second.IsControlled());
     EXPECT_EQ(game->GetSelectedWorker(), nullptr);
+}
+
+TEST_F(GameInputTest, TheSelectedDwarfDigsTheClickedCellAndPlacesTheChosenResource)
+{
+    Game* game = Paint({"..", "##"});
+    // The rock yields stone when dug.
+    BlockType* type = game->GetWorld()->GetBlockType(game->GetWorld()->FindBlockTypeIndex(HashString("rock")));
+    ASSERT_NE(type, nullptr);
+    type->firstDropResourceIndex = 0;
+    Worker dwarf;
+    dwarf.SetCell(0, 0);
+    game->SelectWorker(&dwarf);
+    const vec2i rock = Centre(1, 1);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(rock.x), static_cast<float>(rock.y), true));
+    ASSERT_NE(dwarf.GetTask(), nullptr) << "the dwarf beside the rock digs it";
+    EXPECT_EQ(dwarf.GetTask()->GetType(), CharTask::kDig);
+    EXPECT_EQ(dwarf.GetTask()->GetCell(), (CellPos{1, 1}));
+    AIManager::Instance()->RemoveTask(dwarf.GetTask());
+
+    game->GetWorld()->GetResource(0)->SetStockCount(2);
+    game->GetHud()->SetSlot(0, 0);
+    game->GetHud()->SetChosenSlot(0);
+    const vec2i free = Centre(1, 0);
+    EXPECT_TRUE(game->OnWorldClick(static_cast<float>(free.x), static_cast<float>(free.y), true));
+    ASSERT_NE(dwarf.GetTask(), nullptr) << "the dwarf places the resource itself";
+    EXPECT_EQ(dwarf.GetTask()->GetType(), CharTask::kBuild);
+    EXPECT_EQ(game->GetWorld()->GetResource(0)->GetStockCount(), 1);
+    AIManager::Instance()->RemoveTask(dwarf.GetTask());
+    game->SelectWorker(nullptr);
 }
 
 TEST_F(GameInputTest, APressOnADialogNeverReachesTheWorld)
