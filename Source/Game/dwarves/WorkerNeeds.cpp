@@ -74,7 +74,7 @@ bool Worker::IsCellOnScreen() const
 {
     if (s_screenOverride >= 0)
         return s_screenOverride != 0;
-    return Frustum().IsCellVisible(GetOccupiedCell());
+    return Frustum::Instance()->IsCellVisible(GetOccupiedCell());
 }
 
 void Worker::ReportNeed(const char* message, const char* speech)

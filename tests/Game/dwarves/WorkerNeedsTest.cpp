@@ -11,6 +11,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -657,3 +658,17 @@ TEST_F(WorkerNeedsTest, TheDwarfShowsOneWishAtATimeAndDropsFinishedOnes)
     dwarf.RemoveWish(&second);
     EXPECT_TRUE(dwarf.GetWishes().empty());
 }
+
+namespace
+{
+TEST_F(WorkerNeedsTest, TheScreenTestAsksTheSharedViewAndLeavesItInPlace)
+{
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    Worker::SetScreenTestOverride(-1);
+    Frustum* view = Frustum::Instance();
+    (void)dwarf.IsCellOnScreen();
+    // A view made for the question would replace the shared one and free it when it went.
+    EXPECT_EQ(Frustum::InstanceIfExists(), view);
+    Frustum::ReleaseInstance();
+}
+} // namespace
