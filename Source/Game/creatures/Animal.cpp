@@ -90,7 +90,8 @@ void Animal::Update(float dt)
         SetState(kStateStanding);
     }
 
-    // 6. Jumps out of the water while floating and walking.
+    // 6. Jumps out of the water while floating and walking (the jump's lift scales the vertical
+    // speeds).
     if (!IsSwimming() || GetState() != kStateWalking)
         return;
     const vec2i own = GetCell();
@@ -111,12 +112,12 @@ void Animal::Update(float dt)
         (depth >= 4 || CanEnterCell(next.x, own.y, false, false)))
     {
         const float lift = depth == 3 ? -190.0f : (depth == 4 ? -175.0f : -160.0f);
-        SetOwnJump(vec2f(30.0f, lift * kJumpLift), direction, kJumpDelay, kStateJumpUp);
+        SetOwnJump(vec2f(30.0f, lift), direction, kJumpDelay, kStateJumpUp);
         ChangeState(kStateJumpUp);
     }
     else if (nextSideways && !nextAbove && CanEnterCell(next.x, next.y, false, false) && depth < 3)
     {
-        SetOwnJump(vec2f(40.0f, -140.0f * kJumpLift), direction, kJumpDelay, kStateJumpUp);
+        SetOwnJump(vec2f(40.0f, -140.0f), direction, kJumpDelay, kStateJumpUp);
         ChangeState(kStateJumpUp);
     }
 }
@@ -165,7 +166,8 @@ void Animal::Escape(IEnemyBase* attacker)
     m_threat->lastCell = m_threat->GetThreatCell();
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker(new PathAnimalEscape(this, container.Get(), m_threat.get(), m_escapeDistance));
-    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), kNoCell, 0))
+    // The goal (0, 0) stands for none: the strategy's goal test ends the search.
+    if (PathInstance* request = AddRequest(maker.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
     {
         request->requester = this;
         request->onFinishedFn = [this](bool found, PathMaker& search) {
@@ -197,8 +199,7 @@ bool Animal::CanStandAt(int32_t x, int32_t y, const vec2i& from) const
     if (const World* world = GetMoveWorld())
     {
         const vec2i own = GetCell();
-        if (Water::GetWaterLevel(*world, CellPos{own.x, own.y}) < 3 &&
-            Water::GetWaterLevel(*world, CellPos{x, y}) > 2)
+        if (Water::GetWaterLevel(*world, CellPos{own.x, own.y}) < 3 && Water::GetWaterLevel(*world, CellPos{x, y}) > 2)
             return false;
     }
     return Creature::CanStandAt(x, y, from);

@@ -155,7 +155,8 @@ void BaseMob::UpdateMovement()
         const bool inWater = IsInLiquid() && world && Water::GetWaterLevel(*world, CellPos{s.next.x, s.next.y}) >= 3;
         const vec2f jump = inWater ? vec2f(kWaterLedgeJumpX, kWaterLedgeJumpY) : vec2f(kLedgeJumpX, kLedgeJumpY);
         const int32_t direction = s.after.x > s.next.x ? 1 : (s.after.x < s.next.x ? -1 : 0);
-        SetOwnJump(vec2f(jump.x, jump.y * kJumpLift), direction, kJumpDelay, kStateJumpUp);
+        // The lift scales the vertical speed.
+        SetOwnJump(jump, direction, kJumpDelay, kStateJumpUp);
         ChangeState(kStateJumpUp);
         return;
     }
@@ -257,8 +258,7 @@ void BaseMob::UpdateMovement()
         if (m_verticalDirection != 0)
             m_lastVerticalDirection = m_verticalDirection;
         const float speed = static_cast<float>(IsOnLadder() ? GetLadderClimbSpeed() : GetClimbSpeed());
-        const float factor =
-            m_lastVerticalDirection < 0 ? kClimbUpFactor : (m_lastVerticalDirection > 0 ? 1.0f : 0.0f);
+        const float factor = m_lastVerticalDirection < 0 ? kClimbUpFactor : (m_lastVerticalDirection > 0 ? 1.0f : 0.0f);
         SetVelocity(vec2f(GetVelocity().x, speed * factor * GetSpeedFactor()));
         const bool hasEnd = GetAnimation(kAnimRockClimbEnd) != nullptr;
         if (s.nextAbove && s.afterSideways && hasEnd)
@@ -355,7 +355,7 @@ void BaseMob::OnAnimationEvent(float dt)
         if (!keep)
         {
             SetAnimation(m_verticalDirection > 0 && GetAnimation(kAnimRockClimbDown) ? kAnimRockClimbDown
-                                                                                      : kAnimRockClimb);
+                                                                                     : kAnimRockClimb);
             PlayCurrentAnimation(true);
         }
     }
@@ -364,7 +364,7 @@ void BaseMob::OnAnimationEvent(float dt)
         if (index != kAnimRockClimbEnd && index != kAnimRockClimbDownEnd)
         {
             SetAnimation(m_verticalDirection > 0 && GetAnimation(kAnimRockClimbDownEnd) ? kAnimRockClimbDownEnd
-                                                                                         : kAnimRockClimbEnd);
+                                                                                        : kAnimRockClimbEnd);
             PlayCurrentAnimation(false);
         }
     }
@@ -408,13 +408,14 @@ void BaseMob::AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint*
         node->moveFlags = flags | (leftFlag ? kWallLeft : 0u) | (rightFlag ? kWallRight : 0u);
         return;
     }
-    node->moveFlags = flags | ((old & kWallLeft) && left ? kWallLeft : 0u) | ((old & kWallRight) && right ? kWallRight : 0u);
+    node->moveFlags =
+        flags | ((old & kWallLeft) && left ? kWallLeft : 0u) | ((old & kWallRight) && right ? kWallRight : 0u);
 }
 
 bool BaseMob::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
 {
-    const PathfindingBehaviour* rules = m_pathfindingBehaviour ? m_pathfindingBehaviour
-                                                               : GetComponent<PathfindingBehaviour>();
+    const PathfindingBehaviour* rules =
+        m_pathfindingBehaviour ? m_pathfindingBehaviour : GetComponent<PathfindingBehaviour>();
     if (rules)
         return rules->CanMoveUp(neighbour, node.node, node);
     return Monster::CanMoveUp(neighbour, node);
@@ -422,8 +423,8 @@ bool BaseMob::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
 
 bool BaseMob::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
 {
-    const PathfindingBehaviour* rules = m_pathfindingBehaviour ? m_pathfindingBehaviour
-                                                               : GetComponent<PathfindingBehaviour>();
+    const PathfindingBehaviour* rules =
+        m_pathfindingBehaviour ? m_pathfindingBehaviour : GetComponent<PathfindingBehaviour>();
     if (rules)
         return rules->CanMoveSideways(neighbour, node.node, node);
     return Monster::CanMoveBetween(neighbour, node);

@@ -256,7 +256,8 @@ void Monster::FindBlockingTarget()
         return;
     // 4. Take it when it is near, alive, new and in sight.
     if (IsRememberedAttacker(taken) || taken->CellDistanceSqTo(own) >= 9 || !taken->IsAlive() ||
-        taken == GetAttackTarget() || !HasCellLineOfSight(world, CellPos{own.x, own.y}, CellPos{takenCell.x, takenCell.y}))
+        taken == GetAttackTarget() ||
+        !HasCellLineOfSight(world, CellPos{own.x, own.y}, CellPos{takenCell.x, takenCell.y}))
         return;
     SetAttackTarget(taken);
     ChaseTarget();
@@ -328,7 +329,8 @@ void Monster::EscapeToDark()
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker(new PathEscapeToDark(this, container.Get(), m_escapeDistance));
     const vec2i cell = GetCell();
-    if (PathInstance* request = AddRequest(maker.Get(), cell, kNoCell, 0))
+    // The goal (0, 0) stands for none: the strategy's goal test ends the search.
+    if (PathInstance* request = AddRequest(maker.Get(), cell, vec2i(0, 0), PathContainer::kOnGoal))
     {
         request->requester = this;
         request->onFinishedFn = [this](bool found, PathMaker& search) {
