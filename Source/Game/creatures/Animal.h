@@ -92,9 +92,11 @@ public:
     // The spawning-started flag (1 byte), the countdown (float), the first-pass flag (1 byte) and
     // the marker 0x7FFFFFFF. False when a write failed.
     static bool SaveSpawnState(IByteStream& stream);
-    // Reads the same three values and the marker (not compared); false when a read failed.
+    // Reads the same three values and the marker (not compared) as the current world's state;
+    // false when a read failed.
     static bool LoadSpawnState(IByteStream& stream);
-    // The population's frame: the first population, then one animal per pass, off screen.
+    // The population's frame: the first population, then one animal per pass, off screen. A world
+    // other than the one whose state was read or placed last gets its own first population.
     static void UpdateSpawning(float dt);
     // A creature of a kind of the list drawn at random, at the cell; null without kinds.
     static Creature* SpawnRandomKind(const vec2i& cell);
@@ -138,4 +140,7 @@ private:
     static inline int32_t s_territory = 0;
     static inline float s_spawnCount = 0.0f;
     static inline std::vector<Kind> s_kinds;
+    // The world the spawning state belongs to: a state that was neither read nor placed for the
+    // current world starts that world's population anew.
+    static inline const World* s_populationWorld = nullptr;
 };

@@ -40,8 +40,8 @@ Counted CountAnimals(const std::vector<Animal::Kind>& kinds)
         return counted;
     for (const Creature* creature : monsters->GetCreatures())
     {
-        if (!creature->IsType(Animal::kTypeAnimal) || creature->IsType(Animal::kTypeOctopus) ||
-            creature->IsGone() || creature->IsBornInPortal() || creature->IsCaughtByFarm())
+        if (!creature->IsType(Animal::kTypeAnimal) || creature->IsType(Animal::kTypeOctopus) || creature->IsGone() ||
+            creature->IsBornInPortal() || creature->IsCaughtByFarm())
             continue;
         counted.cells.push_back(creature->GetCell());
         ++counted.total;
@@ -62,6 +62,7 @@ void Animal::ResetPopulation()
     s_territory = 0;
     s_spawnCount = 0.0f;
     s_kinds.clear();
+    s_populationWorld = nullptr;
 }
 
 void Animal::LoadSpawnConfig(const TiXmlElement* spawn)
@@ -94,6 +95,7 @@ void Animal::LoadSpawnConfig(const TiXmlElement* spawn)
     }
     s_spawningStarted = false;
     s_countdown = 0.0f;
+    s_populationWorld = CurrentWorld;
 }
 
 bool Animal::SaveSpawnState(IByteStream& stream)
@@ -116,6 +118,7 @@ bool Animal::LoadSpawnState(IByteStream& stream)
     s_spawningStarted = started != 0;
     s_countdown = countdown;
     s_firstPassDone = firstPass != 0;
+    s_populationWorld = CurrentWorld;
     return true;
 }
 
@@ -131,6 +134,14 @@ void Animal::UpdateSpawning(float dt)
     MonstersManager* monsters = MonstersManager::InstanceIfExists();
     if (!world || !monsters)
         return;
+    // The registry outlives a world: a new world's population starts anew.
+    if (world != s_populationWorld)
+    {
+        s_populationWorld = world;
+        s_spawningStarted = false;
+        s_countdown = 0.0f;
+        s_firstPassDone = GameSession::IsNetworkPeerWithoutLobby();
+    }
 
     // 3. The first population, then one animal per pass. Without a territory the first
     // population would divide by zero; it places nothing then.
@@ -139,9 +150,7 @@ void Animal::UpdateSpawning(float dt)
     {
         s_spawningStarted = true;
         s_firstPassDone = true;
-        toPlace = s_territory > 0
-                      ? (world->GetWidth() / s_territory) * static_cast<int32_t>(s_spawnCount) / 100
-                      : 0;
+        toPlace = s_territory > 0 ? (world->GetWidth() / s_territory) * static_cast<int32_t>(s_spawnCount) / 100 : 0;
         s_countdown = 0.0f;
     }
 

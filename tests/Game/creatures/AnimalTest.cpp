@@ -213,7 +213,8 @@ TEST_F(AnimalTest, WithoutATerritoryOrKindsNoAnimalIsPlaced)
 {
     Field(200);
     TiXmlDocument doc;
-    Animal::LoadSpawnConfig(Spawn(R"(<spawn><params><spawn_count value="50"/><animals value="hen"/></params></spawn>)", doc));
+    Animal::LoadSpawnConfig(
+        Spawn(R"(<spawn><params><spawn_count value="50"/><animals value="hen"/></params></spawn>)", doc));
     Animal::UpdateSpawning(0.1f);
     EXPECT_TRUE(MonstersManager::Instance()->GetCreatures().empty()) << "territory 0";
     Animal::ResetPopulation();
@@ -237,12 +238,17 @@ TEST_F(AnimalTest, TheSpawningStateLoadsBackAndAShortRecordFails)
     const bool started = Animal::IsSpawningStarted();
     const float countdown = Animal::GetSpawnCountdown();
 
+    // As a loaded world does: the settings first, then the world's state.
     Animal::ResetPopulation();
+    Animal::LoadSpawnConfig(doc.RootElement());
     stream.Rewind();
     ASSERT_TRUE(Animal::LoadSpawnState(stream));
     EXPECT_EQ(Animal::IsSpawningStarted(), started);
     EXPECT_FLOAT_EQ(Animal::GetSpawnCountdown(), countdown);
     EXPECT_TRUE(Animal::IsFirstPassDone());
+    Animal::UpdateSpawning(0.5f);
+    EXPECT_TRUE(Animal::IsFirstPassDone()) << "the state read for this world goes on";
+    EXPECT_FLOAT_EQ(Animal::GetSpawnCountdown(), countdown - 0.5f);
 
     // The marker is read, not compared; a record cut short fails.
     std::vector<uint8_t> bytes = stream.Bytes();
