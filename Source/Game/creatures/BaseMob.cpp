@@ -284,8 +284,8 @@ void BaseMob::ChaseTarget()
 
 void BaseMob::Strike()
 {
-    m_attackTimer = static_cast<float>(Random::Range(static_cast<int>(m_attackInterval.first),
-                                                     static_cast<int>(m_attackInterval.second)));
+    m_attackTimer = static_cast<float>(
+        Random::Range(static_cast<int>(m_attackInterval.first), static_cast<int>(m_attackInterval.second)));
     if (m_attackBehaviour && m_attackBehaviour->Attack())
         return;
     if (m_battleBehaviour)

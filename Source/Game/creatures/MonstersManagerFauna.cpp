@@ -33,11 +33,11 @@ struct SpawnRow
     bool faunaTest;
 };
 constexpr SpawnRow kSpawnRows[] = {
-    {"rat", false},           {"animal", false},        {"fish", false},     {"cave_goblin", false},
-    {"zombie", false},        {"skeleton", false},      {"octopus", true},   {"black_fluffy", true},
-    {"ghost", true},          {"slug", true},           {"mite", true},      {"goblin", true},
-    {"worm", true},           {"beholder", true},       {"spider", true},    {"beetle", true},
-    {"little_dragon", true},  {"frostling", true},      {"larva", true},     {"scorpion", true},
+    {"rat", false},          {"animal", false},   {"fish", false},   {"cave_goblin", false},
+    {"zombie", false},       {"skeleton", false}, {"octopus", true}, {"black_fluffy", true},
+    {"ghost", true},         {"slug", true},      {"mite", true},    {"goblin", true},
+    {"worm", true},          {"beholder", true},  {"spider", true},  {"beetle", true},
+    {"little_dragon", true}, {"frostling", true}, {"larva", true},   {"scorpion", true},
     {"vampire_guard", true},
 };
 
@@ -48,7 +48,8 @@ std::vector<std::string> SplitFields(std::string_view line)
     while (true)
     {
         const size_t split = line.find(';', start);
-        fields.emplace_back(line.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start));
+        fields.emplace_back(
+            line.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start));
         if (split == std::string_view::npos)
             return fields;
         start = split + 1;
@@ -114,9 +115,9 @@ void MonstersManager::LoadFaunaConfig()
 
     // 1. The fauna element replaces the fauna record; without one the record stays.
     const String faunaName = level ? level->GetText("params/faunaTemplate") : String();
-    const TiXmlElement* fauna =
-        root && !faunaName.empty() ? XmlParam::FindByPath(root, (std::string("fauna/") + faunaName.c_str()).c_str())
-                                   : nullptr;
+    const TiXmlElement* fauna = root && !faunaName.empty()
+                                    ? XmlParam::FindByPath(root, (std::string("fauna/") + faunaName.c_str()).c_str())
+                                    : nullptr;
     if (fauna)
     {
         m_faunaName = String(fauna->Value());

@@ -1,9 +1,9 @@
 // The data-driven mob: its parameters, the factory's "BaseMob" class, the enemy search, turning on
 // an attacker, the attack interval, the saved home cell, the climbing names, the climb up a rock
 // wall, its speed and end, the jumps onto a step and the side marks of vertical path nodes.
+#include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/creatures/BaseMob.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -125,7 +125,7 @@ TEST_F(BaseMobTest, TheEnemySearchTakesTheNearestTargetInSightAndRadius)
     BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
     BaseMob* far = Target(0x0001, vec2i(6, 2));
     BaseMob* near = Target(0x0001, vec2i(4, 2));
-    Target(0x8C03, vec2i(3, 2));  // not a target type
+    Target(0x8C03, vec2i(3, 2)); // not a target type
     Target(0x0001, vec2i(9, 2)); // outside the radius of 6
     EXPECT_EQ(gnaw->FindEnemy(), near);
     EXPECT_EQ(gnaw->GetCandidateCount(), 2);

@@ -1,8 +1,8 @@
 // The difficulty changer: the owner's (or its first behaviour's) health and attack scaled by the
 // running game's row, nothing outside the table, and the changer gone in every case.
+#include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/combat/HasDamage.h"
 #include "Source/Game/combat/HasHealt.h"
-#include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
@@ -46,8 +46,8 @@ protected:
     }
     static EnemyDifficultChanger* Attach(GameObject& owner)
     {
-        auto* changer = static_cast<EnemyDifficultChanger*>(
-            GameBehaviourFactory::Instance()->Create("EnemyDifficultChanger"));
+        auto* changer =
+            static_cast<EnemyDifficultChanger*>(GameBehaviourFactory::Instance()->Create("EnemyDifficultChanger"));
         owner.AddComponent(changer);
         changer->Awake();
         return changer;

@@ -95,7 +95,8 @@ TEST_F(FaunaTest, DifficultyRowsSkipTheHeaderAndZerosAndTakeEmptyLinesAsOnes)
         Rows rows;
     };
     const Case cases[] = {
-        {"header and six rows", "attack;health\n0.5;0.5\n0.75;0.75\n1;1\n1.25;1.5\n1.5;2\n2;3\n",
+        {"header and six rows",
+         "attack;health\n0.5;0.5\n0.75;0.75\n1;1\n1.25;1.5\n1.5;2\n2;3\n",
          {{0.5f, 0.5f}, {0.75f, 0.75f}, {1, 1}, {1.25f, 1.5f}, {1.5f, 2}, {2, 3}}},
         {"an empty line", "a;h\n2;2\n\n3;3", {{2, 2}, {1, 1}, {3, 3}}},
         {"a zero field", "0;2\n2;0\n4;5", {{4, 5}}},

@@ -1,8 +1,8 @@
 // The monster: its parameters and attackable answers, the removal once no dwarf lives, the kill's
 // experience and the multi-kill streak, the strike on the "attack" event with its push, and the
 // blocks a monster refuses.
-#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Monster.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/IColonyExperience.h"
 #include "Tarnex/libs/store/StoreClient.h"

@@ -1,6 +1,6 @@
 // The chicken: the factory's "chicken" row makes an animal with its world.
-#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/races/Chicken.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
