@@ -30,9 +30,12 @@ void EnemyDifficultChanger::Awake()
     GameObject* owner = GetOwner();
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const int32_t difficulty = level && level->GetHeader() ? level->GetHeader()->difficulty : 2;
-    const std::vector<std::pair<float, float>>& table = MonstersManager::Instance()->GetDifficultyTable();
-    if (owner && difficulty >= 0 && static_cast<size_t>(difficulty) < table.size())
+    // Without a creature registry there is no table to apply.
+    const MonstersManager* monsters = MonstersManager::InstanceIfExists();
+    const size_t rows = monsters ? monsters->GetDifficultyTable().size() : 0;
+    if (owner && difficulty >= 0 && static_cast<size_t>(difficulty) < rows)
     {
+        const std::vector<std::pair<float, float>>& table = monsters->GetDifficultyTable();
         const auto& [attackFactor, healthFactor] = table[static_cast<size_t>(difficulty)];
         if (HasHealt* health = FindPart<HasHealt>(owner))
         {

@@ -22,6 +22,8 @@
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
@@ -139,6 +141,7 @@ const Registration kBehaviours[] = {
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EnemyDifficultChanger", typeid(EnemyDifficultChanger)},
     {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
     {"EventBehaviour", typeid(EventBehaviour)},
     {"EventInstantiateBehaviour", typeid(EventInstantiateBehaviour)},
@@ -211,6 +214,8 @@ const Registration kWorldEntities[] = {
     {"DwarfGhost", typeid(DwarfGhost)},
     {"MainWarehouseEntity", typeid(MainWarehouseEntity)},
     {"TempleEntity", typeid(TempleEntity)},
+    // The data-driven mob: the creature registry keeps and saves it.
+    {"BaseMob", typeid(BaseMob)},
 };
 
 std::string Lower(std::string text)
