@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathEscapeToDark.h"
 #include "Source/Game/ai/PathInstance.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/GameSession.h"
@@ -222,7 +223,8 @@ void Monster::FindBlockingTarget()
 
     // 2. The first colony object on the monster's cell or the next one of its path.
     const vec2i own = GetCell();
-    const vec2i next = GetNextCell();
+    const PathPoint* nextPoint = GetPath()->GetPointAt(GetPathIndex() + 1);
+    const vec2i next = nextPoint ? nextPoint->Cell() : kNoCell;
     std::vector<IEnemyBase*> near;
     CollectAttackablesNear(own, 2, near);
     IEnemyBase* taken = nullptr;

@@ -230,3 +230,44 @@ TEST_F(MonsterTest, CreepPlantsPredatorPlantsAndHedgehogsAreNoWayForAMonster)
         EXPECT_FALSE(brute->AcceptsBlockType(Block(name).id)) << name;
     EXPECT_TRUE(brute->AcceptsBlockType(Block("rock").id));
 }
+
+TEST_F(MonsterTest, ADwarfsObjectInTheWayBecomesTheTarget)
+{
+    struct Case
+    {
+        const char* what;
+        vec2i at;
+        int32_t side;
+        int32_t type;
+        bool portalSpawned;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a colony object on the next cell", {3, 2}, 1, 0x0401, false, true},
+        {"one on the monster's own cell", {2, 2}, 1, 0x0401, false, true},
+        {"an object of another clan", {3, 2}, 2, 0x0401, false, false},
+        {"one off the path", {2, 1}, 1, 0x0401, false, false},
+        {"a device of a monster that leaves devices", {3, 2}, 1, 0x1038, false, false},
+        {"a dwarf before a portal monster", {3, 2}, 1, 0x0001, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Monster* brute = MakeMonster("brute", vec2i(2, 2));
+        brute->SetAttacksDevices(false);
+        if (c.portalSpawned)
+            brute->SetPortalBirth(vec2i(9, 2));
+        brute->SetPath({vec2i(2, 2), vec2i(3, 2), vec2i(4, 2)}, vec2i(4, 2), AI::kArriveOnGoal, true);
+        RecordingCreature* object = Make("plain", c.at);
+        object->SetTypeCode(c.type);
+        object->SetSide(c.side);
+        EnemyManager::Instance()->AddActive(object);
+        brute->FindBlockingTarget();
+        EXPECT_EQ(brute->GetAttackTarget() == static_cast<IEnemyBase*>(object), c.taken);
+        if (c.taken)
+        {
+            EXPECT_EQ(brute->GetActivity(), Creature::kActivityAttack);
+        }
+        EnemyManager::Instance()->RemoveActive(object);
+    }
+}
