@@ -116,6 +116,23 @@ TEST_F(AnimalTest, AnEscapeStartsOnceAndFleesAlongAPath)
     EXPECT_GE(std::abs(goal.x - 10), 5);
 }
 
+TEST_F(AnimalTest, AnAnimalWithNowhereToFleeStaysAndMarksIt)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"##.##", "#####"});
+    auto* hen = new Animal(String("hen"), &world);
+    hen->LoadParams();
+    hen->SetCell(2, 0);
+    hen->Escape(nullptr);
+    for (int i = 0; i < 20 && !hen->GetRequests().empty(); ++i)
+    {
+        PathSearchBudget::Reset();
+        hen->PathCalcContainer::Update();
+    }
+    EXPECT_TRUE(hen->HasNoEscape());
+    EXPECT_EQ(hen->GetActivity(), AI::kActivityNone);
+}
+
 TEST_F(AnimalTest, TheSpawnElementGivesTheSettingsAndTheKindsWithTheirWeights)
 {
     TiXmlDocument doc;
