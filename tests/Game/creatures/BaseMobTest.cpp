@@ -319,3 +319,36 @@ TEST_F(BaseMobTest, VerticalPathNodesMarkTheWallsBesideThem)
         EXPECT_EQ(node.moveFlags, c.flags) << c.what;
     }
 }
+
+TEST_F(BaseMobTest, AMobOverTheEdgeOfAWallTurnsAboutAndHoldsItsCorner)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "##....", "##....", "##....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 0));
+    Rules(gnaw, true, true);
+    // Walking right on the wall's top, past the end of its cell, then down its right side.
+    gnaw->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
+                  true);
+    gnaw->SetFacing(1);
+    gnaw->SetStateRaw(AI::kStateWalking);
+    const float cs = Size();
+    gnaw->SetExactPosition(vec2f(2.0f * cs + 1.0f, gnaw->GetExactPosition().y));
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateClimbing);
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbEdge);
+    EXPECT_EQ(gnaw->GetClimbTarget(), vec2i(1, 1));
+    EXPECT_EQ(gnaw->GetClimbTargetPosition(), vec2f(2.0f * cs, cs));
+    EXPECT_EQ(gnaw->GetFacing(), -1) << "it turns about to face the wall";
+    EXPECT_EQ(gnaw->GetVerticalDirection(), 1);
+    EXPECT_FALSE(gnaw->Collides());
+
+    // Not yet past the end of its cell: it walks on.
+    BaseMob* early = Mob("gnaw", vec2i(1, 0));
+    Rules(early, true, true);
+    early->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
+                   true);
+    early->SetFacing(1);
+    early->SetStateRaw(AI::kStateWalking);
+    early->UpdateMovement();
+    EXPECT_EQ(early->GetClimbMode(), BaseMob::kClimbNone);
+}
