@@ -4,6 +4,7 @@
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/RockClimber.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
@@ -351,4 +352,30 @@ TEST_F(BaseMobTest, AMobOverTheEdgeOfAWallTurnsAboutAndHoldsItsCorner)
     early->SetStateRaw(AI::kStateWalking);
     early->UpdateMovement();
     EXPECT_EQ(early->GetClimbMode(), BaseMob::kClimbNone);
+}
+
+TEST_F(BaseMobTest, TheRockClimberNumbersItsNamesAndTestsTheWallsOfThePath)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "#.....", "#.....", "######"});
+    BaseMob* rat = Mob("bare", vec2i(1, 2));
+    RockClimber climber(rat, 50, false);
+    climber.RegisterAnimations(XmlLoader::Instance()->creatureIndex[HashString("bare")]);
+    EXPECT_EQ(rat->GetAnimations().size(), 62u);
+    EXPECT_EQ(climber.IndexOf("rock_climb"), 50);
+    EXPECT_EQ(climber.IndexOf("bclimb_down1"), 61);
+    EXPECT_EQ(climber.IndexOf("run"), -1);
+
+    // Without a climb speed of its own: the walls alone decide.
+    rat->SetPath({vec2i(1, 2), vec2i(1, 1), vec2i(1, 0), vec2i(0, 0)}, vec2i(0, 0), AI::kArriveOnGoal, true);
+    vec2i out;
+    EXPECT_TRUE(climber.CanClimbUp(-1, out));
+    EXPECT_EQ(out, vec2i(1, 0)) << "the run's last cell";
+    EXPECT_FALSE(climber.CanClimbUp(1, out));
+
+    BaseMob* top = Mob("bare", vec2i(1, 0));
+    RockClimber down(top, 50, false);
+    top->SetPath({vec2i(1, 0), vec2i(1, 1), vec2i(1, 2)}, vec2i(1, 2), AI::kArriveOnGoal, true);
+    EXPECT_TRUE(down.PathGoesDown(-1, out));
+    EXPECT_EQ(out, vec2i(1, 2));
 }
