@@ -155,6 +155,9 @@ public:
     float GetLifeTime() const { return m_lifeTime; }
     void SetLifeTime(float seconds) { m_lifeTime = seconds; }
     bool IsKilled() const { return m_killed; }
+    // The kill has been counted (experience given) once.
+    bool IsDeathCounted() const { return m_deathCounted; }
+    void SetDeathCounted(bool counted) { m_deathCounted = counted; }
     float GetLootMultiplier() const { return m_lootMultiplier; }
     bool IsBornInPortal() const { return m_bornInPortal; }
     void SetBornInPortal(bool born) { m_bornInPortal = born; }

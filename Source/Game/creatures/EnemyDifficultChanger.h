@@ -1,7 +1,5 @@
-// One-shot behaviour that scales an attackable object's health and attack by the difficulty table
-// and then removes itself.
-// Stand-in: it only removes itself on its first update; the scaling comes with the creature
-// species' difficulty table.
+// One-shot behaviour that scales an attackable object's health and attack by the difficulty
+// table and then removes itself.
 #pragma once
 
 #include "Source/Game/objects/GameBehaviour.h"
@@ -9,5 +7,9 @@
 class EnemyDifficultChanger : public GameBehaviour
 {
 public:
-    void Update(float dt) override;
+    // Applies the running game's difficulty row (attack factor, health factor) of the creature
+    // registry to the owner's health (the owner itself or its first behaviour with health) and
+    // attack (likewise), then marks itself for destruction. An index outside the table changes
+    // nothing; the behaviour is removed in every case.
+    void Awake() override;
 };

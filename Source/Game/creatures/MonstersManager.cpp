@@ -130,8 +130,9 @@ bool CreateTimedCreature(const String& kind, const vec2i& cell, const vec2f& cen
 
 MonstersManager::MonstersManager() : m_world(CurrentWorld)
 {
-    // The level's fauna, bindings, difficulty and spawn tables are read with the species; the
-    // waves exist before the first update (the multiplayer client's with its session).
+    // The waves exist before the first update (the multiplayer client's with its session).
+    LoadFaunaConfig();
+    LoadSpawnTables();
     MonstersWaves::Instance();
 }
 
@@ -152,7 +153,7 @@ bool MonstersManager::IsCreatureEnabled(const HashString& kind) const
     for (const auto& [name, enabled] : m_enabled)
         if (name == kind)
             return enabled;
-    return true;
+    return m_faunaEnableAll;
 }
 
 void MonstersManager::SetBinding(const HashString& kind, const HashString& replacement)
@@ -259,9 +260,10 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
         for (const SpeciesRow& candidate : kSpecies)
             if (aiClass == candidate.ai)
                 row = &candidate;
-        if (!row || !row->make)
+        const SpeciesMaker make = row ? (row->make ? row->make : FindSpecies(aiClass)) : nullptr;
+        if (!make)
             return nullptr;
-        creature = row->make(kind, row->withWorld ? m_world : nullptr);
+        creature = make(kind, row->withWorld ? m_world : nullptr);
         if (!creature)
             return nullptr;
     }

@@ -2,9 +2,9 @@
 // kind name: holiday variants, kind bindings, the level's fauna switches, the class table of
 // "params/ai", the common set-up and the difficulty row. It answers the spatial queries over the
 // creatures, draws them per layer and runs the per-frame creature update.
-// Stand-ins: the level's fauna configuration, the bindings, the difficulty table and the spawn
-// tables are read with the creature species (until then every kind is unbound and enabled and the
-// table is empty unless set); the species' spawning hooks are a table that grows with the
+// The level's fauna, the kind bindings, the difficulty table and the species' spawn settings are
+// read when the registry is built (MonstersManagerFauna.cpp).
+// Stand-ins: the species' classes, spawning hooks and spawn readers are tables that grow with the
 // species; creatures have no saved records in the registry's block yet.
 #pragma once
 
@@ -14,12 +14,14 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 class Creature;
 class GameObject;
 class IByteStream;
+class TiXmlElement;
 class World;
 
 class MonstersManager : public IInstance<MonstersManager>
@@ -43,7 +45,7 @@ public:
     HashString FindBinding(const HashString& kind) const;
     // The kind's enabled flag; the configuration's enable-all setting when the kind has none.
     bool IsCreatureEnabled(const HashString& kind) const;
-    // Stand-in setters of the fauna configuration until the level's fauna is read.
+    // Setters of the fauna configuration over what the level gave (tools and tests).
     void SetBinding(const HashString& kind, const HashString& replacement);
     void SetCreatureEnabled(const HashString& kind, bool enabled);
     // Rows of (attack factor, health factor), one per difficulty.
@@ -140,7 +142,38 @@ public:
     // and the end marker must follow. False when a read failed or the block is not this form.
     bool LoadState(IByteStream& stream);
 
+    // ---- Species, the level's fauna and the spawn tables (MonstersManagerFauna.cpp) ----
+    // A species' class of a "params/ai" value of the factory's class table: it builds the creature
+    // with the kind name (and the world for the rows that take it). False for a value outside the
+    // table.
+    using SpeciesMaker = Creature* (*)(const String& kind, World* world);
+    static bool RegisterSpecies(const char* ai, SpeciesMaker make);
+    static SpeciesMaker FindSpecies(const String& ai);
+    // A species' reader of its "spawn" element, by the element's "name".
+    using SpawnReader = void (*)(const TiXmlElement* spawn);
+    static void RegisterSpawnReader(const char* name, SpawnReader reader);
+    // Reads the level's fauna element ("fauna/<params/faunaTemplate>"), the planet's bindings
+    // ("creatures/<planet>") and "data/difficulty.csv". Missing parts leave their settings.
+    void LoadFaunaConfig();
+    // Hands each "spawn" element of the creature document to its species' reader; the species
+    // past the first six are bound and must be enabled first.
+    void LoadSpawnTables();
+    // The fauna record.
+    const String& GetFaunaName() const { return m_faunaName; }
+    const HashString& GetFaunaHash() const { return m_faunaHash; }
+    bool IsFaunaEnableAll() const { return m_faunaEnableAll; }
+    const std::vector<std::pair<HashString, bool>>& GetFaunaKinds() const { return m_enabled; }
+    const std::vector<std::pair<HashString, HashString>>& GetBindings() const { return m_bindings; }
+    // The difficulty rows of a text: one row per line, fields separated by ";" (attack factor,
+    // health factor). A line of fewer than two fields gives (1, 1); a line whose first two fields
+    // are not both non-zero numbers gives none.
+    static std::vector<std::pair<float, float>> ParseDifficultyTable(const std::string& text);
+
 private:
+    String m_faunaName;
+    HashString m_faunaHash;
+    bool m_faunaEnableAll = true;
+
     struct SpawnHookEntry
     {
         SpawnGroup group;

@@ -73,11 +73,15 @@ std::vector<MonstersManager::SpawnHookEntry>& MonstersManager::SpawnHooks()
 
 void MonstersManager::RegisterSpawnHook(SpawnGroup group, int32_t order, SpawnHook hook)
 {
+    // Inserted after every entry that does not come later, so that equal places keep the order of
+    // registration (a sort would take a temporary buffer at program start).
     std::vector<SpawnHookEntry>& hooks = SpawnHooks();
-    hooks.push_back({group, order, hook});
-    std::stable_sort(hooks.begin(), hooks.end(), [](const SpawnHookEntry& a, const SpawnHookEntry& b) {
-        return a.group != b.group ? a.group < b.group : a.order < b.order;
-    });
+    const SpawnHookEntry entry{group, order, hook};
+    const auto at =
+        std::upper_bound(hooks.begin(), hooks.end(), entry, [](const SpawnHookEntry& a, const SpawnHookEntry& b) {
+            return a.group != b.group ? a.group < b.group : a.order < b.order;
+        });
+    hooks.insert(at, entry);
 }
 
 void MonstersManager::RunSpawnHooks(float dt)

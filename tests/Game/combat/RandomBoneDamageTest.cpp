@@ -63,10 +63,10 @@ private:
     String m_event;
 };
 
-class Creature : public Battle
+class BoneCreature : public Battle
 {
 public:
-    Creature() : Battle(String("troll")) {}
+    BoneCreature() : Battle(String("troll")) {}
 };
 
 class RandomBoneDamageTest : public spinetest::SpineFixture
@@ -89,10 +89,10 @@ protected:
     }
     // A creature drawn with the figure skeleton through the skeleton adapter (or, without it,
     // through a look-alike animation); attributes go to the skeleton's resource.
-    Creature* MakeCreature(bool adapter = true, const std::string& attributes = "",
-                           const std::string& json = "troll.json")
+    BoneCreature* MakeCreature(bool adapter = true, const std::string& attributes = "",
+                               const std::string& json = "troll.json")
     {
-        auto* creature = new Creature();
+        auto* creature = new BoneCreature();
         Ref<SpineAnimation> resource =
             Resource(R"(<troll path="spine/troll" json=")" + json + R"(" )" + attributes + "/>");
         entity = Instance(resource.Get());
@@ -184,7 +184,7 @@ TEST_F(RandomBoneDamageTest, DamageOnceASecondUntilTheDurationIsOver)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.duration);
-        Creature* creature = MakeCreature();
+        BoneCreature* creature = MakeCreature();
         Wound(*creature, std::string(c.duration) + R"(<bone_count value="2"/>)");
         EXPECT_EQ(Run(*creature, *creature, 0.1f, 5.0f), c.log);
         EXPECT_EQ(creature->GetDamageTaken(), static_cast<float>(creature->GetHitCount()));
@@ -204,7 +204,7 @@ TEST_F(RandomBoneDamageTest, DifferentRandomBonesWithinTheCount)
         std::set<size_t> seen;
         for (int round = 0; round < 30; ++round)
         {
-            Creature* creature = MakeCreature();
+            BoneCreature* creature = MakeCreature();
             RandomBoneDamage* wound =
                 Wound(*creature, std::string(R"(<bone_count value=")") + c.count + R"("/><light value="1"/>)");
             const std::vector<Skel::Bone*>& bones = wound->GetBones();
@@ -233,7 +233,7 @@ TEST_F(RandomBoneDamageTest, WithoutASkeletonCreatureOnlyTheDamageRuns)
     EXPECT_TRUE(plain->GetBehaviours().empty());
 
     // A creature whose animation is not the skeleton adapter: no bones, yet the damage every second.
-    Creature* framed = MakeCreature(false);
+    BoneCreature* framed = MakeCreature(false);
     RandomBoneDamage* wound = Wound(*framed, R"(<bone_count value="3"/><light value="1"/>)");
     EXPECT_TRUE(wound->GetBones().empty());
     EXPECT_TRUE(wound->GetLights().empty());
@@ -257,7 +257,7 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Creature* creature =
+        BoneCreature* creature =
             MakeCreature(true, std::string(R"(scale="0.5" mirror=")") + (c.mirrored ? "true" : "false") + R"(")");
         creature->PlaceAtPoint(vec2f(500.0f, 300.0f));
         creature->SetFacing(c.facing);
@@ -281,7 +281,7 @@ TEST_F(RandomBoneDamageTest, EffectsAndLightsFollowTheirBonesWithTheCreaturesFac
 
 TEST_F(RandomBoneDamageTest, ASkeletonThatCannotBeReadMarksNoBonesYetTheDamageComes)
 {
-    Creature* creature = MakeCreature(true, "", "missing.json");
+    BoneCreature* creature = MakeCreature(true, "", "missing.json");
     creature->GetTransform()->SetPosition(vec2f(40.0f, 40.0f));
     RandomBoneDamage* wound = Wound(*creature, R"(<bone_count value="2"/><light value="1"/>)");
     EXPECT_TRUE(wound->GetBones().empty());

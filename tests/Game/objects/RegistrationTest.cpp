@@ -24,6 +24,8 @@
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
@@ -143,6 +145,7 @@ const Registration kBehaviours[] = {
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
+    {"EnemyDifficultChanger", typeid(EnemyDifficultChanger)},
     {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
     {"EnergyUIBehaviour", typeid(EnergyUIBehaviour)},
     {"EventBehaviour", typeid(EventBehaviour)},
@@ -217,6 +220,8 @@ const Registration kWorldEntities[] = {
     {"MainWarehouseEntity", typeid(MainWarehouseEntity)},
     {"TempleEntity", typeid(TempleEntity)},
     {"ChestEntity", typeid(ChestEntity)},
+    // The data-driven mob: the creature registry keeps and saves it.
+    {"BaseMob", typeid(BaseMob)},
 };
 
 std::string Lower(std::string text)

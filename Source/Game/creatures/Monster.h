@@ -1,0 +1,162 @@
+// The base of the hostile creatures: the strike on the "attack" animation event, the objects that
+// block its way, damage from harmful blocks, the dwarves' experience and the multi-kill streak when
+// one is killed, the removal of monsters once no dwarf lives, the escape into darkness of the
+// light-shy species and the hostile answers of its attackable side.
+// Stand-ins: the attackable objects near the monster come from the attackable registry's active
+// list (the object quadtree's attackable layer is not kept yet); the health-bar image is only
+// remembered until the creature health bars are drawn; the blocking target's line of sight and
+// the building-attack notice go through the hooks below.
+#pragma once
+
+#include "Source/Game/creatures/Creature.h"
+
+#include <cstdint>
+
+class Monster : public Creature
+{
+public:
+    // Attackable answers of every monster unless a species says otherwise.
+    static constexpr int32_t kTypeMonster = 0x8000;
+    static constexpr int32_t kHostile = 2;
+    static constexpr int32_t kClanDwarfs = 1;
+    static constexpr int32_t kClanMonsters = 2;
+    // Type codes the blocking-target search knows.
+    static constexpr int32_t kTypeWorker = 1;
+    static constexpr int32_t kTypeMainWarehouse = 0x1037;
+    static constexpr int32_t kTypeDevice = 0x1038;
+    static constexpr int32_t kTypeCaveGoblin = 0x8C1E;
+    static constexpr int32_t kTypeGoblinHunter = 0x8C2B;
+    // Seconds without a living dwarf before a monster is dismissed.
+    static constexpr float kDespawnDelay = 5.0f;
+    // Seconds within which kills count for one streak, and the kills from which each further
+    // kill reports the multi-kill achievement.
+    static constexpr float kStreakWindow = 2.0f;
+    static constexpr int32_t kStreakAchievementKills = 10;
+    // The colour the lighting keeps for unlit cells.
+    static constexpr int32_t kUnlitLevel = 1;
+    // The cell flag that keeps a cell open for skeletons.
+    static constexpr uint16_t kCellSkeletonFree = 0x8000;
+    static constexpr const char* kHeartImage = "gfx/characters/extra/heart_green";
+
+    explicit Monster(const String& kindName = String(), World* world = nullptr);
+    ~Monster() override;
+
+    // ---- Parameters ----
+    // The creature's keys, then "params/escape_distance", "params/fear_radius" (4),
+    // "sounds/hit" ("hit_body_body") and "params/attack_push".
+    TiXmlElement* LoadParams() override;
+
+    // ---- The frame ----
+    // Removal without dwarves, the strike on the "attack" event, the creature's frame and the wait
+    // behind a walker of its own type.
+    void Update(float dt) override;
+    // Clears the path progress and walks (state 4).
+    bool StartWalking();
+    // One strike: damage, push and hit sound in the attack state; the quake of the dug block
+    // while digging; the notice of an attacked colony building.
+    virtual void Strike();
+    // The combat step's check of the way ahead.
+    void CheckPathBlocker() override { FindBlockingTarget(); }
+    // Takes an attackable object of the colony that stands in the way as its target.
+    virtual void FindBlockingTarget();
+    // Goes for the current target: the attack activity.
+    virtual void ChaseTarget() { SetActivity(Creature::kActivityAttack); }
+    // A harmful block at the monster's cell (or else below it) deals twice its "attack".
+    virtual void TakeBlockDamage();
+    // Creep plants, predator plants and hedgehogs are no way for a monster.
+    bool AcceptsBlockType(int32_t type) const override;
+
+    // ---- Life and death ----
+    // Hands a dwarf job's aim to another monster on the cell, dies, and counts a kill once: the
+    // dwarves' experience and the multi-kill streak.
+    void Die() override;
+    int32_t GetFearRadius() const override { return m_fearRadius; }
+
+    // ---- Darkness ----
+    // Flees toward darkness along an escape path; with none the no-escape flag is set.
+    void EscapeToDark();
+    // The cell's light is the lighting's unlit colour.
+    bool IsCellDark(const vec2i& cell) const;
+    // The skeleton's blocked-cell test: a front block that is no passage and nothing standing on
+    // the cell.
+    bool IsSkeletonCellSolid(const vec2i& cell) const;
+
+    // ---- Attackable answers ----
+    int32_t GetKind() const override { return kHostile; }
+    // 2, or 1 for a portal-spawned monster of this machine on a biome level.
+    int32_t GetSide() const override;
+    // In the creature registry's list of live creatures.
+    bool IsInRegistry() const;
+
+    // ---- Fields ----
+    int32_t GetEscapeDistance() const { return m_escapeDistance; }
+    bool AttacksDevices() const { return m_attacksDevices; }
+    void SetAttacksDevices(bool on) { m_attacksDevices = on; }
+    bool GetSpeciesFlag() const { return m_speciesFlag; }
+    void SetSpeciesFlag(bool on) { m_speciesFlag = on; }
+    float GetDespawnTimer() const { return m_despawnTimer; }
+    const String& GetHitSound() const { return m_hitSound; }
+    bool HasAttackPush() const { return m_attackPush; }
+    float GetSpeciesDelay() const { return m_speciesDelay; }
+    bool HasNoEscape() const { return m_noEscape; }
+    void SetNoEscape(bool on) { m_noEscape = on; }
+    const String& GetHealthBarImage() const { return m_healthBarImage; }
+
+    // ---- The kill streak (process-wide) ----
+    // Grows the streak timer by the scaled frame time; the creature update pass runs it once a
+    // frame.
+    static void AdvanceKillClock(float dt) { s_streakTimer += dt; }
+    static int32_t GetStreakKills() { return s_streakKills; }
+    static float GetStreakTimer() { return s_streakTimer; }
+    static void ResetStreak()
+    {
+        s_streakKills = 0;
+        s_streakTimer = kStreakWindow;
+    }
+
+    // ---- Hooks of the layers above ----
+    // The running game's count of living dwarves; without one a dwarf is taken to live.
+    using LivingDwarvesFn = int32_t (*)();
+    static void SetLivingDwarvesSource(LivingDwarvesFn fn) { s_livingDwarves = fn; }
+    // A colony building was struck by a monster at the cell (offScreen: the monster is not in
+    // view); the event log drops its older notices and adds one when off screen.
+    using BuildingAttackFn = void (*)(const vec2i& cell, bool offScreen);
+    static void SetBuildingAttackHook(BuildingAttackFn fn) { s_buildingAttack = fn; }
+    // A portal-born monster's strike left its victim without health: the running wave counts it.
+    using WaveVictimFn = void (*)();
+    static void SetWaveVictimHook(WaveVictimFn fn) { s_waveVictim = fn; }
+    // Whether a dwarf job aims at the attackable object; the replacement takes that aim.
+    struct JobAimHooks
+    {
+        bool (*isAimed)(IEnemyBase* object);
+        void (*moveAim)(IEnemyBase* from, IEnemyBase* to);
+    };
+    static void SetJobAimHooks(const JobAimHooks& hooks) { s_jobAim = hooks; }
+
+protected:
+    // The attackable objects (kind mask 8) whose cell lies within the radius of the cell.
+    static void CollectAttackablesNear(const vec2i& cell, int32_t radius, std::vector<IEnemyBase*>& out);
+    // Plays the sound at the monster's position.
+    void PlaySoundHere(const String& name) const;
+    // Tells the building-attack hook when the target is a colony building.
+    void ReportBuildingAttack(IEnemyBase* target) const;
+
+private:
+    static inline float s_streakTimer = kStreakWindow;
+    static inline int32_t s_streakKills = 0;
+    static inline LivingDwarvesFn s_livingDwarves = nullptr;
+    static inline BuildingAttackFn s_buildingAttack = nullptr;
+    static inline WaveVictimFn s_waveVictim = nullptr;
+    static inline JobAimHooks s_jobAim{nullptr, nullptr};
+
+    int32_t m_escapeDistance = 0;
+    int32_t m_fearRadius = 0;
+    bool m_attacksDevices = false;
+    bool m_speciesFlag = false;
+    float m_despawnTimer = 0.0f;
+    String m_hitSound;
+    bool m_attackPush = false;
+    float m_speciesDelay = 0.0f;
+    bool m_noEscape = false;
+    String m_healthBarImage;
+};

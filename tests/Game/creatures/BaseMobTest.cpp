@@ -1,0 +1,381 @@
+// The data-driven mob: its parameters, the factory's "BaseMob" class, the enemy search, turning on
+// an attacker, the attack interval, the saved home cell, the climbing names, the climb up a rock
+// wall, its speed and end, the jumps onto a step and the side marks of vertical path nodes.
+#include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/RockClimber.h"
+#include "core/Random.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace creaturetest;
+using testsupport::MemoryByteStream;
+
+namespace
+{
+class BaseMobTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Creatures(R"(
+            <creature name="gnaw"><params><ai value="BaseMob"/><healt value="80"/><height value="40"/>
+                <width value="30"/><climbs_speed value="40"/><radius value="6"/><attack value="5"/>
+                <targets value="worker,building"/><targets_exclude value="shop"/><hostility value="neutral"/>
+                <clan value="other"/><id value="monster"/><attack_interval value="2,4"/>
+                <tags value="rock, climber"/></params></creature>
+            <creature name="bare"><params><ai value="BaseMob"/><healt value="10"/><attack_interval value="3"/>
+                <hostility value="Neutral"/><clan value="dwarfs"/><id value="no_such_kind"/></params></creature>
+            <creature name="dwarf"><params><healt value="50"/></params></creature>)");
+        EnemyManager::Instance();
+    }
+    void TearDown() override
+    {
+        EnemyManager::ReleaseInstance();
+        CreatureWorldTest::TearDown();
+    }
+    BaseMob* Mob(const char* kind, const vec2i& cell = vec2i(2, 2))
+    {
+        auto* mob = new BaseMob(String(kind), &world);
+        mob->LoadParams();
+        mob->SetCell(cell.x, cell.y);
+        return mob;
+    }
+    // A target of the type standing on the cell, registered as attackable.
+    BaseMob* Target(int32_t type, const vec2i& cell)
+    {
+        BaseMob* target = Mob("dwarf", cell);
+        target->SetTypeCode(type);
+        EnemyManager::Instance()->AddActive(target);
+        return target;
+    }
+    // Gives the mob its path rules and lets it find them.
+    void Rules(BaseMob* mob, bool climb, bool rock)
+    {
+        auto* rules = new PathfindingBehaviour();
+        mob->AddComponent(rules);
+        rules->SetConfigText(String((std::string("<c><can_climb value=\"") + (climb ? "true" : "false") +
+                                     "\"/><can_rock_climb value=\"" + (rock ? "true" : "false") + "\"/></c>")
+                                        .c_str()));
+        rules->LoadConfig();
+        rules->Awake();
+        mob->Start();
+    }
+};
+} // namespace
+
+TEST_F(BaseMobTest, TheParamsBlockGivesTargetsHostilityClanTypeIntervalAndTags)
+{
+    BaseMob* gnaw = Mob("gnaw");
+    EXPECT_EQ(gnaw->GetTargets(), (std::vector<int32_t>{0x0001, 0x1000}));
+    EXPECT_EQ(gnaw->GetTargetsExclude().size(), 1u);
+    EXPECT_EQ(gnaw->GetKind(), 4) << "neutral";
+    EXPECT_EQ(gnaw->GetSide(), 4) << "other";
+    EXPECT_EQ(gnaw->GetTypeCode(), 0x8000);
+    EXPECT_FLOAT_EQ(gnaw->GetAttackIntervalRange().first, 2.0f);
+    EXPECT_FLOAT_EQ(gnaw->GetAttackIntervalRange().second, 4.0f);
+    EXPECT_TRUE(gnaw->HasTag(HashString("rock")));
+    EXPECT_TRUE(gnaw->HasTag(HashString("climber")));
+    EXPECT_EQ(gnaw->GetParam("climbs_speed"), String("40"));
+    EXPECT_EQ(gnaw->GetAnimations().size(), static_cast<size_t>(BaseMob::kAnimationSlots));
+
+    // Defaults: the dwarfish targets, an unknown id ignored, a capital "Neutral" hostile, one
+    // interval number for both ends.
+    BaseMob* bare = Mob("bare");
+    EXPECT_EQ(bare->GetTargets(), (std::vector<int32_t>{1, 0x8C22, 0x29}));
+    EXPECT_EQ(bare->GetTypeCode(), 0x8C3E);
+    EXPECT_EQ(bare->GetKind(), 2);
+    EXPECT_EQ(bare->GetSide(), 1) << "dwarfs";
+    EXPECT_FLOAT_EQ(bare->GetAttackIntervalRange().first, 3.0f);
+    EXPECT_FLOAT_EQ(bare->GetAttackIntervalRange().second, 3.0f);
+}
+
+TEST_F(BaseMobTest, TheClimbingNamesKeepTheirNumbers)
+{
+    EXPECT_EQ(AI::AnimationNumber(String("rock_climb")), 40);
+    EXPECT_EQ(AI::AnimationNumber(String("rock_climb_down")), 41);
+    EXPECT_EQ(AI::AnimationNumber(String("rock_climb_end")), 42);
+    EXPECT_EQ(AI::AnimationNumber(String("rock_climb_down_end")), 43);
+    Mob("gnaw");
+    BaseMob::RegisterClimbAnimations();
+    EXPECT_EQ(AI::AnimationNumber(String("rock_climb")), 40) << "loading a kind adds nothing";
+}
+
+TEST_F(BaseMobTest, TheFactoryMakesABaseMobKindAndRegistersIt)
+{
+    Creature* made = MonstersManager::Instance()->CreateCreature(String("gnaw"), vec2i(3, 2), true, nullptr);
+    auto* mob = dynamic_cast<BaseMob*>(made);
+    ASSERT_NE(mob, nullptr);
+    EXPECT_TRUE(mob->IsInRegistry());
+    EXPECT_EQ(mob->GetTypeCode(), 0x8000) << "its parameters were read";
+    EXPECT_FALSE(mob->UsesGoToHandling()) << "a mob steers itself";
+    mob->Start();
+    EXPECT_EQ(mob->GetHomeCell(), vec2i(3, 2));
+}
+
+TEST_F(BaseMobTest, TheEnemySearchTakesTheNearestTargetInSightAndRadius)
+{
+    BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
+    BaseMob* far = Target(0x0001, vec2i(6, 2));
+    BaseMob* near = Target(0x0001, vec2i(4, 2));
+    Target(0x8C03, vec2i(3, 2)); // not a target type
+    Target(0x0001, vec2i(9, 2)); // outside the radius of 6
+    EXPECT_EQ(gnaw->FindEnemy(), near);
+    EXPECT_EQ(gnaw->GetCandidateCount(), 2);
+
+    gnaw->RememberAttacker(near, 10.0f);
+    EXPECT_EQ(gnaw->FindEnemy(), far) << "an attacker in the memory is passed over";
+    gnaw->SetAttackTimer(1.0f);
+    EXPECT_EQ(gnaw->FindEnemy(), nullptr) << "while the interval runs";
+    gnaw->SetAttackTimer(0.0f);
+    gnaw->SetSearchesTargets(false);
+    EXPECT_EQ(gnaw->FindEnemy(), nullptr);
+}
+
+TEST_F(BaseMobTest, AHitMobTurnsOnItsAttackerUnlessItIsAttacking)
+{
+    BaseMob* gnaw = Mob("gnaw");
+    BaseMob* first = Target(0x0001, vec2i(3, 2));
+    BaseMob* second = Target(0x0001, vec2i(1, 2));
+    gnaw->SetStateRaw(AI::kStateWalking);
+    gnaw->ApplyDamage(first, 1.0f, 0);
+    EXPECT_EQ(gnaw->GetAttackTarget(), first);
+    EXPECT_EQ(gnaw->GetActivity(), Creature::kActivityAttack);
+    EXPECT_FLOAT_EQ(gnaw->GetHealth(), 79.0f);
+
+    gnaw->SetStateRaw(AI::kStateAttacking);
+    gnaw->ApplyDamage(second, 1.0f, 0);
+    EXPECT_EQ(gnaw->GetAttackTarget(), first) << "an attacking mob keeps its target";
+
+    int told = 0;
+    gnaw->AddDamageListener([&](IEnemyBase*, float, int32_t) { ++told; });
+    gnaw->ApplyDamage(second, 1.0f, 0);
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(BaseMobTest, StrikesComeTwoToFourWholeSecondsApartAndDealNoDamageThemselves)
+{
+    Random::Seed(3);
+    BaseMob* gnaw = Mob("gnaw");
+    BaseMob* victim = Target(0x0001, vec2i(3, 2));
+    gnaw->SetAttackTarget(victim);
+    gnaw->SetStateRaw(AI::kStateAttacking);
+    std::set<float> intervals;
+    for (int i = 0; i < 60; ++i)
+    {
+        gnaw->Strike();
+        intervals.insert(gnaw->GetAttackTimer());
+    }
+    EXPECT_EQ(intervals, (std::set<float>{2.0f, 3.0f, 4.0f}));
+    EXPECT_FLOAT_EQ(victim->GetHealth(), 50.0f) << "the battle behaviour deals the damage";
+}
+
+TEST_F(BaseMobTest, TheHomeCellIsSavedAndANewMobTakesItsStartCell)
+{
+    BaseMob* gnaw = Mob("gnaw", vec2i(4, 2));
+    gnaw->SetHomeCell(vec2i(7, 1));
+    gnaw->Start();
+    EXPECT_EQ(gnaw->GetHomeCell(), vec2i(7, 1)) << "a set home stays";
+    MemoryByteStream stream;
+    gnaw->SaveState(stream);
+    stream.Rewind();
+    BaseMob* copy = Mob("gnaw", vec2i(2, 2));
+    ASSERT_TRUE(copy->LoadState(stream));
+    EXPECT_EQ(copy->GetHomeCell(), vec2i(7, 1));
+    EXPECT_EQ(stream.Position(), stream.Bytes().size());
+
+    MemoryByteStream truncated(std::vector<uint8_t>{1, 0, 0});
+    EXPECT_FALSE(copy->LoadState(truncated));
+}
+
+TEST_F(BaseMobTest, AMobClimbsUpBesideAWallAtItsClimbSpeedAndWalksOnWhereTheWallEnds)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "#.....", "#.....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 2));
+    Rules(gnaw, true, true);
+    ASSERT_NE(gnaw->GetPathfindingBehaviour(), nullptr);
+
+    // Up two cells beside the wall on the left, then left onto its top.
+    gnaw->SetPath({vec2i(1, 2), vec2i(1, 1), vec2i(1, 0), vec2i(0, 0)}, vec2i(0, 0), AI::kArriveOnGoal, true);
+    gnaw->SetStateRaw(AI::kStateWalking);
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateToLeftSide);
+    EXPECT_EQ(gnaw->GetPendingState(), AI::kStateClimbing);
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbWall);
+    EXPECT_EQ(gnaw->GetClimbFacing(), -1);
+
+    // Climbing up at 0.85 of the climb speed.
+    gnaw->SetStateRaw(AI::kStateClimbing);
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetFacing(), -1);
+    EXPECT_FLOAT_EQ(gnaw->GetVelocity().y, -34.0f);
+
+    // Down at the full speed.
+    gnaw->SetPath({vec2i(1, 1), vec2i(1, 2)}, vec2i(1, 2), AI::kArriveOnGoal, true);
+    gnaw->SetCell(1, 1);
+    gnaw->SetStateRaw(AI::kStateClimbing);
+    gnaw->SetClimbMode(BaseMob::kClimbWall);
+    gnaw->UpdateMovement();
+    EXPECT_FLOAT_EQ(gnaw->GetVelocity().y, 40.0f);
+
+    // Beside the open cell above the wall the climb ends and the mob walks on.
+    gnaw->SetPath({vec2i(1, 0), vec2i(1, -1), vec2i(1, -2)}, vec2i(1, -2), AI::kArriveOnGoal, true);
+    gnaw->SetCell(1, 0);
+    gnaw->SetStateRaw(AI::kStateClimbing);
+    gnaw->SetClimbMode(BaseMob::kClimbWall);
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateWalking);
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbNone);
+}
+
+TEST_F(BaseMobTest, TheClimbTestsNeedAWallAlongTheRunAndAStepToItsSide)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "#.....", "#.....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 2));
+    struct Case
+    {
+        const char* what;
+        std::vector<vec2i> path;
+        int32_t direction;
+        bool climbs;
+    };
+    const Case cases[] = {
+        {"up the wall, then onto it", {{1, 2}, {1, 1}, {1, 0}, {0, 0}}, -1, true},
+        {"the wall is on the left only", {{1, 2}, {1, 1}, {1, 0}, {2, 0}}, 1, false},
+        {"the path ends on the wall", {{1, 2}, {1, 1}, {1, 0}}, -1, false},
+        {"no wall beside the second point", {{1, 2}, {1, 1}, {1, 0}, {1, -1}, {0, -1}}, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        gnaw->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        EXPECT_EQ(gnaw->CanClimbColumn(c.direction), c.climbs) << c.what;
+    }
+    // A drop below the next point with the wall on its side.
+    BaseMob* top = Mob("gnaw", vec2i(1, 0));
+    top->SetPath({vec2i(1, 0), vec2i(1, 1)}, vec2i(1, 1), AI::kArriveOnGoal, true);
+    EXPECT_TRUE(top->CanClimbDownColumn(-1));
+    EXPECT_FALSE(top->CanClimbDownColumn(1));
+}
+
+TEST_F(BaseMobTest, AMobThatDoesNotClimbJumpsOntoAOneCellStep)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "......", "...#..", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(2, 2));
+    Rules(gnaw, false, false);
+    gnaw->SetOnGround(true);
+
+    // Straight up.
+    gnaw->SetPath({vec2i(2, 2), vec2i(2, 1), vec2i(2, 0)}, vec2i(2, 0), AI::kArriveOnGoal, true);
+    gnaw->SetStateRaw(AI::kStateWalking);
+    gnaw->UpdateMovement();
+    EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().x, 0.0f);
+    EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().y, -210.0f * AI::kJumpLift);
+
+    // Up and sideways onto the ledge.
+    gnaw->SetPath({vec2i(2, 2), vec2i(2, 1), vec2i(3, 1)}, vec2i(3, 1), AI::kArriveOnGoal, true);
+    gnaw->SetStateRaw(AI::kStateWalking);
+    gnaw->UpdateMovement();
+    EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().x, 50.0f);
+    EXPECT_FLOAT_EQ(gnaw->GetJumpVelocity().y, -210.0f * AI::kJumpLift);
+    EXPECT_EQ(gnaw->GetJumpDirection(), 1);
+}
+
+TEST_F(BaseMobTest, VerticalPathNodesMarkTheWallsBesideThem)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "#.#...", "#.....", "#.....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 3));
+    PathPoint start(1, 2, nullptr);
+    start.parent = &start;
+    struct Case
+    {
+        const char* what;
+        vec2i cell;
+        vec2i from;
+        uint32_t old;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a sideways step", {2, 2}, {1, 2}, 3, 0},
+        {"up from a cell without footing keeps what holds", {1, 1}, {1, 2}, 3, 3},
+        {"up beside the left wall", {1, 2}, {1, 3}, 0, BaseMob::kWallLeft},
+        {"down: only what still holds", {1, 3}, {1, 2}, BaseMob::kWallLeft | BaseMob::kWallRight, BaseMob::kWallLeft},
+    };
+    for (const Case& c : cases)
+    {
+        PathPoint node(c.cell.x, c.cell.y, &start);
+        node.moveFlags = c.old;
+        gnaw->AnnotatePathPoint(c.cell, c.from, &node);
+        EXPECT_EQ(node.moveFlags, c.flags) << c.what;
+    }
+}
+
+TEST_F(BaseMobTest, AMobOverTheEdgeOfAWallTurnsAboutAndHoldsItsCorner)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "##....", "##....", "##....", "######"});
+    BaseMob* gnaw = Mob("gnaw", vec2i(1, 0));
+    Rules(gnaw, true, true);
+    // Walking right on the wall's top, past the end of its cell, then down its right side.
+    gnaw->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
+                  true);
+    gnaw->SetFacing(1);
+    gnaw->SetStateRaw(AI::kStateWalking);
+    const float cs = Size();
+    gnaw->SetExactPosition(vec2f(2.0f * cs + 1.0f, gnaw->GetExactPosition().y));
+    gnaw->UpdateMovement();
+    EXPECT_EQ(gnaw->GetState(), AI::kStateClimbing);
+    EXPECT_EQ(gnaw->GetClimbMode(), BaseMob::kClimbEdge);
+    EXPECT_EQ(gnaw->GetClimbTarget(), vec2i(1, 1));
+    EXPECT_EQ(gnaw->GetClimbTargetPosition(), vec2f(2.0f * cs, cs));
+    EXPECT_EQ(gnaw->GetFacing(), -1) << "it turns about to face the wall";
+    EXPECT_EQ(gnaw->GetVerticalDirection(), 1);
+    EXPECT_FALSE(gnaw->Collides());
+
+    // Not yet past the end of its cell: it walks on.
+    BaseMob* early = Mob("gnaw", vec2i(1, 0));
+    Rules(early, true, true);
+    early->SetPath({vec2i(1, 0), vec2i(2, 0), vec2i(2, 1), vec2i(2, 2), vec2i(2, 3)}, vec2i(2, 3), AI::kArriveOnGoal,
+                   true);
+    early->SetFacing(1);
+    early->SetStateRaw(AI::kStateWalking);
+    early->UpdateMovement();
+    EXPECT_EQ(early->GetClimbMode(), BaseMob::kClimbNone);
+}
+
+TEST_F(BaseMobTest, TheRockClimberNumbersItsNamesAndTestsTheWallsOfThePath)
+{
+    legendFront['#'] = Index("rock");
+    Paint({"......", "#.....", "#.....", "######"});
+    BaseMob* rat = Mob("bare", vec2i(1, 2));
+    RockClimber climber(rat, 50, false);
+    climber.RegisterAnimations(XmlLoader::Instance()->creatureIndex[HashString("bare")]);
+    EXPECT_EQ(rat->GetAnimations().size(), 62u);
+    EXPECT_EQ(climber.IndexOf("rock_climb"), 50);
+    EXPECT_EQ(climber.IndexOf("bclimb_down1"), 61);
+    EXPECT_EQ(climber.IndexOf("run"), -1);
+
+    // Without a climb speed of its own: the walls alone decide.
+    rat->SetPath({vec2i(1, 2), vec2i(1, 1), vec2i(1, 0), vec2i(0, 0)}, vec2i(0, 0), AI::kArriveOnGoal, true);
+    vec2i out;
+    EXPECT_TRUE(climber.CanClimbUp(-1, out));
+    EXPECT_EQ(out, vec2i(1, 0)) << "the run's last cell";
+    EXPECT_FALSE(climber.CanClimbUp(1, out));
+
+    BaseMob* top = Mob("bare", vec2i(1, 0));
+    RockClimber down(top, 50, false);
+    top->SetPath({vec2i(1, 0), vec2i(1, 1), vec2i(1, 2)}, vec2i(1, 2), AI::kArriveOnGoal, true);
+    EXPECT_TRUE(down.PathGoesDown(-1, out));
+    EXPECT_EQ(out, vec2i(1, 2));
+}

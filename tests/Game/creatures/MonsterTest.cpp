@@ -1,0 +1,273 @@
+// The monster: its parameters and attackable answers, the removal once no dwarf lives, the kill's
+// experience and the multi-kill streak, the strike on the "attack" event with its push, and the
+// blocks a monster refuses.
+#include "Source/Game/creatures/Monster.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/IColonyExperience.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "core/Random.h"
+#include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace creaturetest;
+
+namespace
+{
+// Records the colony's experience events.
+class ExperienceLog : public IColonyExperience
+{
+public:
+    void AddExperience(const char* command, int32_t value, float factor) override
+    {
+        (void)factor;
+        events.emplace_back(command, value);
+    }
+    std::vector<std::pair<std::string, int32_t>> events;
+};
+
+class MonsterTest : public CreatureWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatureWorldTest::SetUp();
+        Creatures(R"(
+            <creature name="brute"><params><healt value="500"/><height value="40"/><width value="30"/>
+                <attack value="7"/><escape_distance value="3"/><attack_push value="true"/></params>
+                <sounds><hit value="crunch"/></sounds></creature>
+            <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+        IColonyExperience::Install(&log);
+        s_living = 1;
+        Monster::SetLivingDwarvesSource([] { return s_living; });
+        Monster::ResetStreak();
+        EnemyManager::Instance();
+    }
+    void TearDown() override
+    {
+        Monster::SetLivingDwarvesSource(nullptr);
+        IColonyExperience::Install(nullptr);
+        Store::ClearAchievement("ACH_MULTIKILLER");
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        EnemyManager::ReleaseInstance();
+        CreatureWorldTest::TearDown();
+    }
+    Monster* MakeMonster(const char* kind, const vec2i& cell = vec2i(2, 2))
+    {
+        auto* monster = new Monster(String(kind), &world);
+        monster->LoadParams();
+        monster->SetCell(cell.x, cell.y);
+        return monster;
+    }
+    // A kill without an attacker (it counts as killed) followed by the death.
+    static void KillOff(Monster* monster)
+    {
+        monster->ApplyDamage(nullptr, 100000.0f, 0);
+        monster->Die();
+    }
+
+    static inline int32_t s_living = 1;
+    ExperienceLog log;
+};
+} // namespace
+
+TEST_F(MonsterTest, ParametersAndAttackableAnswers)
+{
+    Monster* brute = MakeMonster("brute");
+    EXPECT_EQ(brute->GetEscapeDistance(), 3);
+    EXPECT_EQ(brute->GetFearRadius(), 4) << "the default";
+    EXPECT_EQ(brute->GetHitSound(), String("crunch"));
+    EXPECT_TRUE(brute->HasAttackPush());
+    EXPECT_EQ(brute->GetHealthBarImage(), String("gfx/characters/extra/heart_green"));
+    EXPECT_TRUE(brute->IsType(0x8000));
+    EXPECT_EQ(brute->GetKind(), 2) << "hostile";
+    EXPECT_EQ(brute->GetSide(), 2) << "the monsters' clan";
+    EXPECT_GE(brute->GetSpeciesDelay(), 0.0f);
+    EXPECT_LT(brute->GetSpeciesDelay(), 3.0f);
+
+    Monster* plain = MakeMonster("plain");
+    EXPECT_EQ(plain->GetHitSound(), String("hit_body_body"));
+    EXPECT_FALSE(plain->HasAttackPush());
+    EXPECT_FALSE(plain->IsInRegistry()) << "made outside the factory";
+}
+
+TEST_F(MonsterTest, AboutOneMonsterInFiveAttacksDevices)
+{
+    Random::Seed(11);
+    int devices = 0;
+    constexpr int kCount = 400;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Monster monster(String("plain"), &world);
+        devices += monster.AttacksDevices() ? 1 : 0;
+    }
+    EXPECT_GT(devices, kCount / 5 - 30);
+    EXPECT_LT(devices, kCount / 5 + 30);
+}
+
+TEST_F(MonsterTest, AMonsterLeavesJustOverFiveSecondsAfterTheLastDwarfDied)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t activity;
+        bool dwarfBack;
+        bool gone;
+    };
+    for (const Case& c : {Case{"no dwarf", 0, false, true}, Case{"locked activity", 28, false, false},
+                          Case{"a dwarf respawns", 0, true, false}})
+    {
+        SCOPED_TRACE(c.what);
+        Monster* monster = MakeMonster("plain");
+        monster->SetActivity(c.activity);
+        s_living = 0;
+        for (int i = 0; i < 45; ++i)
+            monster->Update(0.1f);
+        EXPECT_FALSE(monster->IsGone()) << "4.5 s";
+        if (c.dwarfBack)
+        {
+            s_living = 1;
+            monster->Update(0.1f);
+            EXPECT_FLOAT_EQ(monster->GetDespawnTimer(), 0.0f);
+            s_living = 0;
+        }
+        for (int i = 0; i < 8; ++i)
+            monster->Update(0.1f);
+        EXPECT_EQ(monster->IsGone(), c.gone);
+        s_living = 1;
+    }
+}
+
+TEST_F(MonsterTest, AKilledMonsterGivesATenthOfItsHealthAsExperienceOnce)
+{
+    Monster* brute = MakeMonster("brute");
+    KillOff(brute);
+    brute->Die();
+    ASSERT_EQ(log.events.size(), 1u) << "counted once";
+    EXPECT_EQ(log.events[0].first, "kill_monster");
+    EXPECT_EQ(log.events[0].second, 50);
+    EXPECT_TRUE(brute->IsDeathCounted());
+
+    Monster* dismissed = MakeMonster("brute", vec2i(4, 2));
+    dismissed->Dismiss();
+    EXPECT_TRUE(dismissed->IsGone());
+    EXPECT_EQ(log.events.size(), 1u) << "a dismissed monster gives nothing";
+}
+
+TEST_F(MonsterTest, TenKillsWithinTwoSecondsReportTheMultiKiller)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        KillOff(MakeMonster("plain"));
+        Monster::AdvanceKillClock(0.1f);
+    }
+    EXPECT_EQ(Monster::GetStreakKills(), 9);
+    EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_MULTIKILLER"));
+    KillOff(MakeMonster("plain"));
+    EXPECT_EQ(Monster::GetStreakKills(), 10);
+    EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_MULTIKILLER"));
+
+    // Two seconds after the streak began a kill starts a new one.
+    Monster::AdvanceKillClock(2.0f);
+    KillOff(MakeMonster("plain"));
+    EXPECT_EQ(Monster::GetStreakKills(), 1);
+    EXPECT_FLOAT_EQ(Monster::GetStreakTimer(), 0.0f);
+}
+
+TEST_F(MonsterTest, TheAttackEventStrikesOnlyWithATargetAndPushesAStillOne)
+{
+    Monster* brute = MakeMonster("brute", vec2i(2, 2));
+    Monster* victim = MakeMonster("plain", vec2i(3, 2));
+    auto* animation = new FakeAnimation();
+    std::vector<Ref<IAnimation>>& animations = brute->GetAnimations();
+    animations.resize(40);
+    animations[30] = Ref<IAnimation>(animation);
+    brute->SetAnimationIndex(30);
+    brute->SetFacing(1);
+    brute->SetStateRaw(AI::kStateAttacking);
+
+    // Without a target the event stays pending and nothing is struck.
+    animation->SetEvent(String("attack"));
+    brute->Update(0.0f);
+    EXPECT_EQ(animation->event, String("attack"));
+    EXPECT_FLOAT_EQ(victim->GetHealth(), 50.0f);
+
+    // With a living target that stands still: the blow and the push.
+    brute->SetAttackTarget(victim);
+    brute->SetStateRaw(AI::kStateAttacking);
+    animation->SetEvent(String("attack"));
+    brute->Strike();
+    EXPECT_FLOAT_EQ(victim->GetHealth(), 43.0f);
+    EXPECT_EQ(victim->GetPushVelocity(), vec2f(100.0f, -100.0f));
+    // A target that is being pushed already is not pushed again.
+    brute->Strike();
+    EXPECT_EQ(victim->GetPushVelocity(), vec2f(100.0f, -100.0f));
+
+    // "eff" is taken and ignored.
+    animation->SetEvent(String("eff"));
+    brute->SetStateRaw(AI::kStateAttacking);
+    brute->Update(0.0f);
+    EXPECT_TRUE(animation->event.empty());
+}
+
+TEST_F(MonsterTest, CreepPlantsPredatorPlantsAndHedgehogsAreNoWayForAMonster)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="creeper" properties="creep_plant"/>)"
+                                                 R"(<block name="snapper" properties="predator_plant"/>)"
+                                                 R"(<block name="spikes" properties="hedgehog"/>)");
+    LoadResourcesAndBlocks();
+    Monster* brute = MakeMonster("brute");
+    for (const char* name : {"creeper", "snapper", "spikes"})
+        EXPECT_FALSE(brute->AcceptsBlockType(Block(name).id)) << name;
+    EXPECT_TRUE(brute->AcceptsBlockType(Block("rock").id));
+}
+
+TEST_F(MonsterTest, ADwarfsObjectInTheWayBecomesTheTarget)
+{
+    struct Case
+    {
+        const char* what;
+        vec2i at;
+        int32_t side;
+        int32_t type;
+        bool portalSpawned;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a colony object on the next cell", {3, 2}, 1, 0x0401, false, true},
+        {"one on the monster's own cell", {2, 2}, 1, 0x0401, false, true},
+        {"an object of another clan", {3, 2}, 2, 0x0401, false, false},
+        {"one off the path", {2, 1}, 1, 0x0401, false, false},
+        {"a device of a monster that leaves devices", {3, 2}, 1, 0x1038, false, false},
+        {"a dwarf before a portal monster", {3, 2}, 1, 0x0001, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Monster* brute = MakeMonster("brute", vec2i(2, 2));
+        brute->SetAttacksDevices(false);
+        if (c.portalSpawned)
+            brute->SetPortalBirth(vec2i(9, 2));
+        brute->SetPath({vec2i(2, 2), vec2i(3, 2), vec2i(4, 2)}, vec2i(4, 2), AI::kArriveOnGoal, true);
+        RecordingCreature* object = Make("plain", c.at);
+        object->SetTypeCode(c.type);
+        object->SetSide(c.side);
+        EnemyManager::Instance()->AddActive(object);
+        brute->FindBlockingTarget();
+        EXPECT_EQ(brute->GetAttackTarget() == static_cast<IEnemyBase*>(object), c.taken);
+        if (c.taken)
+        {
+            EXPECT_EQ(brute->GetActivity(), Creature::kActivityAttack);
+        }
+        EnemyManager::Instance()->RemoveActive(object);
+    }
+}
