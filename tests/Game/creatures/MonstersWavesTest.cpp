@@ -2,8 +2,8 @@
 // size, growth and groups, the rating at the end, the placement of groups, the dealing of the
 // spawn entries and the weighted pick, spawning and the prepared creatures, gone creatures and
 // runes, closing, and the saved record with its older layouts.
-#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/creatures/WaveRecordVersions.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -43,7 +43,8 @@ protected:
     void SetUp() override
     {
         CreatureWorldTest::SetUp();
-        Resources(R"(<resource name="meat"/><resource name="rune_a" properties="rune"/><resource name="rune_b" properties="rune"/>)");
+        Resources(
+            R"(<resource name="meat"/><resource name="rune_a" properties="rune"/><resource name="rune_b" properties="rune"/>)");
         // The ground drops a resource, so that the group placement finds it filled.
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="soil" resource="meat"/>)");
         LoadResourcesAndBlocks();
@@ -59,7 +60,9 @@ protected:
         s_workers = 4;
         MonstersWaves::Services& services = MonstersWaves::GetServices();
         m_saved = services;
-        services.setWaveBar = [](bool visible, float seconds, float fill) { s_bars.push_back({visible, seconds, fill}); };
+        services.setWaveBar = [](bool visible, float seconds, float fill) {
+            s_bars.push_back({visible, seconds, fill});
+        };
         services.showTutorial = [](const char* entry) { s_tutorials.emplace_back(entry); };
         services.addExperience = [](int32_t points) { s_experience += points; };
         services.colonyLevel = [] { return s_level; };
@@ -93,7 +96,8 @@ protected:
         world.SetHomeCell(CellPos{30, 9});
     }
     MonstersWaves* Waves() { return MonstersWaves::Instance(); }
-    static WaveRatio Ratio(const char* name, int32_t weight, int32_t count = 1, int32_t level = 1, const char* mode = "")
+    static WaveRatio Ratio(const char* name, int32_t weight, int32_t count = 1, int32_t level = 1,
+                           const char* mode = "")
     {
         WaveRatio ratio;
         ratio.name = String(name);
@@ -179,9 +183,12 @@ TEST_F(WavesTest, TheCountdownEndsAtTheStartOfANightFromEveryDayPhase)
         float spent;
         float countdown;
     } cases[] = {
-        {0, 100.0f, 3000.0f - 100.0f - 50.0f - 100.0f}, {1, 10.0f, 3000.0f - 10.0f - 50.0f - 100.0f - 400.0f},
-        {2, 10.0f, 3000.0f - 10.0f + 25.0f},            {3, 30.0f, 3000.0f - 30.0f},
-        {4, 5.0f, 3000.0f - 5.0f - 100.0f},             {5, 5.0f, 3000.0f - 5.0f - 25.0f - 100.0f},
+        {0, 100.0f, 3000.0f - 100.0f - 50.0f - 100.0f},
+        {1, 10.0f, 3000.0f - 10.0f - 50.0f - 100.0f - 400.0f},
+        {2, 10.0f, 3000.0f - 10.0f + 25.0f},
+        {3, 30.0f, 3000.0f - 30.0f},
+        {4, 5.0f, 3000.0f - 5.0f - 100.0f},
+        {5, 5.0f, 3000.0f - 5.0f - 25.0f - 100.0f},
     };
     for (const Case& c : cases)
     {
@@ -283,8 +290,12 @@ TEST_F(WavesTest, TheOutcomeOfAWaveSetsTheNextAdjustment)
         const char* what;
         int32_t victims, gone, dwarves, spawned, adjust;
     } cases[] = {
-        {"flawless", 0, 10, 4, 10, 35},   {"heavy losses", 2, 10, 5, 10, -10}, {"small losses", 1, 6, 4, 10, 20},
-        {"a draw", 1, 5, 4, 10, 0},      {"nothing spawned", 0, 0, 4, 0, 0},  {"no dwarves", 0, 10, 0, 10, 0},
+        {"flawless", 0, 10, 4, 10, 35},
+        {"heavy losses", 2, 10, 5, 10, -10},
+        {"small losses", 1, 6, 4, 10, 20},
+        {"a draw", 1, 5, 4, 10, 0},
+        {"nothing spawned", 0, 0, 4, 0, 0},
+        {"no dwarves", 0, 10, 0, 10, 0},
         {"flawless but few gone", 0, 9, 4, 10, 20},
     };
     Field();
@@ -656,8 +667,21 @@ TEST_F(WavesTest, OlderRecordsAreReadByTheirVersions)
     }
     {
         WaveBytes b;
-        head(b, false).I32(1).Str("grunt").I32(5).I32(6).F32(2.0f).I32(3).I32(33).I32(11).I32(1).I32(5).I32(6).F32(
-            4.0f).U8(1).I32(0x7FFFFFFF);
+        head(b, false)
+            .I32(1)
+            .Str("grunt")
+            .I32(5)
+            .I32(6)
+            .F32(2.0f)
+            .I32(3)
+            .I32(33)
+            .I32(11)
+            .I32(1)
+            .I32(5)
+            .I32(6)
+            .F32(4.0f)
+            .U8(1)
+            .I32(0x7FFFFFFF);
         cases.push_back({199, b, 1, 3, 33, 1});
     }
     for (const Case& c : cases)
@@ -703,11 +727,53 @@ TEST_F(WavesTest, ABrokenRecordIsRefused)
     cases.push_back({"a negative entry count", WaveBytes(base).I32(0).I32(-1)});
     cases.push_back({"an entry count beyond the stream", WaveBytes(base).I32(0).I32(100000).I32(0)});
     cases.push_back({"a long kind name", WaveBytes(base).I32(0).I32(1).I32(5000).Zeros(5000)});
-    cases.push_back({"a group count beyond the stream", WaveBytes(base).I32(0).I32(0).I32(0).I32(0).I32(500).Zeros(20)});
+    cases.push_back(
+        {"a group count beyond the stream", WaveBytes(base).I32(0).I32(0).I32(0).I32(0).I32(500).Zeros(20)});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         MemoryByteStream in(c.bytes.v);
         EXPECT_FALSE(Waves()->LoadState(in));
     }
+}
+
+// ---- The shipped content ----
+
+TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
+{
+    EnterShippedContent();
+    engXml waves;
+    ASSERT_TRUE(waves.LoadFile("data/wave.xml"));
+    const std::vector<WaveRatio> ratios = MonstersWaves::ParseRatios(waves.GetRoot().Element());
+    ASSERT_FALSE(ratios.empty());
+    EXPECT_TRUE(std::any_of(ratios.begin(), ratios.end(), [](const WaveRatio& r) { return r.mode.empty(); }));
+    EXPECT_TRUE(std::any_of(ratios.begin(), ratios.end(), [](const WaveRatio& r) { return r.mode == "blood_moon"; }));
+    for (const WaveRatio& ratio : ratios)
+        EXPECT_EQ(ratio.name, "rockgnaw");
+
+    const auto hasElement = [](const char* file, const char* child, const char* attribute, const char* needle) {
+        engXml document;
+        if (!document.LoadFile(file))
+            return false;
+        for (engXmlNode node = document.GetRoot().GetChild(child); node.IsValid(); node = node.GetNext())
+            if (const char* text = node.GetAttributeText(attribute);
+                text && std::string(text).find(needle) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasElement("data/items.xml", "item", "properties", "hell_portal"));
+    EXPECT_TRUE(hasElement("data/voduv_resources.xml", "resource", "properties", "rune"));
+    EXPECT_TRUE(hasElement("data/sounds.xml", "sound", "name", "monster_teleport"));
+    EXPECT_TRUE(hasElement("data/sounds.xml", "sound", "name", "monster_portal"));
+    for (const char* effect : {"gfx/particles/fog.xml", "gfx/particles/portal_telep.xml"})
+    {
+        engXml document;
+        EXPECT_TRUE(document.LoadFile(effect)) << effect;
+    }
+    LevelConfig::ReleaseInstance();
+    const LevelConfig* level = new LevelConfig(String("levels/greenvale.xml"));
+    for (const char* key : {"params/monstersWaveLevel", "params/monstersWaveTime", "params/monstersWaveCount",
+                            "params/monstersWavePortalOffset"})
+        EXPECT_TRUE(level->Has(key)) << key;
+    EXPECT_EQ(level->GetVec2i("params/monstersWavePortalOffset"), vec2i(20, 30));
 }
