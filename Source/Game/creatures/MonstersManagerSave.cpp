@@ -141,8 +141,8 @@ bool MonstersManager::LoadState(IByteStream& stream)
         if (creature->GetState() == AI::kStateDead || creature->IsRemovable() || BlockIsNaN(creature->GetVelocity()) ||
             BlockIsNaN(creature->GetPosition()))
         {
-            CoreServices::Log(CoreServices::kError, "remove NaN creature: " +
-                                                        std::to_string(creature->GetCreatureName().Hash()) + ".");
+            CoreServices::Log(CoreServices::kError,
+                              "remove NaN creature: " + std::to_string(creature->GetCreatureName().Hash()) + ".");
             m_loadedRecords.push_back(nullptr);
             // It was made last.
             if (!m_creatures.empty() && m_creatures.back() == creature)

@@ -126,10 +126,7 @@ MonstersWaves::MonstersWaves()
 
 MonstersWaves::~MonstersWaves() { RemoveGlobalEventListeners(this); }
 
-Creature* MonstersWaves::GetLive(size_t index) const
-{
-    return index < m_live.size() ? m_live[index]->Get() : nullptr;
-}
+Creature* MonstersWaves::GetLive(size_t index) const { return index < m_live.size() ? m_live[index]->Get() : nullptr; }
 
 void MonstersWaves::AddLive(Creature* creature)
 {
@@ -181,10 +178,7 @@ int32_t MonstersWaves::CountLivingWorkers() const
     return manager ? manager->CountLivingWorkers() : 0;
 }
 
-int32_t MonstersWaves::ColonyLevel() const
-{
-    return GetServices().colonyLevel ? GetServices().colonyLevel() : 1;
-}
+int32_t MonstersWaves::ColonyLevel() const { return GetServices().colonyLevel ? GetServices().colonyLevel() : 1; }
 
 bool MonstersWaves::IsHalloweenMode() const
 {
@@ -304,7 +298,12 @@ int32_t MonstersWaves::ComputeWaveSize()
     if (change == 0 && m_adjustPercent != 0)
         size += m_adjustPercent > 0 ? 1 : -1;
     const int32_t difficulty = WavesDifficulty();
-    int64_t cap = difficulty <= 0 ? 0 : difficulty == 1 ? 100 : difficulty == 2 ? 150 : difficulty == 3 ? 200 : difficulty == 4 ? 250 : 300;
+    int64_t cap = difficulty <= 0   ? 0
+                  : difficulty == 1 ? 100
+                  : difficulty == 2 ? 150
+                  : difficulty == 3 ? 200
+                  : difficulty == 4 ? 250
+                                    : 300;
     m_baseSize = static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX));
     if (WavesIsUnderground())
     {

@@ -111,7 +111,8 @@ vec2i MonstersWaves::ChooseSpawnCell()
                     const int64_t dx = home.x - centre.x;
                     const int64_t dy = home.y - centre.y;
                     const int64_t radius = room->radius;
-                    if (dx * dx + dy * dy <= radius * radius && std::abs(static_cast<int64_t>(centre.x) - x) - radius < 10)
+                    if (dx * dx + dy * dy <= radius * radius &&
+                        std::abs(static_cast<int64_t>(centre.x) - x) - radius < 10)
                         nearRoom = true;
                 }
             if (nearRoom)
@@ -303,8 +304,8 @@ void MonstersWaves::SpawnDueEntries(float dt)
                 PrepareCreature(creature, entry);
         }
         const vec2f centre = WaveCellCentre(*world, entry.groupCell);
-        Effecter::Instance()->Play("portal_telep", &centre, false, false, 2.0f, kWaveEffectLayer, 0.0f, false, false, 0.0f,
-                                   0.0f);
+        Effecter::Instance()->Play("portal_telep", &centre, false, false, 2.0f, kWaveEffectLayer, 0.0f, false, false,
+                                   0.0f, 0.0f);
         Sounds::Instance()->Play(String("monster_teleport"), centre, vec2f(0.0f, 0.0f));
         m_entries[i] = std::move(m_entries.back());
         m_entries.pop_back();
@@ -350,8 +351,8 @@ int32_t MonstersWaves::PlayFog(const vec2i& cell) const
     if (!world)
         return -1;
     const vec2f centre = WaveCellCentre(*world, cell);
-    return Effecter::Instance()->Play("fog", &centre, false, false, m_timer + 5.0f, kWaveEffectLayer, 0.0f, false, false,
-                                      0.0f, m_timer + 7.0f);
+    return Effecter::Instance()->Play("fog", &centre, false, false, m_timer + 5.0f, kWaveEffectLayer, 0.0f, false,
+                                      false, 0.0f, m_timer + 7.0f);
 }
 
 void MonstersWaves::OpenGroup(WaveGroup& group)
@@ -503,7 +504,9 @@ void MonstersWaves::CreateHalloweenGroup()
     float time = delay;
     const int32_t nights = GetServices().halloweenNights ? GetServices().halloweenNights() : 0;
     const int32_t count = Random::Range(5, nights + 5);
-    const auto pick = [&targets]() { return targets[static_cast<size_t>(Random::Int(static_cast<int>(targets.size())))]; };
+    const auto pick = [&targets]() {
+        return targets[static_cast<size_t>(Random::Int(static_cast<int>(targets.size())))];
+    };
     for (int32_t i = 0; i < count; ++i)
     {
         time += Random::Float() + 1.0f;

@@ -121,9 +121,9 @@ TEST_F(CreatureBlockTest, RefusedKindsAreSkippedAndDeadOrNaNCreaturesDropped)
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"grunt", "grunt"}));
     EXPECT_EQ(monsters->GetCreatures()[1]->GetCell(), vec2i(6, 2));
     const std::string hash = std::to_string(HashString("grunt").Hash());
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"MonstersManager::LoadState: object is unavailable 'brute'",
-                                                   "remove NaN creature: " + hash + ".",
-                                                   "remove NaN creature: " + hash + "."}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"MonstersManager::LoadState: object is unavailable 'brute'",
+                                        "remove NaN creature: " + hash + ".", "remove NaN creature: " + hash + "."}));
     // The wave's creature is the one its record made, not the one now at its old place.
     ASSERT_EQ(MonstersWaves::Instance()->GetLiveCount(), 1u);
     EXPECT_EQ(MonstersWaves::Instance()->GetLive(0), monsters->GetCreatures()[1]);
