@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/creatures/WaveRecordVersions.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
@@ -776,4 +777,53 @@ TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
                             "params/monstersWavePortalOffset"})
         EXPECT_TRUE(level->Has(key)) << key;
     EXPECT_EQ(level->GetVec2i("params/monstersWavePortalOffset"), vec2i(20, 30));
+}
+
+// ---- A whole wave ----
+
+TEST_F(WavesTest, AScheduledWaveComesAtNightOpensItsPortalsAndIsRepelled)
+{
+    dir.Write("data/items.xml", R"(<items><item name="hell_portal" size="1,2" properties="hell_portal"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    Field();
+    Level("<monstersWaveCount value=\"3\"/><monstersWavePortalOffset value=\"5,5\"/>");
+    std::vector<vec2i> announced;
+    static std::vector<vec2i>* s_announced = nullptr;
+    s_announced = &announced;
+    MonstersWaves::GetServices().announceGroup = [](const vec2i& cell) { s_announced->push_back(cell); };
+    Waves()->SetRatios({Ratio("grunt", 1)});
+    world.SetDayPhase(World::kPhaseDusk);
+    world.GetRunningState().phaseTimer = 0.0f;
+    Waves()->ScheduleNextWave();
+    // The countdown runs out at the start of a night five days on.
+    Waves()->SetState(true, MonstersWaves::kPhaseCountdown, 0.5f);
+    world.SetDayPhase(World::kPhaseNight);
+    for (int i = 0; i < 10 && Waves()->GetPhase() == MonstersWaves::kPhaseCountdown; ++i)
+        Waves()->UpdateWave(0.1f);
+    ASSERT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseSpawning);
+    ASSERT_EQ(Waves()->GetGroups().size(), 1u);
+    EXPECT_TRUE(Waves()->IsWaveRunning());
+    // The first group opens at once: its portal stands, its notice is posted.
+    Waves()->UpdateWave(0.1f);
+    EXPECT_TRUE(Waves()->GetGroups()[0].opened);
+    EXPECT_EQ(world.CollectItemEntities(Prop_hell_portal).size(), 1u);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].y, 9) << "the notice names the ground row";
+    // The creatures come one to three seconds apart, and the attack begins.
+    for (int i = 0; i < 120 && Waves()->GetSpawned() < 5; ++i)
+        Waves()->UpdateWave(0.1f);
+    EXPECT_EQ(Waves()->GetSpawned(), 5) << "the smallest wave";
+    EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseAttack);
+    // Every creature falls: five seconds later the wave counts as repelled.
+    for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+        const_cast<Creature*>(creature)->SetLifeTime(1.0f);
+    for (int i = 0; i < 60 && Waves()->GetPhase() == MonstersWaves::kPhaseAttack; ++i)
+        Waves()->UpdateWave(0.1f);
+    EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseCountdown);
+    EXPECT_EQ(Waves()->GetGone(), 5);
+    EXPECT_EQ(s_experience, 2500);
+    EXPECT_EQ(Waves()->GetAdjustPercent(), 35);
+    EXPECT_TRUE(Waves()->GetGroups().empty());
+    EXPECT_TRUE(world.CollectItemEntities(Prop_hell_portal).empty() ||
+                world.CollectItemEntities(Prop_hell_portal)[0]->IsRemoveMarked());
 }
