@@ -827,3 +827,37 @@ TEST_F(WavesTest, AScheduledWaveComesAtNightOpensItsPortalsAndIsRepelled)
     EXPECT_TRUE(world.CollectItemEntities(Prop_hell_portal).empty() ||
                 world.CollectItemEntities(Prop_hell_portal)[0]->IsRemoveMarked());
 }
+
+TEST_F(WavesTest, TheHalloweenPrizeOpensZombieGroupsEveryNight)
+{
+    Field();
+    Level("<monstersWavePortalOffset value=\"5,5\"/>");
+    MonstersWaves::GetServices().isHalloweenPrizeActive = [] { return true; };
+    MonstersWaves::GetServices().halloweenNights = [] { return 0; };
+    world.SetDayPhase(World::kPhaseDay);
+    Waves()->UpdateWave(0.1f);
+    EXPECT_TRUE(Waves()->GetGroups().empty()) << "not by day";
+    world.SetDayPhase(World::kPhaseNight);
+    Waves()->UpdateWave(0.1f);
+    ASSERT_EQ(Waves()->GetGroups().size(), 1u);
+    EXPECT_TRUE(Waves()->IsScheduled());
+    const WaveGroup& group = Waves()->GetGroups()[0];
+    EXPECT_GE(group.delay, 9.9f);
+    EXPECT_LE(group.delay, 20.0f);
+    int zombies = 0;
+    float last = group.delay;
+    for (const WaveSpawnEntry& entry : Waves()->GetSpawnEntries())
+    {
+        zombies += entry.kind == "zombie" ? 1 : 0;
+        EXPECT_TRUE(entry.kind == "zombie" || entry.kind == "skeleton");
+        EXPECT_EQ(entry.groupCell, group.cell);
+        EXPECT_EQ(entry.count, 1);
+        EXPECT_GT(entry.delay, last - 0.1f) << "each comes after the one before";
+        last = entry.delay;
+    }
+    EXPECT_EQ(zombies, 5) << "five on the first Halloween night";
+    // The phase machine does not run in this mode.
+    Waves()->UpdateWave(0.1f);
+    EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseCountdown);
+    EXPECT_EQ(Waves()->GetGroups().size(), 1u);
+}
