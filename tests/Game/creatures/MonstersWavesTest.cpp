@@ -10,6 +10,7 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "core/FileUtils.h"
+#include "core/GlobalEvents.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
 #include "framework/engXml.h"
@@ -860,4 +861,28 @@ TEST_F(WavesTest, TheHalloweenPrizeOpensZombieGroupsEveryNight)
     Waves()->UpdateWave(0.1f);
     EXPECT_EQ(Waves()->GetPhase(), MonstersWaves::kPhaseCountdown);
     EXPECT_EQ(Waves()->GetGroups().size(), 1u);
+}
+
+TEST_F(WavesTest, TheRegistrysFrameAndTheSecondTickerDriveTheWavesWhileTheyAreOn)
+{
+    Field();
+    MonstersManager* monsters = MonstersManager::Instance();
+    Waves()->SetState(true, MonstersWaves::kPhaseCountdown, 100.0f);
+    monsters->Update(1.0f);
+    EXPECT_FLOAT_EQ(Waves()->GetTimer(), 99.0f);
+    s_bars.clear();
+    SendGlobalEvent(HashString("OneSecondTicker"));
+    ASSERT_EQ(s_bars.size(), 1u);
+    EXPECT_FLOAT_EQ(s_bars[0].seconds, 99.0f);
+    EXPECT_NEAR(s_bars[0].fill, 0.01f, 1e-5f);
+    // Switched off (the highland waves do so): neither the frame nor the ticker reaches them.
+    monsters->SetWavesEnabled(false);
+    monsters->Update(1.0f);
+    SendGlobalEvent(HashString("OneSecondTicker"));
+    EXPECT_FLOAT_EQ(Waves()->GetTimer(), 99.0f);
+    EXPECT_EQ(s_bars.size(), 1u);
+    monsters->SetWavesEnabled(true);
+    // The creatures-only update leaves them alone too.
+    monsters->UpdateCreaturesOnly(1.0f);
+    EXPECT_FLOAT_EQ(Waves()->GetTimer(), 99.0f);
 }
