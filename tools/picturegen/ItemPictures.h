@@ -167,6 +167,28 @@ inline Picture HornMarker()
     return p;
 }
 
+// 60 × 120: a monster wave's portal, a dark violet oval with a glowing rim on two stone feet,
+// standing on the bottom edge.
+inline Picture HellPortal()
+{
+    Picture p(60, 120);
+    Fill(p, 6, 108, 14, 12, kStoneGrey, 61);
+    Fill(p, 40, 108, 14, 12, kStoneGrey, 62);
+    for (int y = 4; y < 112; ++y)
+        for (int x = 2; x < 58; ++x)
+        {
+            const double d = std::hypot((x + 0.5 - 30) / 27.0, (y + 0.5 - 58) / 53.0);
+            if (d >= 1.0)
+                continue;
+            const double rim = std::max(0.0, 1.0 - std::abs(d - 0.9) / 0.1);
+            const double swirl = 0.5 + 0.5 * std::sin(d * 18.0 + std::atan2(y - 58.0, x - 30.0) * 3.0);
+            const double inner = (1.0 - rim) * (0.35 + 0.25 * swirl);
+            p.Set(x, y, uint8_t(std::min(255.0, 60 * inner + 220 * rim)),
+                  uint8_t(std::min(255.0, 20 * inner + 90 * rim)), uint8_t(std::min(255.0, 120 * inner + 255 * rim)));
+        }
+    return p;
+}
+
 // 40 × 40: a resource icon, a rounded lump in the resource's colour with a dark outline and a
 // highlight; the kind gives its outline shape (0 lump, 1 block, 2 stick, 3 drop, 4 tool).
 inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
@@ -226,6 +248,7 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/level_tiles/voduv_res/shine.png", Shine(), {}},
         {"gfx/items/light_spell.png", LightOrb(), {}},
         {"gfx/items/horn_spell.png", HornMarker(), {}},
+        {"gfx/items/hell_portal.png", HellPortal(), {}},
     };
     struct Icon
     {
@@ -249,6 +272,7 @@ inline std::vector<Output> ItemOutputs()
         {"parachute", {230, 225, 210}, 3},   {"jetpack", {110, 115, 130}, 1},   {"diving_helmet", {195, 150, 70}, 1},
         {"autoladders", {165, 120, 70}, 2},  {"fish", {110, 160, 190}, 3},     {"fishing_rod", {150, 115, 70}, 2},
         {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
+        {"rune_stone", {150, 110, 200}, 1},
     };
     // clang-format on
     int seed = 40;

@@ -1,7 +1,9 @@
-// The running game's side of the colony's levels: messages, tutorials, the mana of a new level
-// and the level-up window. Installed for the whole program at its start; each request reaches
-// the game of the moment and does nothing while none exists.
+// The running game's side of the colony's levels: messages, tutorials, the mana of a new level,
+// the monster waves once the level reaches the level's wave level, and the level-up window.
+// Installed for the whole program at its start; each request reaches the game of the moment and
+// does nothing while none exists.
 #include "Source/Game/app/Game.h"
+#include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -29,8 +31,8 @@ public:
         const LevelConfig* config = LevelConfig::InstanceIfExists();
         if (!NetworkHelper::HlkClientExists() && config && level >= config->GetInt("params/monstersWaveLevel"))
         {
-            // The waves themselves start once the monster waves can be started from here.
             game->ShowTutorial(String("wave"));
+            MonstersWaves::Instance()->ScheduleNextWave();
         }
         const int32_t maximum = static_cast<int32_t>(game->GetMaxMana());
         if (game->GetNetworkMode() == GameSession::kNetworkSecondLayer)

@@ -5,6 +5,7 @@
 #include "Source/Game/app/Game.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -92,6 +93,12 @@ void Game::OnWorldStarted()
     if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
         blocks->Update(0.0f);
     ResetInventorySelection();
+    // A colony at the level's wave level counts down to its next wave.
+    MonstersWaves* waves = MonstersWaves::Instance();
+    const CharLevels* levels = CharLevels::InstanceIfExists();
+    if (!waves->IsScheduled() && levels &&
+        levels->GetLevel() >= LevelConfig::Instance()->GetInt("params/monstersWaveLevel"))
+        waves->ScheduleNextWave();
 }
 
 float& Game::LastShownMana()

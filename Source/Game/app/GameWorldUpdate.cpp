@@ -3,6 +3,7 @@
 #include "Source/Game/app/Game.h"
 
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/FireManager.h"
@@ -27,6 +28,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Random.h"
+#include "core/SimpleVariant.h"
 #include "core/UpdateTrace.h"
 
 namespace
@@ -99,8 +101,9 @@ void Game::UpdateFlyer(float scaled)
 void Game::UpdateGameplayMusic()
 {
     UpdateTrace::Record("GameplayMusic", 0.0f);
-    // Stand-in: the blackboard's "monsters_wave_sound_play" comes with the monster waves; until
-    // then no wave holds the music back.
+    // A wave's start sound holds the gameplay music back.
+    if (Blackboard::GetValue(HashString("monsters_wave_sound_play")).AsBool(false))
+        return;
     const int32_t phase = m_world->GetDayPhase();
     const bool day = phase == 0 || phase == 1 || phase == 5;
     const bool night = phase == 2 || phase == 3 || phase == 4;

@@ -454,19 +454,3 @@ int32_t MonstersManager::CountCloserAttackers(const Creature* creature) const
     }
     return count;
 }
-
-// ---- Saving ----
-
-bool MonstersManager::SaveState(IByteStream& stream) const
-{
-    const bool ok = FileUtils::WriteInt(stream, 0);
-    return FileUtils::WriteInt(stream, FileUtils::kEndMarker) && ok;
-}
-
-bool MonstersManager::LoadState(IByteStream& stream)
-{
-    int32_t count = -1;
-    int32_t marker = 0;
-    return FileUtils::ReadInt(stream, count) && count == 0 && FileUtils::ReadInt(stream, marker) &&
-           marker == FileUtils::kEndMarker;
-}

@@ -4,8 +4,8 @@
 // creatures, draws them per layer and runs the per-frame creature update.
 // The level's fauna, the kind bindings, the difficulty table and the species' spawn settings are
 // read when the registry is built (MonstersManagerFauna.cpp).
-// Stand-ins: the species' classes, spawning hooks and spawn readers are tables that grow with the
-// species; creatures have no saved records in the registry's block yet.
+// The species' classes, spawning hooks, spawn readers and saved spawning states are tables that
+// grow with the species (MonstersManagerSave.cpp writes the registry's block of the world file).
 #pragma once
 
 #include "Source/Game/ai/TimedTaskServices.h"
@@ -205,6 +205,67 @@ private:
     std::vector<Creature*> m_crawlers;
     std::vector<Creature*> m_fluffies;
     std::vector<Creature*> m_rats;
+
+    // ---- The creature block of the world file and the waves ----
+public:
+    // The block: the count of creature records, each record (its end offset, the kind name, the
+    // creature's own state), the species' spawning states in their fixed order, the waves'
+    // record, the end marker 0x7FFFFFFF. Creatures whose delayed removal is armed are not saved.
+    // False when a write failed.
+    bool SaveState(IByteStream& stream) const;
+    // Replaces the registry with the block's creatures. A kind that can no longer be made is
+    // skipped by its end offset; a creature whose state cannot be read is kept as made; a dead
+    // or NaN creature is dropped. False when the stream, a species' state or the waves' record
+    // fails.
+    bool LoadState(IByteStream& stream);
+    // A species' spawning state in the block. The order and the version above which a file has
+    // the state are the block's; a species not built yet has no entry and nothing is written
+    // for it. Species register theirs with their classes (Animal: kSpawnStateAnimal).
+    using SaveSpawnStateFn = bool (*)(IByteStream& stream);
+    using LoadSpawnStateFn = bool (*)(IByteStream& stream);
+    enum SpawnStateOrder : int32_t
+    {
+        kSpawnStateZombie = 1,
+        kSpawnStateBlackFluffy = 2,
+        kSpawnStateAnimal = 3,
+        kSpawnStateGhost = 4,
+        kSpawnStateSlug = 5,
+        kSpawnStateSkeleton = 6,
+        kSpawnStateGoblin = 7,
+        kSpawnStateWorm = 8,
+        kSpawnStateBeholder = 9,
+        kSpawnStateSpider = 10,
+        kSpawnStateBeetle = 11,
+        kSpawnStateLittleDragon = 12,
+        kSpawnStateFrostling = 13,
+        kSpawnStateLarva = 14,
+        kSpawnStateVampireGuard = 15,
+        kSpawnStateCaveGoblin = 16,
+        kSpawnStateOctopus = 17,
+    };
+    // readAbove: files of this version or older have no such state (0: every file has it).
+    static void RegisterSpawnState(SpawnStateOrder order, int32_t readAbove, SaveSpawnStateFn save,
+                                   LoadSpawnStateFn load);
+    static void ClearSpawnStates();
+    // The creature's place among the creatures the block saves; -1 when it is not saved.
+    int32_t SavedIndexOf(const Creature* creature) const;
+    // The creature read from the block's record of that place (null when the record was skipped
+    // or dropped); outside a block's load, the registry's entry at that place. Null outside the
+    // list.
+    Creature* CreatureForSavedIndex(int32_t index) const;
+
+private:
+    struct SpawnStateEntry
+    {
+        SpawnStateOrder order;
+        int32_t readAbove;
+        SaveSpawnStateFn save;
+        LoadSpawnStateFn load;
+    };
+    static std::vector<SpawnStateEntry>& SpawnStates();
+    // While a block is read: the creature of each record, null for one skipped or dropped.
+    std::vector<Creature*> m_loadedRecords;
+    bool m_loadingBlock = false;
 };
 
 // The timed night creatures are made by the registry and appear over a second.

@@ -116,7 +116,8 @@ void MonstersManager::Update(float dt)
     {
         if (NetworkHelper::HlkClientExists() && GetServices().updateClientWaves)
             GetServices().updateClientWaves(dt);
-        // The single-player waves' schedule comes with the waves (off on biome levels).
+        else if (!NetworkHelper::HlkClientExists() && !GameSession::IsBiome())
+            MonstersWaves::Instance()->UpdateWave(dt);
     }
     RunSpawnHooks(dt);
 

@@ -170,6 +170,21 @@ public:
     // be given.
     engLayout* GetLayout() const { return m_layout.get(); }
     void SetLayout(std::shared_ptr<engLayout> layout) { m_layout = std::move(layout); }
+    // The wave bar of the monster waves: shown or hidden, the countdown's seconds (below 0: no
+    // countdown) and the share of the bar filled. Stand-in: kept and counted as "SetWaveBar"
+    // until the HUD's layout draws the bar, its countdown text and its pulse below 60 s.
+    struct WaveBar
+    {
+        bool visible = false;
+        float seconds = -1.0f;
+        float fill = 1.0f;
+    };
+    void SetWaveBar(bool visible, float seconds, float fill)
+    {
+        m_waveBar = WaveBar{visible, seconds, fill};
+        Count("SetWaveBar");
+    }
+    const WaveBar& GetWaveBar() const { return m_waveBar; }
 
 private:
     std::u16string m_siegeHintText;
@@ -194,4 +209,5 @@ private:
     std::map<std::string, std::string> m_objectHints;
     std::array<int32_t, 3> m_experienceBar{};
     int32_t m_experienceGain = 0;
+    WaveBar m_waveBar;
 };

@@ -71,7 +71,7 @@ void SpineBlock::Update(float dt)
 
 void SpineBlock::UpdateOnceASecond()
 {
-    const bool waves = !MonstersWaves::Instance()->GetRunningWaves().empty();
+    const bool waves = MonstersWaves::Instance()->IsWaveRunning();
     if (m_state == kIdle && waves)
         SetState(kWaves);
     else if (m_state == kWaves && !waves)

@@ -10,6 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SaveVersion.h"
+#include "tests/Game/creatures/WaveRecordBytes.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -39,6 +40,11 @@ struct Bytes
         return *this;
     }
     Bytes& F32(float v) { return I32(std::bit_cast<int32_t>(v)); }
+    Bytes& Raw(const std::vector<uint8_t>& bytes)
+    {
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
     Bytes& I64(uint64_t v) { return I32(static_cast<int32_t>(v)).I32(static_cast<int32_t>(v >> 32)); }
     // Length with the terminating zero, the characters, the zero.
     Bytes& Str(const std::string& text)
@@ -267,6 +273,7 @@ TEST_F(JobListRecordTest, NamesNoLongerDefinedAndIndicesOutsideTheListsGiveNone)
                                            .I32(0)
                                            .I32(0)
                                            .I32(0)
+                                           .Raw(creaturetest::EmptyWaveRecord(SaveVersion::kCurrent))
                                            .I32(FileUtils::kEndMarker)
                                            .I32(1234)
                                            .data;
@@ -325,6 +332,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
                                                .I32(4)
                                                .I32(1)
                                                .I32(0)
+                                               .Raw(creaturetest::EmptyWaveRecord(413))
                                                .I32(FileUtils::kEndMarker)
                                                .I32(99)
                                                .data;
@@ -361,6 +369,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
                                                .I32(2)
                                                .I32(0)
                                                .I32(0)
+                                               .Raw(creaturetest::EmptyWaveRecord(403))
                                                .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 403);
@@ -403,6 +412,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
                                                .F32(5.0f)
                                                .I32(8)
                                                .I32(0)
+                                               .Raw(creaturetest::EmptyWaveRecord(110))
                                                .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 110);
@@ -428,6 +438,7 @@ TEST_F(JobListRecordTest, OlderLayoutsReadAtTheirVersionGates)
                                                .I32(0)
                                                .I32(0)
                                                .I32(0)
+                                               .Raw(creaturetest::EmptyWaveRecord(86))
                                                .I32(FileUtils::kEndMarker)
                                                .data;
         AIManager* loaded = LoadFresh(bytes, 86);

@@ -1,7 +1,10 @@
 // The running game's own events: the mana ticker's display, the world start's set-up, the reload
 // of game data, marking attackable objects dead and sending a dwarf to training.
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/HLK_Client.h"
@@ -190,6 +193,26 @@ TEST_F(GameEventsTest, AStartedWorldStartsTheQuestsAfterTheirDelay)
     EXPECT_EQ(quests->GetStartCount(), before);
     NotifyManager::Instance()->Update(0.6f);
     EXPECT_EQ(quests->GetStartCount(), before + 1);
+}
+
+TEST_F(GameEventsTest, AColonyAtTheWaveLevelCountsDownToAWave)
+{
+    Game* game = Paint({"."});
+    MonstersWaves::ReleaseInstance();
+    const int32_t waveLevel = LevelConfig::Instance()->GetInt("params/monstersWaveLevel");
+    CharLevels::Instance()->SetLevel(waveLevel - 1);
+    game->OnWorldStarted();
+    EXPECT_FALSE(MonstersWaves::Instance()->IsScheduled());
+    // A level gained up to the wave level starts the countdown; so does a world started there.
+    ICharLevelsHost::Get()->OnLevelsGained(waveLevel);
+    EXPECT_TRUE(MonstersWaves::Instance()->IsScheduled());
+    ASSERT_NE(game->GetHud(), nullptr);
+    EXPECT_TRUE(game->GetHud()->GetWaveBar().visible);
+    MonstersWaves::ReleaseInstance();
+    CharLevels::Instance()->SetLevel(waveLevel);
+    game->OnWorldStarted();
+    EXPECT_TRUE(MonstersWaves::Instance()->IsScheduled());
+    MonstersWaves::ReleaseInstance();
 }
 
 TEST_F(GameEventsTest, ReloadingGameDataRestartsLoadingAndLetsTheDataHoldersGo)

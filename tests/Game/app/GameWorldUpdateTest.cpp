@@ -1,5 +1,6 @@
 // The full world update: every manager once a frame in its fixed order, the ambient flyer, the
 // gameplay music, timed spawns, flying pickups and the controlled dwarf's camera.
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/app/FlyingPickup.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/ActionMenu.h"
@@ -8,6 +9,7 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/Config.h"
 #include "core/Random.h"
+#include "core/SimpleVariant.h"
 #include "core/UpdateTrace.h"
 #include "tests/Game/app/GameTestSupport.h"
 
@@ -121,6 +123,24 @@ TEST_F(WorldUpdateTest, TheGameplayMusicFollowsTheDayPhase)
     EXPECT_FALSE(game->GetAmbientSounds()[0]);
     ASSERT_TRUE(game->GetAmbientSounds()[1]);
     EXPECT_EQ(game->GetAmbientSounds()[1]->GetName(), "night_gameplay");
+}
+
+TEST_F(WorldUpdateTest, AWavesStartSoundHoldsTheGameplayMusicBack)
+{
+    Game* game = Play();
+    gametest::UseTestSounds();
+    GameObject* holder = new GameObject(String("board"), true, false);
+    holder->AddComponent(new Blackboard());
+    Config::Instance()->risefalltime = 1000.0f;
+    Config::Instance()->nighttime = 1000.0f;
+    game->GetWorld()->SetDayPhase(1);
+    Blackboard::SetValue(HashString("monsters_wave_sound_play"), SimpleVariant(true));
+    game->Update(1.0f / 60.0f);
+    EXPECT_FALSE(game->GetAmbientSounds()[0]);
+    Blackboard::SetValue(HashString("monsters_wave_sound_play"), SimpleVariant(false));
+    game->Update(1.0f / 60.0f);
+    ASSERT_TRUE(game->GetAmbientSounds()[0]);
+    EXPECT_EQ(game->GetAmbientSounds()[0]->GetName(), "day_gameplay");
 }
 
 TEST_F(WorldUpdateTest, TheAmbientFlyerCrossesTheSkyAndWaitsAtTheEdges)

@@ -9,6 +9,7 @@
 #include "Source/Game/world/LevelPrism.h"
 #include "core/FileUtils.h"
 #include "core/ProtectedFloat.h"
+#include "tests/Game/creatures/WaveRecordBytes.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -63,7 +64,13 @@ inline std::vector<uint8_t> Build(const WorldFile& w)
     for (int32_t v : {0, 0, 0, 0})
         FileUtils::WriteInt(s, v);
     FileUtils::WriteRaw8(s, 0);
-    for (int32_t v : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, FileUtils::kEndMarker, 0})
+    for (int32_t v : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0})
+        FileUtils::WriteInt(s, v);
+    {
+        const std::vector<uint8_t> waves = creaturetest::EmptyWaveRecord(SaveVersion::kCurrent);
+        s.Write(waves.data(), static_cast<int>(waves.size()));
+    }
+    for (int32_t v : {FileUtils::kEndMarker, 0})
         FileUtils::WriteInt(s, v);
     for (int32_t v : {0, 0, 0, 0, 0})
         FileUtils::WriteInt(s, v);
@@ -202,6 +209,10 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
     if (v > 266)
         FileUtils::WriteInt(s, 0), FileUtils::WriteInt(s, 0);
     FileUtils::WriteInt(s, 0);
+    {
+        const std::vector<uint8_t> waves = creaturetest::EmptyWaveRecord(v);
+        s.Write(waves.data(), static_cast<int>(waves.size()));
+    }
     FileUtils::WriteInt(s, FileUtils::kEndMarker);
     if (v >= 405)
         FileUtils::WriteInt(s, 0);

@@ -163,7 +163,7 @@ TEST_F(SpineBlockTest, ATornadoNearbyAndRunningWavesHaveTheirStates)
     EXPECT_EQ(Playing(*block), "walk");
     EXPECT_TRUE(block->GetSkeleton()->IsLooping());
     // Waves do not take over from the tornado state.
-    MonstersWaves::Instance()->AddRunningWave({1});
+    MonstersWaves::Instance()->SetState(true, MonstersWaves::kPhaseAttack, 100.0f);
     block->UpdateOnceASecond();
     EXPECT_EQ(block->GetState(), SpineBlock::kTornado);
 
@@ -192,7 +192,7 @@ TEST_F(SpineBlockTest, ATornadoNearbyAndRunningWavesHaveTheirStates)
     block->UpdateOnceASecond();
     EXPECT_EQ(block->GetState(), SpineBlock::kWaves);
     EXPECT_EQ(Playing(*block), "idle") << "no fifth parameter: the idle animation";
-    MonstersWaves::Instance()->ClearRunningWaves();
+    MonstersWaves::Instance()->SetState(false, MonstersWaves::kPhaseCountdown, 0.0f);
     block->UpdateOnceASecond();
     EXPECT_EQ(block->GetState(), SpineBlock::kIdle);
 }
