@@ -6,6 +6,7 @@
 #include "Source/Game/app/WorldFileSections.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/environment/Weather.h"
@@ -135,6 +136,9 @@ const Entry kEntries[] = {
      .releaseStage = Release::kBeforeGame,
      .releaseStep = 1,
      .release = CharLevels::ReleaseInstance},
+    // A new colony counts down to its own first wave; a loaded world reads its waves with its
+    // creatures.
+    {.name = "MonstersWaves", .reset = [] { MonstersWaves::ReleaseInstance(); }, .resetStep = 2},
     // Made by the world it belongs to; saved with it.
     {.name = "CreepPlantsManager",
      .section = 5,

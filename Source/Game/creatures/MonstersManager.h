@@ -133,15 +133,6 @@ public:
         return s_services;
     }
 
-    // The creature block of the job list's record: the number of creature records, the records,
-    // the species' spawn states, the waves, then the end marker 0x7FFFFFFF. Creatures have no
-    // saved state of their own yet and the species and waves come with the creature framework, so the block holds
-    // the count 0 and the marker. False when a write failed.
-    bool SaveState(IByteStream& stream) const;
-    // Reads the block back: a count other than 0 is refused (creatures have no record to read yet),
-    // and the end marker must follow. False when a read failed or the block is not this form.
-    bool LoadState(IByteStream& stream);
-
     // ---- Species, the level's fauna and the spawn tables (MonstersManagerFauna.cpp) ----
     // A species' class of a "params/ai" value of the factory's class table: it builds the creature
     // with the kind name (and the world for the rows that take it). False for a value outside the

@@ -4,6 +4,7 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/environment/CreepPlantsManager.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/render/Effecter.h"
@@ -150,12 +151,17 @@ TEST_F(WorldManagersTest, ACutFileStopsAtTheSectionThatFails)
 
 TEST_F(WorldManagersTest, ANewColonyResetsTheKeptProgress)
 {
-    EXPECT_EQ(WorldManagers::ResetOrder(), Names{"CharLevels"});
+    EXPECT_EQ(WorldManagers::ResetOrder(), (Names{"CharLevels", "MonstersWaves"}));
     CharLevels::Instance()->SetLevel(9);
     CharLevels::Instance()->SetExperience(30.0f);
+    MonstersWaves* waves = MonstersWaves::Instance();
+    waves->ScheduleNextWave();
     WorldManagers::ResetForNewColony();
     EXPECT_EQ(CharLevels::Instance()->GetLevel(), 1);
     EXPECT_FLOAT_EQ(CharLevels::Instance()->GetExperience(), 0.0f);
+    // The last colony's wave countdown goes with it.
+    EXPECT_FALSE(MonstersWaves::Instance()->IsScheduled());
+    MonstersWaves::ReleaseInstance();
 }
 
 TEST_F(WorldManagersTest, TheProgramsEndLetsEachStageGo)
