@@ -209,7 +209,11 @@ void MainWarehouseEntity::SpawnArrival()
     if (revived)
         StoreAchievements::SetAchievement("ACH_REVIVER");
     if (s_arrivals)
-        s_arrivals->Present(*dwarf, GetPortalPoint(), kDwarfFade);
+    {
+        // Without a skeleton the dwarf stays where it was made, at the warehouse's cell.
+        const vec2f portal = GetPortalPoint();
+        s_arrivals->Present(*dwarf, HasPortalBone() ? &portal : nullptr, kDwarfFade);
+    }
     if (s_notices)
         s_notices->PostNewDwarf(*dwarf);
     if (Sounds* sounds = Sounds::InstanceIfExists())

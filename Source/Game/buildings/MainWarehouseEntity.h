@@ -35,8 +35,8 @@ public:
         // old one leaves the list. True when one was revived.
         virtual bool Revive(Worker& dwarf) = 0;
         // The new dwarf refreshes its equipment, goes idle, fades in over the seconds and stands
-        // at the point.
-        virtual void Present(Worker& dwarf, const vec2f& point, float seconds) = 0;
+        // at the point (null: where it was made, at the warehouse's cell).
+        virtual void Present(Worker& dwarf, const vec2f* point, float seconds) = 0;
 
     protected:
         ~IArrivals() = default;
@@ -108,6 +108,8 @@ public:
     void SpawnArrival();
     // The bone "portal" plus the position, half a cell lower; the position without a skeleton.
     vec2f GetPortalPoint() const;
+    // Whether the portal point comes from the skeleton's bone.
+    bool HasPortalBone() const { return GetSkeleton() != nullptr; }
     // A biome search runs: on a biome level.
     static bool IsBiomeSearchActive();
     // Set when the warehouse became a biome portal; the expedition tutorial waits for it.

@@ -111,11 +111,12 @@ public:
     }
 
     // The fade-in of the new dwarf comes with the dwarves' appearance.
-    void Present(Worker& dwarf, const vec2f& point, float seconds) override
+    void Present(Worker& dwarf, const vec2f* point, float seconds) override
     {
         (void)seconds;
         dwarf.RefreshEquipmentFlags();
-        dwarf.PlaceAtPoint(point);
+        if (point)
+            dwarf.PlaceAtPoint(*point);
     }
 };
 

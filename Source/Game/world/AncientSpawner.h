@@ -22,7 +22,9 @@ public:
     AncientSpawner(const CellPos& cell, int32_t blockType);
 
     static void SetNearTest(NearTest test) { s_nearTest = test; }
+    static NearTest GetNearTest() { return s_nearTest; }
     static void SetCreatureMaker(CreatureMaker maker) { s_creatureMaker = maker; }
+    static CreatureMaker GetCreatureMaker() { return s_creatureMaker; }
 
     // Once a second: nothing when dead, on a client of the second network layer that is not set up,
     // or on a hidden cell; otherwise the spawner wakes when a dwarf is near.

@@ -34,10 +34,10 @@ struct FakeArrivals final : MainWarehouseEntity::IArrivals
         revivedInto.push_back(&d);
         return revive;
     }
-    void Present(Worker& d, const vec2f& point, float seconds) override
+    void Present(Worker& d, const vec2f* point, float seconds) override
     {
         presented.push_back(&d);
-        presentedAt = point;
+        presentedAt = point ? *point : vec2f(-1.0f, -1.0f);
         fade = seconds;
     }
     struct Made
@@ -121,7 +121,7 @@ TEST_F(MainWarehouseEntityTest, OneArrivalAtATimeComesOutOfThePortal)
         EXPECT_EQ(arrivals.made[0].cell, (CellPos{6, 3}));
         EXPECT_EQ(arrivals.presented, std::vector<Worker*>{arrivals.dwarf.get()});
         EXPECT_FLOAT_EQ(arrivals.fade, MainWarehouseEntity::kDwarfFade);
-        EXPECT_EQ(arrivals.presentedAt, warehouse->GetPortalPoint());
+        EXPECT_EQ(arrivals.presentedAt, vec2f(-1.0f, -1.0f)) << "without a skeleton it stays at the cell";
         EXPECT_EQ(notices.newDwarves, std::vector<Worker*>{arrivals.dwarf.get()});
         EXPECT_FALSE(warehouse->IsBusy());
         warehouse->SpawnArrival();

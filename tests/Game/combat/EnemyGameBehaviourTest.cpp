@@ -6,6 +6,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/world/AncientSpawner.h"
 #include "core/BBox.h"
 #include "core/FileUtils.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
@@ -131,3 +132,19 @@ TEST_F(EnemyGameBehaviourTest, TheBoxQueriesFindLiveRegisteredObjectsOnly)
     registry->RemoveActive(dwarf);
 }
 } // namespace
+
+TEST_F(EnemyGameBehaviourTest, ARegisteredDwarfWithinTheRadiusWakesAnAncientSpawner)
+{
+    const AncientSpawner::NearTest near = AncientSpawner::GetNearTest();
+    ASSERT_NE(near, nullptr) << "the registry installs it";
+    auto* dwarf = new Dwarfish();
+    dwarf->GetTransform()->SetCell(vec2i(5, 5));
+    EnemyManager* registry = EnemyManager::Instance();
+    EXPECT_FALSE(near(CellPos{5, 8}, 3.0f)) << "not registered";
+    registry->AddActive(dwarf);
+    EXPECT_TRUE(near(CellPos{5, 8}, 3.0f)) << "three cells away";
+    EXPECT_FALSE(near(CellPos{5, 8}, 2.9f));
+    dwarf->SetTypeCode(0x8000);
+    EXPECT_FALSE(near(CellPos{5, 8}, 3.0f)) << "a monster wakes nothing";
+    registry->RemoveActive(dwarf);
+}

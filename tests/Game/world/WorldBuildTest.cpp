@@ -12,6 +12,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "core/PropertyEnum.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ protected:
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/><resource name="wood"/><resource name="plank"/>)");
         dir.Write("data/items.xml",
-                  R"(<items><item name="scaffold" properties="staging"/><item name="lantern" light="3"/></items>)");
+                  R"(<items><item name="scaffold" properties="staging"/><item name="lantern" light="3"/>
+                     <item name="depot" properties="warehouse"/></items>)");
         Blocks(R"(
             <block name="rock" resource="stone"/>
             <block name="wall" draw_layer="back" resource="wood"/>
@@ -47,7 +49,9 @@ protected:
                 <block name="top"/><block name="trunk"/><block name="bottom"/></collumn></block>
             <block name="shelf"><row><block name="top"/><block name="bottom"/></row></block>
             <block name="deposit" properties="spawn_resource"/>
-            <block name="rootstock" properties="roots_growth"/>)");
+            <block name="rootstock" properties="roots_growth"/>
+            <block name="depotblock" item="depot"/>
+            <block name="plank" draw_layer="front"/>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
         world.LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -253,3 +257,20 @@ TEST_F(WorldBuildTest, APeersBlockChangeIsCheckedBeforeItIsApplied)
     EXPECT_FALSE(world.ApplyBlockChange(nullptr, 20));
 }
 } // namespace
+
+TEST_F(WorldBuildTest, APlatformBuiltOnBothSidesOfAWarehouseDoorClosesTheGap)
+{
+    // The warehouse made joins the world's warehouse list.
+    world.BuildBlock(3, 2, Id("depotblock"), true, true);
+    ASSERT_NE(world.FindItemEntity(Prop_warehouse), nullptr);
+    const int32_t plank = Id("plank");
+    world.BuildBlock(5, 3, plank, true, true);
+    EXPECT_EQ(world.GetFrontBlockIndex(4, 3), -1) << "one side alone bridges nothing";
+    world.BuildBlock(1, 3, plank, true, true);
+    for (int32_t x = 2; x <= 4; ++x)
+        EXPECT_EQ(world.GetFrontBlockIndex(x, 3), plank) << x;
+    // A block of the normal layer bridges nothing.
+    world.BuildBlock(5, 4, Id("rock"), true, true);
+    world.BuildBlock(1, 4, Id("rock"), true, true);
+    EXPECT_EQ(world.GetFrontBlockIndex(3, 4), -1);
+}
