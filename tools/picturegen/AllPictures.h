@@ -5,6 +5,7 @@
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
+#include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -24,7 +25,7 @@ inline std::vector<Output> AllOutputs()
     std::vector<Output> outputs = Outputs();
     for (std::vector<Output> more :
          {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs()})
+          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), DeviceOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;
