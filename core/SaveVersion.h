@@ -186,6 +186,8 @@ constexpr int kProfileSkippedGroups = 315;
 constexpr int kWorkerNoColourBlocks = 318;
 // Achievement statistics end with two flag bytes.
 constexpr int kAchievementFlags = 319;
+// Elevator records are the placed entity's record alone (before: an older lift record first).
+constexpr int kElevatorPlainRecord = 320;
 // Dropped-entity records carry the amount.
 constexpr int kDroppedAmount = 400;
 // Dwarf records begin with the time of saving.
@@ -200,6 +202,8 @@ constexpr int kCraftQueueProgress = 404;
 constexpr int kJobSaveTime = 405;
 // Crafting-queue entries carry the started flag and the word behind it.
 constexpr int kCraftQueueStarted = 407;
+// Working devices carry their health and maximum health.
+constexpr int kDeviceHealth = 411;
 // Object ids are 8 bytes from here on (before: 4 bytes).
 constexpr int kObjectId64 = 414;
 // Level states carry the five mountain pairs (files above 414).

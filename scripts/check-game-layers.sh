@@ -24,6 +24,7 @@ net/NetworkHelper.                        net-identities   11
 net/SynchronizersFactory.                 net-identities   11
 net/GameSession.                          net-identities   11
 net/NetworkParamsManager.                 net-identities   11
+net/NetPositionSync.                      net-identities   11
 objects/                                  objects          12
 render/                                   render           13
 world/WorldTypes.h                        definitions      20

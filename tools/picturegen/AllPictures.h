@@ -6,6 +6,7 @@
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/HeartPictures.h"
+#include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -25,7 +26,7 @@ inline std::vector<Output> AllOutputs()
     std::vector<Output> outputs = Outputs();
     for (std::vector<Output> more :
          {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs()})
+          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -1,43 +1,113 @@
-// A funicular elevator: a cabin that runs up and down a vertical shaft of cells and carries the
-// dwarves that wait for it.
-// Stand-in: the shaft (one column between two rows), its registry, the out-of-service flag and
-// the cabin's floor height, which the owner sets; the cabin's own run, its drawing, its sounds and
-// its record come with the buildings' working devices, which grow this class.
+// A funicular elevator: a shaft hanging down from the entity's cell with an endless loop of
+// platforms that run down one side and up the other while someone rides it.
 #pragma once
 
-#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/objects/CollisionManager.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
 #include <vector>
 
-class ElevatorFunicularEntity : public GameObject
+class ElevatorFunicularEntity : public ItemEntity, public CollisionObject, public NetworkParamsManager
 {
 public:
-    // The shaft in the column from the top row down to the bottom row (both included).
+    // A rider keeps the loop working this long.
+    static constexpr float kWorkSeconds = 3.0f;
+    // Platforms follow each other this many cells apart along the loop.
+    static constexpr int32_t kPlatformSpacing = 5;
+    static constexpr float kDefaultSpeed = 2.0f;
+    static constexpr float kDefaultMaxHeight = 30.0f;
+    // Above this speed the loop shows its "working" animation.
+    static constexpr float kMovingSpeed = 0.1f;
+    // A peer's phase further off than this is caught up with.
+    static constexpr float kPhaseTolerance = 0.1f;
+    static constexpr float kSoundFade = 1.0f;
+    static constexpr int32_t kDrawLayer = 77;
+    // The collider's report for a shaft cell: no floor and no taken cell for the grid's tests.
+    static constexpr int32_t kShaftHit = 2;
+
+    ElevatorFunicularEntity();
+    // A shaft fixed from the top row down to the bottom row in the column (both included), with
+    // no template; it is rebuilt from the world like any other once the entity updates.
     ElevatorFunicularEntity(int32_t column, int32_t topRow, int32_t bottomRow);
     ~ElevatorFunicularEntity() override;
 
-    // The elevator whose shaft contains the cell, or null.
+    // The first live elevator whose shaft holds the cell; null when none or outside the world.
     static ElevatorFunicularEntity* FindAt(const vec2i& cell);
     static const std::vector<ElevatorFunicularEntity*>& GetAll();
 
-    bool IsInShaft(const vec2i& cell) const
-    {
-        return cell.x == m_column && cell.y >= m_topRow && cell.y <= m_bottomRow;
-    }
-    // The y of the cabin's floor where a rider at x stands, for a ride up (-1) or down (1); 0 when
-    // the cabin is not there (x outside the shaft's column, or no cabin floor set).
-    float GetFloorY(float x, int32_t direction) const;
-    // Stand-in for the cabin's run: where its floor is now (0: nowhere).
+    // The registry's shaft test.
+    bool IsInShaft(const vec2i& cell) const;
+    // The collider: the entity's column from its row down over the shaft's cells.
+    CollisionHit Query(const vec2i& cell) const override;
+    // Whether the cell's centre lies in the two-by-two-cell area over the top of the shaft.
+    bool IsInTopArea(const vec2i& cell) const;
+
+    // Keeps the loop running for another 3 seconds (a riding or waiting dwarf, every update).
+    void KeepWorking() { m_workTimer = kWorkSeconds; }
+    // The world y of a platform serving the cell's row on the descending side (flag 1 or more)
+    // or the ascending side (otherwise); 0 when none does.
+    float GetPlatformY(const vec2i& cell, int32_t direction) const;
+    // Rebuilds the shaft from the entity's cell down to the first cell that stops it.
+    void BuildShaft();
+
+    void Update(float dt) override;
+    // Rebuilds the shaft; a networked peer with a lobby publishes its phase.
+    void OnSecondTick(float elapsed) override;
+    // A peer's phase: caught up with when it is more than 0.1 cells off.
+    void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
+    bool IsVisible() override;
+    bool Draw(const vec2f& offset) override;
+    // Sets the broken flag; true lets the world remove it.
+    bool OnCrash();
+    bool IsBroken() const { return m_broken; }
+
+    // Files before the plain record carry an older lift record first, read and dropped.
+    bool LoadState(IByteStream& stream) override;
+
+    const std::vector<vec2i>& GetShaft() const { return m_shaft; }
+    float GetShaftLength() const { return m_length; }
+    int32_t GetPlatformCount() const;
+    float GetPhase() const { return m_phase; }
+    void SetPhase(float phase) { m_phase = phase; }
+    float GetSpeed() const { return m_speed; }
+    float GetTargetSpeed() const { return m_targetSpeed; }
+    float GetWorkTimer() const { return m_workTimer; }
+    float GetSpeedCorrection() const { return m_speedCorrection; }
+    bool IsMovingLook() const { return m_moving; }
+
+    // ---- The dwarves' transport ----
+    // The y of the floor a rider at the position stands on for a ride up (-1) or down (1): the
+    // platform serving its row; 0 when none or outside the shaft's column.
+    float GetFloorY(const vec2f& position, int32_t direction) const;
+    // A fixed floor for tests and tools (0: the platforms decide).
     void SetCabinFloorY(float y) { m_floorY = y; }
     bool IsOutOfService() const { return m_outOfService; }
     void SetOutOfService(bool out) { m_outOfService = out; }
 
 private:
-    int32_t m_column = 0;
-    int32_t m_topRow = 0;
-    int32_t m_bottomRow = 0;
+    // The tunnel end and the first animation choice, once.
+    void Prepare();
+    void ChooseAnimation(bool force);
+    // The platform's depth below the top (cells) and whether it is on the descending side.
+    float PlatformDepth(int32_t index, bool& descending) const;
+
+    std::vector<vec2i> m_shaft;
+    Ref<SoundInstance> m_workSound;
+    float m_length = 0.0f;
+    float m_phase = 0.0f;
+    float m_workTimer = 0.0f;
+    float m_speed = 0.0f;
+    float m_targetSpeed = 0.0f;
+    float m_speedCorrection = 0.0f;
+    Ref<SpineAnimationEntity> m_tunnelEnd;
+    bool m_moving = false;
+    bool m_prepared = false;
+    bool m_broken = false;
     float m_floorY = 0.0f;
     bool m_outOfService = false;
 };

@@ -1,21 +1,48 @@
-// The rails of the world: a run of rail blocks (property "rail") along one row, and the trolleys
-// that stand on it.
-// Stand-in: a run is found from the world's blocks when asked; switches, slopes and the laying of
-// rails come with the buildings' working devices, which grow this class.
+// The rails of the world: the rail blocks kept as horizontal segments (runs of rail cells in one
+// row), each with the trolleys and switches standing on it, and the calling of trolleys.
 #pragma once
 
+#include "Source/Game/buildings/Rails.h"
+#include "core/ReferenceCount.h"
+#include "core/Singleton.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <vector>
 
+class Rail;
 class TrolleyEntity;
 class World;
 
-class RailManager
+class RailManager : public ReferenceCount, public Singleton<RailManager>
 {
 public:
+    // The speed factor of a called trolley.
+    static constexpr float kCallFactor = 1.5f;
+
+    // The manager, made on first use.
+    static RailManager* Instance() { return Singleton<RailManager>::Instance(); }
+
+    // A rail joins the segment it touches (joining two segments it lies between), or starts one.
+    void AddRail(Rail* rail);
+    // A rail leaves: the trolleys and switches on its cell are taken away with their resource
+    // dropped there, and its segment is shortened or split.
+    void RemoveRail(Rail* rail);
+    // The segment of the cell's row whose range holds the cell, or null.
+    Rails* Find(const vec2i& cell) const;
+    bool HasRail(const vec2i& cell) const { return Find(cell) != nullptr; }
+    // The trolley of the cell's segment standing on the cell, or null.
+    TrolleyEntity* TrolleyAt(const vec2i& cell) const;
+    // Sends the nearest trolley of the cell's segment that is not busy to the cell and turns the
+    // segment's switches toward it; null (switches unchanged) when there is none.
+    TrolleyEntity* CallTrolley(const vec2i& cell);
+    const std::vector<Ref<Rails>>& GetSegments() const { return m_segments; }
+    // Forgets every segment (a new world rebuilds them from its rail blocks).
+    void Clear();
+
+    // ---- Runs read from the world's blocks (the dwarves' transport) ----
     // One run of rails: its row and its first and last column.
-    struct Rails
+    struct Run
     {
         int32_t row = -1;
         int32_t left = 0;
@@ -23,13 +50,21 @@ public:
 
         bool IsValid() const { return right >= left && row >= 0; }
         bool Contains(const vec2i& cell) const { return cell.y == row && cell.x >= left && cell.x <= right; }
-        bool operator==(const Rails&) const = default;
+        bool operator==(const Run&) const = default;
     };
-
     // The run of rails through the cell; not valid when the cell holds no rail.
-    static Rails FindAt(const World& world, const vec2i& cell);
+    static Run FindAt(const World& world, const vec2i& cell);
     // The trolleys standing on the run.
-    static int32_t CountTrolleys(const Rails& rails);
+    static int32_t CountTrolleys(const Run& rails);
     // A trolley of the run for a dwarf at the cell: the nearest one, or null.
-    static TrolleyEntity* FindTrolleyFor(const Rails& rails, const vec2i& cell);
+    static TrolleyEntity* FindTrolleyFor(const Run& rails, const vec2i& cell);
+
+private:
+    friend class Singleton<RailManager>;
+    RailManager() = default;
+    ~RailManager() override;
+
+    void Erase(Rails* segment);
+
+    std::vector<Ref<Rails>> m_segments;
 };

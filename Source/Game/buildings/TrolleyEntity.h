@@ -1,34 +1,107 @@
-// A trolley on rails: it runs along its row to a cell it is sent to and carries a seated dwarf.
-// Stand-in: its cell, its x, the destination and the moving state; its own run along the rails (speed, stops, sounds, drawing) comes with the buildings'
-// working devices, which grow this class. Until then Arrive() ends a run.
+// A trolley: a placed entity that rolls along its rail segment to a target cell, stops on the
+// nearest free cell before trolleys that stand or stop there, and carries a seated dwarf.
 #pragma once
 
-#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetPositionSync.h"
+#include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "core/Vec2.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
-class TrolleyEntity : public GameObject
+class Rails;
+
+class TrolleyEntity : public ItemEntity, public NetworkParamsManager
 {
 public:
-    // A trolley standing at the cell, in the registry of all trolleys.
+    static constexpr int32_t kStopped = 0;
+    static constexpr int32_t kLeft = 1;
+    static constexpr int32_t kRight = 2;
+    // A trolley waits this long after every stop before it rolls again.
+    static constexpr float kStartDelay = 0.5f;
+    static constexpr float kDefaultSpeed = 200.0f;
+    // The step of one frame is at most half a cell.
+    static constexpr float kMaxStep = 30.0f;
+    static constexpr int32_t kDrawLayer = 74;
+    static constexpr int32_t kSparkLayer = 97;
+    static constexpr float kSyncInterval = 0.05f;
+    static constexpr uint8_t kSyncMessage = 35;
+
+    TrolleyEntity();
+    // A trolley standing at the cell (the dwarves' tests make one without a template).
     explicit TrolleyEntity(const vec2i& cell);
     ~TrolleyEntity() override;
 
+    // Every live trolley, in the order made.
     static const std::vector<TrolleyEntity*>& GetAll();
 
-    const vec2i& GetCell() const { return m_cell; }
+    // Takes the template's "speed" (200 without it).
+    void SetItem(Item* item) override;
+
+    // Stores the factor and the target, and starts moving toward it (or stops when it is the
+    // trolley's own column).
+    void MoveTo(const vec2i& cell, float factor);
+    // 0 stops (sparks off, the trolley centred in its cell); 1 or 2 moves and makes it busy.
+    void SetMoveDirection(int32_t direction);
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_busy != 0; }
+    int32_t GetMoveDirection() const { return m_direction; }
+    const vec2i& GetTarget() const { return m_target; }
+    const vec2i& GetStopPoint() const { return m_stopPoint; }
+    float GetStartDelay() const { return m_startDelay; }
+    void SetStartDelay(float seconds) { m_startDelay = seconds; }
+    float GetSpeed() const { return m_speed; }
+    float GetSpeedFactor() const { return m_speedFactor; }
+    // The segment it stands on; set by the segment's rescans only.
+    Rails* GetSegment() const { return m_segment; }
+    void SetSegment(Rails* segment) { m_segment = segment; }
+    NetPositionSync* GetPositionSync() const { return m_positionSync.get(); }
+
+    void Update(float dt) override;
+    // A trolley placed on rails joins the segment under it (the world lists it only after it
+    // placed it, so its first rescan missed it).
+    void OnFirstUpdate(float dt) override;
+    // The base move, then the segment under the new cell takes the trolley in.
+    void SetCellXY(int32_t x, int32_t y) override;
+    // Received: the direction (applied without echo), busy, the target.
+    void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
+
+    // Busy, target, direction, two reserved words, start delay, the end marker, the placed
+    // entity's record.
+    void SaveState(IByteStream& stream) override;
+    bool LoadState(IByteStream& stream) override;
+
+    // ---- The dwarves' transport ----
+    const vec2i& GetCell() const { return GetCellPos(); }
     // The x of the trolley's centre in world units.
-    float GetX() const;
-    // Sends the trolley along its row toward the cell; it is moving until it arrives.
-    void GoTo(const vec2i& cell);
-    bool IsMoving() const { return m_moving; }
-    const vec2i& GetDestination() const { return m_destination; }
-    // The end of a run: the trolley stands at its destination.
+    float GetX() const { return GetTransform()->GetPosition().x; }
+    // A riding dwarf sends it on at the normal speed.
+    void GoTo(const vec2i& cell) { MoveTo(cell, 1.0f); }
+    bool IsMoving() const { return m_direction != kStopped; }
+    const vec2i& GetDestination() const { return m_target; }
+    // Ends the run at once: the trolley stands at its target.
     void Arrive();
 
 private:
-    vec2i m_cell;
-    vec2i m_destination;
-    bool m_moving = false;
+    // The stop point for this frame: the target's centre, or the nearest cell before it that no
+    // other trolley of the segment stands or stops on.
+    void FindStopPoint();
+    void StopSparks();
+    void UpdateSparksAndSound();
+
+    Rails* m_segment = nullptr;
+    uint8_t m_busy = 0;
+    vec2i m_target;
+    vec2i m_stopPoint;
+    int32_t m_direction = kStopped;
+    int32_t m_reserved[2] = {0, 0};
+    float m_startDelay = 0.0f;
+    float m_speed = kDefaultSpeed;
+    int32_t m_sparks[2] = {-1, -1};
+    Ref<SoundInstance> m_sound;
+    float m_speedFactor = 1.0f;
+    std::unique_ptr<NetPositionSync> m_positionSync;
 };

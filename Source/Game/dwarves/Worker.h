@@ -1686,7 +1686,7 @@ private:
     int32_t m_wallSide = 0;
     float m_railCooldown = 0.0f;
     float m_trolleyPoll = 0.0f;
-    RailManager::Rails m_waitRails;
+    RailManager::Run m_waitRails;
     bool ClimbWall();
     void EndWait();
     bool CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index);

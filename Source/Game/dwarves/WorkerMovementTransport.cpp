@@ -227,7 +227,7 @@ bool Worker::CheckRails(const std::vector<Ref<PathPoint>>& points, int32_t index
     const vec2i first = points[static_cast<size_t>(index)]->Cell();
     if (first.y != here.y || first.x == here.x)
         return false;
-    const RailManager::Rails rails = RailManager::FindAt(*world, here);
+    const RailManager::Run rails = RailManager::FindAt(*world, here);
     if (!rails.IsValid())
         return false;
     int32_t along = 0;
@@ -377,7 +377,8 @@ void Worker::RideElevator(float dt)
     vec2f at = GetExactPosition();
     if (m_moveMode == kMoveElevatorRide)
     {
-        const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+        elevator->KeepWorking();
+        const float floor = elevator->GetFloorY(at, m_rideDirection);
         if (floor != 0.0f)
             SetExactPosition(vec2f(at.x, floor - static_cast<float>(GetHeight()) * 0.5f));
         const std::vector<Ref<PathPoint>>& points = GetPath()->GetPoints();
@@ -405,7 +406,8 @@ void Worker::RideElevator(float dt)
     }
     // The cabin is here when its floor lies in the 60 x 60 box above (riding up) or below (down)
     // the bottom of the dwarf's row.
-    const float floor = elevator->GetFloorY(at.x, m_rideDirection);
+    elevator->KeepWorking();
+    const float floor = elevator->GetFloorY(at, m_rideDirection);
     const float base = static_cast<float>(here.y + 1) * cs;
     const bool cabinHere = floor != 0.0f && (m_rideDirection < 0 ? (floor >= base - 60.0f && floor <= base)
                                                                  : (floor >= base && floor <= base + 60.0f));

@@ -1,6 +1,8 @@
 // The named network parameters of an object.
 #include "Source/Game/net/NetworkParamsManager.h"
 
+#include <bit>
+
 NetworkParamsManager::Param* NetworkParamsManager::Find(uint32_t nameHash)
 {
     for (Param& param : m_params)
@@ -47,4 +49,52 @@ void NetworkParamsManager::SendDirtyParams()
 {
     for (Param& param : m_params)
         param.dirty = false;
+}
+
+float NetParamValue::AsFloat() const { return std::bit_cast<float>(a); }
+
+NetParamValue NetParamValue::Float(float value) { return NetParamValue{kFloat, std::bit_cast<int32_t>(value), 0}; }
+
+void NetworkParamsManager::Store(uint32_t nameHash, const NetParamValue& value, bool markDirty)
+{
+    Param* param = Find(nameHash);
+    if (!param)
+    {
+        m_params.push_back(Param{nameHash, value.a, markDirty, value.kind, value.b});
+        return;
+    }
+    if (param->value == value.a && param->second == value.b && param->kind == value.kind)
+        return;
+    param->value = value.a;
+    param->second = value.b;
+    param->kind = value.kind;
+    param->dirty = param->dirty || markDirty;
+}
+
+void NetworkParamsManager::SetFloatParam(uint32_t nameHash, float value)
+{
+    Store(nameHash, NetParamValue::Float(value), true);
+}
+
+float NetworkParamsManager::GetFloatParam(uint32_t nameHash, float fallback) const
+{
+    const Param* param = Find(nameHash);
+    return param && param->kind == NetParamValue::kFloat ? std::bit_cast<float>(param->value) : fallback;
+}
+
+void NetworkParamsManager::SetIntPair(uint32_t nameHash, int32_t first, int32_t second)
+{
+    Store(nameHash, NetParamValue{NetParamValue::kIntPair, first, second}, true);
+}
+
+void NetworkParamsManager::ReceiveParam(uint32_t nameHash, const NetParamValue& value)
+{
+    Store(nameHash, value, false);
+    OnNetParamReceived(nameHash, value);
+}
+
+void NetworkParamsManager::OnNetParamReceived(uint32_t nameHash, const NetParamValue& value)
+{
+    if (value.kind == NetParamValue::kInt || value.kind == NetParamValue::kBool)
+        OnNetParamChanged(nameHash, value.a);
 }

@@ -1,11 +1,27 @@
 // An object's named network parameters: values keyed by hashed name, each with a dirty flag that
 // says it must still be told to the other players.
-// Stand-in: integer and boolean values with their dirty flags; sending them (message 58), the
-// other value kinds and the reception of a peer's change come with multiplayer.
+// Stand-in: integer, boolean, float and integer-pair values with their kinds and dirty flags, and
+// the entry through which a peer's change is handed in; sending them (message 58) and reading
+// them off the wire come with multiplayer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+// One parameter's value as it travels: its kind and its one or two 32-bit words (a float is
+// carried by its bits).
+struct NetParamValue
+{
+    static constexpr int32_t kInt = 0;
+    static constexpr int32_t kBool = 1;
+    static constexpr int32_t kFloat = 2;
+    static constexpr int32_t kIntPair = 3;
+    int32_t kind = kInt;
+    int32_t a = 0;
+    int32_t b = 0;
+    float AsFloat() const;
+    static NetParamValue Float(float value);
+};
 
 class NetworkParamsManager
 {
@@ -21,6 +37,16 @@ public:
     int32_t GetIntParam(uint32_t nameHash, int32_t fallback) const;
     bool GetBool(uint32_t nameHash, bool fallback) const { return GetIntParam(nameHash, fallback ? 1 : 0) != 0; }
     bool IsParamDirty(uint32_t nameHash) const;
+    // The float parameter: set and marked dirty only when it changes.
+    void SetFloatParam(uint32_t nameHash, float value);
+    float GetFloatParam(uint32_t nameHash, float fallback) const;
+    // The integer-pair parameter: set and marked dirty only when it changes.
+    void SetIntPair(uint32_t nameHash, int32_t first, int32_t second);
+    // A peer's value arrives: it is stored (not dirty) and handed to OnNetParamReceived.
+    void ReceiveParam(uint32_t nameHash, const NetParamValue& value);
+    // A received value of any kind. The default hands integer and boolean values to
+    // OnNetParamChanged and ignores the others.
+    virtual void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value);
     // Tells the dirty parameters to the other players and clears their flags. Single play sends
     // nothing.
     void SendDirtyParams();
@@ -37,7 +63,11 @@ private:
         uint32_t nameHash = 0;
         int32_t value = 0;
         bool dirty = false;
+        int32_t kind = NetParamValue::kInt;
+        int32_t second = 0;
     };
+    // Stores the value; marks it dirty when it changed (or is new) and dirty is asked for.
+    void Store(uint32_t nameHash, const NetParamValue& value, bool markDirty);
     Param* Find(uint32_t nameHash);
     const Param* Find(uint32_t nameHash) const;
 

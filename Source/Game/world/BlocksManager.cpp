@@ -123,7 +123,11 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
             return plain();
     if (type->HasProperty(Prop_drop_rain))
         return Ref<BlockInstance>(new DropRain(cell, id));
-    for (const int32_t bit : {Prop_creep_plant, Prop_predator_plant, Prop_rail, Prop_grave, Prop_web, Prop_table})
+    if (type->HasProperty(Prop_creep_plant) || type->HasProperty(Prop_predator_plant))
+        return plain();
+    if (type->HasProperty(Prop_rail))
+        return s_railMaker ? s_railMaker(cell, id) : plain();
+    for (const int32_t bit : {Prop_grave, Prop_web, Prop_table})
         if (type->HasProperty(bit))
             return plain();
     if (type->HasProperty(Prop_ice) || type->HasProperty(Prop_snow))

@@ -38,6 +38,8 @@ public:
     // The buildings install the bed's maker at program start; until then a bed is a plain
     // instance with kind byte 1.
     static void SetBedMaker(KindMaker maker) { s_bedMaker = maker; }
+    // The buildings install the rail's maker likewise; until then a rail is a plain instance.
+    static void SetRailMaker(KindMaker maker) { s_railMaker = maker; }
 
     // Takes the current world; also starts a new creeping-plants manager.
     BlocksManager();
@@ -109,4 +111,5 @@ private:
     float m_tickAccumulator = 0.0f;
     uint8_t m_destroying = 0;
     static inline KindMaker s_bedMaker = nullptr;
+    static inline KindMaker s_railMaker = nullptr;
 };
