@@ -172,6 +172,13 @@ private:
     std::vector<Creature*> m_crawlers;
     std::vector<Creature*> m_fluffies;
     std::vector<Creature*> m_rats;
+
+public:
+    // ---- Creature game objects ----
+    // The bestiary's hook as registered (null when none), for creatures that are game objects.
+    static DiscoverFn GetDiscoverHook() { return s_discover; }
+    // The running game's difficulty index (the save header's, 2 without one).
+    static int32_t GetDifficultyIndex();
 };
 
 // The timed night creatures are made by the registry and appear over a second.
