@@ -146,7 +146,9 @@ void MobGameObject::Update(float dt)
 {
     CreatureGameObject::Update(dt);
     if (m_skeleton)
-        m_skeleton->Update(dt, Frustum::Instance()->IsRectVisible(GetSizeRect()));
+        // The skeleton runtime has no hidden mark yet to set for a mob out of view; it steps
+        // as its own rules say.
+        m_skeleton->Update(dt, false);
     if (m_lifeTime != kUnlimitedLife)
     {
         m_lifeTime -= dt;

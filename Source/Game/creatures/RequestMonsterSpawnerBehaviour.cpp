@@ -58,6 +58,8 @@ IMaximum* FindColonyMaximum(GameObject* object)
 
 RequestMonsterSpawnerBehaviour::RequestMonsterSpawnerBehaviour() { SetSaveable(true); }
 
+RequestMonsterSpawnerBehaviour::~RequestMonsterSpawnerBehaviour() = default;
+
 void RequestMonsterSpawnerBehaviour::Awake()
 {
     m_maxPopulationDefault = BehaviourParamInt(*this, "max_population_default");

@@ -60,6 +60,7 @@ public:
     };
 
     RequestMonsterSpawnerBehaviour();
+    ~RequestMonsterSpawnerBehaviour() override;
 
     // "max_population_default", "stay_population_ratio", "max_population_ratio",
     // "guardian_spawn_count", "neighbours_radius" (cells); the capacity starts at the default.

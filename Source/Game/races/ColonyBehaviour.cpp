@@ -7,6 +7,10 @@
 
 REGISTER_GAME_BEHAVIOUR(ColonyBehaviour)
 
+ColonyBehaviour::ColonyBehaviour() = default;
+
+ColonyBehaviour::~ColonyBehaviour() = default;
+
 void ColonyBehaviour::Awake() { GetPopulation(); }
 
 GameObject* ColonyBehaviour::GetPopulation()

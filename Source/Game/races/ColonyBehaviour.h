@@ -13,6 +13,9 @@
 class ColonyBehaviour : public GameBehaviour
 {
 public:
+    ColonyBehaviour();
+    ~ColonyBehaviour() override;
+
     // Finds the object's "population" child or makes it.
     void Awake() override;
 

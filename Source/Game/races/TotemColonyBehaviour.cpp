@@ -12,7 +12,10 @@
 #include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/render/DebugDraw.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
+#include "core/BBox.h"
 #include "core/GlobalEvents.h"
 #include "core/IContainer.h"
 #include "core/RecordIo.h"
@@ -43,6 +46,8 @@ private:
     TotemColonyBehaviour* m_totem;
 };
 } // namespace
+
+TotemColonyBehaviour::TotemColonyBehaviour() { SetSaveable(true); }
 
 TotemColonyBehaviour::~TotemColonyBehaviour() { RemoveGlobalEventListeners(this); }
 
@@ -146,6 +151,16 @@ void TotemColonyBehaviour::Activate(bool spawn)
     for (IMonsterPortal* portal : portals)
         portal->MarkDiscovered();
     Blackboard::SetValue(kTotemColonyLevel, SimpleVariant(m_colonyLevel + 1));
+}
+
+void TotemColonyBehaviour::DrawDebug()
+{
+    if (!GetTransform())
+        return;
+    const vec2f& position = GetTransform()->GetPosition();
+    const BBox area(position, vec2f(2.0f * m_radius, 2.0f * m_radius), vec2f(0.5f, 0.5f));
+    if (Frustum::Instance()->IsRectVisible(area))
+        DebugDrawCircle(position, m_radius);
 }
 
 void TotemColonyBehaviour::SaveState(IByteStream& stream)

@@ -23,6 +23,7 @@ public:
     // Cells beyond the radius within which a revealed cell still wakes the colony.
     static constexpr float kWakeMargin = 5.0f;
 
+    TotemColonyBehaviour();
     ~TotemColonyBehaviour() override;
 
     // "radius" (cells), "start_population_ratio", "max_population_ratio",
@@ -31,6 +32,8 @@ public:
     // Finds the population table, and the colony above it or makes one from the configuration's
     // "colony_object" under the totem's placed entity.
     void Start() override;
+    // A circle of the radius around the totem while that area is on screen.
+    void DrawDebug() override;
     // Active, max population, area cells, colony level.
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
