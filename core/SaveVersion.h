@@ -264,6 +264,8 @@ constexpr int kJobServiceValue = 510;
 constexpr int kPlanetNames = 513;
 // Behaviour records carry the saveable byte and the inline configuration text.
 constexpr int kBehaviourConfigText = 514;
+// Creature game object records carry the health after the object's record (files above 514).
+constexpr int kCreatureObjectHealth = 515;
 // Behaviour records carry the enabled byte.
 constexpr int kBehaviourEnabled = 516;
 // Profiles keep the area history as one list of string pairs.
@@ -280,12 +282,20 @@ constexpr int kBlockSavedIndex = 522;
 constexpr int kCellThirdLayer = 523;
 // Transform records carry the relative flag.
 constexpr int kTransformRelative = 525;
+// Highland wave records carry the state, the countdown left and its length.
+constexpr int kHighlandWaveState = 526;
+// Highland wave records carry the growth and the last wave's size; monster portal records carry
+// the opened byte.
+constexpr int kHighlandWaveGrowth = 527;
+constexpr int kMonsterPortalOpened = 527;
 // Placed-entity records name their block type (before: its index).
 constexpr int kItemEntityBlockName = 528;
 // Placed-entity records keep their block index as saved (before: checked against the template).
 constexpr int kItemEntityBlockChecked = 529;
 // Resource records carry their second counter (files above 529).
 constexpr int kResourceSecondCounter = 530;
+// Mob records carry the maximum health after the health (files above 531).
+constexpr int kMobMaxHealth = 532;
 // The version every writer writes.
 constexpr int kCurrent = 532;
 } // namespace SaveVersion

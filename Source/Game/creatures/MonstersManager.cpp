@@ -5,6 +5,7 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
 #include "Source/Game/creatures/MobFactory.h"
+#include "Source/Game/creatures/MobGameObject.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/GameSession.h"
@@ -250,7 +251,10 @@ Creature* MonstersManager::CreateCreature(String kind, const vec2i& cell, bool a
         creature = dynamic_cast<Creature*>(object);
         if (!creature)
         {
-            object->AddComponent(new EnemyDifficultChanger());
+            // A behaviour-based mob takes the difficulty row itself when it starts; a second
+            // changer would scale it twice.
+            if (!dynamic_cast<MobGameObject*>(object))
+                object->AddComponent(new EnemyDifficultChanger());
             return nullptr;
         }
     }

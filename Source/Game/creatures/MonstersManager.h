@@ -257,6 +257,12 @@ private:
     // While a block is read: the creature of each record, null for one skipped or dropped.
     std::vector<Creature*> m_loadedRecords;
     bool m_loadingBlock = false;
+public:
+    // ---- Creature game objects ----
+    // The bestiary's hook as registered (null when none), for creatures that are game objects.
+    static DiscoverFn GetDiscoverHook() { return s_discover; }
+    // The running game's difficulty index (the save header's, 2 without one).
+    static int32_t GetDifficultyIndex();
 };
 
 // The timed night creatures are made by the registry and appear over a second.

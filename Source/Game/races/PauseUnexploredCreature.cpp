@@ -1,0 +1,30 @@
+// Pausing creatures on unexplored cells.
+#include "Source/Game/races/PauseUnexploredCreature.h"
+
+#include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/Transform.h"
+#include "Source/Game/world/World.h"
+
+REGISTER_GAME_BEHAVIOUR(PauseUnexploredCreature)
+
+void PauseUnexploredCreature::Update(float dt)
+{
+    (void)dt;
+    GameObject* owner = GetOwner();
+    if (!owner)
+        return;
+    const std::vector<Transform*>& children = GetTransform()->GetChildren();
+    if (children.empty())
+    {
+        GameObject::Destroy(owner);
+        return;
+    }
+    const World* world = owner->GetWorld();
+    for (Transform* child : children)
+        if (GameObject* creature = child ? child->GetOwner() : nullptr)
+        {
+            const vec2i& cell = child->GetCell();
+            creature->SetActive(!(world && world->IsCellHidden(cell.x, cell.y)));
+        }
+}
