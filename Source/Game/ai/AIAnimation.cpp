@@ -187,8 +187,7 @@ void AI::PickClimbingAnimation()
 void AI::PickStateAnimation()
 {
     const bool moving = m_walkVelocity.x != 0.0f;
-    if (m_swimming ||
-        (IsActiveMovementState(m_state) && m_liquidDepth > 2 && !m_onGround && !IsJumpState(m_state)))
+    if (m_swimming || (IsActiveMovementState(m_state) && m_liquidDepth > 2 && !m_onGround && !IsJumpState(m_state)))
     {
         ShowLooping(HasAnimationAt(kSwim) ? kSwim : kClimb);
         return;
@@ -312,7 +311,8 @@ void AI::OnAnimationEvent(float dt)
         ShowLooping(kStop);
     // 5: the jump holds at its end, its last marker.
     if (m_animationIndex == kJump)
-        if (IAnimation* jump = GetAnimation(kJump); jump && (jump->GetEvent() == "jump" || jump->GetEvent() == "jump_end"))
+        if (IAnimation* jump = GetAnimation(kJump);
+            jump && (jump->GetEvent() == "jump" || jump->GetEvent() == "jump_end"))
         {
             jump->ClearEvent();
             jump->SetPaused(true);

@@ -1,7 +1,8 @@
-// What the highland waves ask of the running game: the colony level and the engine's own frame
-// time.
+// What the highland waves ask of the running game: the colony level, the engine's own frame
+// time and the HUD's wave bar.
 #include "Source/Game/creatures/HighlandMonstersWaveBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/hud/FastPanelDialog.h"
 #include "Tarnex/src/IEngine.h"
 #include "framework/engBaseObject.h"
 
@@ -24,6 +25,10 @@ bool InstallHighlandWaveHooks()
     HighlandMonstersWaveBehaviour::Services& services = HighlandMonstersWaveBehaviour::GetServices();
     services.colonyLevel = &ColonyLevel;
     services.engineFrameTime = &EngineFrameTime;
+    services.setWaveBar = [](bool visible, float seconds, float fill) {
+        if (FastPanelDialog* hud = FastPanelDialog::Current())
+            hud->SetWaveBar(visible, seconds, fill);
+    };
     return true;
 }
 

@@ -19,10 +19,10 @@ namespace
 [[maybe_unused]] const bool s_animalHook =
     (MonstersManager::RegisterSpawnHook(MonstersManager::SpawnGroup::Always, 20, &Animal::UpdateSpawning), true);
 // The population's spawning state has its place in the creature block of every world file.
-[[maybe_unused]] const bool s_animalState = (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateAnimal, 0,
-                                                                                &Animal::SaveSpawnState,
-                                                                                &Animal::LoadSpawnState),
-                                             true);
+[[maybe_unused]] const bool s_animalState =
+    (MonstersManager::RegisterSpawnState(MonstersManager::kSpawnStateAnimal, 0, &Animal::SaveSpawnState,
+                                         &Animal::LoadSpawnState),
+     true);
 
 // Places in the upper fifth of the grid are left empty.
 constexpr int32_t kTopRowsDivisor = 5;

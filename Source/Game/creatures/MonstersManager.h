@@ -257,6 +257,7 @@ private:
     // While a block is read: the creature of each record, null for one skipped or dropped.
     std::vector<Creature*> m_loadedRecords;
     bool m_loadingBlock = false;
+
 public:
     // ---- Creature game objects ----
     // The bestiary's hook as registered (null when none), for creatures that are game objects.

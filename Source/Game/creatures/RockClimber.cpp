@@ -8,9 +8,9 @@
 #include <vector>
 
 const char* const RockClimber::kNames[kNameCount] = {
-    "rock_climb",          "rock_climb1",          "rock_climb_down", "rock_climb_down1",
-    "rock_climb_end",      "rock_climb_end1",      "rock_climb_down_end", "rock_climb_down_end1",
-    "bclimb_up",           "bclimb_up1",           "bclimb_down",     "bclimb_down1",
+    "rock_climb",     "rock_climb1",     "rock_climb_down",     "rock_climb_down1",
+    "rock_climb_end", "rock_climb_end1", "rock_climb_down_end", "rock_climb_down_end1",
+    "bclimb_up",      "bclimb_up1",      "bclimb_down",         "bclimb_down1",
 };
 
 void RockClimber::RegisterAnimations(const TiXmlElement* definition)
