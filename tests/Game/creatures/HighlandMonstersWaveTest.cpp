@@ -43,13 +43,13 @@ private:
     int32_t m_neighbours;
 };
 
-struct BarCall
+struct HighlandBarCall
 {
     bool visible;
     float seconds;
     float fill;
 };
-std::vector<BarCall> g_bar;
+std::vector<HighlandBarCall> g_bar;
 int32_t g_colonyLevel = 0;
 void RecordBar(bool visible, float seconds, float fill) { g_bar.push_back({visible, seconds, fill}); }
 int32_t ColonyLevel() { return g_colonyLevel; }
