@@ -2,10 +2,10 @@
 // with its kind and health.
 #include "Source/Game/creatures/CreatureGameObject.h"
 
-#include "Source/Game/creatures/DrawSimpleIconBehaviour.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/objects/ObjectTemplate.h"
 #include "Source/Game/objects/Transform.h"
+#include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
@@ -32,7 +32,7 @@ void CreatureGameObject::InstantiateDefinition()
     const TiXmlElement* definition = FindDefinition();
     m_bestiaryName = XmlParam::ReadString(definition, "params/beastiary_name", String());
     auto* icon = new DrawSimpleIconBehaviour();
-    icon->SetImageName(XmlParam::ReadString(definition, "params/ico", String()));
+    icon->SetIconName(XmlParam::ReadString(definition, "params/ico", String()));
     AddComponent(icon);
     if (!definition)
         return;

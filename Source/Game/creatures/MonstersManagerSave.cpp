@@ -155,6 +155,17 @@ bool MonstersManager::LoadState(IByteStream& stream)
             return false;
     }
 
+    // The builds before the species and waves kept an empty block: no record, then the end
+    // marker at once. No species' state begins with those bytes (a state opens with a flag byte),
+    // so such a block reads as empty and the world keeps its fresh states.
+    if (count == 0)
+    {
+        const int at = stream.Tell();
+        int32_t marker = 0;
+        if (FileUtils::ReadInt(stream, marker) && marker == FileUtils::kEndMarker)
+            return true;
+        stream.Seek(at, 0);
+    }
     for (const SpawnStateEntry& entry : SpawnStates())
         if (version > entry.readAbove && !entry.load(stream))
             return false;

@@ -129,12 +129,15 @@ TEST_F(WorldUpdateTest, AWavesStartSoundHoldsTheGameplayMusicBack)
 {
     Game* game = Play();
     gametest::UseTestSounds();
-    GameObject* holder = new GameObject(String("board"), true, false);
-    holder->AddComponent(new Blackboard());
+    GameObjectManager::Instance()->GetOrCreateSingleton(new Blackboard(), String(), false);
     Config::Instance()->risefalltime = 1000.0f;
     Config::Instance()->nighttime = 1000.0f;
     game->GetWorld()->SetDayPhase(1);
+    // The board joins the scene in the next frame; the music that frame starts is stopped again.
+    game->Update(1.0f / 60.0f);
+    game->StopAmbientSounds();
     Blackboard::SetValue(HashString("monsters_wave_sound_play"), SimpleVariant(true));
+    ASSERT_TRUE(Blackboard::GetValue(HashString("monsters_wave_sound_play")).AsBool(false));
     game->Update(1.0f / 60.0f);
     EXPECT_FALSE(game->GetAmbientSounds()[0]);
     Blackboard::SetValue(HashString("monsters_wave_sound_play"), SimpleVariant(false));

@@ -67,7 +67,7 @@ inline std::vector<uint8_t> Build(const WorldFile& w)
     for (int32_t v : {0, 0, -1, 0, 0, 0, 0, 0, 0, 0})
         FileUtils::WriteInt(s, v);
     {
-        const std::vector<uint8_t> waves = creaturetest::EmptyWaveRecord(SaveVersion::kCurrent);
+        const std::vector<uint8_t> waves = creaturetest::EmptySpawnStatesAndWaves(SaveVersion::kCurrent);
         s.Write(waves.data(), static_cast<int>(waves.size()));
     }
     for (int32_t v : {FileUtils::kEndMarker, 0})
@@ -210,7 +210,7 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
         FileUtils::WriteInt(s, 0), FileUtils::WriteInt(s, 0);
     FileUtils::WriteInt(s, 0);
     {
-        const std::vector<uint8_t> waves = creaturetest::EmptyWaveRecord(v);
+        const std::vector<uint8_t> waves = creaturetest::EmptySpawnStatesAndWaves(v);
         s.Write(waves.data(), static_cast<int>(waves.size()));
     }
     FileUtils::WriteInt(s, FileUtils::kEndMarker);

@@ -3,9 +3,9 @@
 #include "Source/Game/creatures/MobGameObject.h"
 #include "Source/Game/creatures/CreatureGameObject.h"
 #include "Source/Game/creatures/CreatureSpawnBehaviour.h"
-#include "Source/Game/creatures/DrawSimpleIconBehaviour.h"
 #include "Source/Game/creatures/MobFactory.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
+#include "Source/Game/render/DrawSimpleIconBehaviour.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
 #include "tests/Game/creatures/MobTestSupport.h"
@@ -72,7 +72,7 @@ TEST_F(MobTest, BuildsFromTheDefinitionWithDefaultsForMissingValues)
         EXPECT_EQ(mob->GetBestiaryName(), c.bestiary);
         // A kind without an icon still gets the icon behaviour, with an empty image name.
         ASSERT_EQ(Icons(*mob).size(), 1u);
-        EXPECT_EQ(Icons(*mob)[0]->GetImageName(), c.icon);
+        EXPECT_EQ(Icons(*mob)[0]->GetIconName(), c.icon);
         EXPECT_NE(mob->GetComponent<ResourceDropBehaviour>(), nullptr);
         EXPECT_EQ(mob->GetLayerMask() & 0x18, 0x18);
     }

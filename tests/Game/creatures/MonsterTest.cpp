@@ -190,8 +190,9 @@ TEST_F(MonsterTest, TheAttackEventStrikesOnlyWithATargetAndPushesAStillOne)
     auto* animation = new FakeAnimation();
     std::vector<Ref<IAnimation>>& animations = brute->GetAnimations();
     animations.resize(40);
-    animations[30] = Ref<IAnimation>(animation);
-    brute->SetAnimationIndex(30);
+    // The attacking state shows the "action" animation.
+    animations[8] = Ref<IAnimation>(animation);
+    brute->SetAnimationIndex(8);
     brute->SetFacing(1);
     brute->SetStateRaw(AI::kStateAttacking);
 

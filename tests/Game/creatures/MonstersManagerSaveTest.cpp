@@ -102,6 +102,18 @@ TEST_F(CreatureBlockTest, CreaturesAndTheWavesReadBackAndSaveTheSameBytes)
     EXPECT_EQ(Save(), bytes);
 }
 
+TEST_F(CreatureBlockTest, TheEmptyBlockOfEarlierBuildsStillReads)
+{
+    Create("grunt", vec2i(2, 2));
+    // No record, then the end marker at once: what the world files of earlier builds hold.
+    const std::vector<uint8_t> earlier = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xAB};
+    MemoryByteStream in(earlier);
+    ASSERT_TRUE(monsters->LoadState(in));
+    EXPECT_EQ(in.Position(), 8u) << "the next section starts after the marker";
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_FALSE(MonstersWaves::Instance()->IsScheduled());
+}
+
 TEST_F(CreatureBlockTest, RefusedKindsAreSkippedAndDeadOrNaNCreaturesDropped)
 {
     Create("grunt", vec2i(1, 2));

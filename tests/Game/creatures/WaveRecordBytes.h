@@ -1,5 +1,6 @@
-// The waves' record of a controller that never ran, in the layout of a save version: for world
-// files and job-list records written by hand.
+// The waves' record of a controller that never ran, in the layout of a save version, and the
+// creature block's tail of species states and waves: for world files and job-list records written
+// by hand.
 #pragma once
 
 #include "Source/Game/creatures/WaveRecordVersions.h"
@@ -26,6 +27,17 @@ inline std::vector<uint8_t> EmptyWaveRecord(int version)
         zeros(4);
     // The end marker.
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    return bytes;
+}
+
+// The block's tail after its creature records: the animals' spawning state of a population that
+// never started (flag, countdown, first-pass flag, end marker), then the waves' record.
+inline std::vector<uint8_t> EmptySpawnStatesAndWaves(int version)
+{
+    std::vector<uint8_t> bytes(1 + 4 + 1, 0);
+    bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F});
+    const std::vector<uint8_t> waves = EmptyWaveRecord(version);
+    bytes.insert(bytes.end(), waves.begin(), waves.end());
     return bytes;
 }
 } // namespace creaturetest

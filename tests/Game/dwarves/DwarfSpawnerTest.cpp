@@ -97,8 +97,8 @@ TEST_F(DwarfSpawnerTest, TheFirstDwarfOfAColonyArrivesAtOnceThroughTheWarehouse)
     EXPECT_EQ(Plan(spawner), (Plan_t{{0, 0.0f}}));
     Frame(0.016f);
     ASSERT_EQ(Dwarves(), 1u);
-    // It steps out of the warehouse's portal (without a skeleton, the warehouse's own point).
-    EXPECT_EQ(AIManager::Instance()->GetWorkers()[0]->GetExactPosition(), warehouse->GetPortalPoint());
+    // A warehouse without a skeleton leaves the new dwarf at its own cell.
+    EXPECT_EQ(AIManager::Instance()->GetWorkers()[0]->GetCell(), vec2i(4, 5));
     EXPECT_FALSE(warehouse->IsBusy());
     Frame(0.016f);
     EXPECT_TRUE(spawner.GetTasks().empty()) << "removed once the warehouse is free";

@@ -9,11 +9,16 @@
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/buildings/ChestEntity.h"
+#include "Source/Game/buildings/DeviceEntity.h"
+#include "Source/Game/buildings/DigMachineEntity.h"
+#include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
+#include "Source/Game/buildings/TrolleyEntity.h"
+#include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
@@ -25,7 +30,14 @@
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
 #include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/CreatureSpawnBehaviour.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/creatures/HighlandMonstersWaveBehaviour.h"
+#include "Source/Game/creatures/MobActionsBehaviour.h"
+#include "Source/Game/creatures/MobControlAnimationSpeed.h"
+#include "Source/Game/creatures/MobRenderBehaviour.h"
+#include "Source/Game/creatures/PopulationBehaviour.h"
+#include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
@@ -70,7 +82,11 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/ColonyBehaviour.h"
+#include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
+#include "Source/Game/races/TotemColonyActivatorBehaviour.h"
+#include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/AnimationBehaviour.h"
 #include "Source/Game/render/BoneAttachBehaviour.h"
@@ -128,10 +144,12 @@ const Registration kBehaviours[] = {
     {"BlinkEntityBehaviour", typeid(BlinkEntityBehaviour)},
     {"BlockCrashBehaviour", typeid(BlockCrashBehaviour)},
     {"BlockPositionTracker", typeid(BlockPositionTracker)},
+    {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
     {"BoneAttachBehaviour", typeid(BoneAttachBehaviour)},
     {"ClickCatcherBehaviour", typeid(ClickCatcherBehaviour)},
     {"ClickListenerBehaviour", typeid(ClickListenerBehaviour)},
-    {"BlocksPrefabBehaviuor", typeid(BlocksPrefabBehaviuor)},
+    {"ColonyBehaviour", typeid(ColonyBehaviour)},
+    {"CreatureSpawnBehaviour", typeid(CreatureSpawnBehaviour)},
     {"DestroyDurationBehaviour", typeid(DestroyDurationBehaviour)},
     {"DestroyOnCrashBehaviour", typeid(DestroyOnCrashBehaviour)},
     {"DestroyOutFrustumBehaviour", typeid(DestroyOutFrustumBehaviour)},
@@ -156,15 +174,22 @@ const Registration kBehaviours[] = {
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
+    {"HighlandMonstersWaveBehaviour", typeid(HighlandMonstersWaveBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
+    {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
+    {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
+    {"MobRenderBehaviour", typeid(MobRenderBehaviour)},
     {"OpenTechnologiesOnStart", typeid(OpenTechnologiesOnStart)},
     {"PathfindingBehaviour", typeid(PathfindingBehaviour)},
+    {"PauseUnexploredCreature", typeid(PauseUnexploredCreature)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"PopulationBehaviour", typeid(PopulationBehaviour)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
     {"RandomStateBehaviour", typeid(RandomStateBehaviour)},
+    {"RequestMonsterSpawnerBehaviour", typeid(RequestMonsterSpawnerBehaviour)},
     {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
     {"SkillChanger", typeid(SkillChanger)},
@@ -172,10 +197,6 @@ const Registration kBehaviours[] = {
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
     {"SpawnMarkerBehaviour", typeid(SpawnMarkerBehaviour)},
     {"SpellForbidBehaviour", typeid(SpellForbidBehaviour)},
-    {"StartupEquipBehaviour", typeid(StartupEquipBehaviour)},
-    {"StunBehaviour", typeid(StunBehaviour)},
-    {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
-    {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
     {"SpineAttachesBehaviour", typeid(SpineAttachesBehaviour)},
     {"SpineBehaviour", typeid(SpineBehaviour)},
     {"SpineRenderBehaviour", typeid(SpineRenderBehaviour)},
@@ -183,8 +204,14 @@ const Registration kBehaviours[] = {
     {"SpineSlotsAttachmentsBehaviour", typeid(SpineSlotsAttachmentsBehaviour)},
     {"SpineSlotsVisibilityBehaviour", typeid(SpineSlotsVisibilityBehaviour)},
     {"SpineSpliter", typeid(SpineSpliter)},
+    {"StartupEquipBehaviour", typeid(StartupEquipBehaviour)},
+    {"StunBehaviour", typeid(StunBehaviour)},
+    {"TakeToTableBehaviour", typeid(TakeToTableBehaviour)},
+    {"TargetLogicBehaviour", typeid(TargetLogicBehaviour)},
     {"TargetUIBehaviour", typeid(TargetUIBehaviour)},
     {"TimeStampBehaviour", typeid(TimeStampBehaviour)},
+    {"TotemColonyActivatorBehaviour", typeid(TotemColonyActivatorBehaviour)},
+    {"TotemColonyBehaviour", typeid(TotemColonyBehaviour)},
     {"TransformToParent", typeid(TransformToParent)},
     {"TransformToParentAI", typeid(TransformToParentAI)},
     {"UIDrawBewareBehaviour", typeid(UIDrawBewareBehaviour)},
@@ -222,6 +249,11 @@ const Registration kWorldEntities[] = {
     {"ChestEntity", typeid(ChestEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    {"DeviceEntity", typeid(DeviceEntity)},
+    {"DigMachineEntity", typeid(DigMachineEntity)},
+    {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
+    {"TrolleyEntity", typeid(TrolleyEntity)},
+    {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
 };
 
 std::string Lower(std::string text)
