@@ -461,8 +461,10 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
         const CellPos cell = view.cell;
         if (view.fresh && worker.TaskDistance(cell) > 2)
             continue;
-        // The item's list of dwarves that must not collect it has no writer yet (the carrying
-        // routines fill it); it is not consulted until then.
+        // The dwarves that must not collect the item, by their object id.
+        if (!item.scratch.empty() && std::find(item.scratch.begin(), item.scratch.end(),
+                                               creature->GetTransform()->GetId()) != item.scratch.end())
+            continue;
         if (view.atCap)
         {
             item.SetCollectState(3);
