@@ -159,7 +159,8 @@ void AIManager::TakeOutReplacedBlock(Worker* dwarf, const CellPos& cell)
     const bool front = job->layer == CharTask::kLayerFront;
     if (!replacement || !world->CanReplaceBlock(cell.x, cell.y, replacement->id, front))
         return;
-    const int32_t oldIndex = front ? world->GetFrontBlockIndex(cell.x, cell.y) : world->GetBackBlockIndex(cell.x, cell.y);
+    const int32_t oldIndex =
+        front ? world->GetFrontBlockIndex(cell.x, cell.y) : world->GetBackBlockIndex(cell.x, cell.y);
     const BlockType* old = world->GetBlockType(oldIndex);
     if (old)
     {
@@ -558,8 +559,8 @@ ItemEntity* AIManager::FindTrainingDevice(int32_t skill, const CellPos& cell, co
         const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
         const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
         const float efficiency = item->properties.GetFloat(Prop_efficiency, 0.0f, 1.0f);
-        const auto score = static_cast<int32_t>(static_cast<float>(dx * dx + dy * dy) -
-                                                kTrainingEfficiencyWeight * efficiency);
+        const auto score =
+            static_cast<int32_t>(static_cast<float>(dx * dx + dy * dy) - kTrainingEfficiencyWeight * efficiency);
         if (!best || score < bestScore)
         {
             best = device;
@@ -578,7 +579,8 @@ bool AIManager::DispatchPointAndClick(const vec2f& point)
     const float size = world ? static_cast<float>(world->GetCellSize()) : 1.0f;
     // The radius is given in cells.
     const float radius = static_cast<float>(Config::Instance()->pointandclickradius) * size;
-    const CellPos cell{static_cast<int32_t>(std::floor(point.x / size)), static_cast<int32_t>(std::floor(point.y / size))};
+    const CellPos cell{static_cast<int32_t>(std::floor(point.x / size)),
+                       static_cast<int32_t>(std::floor(point.y / size))};
     // Copied: a click may make or remove objects.
     const std::vector<GameObject*> found = objects->GetObjects();
     bool result = false;

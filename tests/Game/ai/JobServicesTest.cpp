@@ -38,7 +38,10 @@ public:
         (void)cell;
         keys.push_back(key + ":" + argument);
     }
-    void ShowMessage(const std::string& text, int32_t id, int32_t category) override { (void)text, (void)id, (void)category; }
+    void ShowMessage(const std::string& text, int32_t id, int32_t category) override
+    {
+        (void)text, (void)id, (void)category;
+    }
     void ShowRespawnCountdown(int32_t seconds) override { (void)seconds; }
     std::vector<std::string> keys;
 };
@@ -107,7 +110,10 @@ protected:
         WorldDataTest::TearDown();
     }
     int32_t Res(const char* name) { return world.FindResourceIndex(HashString(name)); }
-    void Front(int32_t x, int32_t y, const char* block) { world.GetCell(x, y)->front = static_cast<int16_t>(Block(block).id); }
+    void Front(int32_t x, int32_t y, const char* block)
+    {
+        world.GetCell(x, y)->front = static_cast<int16_t>(Block(block).id);
+    }
     Worker& Dwarf(const CellPos& cell) { return *jobs->SpawnWorker(cell, false); }
     // A creature of the attackable registry at the cell, with the network id and type code.
     Battle& Creature(const CellPos& cell, uint64_t id, int32_t typeCode)
