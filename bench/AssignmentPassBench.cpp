@@ -1,7 +1,10 @@
 // The job manager's assignment pass: 40 free dwarves on a 200 x 100 headless world with 2500 dig
 // jobs in the rock below them and 500 landed, known drops on the floor. One iteration collects
-// and sorts the candidates of all 40 (the pass's own work); the dwarves stay free, so every run
-// weighs the same list. The goal is under 2 ms and no allocation in the steady state.
+// and sorts the candidates of all 40 (the pass's own work); the dwarves stay free and every
+// iteration starts from the same random seed and the same previous candidate count, so every run
+// weighs the same list. The "hash" counter folds the sorted list of the last run (dwarf, job or
+// drop, key), so that a faster pass can be checked to give the same order. The goal is under
+// 2 ms and no allocation in the steady state.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,8 @@ constexpr int kFloorRow = 60;
 constexpr int kDwarves = 40;
 constexpr int kDigJobs = 2500;
 constexpr int kDrops = 500;
+// The seed of every run's draws.
+constexpr uint32_t kSeed = 1;
 
 World& ColonyWorld()
 {
@@ -70,7 +76,7 @@ World& ColonyWorld()
 void BM_AssignmentPass40x3000(benchmark::State& state)
 {
     World& world = ColonyWorld();
-    Random::Seed(1);
+    Random::Seed(kSeed);
     AIManager* manager = AIManager::Instance();
     manager->GetPresets().GetCurrent().weights = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<std::unique_ptr<Worker>> colony;
@@ -101,16 +107,41 @@ void BM_AssignmentPass40x3000(benchmark::State& state)
     }
     // Warm-up: the lists grow to their size once.
     for (int run = 0; run < 20; ++run)
+    {
+        Random::Seed(kSeed);
         manager->CollectCandidates();
+    }
     const long long before = benchsupport::ThreadAllocationCount();
     for (auto _ : state)
     {
+        // The same draws every run: the category of each dwarf and the shuffles.
+        Random::Seed(kSeed);
         manager->CollectCandidates();
         benchmark::DoNotOptimize(manager->GetTaskCandidates().data());
     }
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["candidates"] = static_cast<double>(manager->GetTaskCandidates().size());
+    uint32_t hash = 2166136261u;
+    const auto fold = [&hash](uint64_t value) {
+        for (int b = 0; b < 8; ++b)
+            hash = (hash ^ static_cast<uint32_t>((value >> (8 * b)) & 0xff)) * 16777619u;
+    };
+    const std::vector<Ref<CharTask>>& jobs = manager->GetTasks();
+    const std::vector<Ref<DynamicEntity>>& drops = world.GetDroppedEntities();
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+    {
+        const auto dwarf = std::find_if(colony.begin(), colony.end(),
+                                        [&](const std::unique_ptr<Worker>& w) { return w.get() == c.dwarf; });
+        fold(static_cast<uint64_t>(dwarf - colony.begin()));
+        const auto job = std::find_if(jobs.begin(), jobs.end(), [&](const Ref<CharTask>& j) { return j == c.task; });
+        fold(c.task ? static_cast<uint64_t>(job - jobs.begin()) : ~0ull);
+        const auto drop =
+            std::find_if(drops.begin(), drops.end(), [&](const Ref<DynamicEntity>& d) { return d == c.item; });
+        fold(c.item ? static_cast<uint64_t>(drop - drops.begin()) : ~0ull);
+        fold(static_cast<uint64_t>(static_cast<uint32_t>(c.key)));
+    }
+    state.counters["hash"] = static_cast<double>(hash);
     colony.clear();
     AIManager::ReleaseInstance();
 }

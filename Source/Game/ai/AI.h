@@ -142,6 +142,7 @@ public:
     const vec2i& GetOccupiedCell() const { return m_occupiedCell; }
     const vec2i& GetPreviousCell() const { return m_previousCell; }
     const vec2i& GetTargetCell() const { return m_targetCell; }
+    void SetTargetCell(const vec2i& cell) { m_targetCell = cell; }
     const vec2i& GetNextCell() const { return m_nextCell; }
     const vec2i& GetThirdCell() const { return m_thirdCell; }
     virtual int64_t CellDistanceSquared(const vec2i& cell) const;

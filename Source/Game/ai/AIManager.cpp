@@ -11,6 +11,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "Tarnex/src/IEngine.h"
@@ -30,6 +31,12 @@
 
 namespace
 {
+// The level kind of the throne rule, the squared cell distance around the throne it covers and
+// the cell flag of the cells it guards.
+constexpr int32_t kThroneLevelKind = 6;
+constexpr int64_t kThroneReach = 100;
+constexpr uint16_t kThroneGuardFlag = 0x100;
+
 int32_t SquaredDistance(const CellPos& a, const CellPos& b)
 {
     const int64_t dx = static_cast<int64_t>(a.x) - b.x;
@@ -210,21 +217,6 @@ CharTask* AIManager::FindEntityTask(const ItemEntity* entity) const
     return nullptr;
 }
 
-int32_t AIManager::FindEnemiesAtCell(const CellPos& cell) const
-{
-    for (const auto& [at, count] : m_enemyCells)
-        if (at == cell)
-            return count;
-    return 0;
-}
-
-void AIManager::SetEnemiesAtCell(const CellPos& cell, int32_t count)
-{
-    std::erase_if(m_enemyCells, [&](const std::pair<CellPos, int32_t>& entry) { return entry.first == cell; });
-    if (count > 0)
-        m_enemyCells.emplace_back(cell, count);
-}
-
 CharTask* AIManager::FindTask(const CellPos& cell, uint32_t mask) const
 {
     for (const Ref<CharTask>& task : m_tasks)
@@ -368,8 +360,22 @@ CharTask* AIManager::ListTask(const Ref<CharTask>& task)
 
 bool AIManager::CanBuildAt(const CellPos& cell, int32_t resource) const
 {
-    (void)cell, (void)resource;
-    return true;
+    const World* world = CurrentWorld;
+    const VoduvResource* definition = world ? world->GetResource(resource) : nullptr;
+    const LevelConfig* level = LevelConfig::InstanceIfExists();
+    if (!definition || !level || !level->specialRules || level->specialRulesException ||
+        level->levelKind != kThroneLevelKind)
+        return true;
+    const ItemEntity* throne = world->FindEntityByTemplate(HashString("knight_throne"));
+    if (!throne)
+        return true;
+    const vec2i at = throne->GetCellPos();
+    const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
+    const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
+    if (dx * dx + dy * dy >= kThroneReach || !world->TestCellFlags(cell.x, cell.y, kThroneGuardFlag))
+        return true;
+    ShowHint("MsgBuildUnableHere", cell, definition->name.Text().c_str());
+    return false;
 }
 
 bool AIManager::SaveWorkerEntries(IByteStream& stream) const
@@ -498,73 +504,6 @@ bool AIManager::IsShelterCell(const CellPos& cell) const
     return dx * dx + dy * dy < 16;
 }
 
-namespace
-{
-// Takes one unit of the resource out of the dwarf's hands, else out of the stock.
-void ConsumeBuildUnit(Worker* worker, int32_t resource)
-{
-    if (worker)
-    {
-        std::vector<int32_t>& carried = worker->GetCarried();
-        const auto it = std::find(carried.begin(), carried.end(), resource);
-        if (it != carried.end())
-        {
-            *it = carried.back();
-            carried.pop_back();
-            return;
-        }
-    }
-    if (VoduvResource* item = VoduvResource::Get(resource))
-        item->ChangeStock(-1, true);
-}
-} // namespace
-
-bool AIManager::CompleteBuild(const CellPos& cell, Worker* worker)
-{
-    return FinishBlockJob(cell, worker, CharTask::kBuild | CharTask::kServeDevice | CharTask::kTakeToTable, false);
-}
-
-bool AIManager::ReplaceBlock(const CellPos& cell, Worker* worker)
-{
-    return FinishBlockJob(cell, worker, CharTask::kReplace, true);
-}
-
-bool AIManager::FinishBlockJob(const CellPos& cell, Worker* worker, uint32_t kinds, bool replace)
-{
-    World* world = CurrentWorld;
-    CharTask* task = FindTask(cell, kinds);
-    if (!world || !task || !world->IsInside(cell))
-        return false;
-    const BlockType* type = world->GetBlockTypeOfResource(task->placeResource);
-    if (!type)
-        return false;
-    Ref<CharTask> keep(task);
-    ConsumeBuildUnit(worker, task->placeResource);
-    if (task->IsBackLayer())
-        world->SetBackBlock(cell.x, cell.y, type->id);
-    else if (replace)
-        world->SetFrontBlock(cell.x, cell.y, type->id, true);
-    else
-        world->PlaceBlock(cell.x, cell.y, type->id, true);
-    RemoveTask(task);
-    return true;
-}
-
-bool AIManager::ClearCellOfOthers(const CellPos& cell, Worker* asking)
-{
-    bool inTheWay = false;
-    for (size_t i = 0; i < m_workers.size(); ++i)
-    {
-        Worker* other = m_workers[i];
-        if (other == asking || !other->IsAlive() || other->GetOccupiedCell() != vec2i(cell.x, cell.y))
-            continue;
-        inTheWay = true;
-        if (other->GetActivity() != Worker::kActivityStepAside)
-            other->StepOutOfCell();
-    }
-    return inTheWay;
-}
-
 bool AIManager::CanStillBuild(const CharTask& task) const
 {
     const World* world = CurrentWorld;
@@ -586,17 +525,9 @@ void AIManager::PointAndClickAt(const CellPos& cell)
     const World* world = CurrentWorld;
     if (!world || !world->IsInside(cell))
         return;
-    const int64_t radius = Config::Instance()->pointandclickradius;
-    // Indexed: an order may abort jobs, which never changes the list, but stays safe if it did.
-    for (size_t i = 0; i < m_workers.size(); ++i)
-    {
-        Worker* worker = m_workers[i];
-        const vec2i& at = worker->GetOccupiedCell();
-        const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
-        const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
-        if (dx * dx + dy * dy <= radius * radius)
-            worker->SetClickTarget(cell);
-    }
+    const float size = static_cast<float>(world->GetCellSize());
+    DispatchPointAndClick(
+        vec2f((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size));
 }
 
 // ---- Dwarf creation: the dwarf-side steps (the creation itself is in AIManagerCreate.cpp) ----

@@ -23,8 +23,12 @@
 #include <vector>
 
 class AI;
+class GameObject;
 class IByteStream;
+class IEnemyBase;
+class House;
 class HouseItem;
+class ItemEntity;
 class ITaskWorker;
 class Worker;
 
@@ -136,11 +140,6 @@ public:
     // Removes every job at the cell whose type has a bit of the mask (its dwarf aborts it, its
     // entity loses its removal mark); true when one went.
     bool CancelTasksAt(const CellPos& cell, uint32_t mask);
-    // The number of attackable objects at the cell. Stand-in: no creature registers its cell
-    // yet; the cells given to SetEnemiesAtCell answer their count until the creature registry
-    // keeps them.
-    int32_t FindEnemiesAtCell(const CellPos& cell) const;
-    void SetEnemiesAtCell(const CellPos& cell, int32_t count);
     // The first job whose target object is the entity, or null (null for null).
     CharTask* FindEntityTask(const ItemEntity* entity) const;
     // Takes the job out of the list (the last job moves into its slot) and undoes its marks: a dig
@@ -198,24 +197,13 @@ public:
     // A listed, valid build or replace job without a dwarf whose resource the dwarf carries;
     // null when none.
     CharTask* FindBuildTaskForCarried(Worker& worker) const;
-    // Finishes a build job at the cell: one carried unit of the job's resource leaves the dwarf
-    // (or, when it carries none, the stock), the job's block is placed on the job's layer and the
-    // job is removed. False when no listed build job lies at the cell or its block is unknown.
-    bool CompleteBuild(const CellPos& cell, Worker* worker);
-    // The same for a replace job: the block at the cell is replaced by the job's block.
-    bool ReplaceBlock(const CellPos& cell, Worker* worker);
-    // Asks the other dwarves standing on the cell to step away; true while someone is still in
-    // the way. Stand-in: creatures other than the dwarves are not asked yet.
-    bool ClearCellOfOthers(const CellPos& cell, Worker* asking);
     // Whether the build job's cell can still take its block: the job is valid and its block type
     // exists. Stand-in until the job system's build rules come.
     bool CanStillBuild(const CharTask& task) const;
     // A living dwarf other than the one asking that stands idle on the cell; null when none.
     Worker* FindIdleDwarfAt(const CellPos& cell, const Worker* asking) const;
-    // The player's point-and-click order: every dwarf within the radius "pointandclickradius"
-    // (cells) of the cell receives it (Worker::SetClickTarget). A cell outside the grid is
-    // ignored. Stand-in: other objects and behaviours that take the order come with their own
-    // subsystems.
+    // The player's point-and-click order at the cell (DispatchPointAndClick at its centre); a
+    // cell outside the grid is ignored.
     void PointAndClickAt(const CellPos& cell);
     // Siege mode of the running game, told by the game when it changes.
     bool IsSiegeMode() const { return m_siegeMode; }
@@ -254,8 +242,9 @@ public:
     void OrderBuildSelection(std::vector<SelectedCell>& cells);
     void OrderReplaceBlockSelection(std::vector<SelectedCell>& cells);
     void OrderReplaceWallSelection(std::vector<SelectedCell>& cells);
-    // False where the level forbids building. Stand-in: true, until the level configuration keeps
-    // the special rules of the throne levels.
+    // False where the level forbids building (hint "MsgBuildUnableHere"): in a level of the
+    // special rules of kind 6, a cell with flag 0x100 less than 10 cells from the knights' throne.
+    // True for an unknown resource.
     bool CanBuildAt(const CellPos& cell, int32_t resource) const;
     // Units of the resource free for new orders: the stock, plus one for every dwarf on a build or
     // replace job that holds the resource, less the listed build and replace jobs of it, never
@@ -277,9 +266,6 @@ public:
     void NoteDugCell(int32_t x, int32_t y, Worker* worker);
     const CellPos& GetLastDugCell() const { return m_lastDugCell; }
     Worker* GetLastDigger() const { return m_lastDigger; }
-    // Readies a build over a block whose old block the dwarf just broke. Stand-in until the job
-    // system's build rules come: the job stays as it is and the dwarf's build routine works it.
-    void PrepareBuildOverBlock(Worker* worker, int32_t x, int32_t y);
 
     // ---- The saved record, death and the ghost ----
     // Seconds until the next dwarf arrives, and the number of dwarves that died. Stand-in: kept
@@ -401,6 +387,33 @@ public:
     Worker* FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const;
     // Whether another dwarf walks just ahead of the dwarf in the same direction.
     bool IsBlockedAhead(Worker* dwarf) const;
+    // Queries over the dwarves and the creatures (dwarves/JobManagerDwarfServices.cpp).
+    // Dwarves alive or with an attached mob, not dead and not held.
+    int32_t CountDwarvesInPlay() const;
+    // The dwarf panel's count: dwarves alive or with an attached mob and without a specialisation
+    // (monk kind), in play or waiting to respawn.
+    int32_t CountPanelDwarves() const;
+    // Living dwarves, not held, none of whose behaviours is a hero.
+    int32_t CountDwarvesWithoutHero() const;
+    // False when a bed of a built house stands at the cell and a dwarf not asleep owns it.
+    bool IsBedFree(const CellPos& cell) const;
+    // Dwarves in play whose attack target is the entry.
+    int32_t CountDwarvesTargeting(const IEnemyBase* entry) const;
+    // The first creature, other than the excluded one and in play, standing at the cell or
+    // escaping to it along a path of two points or more; null when none.
+    AI* FindCreatureBoundFor(const CellPos& cell, const AI* excluded) const;
+    // The dwarf a click at the point (world units) selects: the nearest living dwarf-type entry
+    // of the attackable registry within 60 units; null when none.
+    AI* FindDwarfNearPoint(const vec2f& point) const;
+    // Flips the order mark of the registry's creature with the id (not for type codes 8192 and
+    // 1062, nor a dead one); a mark taken away also takes it from the dwarves attacking it.
+    void ToggleCreatureMark(uint64_t id);
+    // The first fighting creature at the cell in the registry's order, other than the excluded
+    // object and in play; with restingOnly only one standing (movement state 0 or 11). Null when
+    // none.
+    AI* FindEnemiesAtCell(const CellPos& cell, const GameObject* excluded = nullptr, bool restingOnly = false) const;
+    // The cells of the living monsters of the registry, for the pass's hostile test of drops.
+    void CollectHostileCells(std::vector<CellPos>& out) const;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     // Drops the links between the manager's records and a dwarf: its current job, the first job
@@ -558,7 +571,72 @@ public:
     // Message 55 (a grave) or 56 (an elf point) for the cell, as written.
     static std::vector<uint8_t> AmbushMessage(uint8_t id, const CellPos& cell);
 
+    // Build completion (dwarves/JobManagerDwarfServices.cpp, beside the dwarves).
+    // The dwarf's dig work at a replace job's cell: when the dwarf carries the job's resource and
+    // the world's replace test accepts its block against the block of the job's layer, that
+    // block's drops are rolled (into the dwarf's hands while it holds fewer than three units, the
+    // rest dropped at the cell), "World_CrashBlock" is raised and the layer is cleared.
+    void TakeOutReplacedBlock(Worker* dwarf, const CellPos& cell);
+    // The dwarf's build work on arrival (build jobs, and replace jobs whose new block lacks
+    // "can_replace"): a carried unit (or the shared warehouse resource) that the world accepts at
+    // the cell is built there; the dwarf's job is removed and the cell's change told in any case.
+    void FinishBuild(Worker* dwarf, const CellPos& cell);
+    // The end of a replace job whose new block has "can_replace": a carried unit becomes the front
+    // block (the world's build) or, in the back layer, the matched wall with "build_block"
+    // experience, and a block tells the quests (event 1); the neighbour masks are refreshed and
+    // the dwarf's job removed in any case.
+    void CompleteBuild(Worker* dwarf, const CellPos& cell);
+    // Before a block goes into the cell: the other dwarves in the way (on the cell, or covering
+    // more than four times their width of its box) are sent out of it, and true; else a living
+    // attackable creature standing there is told to "escape", and true; else false.
+    bool ClearCellForBuild(const CellPos& cell, Worker* dwarf);
+
+    // Lights (AIManagerJobs.cpp). A light (or switch) at the cell goes out (a relight task, flag
+    // 0x40, its static light record taken out) or is lit again (flag cleared, a light record for a
+    // "light" block); the light tree is rebuilt. Nothing for other blocks or a door.
+    void SetLightState(int32_t x, int32_t y, bool lit);
+    // Elf points woken so far (CheckAmbush).
+    int32_t GetElfCount() const { return m_elfCount; }
+    // A peer's message 55 (a grave point) or 56 (an elf point), as AmbushMessage writes it: the
+    // point at its cell goes out without releasing anything here. False, and nothing changed, for
+    // a message of another length or id, a cell outside the grid or no active point there.
+    bool ApplyAmbushMessage(const uint8_t* data, size_t size);
+
+    // Services for the dwarves and the buildings (dwarves/JobManagerDwarfServices.cpp).
+    // The attacked dwarf's call for help: every other dwarf within the radius (cells) that is not
+    // player controlled, in play and able to fight takes the attacker as its target and fights
+    // it; defenders must be standing against the kinds 0x4000 and 3081 and not be busy (25, 26,
+    // 16), guards must have stood (state 0 or 30) for 3 s. Never for the attacker kind 35848.
+    void CallDefenders(Worker* attacked, IEnemyBase* attacker, int32_t radius);
+    void CallGuards(Worker* attacked, IEnemyBase* attacker, int32_t radius);
+    // A rebuilt house: dwarves whose bed stands at one of its bed cells take that bed object; a
+    // dwarf without a bed whose home cell is a bed cell takes that bed and forgets the cell.
+    void RelinkBeds(House* house);
+    // Every dwarf with a bed takes the bed object now found at its bed's cell.
+    void RelinkAllBeds();
+    // A bed at the cell burnt or crashed: its owners lose it, a sleeper wakes.
+    void OnBedRemoved(const CellPos& cell);
+    // A monster wave or an enemy portal: every dwarf in play starts its alarm reaction.
+    void AlarmDwarves();
+    // The best free training device of the skill for the dwarf at the cell: nearest, less 30
+    // squared cells per unit of its "efficiency"; the earlier on ties; null when none qualifies.
+    ItemEntity* FindTrainingDevice(int32_t skill, const CellPos& cell, const Worker* dwarf) const;
+    // Passes a click at the point (world units) to every object within "pointandclickradius"
+    // cells that takes clicks (the object itself, else its first behaviour that does); true when
+    // one took it.
+    bool DispatchPointAndClick(const vec2f& point);
+    // Where the job manager's quest events go (event, parameters); none set: nowhere.
+    using QuestEventHook = void (*)(int32_t event, const std::vector<int32_t>& parameters);
+    static void SetQuestEventHook(QuestEventHook hook);
+
     // ---- Creature orders: shearing, catching and freeing ----
+    // The player's orders on a creature of the attackable registry, by its network id: a creature
+    // without an order gets it (its order mark and a job at its cell: shear only for a creature
+    // that can be sheared, which then stands still); a second order takes it back (the jobs at its
+    // cell, or its freeing job, and the mark). Nothing for an unknown id.
+    void OrderShear(uint64_t id);
+    void OrderCatch(uint64_t id);
+    void OrderFree(uint64_t id);
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
     // The name text of a dwarf drawn while the name list it would take its name from is empty.
@@ -606,9 +684,6 @@ public:
     std::vector<QueuedDwarf>& GetLobbyQueue() { return m_lobbyQueue; }
 
 private:
-    // The shared end of a build or replace job of the given kinds at the cell: a new block
-    // through the world's placing, a replaced one set in place.
-    bool FinishBlockJob(const CellPos& cell, Worker* worker, uint32_t kinds, bool replace);
     CharTask* AddTask(const CellPos& cell, uint32_t type, int32_t layer, int32_t removeBlock, ItemEntity* entity);
     CharTask* AddReplaceTask(const CellPos& cell, int32_t resource, bool front);
     void OrderReplaceSelection(std::vector<SelectedCell>& cells, bool front);
@@ -617,7 +692,6 @@ private:
     std::vector<Ref<Candidate>> m_candidates;
     int32_t m_recordedWorkers = 0;
     std::vector<Ref<CharTask>> m_tasks;
-    std::vector<std::pair<CellPos, int32_t>> m_enemyCells;
     int m_workerValueResets = 0;
     bool m_siegeMode = false;
     TaskPresets m_presets;
@@ -684,8 +758,10 @@ private:
         bool fresh;
         bool atCap;
         bool linkedBlocked;
+        bool hostileNear;
     };
     std::vector<DropView> m_dropViews;
+    std::vector<CellPos> m_hostileCells;
     void ReadDropViews(class World& world);
     std::vector<TaskCandidate> m_sortScratch;
     std::vector<CraftingOrder> m_craftingOrders;
@@ -746,16 +822,23 @@ private:
     // Shows the hint of the key at the cell (with the argument for "%1").
     static void ShowHint(const char* key, const CellPos& cell, const std::string& argument = std::string());
     static void ShowNoMaterial(const CellPos& cell);
+    static void ReportQuestEvent(int32_t event, const std::vector<int32_t>& parameters);
+    void CallForHelp(Worker* attacked, IEnemyBase* attacker, int32_t radius, bool guards);
 
     std::vector<VoduvOrder> m_voduvOrders;
     RecordCounters m_record;
     bool m_dragInProgress = false;
     int32_t m_shownCountdown = -1;
     int32_t m_graveCount = 0;
+    int32_t m_elfCount = 0;
     static inline WorkerStateIo s_saveWorkerState = nullptr;
     static inline WorkerStateIo s_loadWorkerState = nullptr;
 
     // ---- Creature orders: shearing, catching and freeing ----
+    // The shared road of the three orders (order kind 1 shear, 2 catch, 3 free).
+    void OrderCreature(uint64_t id, int32_t kind);
+    // A creature order's job at the cell for the creature of the id, appended.
+    CharTask* AddCreatureJob(const CellPos& cell, uint32_t type, uint64_t objectId);
 
     // ---- Dwarf creation, the creatures' base record and the job marks ----
     // The dwarf-side steps of the creation (AIManager.cpp, beside the dwarves).

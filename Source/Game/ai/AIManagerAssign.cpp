@@ -36,6 +36,8 @@ constexpr uint32_t kCraftJobs = CharTask::kCraft | CharTask::kCraftStarted;
 constexpr int32_t kItemKeyPenalty = 5;
 constexpr float kCollectRefusal = 5.0f;
 constexpr float kHostileRefusal = 4.0f;
+// The squared cells around a drop within which a living monster keeps the dwarves away.
+constexpr int64_t kHostileReach = 4;
 
 int32_t SquaredCells(const CellPos& a, const CellPos& b)
 {
@@ -383,15 +385,23 @@ void AIManager::ReadDropViews(World& world)
     // Nothing the candidate steps do lands, readies, destroys or moves an item, changes a stock
     // or a dwarf's current job: these answers hold for the whole pass.
     m_dropViews.clear();
+    CollectHostileCells(m_hostileCells);
     const int32_t cap = GameSettings::GetMaxResourcesCount();
     for (const Ref<DynamicEntity>& entry : world.GetDroppedEntities())
     {
         DynamicEntity& item = *entry;
         if (!item.IsLanded() || !item.IsReady() || !ItemValid(item))
             continue;
-        DropView view{&entry, VoduvResource::Get(item.GetResource()), CellOf(item), item.GetFreshTime() > 0.0f, false,
-                      false};
+        DropView view{
+            &entry, VoduvResource::Get(item.GetResource()), CellOf(item), item.GetFreshTime() > 0.0f, false, false,
+            false};
         view.atCap = view.resource && view.resource->GetStockCount() >= cap;
+        // A living monster within 2 cells keeps the dwarves away.
+        view.hostileNear = std::any_of(m_hostileCells.begin(), m_hostileCells.end(), [&](const CellPos& at) {
+            const int64_t dx = static_cast<int64_t>(at.x) - view.cell.x;
+            const int64_t dy = static_cast<int64_t>(at.y) - view.cell.y;
+            return dx * dx + dy * dy <= kHostileReach;
+        });
         if (view.resource && view.resource->linkedResource >= 0)
         {
             const VoduvResource* linked = VoduvResource::Get(view.resource->linkedResource);
@@ -451,8 +461,10 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
         const CellPos cell = view.cell;
         if (view.fresh && worker.TaskDistance(cell) > 2)
             continue;
-        // The item's list of dwarves that must not collect it has no writer yet (the carrying
-        // routines fill it); it is not consulted until then.
+        // The dwarves that must not collect the item, by their object id.
+        if (!item.scratch.empty() && std::find(item.scratch.begin(), item.scratch.end(),
+                                               creature->GetTransform()->GetId()) != item.scratch.end())
+            continue;
         if (view.atCap)
         {
             item.SetCollectState(3);
@@ -484,10 +496,8 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             worker.ExcludeCollect(cell, kCollectRefusal);
             continue;
         }
-        if (FindEnemiesAtCell(cell) > 0)
+        if (view.hostileNear)
         {
-            // Stand-in for the hostile search within 2 cells until the creature registry keeps
-            // the attackable objects' cells: the cells the registry stand-in names.
             worker.ExcludeCollect(cell, kHostileRefusal);
             continue;
         }

@@ -2,13 +2,16 @@
 #include "Source/Game/ai/AIManager.h"
 
 #include "Source/Game/ai/AI.h"
+#include "Source/Game/ai/BurnLightTask.h"
 #include "Source/Game/ai/IJobHints.h"
 #include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/StaticLight.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/IWorldJobHooks.h"
 #include "Source/Game/world/World.h"
@@ -340,4 +343,37 @@ void AIManager::UpdateRespawnCountdown()
         if (IJobHints* hints = IJobHints::Get())
             hints->ShowRespawnCountdown(whole);
     }
+}
+
+void AIManager::SetLightState(int32_t x, int32_t y, bool lit)
+{
+    World* world = CurrentWorld;
+    const BlockType* block = world ? world->GetFrontBlock(x, y) : nullptr;
+    if (!block || !(block->HasProperty(Prop_light) || block->HasProperty(Prop_switch)) || block->HasProperty(Prop_door))
+        return;
+    std::vector<StaticLight>& lights = world->GetStaticLights();
+    if (!lit)
+    {
+        TaskManager::Instance()->AddTask(new BurnLightTask(vec2i(x, y)));
+        world->SetCellFlags(x, y, BurnLightTask::kLightOffFlag);
+        const auto it = std::find_if(lights.begin(), lights.end(),
+                                     [&](const StaticLight& light) { return light.x == x && light.y == y; });
+        if (it != lights.end())
+        {
+            *it = lights.back();
+            lights.pop_back();
+        }
+    }
+    else
+    {
+        world->ClearCellFlags(x, y, BurnLightTask::kLightOffFlag);
+        if (block->HasProperty(Prop_light))
+        {
+            // The world's light record of a light block (radius, colour and position), at full
+            // intensity.
+            world->AddBlockLight(CellPos{x, y}, *block);
+            world->GetStaticLights().back().intensity = 1.0f;
+        }
+    }
+    world->RebuildStaticLightsTree();
 }

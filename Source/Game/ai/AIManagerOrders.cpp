@@ -509,3 +509,31 @@ bool AIManager::CanStartBuild(const CharTask& job)
     }
     return world->CheckBuild(job.cell.x, job.cell.y, block, beside);
 }
+
+CharTask* AIManager::AddCreatureJob(const CellPos& cell, uint32_t type, uint64_t objectId)
+{
+    Ref<CharTask> task(new CharTask(0, 0, type));
+    task->SetActive(true);
+    task->cell = cell;
+    task->placeResource = -1;
+    task->removeBlock = -1;
+    task->worker = nullptr;
+    task->keepMarker = 0;
+    task->collectBlocked = 0;
+    task->objectId = objectId;
+    task->UpdateCategory();
+    return AddTaskUnlessPresent(task) >= 0 ? task.Get() : nullptr;
+}
+
+namespace
+{
+AIManager::QuestEventHook s_questEventHook = nullptr;
+} // namespace
+
+void AIManager::SetQuestEventHook(QuestEventHook hook) { s_questEventHook = hook; }
+
+void AIManager::ReportQuestEvent(int32_t event, const std::vector<int32_t>& parameters)
+{
+    if (s_questEventHook)
+        s_questEventHook(event, parameters);
+}

@@ -27,6 +27,11 @@ constexpr int64_t kAmbushDistance = 36;
 // The most creatures one grave point releases.
 constexpr int32_t kMaxGraveCount = 4;
 constexpr uint8_t kGraveMessage = 55;
+constexpr uint8_t kElfMessage = 56;
+// The id byte and the cell's two 32-bit words.
+constexpr size_t kAmbushMessageSize = 9;
+// The kinds an elf point releases, one drawn for each creature.
+constexpr const char* kElfKinds[] = {"elf_spearman", "elf_archer"};
 // The activity of an idle dwarf.
 constexpr int32_t kIdleActivity = 15;
 
@@ -188,11 +193,14 @@ void AIManager::CheckAmbush(const CellPos& cell)
     World* world = CurrentWorld;
     if (!world || !GameSession::IsBiome())
         return;
+    const auto near = [&](const CellPos& at) {
+        const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
+        const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
+        return dx * dx + dy * dy <= kAmbushDistance;
+    };
     for (World::ZombiePoint& point : world->GetRunningState().zombiePoints)
     {
-        const int64_t dx = static_cast<int64_t>(point.cell.x) - cell.x;
-        const int64_t dy = static_cast<int64_t>(point.cell.y) - cell.y;
-        if (!point.active || dx * dx + dy * dy > kAmbushDistance)
+        if (!point.active || !near(point.cell))
             continue;
         m_graveCount = std::min(m_graveCount + 1, kMaxGraveCount);
         for (int32_t i = 0; i < m_graveCount; ++i)
@@ -205,6 +213,56 @@ void AIManager::CheckAmbush(const CellPos& cell)
         point.active = 0;
         break;
     }
+    for (WorldElfPoint& point : world->GetRunningState().elfPoints)
+    {
+        if (!point.active || !near(point.cell))
+            continue;
+        ++m_elfCount;
+        for (int32_t i = 0; i < m_elfCount; ++i)
+            CreateAmbushCreature(kElfKinds[Random::Int(2)], point.cell);
+        if (GameSession::IsNetworkGame())
+        {
+            const std::vector<uint8_t> message = AmbushMessage(kElfMessage, point.cell);
+            NetworkHelper::SendMessage(message.data(), message.size(), true);
+        }
+        point.active = 0;
+        break;
+    }
+}
+
+bool AIManager::ApplyAmbushMessage(const uint8_t* data, size_t size)
+{
+    World* world = CurrentWorld;
+    if (!world || !data || size != kAmbushMessageSize || (data[0] != kGraveMessage && data[0] != kElfMessage))
+        return false;
+    int32_t words[2] = {0, 0};
+    for (size_t w = 0; w < 2; ++w)
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(data[1 + 4 * w + i]) << (8 * i);
+        words[w] = static_cast<int32_t>(value);
+    }
+    const CellPos cell{words[0], words[1]};
+    if (!world->IsInside(cell))
+        return false;
+    if (data[0] == kGraveMessage)
+    {
+        for (World::ZombiePoint& point : world->GetRunningState().zombiePoints)
+            if (point.active && point.cell == cell)
+            {
+                point.active = 0;
+                return true;
+            }
+        return false;
+    }
+    for (WorldElfPoint& point : world->GetRunningState().elfPoints)
+        if (point.active && point.cell == cell)
+        {
+            point.active = 0;
+            return true;
+        }
+    return false;
 }
 
 void AIManager::ReleaseWorker(Worker* worker)

@@ -214,10 +214,11 @@ void AIManager::RunAssignmentStep()
     AssignTasks();
     // The dwarves as they were before the pass, by index.
     const size_t count = m_workers.size();
+    const Config* config = Config::Instance();
     for (size_t i = 0; i < count && i < m_workers.size(); ++i)
     {
         ITaskWorker& dwarf = *AsTaskWorker(m_workers[i]);
-        const AI* creature = dwarf.TaskCreature();
+        AI* creature = dwarf.TaskCreature();
         if (!creature || creature->IsUnavailable())
             continue;
         const vec2i cell = creature->GetOccupiedCell();
@@ -227,13 +228,30 @@ void AIManager::RunAssignmentStep()
         const int32_t state = creature->GetState();
         if (state == AI::kStateStanding)
             ReleaseWorker(m_workers[i]);
-        if (state != AI::kStateStanding && state != AI::kStateWaitingForPath)
+        if (state == AI::kStateStanding || state == AI::kStateWaitingForPath)
+        {
+            const int32_t activity = creature->GetActivity();
+            if ((!dwarf.CanCarryMoreUnits() || dwarf.CarriesAnything()) &&
+                creature->GetIdleTimer() > kIdleBeforeUnload && activity != kUnloadingActivity &&
+                activity != kActivityFight && activity != kActivityWalkToJob)
+                if (!dwarf.TakeBuildTaskForCarriedUnits())
+                    dwarf.GoUnloadCarried(false);
+        }
+        if (creature->GetState() == AI::kStateStanding)
             continue;
-        const int32_t activity = creature->GetActivity();
-        if ((!dwarf.CanCarryMoreUnits() || dwarf.CarriesAnything()) && creature->GetIdleTimer() > kIdleBeforeUnload &&
-            activity != kUnloadingActivity && activity != kActivityFight && activity != kActivityWalkToJob)
-            if (!dwarf.TakeBuildTaskForCarriedUnits())
-                dwarf.GoUnloadCarried(false);
-        // The run-time limits of a path come with the dwarves' path timers.
+        // A dwarf too long on one path, or on one point of it, is stopped (in water its time counts
+        // slower). A limit the configuration does not set (0) stops nobody.
+        const float scale = creature->IsInLiquid() ? config->waterslowdown : 1.0f;
+        const auto over = [scale](float seconds, int32_t limit) {
+            return limit > 0 && seconds * scale > static_cast<float>(limit);
+        };
+        if (over(creature->GetTimeMoving(), config->workerruntotaltimelimit) ||
+            over(creature->GetTimeAtPathPoint(), config->workerrunperpointtimelimit))
+        {
+            creature->SetActivity(AI::kActivityNone);
+            creature->ChangeState(AI::kStatePathBroken);
+            creature->SetTargetCell(AI::kNoCell);
+            ReleaseWorker(m_workers[i]);
+        }
     }
 }

@@ -373,7 +373,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
         }
         else if (job.GetType() == CharTask::kReplace)
         {
-            manager->PrepareBuildOverBlock(this, cell.x, cell.y);
+            manager->TakeOutReplacedBlock(this, cell);
             SetActivity(kActivityBuild);
             SetState(kStateCrafting);
             m_workTime = 0.0f;

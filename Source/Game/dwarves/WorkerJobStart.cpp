@@ -236,7 +236,7 @@ void Worker::UpdateJobStart()
                 SetState(kStateStanding);
             }
             const vec2i at = GetOccupiedCell();
-            if (manager->FindEnemiesAtCell(CellPos{at.x, at.y}) > 0)
+            if (manager->FindEnemiesAtCell(CellPos{at.x, at.y}))
                 StepOutOfCell();
         }
         return;
@@ -392,7 +392,7 @@ void Worker::DoBuildTask(float dt)
     }
     if (state == kStatePreparing)
     {
-        if (!letsThrough && manager->ClearCellOfOthers(cell, this))
+        if (!letsThrough && manager->ClearCellForBuild(cell, this))
             return;
         if (IsAtGoal() && HoldsResource(m_task->placeResource))
         {
@@ -417,7 +417,7 @@ void Worker::DoBuildTask(float dt)
         StopWorkSound();
         if (!letsThrough)
         {
-            if (manager->ClearCellOfOthers(cell, IsSteered() ? nullptr : this) && !IsSteered())
+            if (manager->ClearCellForBuild(cell, IsSteered() ? nullptr : this) && !IsSteered())
                 return;
             if (IsSteered() && manager->FindIdleDwarfAt(cell, this))
             {
@@ -443,9 +443,9 @@ void Worker::DoBuildTask(float dt)
         }
         SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
         if (m_task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
-            manager->ReplaceBlock(cell, this);
+            manager->CompleteBuild(this, cell);
         else
-            manager->CompleteBuild(cell, this);
+            manager->FinishBuild(this, cell);
         ReleaseTask();
         SetActivity(kActivityNone);
         SetState(kStateStanding);

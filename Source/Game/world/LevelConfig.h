@@ -79,6 +79,12 @@ public:
     bool Has(const char* key) const;
     // Sets a text value (present from then on), as a hosting server sets the humidity template.
     void SetText(const char* key, const String& text);
+    // The level's special rules: their flag, their exception flag and the level kind they apply
+    // to (kind 6: nothing is built next to the knights' throne). Clear until the level data
+    // carries them.
+    bool specialRules = false;
+    bool specialRulesException = false;
+    int32_t levelKind = 0;
     // The planet type as a hashed name.
     const HashString& GetPlanetType() const { return m_planetType; }
 

@@ -239,7 +239,7 @@ bool WorldFallingBlocks::Start(World& world, WorldFallingBlock& block)
 {
     const BlockType* type = world.GetBlockType(block.blockIndex);
     if (type && type->HasProperty(Prop_snow))
-        if (AIManager* jobs = AIManager::InstanceIfExists(); jobs && jobs->FindEnemiesAtCell(block.target) > 0)
+        if (AIManager* jobs = AIManager::InstanceIfExists(); jobs && jobs->FindEnemiesAtCell(block.target))
         {
             block.timer = kCreatureWait;
             return false;

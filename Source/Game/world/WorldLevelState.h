@@ -56,6 +56,12 @@ struct WorldZombiePoint
     uint8_t active = 0;
     uint8_t second = 0;
 };
+// An ambush point of elves: a dwarf coming near wakes it once.
+struct WorldElfPoint
+{
+    CellPos cell;
+    uint8_t active = 0;
+};
 // The day and night cycle's clock comes first (WorldDayNight.h).
 struct WorldRunningState : WorldSkyClock
 {
@@ -66,6 +72,8 @@ struct WorldRunningState : WorldSkyClock
     int32_t coinThreshold = 0;
     TimedRemovals timedRemovals;
     std::vector<WorldZombiePoint> zombiePoints;
+    // Not saved with the state block: the level's data places them.
+    std::vector<WorldElfPoint> elfPoints;
 };
 
 // A set of background pictures for the background grid: the ids to draw from, for a background

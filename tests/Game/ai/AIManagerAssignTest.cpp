@@ -3,6 +3,8 @@
 // the dig streak, the craft-order rotation, dropped items at the stock cap and in siege mode,
 // and skill reservation.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -376,6 +378,26 @@ TEST_F(AIManagerAssignTest, DroppedItemsAreOfferedFadedAtTheCapOrRefusedInSiege)
     manager->SetSiegeMode(false);
     manager->AssignTasks();
     EXPECT_TRUE(manager->GetTaskCandidates().empty()) << "still excluded";
+}
+
+TEST_F(AIManagerAssignTest, ADropForbiddenToTheDwarfOrNearAMonsterIsNotOffered)
+{
+    Weights({0, 0, 1, 0, 0, 0, 0, 0, 0});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    DynamicEntity* gem = Drop("gem", CellPos{4, 8});
+    gem->scratch.push_back(dwarf.GetTransform()->GetId());
+    manager->CollectCandidates();
+    EXPECT_TRUE(manager->GetTaskCandidates().empty()) << "the dwarf must not collect it";
+    gem->scratch.clear();
+
+    Battle monster(String(), &world);
+    monster.SetCell(6, 8);
+    monster.SetTypeCode(IEnemyBase::kCategoryMonster);
+    EnemyManager::Instance()->AddActive(&monster);
+    manager->CollectCandidates();
+    EXPECT_TRUE(manager->GetTaskCandidates().empty()) << "a monster two cells away";
+    EXPECT_TRUE(dwarf.IsCollectExcluded(CellPos{4, 8}));
+    EnemyManager::Instance()->RemoveActive(&monster);
 }
 
 TEST_F(AIManagerAssignTest, ADrawnCategoryWithoutJobsStillReachesNearDropsByTheReachWeight)

@@ -6,6 +6,7 @@
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -457,13 +458,17 @@ TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
 TEST_F(WorkerJobRoadTest, APointAndClickOrderReachesTheDwarvesWithinItsRadius)
 {
     Config::Instance()->pointandclickradius = 3;
+    // The click goes to the objects of the scene that take clicks.
+    GameObjectManager objects;
     Worker& near = Dwarf(CellPos{2, 8});
     Worker& far = Dwarf(CellPos{10, 8});
+    objects.FlushPending();
     manager->PointAndClickAt(CellPos{4, 8});
     EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8}));
     EXPECT_EQ(far.GetClickTarget(), (CellPos{0, 0}));
     manager->PointAndClickAt(CellPos{-1, 8});
     EXPECT_EQ(near.GetClickTarget(), (CellPos{4, 8})) << "a cell outside the grid is ignored";
+    dwarves.clear();
 }
 
 TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepTheirCooldowns)

@@ -3,6 +3,8 @@
 // a peer applies.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_Client.h"
@@ -224,7 +226,10 @@ TEST_F(WorldFallingTest, SnowWaitsWhileACreatureStandsBelow)
 {
     Floor(3);
     Front(1, 1, "snowpack");
-    AIManager::Instance()->SetEnemiesAtCell(CellPos{1, 2}, 1);
+    // A creature of the attackable registry stands in the cell below.
+    Battle creature(String(), &world);
+    creature.SetCell(1, 2);
+    EnemyManager::Instance()->AddActive(&creature);
     Request(1, 2, 0);
     world.Update(kFrame);
     ASSERT_EQ(world.GetFallingBlocks().size(), 1u);
@@ -235,7 +240,7 @@ TEST_F(WorldFallingTest, SnowWaitsWhileACreatureStandsBelow)
     Run(5.0f);
     ASSERT_EQ(world.GetFallingBlocks().size(), 1u);
     EXPECT_EQ(At(1, 1), Id("snowpack"));
-    AIManager::Instance()->SetEnemiesAtCell(CellPos{1, 2}, 0);
+    EnemyManager::Instance()->RemoveActive(&creature);
     Run(5.5f);
     EXPECT_EQ(At(1, 1), -1);
     EXPECT_EQ(At(1, 2), Id("snowpack"));
