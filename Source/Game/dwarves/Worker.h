@@ -1277,6 +1277,8 @@ public:
     // with nothing.
     void SetMonkKind(int32_t kind);
 
+    // ---- Pastimes, training, pests, furniture, chat and planting ----
+
     // ---- Fishing, freeing, shearing, held states and direct orders ----
 
     // ---- Direct control, ledges and the dwarf's own items ----
@@ -1750,6 +1752,8 @@ private:
     static inline TroubleEventFn s_troubleEvent = nullptr;
 
     // ---- Levels, initial equipment and monks ----
+
+    // ---- Pastimes, training, pests, furniture, chat and planting ----
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
 
