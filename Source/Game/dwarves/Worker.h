@@ -1349,6 +1349,7 @@ public:
     void UpdateChat();
     static constexpr int32_t kChatRadius = 7;
     bool IsTalking() const { return m_talking; }
+    void SetChatCooldown(float seconds) { m_chatCooldown = seconds; }
 
     // Planting while walking (WorkerPlanting.cpp): a walking logger plants trees and a walking
     // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.

@@ -225,7 +225,8 @@ void Worker::ClearRoomPlants()
     if (plants.empty())
         return;
     const CellPos cell = plants[static_cast<size_t>(Random::Int(static_cast<int>(plants.size())))];
-    Ref<CharTask> job(new CharTask(cell.x, cell.y, CharTask::kDig, -1, world->GetFrontBlockIndex(cell.x, cell.y), nullptr));
+    Ref<CharTask> job(
+        new CharTask(cell.x, cell.y, CharTask::kDig, -1, world->GetFrontBlockIndex(cell.x, cell.y), nullptr));
     PastimeTakeOwnJob(*this, job);
 }
 

@@ -57,8 +57,8 @@ IEnemyBase* Worker::FindTrainingDevice(int32_t skill, int32_t x, int32_t y, cons
             continue;
         const int64_t dx = static_cast<int64_t>(device.cell.x) - x;
         const int64_t dy = static_cast<int64_t>(device.cell.y) - y;
-        const int64_t score =
-            static_cast<int64_t>(static_cast<double>(dx * dx + dy * dy) - 30.0 * static_cast<double>(device.efficiency));
+        const int64_t score = static_cast<int64_t>(static_cast<double>(dx * dx + dy * dy) -
+                                                   30.0 * static_cast<double>(device.efficiency));
         if (score < bestScore)
         {
             bestScore = score;
@@ -75,7 +75,8 @@ void Worker::ReportTraining(const char* key, bool showHint, bool notify)
     const std::u16string text = engLocal::Instance()->Localize(key);
     if (showHint)
     {
-        const int32_t hint = DwarfNotices::AddBubble(String("Speech"), WideToUtf8(text), GetExactPosition(), kTrainingHintSeconds);
+        const int32_t hint =
+            DwarfNotices::AddBubble(String("Speech"), WideToUtf8(text), GetExactPosition(), kTrainingHintSeconds);
         DwarfNotices::RemoveBubble(m_speechBubble);
         m_speechBubble = hint;
     }
