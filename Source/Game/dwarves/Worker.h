@@ -1289,7 +1289,7 @@ public:
     void ChoosePastime();
     // The pastime of the kind, as StartPastime starts it after setting the order flag: 0 a wander
     // in the room, 1 eating below 8 satiety, 2 sleeping below 9 health, 3 clearing a plant, 4
-    // cooking, 5 a furniture upgrade (not yet: the dwarves have no better-furniture query), 6 a pest hunt, 7 training; any other kind nothing.
+    // cooking, 5 a furniture upgrade, 6 a pest hunt, 7 training; any other kind nothing.
     void RunPastime(int32_t kind);
     // The seconds the dwarf has idled (movement state 0) since it last chose a pastime.
     float GetIdleTimer() const { return m_idleTimer; }
@@ -1362,6 +1362,13 @@ public:
     // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
     void HuntPestsInRoom();
     static constexpr int32_t kTypeSpider = 35855;
+    // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
+    // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
+    // most twice for the whole colony between two world starts.
+    void StartFurnitureUpgrade();
+    static int32_t GetFurnitureUpgradeCount() { return s_furnitureUpgrades; }
+    // Called by every start and load of a world.
+    static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
 
@@ -1842,6 +1849,7 @@ private:
     float m_idleTimer = 0.0f;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
+    static inline int32_t s_furnitureUpgrades = 0;
     static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----

@@ -114,8 +114,7 @@ void Worker::RunPastime(int32_t kind)
         break;
     case 3: ClearRoomPlants(); break;
     case 4: CookAtFreeKitchen(); break;
-    // The furniture upgrade waits for the dwarves' query of the next better bed or table.
-    case 5: break;
+    case 5: StartFurnitureUpgrade(); break;
     case 6: HuntPestsInRoom(); break;
     case 7: GoTrain(false, false); break;
     default: break;

@@ -11,6 +11,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
@@ -60,17 +61,25 @@ protected:
             <resource name="soup" application="food"/><resource name="stew" application="food"/>
             <resource name="pie" application="food"/>
             <resource name="lily" build="pad" properties="seed,water"/>
+            <resource name="bed_item" build="bed"/><resource name="bed2_item" build="bed_02"/>
+            <resource name="chic_item" build="bed_chic"/><resource name="table_item" build="table_wooden"/>
             <resource name="sword" class="weapon" properties="attack=10"/>
             <resource name="bow" class="weapon" properties="missile,attack=4"/>
             <resource name="staff" class="weapon" properties="magic_staff"/>
             <resource name="wand" class="weapon" properties="magic_staff,missile"/>)");
         Blocks(
-            R"(<block name="rock" resource="stone"/><block name="pad" through="true"/><block name="ivy" through="true" properties="creep_plant"/>
+            R"(<block name="rock" resource="stone"/><block name="pad" through="true"/>
+                  <block name="bed" through="true" properties="bed" resource="bed_item"/>
+                  <block name="bed_02" through="true" properties="bed" resource="bed2_item"/>
+                  <block name="bed_chic" through="true" properties="bed" resource="chic_item"/>
+                  <block name="table_wooden" through="true" properties="table" resource="table_item"/><block name="ivy" through="true" properties="creep_plant"/>
                   <block name="snapper" through="true" properties="predator_plant"/>)");
         dir.Write("data/recipes.xml", R"(<recipes>
             <recipe name="soup" produce="soup" ingredients="wood-1" voduv_need="kitchen"/>
             <recipe name="stew" produce="stew" ingredients="wood-1" voduv_need="kitchen"/>
-            <recipe name="pie" produce="pie" ingredients="wood-1" voduv_need="kitchen"/></recipes>)");
+            <recipe name="pie" produce="pie" ingredients="wood-1" voduv_need="kitchen"/>
+            <recipe name="bed2" produce="bed2_item" ingredients="wood-1"/>
+            <recipe name="chic" produce="chic_item" ingredients="wood-1"/></recipes>)");
         dir.Write("data/items.xml", R"(<items><item name="kitchen" properties="kitchen,device"/></items>)");
         dir.Write("data/creatures.xml", R"(<creatures><creature name="worker"><params><healt value="40"/>
             </params></creature></creatures>)");
@@ -485,4 +494,44 @@ TEST_F(WorkerPastimesTest, PlantingWaitsBySkillAndOnlyNearHome)
             EXPECT_FLOAT_EQ(miller->GetPlantingCooldown(1), -1.0f);
         }
     }
+}
+
+TEST_F(WorkerPastimesTest, FurnitureUpgradesTakeABetterKindAtMostTwice)
+{
+    new BlocksManager();
+    for (const char* name : {"bed2_item", "chic_item"})
+    {
+        Recipe* recipe = VoduvResource::Get(Res(name))->GetRecipe();
+        ASSERT_NE(recipe, nullptr) << name;
+        recipe->allowed = true;
+        recipe->enabled = true;
+    }
+    const auto place = [this](CellPos cell, const char* block) {
+        world.SetFrontBlock(cell.x, cell.y, Block(block), false);
+        BlocksManager::Instance()->OnBlockPlaced(cell, Block(block), false);
+    };
+    place(CellPos{3, 8}, "bed_chic");     // the last of its order
+    place(CellPos{5, 8}, "table_wooden"); // no better table exists
+    place(CellPos{7, 8}, "bed");          // hidden
+    world.SetCellFlags(7, 8, CellFlags::kHidden);
+    place(CellPos{9, 8}, "bed");
+    Worker::ResetFurnitureUpgradeCount();
+    for (int i = 0; i < 3; ++i)
+    {
+        Worker* dwarf = Dwarf(4, 8);
+        dwarf->StartFurnitureUpgrade();
+        if (i < 2)
+        {
+            EXPECT_EQ(JobCell(*dwarf), (CellPos{9, 8})) << "only the shown bed has a better kind";
+            ASSERT_NE(dwarf->GetAssignment(), nullptr);
+            EXPECT_EQ(dwarf->GetAssignment()->task->GetType(), CharTask::kInstanceWork);
+        }
+        else
+        {
+            EXPECT_EQ(dwarf->GetAssignment(), nullptr) << "the third upgrade pastime does nothing";
+        }
+    }
+    EXPECT_EQ(Worker::GetFurnitureUpgradeCount(), 2);
+    Worker::ResetFurnitureUpgradeCount();
+    BlocksManager::ReleaseInstance();
 }
