@@ -490,8 +490,7 @@ public:
     // random; nothing without one.
     void TakeTableTask(int32_t resource);
     void StopWorkSound();
-    // Sets the order flag and starts the pastime of the kind (0 to 7); the pastime routines come
-    // with the idle dwarf's pastimes and do nothing yet.
+    // Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
     void StartPastime(int32_t kind);
     // The order flag: a direct order of the player is under way.
     bool HasOrder() const { return m_orderFlag != 0; }
