@@ -229,6 +229,7 @@ bool Game::LoadGame(const std::string& path)
 
 bool Game::LoadMultiplayerWorld()
 {
+    Worker::ResetFurnitureUpgradeCount();
     const HLK_Server* server = HLK_Server::Instance();
     if (!server)
         return false;

@@ -9,6 +9,7 @@
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
@@ -52,6 +53,7 @@ constexpr int32_t kPropertyAchievement = 370;
 
 void Game::StartLevel(bool initialLoad, bool customWorld)
 {
+    Worker::ResetFurnitureUpgradeCount();
     StopAmbientSounds();
     WorldManagers::ResetForNewColony();
     Helper::Instance()->HideAll();
@@ -147,6 +149,7 @@ void Game::GenerateWorld()
 
 void Game::StartLobbyGame(bool generate)
 {
+    Worker::ResetFurnitureUpgradeCount();
     StopAmbientSounds();
     Helper::Instance()->HideAll();
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
@@ -198,6 +201,7 @@ void Game::StartLobbyGame(bool generate)
 
 void Game::StartNetworkWorld(bool generate)
 {
+    Worker::ResetFurnitureUpgradeCount();
     HLK_Client::CreateInstance();
     StopAmbientSounds();
     WorldManagers::ResetForNewColony();

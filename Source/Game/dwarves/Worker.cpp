@@ -110,6 +110,7 @@ void Worker::GoTrain(bool force, GameObject* target)
 {
     (void)target;
     Order("train", force);
+    GoTrain(true, false);
 }
 
 bool Worker::IsInvulnerable() const { return FindInvulnerable(const_cast<Worker*>(this)) != nullptr; }
@@ -125,9 +126,13 @@ void Worker::DebugDraw()
 
 void Worker::Dance()
 {
-    if (GetState() == kStateWalking)
+    if (GetState() != kStateStanding || IsInLiquid())
         return;
+    m_savedCombat[0] = GetState();
+    m_savedCombat[1] = GetActivity();
+    // The frame's pastime step runs the timer down and ends the dance (EndCheer).
     m_reactionTimer = 3.0f + 5.0f * Random::Float();
+    SetState(kStateDancing);
 }
 
 int32_t Worker::TaskDistance(const CellPos& cell) const

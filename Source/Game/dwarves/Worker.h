@@ -272,7 +272,8 @@ public:
     // ---- Orders of the key commands (recorded) ----
     // The key command's sleep order: recorded, then the bed search of GoSleep().
     void GoSleep(bool force);
-    // Sends the dwarf to a training device; target null lets the dwarf choose.
+    // The key command's and the action menu's train order: recorded, then the training start
+    // with a hint over the dwarf (GoTrain(true, false)); target unused.
     void GoTrain(bool force, GameObject* target);
     // The orders given so far, as "bed", "train!" (forced) and so on.
     const std::vector<std::string>& GetOrders() const { return m_orders; }
@@ -388,11 +389,11 @@ public:
 
     // The movement state of a walking dwarf.
     static constexpr int32_t kStateWalking = 4;
-    // The dwarf's reaction to fireworks and to a growing colony: a dwarf that is not walking
-    // starts a reaction that comes 3 to 8 seconds later. Stand-in: the timer is kept; the dance it
-    // leads to and the test for standing in water come with the dwarves.
+    // The dwarf's dance at fireworks and when the colony grows: an idle dwarf (state 0) out of
+    // water saves its state and activity and dances (state 46) for 3 to 8 seconds, then stands
+    // idle with activity 0 (EndCheer).
     void Dance();
-    // Seconds until the reaction; -1 without one.
+    // Seconds the dance still lasts; -1 without one.
     float GetReactionTimer() const { return m_reactionTimer; }
 
     // ---- What the job system asks while it weighs jobs ----
@@ -490,8 +491,7 @@ public:
     // random; nothing without one.
     void TakeTableTask(int32_t resource);
     void StopWorkSound();
-    // Sets the order flag and starts the pastime of the kind (0 to 7); the pastime routines come
-    // with the idle dwarf's pastimes and do nothing yet.
+    // Sets the order flag and starts the pastime of the kind (0 to 7, RunPastime).
     void StartPastime(int32_t kind);
     // The order flag: a direct order of the player is under way.
     bool HasOrder() const { return m_orderFlag != 0; }
@@ -1278,6 +1278,98 @@ public:
     // with nothing.
     void SetMonkKind(int32_t kind);
 
+    // ---- Pastimes, training, pests, furniture, chat and planting ----
+    // The idle dwarf's own steps of the frame (WorkerPastimes.cpp), in order: the dance timer,
+    // planting while walking, the idle chat (not while steered), the return to training of an idle
+    // dwarf with the keep-training flag, and the pastime choice after 30 seconds of idling.
+    void UpdatePastimes(float dt);
+    static constexpr float kPastimeIdleSeconds = 30.0f;
+    // Resets the idle timer; inside a room of the world's houses, draws a pastime kind by its
+    // weight (4, 2, 2, 3, 1, 1, 3, 3 for kinds 0 to 7) and starts it as StartPastime does.
+    void ChoosePastime();
+    // The pastime of the kind, as StartPastime starts it after setting the order flag: 0 a wander
+    // in the room, 1 eating below 8 satiety, 2 sleeping below 9 health, 3 clearing a plant, 4
+    // cooking, 5 a furniture upgrade, 6 a pest hunt, 7 training; any other kind nothing.
+    void RunPastime(int32_t kind);
+    // The seconds the dwarf has idled (movement state 0) since it last chose a pastime.
+    float GetIdleTimer() const { return m_idleTimer; }
+    // A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
+    // the nearest cell there that it can stand on; nothing outside every room.
+    void WanderInRoom();
+    // Pastime kind 4: a crafting job of a random available food at a random free kitchen (not one
+    // where another dwarf crafts already), taken at once by this dwarf.
+    void CookAtFreeKitchen();
+    // Pastime kind 3: a dig job at a random creeping or predator plant of the dwarf's room that no
+    // digging dwarf is sent to, taken at once.
+    void ClearRoomPlants();
+    // The group id of a pastime's cooking job: a djb2 hash over 64 random bytes.
+    static uint64_t DrawCookingGroupId();
+    // The end of a cheer or a dance: a dwarf still in state 45 or 46 stands idle (activity 0).
+    void EndCheer();
+    static constexpr int32_t kStateCheering = 45;
+    static constexpr int32_t kStateDancing = 46;
+    int32_t GetSavedCheerState() const { return m_savedCombat[0]; }
+    int32_t GetSavedCheerActivity() const { return m_savedCombat[1]; }
+
+    // Training (WorkerTraining.cpp). The battle skills, and the skill the weapon in the weapon
+    // slot trains: 0 without a weapon or for a staff that shoots no missile, "mage" for a staff
+    // that does, "archer" for any other missile weapon, "swordsman" otherwise.
+    static int32_t TrainingSkillOfWeapon(int32_t resource);
+    // Starts a training fight at a device for the weapon's skill; refusals are reported by key
+    // ("SpeechNoBattleSkill", "SpeechNoCompatibleWeapon", "SpeechNoTrainingPlace",
+    // "SpeechNoEmpyTreiningDevice") as a hint over the dwarf and/or a UI message; a skill at the
+    // cap (100 plus the library bonus) ends silently. Nothing while steered from outside.
+    void GoTrain(bool showHint, bool notify);
+    // A placed training device as the building layer lists it.
+    struct TrainingDevice
+    {
+        IEnemyBase* device = nullptr;
+        CellPos cell{0, 0};
+        bool active = true;
+        bool broken = false;
+        // The first entry of its "skill" list; 0 without one.
+        int32_t skill = 0;
+        float efficiency = 0.0f;
+    };
+    // The building layer registers the lister of its placed devices (in the order of the world's
+    // index of "training_device"); none registered: the world has no device.
+    using TrainingDeviceLister = void (*)(std::vector<TrainingDevice>& out);
+    static void SetTrainingDeviceLister(TrainingDeviceLister lister) { s_trainingDevices = lister; }
+    static std::vector<TrainingDevice> ListTrainingDevices();
+    // The device to train the skill at from the cell: among the active, unbroken devices of the
+    // skill that no other dwarf fights, the lowest squared cell distance minus 30 times the
+    // efficiency (truncated); the first wins a tie; null when none.
+    static IEnemyBase* FindTrainingDevice(int32_t skill, int32_t x, int32_t y, const Worker* dwarf);
+    bool IsKeepTraining() const { return m_poseFlags[6] != 0; }
+    void SetKeepTraining(bool on) { m_poseFlags[6] = on ? 1 : 0; }
+    int32_t GetTrainingCounter() const { return m_trainingCounter; }
+
+    // Idle chat (WorkerChat.cpp): finding the nearest idle dwarf within 7 cells once the cool-down
+    // has run out, the walk to it, the start of the talk and its end when the activity changes.
+    void UpdateChat();
+    static constexpr int32_t kChatRadius = 7;
+    bool IsTalking() const { return m_talking; }
+    void SetChatCooldown(float seconds) { m_chatCooldown = seconds; }
+
+    // Planting while walking (WorkerPlanting.cpp): a walking logger plants trees and a walking
+    // miller sows seeds near home, each at most once per max(2, 13 - sqrt(skill)) minutes.
+    void TryPlantTree(float dt);
+    void TryPlantSeed(float dt);
+    static constexpr int32_t kStatePlanting = 58;
+    void SetPlantingCooldown(size_t which, float seconds) { m_plantingCooldowns[which & 1] = seconds; }
+
+    // Pests (WorkerPests.cpp). Pastime kind 6: engages a random slug, toad or spider standing on
+    // a cell of the dwarf's room that no dwarf fights yet; nothing outside every room.
+    void HuntPestsInRoom();
+    static constexpr int32_t kTypeSpider = 35855;
+    // Furniture (WorkerFurniture.cpp). Pastime kind 5: an upgrade job (0x1000) at a random bed or
+    // table the dwarf may act at, on a shown cell, that has a better kind that can be built; at
+    // most twice for the whole colony between two world starts.
+    void StartFurnitureUpgrade();
+    static int32_t GetFurnitureUpgradeCount() { return s_furnitureUpgrades; }
+    // Called by every start and load of a world.
+    static void ResetFurnitureUpgradeCount() { s_furnitureUpgrades = 0; }
+
     // ---- Fishing, freeing, shearing, held states and direct orders ----
     // What these routines ask of the creatures (fish, woolly animals, the catch table) and of the
     // views and areas of the running game, which live beside or above the dwarves: the running
@@ -1857,6 +1949,14 @@ private:
     static inline TroubleEventFn s_troubleEvent = nullptr;
 
     // ---- Levels, initial equipment and monks ----
+
+    // ---- Pastimes, training, pests, furniture, chat and planting ----
+    void ReportTraining(const char* key, bool showHint, bool notify);
+    float m_idleTimer = 0.0f;
+    int32_t m_trainingCounter = 0;
+    bool m_talking = false;
+    static inline int32_t s_furnitureUpgrades = 0;
+    static inline TrainingDeviceLister s_trainingDevices = nullptr;
 
     // ---- Fishing, freeing, shearing, held states and direct orders ----
     // The goals of a fishing job: beside the two far corners of the water body around its cell.

@@ -156,10 +156,9 @@ bool Worker::IsHostileTo(IEnemyBase* other) const
 {
     if (!other)
         return false;
-    // A training device is an opponent only for the dwarf assigned to it; the assignment comes
-    // with the training orders, so that until then no device is one.
+    // A training device is an opponent only for the dwarf training at it.
     if (other->IsType(kTypeTrainingDevice))
-        return false;
+        return other == GetAttackTarget();
     return other != static_cast<const IEnemyBase*>(this) && !other->IsType(kTypeDwarf) && other->GetSide() == 2;
 }
 

@@ -266,9 +266,7 @@ void Worker::StopWorkSound() { m_workSound = 0; }
 void Worker::StartPastime(int32_t kind)
 {
     m_orderFlag = 1;
-    // The pastimes themselves (wandering, eating, sleeping, clearing plants, cooking, upgrading
-    // furniture, hunting pests, training) come with the idle dwarf's pastimes.
-    (void)kind;
+    RunPastime(kind);
 }
 
 bool Worker::StepOutOfCell()

@@ -341,6 +341,7 @@ void Worker::Update(float dt)
     }
     UpdateStrike(dt);
     UpdateIdleSteps();
+    UpdatePastimes(dt);
     DispatchActivity(dt);
 }
 

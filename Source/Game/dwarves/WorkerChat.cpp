@@ -1,0 +1,110 @@
+// The idle chat: an idle dwarf whose chat cool-down has run out looks for the nearest other idle
+// dwarf within 7 cells, walks over unless it stands next to it, and the two talk; any activity
+// other than the chat ends it.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/world/World.h"
+#include "core/Random.h"
+
+namespace
+{
+int64_t ChatDistance2(const vec2i& a, const vec2i& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// Day phases in which the day wishes are shown.
+bool ChatIsDayPhase(int32_t phase) { return phase == 0 || phase == 1 || phase == 5; }
+} // namespace
+
+void Worker::UpdateChat()
+{
+    const auto startTalk = [this]() {
+        SetVelocity(vec2f(0.0f, GetVelocity().y));
+        if (GetActivity() != kActivityChat)
+            SetActivity(kActivityChat);
+        SetState(kStateStanding);
+        if (m_talkPartner)
+            m_talkPartner->StartTalkWith(this);
+        m_talking = true;
+        RemoveWishes(true);
+        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const std::vector<Ref<Wish>>& wishes =
+            world && !ChatIsDayPhase(world->GetDayPhase()) ? m_nightWishes : m_dayWishes;
+        if (!wishes.empty())
+            AddWish(wishes[static_cast<size_t>(Random::Int(static_cast<int>(wishes.size())))].Get(), 1, true, -1);
+    };
+
+    if (GetState() == kStateStanding)
+    {
+        if (GetActivity() == kActivityChat && m_talkPartner)
+        {
+            const int32_t column = m_talkPartner->GetOccupiedCell().x - GetOccupiedCell().x;
+            SetFacing(static_cast<int8_t>(column));
+        }
+        else if (!m_talkPartner && m_chatCooldown <= 0.0f)
+        {
+            m_chatCooldown = static_cast<float>(Random::Range(20, 40));
+            AIManager* manager = AIManager::InstanceIfExists();
+            m_talkPartner = manager ? manager->FindNearestDwarfInState(this, kChatRadius, kStateStanding) : nullptr;
+            if (m_talkPartner)
+            {
+                const vec2i partner = m_talkPartner->GetOccupiedCell();
+                if (ChatDistance2(GetOccupiedCell(), partner) > 1)
+                {
+                    CancelRequests();
+                    Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
+                    PathInstance* request =
+                        AddRequest(maker.Get(), GetOccupiedCell(), partner, PathContainer::kBesideGoal);
+                    if (request)
+                    {
+                        request->requester = this;
+                        request->onFinishedFn = [this](bool found, PathMaker& search) {
+                            if (GetActivity() != kActivityChat || GetState() != kStateWaitingForPath)
+                                return;
+                            if (found && search.GetContainer())
+                            {
+                                m_walkedCells = 0.0f;
+                                SetPath(search.GetContainer());
+                                SetState(kStateWalking);
+                                return;
+                            }
+                            SetState(kStateStanding);
+                            SetActivity(kActivityNone);
+                            m_talkPartner = nullptr;
+                            m_stateTime = 0.0f;
+                        };
+                    }
+                    SetActivity(kActivityChat);
+                    SetState(kStateWaitingForPath);
+                }
+                else
+                    startTalk();
+            }
+        }
+    }
+    else if (m_talkPartner)
+    {
+        if (GetActivity() != kActivityChat)
+        {
+            m_talkPartner = nullptr;
+            m_talking = false;
+            return;
+        }
+        if (GetState() == kStateArrived)
+            startTalk();
+    }
+    if (GetActivity() != kActivityChat)
+    {
+        m_talkPartner = nullptr;
+        m_talking = false;
+    }
+    else if (!m_talkPartner)
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+    }
+}
