@@ -1292,7 +1292,7 @@ public:
     // cooking, 5 a furniture upgrade, 6 a pest hunt, 7 training; any other kind nothing.
     void RunPastime(int32_t kind);
     // The seconds the dwarf has idled (movement state 0) since it last chose a pastime.
-    float GetIdleTimer() const { return m_idleTimer; }
+    float GetPastimeIdleTime() const { return m_pastimeIdleTime; }
     // A walk to a random cell of the dwarf's room within a squared cell distance below 100, to
     // the nearest cell there that it can stand on; nothing outside every room.
     void WanderInRoom();
@@ -1952,7 +1952,7 @@ private:
 
     // ---- Pastimes, training, pests, furniture, chat and planting ----
     void ReportTraining(const char* key, bool showHint, bool notify);
-    float m_idleTimer = 0.0f;
+    float m_pastimeIdleTime = 0.0f;
     int32_t m_trainingCounter = 0;
     bool m_talking = false;
     static inline int32_t s_furnitureUpgrades = 0;

@@ -83,17 +83,17 @@ void Worker::UpdatePastimes(float dt)
     }
     if (GetState() != kStateStanding)
     {
-        m_idleTimer = 0.0f;
+        m_pastimeIdleTime = 0.0f;
         return;
     }
-    m_idleTimer += dt;
-    if (m_idleTimer > kPastimeIdleSeconds)
+    m_pastimeIdleTime += dt;
+    if (m_pastimeIdleTime > kPastimeIdleSeconds)
         ChoosePastime();
 }
 
 void Worker::ChoosePastime()
 {
-    m_idleTimer = 0.0f;
+    m_pastimeIdleTime = 0.0f;
     if (!PastimeRoomOf(*this))
         return;
     StartPastime(PickWeightedIndex(PastimeWeights()));

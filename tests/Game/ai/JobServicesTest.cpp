@@ -203,6 +203,8 @@ TEST_F(JobServicesTest, ACellIsClearedOfDwarvesFirstThenOfCreatures)
     EXPECT_FALSE(jobs->ClearCellForBuild(cell, &builder)) << "nobody in the way";
 
     Worker& standing = Dwarf(cell);
+    // A new dwarf's arrival sets the colony dancing; this one stands.
+    standing.SetStateRaw(AI::kStateStanding);
     EXPECT_TRUE(jobs->ClearCellForBuild(cell, &builder));
     EXPECT_EQ(standing.GetActivity(), AI::kActivityEscaping) << "a standing dwarf escapes";
 

@@ -196,10 +196,10 @@ TEST_F(WorkerPastimesTest, ThePastimeChoiceActsOnlyInsideARoomAfterThirtyIdleSec
     for (Worker* dwarf : {outside, inside})
     {
         dwarf->UpdatePastimes(20.0f);
-        EXPECT_FLOAT_EQ(dwarf->GetIdleTimer(), 20.0f);
+        EXPECT_FLOAT_EQ(dwarf->GetPastimeIdleTime(), 20.0f);
         EXPECT_FALSE(dwarf->HasOrder());
         dwarf->UpdatePastimes(10.5f);
-        EXPECT_FLOAT_EQ(dwarf->GetIdleTimer(), 0.0f) << "the choice restarts the idle timer";
+        EXPECT_FLOAT_EQ(dwarf->GetPastimeIdleTime(), 0.0f) << "the choice restarts the idle timer";
     }
     EXPECT_FALSE(outside->HasOrder()) << "outside every room only the timer is reset";
     EXPECT_TRUE(inside->HasOrder()) << "inside a room a pastime starts with the order flag";
