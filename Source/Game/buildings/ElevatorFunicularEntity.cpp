@@ -347,7 +347,7 @@ bool ElevatorFunicularEntity::Draw(const vec2f& offset)
     qoMPImage* joint = image(1);
     qoMPImage* back = image(2);
     qoMPImage* front = image(3);
-    // Platforms: scaled so that the front part's smaller side is one cell.
+    // Platforms: scaled so that the front piece's smaller side is one cell.
     if (back && front)
     {
         const vec2f frontSize(static_cast<float>(front->GetSize().x), static_cast<float>(front->GetSize().y));

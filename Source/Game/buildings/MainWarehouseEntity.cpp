@@ -47,7 +47,7 @@ constexpr float kPortalLife = 2.0f;
 constexpr float kExplosionLife = 3.0f;
 constexpr float kSmokeLife = 30.0f;
 constexpr float kSparkSpread = 5.0f;
-// The part of the maximum health the health must move before it is reported again.
+// The share of the maximum health the health must move before it is reported again.
 constexpr float kReportStep = 0.01f;
 
 int32_t PlayEffect(const char* name, const vec2f& at, bool looping, bool manual, float life, int32_t layer)

@@ -1,4 +1,4 @@
-// The parts a data-driven mob's object may carry as behaviours, each taking over one piece of the
+// The pieces a data-driven mob's object may carry as behaviours, each taking over one piece of the
 // mob's own logic: the animation choice, the enemy choice, the attack, and the speed ratio.
 #pragma once
 

@@ -57,7 +57,7 @@ protected:
     GameObject* m_board = nullptr;
 };
 
-// The part of a plain object's record as a file of the version (at least 512) stored it: name,
+// The piece of a plain object's record as a file of the version (at least 512) stored it: name,
 // flags, no tags, the size box, the Transform, no behaviours, activity, the force-saveable byte,
 // the layer mask and, from 520, the framed identity.
 inline void AppendObjectPart(objtest::Bytes& b, int version)
