@@ -1478,6 +1478,8 @@ public:
     static constexpr int32_t kPyramidMargin = 3;
     static constexpr int32_t kDigOrderMask = 16535;
 
+    // ---- Heroes, hero powers and lycanthropy ----
+
     // ---- Direct control, ledges and the dwarf's own items ----
     // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
     // before the flight: the direction input (controlHorizontal, controlVertical) walks, climbs,
@@ -1977,6 +1979,8 @@ private:
     // The sound of the task; the reel-in has started.
     Ref<ReferenceCount> m_taskSound;
     bool m_reelSoundStarted = false;
+
+    // ---- Heroes, hero powers and lycanthropy ----
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The input step and the activity step of direct control.
