@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,18 +57,25 @@ bool WaitForExit(pid_t pid, int& status, std::chrono::seconds limit)
     return false;
 }
 
-// The processor time the process has used so far (all its threads, user and system), seconds.
-double CpuSeconds(pid_t pid)
+// The number of times the thread gave up the processor of its own accord, from /proc's status.
+long VoluntarySwitches(const std::string& thread)
 {
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    // After the program name in parentheses come the state (field 3) ... utime (14), stime (15).
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stoll(field);
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+    std::istringstream status(ReadAll(thread + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// True when /proc's system-call line of a thread shows it blocked in a timed sleep (the first
+// field is the call's number; a running thread reads "running").
+bool IsInTimedWait(const std::string& line)
+{
+    long number = -1;
+    if (std::sscanf(line.c_str(), "%ld", &number) != 1)
+        return false;
+    return number == SYS_nanosleep || number == SYS_clock_nanosleep;
 }
 
 // The game program in a fresh folder of its own, which is also its user folder.
@@ -161,21 +170,39 @@ TEST(GameEntry, EndsCleanlyOnInterrupt) { RunUntilSignal(SIGINT); }
 TEST(GameEntry, AHeadlessRunWaitsBetweenFramesInsteadOfSpinning)
 {
     // With no display to wait for, the loop would run a core flat out: it must pace itself to the
-    // frame rate. Each paced frame draws the world (background layers, blocks, grass, water)
-    // through the software renderer, which under the sanitizers and a busy machine costs up to
-    // about three quarters of a core; a loop that does not wait between frames takes a whole one.
+    // frame rate, sleeping out what is left of each frame. How much is left depends on the
+    // machine (under the sanitizers and a busy machine a frame of the world takes most of its
+    // time), so the processor share says little; what a spinning loop never does is sleep. The
+    // program's main thread is watched until it is seen in a timed wait.
     ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
     GameProcess game;
     ASSERT_TRUE(game.WaitForLog()) << "the game did not start";
-    const double before = CpuSeconds(game.Pid());
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double used = CpuSeconds(game.Pid()) - before;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double share = used / wall;
-    RecordProperty("cpu_share_percent", std::to_string(int(share * 100.0 + 0.5)));
-    std::printf("headless run: %.2f s of processor time in %.2f s, %.1f %% of a core\n", used, wall, share * 100.0);
-    EXPECT_LT(share, 0.9) << "a core at " << share * 100.0 << " %";
+    const std::string mainThread = "/proc/" + std::to_string(game.Pid()) + "/task/" + std::to_string(game.Pid());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int samples = 0;
+    bool sleeping = false;
+    if (!ReadAll(mainThread + "/syscall").empty())
+        while (!sleeping && std::chrono::steady_clock::now() < end)
+        {
+            sleeping = IsInTimedWait(ReadAll(mainThread + "/syscall"));
+            ++samples;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    else
+    {
+        // Kernels that do not show a thread's system call: a paced loop gives up the processor
+        // tens of times a second, a spinning one only by chance.
+        const long before = VoluntarySwitches(mainThread);
+        while (!sleeping && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sleeping = before >= 0 && VoluntarySwitches(mainThread) - before >= 30;
+            ++samples;
+        }
+    }
+    std::printf("headless run: %s after %d looks at the main thread\n", sleeping ? "a wait seen" : "no wait seen",
+                samples);
+    EXPECT_TRUE(sleeping) << "the main thread never waited between frames";
     std::optional<int> status = game.Stop(SIGTERM);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
