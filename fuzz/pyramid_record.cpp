@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using fuzzsupport::Check;
     if (size < 1)
         return 0;
-    constexpr int kVersions[] = {SaveVersion::kPyramidArea - 1,      SaveVersion::kPyramidArea,
-                                 SaveVersion::kPyramidGuardians - 1, SaveVersion::kPyramidGuardians,
-                                 SaveVersion::kObjectId64 - 1,       SaveVersion::kObjectId64,
-                                 SaveVersion::kCurrent};
+    constexpr int kVersions[] = {
+        SaveVersion::kPyramidArea - 1,  SaveVersion::kPyramidArea,    SaveVersion::kPyramidGuardians - 1,
+        SaveVersion::kPyramidGuardians, SaveVersion::kObjectId64 - 1, SaveVersion::kObjectId64,
+        SaveVersion::kCurrent};
     constexpr size_t kCount = sizeof kVersions / sizeof kVersions[0];
     fuzzsupport::RecordRoundTripAt(
-        kVersions[data[0] % kCount], data + 1, size - 1, [] { return Ref<PyramidSpawnerEntity>(new PyramidSpawnerEntity()); },
+        kVersions[data[0] % kCount], data + 1, size - 1,
+        [] { return Ref<PyramidSpawnerEntity>(new PyramidSpawnerEntity()); },
         [](const PyramidSpawnerEntity& pyramid) {
             for (uint64_t id : pyramid.GetPendingIds())
                 Check(id != 0);

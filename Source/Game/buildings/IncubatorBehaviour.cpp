@@ -2,8 +2,8 @@
 #include "Source/Game/buildings/IncubatorBehaviour.h"
 
 #include "Source/Game/items/VoduvResource.h"
-#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
+#include "Source/Game/objects/GameObject.h"
 #include "Source/Game/world/World.h"
 #include "core/NetNotifyFlag.h"
 #include "core/RecordIo.h"

@@ -123,7 +123,8 @@ void PyramidSpawnerEntity::OnSecondTick(float elapsed)
         m_spawnTimer -= elapsed;
         if (m_spawnTimer <= 0.0f)
         {
-            m_spawnTimer = GetItem()->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 1.0f, kDefaultSpawnTime);
+            m_spawnTimer =
+                GetItem()->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 1.0f, kDefaultSpawnTime);
             SpawnGuardian();
         }
     }

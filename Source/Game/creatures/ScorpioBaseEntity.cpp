@@ -210,7 +210,8 @@ void ScorpioBaseEntity::Attack()
         return;
     World* world = GetWorld();
     const Item* item = GetItem();
-    Item* spell = world && item ? world->FindItem(HashString(item->GetParam(HashString("attack_magic_item")))) : nullptr;
+    Item* spell =
+        world && item ? world->FindItem(HashString(item->GetParam(HashString("attack_magic_item")))) : nullptr;
     if (!spell)
         return;
     int32_t count = static_cast<int32_t>(GetParam(HashString("attack_magic_count"), 0.0f));
@@ -234,7 +235,8 @@ bool ScorpioBaseEntity::ThrowFireball(Item* spell, const vec2f& origin)
     const vec2f target = m_targets[static_cast<size_t>(Random::Int(static_cast<int>(m_targets.size())))];
     World* world = GetWorld();
     const float cell = CellSize(world);
-    const CellPos at{static_cast<int32_t>(std::floor(origin.x / cell)), static_cast<int32_t>(std::floor(origin.y / cell))};
+    const CellPos at{static_cast<int32_t>(std::floor(origin.x / cell)),
+                     static_cast<int32_t>(std::floor(origin.y / cell))};
     ItemEntity* entity = world ? world->CreateItemEntity(spell, at, nullptr, -1) : nullptr;
     if (auto* fireball = dynamic_cast<MFireball*>(entity))
     {

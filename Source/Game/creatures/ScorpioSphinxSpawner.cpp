@@ -109,9 +109,8 @@ void ScorpioSphinxSpawner::Spawn()
     QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree();
     QuadTrees::QuadTree::PointList found;
     for (int32_t i = place.x - kLevelReach; i <= place.x + kLevelReach; ++i)
-        for (int32_t y = place.y + 1; y < world->GetHeight() && i >= 0 && i < world->GetWidth() &&
-                                      !world->IsCellBlockedAt(i, y);
-             ++y)
+        for (int32_t y = place.y + 1;
+             y < world->GetHeight() && i >= 0 && i < world->GetWidth() && !world->IsCellBlockedAt(i, y); ++y)
         {
             if (y == place.y + 1)
                 world->CrashBlock(i, place.y, -1, 0, 0, false, false);
@@ -139,10 +138,11 @@ void ScorpioSphinxSpawner::Spawn()
         if (GameObject* boss = MobFactory::CreateMob(GetParam(HashString("boss")), centre))
             altar->GetTransform()->AddChild(boss->GetTransform());
     }
-    GetScheduler().Schedule([] { return DelayOfSeconds(kCameraDelay); }, [place](tsc::TaskContext) {
-        if (const Services& hooks = GetServices(); hooks.scrollCameraToCell)
-            hooks.scrollCameraToCell(place);
-    });
+    GetScheduler().Schedule([] { return DelayOfSeconds(kCameraDelay); },
+                            [place](tsc::TaskContext) {
+                                if (const Services& hooks = GetServices(); hooks.scrollCameraToCell)
+                                    hooks.scrollCameraToCell(place);
+                            });
     m_spawned = 1;
 }
 

@@ -138,10 +138,11 @@ void ScorpioTempleBehaviour::Start()
         light->AddComponent(new DynamicLightBehaviour());
         m_lights.push_back(std::make_unique<SafeRef<GameObject>>(light));
     }
-    GetScheduler().Schedule([] { return DelayOfSeconds(kCheckPeriod); }, [this](tsc::TaskContext context) {
-        CheckRunes();
-        context.Repeat();
-    });
+    GetScheduler().Schedule([] { return DelayOfSeconds(kCheckPeriod); },
+                            [this](tsc::TaskContext context) {
+                                CheckRunes();
+                                context.Repeat();
+                            });
     ItemEntity* entity = FindEntity();
     if (entity && entity->PrecacheMedia())
     {
@@ -228,11 +229,12 @@ void ScorpioTempleBehaviour::CheckRunes()
         m_tutorialShown = 1;
         if (services.showTutorial)
             services.showTutorial(kTutorial);
-        GetScheduler().Schedule([] { return DelayOfSeconds(kTutorialWait); }, [this](tsc::TaskContext) {
-            if (const Services& hooks = GetServices(); hooks.closeTutorial)
-                hooks.closeTutorial(kTutorial);
-            CallBoss();
-        });
+        GetScheduler().Schedule([] { return DelayOfSeconds(kTutorialWait); },
+                                [this](tsc::TaskContext) {
+                                    if (const Services& hooks = GetServices(); hooks.closeTutorial)
+                                        hooks.closeTutorial(kTutorial);
+                                    CallBoss();
+                                });
     }
     else if (services.isTutorialDone && services.isTutorialDone(kTutorial))
     {

@@ -172,8 +172,8 @@ TEST_F(IncubatorTest, AClickBreedsTheEggThroughItsStagesAndGivesOutItsProducts)
 
 TEST_F(IncubatorTest, TheEggStagesFollowTheProgress)
 {
-    const std::pair<float, int32_t> cases[] = {{0.0f, 1}, {0.33f, 1}, {40.0f / 120.0f, 2}, {0.66f, 2},
-                                               {2.0f / 3.0f, 3}, {0.99f, 3}, {1.0f, 3}, {1.5f, 3}};
+    const std::pair<float, int32_t> cases[] = {{0.0f, 1},        {0.33f, 1}, {40.0f / 120.0f, 2}, {0.66f, 2},
+                                               {2.0f / 3.0f, 3}, {0.99f, 3}, {1.0f, 3},           {1.5f, 3}};
     for (const auto& [progress, stage] : cases)
         EXPECT_EQ(IncubatorEntity::EggStage(progress), stage) << progress;
 }
@@ -234,7 +234,8 @@ TEST_F(IncubatorTest, TheBreedingRecordResumesAfterALoad)
     other.Update(10.0f);
     EXPECT_TRUE(other.IsBusy()) << "an egg whose record is gone never finishes";
 
-    for (const std::vector<uint8_t>& cut : {testsupport::Bytes().Str("dragon_egg").F32(1.0f).v, testsupport::Bytes().I32(50).v})
+    for (const std::vector<uint8_t>& cut :
+         {testsupport::Bytes().Str("dragon_egg").F32(1.0f).v, testsupport::Bytes().I32(50).v})
     {
         testsupport::MemoryByteStream stream(cut);
         IncubatorBehaviour broken;

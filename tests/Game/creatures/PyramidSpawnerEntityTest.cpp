@@ -1,8 +1,8 @@
 // The pyramid spawner: its guardians (the vampire guard first, replacements after "time"), its
 // opening on a crash, the closed-pyramid cell test, its state blob and its record across the
 // versions that added the area and the guardians' ids.
-#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/PyramidSpawnerEntity.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/SpawnerRecordVersions.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -256,20 +256,20 @@ TEST_F(PyramidSpawnerEntityTest, OlderRecordsLackTheAreaOrTheIdsAndCutRecordsFai
     // The placed entity's record of these files (block index, no owner colour, a 32-bit id,
     // position, size and flags in the entity part).
     const testsupport::Bytes placed = testsupport::Bytes()
-                             .U8(0)
-                             .F32(-1.0f)
-                             .I32(-1)
-                             .U8(0)
-                             .I32(0x7FFFFFFF)
-                             .I32(77)
-                             .U8(0)
-                             .F32(100.0f)
-                             .F32(60.0f)
-                             .U8(1)
-                             .F32(60.0f)
-                             .F32(60.0f)
-                             .U8(0)
-                             .I32(0);
+                                          .U8(0)
+                                          .F32(-1.0f)
+                                          .I32(-1)
+                                          .U8(0)
+                                          .I32(0x7FFFFFFF)
+                                          .I32(77)
+                                          .U8(0)
+                                          .F32(100.0f)
+                                          .F32(60.0f)
+                                          .U8(1)
+                                          .F32(60.0f)
+                                          .F32(60.0f)
+                                          .U8(0)
+                                          .I32(0);
     const testsupport::Bytes own = testsupport::Bytes().I32(5).U8(1).U8(0).F32(12.5f);
     const testsupport::Bytes area = testsupport::Bytes().U8(1).I32(6).I32(7).I32(8).I32(9);
     struct Case
@@ -282,7 +282,11 @@ TEST_F(PyramidSpawnerEntityTest, OlderRecordsLackTheAreaOrTheIdsAndCutRecordsFai
     };
     const Case cases[] = {
         {SaveVersion::kPyramidArea - 1, testsupport::Bytes(own).Append(placed.v).v, false, {11, 12, 13, 14}, {}},
-        {SaveVersion::kPyramidGuardians - 1, testsupport::Bytes(own).Append(area.v).Append(placed.v).v, true, {6, 7, 8, 9}, {}},
+        {SaveVersion::kPyramidGuardians - 1,
+         testsupport::Bytes(own).Append(area.v).Append(placed.v).v,
+         true,
+         {6, 7, 8, 9},
+         {}},
         {SaveVersion::kPyramidGuardians,
          testsupport::Bytes(own).Append(area.v).I32(3).I32(21).I32(0).I32(-2).Append(placed.v).v,
          true,
@@ -307,7 +311,8 @@ TEST_F(PyramidSpawnerEntityTest, OlderRecordsLackTheAreaOrTheIdsAndCutRecordsFai
     // Cut inside the area, and inside the ids (a count beyond what remains).
     const FileUtils::LoadVersionScope scope(SaveVersion::kCurrent);
     for (const std::vector<uint8_t>& cut :
-         {testsupport::Bytes(own).U8(1).I32(6).v, testsupport::Bytes(own).Append(area.v).I32(1000000).U64(5).v, testsupport::Bytes(own).Append(area.v).I32(-1).v})
+         {testsupport::Bytes(own).U8(1).I32(6).v, testsupport::Bytes(own).Append(area.v).I32(1000000).U64(5).v,
+          testsupport::Bytes(own).Append(area.v).I32(-1).v})
     {
         testsupport::MemoryByteStream stream(cut);
         EXPECT_FALSE(Make("", 0)->LoadState(stream));
