@@ -103,12 +103,15 @@ inline Picture ScorpionEgg()
 
 inline std::vector<Output> SpawnerOutputs()
 {
-    return {
+    // clang-format off
+    std::vector<Output> outputs = {
         {"gfx/items/pyramid_spawner.png", PyramidObelisk(), {}},
         {"gfx/items/incubator.png", IncubatorCradle(), {}},
         {"gfx/items/sphinx_altar.png", SphinxAltar(), {}},
         {"gfx/items/scorpio_temple.png", ScorpioTemple(), {}},
         {"gfx/resources/scorpion_egg.png", ScorpionEgg(), {}},
     };
+    // clang-format on
+    return outputs;
 }
 } // namespace picturegen

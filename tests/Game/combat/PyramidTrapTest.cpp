@@ -1,9 +1,9 @@
 // The pyramid trap block: the blocks manager makes it for "pyramid_trap" types; it gives way under
 // a creature standing on it near its middle or off the ground, and a recovering trap refills its
 // cell with "dirt1" once the collapse is over.
+#include "Source/Game/combat/PyramidTrap.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/combat/PyramidTrap.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 
@@ -37,8 +37,8 @@ protected:
     RecordingCreature* StandOn(const CellPos& trap, float dx, bool onGround)
     {
         RecordingCreature* creature = Make("zombie", vec2i(trap.x, trap.y - 1));
-        creature->SetPosition(vec2f((static_cast<float>(trap.x) + 0.5f) * Size() + dx,
-                                    (static_cast<float>(trap.y) - 0.5f) * Size()));
+        creature->SetPosition(
+            vec2f((static_cast<float>(trap.x) + 0.5f) * Size() + dx, (static_cast<float>(trap.y) - 0.5f) * Size()));
         creature->SetOnGround(onGround);
         enemies->AddActive(creature);
         return creature;
