@@ -252,16 +252,15 @@ void Game::ResetInventorySelection()
 
 void Game::SelectWorker(Worker* worker)
 {
-    // The dwarf that is let go leaves control mode; the HUD keeps it selected. Near a pyramid the
-    // control is refused at once.
+    // A dwarf standing near a closed pyramid refuses control (with its hint) and counts as none.
+    // The dwarf that is let go leaves control mode; the HUD keeps it selected.
+    if (worker && worker->CheckNoMagicArea(true))
+        worker = nullptr;
     if (Worker* previous = m_selectedWorker.Get(); previous && previous != worker)
         previous->SetControlled(false);
     m_selectedWorker.Set(worker);
     if (worker)
-    {
         worker->SetControlled(true);
-        worker->CheckNoMagicArea(true);
-    }
     if (m_hud)
         m_hud->UpdateCharacterPanel();
 }

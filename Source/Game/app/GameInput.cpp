@@ -4,6 +4,7 @@
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameScreens.h"
+#include "Source/Game/buildings/IncubatorEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -528,6 +529,12 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
         if (auto* parcel = dynamic_cast<ParcelEntity*>(entity);
             parcel && !parcel->IsRemoveMarked() && parcel->HasProperty(Prop_parcel) && parcel->Open())
             return true;
+    // An incubator at the cell takes a click with the chosen egg.
+    if (const int32_t chosen = ChosenResource(); chosen >= 0)
+        for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
+            if (auto* incubator = dynamic_cast<IncubatorEntity*>(entity);
+                incubator && incubator->OnClickCell(cell, chosen))
+                return true;
     // A pointer icon over drops the colony does not know yet makes them known.
     if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
         if (auto* notify = manager->FindObjectOfType<DynamicEntityNotify>(); notify && notify->OnClickCell(cell))

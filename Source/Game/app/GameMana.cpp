@@ -8,6 +8,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MTimeredSpell.h"
 #include "Source/Game/combat/SpellCasts.h"
+#include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
@@ -200,8 +201,8 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
         cost = ManaCostByDistance(cell, cost);
 
     const float size = static_cast<float>(world->GetCellSize());
-    // Places where magic is forbidden. The biome crystal's, the temples' and the pyramids' tests
-    // join here with those objects.
+    // Places where magic is forbidden. The biome crystal's and the temples' tests join here with
+    // those objects; a closed pyramid refuses with its own message.
     const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
                        static_cast<float>(cell.y) * size + size * 0.5f);
     for (const ISpellForbidable* zone : CollectSpellForbidables())
@@ -210,6 +211,11 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
             MTimeredSpell::ShowRefusalHint("NoMagic", centre);
             return false;
         }
+    if (PyramidSpawnerEntity::IsCellInClosedPyramid(cell, PyramidSpawnerEntity::kGameMargin))
+    {
+        MTimeredSpell::ShowRefusalHint("NoMagicPyramide", centre);
+        return false;
+    }
     if (cost > m_mana.Get())
     {
         MTimeredSpell::ShowRefusalHint("NoMana",

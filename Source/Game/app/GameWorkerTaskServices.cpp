@@ -1,10 +1,12 @@
 // What the dwarves' fishing and shearing ask of the creatures, answered from the creature
-// registry. Stand-ins: the hooked state of a fish, the wool of a woolly animal, the fishing catch
-// table, the players' views and the pyramid areas come with their species and subsystems; until
-// then no fish bites, no animal is ready to be shorn, and no view or pyramid area is known.
+// registry, and the closed pyramids' areas, answered by the pyramid spawners. Stand-ins: the
+// hooked state of a fish, the wool of a woolly animal, the fishing catch table and the players'
+// views come with their species and subsystems; until then no fish bites, no animal is ready to be
+// shorn, and no view is known.
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/Worker.h"
 
 #include <vector>
@@ -58,6 +60,7 @@ bool InstallWorkerTaskServices()
             for (const DropEntry& drop : creature->GetCutDrops())
                 out.push_back({drop.resource, drop.minCount, drop.maxCount, drop.chance});
     };
+    services.isInPyramidArea = &PyramidSpawnerEntity::IsCellInClosedPyramid;
     return true;
 }
 

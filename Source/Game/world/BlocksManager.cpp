@@ -115,7 +115,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
     if (type->HasProperty(Prop_affect_block))
         return Ref<BlockInstance>(new AffectBlock(cell, *type));
     if (type->HasProperty(Prop_pyramid_trap))
-        return plain();
+        return s_pyramidTrapMaker ? s_pyramidTrapMaker(m_world, cell, id) : plain();
     if (type->HasProperty(Prop_bed))
         return s_bedMaker ? s_bedMaker(cell, id) : plain(1);
     for (const int32_t bit : {Prop_hedgehog, Prop_plant, Prop_tree, Prop_seed})

@@ -40,6 +40,11 @@ public:
     static void SetBedMaker(KindMaker maker) { s_bedMaker = maker; }
     // The buildings install the rail's maker likewise; until then a rail is a plain instance.
     static void SetRailMaker(KindMaker maker) { s_railMaker = maker; }
+    // Makes a kind that needs the world it lives in (the pyramid trap).
+    using WorldKindMaker = Ref<BlockInstance> (*)(World* world, const CellPos& cell, int32_t blockType);
+    // Combat installs the pyramid trap's maker at program start; until then a trap is a plain
+    // instance.
+    static void SetPyramidTrapMaker(WorldKindMaker maker) { s_pyramidTrapMaker = maker; }
 
     // Takes the current world; also starts a new creeping-plants manager.
     BlocksManager();
@@ -112,4 +117,5 @@ private:
     uint8_t m_destroying = 0;
     static inline KindMaker s_bedMaker = nullptr;
     static inline KindMaker s_railMaker = nullptr;
+    static inline WorldKindMaker s_pyramidTrapMaker = nullptr;
 };

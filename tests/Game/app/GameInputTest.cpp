@@ -2,10 +2,12 @@
 // press, the build selection, pointer samples, the camera's pan, and world clicks.
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/BaseMob.h"
+#include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/hud/ActionMenu.h"
 #include "Source/Game/hud/Dialog.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
@@ -331,6 +333,31 @@ TEST_F(GameInputTest, TakingADwarfUnderControlLetsThePreviousOneGo)
     game->SelectWorker(nullptr);
     EXPECT_FALSE(second.IsControlled());
     EXPECT_EQ(game->GetSelectedWorker(), nullptr);
+}
+
+TEST_F(GameInputTest, ADwarfNearAClosedPyramidRefusesControlAndCountsAsNone)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock" properties="pyramid_block"/>)"
+                                 R"(<block name="wall" draw_layer="back"/></blocks>)");
+    Game* game = Paint({"...#......", "...#......"});
+    Ref<PyramidSpawnerEntity> pyramid(new PyramidSpawnerEntity());
+    pyramid->SetArea({2, 0, 2, 2});
+    Worker first;
+    first.SetCell(9, 1);
+    game->SelectWorker(&first);
+    ASSERT_TRUE(first.IsControlled());
+    Worker near;
+    near.SetCell(0, 1);
+    game->SelectWorker(&near);
+    EXPECT_FALSE(near.IsControlled()) << "3 columns from the pyramid's stone";
+    EXPECT_EQ(game->GetSelectedWorker(), nullptr);
+    EXPECT_FALSE(first.IsControlled()) << "the previous dwarf is let go";
+    ASSERT_FALSE(Helper::Instance()->GetHints().empty());
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagicPyramide");
+    pyramid->CanBeCrashed();
+    game->SelectWorker(&near);
+    EXPECT_TRUE(near.IsControlled()) << "an open pyramid lets it be";
+    game->SelectWorker(nullptr);
 }
 
 TEST_F(GameInputTest, TheSelectedDwarfDigsTheClickedCellAndPlacesTheChosenResource)

@@ -5,6 +5,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
+#include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/Reciper.h"
@@ -228,6 +229,27 @@ TEST_F(GameManaTest, AForbiddingObjectRefusesSpellsOverItsCellsWithNoMagic)
     game->SetMana(10.0f);
     EXPECT_TRUE(game->CastMagic(CellPos{4, 0}, Fireball()));
     EXPECT_EQ(casts, (std::vector<CellPos>{CellPos{4, 0}}));
+}
+
+TEST_F(GameManaTest, AClosedPyramidRefusesSpellsNearItsStoneWithItsOwnMessage)
+{
+    dir.Write("data/blocks.xml", R"(<blocks><block name="rock" properties="pyramid_block"/>)"
+                                 R"(<block name="wall" draw_layer="back"/></blocks>)");
+    // Pyramid stone in column 6; the pyramid's area covers columns 4 to 7.
+    Game* game = Paint({"......#...........", "......#...........", "......#..........."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    game->SetMana(10.0f);
+    Ref<PyramidSpawnerEntity> pyramid(new PyramidSpawnerEntity());
+    pyramid->SetArea({4, 0, 3, 2});
+    EXPECT_FALSE(game->CastMagic(CellPos{3, 1}, Fireball())) << "3 columns from the stone, inside the grown box";
+    ASSERT_FALSE(Helper::Instance()->GetHints().empty());
+    EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagicPyramide");
+    EXPECT_TRUE(casts.empty());
+    EXPECT_FLOAT_EQ(game->GetMana(), 10.0f);
+    EXPECT_TRUE(game->CastMagic(CellPos{14, 1}, Fireball())) << "outside the grown box";
+    pyramid->CanBeCrashed();
+    EXPECT_TRUE(game->CastMagic(CellPos{3, 1}, Fireball())) << "an open pyramid refuses nothing";
 }
 
 TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)

@@ -12,6 +12,8 @@
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/IncubatorBehaviour.h"
+#include "Source/Game/buildings/IncubatorEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
@@ -24,6 +26,7 @@
 #include "Source/Game/combat/HealingRangeBehaviour.h"
 #include "Source/Game/combat/KillMobBehaviour.h"
 #include "Source/Game/combat/MExplosion.h"
+#include "Source/Game/combat/MFireball.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
@@ -37,7 +40,11 @@
 #include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/creatures/MobRenderBehaviour.h"
 #include "Source/Game/creatures/PopulationBehaviour.h"
+#include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
+#include "Source/Game/creatures/ScorpioBaseEntity.h"
+#include "Source/Game/creatures/ScorpioSphinxSpawner.h"
+#include "Source/Game/creatures/ScorpioTempleBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
@@ -85,6 +92,7 @@
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
+#include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
@@ -175,6 +183,7 @@ const Registration kBehaviours[] = {
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
     {"HighlandMonstersWaveBehaviour", typeid(HighlandMonstersWaveBehaviour)},
+    {"IncubatorBehaviour", typeid(IncubatorBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
@@ -192,6 +201,8 @@ const Registration kBehaviours[] = {
     {"RequestMonsterSpawnerBehaviour", typeid(RequestMonsterSpawnerBehaviour)},
     {"ResourceDropBehaviour", typeid(ResourceDropBehaviour)},
     {"RigidBodySimplyfied", typeid(RigidBodySimplyfied)},
+    {"ScorpioSphinxSpawner", typeid(ScorpioSphinxSpawner)},
+    {"ScorpioTempleBehaviour", typeid(ScorpioTempleBehaviour)},
     {"SkillChanger", typeid(SkillChanger)},
     {"SoundSourceBehaviour", typeid(SoundSourceBehaviour)},
     {"SpawnBlockBehaviour", typeid(SpawnBlockBehaviour)},
@@ -254,6 +265,12 @@ const Registration kWorldEntities[] = {
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"PyramidSpawnerEntity", typeid(PyramidSpawnerEntity)},
+    {"IncubatorEntity", typeid(IncubatorEntity)},
+    {"ScorpioBaseEntity", typeid(ScorpioBaseEntity)},
+    {"MFireball", typeid(MFireball)},
+    // The sphinx boss: a behaviour-based mob that its altar carries.
+    {"ScorpioSphinx", typeid(ScorpioSphinx)},
 };
 
 std::string Lower(std::string text)
