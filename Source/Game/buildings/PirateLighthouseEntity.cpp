@@ -21,10 +21,10 @@
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IGameCamera.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
-#include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/skeleton/SkeletonData.h"
@@ -90,10 +90,10 @@ void PirateLighthouseEntity::Awake()
     }
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     m_winter = level && level->GetText("params/planetType") == kColdPlanet;
-    AddGlobalEventListener(HashString("Inventory_Voduv"),
-                           GlobalEventListener{new Container<PirateLighthouseEntity, void(int)>(
-                                                   this, &PirateLighthouseEntity::OnItemCrafted),
-                                               this});
+    AddGlobalEventListener(
+        HashString("Inventory_Voduv"),
+        GlobalEventListener{
+            new Container<PirateLighthouseEntity, void(int)>(this, &PirateLighthouseEntity::OnItemCrafted), this});
     m_activator = VoduvResource::FindByName(HashString(Param("activator")));
 }
 
@@ -125,9 +125,8 @@ void PirateLighthouseEntity::UpdateAppearance()
     SpineSkin combined;
     for (const String& name : skins)
     {
-        const auto found = std::find_if(data->skins.begin(), data->skins.end(), [&](const auto& skin) {
-            return skin && skin->GetName() == name.c_str();
-        });
+        const auto found = std::find_if(data->skins.begin(), data->skins.end(),
+                                        [&](const auto& skin) { return skin && skin->GetName() == name.c_str(); });
         if (found != data->skins.end())
             combined = skeleton->CombineSkin(combined, found->get(), kSkinName, false);
     }
@@ -209,8 +208,8 @@ void PirateLighthouseEntity::BuildPart(int32_t index)
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && !effect.empty())
         for (const String& bone : bones)
         {
-            const vec2f at = base + (GetSkeleton() ? GetSkeleton()->GetBonePosition(bone.c_str(), 1, 1.0f)
-                                                   : vec2f(0.0f, 0.0f));
+            const vec2f at =
+                base + (GetSkeleton() ? GetSkeleton()->GetBonePosition(bone.c_str(), 1, 1.0f) : vec2f(0.0f, 0.0f));
             effects->Play(effect.c_str(), &at, false, false, kBuildEffectSeconds, kBuildEffectLayer, 0.0f, true, false,
                           0.0f, 0.0f);
         }

@@ -100,8 +100,7 @@ void ParachuteImpl::UpdateFall(float dt)
     }
 
     const bool touchedDown = owner.GetState() == AI::kStateClimbing || owner.IsHeld() || owner.IsOnGround() ||
-                             owner.IsInLiquid() || owner.IsDead() ||
-                             !(owner.GetPushVelocity() == vec2f(0.0f, 0.0f));
+                             owner.IsInLiquid() || owner.IsDead() || !(owner.GetPushVelocity() == vec2f(0.0f, 0.0f));
     if (m_gliding && touchedDown)
     {
         if (m_skeleton)

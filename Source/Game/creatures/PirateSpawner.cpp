@@ -139,8 +139,8 @@ void PirateSpawner::Start()
             owner->AddComponent(bar, String(kHealthBarConfig));
 
     const vec2f position = GetPosition();
-    m_portalEffect =
-        Effecter::Instance()->Play(kPortalEffect, &position, true, false, 0.0f, kPortalLayer, 0.0f, true, false, 0.0f, 0.0f);
+    m_portalEffect = Effecter::Instance()->Play(kPortalEffect, &position, true, false, 0.0f, kPortalLayer, 0.0f, true,
+                                                false, 0.0f, 0.0f);
 
     m_shipLevel = Blackboard::GetValue(HashString(kShipLevelName)).AsInt(0);
 
@@ -161,8 +161,8 @@ void PirateSpawner::Start()
     {
         m_patrolPoints.push_back(cell);
         // The square's side in draws; a radius too large for it is cut to what the draw takes.
-        const int64_t span = std::clamp<int64_t>(2 * static_cast<int64_t>(m_radius), 0,
-                                                 std::numeric_limits<int32_t>::max());
+        const int64_t span =
+            std::clamp<int64_t>(2 * static_cast<int64_t>(m_radius), 0, std::numeric_limits<int32_t>::max());
         for (int32_t i = 0; i < m_patrolPointCount; ++i)
         {
             const int64_t dy = Random::Int(static_cast<int>(span));
@@ -186,7 +186,8 @@ void PirateSpawner::Start()
         const int32_t party = InitialPartySize(IHouseHost::ColonyLevel());
         for (int32_t i = 0; i < party; ++i)
         {
-            const vec2i point = m_patrolPoints[static_cast<size_t>(Random::Int(static_cast<int>(m_patrolPoints.size())))];
+            const vec2i point =
+                m_patrolPoints[static_cast<size_t>(Random::Int(static_cast<int>(m_patrolPoints.size())))];
             const String& kind = m_spawnKinds[static_cast<size_t>(Random::Int(static_cast<int>(m_spawnKinds.size())))];
             SpawnMob(kind, point);
         }

@@ -105,7 +105,8 @@ protected:
     PirateLighthouseEntity* Make(const char* parts, const char* books)
     {
         const std::string xml = std::string(R"(<item name="lighthouse" size="1,4"><params>
-            <param name="parts" value=")") + parts + R"("/><param name="parts_books" value=")" + books +
+            <param name="parts" value=")") +
+                                parts + R"("/><param name="parts_books" value=")" + books +
                                 R"("/><param name="common_part" value="base"/>
             <param name="forest_prefix" value="forest_"/><param name="winter_prefix" value="winter_"/>
             <param name="ruins_postfix" value="_ruins"/><param name="activator" value="flare"/>
@@ -132,7 +133,10 @@ protected:
         for (const Ref<PirateLighthouseEntity>& lighthouse : lighthouses)
             lighthouse->Update(dt);
     }
-    void Craft(const char* name) { SendGlobalEvent(HashString("Inventory_Voduv"), VoduvResource::FindByName(HashString(name))->index); }
+    void Craft(const char* name)
+    {
+        SendGlobalEvent(HashString("Inventory_Voduv"), VoduvResource::FindByName(HashString(name))->index);
+    }
     Recipe* RecipeOf(const char* name) { return VoduvResource::FindByName(HashString(name))->GetRecipe(); }
     int32_t ShipLevel() { return Blackboard::GetValue(HashString("pirate_ship_level")).AsInt(-1); }
     int32_t DroppedScrolls()

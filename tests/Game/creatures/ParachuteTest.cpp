@@ -34,7 +34,8 @@ protected:
         Config::Instance()->blocksize = 60;
         dir.Write("spine/parashute/parashute.json", kChuteJson);
         engXml catalogue;
-        ASSERT_TRUE(catalogue.Parse(R"(<animations><parashute path="spine/parashute" json="parashute.json"/></animations>)"));
+        ASSERT_TRUE(
+            catalogue.Parse(R"(<animations><parashute path="spine/parashute" json="parashute.json"/></animations>)"));
         SpineAnimator::Instance()->LoadFrom(catalogue.GetRoot().Element());
         Random::Seed(3);
         Creatures(R"(<creature name="para"><params><width value="40"/><height value="60"/></params></creature>)");

@@ -1,9 +1,9 @@
 // The pirate spawner and the ship's clean-up: party sizes by colony and ship level, patrol points
 // and their fallback, the dwarf check and the refill, removal with the spawner, the record, the
 // pirates' copy of the patrol points, and the empty ship that goes only out of view.
+#include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/combat/EnemyGameBehaviour.h"
 #include "Source/Game/creatures/PirateShipDestroyer.h"
-#include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/PirateBehaviour.h"
 #include "core/Random.h"
