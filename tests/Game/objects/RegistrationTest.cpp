@@ -14,6 +14,7 @@
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
@@ -36,6 +37,8 @@
 #include "Source/Game/creatures/MobActionsBehaviour.h"
 #include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/creatures/MobRenderBehaviour.h"
+#include "Source/Game/creatures/PirateShipDestroyer.h"
+#include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/creatures/PopulationBehaviour.h"
 #include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
@@ -84,6 +87,8 @@
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
+#include "Source/Game/races/PirateBehaviour.h"
+#include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
@@ -185,6 +190,9 @@ const Registration kBehaviours[] = {
     {"PathfindingBehaviour", typeid(PathfindingBehaviour)},
     {"PauseUnexploredCreature", typeid(PauseUnexploredCreature)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"PirateBehaviour", typeid(PirateBehaviour)},
+    {"PirateShipDestroyer", typeid(PirateShipDestroyer)},
+    {"PirateSpawner", typeid(PirateSpawner)},
     {"PopulationBehaviour", typeid(PopulationBehaviour)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
@@ -249,11 +257,13 @@ const Registration kWorldEntities[] = {
     {"ChestEntity", typeid(ChestEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    {"PirateBoss", typeid(PirateBoss)},
     {"DeviceEntity", typeid(DeviceEntity)},
     {"DigMachineEntity", typeid(DigMachineEntity)},
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"PirateLighthouseEntity", typeid(PirateLighthouseEntity)},
 };
 
 std::string Lower(std::string text)
