@@ -8,10 +8,8 @@ REGISTER_GAME_OBJECT(PirateBoss)
 
 void PirateBoss::Die()
 {
-    const bool wasDead = IsDead();
     BaseMob::Die();
-    if (wasDead)
-        return;
+    // A second word of the same death finds the lighthouse "off" already, which changes nothing.
     if (PirateLighthouseEntity* lighthouse = PirateLighthouseEntity::Find())
         lighthouse->TurnOff();
 }
