@@ -189,6 +189,61 @@ inline Picture HellPortal()
     return p;
 }
 
+// 60 × 240: the pirates' lighthouse, a tapering striped stone tower with a lamp room on top,
+// standing on the bottom edge.
+inline Picture Lighthouse()
+{
+    Picture p(60, 240);
+    for (int y = 40; y < 240; ++y)
+    {
+        const double t = (y - 40) / 200.0;
+        const int half = int(12 + 14 * t);
+        const bool stripe = ((y - 40) / 25) % 2 == 1;
+        for (int x = 30 - half; x < 30 + half; ++x)
+        {
+            const bool edge = x == 30 - half || x == 30 + half - 1;
+            if (edge)
+                p.Set(x, y, 50, 45, 40);
+            else if (stripe)
+                p.Set(x, y, 190, 50, 40);
+            else
+                p.Set(x, y, 225, 220, 205);
+        }
+    }
+    Fill(p, 14, 14, 32, 26, kStoneGrey, 71);
+    for (int y = 18; y < 36; ++y)
+        for (int x = 18; x < 42; ++x)
+            p.Set(x, y, 255, 220, 110);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 30 - (y - 2) * 16 / 12; x < 30 + (y - 2) * 16 / 12; ++x)
+            p.Set(x, y, 60, 55, 60);
+    return p;
+}
+
+// 240 × 120: a pirate ship, a dark wooden hull with a mast and a ragged black sail, resting on the
+// bottom edge.
+inline Picture PirateShip()
+{
+    Picture p(240, 120);
+    for (int y = 80; y < 120; ++y)
+    {
+        const int inset = (y - 80) * 30 / 40;
+        for (int x = inset; x < 240 - inset; ++x)
+            p.Set(x, y, uint8_t(95 - (y - 80)), uint8_t(60 - (y - 80) / 2), 35);
+    }
+    for (int y = 6; y < 80; ++y)
+        for (int x = 116; x < 124; ++x)
+            p.Set(x, y, 70, 45, 25);
+    for (int y = 12; y < 66; ++y)
+    {
+        const int width = 24 + (y - 12) * 40 / 54;
+        for (int x = 124; x < 124 + width; ++x)
+            if ((x * 7 + y * 3) % 23 != 0)
+                p.Set(x, y, 30, 28, 32);
+    }
+    return p;
+}
+
 // 40 × 40: a resource icon, a rounded lump in the resource's colour with a dark outline and a
 // highlight; the kind gives its outline shape (0 lump, 1 block, 2 stick, 3 drop, 4 tool).
 inline Picture ResourceIcon(const uint8_t colour[3], int kind, int seed)
@@ -249,6 +304,8 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/light_spell.png", LightOrb(), {}},
         {"gfx/items/horn_spell.png", HornMarker(), {}},
         {"gfx/items/hell_portal.png", HellPortal(), {}},
+        {"gfx/items/pirate_lighthouse.png", Lighthouse(), {}},
+        {"gfx/items/pirate_ship.png", PirateShip(), {}},
     };
     struct Icon
     {

@@ -1,5 +1,6 @@
 // The pictures of the shipped skeletons (content/gfx/spine): a bird, a flight of bats, the test
-// skeleton, a walking figure and a hanging lantern, one picture per attachment.
+// skeleton, a walking figure, a hanging lantern and a creature's parachute, one picture per
+// attachment.
 #pragma once
 
 #include "tools/picturegen/Pictures.h"
@@ -48,6 +49,7 @@ inline std::vector<Output> SkeletonOutputs()
     const uint8_t cloth[3] = {60, 110, 160}, clothEdge[3] = {25, 45, 70}, skin[3] = {225, 180, 140};
     const uint8_t skinEdge[3] = {120, 80, 50}, iron[3] = {150, 155, 165}, ironEdge[3] = {60, 62, 70};
     const uint8_t flame[3] = {255, 210, 96};
+    const uint8_t canopy[3] = {200, 60, 50}, canopyEdge[3] = {90, 25, 20}, cord[3] = {230, 220, 190};
 
     // The bird's head looks right: a round head with a beak at its right edge.
     Picture head = Ellipse(12, 12, brown, darkBrown);
@@ -82,6 +84,11 @@ inline std::vector<Output> SkeletonOutputs()
          Polygon(12, 14, {{2, 0}, {10, 0}, {12, 14}, {0, 14}}, green, ironEdge),
          {}},
         {"gfx/spine/lantern/glow.png", Ellipse(28, 28, flame, flame), {}},
+        // The parachute: a domed canopy and the cords that run down to the creature.
+        {"gfx/spine/parashute/canopy.png",
+         Polygon(48, 20, {{0, 20}, {4, 8}, {14, 1}, {24, 0}, {34, 1}, {44, 8}, {48, 20}, {24, 16}}, canopy, canopyEdge),
+         {}},
+        {"gfx/spine/parashute/cords.png", Polygon(40, 30, {{0, 0}, {40, 0}, {22, 30}, {18, 30}}, cord, canopyEdge), {}},
     };
 }
 } // namespace picturegen

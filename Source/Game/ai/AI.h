@@ -476,6 +476,8 @@ public:
     const vec2f& GetPhysicsVelocity() const { return m_physicsVelocity; }
     void SetPhysicsVelocity(const vec2f& velocity) { m_physicsVelocity = velocity; }
     float GetFallDistance() const { return m_fallDistance; }
+    // The distance the fall damage is measured from; a parachute clears it while it carries.
+    void SetFallDistance(float distance) { m_fallDistance = distance; }
     // Cells of the last completed fall, rounded up.
     int32_t GetLastFall() const { return m_lastFall; }
     bool IsLanding() const { return m_landing; }

@@ -16,6 +16,7 @@
 #include "Source/Game/buildings/IncubatorEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
@@ -39,6 +40,8 @@
 #include "Source/Game/creatures/MobActionsBehaviour.h"
 #include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/creatures/MobRenderBehaviour.h"
+#include "Source/Game/creatures/PirateShipDestroyer.h"
+#include "Source/Game/creatures/PirateSpawner.h"
 #include "Source/Game/creatures/PopulationBehaviour.h"
 #include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/creatures/RequestMonsterSpawnerBehaviour.h"
@@ -91,6 +94,8 @@
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
+#include "Source/Game/races/PirateBehaviour.h"
+#include "Source/Game/races/PirateBoss.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
 #include "Source/Game/races/ScorpioSphinx.h"
 #include "Source/Game/races/TotemColonyActivatorBehaviour.h"
@@ -194,6 +199,9 @@ const Registration kBehaviours[] = {
     {"PathfindingBehaviour", typeid(PathfindingBehaviour)},
     {"PauseUnexploredCreature", typeid(PauseUnexploredCreature)},
     {"PirateAggroMarker", typeid(RaiderHostilityMarker)},
+    {"PirateBehaviour", typeid(PirateBehaviour)},
+    {"PirateShipDestroyer", typeid(PirateShipDestroyer)},
+    {"PirateSpawner", typeid(PirateSpawner)},
     {"PopulationBehaviour", typeid(PopulationBehaviour)},
     {"RandomBoneDamage", typeid(RandomBoneDamage)},
     {"RandomInstantiateBehaviour", typeid(RandomInstantiateBehaviour)},
@@ -260,6 +268,7 @@ const Registration kWorldEntities[] = {
     {"ChestEntity", typeid(ChestEntity)},
     // The data-driven mob: the creature registry keeps and saves it.
     {"BaseMob", typeid(BaseMob)},
+    {"PirateBoss", typeid(PirateBoss)},
     {"DeviceEntity", typeid(DeviceEntity)},
     {"DigMachineEntity", typeid(DigMachineEntity)},
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
@@ -271,6 +280,7 @@ const Registration kWorldEntities[] = {
     {"MFireball", typeid(MFireball)},
     // The sphinx boss: a behaviour-based mob that its altar carries.
     {"ScorpioSphinx", typeid(ScorpioSphinx)},
+    {"PirateLighthouseEntity", typeid(PirateLighthouseEntity)},
 };
 
 std::string Lower(std::string text)

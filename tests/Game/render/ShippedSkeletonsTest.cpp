@@ -39,7 +39,7 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                     EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
                 }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -61,3 +61,17 @@ TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
     EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
 }
 } // namespace
+
+TEST_F(ShippedSkeletonsTest, TheParachuteGlidesAndFoldsAfterItsLanding)
+{
+    Ref<SpineAnimationEntity> chute = SpineAnimator::Instance()->CreateEntityByName("parashute", 1);
+    ASSERT_TRUE(chute);
+    chute->SetAlwaysUpdate(true);
+    ASSERT_NE(chute->FindBone("end"), nullptr) << "the creature hangs from the bone \"end\"";
+    ASSERT_TRUE(chute->SetAnimationByName(String("main"), true));
+    chute->Update(5.0f, true);
+    EXPECT_FALSE(chute->IsAnimationFinished()) << "the glide loops";
+    ASSERT_TRUE(chute->SetAnimationByName(String("landing"), false));
+    chute->Update(1.0f, true);
+    EXPECT_TRUE(chute->IsAnimationFinished()) << "the landing plays once";
+}
