@@ -233,7 +233,7 @@ GameObject* ElfMineTableBehaviour::FindOperator() const
     const float cellSize = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     QuadTrees::QuadTree::PointList found;
     GameObjectManager::GetQuadTree()->QueryRadius(transform->GetPosition(), kOperatorSearchCells * cellSize, found,
-                                                   kOperatorMask);
+                                                  kOperatorMask);
     const HashString tag(m_operatorTag);
     for (QuadTrees::IQuadTreePoint* point : found)
     {

@@ -148,8 +148,8 @@ float LibraryBehaviour::GetProgressStep(const HashString& technology) const
     const int32_t i = IndexOf(technology);
     if (i < 0)
         return 0.0f;
-    const double angle = static_cast<double>(m_counts[static_cast<size_t>(i)]) * static_cast<double>(m_k1) +
-                         static_cast<double>(m_k2);
+    const double angle =
+        static_cast<double>(m_counts[static_cast<size_t>(i)]) * static_cast<double>(m_k1) + static_cast<double>(m_k2);
     return static_cast<float>(std::max(1.0 - std::tan(angle), static_cast<double>(m_minProgress)) / 100.0);
 }
 

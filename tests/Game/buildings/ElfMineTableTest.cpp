@@ -84,7 +84,8 @@ protected:
         WorldDataTest::SetUp();
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/table/table.json", kTableJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><table path="spine/table" json="table.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><table path="spine/table" json="table.json"/></animations>)");
         Resources(R"(<resource name="ore" shop_cost="3"/><resource name="gold" shop_cost="1"/>
                      <resource name="stone"/>)");
         Blocks(R"(<block name="orevein" resource="ore" properties="resource"/><block name="rock"/>)");

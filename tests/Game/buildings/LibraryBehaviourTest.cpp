@@ -1,8 +1,8 @@
 // The library: its technologies from the configuration, the research step along the counts, the
 // tree entries it fills and unlocks, a completion that starts over and raises the bonus, the
 // sandbox mode, and its record with the counts that restore the bonuses.
-#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
+#include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/items/TechNode.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"

@@ -1,17 +1,17 @@
 // The wine barrel: its slowed idle, a bottle at each "drop" event until the barrel is empty and
 // dies, the default idle time, a replica that only shows the host's count, and its record in the
 // layouts of older files.
-#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/WineBarrelEntity.h"
+#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "core/FileUtils.h"
+#include "core/HashNoCaseSdbm.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
-#include "core/HashNoCaseSdbm.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -57,7 +57,8 @@ protected:
         WorldDataTest::SetUp();
         SpineAnimator::ReleaseInstance();
         dir.Write("spine/barrel/barrel.json", kBarrelJson);
-        dir.Write("data/SpineAnimations.xml", R"(<animations><barrel path="spine/barrel" json="barrel.json"/></animations>)");
+        dir.Write("data/SpineAnimations.xml",
+                  R"(<animations><barrel path="spine/barrel" json="barrel.json"/></animations>)");
         Resources(R"(<resource name="wine"/>)");
         SpineAnimator::Instance();
         dir.Write("data/items.xml", "<items>" + Barrel("small", "wine_barrel,count=3,time=2") +
