@@ -12,13 +12,18 @@
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/ElfMineTableBehaviour.h"
 #include "Source/Game/buildings/LadderEntity.h"
+#include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/NewYearTreeEntity.h"
+#include "Source/Game/buildings/ShopEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
+#include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
@@ -162,6 +167,7 @@ const Registration kBehaviours[] = {
     {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
+    {"ElfMineTableBehaviour", typeid(ElfMineTableBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
     {"EnemyDifficultChanger", typeid(EnemyDifficultChanger)},
     {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
@@ -177,6 +183,7 @@ const Registration kBehaviours[] = {
     {"HighlandMonstersWaveBehaviour", typeid(HighlandMonstersWaveBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
+    {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
@@ -254,6 +261,9 @@ const Registration kWorldEntities[] = {
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"WineBarrelEntity", typeid(WineBarrelEntity)},
+    {"NewYearTreeEntity", typeid(NewYearTreeEntity)},
+    {"ShopEntity", typeid(ShopEntity)},
 };
 
 std::string Lower(std::string text)
