@@ -78,7 +78,8 @@ void NewYearTreeEntity::OnLampEvent(const std::string& event)
             {
                 const float size = world ? static_cast<float>(world->GetCellSize()) : 0.0f;
                 const vec2i& cell = GetCellPos();
-                const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+                const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size,
+                                   (static_cast<float>(cell.y) + 0.5f) * size);
                 const vec2f bone = skeleton ? skeleton->GetBonePosition(lamp.bone, 1, 1.0f) : vec2f(0.0f, 0.0f);
                 light->SetPosition(centre + bone);
             }

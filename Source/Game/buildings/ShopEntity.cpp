@@ -28,7 +28,7 @@ int32_t ShopEntity::PictureCode(int32_t dayPhase, int32_t waterLevel)
 const char* ShopEntity::AnimationOf(int32_t code)
 {
     return code >= 0 && code < static_cast<int32_t>(kAnimations.size()) ? kAnimations[static_cast<size_t>(code)]
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 void ShopEntity::Update(float dt)

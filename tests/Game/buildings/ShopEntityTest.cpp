@@ -54,12 +54,8 @@ TEST_F(ShopEntityTest, TheCodeFollowsTheDayPhaseAndTheWater)
         const char* animation;
     };
     const Case cases[] = {
-        {0, 0, 2, "main_day"},
-        {1, 3, 2, "main_day"},
-        {5, 4, 0, "main_day_without_cat"},
-        {0, 5, 1, "main_without_orc"},
-        {2, 0, 5, "main_night"},
-        {3, 4, 3, "main_night_without_cat"},
+        {0, 0, 2, "main_day"},         {1, 3, 2, "main_day"},   {5, 4, 0, "main_day_without_cat"},
+        {0, 5, 1, "main_without_orc"}, {2, 0, 5, "main_night"}, {3, 4, 3, "main_night_without_cat"},
         {4, 5, 4, "main_without_orc"},
     };
     for (const Case& c : cases)

@@ -1,7 +1,7 @@
 // The sign: the text its label shows (nine characters whole, longer ones cut with ".."), the
 // HUD's sign list told of the text and of the sign's end, and its record.
-#include "Source/Game/buildings/ISignList.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/buildings/ISignList.h"
 #include "Source/Game/items/Item.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutText.h"
@@ -67,8 +67,8 @@ protected:
     static std::u16string Label(SignEntity& sign)
     {
         const engLayout* layout = sign.GetLayout();
-        auto* text = layout && layout->GetRoot() ? dynamic_cast<engLayoutText*>(layout->GetRoot()->FindByName("text"))
-                                                 : nullptr;
+        auto* text =
+            layout && layout->GetRoot() ? dynamic_cast<engLayoutText*>(layout->GetRoot()->FindByName("text")) : nullptr;
         return text ? text->GetArgument(1) : u"<no label>";
     }
 
