@@ -14,6 +14,8 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/render/MaskSprite.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/QuadTree.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 
 REGISTER_GAME_BEHAVIOUR(ElfMineTableBehaviour)
@@ -112,6 +115,18 @@ void ElfMineTableBehaviour::Start()
         {
             entity->SetDrawLayer(kDrawLayer);
             entity->AddTag(HashString("dig_obstacle"));
+            SpineAniWrapper* skeleton = entity->GetSkeleton();
+            if (SpineAnimationEntity* instance = skeleton ? skeleton->GetInstance() : nullptr)
+            {
+                auto self = std::make_shared<SafeRef<ElfMineTableBehaviour>>(this);
+                instance->AddSlotListener(
+                    std::string_view(m_slot.c_str()),
+                    [self](SpineAnimationEntity::SlotGeom* geom) {
+                        if (ElfMineTableBehaviour* table = self->Get())
+                            table->DrawChosenIcon(*geom);
+                    },
+                    true);
+            }
         }
     }
     StartScanner();
@@ -137,6 +152,20 @@ void ElfMineTableBehaviour::Start()
         if (GameObject* elf = FindOperator())
             if (const BaseIdentifierItem* identity = elf->GetIdentity())
                 m_operatorId = identity->GetIdentifier();
+}
+
+void ElfMineTableBehaviour::DrawChosenIcon(const SpineAnimationEntity::SlotGeom& geom) const
+{
+    MaskSprite* icon = m_chosen ? m_chosen->icon.Get() : nullptr;
+    if (!icon || geom.scaleX == 0.0f || geom.scaleY == 0.0f)
+        return;
+    const vec2i size = icon->GetSize();
+    const float larger = static_cast<float>(std::max(size.x, size.y));
+    icon->SetZoomedScale(larger > kIconSide ? kIconSide / larger : 1.0f, false);
+    icon->SetPosition(vec2f(geom.x / geom.scaleX, geom.y / geom.scaleY));
+    icon->SetAngle(geom.rotation);
+    icon->Draw(false);
+    icon->SetAngle(0.0f);
 }
 
 bool ElfMineTableBehaviour::InState(const HashString& state) const

@@ -8,6 +8,7 @@
 #include "Source/Game/objects/IClickCellHandler.h"
 #include "Source/Game/objects/ITimerable.h"
 #include "Source/Game/objects/TaskBehaviour.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "core/BaseString.h"
 #include "core/HashString.h"
@@ -48,8 +49,8 @@ public:
 
     // The parameters, the accepted resources by name, and the object's animation.
     void Awake() override;
-    // The entity's layer, tag and slot icon, a first scan, the repeating checks, "idle", and the
-    // operator when none is known.
+    // The entity's layer, tag and the chosen resource's icon at the "slots" slot of its skeleton, a
+    // first scan, the repeating checks, "idle", and the operator when none is known.
     void Start() override;
     // The scheduler; a finished work with a finished scan lights the nearest deposit; the work
     // time runs while the animation is "active".
@@ -92,6 +93,10 @@ public:
     float GetNearTotal() const { return m_nearTotal; }
     float GetCommonTotal() const { return m_commonTotal; }
     AnimationBehaviour* GetAnimation() const { return m_animation; }
+
+    // The chosen resource's icon at the slot's place, its larger side at most 30 pixels, turned
+    // by the slot's angle; nothing without a chosen resource or its icon.
+    void DrawChosenIcon(const SpineAnimationEntity::SlotGeom& geom) const;
 
 private:
     bool InState(const HashString& state) const;
