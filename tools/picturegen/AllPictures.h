@@ -14,6 +14,7 @@
 #include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
+#include "tools/picturegen/TablePictures.h"
 #include "tools/picturegen/ThoughtPictures.h"
 
 #include <utility>
@@ -24,9 +25,9 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more :
-         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
+                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
+                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), TableOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;
