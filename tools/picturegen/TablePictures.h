@@ -56,7 +56,8 @@ inline Picture FirTree()
     for (int tier = 0; tier < 3; ++tier)
     {
         const int top = tier * 22, height = 34;
-        const std::vector<Point> triangle = {{30.0, double(top)}, {58.0, double(top + height)}, {2.0, double(top + height)}};
+        const std::vector<Point> triangle = {
+            {30.0, double(top)}, {58.0, double(top + height)}, {2.0, double(top + height)}};
         Overlay(p, Polygon(60, top + height + 1, triangle, needles, dark));
     }
     Fill(p, 25, 78, 10, 12, kDarkTimber, 430, 0.05);
