@@ -15,6 +15,7 @@
 #include "tools/picturegen/SkeletonPictures.h"
 #include "tools/picturegen/SkyPictures.h"
 #include "tools/picturegen/SpawnerPictures.h"
+#include "tools/picturegen/TablePictures.h"
 #include "tools/picturegen/ThoughtPictures.h"
 
 #include <utility>
@@ -27,7 +28,8 @@ inline std::vector<Output> AllOutputs()
     std::vector<Output> outputs = Outputs();
     for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
                                      BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
-                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs()})
+                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs(),
+                                     TableOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

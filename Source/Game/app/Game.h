@@ -255,6 +255,7 @@ public:
     bool CastMagic(const CellPos& cell, const VoduvResource* resource) { return m_manaState.CastMagic(cell, resource); }
     void SetSiegeMode(int32_t mode, bool quiet) { m_manaState.SetSiegeMode(mode, quiet); }
     std::vector<const ISpellForbidable*> CollectSpellForbidables() const { return GameMana::CollectSpellForbidables(); }
+    std::vector<IClickCellHandler*> CollectClickCellHandlers() const { return GameInput::CollectClickCellHandlers(); }
     void UpdateManaRegeneration(float dt) { m_manaState.UpdateManaRegeneration(dt); }
     float GetManaRegenerationTimer() const { return m_manaState.GetRegenerationTimer(); }
     void SetManaRegenerationTimer(float seconds) { m_manaState.SetRegenerationTimer(seconds); }

@@ -16,13 +16,13 @@
 #include "Source/Game/hud/Dialog.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
-#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/ParcelEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/ClickCatcherBehaviour.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/objects/IClickCellHandler.h"
 #include "Source/Game/render/AniScale.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/render/AnimationContainer.h"
@@ -535,11 +535,32 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
             if (auto* incubator = dynamic_cast<IncubatorEntity*>(entity);
                 incubator && incubator->OnClickCell(cell, chosen))
                 return true;
-    // A pointer icon over drops the colony does not know yet makes them known.
-    if (GameObjectManager* manager = GameObjectManager::InstanceIfExists())
-        if (auto* notify = manager->FindObjectOfType<DynamicEntityNotify>(); notify && notify->OnClickCell(cell))
+    // The objects and behaviours that take clicks on cells (a pointer icon over drops the colony
+    // does not know yet, a mine table offered a resource): the first that accepts takes it.
+    for (IClickCellHandler* handler : CollectClickCellHandlers())
+        if (handler->OnClickCell(cell, ChosenResource()))
             return true;
-    // The shop and placed objects come with their subsystems.
+    // The shop: the square of cells around the one above the shop's cell offers to enter it, and
+    // the click counts as taken whatever follows. A world without a shop keeps its shop cell at
+    // the corner and offers nothing there.
+    bool shopClick = false;
+    if (world->FindItemEntity(Prop_shop))
+    {
+        const MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        const CellPos& shop = world->GetShopCell();
+        const int64_t dx = static_cast<int64_t>(cell.x) - shop.x;
+        const int64_t dy = static_cast<int64_t>(cell.y) - shop.y;
+        if (!(creatures && creatures->FindCreatureAt(vec2i(cell.x, cell.y), nullptr)) &&
+            dx * dx + (dy + 1) * (dy + 1) <= 2)
+        {
+            if (!m_host->GetActionMenu())
+                m_host->SetActionMenu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+            m_host->GetActionMenu()->AddItem(ActionMenu::kEnterShop, std::string(), true, std::string(),
+                                             SimpleVariant());
+            shopClick = true;
+        }
+    }
+    // Placed objects come with their subsystems.
     // The selected dwarf: a click on a creature orders an attack (and the click goes on), a click
     // elsewhere sends the dwarf to dig the cell.
     if (Worker* dwarf = m_host->GetSelectedWorker();
@@ -569,11 +590,11 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
         // switches, staging items, drinks, water, liquids and seeds come with their subsystems.
         VoduvResource* resource = world->GetResource(index);
         if (!resource)
-            return false;
+            return shopClick;
         if (resource->HasProperty(Prop_magic))
         {
             if (resource->GetStockCount() < 1)
-                return false;
+                return shopClick;
             // The scroll goes with the cast through the stock's own operation (a scroll of
             // unlimited count stays); a refused spell keeps it.
             if (m_host->CastMagic(cell, resource))
@@ -596,14 +617,31 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
             OrderBuildAtClick(cell, index);
             return true;
         }
-        return false;
+        return shopClick;
     }
     if (jobs->CancelTasksAt(cell, CharTask::kClickCancelMask))
         return true;
     if (m_host->GetSelectedWorker())
-        return false;
+        return shopClick;
     OpenCellMenu(cell);
     return true;
+}
+
+std::vector<IClickCellHandler*> GameInput::CollectClickCellHandlers()
+{
+    std::vector<IClickCellHandler*> found;
+    GameObjectManager* objects = GameObjectManager::InstanceIfExists();
+    if (!objects)
+        return found;
+    for (GameObject* object : objects->GetObjects())
+    {
+        if (auto* handler = dynamic_cast<IClickCellHandler*>(object))
+            found.push_back(handler);
+        for (GameBehaviour* behaviour : object->GetBehaviours())
+            if (auto* handler = dynamic_cast<IClickCellHandler*>(behaviour))
+                found.push_back(handler);
+    }
+    return found;
 }
 
 void GameInput::OrderBuildAtClick(const CellPos& cell, int32_t resourceIndex)
@@ -651,7 +689,9 @@ void GameInput::OpenCellMenu(const CellPos& cell)
         jobs->AddDigOrderAt(cell);
         return;
     }
-    Ref<ActionMenu> menu(new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
+    // The menu that earlier steps began (the shop's entry) goes on.
+    Ref<ActionMenu> menu(m_host->GetActionMenu() ? m_host->GetActionMenu()
+                                                 : new ActionMenu(vec2i(cell.x, cell.y), ActionMenu::kTargetCell));
     const SimpleVariant none;
     const auto add = [&](int32_t kind, const BlockType* block) {
         menu->AddItem(kind, block ? std::string(block->name.Text().c_str()) : std::string(), true, std::string(), none);

@@ -16,6 +16,7 @@ class AnimationContainer;
 class BlockType;
 class CharTask;
 class FastPanelDialog;
+class IClickCellHandler;
 class ItemEntity;
 class SignEntity;
 class VoduvResource;
@@ -128,6 +129,9 @@ public:
     // Whether two block types are one wall: both given, derived from the same base (a type without
     // a base is its own), and that base is of the wall shape.
     static bool IsSameWallBlock(const BlockType* a, const BlockType* b);
+    // Every scene object that takes clicks on cells, then each of its behaviours that does, in the
+    // object manager's order.
+    static std::vector<IClickCellHandler*> CollectClickCellHandlers();
 
     int32_t GetDragKind() const { return m_dragKind; }
     // The selection's mode is the drag kind of the gesture.

@@ -8,6 +8,10 @@ namespace SaveVersion
 {
 // Main warehouse records carry the biome flag (files above 268).
 constexpr int kWarehouseBiomeFlag = 269;
+// Wine barrel records carry their state record after the bottles (files above 279).
+constexpr int kWineBarrelStateRecord = 280;
+// Wine barrel records carry the skeleton's animation time after the time scale (files above 280).
+constexpr int kWineBarrelAnimationTime = 281;
 // Chest records carry their state record after the placed entity's record (files above 284).
 constexpr int kChestStateRecord = 285;
 // Main warehouse records end with the attackable building's health (files from 300 on; before,

@@ -1,8 +1,7 @@
 // A sign the player places in the world and writes a text on; the HUD lists the signs as map
 // marks.
-// Stand-in: keeps the text, the shortened text its label shows, the HUD's two counters, the
-// new-text mark and the skip flag; the label layout and the HUD's own list of sign texts by cell
-// come with the HUD.
+// The shortened text goes to the label's "text" element, the full text to the HUD's list of sign
+// texts by cell (ISignList) once the HUD installs one.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -16,9 +15,15 @@ public:
     // The longest text the label shows whole; a longer one shows its first nine characters and "..".
     static constexpr size_t kShownLength = 9;
 
-    SignEntity();
+    // The label's request that sets a text.
+    static constexpr int32_t kTextRequest = 9;
 
-    // Stores the text and shows it on the label, shortened.
+    SignEntity();
+    // Takes the sign's cell out of the HUD's sign list.
+    ~SignEntity() override;
+
+    // Stores the text and shows it on the label (once its layout is made), shortened; then
+    // registers the full text at the sign's cell in the HUD's sign list.
     void SetText(const std::u16string& text);
     std::u16string GetText() const { return m_text; }
     const std::u16string& GetShownText() const { return m_shownText; }

@@ -117,8 +117,10 @@ void DynamicEntityNotify::Render()
     }
 }
 
-bool DynamicEntityNotify::OnClickCell(const CellPos& cell)
+bool DynamicEntityNotify::OnClickCell(const CellPos& cell, int32_t resource)
 {
+    // Any chosen resource: the icons are clicked for themselves.
+    (void)resource;
     World* world = CurrentWorldOf();
     if (!world || !NotifyCloseZoom())
         return false;

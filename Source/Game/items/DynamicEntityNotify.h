@@ -43,7 +43,7 @@ public:
     // Queues the icons (close zoom only).
     void Render() override;
     // A click on a cluster's centre cell (close zoom only) makes its drops ready; false otherwise.
-    bool OnClickCell(const CellPos& cell) override;
+    bool OnClickCell(const CellPos& cell, int32_t resource) override;
 
     // Gathers the waiting drops of the world: landed, not ready, lying free, not held, in a cell
     // that is neither hidden nor blocked.

@@ -16,6 +16,7 @@
 #include "Source/Game/world/RootsGrowth.h"
 #include "Source/Game/world/SpawnResource.h"
 #include "Source/Game/world/SpineBlock.h"
+#include "Source/Game/world/Table.h"
 #include "Source/Game/world/World.h"
 #include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
@@ -127,9 +128,11 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
         return plain();
     if (type->HasProperty(Prop_rail))
         return s_railMaker ? s_railMaker(cell, id) : plain();
-    for (const int32_t bit : {Prop_grave, Prop_web, Prop_table})
+    for (const int32_t bit : {Prop_grave, Prop_web})
         if (type->HasProperty(bit))
             return plain();
+    if (type->HasProperty(Prop_table))
+        return Ref<BlockInstance>(new Table(cell, id));
     if (type->HasProperty(Prop_ice) || type->HasProperty(Prop_snow))
         return IceSnow::IsIceSnowCell(cell) ? Ref<BlockInstance>(new IceSnow(cell, id)) : nullptr;
     if (type->HasProperty(Prop_cryst_mush_obj))

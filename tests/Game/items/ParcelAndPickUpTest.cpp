@@ -203,8 +203,8 @@ TEST_F(ParcelTest, ClustersGatherUnknownDropsAndAClickMakesThemReady)
     Scale* scale = Scale::InstanceIfExists();
     ASSERT_NE(scale, nullptr);
     scale->SetForceDetail(true);
-    EXPECT_FALSE(notify.OnClickCell(CellPos{12, 5})) << "only a centre cell is hit";
-    EXPECT_TRUE(notify.OnClickCell(CellPos{11, 5}));
+    EXPECT_FALSE(notify.OnClickCell(CellPos{12, 5}, -1)) << "only a centre cell is hit";
+    EXPECT_TRUE(notify.OnClickCell(CellPos{11, 5}, -1));
     EXPECT_TRUE(drops[0]->IsReady());
     EXPECT_TRUE(drops[1]->IsReady());
     EXPECT_FALSE(drops[2]->IsReady());

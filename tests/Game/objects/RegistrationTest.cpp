@@ -14,14 +14,19 @@
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/buildings/IncubatorBehaviour.h"
 #include "Source/Game/buildings/IncubatorEntity.h"
+#include "Source/Game/buildings/ElfMineTableBehaviour.h"
 #include "Source/Game/buildings/LadderEntity.h"
+#include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
+#include "Source/Game/buildings/NewYearTreeEntity.h"
+#include "Source/Game/buildings/ShopEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
+#include "Source/Game/buildings/WineBarrelEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
 #include "Source/Game/combat/EnemySensorBehaviour.h"
 #include "Source/Game/combat/HealingRangeBehaviour.h"
@@ -175,6 +180,7 @@ const Registration kBehaviours[] = {
     {"DynamicEntityNotify", typeid(DynamicEntityNotify)},
     {"DynamicLightBehaviour", typeid(DynamicLightBehaviour)},
     {"EarthQuakeBehaviour", typeid(EarthQuakeBehaviour)},
+    {"ElfMineTableBehaviour", typeid(ElfMineTableBehaviour)},
     {"EffectPlayBehaviour", typeid(EffectPlayBehaviour)},
     {"EnemyDifficultChanger", typeid(EnemyDifficultChanger)},
     {"EnemySensorBehaviour", typeid(EnemySensorBehaviour)},
@@ -191,6 +197,7 @@ const Registration kBehaviours[] = {
     {"IncubatorBehaviour", typeid(IncubatorBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
+    {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
@@ -281,6 +288,9 @@ const Registration kWorldEntities[] = {
     // The sphinx boss: a behaviour-based mob that its altar carries.
     {"ScorpioSphinx", typeid(ScorpioSphinx)},
     {"PirateLighthouseEntity", typeid(PirateLighthouseEntity)},
+    {"WineBarrelEntity", typeid(WineBarrelEntity)},
+    {"NewYearTreeEntity", typeid(NewYearTreeEntity)},
+    {"ShopEntity", typeid(ShopEntity)},
 };
 
 std::string Lower(std::string text)

@@ -39,7 +39,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                     EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
                 }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute",
+                                               "wine_barrel", "new_year_tree", "elf_mine_table", "shop"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -59,6 +60,37 @@ TEST_F(ShippedSkeletonsTest, TheFigureStepsAndStrikes)
     Ref<SpineAnimationEntity> lantern = SpineAnimator::Instance()->CreateEntityByName("LANTERN", 1);
     ASSERT_TRUE(lantern);
     EXPECT_EQ(lantern->GetAnimationNames(), std::vector<std::string>{"swing"});
+}
+TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntitiesAskFor)
+{
+    Ref<SpineAnimationEntity> barrel = SpineAnimator::Instance()->CreateEntityByName("wine_barrel", 1);
+    ASSERT_TRUE(barrel);
+    barrel->SetAlwaysUpdate(true);
+    ASSERT_TRUE(barrel->SetAnimationByName(String("drop"), false));
+    EXPECT_EQ(Events(*barrel, 4, 0.25f), (std::vector<std::string>{"-", "drop", "-", "-"}));
+    for (const char* state : {"idle", "death"})
+        EXPECT_NE(barrel->FindAnimation(state), nullptr) << state;
+
+    Ref<SpineAnimationEntity> tree = SpineAnimator::Instance()->CreateEntityByName("new_year_tree", 1);
+    ASSERT_TRUE(tree);
+    tree->SetAlwaysUpdate(true);
+    ASSERT_TRUE(tree->SetAnimationByName(String("blink"), true));
+    EXPECT_EQ(Events(*tree, 8, 0.5f), (std::vector<std::string>{"lamp1_on", "lamp2_on", "lamp3_on", "lamp4_on",
+                                                                "lamp1_off", "lamp2_off", "lamp3_off", "lamp4_off"}));
+    for (const char* slot : {"lamp", "light", "lamp2", "light2", "lamp3", "light3", "lamp4", "light4"})
+        EXPECT_GE(tree->FindSlotIndex(HashString(slot)), 0) << slot;
+
+    Ref<SpineAnimationEntity> shop = SpineAnimator::Instance()->CreateEntityByName("shop", 1);
+    ASSERT_TRUE(shop);
+    for (const char* name :
+         {"main_day", "main_day_without_cat", "main_night", "main_night_without_cat", "main_without_orc"})
+        EXPECT_NE(shop->FindAnimation(name), nullptr) << name;
+
+    Ref<SpineAnimationEntity> table = SpineAnimator::Instance()->CreateEntityByName("elf_mine_table", 1);
+    ASSERT_TRUE(table);
+    for (const char* state : {"off", "on", "idle", "active"})
+        EXPECT_NE(table->FindAnimation(state), nullptr) << state;
+    EXPECT_GE(table->FindSlotIndex(HashString("resource")), 0);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Source/Game/world/Garland.h"
 #include "Source/Game/world/IceSnow.h"
 #include "Source/Game/world/RootsGrowth.h"
+#include "Source/Game/world/Table.h"
 #include "core/Random.h"
 #include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
@@ -37,7 +38,8 @@ protected:
             <block name="trunk" properties="tree_down"/>
             <block name="down_roots1"/><block name="down_roots2"/><block name="down_roots3"/>
             <block name="drip" properties="drop_rain"/>
-            <block name="garland" properties="garland"/>)");
+            <block name="garland" properties="garland"/>
+            <block name="workbench" properties="table"/>)");
         LoadResourcesAndBlocks();
         world.ClearContents();
         world.Create(12, 12);
@@ -196,5 +198,15 @@ TEST_F(BlockInstanceKindsTest, AGarlandIsAReplaceableLightWithFourLampsOff)
     // A new front block ends it.
     EXPECT_TRUE(BlocksManager::Instance()->TryReplaceInstance(CellPos{3, 3}, false));
     EXPECT_FALSE(BlocksManager::Instance()->GetInstanceAt(CellPos{3, 3}));
+}
+TEST_F(BlockInstanceKindsTest, ATableBlockIsATableThatOnlyHoldsItsCell)
+{
+    BlockInstance* table = Placed(6, 6, "workbench");
+    ASSERT_NE(dynamic_cast<Table*>(table), nullptr);
+    EXPECT_EQ(table->GetCell(), (CellPos{6, 6}));
+    EXPECT_FALSE(table->IsReplaceable());
+    BlocksManager::Instance()->Update(1.5f);
+    EXPECT_FALSE(table->IsDead());
+    EXPECT_EQ(BlocksManager::Instance()->GetInstanceAt(CellPos{6, 6}).Get(), table);
 }
 } // namespace
