@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class DynamicEntity;
 class IByteStream;
 
 class GodAltarEntity : public AI_TaskManagerV2, public BattleEntity, public NetworkParamsManager

@@ -7,13 +7,16 @@
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/buildings/AncientDoor.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/GodAltarEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PrisonDoor.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
@@ -82,6 +85,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/RaiderHostilityMarker.h"
@@ -254,6 +258,10 @@ const Registration kWorldEntities[] = {
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"AncientDoor", typeid(AncientDoor)},
+    {"PrisonDoor", typeid(PrisonDoor)},
+    {"GodAltarEntity", typeid(GodAltarEntity)},
+    {"CaveGodEntity", typeid(CaveGodEntity)},
 };
 
 std::string Lower(std::string text)
