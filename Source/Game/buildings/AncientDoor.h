@@ -6,6 +6,7 @@
 
 #include "Source/Game/ai/StateEntity.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/world/WorldTypes.h"
 #include "core/HashString.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-struct CellPos;
 class IByteStream;
 
 class AncientDoor : public ItemEntity, public StateEntity

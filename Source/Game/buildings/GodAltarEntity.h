@@ -7,6 +7,7 @@
 #include "Source/Game/ai/AI_TaskManagerV2.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/world/WorldTypes.h"
 
 #include <cstdint>
 #include <string>
