@@ -1,15 +1,18 @@
 // The running game's answers to the temples, the god altar and the rune doors. Installed for the
 // whole program at its start; each answer reaches the manager of the moment and does nothing while
 // it does not exist.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/buildings/IShrineHost.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/InfoEvent.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/quests/WorkerNewCharEvent.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniSineOutMove.h"
 #include "Source/Game/saves/Profile.h"
@@ -95,6 +98,20 @@ public:
     {
         if (Game* game = Game::InstanceIfExists())
             game->ScrollCameraToCell(cell, false);
+    }
+    void AnnounceMonk(uint64_t dwarfId) override
+    {
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        EventsManager* events = EventsManager::InstanceIfExists();
+        if (!jobs || !events)
+            return;
+        for (Worker* dwarf : jobs->GetWorkers())
+            if (const BaseIdentifierItem* identity = dwarf ? dwarf->GetIdentity() : nullptr;
+                identity && identity->GetIdentifier() == dwarfId)
+            {
+                events->AddEvent(new WorkerNewCharEvent(dwarf));
+                return;
+            }
     }
     void GlideCamera(const vec2f& from) override
     {

@@ -48,7 +48,10 @@ std::vector<std::string> SplitDoorNames(const std::string& text)
     return names;
 }
 
-const VoduvResource* FindDoorResource(const std::string& name) { return VoduvResource::FindByName(HashString(name.c_str())); }
+const VoduvResource* FindDoorResource(const std::string& name)
+{
+    return VoduvResource::FindByName(HashString(name.c_str()));
+}
 } // namespace
 
 AncientDoor::AncientDoor() { AddTag(HashString("dig_obstacle")); }
@@ -231,7 +234,8 @@ void AncientDoor::OnOpeningEvent(const String& event)
             world->DropResourceAtCell(dropped, door.x, door.y, product);
     const std::vector<std::string> runes = SplitDoorNames(Param("runes"));
     if (!runes.empty())
-        if (const VoduvResource* rune = FindDoorResource(runes[static_cast<size_t>(Random::Int(static_cast<int>(runes.size())))]))
+        if (const VoduvResource* rune =
+                FindDoorResource(runes[static_cast<size_t>(Random::Int(static_cast<int>(runes.size())))]))
             world->DropResourceAtCell(dropped, door.x, door.y, rune->index);
     RollLoot();
 }

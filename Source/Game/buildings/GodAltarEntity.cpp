@@ -48,10 +48,10 @@ float OfferingWorth(const VoduvResource& resource)
 
 GodAltarEntity::GodAltarEntity() : m_period(static_cast<float>(Random::Range(kFirstPeriodMin, kPeriodMax)))
 {
-    AddGlobalEventListener(HashString(kLevelChangeEvent),
-                           GlobalEventListener{new Container<GodAltarEntity, void(int)>(
-                                                   this, &GodAltarEntity::OnPlayerLevelChange),
-                                               this});
+    AddGlobalEventListener(
+        HashString(kLevelChangeEvent),
+        GlobalEventListener{new Container<GodAltarEntity, void(int)>(this, &GodAltarEntity::OnPlayerLevelChange),
+                            this});
 }
 
 GodAltarEntity::~GodAltarEntity() { RemoveGlobalEventListeners(this); }
@@ -346,8 +346,8 @@ void GodAltarEntity::LayOutOfferings(const std::vector<DynamicEntity*>& offering
     for (auto it = offerings.rbegin(); it != offerings.rend(); ++it)
     {
         const float x = static_cast<float>((c * col) / 5 + row * 5 + 5 + c * cell.x);
-        const float y = static_cast<float>(-((c * row) / 8)) + 0.35f * static_cast<float>(c) +
-                        static_cast<float>(c * cell.y);
+        const float y =
+            static_cast<float>(-((c * row) / 8)) + 0.35f * static_cast<float>(c) + static_cast<float>(c * cell.y);
         (*it)->GetTransform()->SetPosition(x, y);
         if (++col == places)
         {

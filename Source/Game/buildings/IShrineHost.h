@@ -37,6 +37,8 @@ public:
     // entry in the event log, and the profile saved); true when it was added.
     virtual bool AddBestiaryEntry(const std::string& key) = 0;
     virtual void ScrollCameraToCell(const CellPos& cell) = 0;
+    // The event log's entry of a new dwarf for the monk of the id that a temple brought.
+    virtual void AnnounceMonk(uint64_t dwarfId) = 0;
     // The view glides from the offset given (relative to where it stands now) back to where it
     // stands, over a fifth of a second.
     virtual void GlideCamera(const vec2f& from) = 0;
@@ -75,6 +77,11 @@ public:
     {
         if (s_host)
             s_host->ScrollCameraToCell(cell);
+    }
+    static void NewMonk(uint64_t dwarfId)
+    {
+        if (s_host)
+            s_host->AnnounceMonk(dwarfId);
     }
     static void Glide(const vec2f& from)
     {

@@ -105,7 +105,8 @@ void PrisonDoor::CheckDwarves()
     if (!registry)
         return;
     const vec2f& at = GetTransform()->GetPosition();
-    const BBox box = BBox::FromPoints(vec2f(at.x - kReachSide, at.y - kReachUp), vec2f(at.x + kReachSide, at.y + kReachDown));
+    const BBox box =
+        BBox::FromPoints(vec2f(at.x - kReachSide, at.y - kReachUp), vec2f(at.x + kReachSide, at.y + kReachDown));
     for (int32_t type : kPrisonDwarfTypes)
         if (registry->FindLiveOfTypeInBox(box, type))
         {
@@ -145,7 +146,7 @@ void PrisonDoor::OnOpeningEvent(const String& event)
     {
         const std::vector<std::string>& list = threshold >= Random::Float() ? high : low;
         IShrineHost::MakeCreature(list[static_cast<size_t>(Random::Int(static_cast<int>(list.size())))], door,
-                              IShrineHost::Entrance::kReleased);
+                                  IShrineHost::Entrance::kReleased);
     }
     RollLoot();
 }

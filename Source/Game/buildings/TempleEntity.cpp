@@ -115,8 +115,14 @@ TempleEntity* TempleEntity::FindWithoutMonk()
 void TempleEntity::SetItem(Item* item)
 {
     ItemEntity::SetItem(item);
-    if (item)
-        AddStates(item->states);
+    if (!item)
+        return;
+    AddStates(item->states);
+    // A template of one element names it; the world generator may choose another afterwards.
+    const String named = item->GetParam(HashString("element"));
+    for (int32_t element = 0; element < kElementCount; ++element)
+        if (named == kElementNames[static_cast<size_t>(element)])
+            m_element = element;
 }
 
 void TempleEntity::SetElement(int32_t element)
@@ -240,6 +246,7 @@ bool TempleEntity::SpawnMonk()
     if (monk == 0)
         return false;
     m_monkId = monk;
+    IShrineHost::NewMonk(monk);
     const World* world = GetWorld();
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     const vec2f centre(static_cast<float>(at.x) * size + size * 0.5f, static_cast<float>(at.y) * size + size * 0.5f);

@@ -79,7 +79,8 @@ public:
     static int32_t GetActivationTutorialCounter() { return s_activationTutorial; }
     static void SetActivationTutorialCounter(int32_t value) { s_activationTutorial = value; }
 
-    // Takes the template's states.
+    // Takes the template's states, and the element its "element" parameter names (when it names
+    // one of the table).
     void SetItem(Item* item) override;
 
     int32_t GetElement() const { return m_element; }

@@ -13,6 +13,7 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -29,6 +30,8 @@ REGISTER_GAME_BEHAVIOUR(DwarfSpawner)
 namespace
 {
 const bool kArrivalsInstalled = DwarfSpawner::InstallArrivals();
+// A monk fades in at its temple over these seconds.
+constexpr float kMonkFade = 2.0f;
 
 int32_t SpawnerGameMode()
 {
@@ -340,7 +343,11 @@ uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell, uint64_t
 {
     Worker* monk = MakeDwarf(AIManager::kWorkerDefinition, cell, kind);
     if (monk)
+    {
+        // The monk fades in at its temple.
         monk->SetTempleLink(templeId);
+        monk->AddAnimation(new AniFadeIn(kMonkFade));
+    }
     const BaseIdentifierItem* identity = monk ? monk->GetIdentity() : nullptr;
     // A monk without a network identity still occupies its temple.
     return monk ? (identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1) : 0;

@@ -9,8 +9,8 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_altarShamanRow = MonstersManager::RegisterSpecies(
-    "altar_shaman", [](const String& kind, World* world) -> Creature* {
+[[maybe_unused]] const bool s_altarShamanRow =
+    MonstersManager::RegisterSpecies("altar_shaman", [](const String& kind, World* world) -> Creature* {
         (void)world;
         return new AltarShaman(kind, 1);
     });

@@ -8,6 +8,7 @@
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/BackgroundBlocksRender.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/FileUtils.h"
 #include "tests/Game/app/FolderGameTest.h"
 #include "tests/Game/app/GameTestSupport.h"
 #include "tests/support/MemoryByteStream.h"

@@ -1,7 +1,7 @@
 // The god altar: its periods, waking, countdown stages and their animations, offerings with their
 // worth, cap and refusals, mood skins, the god's visit and its messages, and its record.
-#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/GodAltarEntity.h"
+#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -340,7 +340,8 @@ TEST_F(GodAltarEntityTest, TheRecordAndItsOlderLayout)
                              .I32(0);
     {
         const FileUtils::LoadVersionScope scope(SaveVersion::kAltarGodBlocked - 1);
-        testsupport::MemoryByteStream old(Bytes().F32(4000.0f).F32(3000.0f).U8(1).U8(0).I32(5).I32(5).Append(placed.v).v);
+        testsupport::MemoryByteStream old(
+            Bytes().F32(4000.0f).F32(3000.0f).U8(1).U8(0).I32(5).I32(5).Append(placed.v).v);
         GodAltarEntity* expired = Altar();
         ASSERT_TRUE(expired->LoadState(old));
         EXPECT_EQ(old.Position(), old.Bytes().size());

@@ -70,6 +70,7 @@ public:
     bool AddBestiaryEntry(const std::string& key) override { return bestiary.insert(key).second; }
     void ScrollCameraToCell(const CellPos& cell) override { scrolls.push_back(cell); }
     void GlideCamera(const vec2f& from) override { glides.push_back(from); }
+    void AnnounceMonk(uint64_t dwarfId) override { monks.push_back(dwarfId); }
     void ResetGameSpeed() override { ++speedResets; }
     int32_t GetColonyLevel() const override { return colonyLevel; }
     std::string DrawFishKind() override { return fishKind; }
@@ -88,6 +89,7 @@ public:
     std::set<std::string> bestiary;
     std::vector<CellPos> scrolls;
     std::vector<vec2f> glides;
+    std::vector<uint64_t> monks;
     int speedResets = 0;
 
     std::vector<std::string> Kinds() const

@@ -1,8 +1,8 @@
 // The elemental temple: its hidden and discovered states, the guardian lists by element and
 // difficulty, their release, activation and its tutorials, the magic ban around it, its water,
 // its state blob and its record in each of its layouts.
-#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/buildings/TempleEntity.h"
+#include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -434,5 +434,31 @@ TEST_F(TempleEntityTest, TheElementMessageChoosesByName)
     temple->OnMessage(String("element"), SimpleVariant("lava"));
     temple->Post(String("element"));
     EXPECT_EQ(temple->GetElement(), TempleEntity::kWater) << "unknown names and no value change nothing";
+}
+} // namespace
+
+namespace
+{
+uint64_t s_nextMonk = 0;
+uint64_t MakeMonk(int32_t element, const CellPos& cell, uint64_t templeId)
+{
+    (void)element, (void)cell, (void)templeId;
+    return s_nextMonk;
+}
+
+TEST_F(TempleEntityTest, AMonkIsAnnouncedAndMetInTheBestiaryOnce)
+{
+    TempleEntity::SetMonkHandler(&MakeMonk);
+    TempleEntity* temple = Temple(TempleEntity::kFire, At(5, 3));
+    temple->SetActivated(true);
+    s_nextMonk = 0;
+    EXPECT_FALSE(temple->SpawnMonk()) << "no dwarf came";
+    EXPECT_TRUE(host.monks.empty());
+    s_nextMonk = 41;
+    EXPECT_TRUE(temple->SpawnMonk());
+    EXPECT_EQ(host.monks, std::vector<uint64_t>{41});
+    EXPECT_EQ(host.bestiary, std::set<std::string>{"fire_monk"});
+    EXPECT_EQ(TempleEntity::FindWithoutMonk(), nullptr);
+    TempleEntity::SetMonkHandler(nullptr);
 }
 } // namespace
