@@ -7,8 +7,10 @@
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/Pictures.h"
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace picturegen
@@ -240,6 +242,27 @@ inline std::vector<Output> BlockOutputs()
         return p;
     }());
     add(tiles + "copper_vein", BlockFace(Face::Veined, ore, 70));
+    // The rune blocks of the old doors: a wall stone with its rune cut in the rune's colour.
+    const std::pair<const char*, std::array<uint8_t, 3>> runes[] = {
+        {"rune_fire", {235, 110, 60}}, {"rune_water", {90, 150, 235}}, {"rune_earth", {140, 180, 80}}};
+    int runeSeed = 1;
+    for (const auto& [name, colour] : runes)
+    {
+        Picture tile = BlockFace(Face::Cobbled, wall, 62 + runeSeed);
+        for (int stroke = 0; stroke < 3; ++stroke)
+        {
+            const double angle = (runeSeed * 37 + stroke * 61) % 180 * 3.14159265 / 180.0;
+            const double cx = 10 + 6 * stroke, cy = 16;
+            for (int t = -9; t <= 9; ++t)
+            {
+                const int x = int(cx + t * std::cos(angle)), y = int(cy + t * std::sin(angle));
+                if (x >= 0 && x < tile.width && y >= 0 && y < tile.height)
+                    tile.Set(x, y, colour[0], colour[1], colour[2]);
+            }
+        }
+        add(tiles + name, std::move(tile));
+        ++runeSeed;
+    }
     for (int v = 0; v < 4; ++v)
     {
         const std::string n = v == 0 ? "" : std::to_string(v);

@@ -293,6 +293,103 @@ inline Picture Shine()
     return p;
 }
 
+// A glyph of three strokes in the colour, drawn into the square at (x0, y0) of the size; the seed
+// turns the strokes, so that each rune reads differently.
+inline void RuneGlyph(Picture& p, int x0, int y0, int size, const uint8_t c[3], int seed)
+{
+    for (int stroke = 0; stroke < 3; ++stroke)
+    {
+        const double angle = (seed * 37 + stroke * 61) % 180 * 3.14159265 / 180.0;
+        const double cx = x0 + size * (0.3 + 0.2 * stroke), cy = y0 + size * 0.5;
+        for (int t = -size * 4 / 10; t <= size * 4 / 10; ++t)
+        {
+            const int x = int(cx + t * std::cos(angle)), y = int(cy + t * std::sin(angle));
+            for (int w = 0; w < 2; ++w)
+                if (x + w >= 0 && x + w < p.width && y >= 0 && y < p.height)
+                    p.Set(x + w, y, c[0], c[1], c[2]);
+        }
+    }
+}
+
+inline const uint8_t kAltarStone[3] = {120, 110, 100};
+inline const uint8_t kTempleStone[3] = {170, 160, 140};
+inline const uint8_t kDoorIron[3] = {80, 80, 90};
+inline const uint8_t kRuneGlow[3] = {170, 120, 230};
+
+// 60 × 60: the god altar, a stepped stone table with a glowing rune on its face.
+inline Picture GodAltar()
+{
+    Picture p(60, 60);
+    Fill(p, 4, 44, 52, 16, kAltarStone, 81);
+    Fill(p, 10, 28, 40, 16, kAltarStone, 82);
+    Fill(p, 6, 22, 48, 6, kDarkTimber, 83);
+    Frame(p, 10, 28, 40, 16, kDarkTimber);
+    RuneGlyph(p, 20, 30, 14, kRuneGlow, 3);
+    return p;
+}
+
+// 60 × 120: the cave god's idol, a tall hooded figure of stone with two lit eyes.
+inline Picture CaveGodIdol()
+{
+    Picture p(60, 120);
+    for (int y = 10; y < 120; ++y)
+    {
+        const double half = 8 + (y - 10) * 18.0 / 110.0;
+        for (int x = 0; x < 60; ++x)
+            if (std::abs(x + 0.5 - 30) <= half)
+            {
+                const double shade = 0.8 + 0.2 * Noise(x / 2, y / 2, 84);
+                p.Set(x, y, uint8_t(90 * shade), uint8_t(85 * shade), uint8_t(95 * shade));
+            }
+    }
+    for (int eye : {24, 35})
+        Fill(p, eye, 30, 3, 3, kGlassLit, 85, 0.0);
+    return p;
+}
+
+// 120 × 120: an elemental temple, a stone shrine with columns, a pediment and a dark doorway.
+inline Picture Temple()
+{
+    Picture p(120, 120);
+    Fill(p, 4, 108, 112, 12, kTempleStone, 86);
+    for (int column : {12, 36, 74, 98})
+        Fill(p, column, 40, 10, 68, kTempleStone, 87);
+    Fill(p, 46, 60, 28, 48, kDarkTimber, 88, 0.3);
+    for (int y = 8; y < 40; ++y)
+    {
+        const double half = 12 + (y - 8) * 46.0 / 32.0;
+        for (int x = 0; x < 120; ++x)
+            if (std::abs(x + 0.5 - 60) <= half)
+                p.Set(x, y, kTempleStone[0], kTempleStone[1], kTempleStone[2]);
+    }
+    RuneGlyph(p, 50, 18, 20, kRuneGlow, 5);
+    return p;
+}
+
+// 60 × 120: a door of the old halls, two stone leaves bound with iron under a rune.
+inline Picture AncientDoorPicture()
+{
+    Picture p(60, 120);
+    Fill(p, 4, 8, 52, 112, kStoneGrey, 89);
+    Frame(p, 4, 8, 52, 112, kDoorIron);
+    for (int y = 8; y < 120; ++y)
+        p.Set(29, y, kDoorIron[0], kDoorIron[1], kDoorIron[2]);
+    RuneGlyph(p, 18, 20, 24, kRuneGlow, 7);
+    return p;
+}
+
+// 60 × 120: a prison door, iron bars before a dark cell.
+inline Picture PrisonDoorPicture()
+{
+    Picture p(60, 120);
+    Fill(p, 4, 8, 52, 112, kDarkTimber, 90, 0.4);
+    for (int bar = 8; bar < 56; bar += 9)
+        Fill(p, bar, 8, 3, 112, kDoorIron, 91, 0.05);
+    for (int rail : {14, 64, 110})
+        Fill(p, 4, rail, 52, 3, kDoorIron, 92, 0.05);
+    return p;
+}
+
 inline std::vector<Output> ItemOutputs()
 {
     std::vector<Output> outputs = {
@@ -306,6 +403,11 @@ inline std::vector<Output> ItemOutputs()
         {"gfx/items/hell_portal.png", HellPortal(), {}},
         {"gfx/items/pirate_lighthouse.png", Lighthouse(), {}},
         {"gfx/items/pirate_ship.png", PirateShip(), {}},
+        {"gfx/items/god_altar.png", GodAltar(), {}},
+        {"gfx/items/cave_god.png", CaveGodIdol(), {}},
+        {"gfx/items/temple.png", Temple(), {}},
+        {"gfx/items/ancient_door.png", AncientDoorPicture(), {}},
+        {"gfx/items/prison_door.png", PrisonDoorPicture(), {}},
     };
     struct Icon
     {
@@ -329,7 +431,8 @@ inline std::vector<Output> ItemOutputs()
         {"parachute", {230, 225, 210}, 3},   {"jetpack", {110, 115, 130}, 1},   {"diving_helmet", {195, 150, 70}, 1},
         {"autoladders", {165, 120, 70}, 2},  {"fish", {110, 160, 190}, 3},     {"fishing_rod", {150, 115, 70}, 2},
         {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
-        {"rune_stone", {150, 110, 200}, 1},
+        {"rune_stone", {150, 110, 200}, 1},  {"rune_fire", {225, 90, 50}, 1},   {"rune_water", {70, 130, 225}, 1},
+        {"rune_earth", {130, 160, 70}, 1},
     };
     // clang-format on
     int seed = 40;

@@ -524,6 +524,14 @@ bool GameInput::OnWorldClick(float screenX, float screenY, bool fromPointer)
             m_host->ShowSignDialog(sign);
             return true;
         }
+    // A chosen resource of which the colony holds some is offered to a god altar at the cell.
+    if (const VoduvResource* chosen = world->GetResource(ChosenResource()); chosen && chosen->GetStockCount() > 0)
+        for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
+            if (!entity->IsRemoveMarked() && entity->HasProperty(Prop_god_altar))
+            {
+                entity->OnMessage(String("add_res"), SimpleVariant(ChosenResource()));
+                return true;
+            }
     // A supply parcel at the cell opens and throws its contents out.
     for (ItemEntity* entity : world->FindEntitiesAtCell(cell))
         if (auto* parcel = dynamic_cast<ParcelEntity*>(entity);

@@ -201,8 +201,8 @@ bool GameMana::CastMagic(const CellPos& cell, const VoduvResource* resource)
         cost = ManaCostByDistance(cell, cost);
 
     const float size = static_cast<float>(world->GetCellSize());
-    // Places where magic is forbidden. The biome crystal's and the temples' tests join here with
-    // those objects; a closed pyramid refuses with its own message.
+    // Places where magic is forbidden: every object or behaviour that forbids it (the temples that
+    // are not active among them); a closed pyramid refuses with its own message.
     const vec2f centre(static_cast<float>(cell.x) * size + size * 0.5f,
                        static_cast<float>(cell.y) * size + size * 0.5f);
     for (const ISpellForbidable* zone : CollectSpellForbidables())

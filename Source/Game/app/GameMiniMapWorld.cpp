@@ -1,11 +1,12 @@
 // What the minimap reads of the running game: the current world's grid and view, the colony's
 // dwarves and portals, and the camera moves of the running game. Installed before the program's
 // entry runs, so the minimap always reads the game that is current.
-// Not yet here: the home cell, the base cells, the temples and the job manager's second list of
+// Not yet here: the home cell, the base cells and the job manager's second list of
 // creatures, whose owners do not keep them yet (the map shows none of them), and the level's
 // default background colour (hidden cells show black).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -71,7 +72,12 @@ public:
                 dwarves.push_back(dwarf);
             }
     }
-    void CollectMapTemples(std::vector<vec2f>& temples) const override { (void)temples; }
+    void CollectMapTemples(std::vector<vec2f>& temples) const override
+    {
+        for (const TempleEntity* temple : TempleEntity::GetAll())
+            if (temple->IsOnMap() && temple->GetWorld() == CurrentWorld)
+                temples.push_back(temple->GetTransform()->GetPosition());
+    }
     void CollectMapPortals(std::vector<vec2i>& portals) const override
     {
         for (const Ref<ItemEntity>& entity : CurrentWorld->GetItemEntities())

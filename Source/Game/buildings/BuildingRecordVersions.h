@@ -6,6 +6,8 @@
 
 namespace SaveVersion
 {
+// God altar records carry the god-blocked flag (files from 265 on).
+constexpr int kAltarGodBlocked = 265;
 // Main warehouse records carry the biome flag (files above 268).
 constexpr int kWarehouseBiomeFlag = 269;
 // Wine barrel records carry their state record after the bottles (files above 279).
@@ -20,4 +22,10 @@ constexpr int kWarehouseHealth = 300;
 // Main warehouse records carry the pending byte and the state record, and no longer the 4 bytes
 // after the arrived byte (files above 302).
 constexpr int kWarehouseStateRecord = 303;
+// Temple records carry the discovered flag (files from 417 on).
+constexpr int kTempleDiscovered = 417;
+// Temple records carry the guardians-prepared flag (files from 420 on).
+constexpr int kTempleGuardiansPrepared = 420;
+// Temple records carry the ids of the guardians that are out (files from 519 on).
+constexpr int kTempleGuardianIds = 519;
 } // namespace SaveVersion

@@ -13,6 +13,7 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
+#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -29,6 +30,8 @@ REGISTER_GAME_BEHAVIOUR(DwarfSpawner)
 namespace
 {
 const bool kArrivalsInstalled = DwarfSpawner::InstallArrivals();
+// A monk fades in at its temple over these seconds.
+constexpr float kMonkFade = 2.0f;
 
 int32_t SpawnerGameMode()
 {
@@ -189,7 +192,7 @@ bool DwarfSpawner::StartArrival(Task& task)
 {
     if (task.kind == kMonk)
     {
-        if (TempleEntity* temple = TempleEntity::FindFreeActive())
+        if (TempleEntity* temple = TempleEntity::FindWithoutMonk())
             temple->SpawnMonk();
         task.started = true;
         return true;
@@ -280,7 +283,7 @@ void DwarfSpawner::Replan()
         const int32_t m0 = q[kDwarf] + c0, m1 = q[kMonk] + c1, m2 = q[kHero] + c2;
         // The networked game's dwarf limit comes with the multiplayer layer.
         const int32_t wantedLevel = level;
-        const int32_t temples = TempleEntity::CountActive();
+        const int32_t temples = TempleEntity::CountActivated();
         const int32_t oldLevel = m_highestLevel, oldTemples = m_highestTemples, oldStatues = m_highestStatues;
         m_highestLevel = std::max(m_highestLevel, wantedLevel);
         m_highestTemples = std::max(m_highestTemples, temples);
@@ -336,9 +339,15 @@ Worker* DwarfSpawner::MakeDwarf(const std::string& name, const CellPos& cell, in
     return dwarf;
 }
 
-uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell)
+uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell, uint64_t templeId)
 {
     Worker* monk = MakeDwarf(AIManager::kWorkerDefinition, cell, kind);
+    if (monk)
+    {
+        // The monk fades in at its temple.
+        monk->SetTempleLink(templeId);
+        monk->AddAnimation(new AniFadeIn(kMonkFade));
+    }
     const BaseIdentifierItem* identity = monk ? monk->GetIdentity() : nullptr;
     // A monk without a network identity still occupies its temple.
     return monk ? (identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1) : 0;

@@ -83,7 +83,7 @@ private:
     static Worker* MakeDwarf(const std::string& name, const CellPos& cell, int32_t monkKind);
     // The main warehouse's arrivals: the new dwarf, the revival of a waiting one, and its entry.
     class WarehouseArrivals;
-    static uint64_t OnMonkArrival(int32_t kind, const CellPos& cell);
+    static uint64_t OnMonkArrival(int32_t kind, const CellPos& cell, uint64_t templeId);
 
     std::vector<Task> m_tasks;
     int32_t m_highestLevel = 0;

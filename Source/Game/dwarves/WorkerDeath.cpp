@@ -1,13 +1,13 @@
 // The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
 // the re-application of the deaths the profile remembers.
-// Stand-ins: the temple link is cleared when no temple exists (temples come with the buildings);
-// the snore sound's fade, the network client's death statistic, the object notice to the peers,
+// Stand-ins: the snore sound's fade, the network client's death statistic, the object notice to the peers,
 // the technology tree's unlock count and the random recipe of a death come with the sounds,
 // multiplayer and recipe subsystems.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/IHero.h"
 #include "Source/Game/dwarves/IKillable.h"
@@ -80,6 +80,14 @@ void Worker::Die()
     m_sleepEffect = -1;
     if (m_poseFlags[8])
         StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
+    // A monk's temple may bring a new monk once this one is gone (the id as the arrival gave it).
+    if (m_templeLink != 0)
+    {
+        const BaseIdentifierItem* identity = GetIdentity();
+        TempleEntity::OnMonkDied(m_templeLink,
+                                 identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1);
+        m_templeLink = 0;
+    }
 
     SetCollides(true);
     SetGravity(true);

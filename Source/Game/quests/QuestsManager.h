@@ -54,6 +54,17 @@ public:
     // yet; the keys are recorded.
     void ActivateTechTasks(const String& key) { m_techKeys.push_back(key); }
     const std::vector<String>& GetActivatedTechKeys() const { return m_techKeys; }
+    // The first waiting task of the name becomes active; the first started, unfinished task of
+    // the name completes (false when there is none). Stand-in: no loaded task has a name yet, so
+    // the names are recorded and nothing completes.
+    void ActivateByName(const String& name) { m_activatedNames.push_back(name); }
+    bool CompleteByName(const String& name)
+    {
+        m_completedNames.push_back(name);
+        return false;
+    }
+    const std::vector<String>& GetActivatedNames() const { return m_activatedNames; }
+    const std::vector<String>& GetCompletedNames() const { return m_completedNames; }
     struct RaisedEvent
     {
         int32_t event = 0;
@@ -71,4 +82,6 @@ private:
     std::vector<RaisedEvent> m_events;
     std::vector<GeneratedTask> m_generated;
     std::vector<String> m_techKeys;
+    std::vector<String> m_activatedNames;
+    std::vector<String> m_completedNames;
 };

@@ -2,6 +2,7 @@
 // casting spells with their refusals, and the mana preview's pulse; and what the game draws by
 // its screen state.
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
@@ -250,6 +251,28 @@ TEST_F(GameManaTest, AClosedPyramidRefusesSpellsNearItsStoneWithItsOwnMessage)
     EXPECT_TRUE(game->CastMagic(CellPos{14, 1}, Fireball())) << "outside the grown box";
     pyramid->CanBeCrashed();
     EXPECT_TRUE(game->CastMagic(CellPos{3, 1}, Fireball())) << "an open pyramid refuses nothing";
+}
+
+TEST_F(GameManaTest, ATempleThatIsNotActiveForbidsMagicWithinFiveCells)
+{
+    Game* game = Paint({"............."});
+    game->GetWorld()->SetStartCell(CellPos{0, 0});
+    CastsSucceed();
+    game->SetMana(100.0f);
+    GameObjectManager::Instance(); // the scene takes the temple
+    Ref<TempleEntity> temple(new TempleEntity());
+    temple->SetCellXY(6, 0);
+    temple->StateEntity::SetState(TempleEntity::kDisabled);
+    for (int32_t x : {1, 6, 11})
+    {
+        EXPECT_FALSE(game->CastMagic(CellPos{x, 0}, Fireball())) << x;
+        EXPECT_EQ(Helper::Instance()->GetHints().back().text, "NoMagic");
+    }
+    EXPECT_TRUE(game->CastMagic(CellPos{0, 0}, Fireball())) << "six cells away";
+    EXPECT_TRUE(game->CastMagic(CellPos{12, 0}, Fireball()));
+    temple->StateEntity::SetState(TempleEntity::kActive);
+    EXPECT_TRUE(game->CastMagic(CellPos{6, 0}, Fireball())) << "an active temple allows magic";
+    EXPECT_EQ(casts.size(), 3u);
 }
 
 TEST_F(GameManaTest, ACostBelowOneSpendsNothingAndShowsNoText)

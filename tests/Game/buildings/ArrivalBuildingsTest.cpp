@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
-std::vector<std::pair<int32_t, CellPos>> s_monks;
+std::vector<std::tuple<int32_t, CellPos, uint64_t>> s_monks;
 
-uint64_t RecordMonk(int32_t kind, const CellPos& cell)
+uint64_t RecordMonk(int32_t kind, const CellPos& cell, uint64_t templeId)
 {
-    s_monks.emplace_back(kind, cell);
+    s_monks.emplace_back(kind, cell, templeId);
     return 77;
 }
 
@@ -36,17 +37,23 @@ protected:
 TEST_F(ArrivalBuildingsTest, TemplesAreCountedAndChosenByActiveAndFree)
 {
     Ref<TempleEntity> first(new TempleEntity()), second(new TempleEntity()), third(new TempleEntity());
-    second->SetActive(true);
+    second->SetActivated(true);
     second->SetMonkId(5);
-    third->SetActive(true);
-    third->SetMonkKind(3);
+    third->SetActivated(true);
+    third->SetElement(TempleEntity::kWater);
     third->SetCellXY(2, 9);
-    EXPECT_EQ(TempleEntity::CountActive(), 2);
-    EXPECT_EQ(TempleEntity::FindFreeActive(), third.Get());
-    third->SpawnMonk();
-    EXPECT_EQ(s_monks, (std::vector<std::pair<int32_t, CellPos>>{{3, CellPos{2, 9}}}));
+    third->SetIdentifier(31);
+    EXPECT_EQ(TempleEntity::CountActivated(), 2);
+    EXPECT_EQ(TempleEntity::FindWithoutMonk(), third.Get());
+    EXPECT_TRUE(third->SpawnMonk());
+    EXPECT_EQ(s_monks, (std::vector<std::tuple<int32_t, CellPos, uint64_t>>{{3, CellPos{2, 9}, 31}}));
     EXPECT_EQ(third->GetMonkId(), 77u);
-    EXPECT_EQ(TempleEntity::FindFreeActive(), nullptr);
+    EXPECT_EQ(TempleEntity::FindWithoutMonk(), nullptr);
+    // The monk's death frees the temple; another dwarf's death does not.
+    TempleEntity::OnMonkDied(31, 78);
+    EXPECT_EQ(third->GetMonkId(), 77u);
+    TempleEntity::OnMonkDied(31, 77);
+    EXPECT_EQ(TempleEntity::FindWithoutMonk(), third.Get());
     third.Reset();
-    EXPECT_EQ(TempleEntity::CountActive(), 1);
+    EXPECT_EQ(TempleEntity::CountActivated(), 1);
 }

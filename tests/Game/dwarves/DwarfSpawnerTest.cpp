@@ -190,8 +190,9 @@ TEST_F(DwarfSpawnerTest, AnActiveTempleBringsAMonk)
     Ref<TempleEntity> temple(new TempleEntity());
     temples.push_back(temple);
     temple->SetCellXY(8, 2);
-    temple->SetMonkKind(1);
-    temple->SetActive(true);
+    temple->SetElement(TempleEntity::kFire);
+    temple->SetActivated(true);
+    temple->SetIdentifier(0x5151);
     spawner.Replan();
     EXPECT_EQ(Plan(spawner), (Plan_t{{1, 0.0f}})) << "a new temple: the short wait, 0 at level 1";
     Frame(0.1f);
@@ -199,10 +200,12 @@ TEST_F(DwarfSpawnerTest, AnActiveTempleBringsAMonk)
     Worker* monk = AIManager::Instance()->GetWorkers()[1];
     EXPECT_EQ(monk->GetMonkKind(), 1);
     EXPECT_EQ(monk->GetCell(), vec2i(8, 2));
-    EXPECT_TRUE(temple->IsBusy());
+    EXPECT_NE(temple->GetMonkId(), 0u);
+    EXPECT_EQ(monk->GetTempleLink(), 0x5151u) << "the monk knows its temple";
     EXPECT_TRUE(spawner.GetTasks().empty()) << "a monk's task ends at once";
     spawner.Replan();
     EXPECT_TRUE(spawner.GetTasks().empty()) << "the monk counts for its temple";
+    EXPECT_EQ(TempleEntity::FindWithoutMonk(), nullptr);
 
     // Without a free temple the monk's task is dropped.
     spawner.GetTasks() = {Task{1, 0.0f, false, {}}};

@@ -7,6 +7,7 @@
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
+#include "Source/Game/buildings/AncientDoor.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
@@ -15,12 +16,14 @@
 #include "Source/Game/buildings/IncubatorBehaviour.h"
 #include "Source/Game/buildings/IncubatorEntity.h"
 #include "Source/Game/buildings/ElfMineTableBehaviour.h"
+#include "Source/Game/buildings/GodAltarEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "Source/Game/buildings/NewYearTreeEntity.h"
 #include "Source/Game/buildings/ShopEntity.h"
+#include "Source/Game/buildings/PrisonDoor.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
@@ -97,6 +100,7 @@
 #include "Source/Game/objects/TimeStampBehaviour.h"
 #include "Source/Game/objects/TransformToParent.h"
 #include "Source/Game/quests/AddBeastiaryBehaviour.h"
+#include "Source/Game/races/CaveGodEntity.h"
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/PauseUnexploredCreature.h"
 #include "Source/Game/races/PirateBehaviour.h"
@@ -291,6 +295,10 @@ const Registration kWorldEntities[] = {
     {"WineBarrelEntity", typeid(WineBarrelEntity)},
     {"NewYearTreeEntity", typeid(NewYearTreeEntity)},
     {"ShopEntity", typeid(ShopEntity)},
+    {"AncientDoor", typeid(AncientDoor)},
+    {"PrisonDoor", typeid(PrisonDoor)},
+    {"GodAltarEntity", typeid(GodAltarEntity)},
+    {"CaveGodEntity", typeid(CaveGodEntity)},
 };
 
 std::string Lower(std::string text)

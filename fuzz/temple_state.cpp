@@ -1,0 +1,44 @@
+// Fuzz target: a temple's state blob from a peer (first byte 0 mod 6) or its saved record at the
+// version the first byte picks (before 64-bit ids, from the discovered flag, from the prepared
+// flag, from the guardian ids, the newest). A blob takes only an element of the table; a record
+// read is saved, reads back and saves again to the same bytes, and its element is of the table.
+// fuzz-link: game
+#include "Source/Game/buildings/BuildingRecordVersions.h"
+#include "Source/Game/buildings/TempleEntity.h"
+#include "core/CoreServices.h"
+#include "fuzz/support/FuzzCheck.h"
+#include "fuzz/support/RecordRoundTrip.h"
+
+#include <cstdint>
+
+using fuzzsupport::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    constexpr int kVersions[] = {SaveVersion::kObjectId64 - 1, SaveVersion::kTempleDiscovered,
+                                 SaveVersion::kTempleGuardiansPrepared, SaveVersion::kTempleGuardianIds,
+                                 SaveVersion::kCurrent};
+    const size_t pick = data[0] % 6;
+    if (pick == 0)
+    {
+        CoreServices::SetLog(&fuzzsupport::QuietLog);
+        Ref<TempleEntity> temple(new TempleEntity());
+        const bool taken = temple->ReadNetState(data + 1, size - 1);
+        Check(!taken || size - 1 >= TempleEntity::kNetStateSize);
+        Check(temple->GetElement() >= 0 && temple->GetElement() < TempleEntity::kElementCount);
+        CoreServices::SetLog(nullptr);
+        return 0;
+    }
+    const auto inTable = [](const TempleEntity& temple) {
+        Check(temple.GetElement() >= 0 && temple.GetElement() < TempleEntity::kElementCount);
+    };
+    fuzzsupport::RecordRoundTripAt(
+        kVersions[pick - 1], data + 1, size - 1, [] { return Ref<TempleEntity>(new TempleEntity()); }, inTable,
+        [](const TempleEntity& read, const TempleEntity& again) {
+            Check(read.GetPendingGuardians() == again.GetPendingGuardians());
+            Check(read.GetGuardianIds() == again.GetGuardianIds());
+        });
+    return 0;
+}
