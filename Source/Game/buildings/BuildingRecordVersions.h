@@ -6,10 +6,14 @@
 
 namespace SaveVersion
 {
+// Animal trap records carry the count of catches (files above 195).
+constexpr int kTrapCatches = 196;
 // Main warehouse records carry the biome flag (files above 268).
 constexpr int kWarehouseBiomeFlag = 269;
 // Chest records carry their state record after the placed entity's record (files above 284).
 constexpr int kChestStateRecord = 285;
+// Animal trap records carry the state record and no longer lead with a discarded value and byte.
+constexpr int kTrapStateRecord = 294;
 // Main warehouse records end with the attackable building's health (files from 300 on; before,
 // with the placed entity's record).
 constexpr int kWarehouseHealth = 300;
