@@ -300,7 +300,9 @@ vec2f Biome1CrystalEntity::GetPosition(int32_t cellSize) const
 
 void Biome1CrystalEntity::SaveState(IByteStream& stream)
 {
-    FileUtils::WriteRaw32(stream, static_cast<uint32_t>(m_state));
+    // A loaded state that waits for the media is still the crystal's.
+    const int32_t state = m_state != 0 ? m_state : m_loadedState;
+    FileUtils::WriteRaw32(stream, static_cast<uint32_t>(state));
     FileUtils::WriteRaw32(stream, std::bit_cast<uint32_t>(m_lastHealth));
     BattleEntity::SaveState(stream);
 }

@@ -169,6 +169,16 @@ TEST_F(Biome1CrystalTest, RecordAndBlobKeepTheStateAndRefuseStatesOutsideTheTabl
         EXPECT_EQ(odd->GetState(), Biome1CrystalEntity::kStateIdle) << bad;
         EXPECT_FLOAT_EQ(odd->GetHealth(), 10.0f);
     }
+    // A crystal whose media are not ready yet keeps the loaded state for its first update and
+    // saves it meanwhile.
+    Ref<Biome1CrystalEntity> bare(new Biome1CrystalEntity());
+    first.Rewind();
+    ASSERT_TRUE(bare->LoadState(first));
+    EXPECT_EQ(bare->GetState(), 0);
+    testsupport::MemoryByteStream resaved;
+    bare->SaveState(resaved);
+    EXPECT_EQ(std::vector<uint8_t>(resaved.Bytes().begin(), resaved.Bytes().begin() + 4),
+              testsupport::Bytes().I32(5).v);
     testsupport::MemoryByteStream cut(testsupport::Bytes().I32(3).v);
     EXPECT_FALSE(Crystal()->LoadState(cut));
 

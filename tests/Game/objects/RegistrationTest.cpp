@@ -8,15 +8,18 @@
 #include "Source/Game/ai/RigidBodySimplyfied.h"
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
+#include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "Source/Game/combat/AddEffectBehaviour.h"
@@ -29,6 +32,7 @@
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/CreatureSpawnBehaviour.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
@@ -254,6 +258,10 @@ const Registration kWorldEntities[] = {
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"AnimalTrapEntity", typeid(AnimalTrapEntity)},
+    {"PetHouseEntity", typeid(PetHouseEntity)},
+    {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
+    {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
 };
 
 std::string Lower(std::string text)
