@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1,
-                                 SaveVersion::kTrapStateRecord - 1, SaveVersion::kTrapCatches - 1};
+    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1, SaveVersion::kTrapStateRecord - 1,
+                                 SaveVersion::kTrapCatches - 1};
     fuzzsupport::RecordRoundTripAmong<AnimalTrapEntity>(kVersions, data, size);
     return 0;
 }

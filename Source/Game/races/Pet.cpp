@@ -7,8 +7,8 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_petRow = MonstersManager::RegisterSpecies(
-    "pet", [](const String& kind, World* world) -> Creature* {
+[[maybe_unused]] const bool s_petRow =
+    MonstersManager::RegisterSpecies("pet", [](const String& kind, World* world) -> Creature* {
         (void)world;
         return new Pet(kind, 1);
     });

@@ -252,15 +252,10 @@ TEST_F(AnimalTrapTest, RecordRoundTripsAndReadsOlderForms)
         {"before catches were counted", SaveVersion::kTrapCatches - 1,
          testsupport::Bytes().I32(9).U8(9).I32(55).Append(OldPlacedRecord(SaveVersion::kTrapCatches - 1)).v, 0, 55},
         {"before the state record", SaveVersion::kTrapStateRecord - 1,
-         testsupport::Bytes().I32(9).U8(9).I32(2).I32(56).Append(OldPlacedRecord(SaveVersion::kTrapStateRecord - 1)).v, 2, 56},
+         testsupport::Bytes().I32(9).U8(9).I32(2).I32(56).Append(OldPlacedRecord(SaveVersion::kTrapStateRecord - 1)).v,
+         2, 56},
         {"with the state record and a 32-bit id", SaveVersion::kObjectId64 - 1,
-         testsupport::Bytes()
-             .I32(1)
-             .I32(57)
-             .Append(OldPlacedRecord(SaveVersion::kObjectId64 - 1))
-             .U64(0)
-             .v,
-         1, 57},
+         testsupport::Bytes().I32(1).I32(57).Append(OldPlacedRecord(SaveVersion::kObjectId64 - 1)).U64(0).v, 1, 57},
     };
     for (const Case& c : cases)
     {

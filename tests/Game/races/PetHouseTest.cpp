@@ -88,7 +88,8 @@ TEST_F(PetHouseTest, AHomelessPetOfTheHousesKindMovesIn)
     Pet* dog = PetOf("dog");
     Pet* cat = PetOf("cat");
     house->OnSecondTick(1.0f);
-    EXPECT_FLOAT_EQ(PetHouseEntity::GetPetTimer(), PetHouseEntity::kFirstPetDelay) << "the first second starts the timer";
+    EXPECT_FLOAT_EQ(PetHouseEntity::GetPetTimer(), PetHouseEntity::kFirstPetDelay)
+        << "the first second starts the timer";
     EXPECT_EQ(house->GetCreature(), 0u) << "nothing happens while the timer runs";
 
     PetHouseEntity::SetPetTimer(0.0f);
