@@ -98,12 +98,7 @@ bool StateEntity::ApplyStateHash(uint32_t stateHash)
     return false;
 }
 
-void StateEntity::SaveState(IByteStream& stream)
-{
-    // A loaded state that no update has entered yet is still the entity's state.
-    const HashString& state = IsUnnamedState(m_pending) ? m_current : m_pending;
-    FileUtils::WriteString(stream, state.Text());
-}
+void StateEntity::SaveState(IByteStream& stream) { FileUtils::WriteString(stream, m_current.Text()); }
 
 bool StateEntity::LoadState(IByteStream& stream)
 {

@@ -52,7 +52,7 @@ public:
     // for a hash the table does not know.
     bool ApplyStateHash(uint32_t stateHash);
 
-    // The current state's name (the loaded one while no update has entered it yet).
+    // The current state's name.
     virtual void SaveState(IByteStream& stream);
     // The saved state becomes pending (entered, with its animation, by the next update). Files
     // that store names give it by name; older ones by its case-insensitive sdbm hash as a 64-bit

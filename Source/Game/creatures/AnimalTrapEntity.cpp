@@ -176,7 +176,10 @@ void AnimalTrapEntity::SaveState(IByteStream& stream)
     FileUtils::WriteRaw32(stream, static_cast<uint32_t>(m_catches));
     FileUtils::WriteRaw64(stream, m_caughtId);
     ItemEntity::SaveState(stream);
-    StateEntity::SaveState(stream);
+    // The state record; a loaded state that no update has entered yet is still the trap's.
+    const HashString& pending = GetPendingState();
+    const bool hasPending = pending.Hash() != 0 || !pending.Text().empty();
+    FileUtils::WriteString(stream, (hasPending ? pending : GetCurrentState()).Text());
 }
 
 bool AnimalTrapEntity::LoadState(IByteStream& stream)

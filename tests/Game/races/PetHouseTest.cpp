@@ -3,12 +3,17 @@
 // house goes, the hint with its "--", the identifier of older files, and the factory's pet row.
 #include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/Pet.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "core/XmlLoader.h"
 #include "framework/engLocal.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
+#include "tests/Game/world/GridTable.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -280,5 +285,38 @@ TEST_F(PetHouseTest, RecordKeepsThePetsIdentifier)
     EXPECT_EQ(older->GetCreature(), 0x1234u);
     testsupport::MemoryByteStream cut(testsupport::Bytes().I32(1).v);
     EXPECT_FALSE(House("cat")->LoadState(cut));
+}
+
+class PetRowTest : public worldtest::GridTableTest
+{
+protected:
+    void TearDown() override
+    {
+        MonstersManager::ReleaseInstance();
+        EnemyManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+        Config::ReleaseInstance();
+        GridTableTest::TearDown();
+    }
+};
+
+TEST_F(PetRowTest, ThePetRowMakesAPetThatTheHousesFind)
+{
+    Paint({"....", "####"});
+    Config::Instance()->workerruntotaltimelimit = 1000;
+    new GameObjectManager();
+    EnemyManager::Instance();
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="pet_cat"><params><ai value="pet"/><healt value="9"/></params>
+                 </creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Creature* made = MonstersManager::Instance()->CreateCreature(String("pet_cat"), vec2i(1, 0), true, nullptr);
+    auto* pet = dynamic_cast<Pet*>(made);
+    ASSERT_NE(pet, nullptr);
+    EXPECT_TRUE(pet->IsType(PetHouseEntity::kPetType));
+    EXPECT_TRUE(EnemyManager::Instance()->IsActive(pet)) << "the houses find pets in the registry";
+    EXPECT_EQ(pet->GetHouseId(), 0u);
+    EXPECT_EQ(pet->GetCreatureName().Text(), "pet_cat");
 }
 } // namespace
