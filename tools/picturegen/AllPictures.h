@@ -5,6 +5,7 @@
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
+#include "tools/picturegen/CagePictures.h"
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
 #include "tools/picturegen/ItemPictures.h"
@@ -29,7 +30,7 @@ inline std::vector<Output> AllOutputs()
     for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
                                      BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
                                      RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs(),
-                                     TableOutputs()})
+                                     TableOutputs(), CageOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

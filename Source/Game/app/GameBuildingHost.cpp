@@ -2,6 +2,7 @@
 #include "Source/Game/app/GameBuildingHost.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -29,6 +30,10 @@ void MakeSpawnerCreature(const std::string& kind, const CellPos& cell)
 const bool kBuildingHostInstalled =
     (MainWarehouseEntity::SetNotices(&s_buildingHost), ChestEntity::SetHost(&s_buildingHost),
      AncientSpawner::SetCreatureMaker(&MakeSpawnerCreature), true);
+
+// The biome crystal's prize ends the networked game like the main chest.
+[[maybe_unused]] const bool kCrystalGameEndInstalled =
+    (Biome1CrystalEntity::SetGameEndHook([](const vec2f& at) { s_buildingHost.ShowNetworkGameEnd(at); }), true);
 
 constexpr const char* kMultiplayerTutorial = "how_to_play_multiplayer";
 } // namespace

@@ -8,6 +8,8 @@ namespace SaveVersion
 {
 // God altar records carry the god-blocked flag (files from 265 on).
 constexpr int kAltarGodBlocked = 265;
+// Animal trap records carry the count of catches (files above 195).
+constexpr int kTrapCatches = 196;
 // Main warehouse records carry the biome flag (files above 268).
 constexpr int kWarehouseBiomeFlag = 269;
 // Wine barrel records carry their state record after the bottles (files above 279).
@@ -16,6 +18,8 @@ constexpr int kWineBarrelStateRecord = 280;
 constexpr int kWineBarrelAnimationTime = 281;
 // Chest records carry their state record after the placed entity's record (files above 284).
 constexpr int kChestStateRecord = 285;
+// Animal trap records carry the state record and no longer lead with a discarded value and byte.
+constexpr int kTrapStateRecord = 294;
 // Main warehouse records end with the attackable building's health (files from 300 on; before,
 // with the placed entity's record).
 constexpr int kWarehouseHealth = 300;

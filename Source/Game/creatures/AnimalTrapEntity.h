@@ -1,34 +1,94 @@
-// The animal trap: a placed trap that catches a small animal, joining a global list while it
-// exists and answering which cells its area covers.
-// Stand-in: the list, the area as a rectangle of cells and a count of use requests; the catching,
-// the bait and the drawing come with the creature species.
+// The animal trap: a placed cage that watches its cell while open, closes on a small animal that
+// may be caught, holds it while it lives and opens again when it is gone or the player uses the
+// cell; after its "count" catches it wears out and goes. Every live trap is in the class's list,
+// through which the creatures and the world find the trap at a cell.
+// Stand-in: the trap is drawn whole in its own layer (the cage's front part over the animal comes
+// with the skeleton's slot ranges).
 #pragma once
+
+#include "Source/Game/ai/StateEntity.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/render/AnimationContainer.h"
+#include "core/HashString.h"
+#include "core/Vec2.h"
 
 #include <cstdint>
 #include <vector>
 
-struct CellPos;
-
-class AnimalTrapEntity
+class AnimalTrapEntity : public ItemEntity, public AnimationContainer, public StateEntity, public NetworkParamsManager
 {
 public:
-    // The area's top-left cell and size in cells; it joins the list.
-    AnimalTrapEntity(int32_t x, int32_t y, int32_t width, int32_t height);
-    virtual ~AnimalTrapEntity();
+    static const HashString kOpen;
+    static const HashString kClosing;
+    static const HashString kClosed;
+    static const HashString kOpening;
+    // Seconds an opened trap waits before it watches its cell.
+    static constexpr float kCatchDelay = 5.0f;
+    // A creature is caught only this close to the trap horizontally (world units).
+    static constexpr float kCatchReach = 10.0f;
+    // Catches before the trap wears out when its template sets no "count".
+    static constexpr float kDefaultCount = 3.0f;
+    // The wearing out: its fade and the time until the world removes it.
+    static constexpr float kFadeTime = 0.4f;
+    static constexpr float kRemovalTime = 1.4f;
+    // The dwarves' jobs at the cell that an opening trap cancels.
+    static constexpr uint32_t kTaskMask = 0x400;
+
+    // Joins the list of traps with its state table.
+    AnimalTrapEntity();
+    ~AnimalTrapEntity() override;
     AnimalTrapEntity(const AnimalTrapEntity&) = delete;
     AnimalTrapEntity& operator=(const AnimalTrapEntity&) = delete;
 
-    // The area test: true when the cell lies inside the trap's area.
-    virtual bool IsCellInside(const CellPos& cell) const;
-    // The use request of the player who used the trap's cell.
-    virtual void OnUse() { ++m_uses; }
-    int32_t GetUseCount() const { return m_uses; }
-
-    // Every animal trap that exists, in the order they were made.
+    // Every live trap, in the order they were made.
     static const std::vector<AnimalTrapEntity*>& GetAll() { return s_all; }
 
+    // Its tweens; then, unless it is marked removed, the entity's frame and, on the machine that
+    // runs it, the state, the caught id for the peers, the watch over its cell and its animal.
+    void Update(float dt) override;
+    // Drawn in the colour of its fade.
+    bool Draw(const vec2f& offset) override;
+    void SetPosition(const vec2f& position) override { ItemEntity::SetPosition(position); }
+    using ItemEntity::SetPosition;
+
+    // The trap's cell is the cell.
+    bool StandsAt(const vec2i& cell) const { return GetCellPos() == cell; }
+    bool IsClosed() const { return IsState(kClosed); }
+    // The player used the trap's cell: it opens unless it is open.
+    void Reopen();
+
+    uint64_t GetCaughtId() const { return m_caughtId; }
+    float GetCatchDelay() const { return m_catchDelay; }
+    int32_t GetCatches() const { return m_catches; }
+
+    // A caught id from the host ("NET_PARAM_CATCHED_UID", the id's low and high halves).
+    void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
+
+    // Catches, caught id (8 bytes), the entity's record, the state record.
+    void SaveState(IByteStream& stream) override;
+    // The record in the form of the file's version; false at the first short read.
+    bool LoadState(IByteStream& stream) override;
+
+protected:
+    void OnStateChanged(const HashString& name) override;
+    IAnimation* GetStateAnimation() override;
+    String GetStateAnimationName(const HashString& state) const override;
+    bool IsStateOwnerReady() override;
+    bool IsStateOwnerAwaitingServer() const override { return GetFlag() != 0; }
+    uint64_t GetStateOwnerNetworkId() const override { return GetIdentifier(); }
+
 private:
-    int32_t m_x, m_y, m_width, m_height;
-    int32_t m_uses = 0;
+    // The first creature that may be caught in the trap's cell, close to it; null when none.
+    void Watch();
+    float CountLimit() const;
+
+    uint64_t m_caughtId = 0;
+    float m_catchDelay = 0.0f;
+    int32_t m_catches = 0;
+
     static inline std::vector<AnimalTrapEntity*> s_all;
 };
+
+// The first trap of the list that stands at the cell; null when none.
+AnimalTrapEntity* FindAnimalTrapAtCell(const vec2i& cell);

@@ -4,6 +4,7 @@
 
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathWalk.h"
+#include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/net/GameSession.h"
@@ -95,6 +96,13 @@ void Creature::Update(float dt)
         if (m_boneEffect != -1)
             effects->SetPositionStatic(m_boneEffect, GetPosition());
     }
+
+    // An animal that a trap holds stays idle in its cage.
+    if (GetState() != kStateTimedIdle && GetState() != kStateCentring && world && world->IsInside(cell.x, cell.y))
+        if (const AnimalTrapEntity* trap = FindAnimalTrapAtCell(cell); trap && trap->GetCaughtId() != 0)
+            if (const BaseIdentifierItem* identity = GetIdentity();
+                identity && identity->GetIdentifier() == trap->GetCaughtId())
+                EnterIdle(0, 0, 5.0f);
 
     if (m_cutting)
     {

@@ -64,8 +64,6 @@ constexpr int32_t kStateArrived = 11;
 constexpr int32_t kOrderShear = 1;
 constexpr int32_t kOrderCatch = 2;
 constexpr int32_t kOrderFree = 3;
-// A training device's score takes this many squared cells off per unit of its efficiency.
-constexpr float kTrainingEfficiencyWeight = 30.0f;
 
 CellPos CellOf(const AI& creature) { return CellPos{creature.GetOccupiedCell().x, creature.GetOccupiedCell().y}; }
 
@@ -538,36 +536,8 @@ void AIManager::AlarmDwarves()
 
 ItemEntity* AIManager::FindTrainingDevice(int32_t skill, const CellPos& cell, const Worker* dwarf) const
 {
-    const World* world = CurrentWorld;
-    if (!world)
-        return nullptr;
-    ItemEntity* best = nullptr;
-    int32_t bestScore = 0;
-    for (ItemEntity* device : world->CollectItemEntities(Prop_training_device))
-    {
-        const Item* item = device->GetItem();
-        if (!item || device->IsRemoveMarked() || device->GetSecondFlag() == 0 ||
-            static_cast<int32_t>(item->properties.GetFloat(Prop_skill, 0.0f, -1.0f)) != skill)
-            continue;
-        const bool taken = std::any_of(m_workers.begin(), m_workers.end(), [&](const Worker* other) {
-            const IEnemyBase* target = other != dwarf ? other->GetAttackTarget() : nullptr;
-            return target && target->GetGameObject() == device;
-        });
-        if (taken)
-            continue;
-        const vec2i at = device->GetCellPos();
-        const int64_t dx = static_cast<int64_t>(at.x) - cell.x;
-        const int64_t dy = static_cast<int64_t>(at.y) - cell.y;
-        const float efficiency = item->properties.GetFloat(Prop_efficiency, 0.0f, 1.0f);
-        const auto score =
-            static_cast<int32_t>(static_cast<float>(dx * dx + dy * dy) - kTrainingEfficiencyWeight * efficiency);
-        if (!best || score < bestScore)
-        {
-            best = device;
-            bestScore = score;
-        }
-    }
-    return best;
+    // One rule for both: the dwarves' choice over the listed devices.
+    return dynamic_cast<ItemEntity*>(Worker::FindTrainingDevice(skill, cell.x, cell.y, dwarf));
 }
 
 bool AIManager::DispatchPointAndClick(const vec2f& point)

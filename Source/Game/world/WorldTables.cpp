@@ -166,12 +166,8 @@ void World::UseCell(int32_t x, int32_t y)
         }
         if (IsInside(cell))
         {
-            for (AnimalTrapEntity* trap : AnimalTrapEntity::GetAll())
-                if (trap->IsCellInside(cell))
-                {
-                    trap->OnUse();
-                    break;
-                }
+            if (AnimalTrapEntity* trap = FindAnimalTrapAtCell(vec2i(cell.x, cell.y)))
+                trap->Reopen();
             for (StaticPortalEntity* portal : StaticPortalEntity::GetAll())
                 if (portal->IsCellInside(cell))
                 {

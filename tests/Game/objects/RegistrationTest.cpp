@@ -9,6 +9,7 @@
 #include "Source/Game/ai/TransformToParentAI.h"
 #include "Source/Game/buildings/AncientDoor.h"
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
+#include "Source/Game/buildings/Biome1CrystalEntity.h"
 #include "Source/Game/buildings/ChestEntity.h"
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
@@ -24,9 +25,11 @@
 #include "Source/Game/buildings/NewYearTreeEntity.h"
 #include "Source/Game/buildings/ShopEntity.h"
 #include "Source/Game/buildings/PrisonDoor.h"
+#include "Source/Game/buildings/PetHouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
 #include "Source/Game/buildings/TrolleySwitchEntity.h"
 #include "Source/Game/buildings/WineBarrelEntity.h"
@@ -41,6 +44,7 @@
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
+#include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/CreatureSpawnBehaviour.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
@@ -299,6 +303,10 @@ const Registration kWorldEntities[] = {
     {"PrisonDoor", typeid(PrisonDoor)},
     {"GodAltarEntity", typeid(GodAltarEntity)},
     {"CaveGodEntity", typeid(CaveGodEntity)},
+    {"AnimalTrapEntity", typeid(AnimalTrapEntity)},
+    {"PetHouseEntity", typeid(PetHouseEntity)},
+    {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
+    {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
 };
 
 std::string Lower(std::string text)

@@ -161,19 +161,23 @@ TEST_F(WorldTablesTest, DoorsOpenAndShutFromEachSideWakingNineCells)
 
 TEST_F(WorldTablesTest, TrapAndPortalOnTheSameCellAreBothUsed)
 {
-    AnimalTrapEntity trap(1, 1, 2, 2);
+    Ref<AnimalTrapEntity> trap(new AnimalTrapEntity());
+    trap->SetCellXY(2, 2);
+    trap->SetState(AnimalTrapEntity::kClosed);
     StaticPortalEntity portal(2, 2, 1, 1);
     NetworkHelper::SetLocalPlayerIndex(3);
     world.UseCell(2, 2);
-    EXPECT_EQ(trap.GetUseCount(), 1);
+    EXPECT_TRUE(trap->IsState(AnimalTrapEntity::kOpening)) << "the closed trap at the cell opens";
     EXPECT_EQ(portal.GetState(), 1);
     EXPECT_EQ(portal.GetUsingPlayer(), 3);
+    // Another cell leaves the trap alone.
+    trap->SetState(AnimalTrapEntity::kClosed);
     world.UseCell(1, 1);
-    EXPECT_EQ(trap.GetUseCount(), 2);
+    EXPECT_TRUE(trap->IsClosed());
     EXPECT_EQ(portal.GetState(), 1);
     // Outside the grid nothing is asked.
     world.UseCell(-1, 2);
-    EXPECT_EQ(trap.GetUseCount(), 2);
+    EXPECT_TRUE(trap->IsClosed());
 }
 
 TEST_F(WorldTablesTest, CrasherModeDestroysBlocksButOnlyTogglesDoors)
