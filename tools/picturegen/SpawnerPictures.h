@@ -13,7 +13,7 @@ namespace picturegen
 {
 inline const uint8_t kSandstone[3] = {214, 184, 120};
 inline const uint8_t kDarkSandstone[3] = {160, 128, 72};
-inline const uint8_t kRuneGlow[3] = {120, 220, 255};
+inline const uint8_t kSpawnerRuneGlow[3] = {120, 220, 255};
 
 // 60 × 60: a sandstone obelisk with a glowing eye, standing on the bottom edge.
 inline Picture PyramidObelisk()
@@ -30,7 +30,7 @@ inline Picture PyramidObelisk()
                 p.Set(x, y, c[0], c[1], c[2]);
             }
     }
-    Fill(p, 26, 20, 8, 5, kRuneGlow, 101, 0.05);
+    Fill(p, 26, 20, 8, 5, kSpawnerRuneGlow, 101, 0.05);
     Frame(p, 26, 20, 8, 5, kBlack);
     return p;
 }
@@ -61,8 +61,8 @@ inline Picture SphinxAltar()
     Fill(p, 36, 48, 108, 24, kSandstone, 108, 0.15);
     for (int y0 : {48, 72, 96})
         Frame(p, y0 == 96 ? 0 : (y0 == 72 ? 16 : 36), y0, y0 == 96 ? 180 : (y0 == 72 ? 148 : 108), 24, kBlack);
-    Fill(p, 46, 56, 8, 8, kRuneGlow, 109, 0.05);
-    Fill(p, 126, 56, 8, 8, kRuneGlow, 110, 0.05);
+    Fill(p, 46, 56, 8, 8, kSpawnerRuneGlow, 109, 0.05);
+    Fill(p, 126, 56, 8, 8, kSpawnerRuneGlow, 110, 0.05);
     return p;
 }
 
@@ -75,7 +75,7 @@ inline Picture ScorpioTemple()
     Fill(p, 0, 10, 60, 12, kDarkSandstone, 112, 0.15);
     Frame(p, 0, 10, 60, 12, kBlack);
     Fill(p, 18, 70, 24, 50, kBlack, 113, 0.0);
-    Fill(p, 24, 34, 12, 12, kRuneGlow, 114, 0.05);
+    Fill(p, 24, 34, 12, 12, kSpawnerRuneGlow, 114, 0.05);
     Frame(p, 24, 34, 12, 12, kBlack);
     return p;
 }
