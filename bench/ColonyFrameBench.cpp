@@ -2,7 +2,8 @@
 // real application object on the default content (main.pak of the build folder), a new world in a
 // fresh user folder, grown once loaded to 500 x 500 cells (the new columns and rows repeat the
 // generated land), with 50 dwarves spread along the surface, each under a field of dig orders
-// (3000 in all), and 300 creatures: animals on the surface, monsters in the caves. Frames run at a
+// (3000 in all), and 300 creatures asked of the factory: animals on the surface, monsters in the
+// caves ("creatures_placed" counts those it made: it refuses a kind without a class). Frames run at a
 // fixed step of 1/60 s. After warm-up frames it times the game's update and its drawing apart,
 // frame by frame, in the game thread's processor time (the wall time beside it), and counts the
 // allocations of each on the game's own thread. The drawing is the game's own (the engine's
@@ -249,13 +250,13 @@ private:
                 const int32_t x = 3 + (i * 7919) % (kSize - 6);
                 const int32_t ground = SurfaceRow(world, x);
                 if (ground > 0 &&
-                    monsters.CreateCreature(String(animals[i % 3]), vec2i(x, ground - 1), true, nullptr))
+                    monsters.CreateCreature(String(animals[(i / 3) % 3]), vec2i(x, ground - 1), true, nullptr))
                     ++creaturesPlaced;
             }
             else
             {
                 const CellPos& at = floors[static_cast<size_t>(i) * 104729u % floors.size()];
-                if (monsters.CreateCreature(String(beasts[i % 3]), vec2i(at.x, at.y), true, nullptr))
+                if (monsters.CreateCreature(String(beasts[(i / 3 + i % 3) % 3]), vec2i(at.x, at.y), true, nullptr))
                     ++creaturesPlaced;
             }
         }
