@@ -98,15 +98,23 @@ bool IsEligible(const CharTask& job)
     return job.type != CharTask::kServeDevice || job.serviceValue >= 1;
 }
 
+// The preset's category weights, read once per dwarf rather than once per job and drop.
+using Weights = std::array<float, TaskPreset::kWeightCount>;
+
+float WeightOf(const Weights& weights, int32_t k)
+{
+    return k >= 0 && static_cast<size_t>(k) < weights.size() ? weights[static_cast<size_t>(k)] : 0.0f;
+}
+
 // The first category i whose largest cost R[i] lets a job of weight wk in at the cost, scaled by
 // the reach weight; -1 when none does.
-int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const TaskPresets& presets, float reach, int32_t k,
+int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const Weights& weights, float reach, int32_t k,
                          float cost)
 {
-    const float wk = presets.Weight(k);
+    const float wk = WeightOf(weights, k);
     for (int32_t i = 0; i < 8; ++i)
     {
-        const float gap = presets.Weight(i) - wk;
+        const float gap = weights[static_cast<size_t>(i)] - wk;
         if (largest[static_cast<size_t>(i)] > 0 && gap > 0.0f &&
             static_cast<float>(largest[static_cast<size_t>(i)]) * reach >= cost * 10.0f * gap)
             return i;
@@ -328,6 +336,7 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
     ITaskWorker& worker = *AsTaskWorker(dwarf);
     const TaskPresets& presets = m_presets;
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
+    const Weights& weights = presets.GetCurrent().weights;
     std::array<int32_t, 9> largest{};
     m_chosenJobs.clear();
     for (const Ref<CharTask>& task : m_tasks)
@@ -349,10 +358,10 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
                 !EvaluateJobCost(worker, job, storages))
                 continue;
             const float gapCost = static_cast<float>(job.cost);
-            const int32_t i = ReachingCategory(largest, presets, reach, job.category, gapCost);
+            const int32_t i = ReachingCategory(largest, weights, reach, job.category, gapCost);
             if (i < 0)
                 continue;
-            job.cost = static_cast<int32_t>(gapCost * 10.0f * (presets.Weight(i) - presets.Weight(job.category)));
+            job.cost = static_cast<int32_t>(gapCost * 10.0f * (WeightOf(weights, i) - WeightOf(weights, job.category)));
             // Of the jobs of another category, only extinguish jobs can be chosen already.
             if (worker.CanTakeTask(&job) && CheckSkillReservation(dwarf, &job) &&
                 (job.type != CharTask::kExtinguish ||
@@ -431,6 +440,7 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
     const TaskPresets& presets = m_presets;
     const float w2 = presets.Weight(TaskPresets::kCollectCategory);
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
+    const Weights& weights = presets.GetCurrent().weights;
     // No carriers exist yet, so the carrier count is 0 and never covers the free dwarves.
     if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == kActivityDig || w2 == 0.0f ||
         worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
@@ -481,10 +491,10 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             if (reach <= 0.0f)
                 continue;
             const int32_t i =
-                ReachingCategory(largest, presets, reach, TaskPresets::kCollectCategory, static_cast<float>(d));
+                ReachingCategory(largest, weights, reach, TaskPresets::kCollectCategory, static_cast<float>(d));
             if (i < 0)
                 continue;
-            d = static_cast<int32_t>((presets.Weight(i) - w2) * 10.0f * static_cast<float>(d));
+            d = static_cast<int32_t>((WeightOf(weights, i) - w2) * 10.0f * static_cast<float>(d));
         }
         if (siege && !IsShelterCell(cell))
         {

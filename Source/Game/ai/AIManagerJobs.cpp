@@ -20,6 +20,8 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <map>
 
 static_assert(CharTask::kHoldMark == CellFlags::kOrdered);
@@ -175,11 +177,50 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
     std::vector<CharTask*> group{job};
     // A dig job on a closed cell stands alone.
     if (GroupMember(world, *job))
+    {
+        // The group grows through the jobs on the four cells beside each member. The jobs are
+        // looked up by cell in a sorted index, so that a call costs about one sort of the list
+        // rather than a walk of the whole list for every member (a large marked area took
+        // seconds to mark and to dig, cell by cell).
+        struct CellJob
+        {
+            int64_t cell;
+            CharTask* job;
+            // 0 not looked at yet, 1 in the group, 2 not a group member.
+            uint8_t state;
+        };
+        const auto cellKey = [](int64_t x, int64_t y) {
+            return static_cast<int64_t>(static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x));
+        };
+        std::vector<CellJob> index;
+        index.reserve(m_tasks.size());
+        for (const Ref<CharTask>& other : m_tasks)
+            index.push_back(
+                {cellKey(other->cell.x, other->cell.y), other.Get(), other.Get() == job ? uint8_t{1} : uint8_t{0}});
+        std::sort(index.begin(), index.end(), [](const CellJob& a, const CellJob& b) { return a.cell < b.cell; });
+        const auto byCell = [](const CellJob& entry, int64_t cell) { return entry.cell < cell; };
         for (size_t next = 0; next < group.size(); ++next)
-            for (const Ref<CharTask>& other : m_tasks)
-                if (JobDistance(other->cell, group[next]->cell) == 1 && GroupMember(world, *other) &&
-                    std::find(group.begin(), group.end(), other.Get()) == group.end())
-                    group.push_back(other.Get());
+        {
+            const int64_t x = group[next]->cell.x;
+            const int64_t y = group[next]->cell.y;
+            const std::array<std::array<int64_t, 2>, 4> beside{{{x, y - 1}, {x - 1, y}, {x + 1, y}, {x, y + 1}}};
+            for (const auto& [bx, by] : beside)
+            {
+                if (bx < INT32_MIN || bx > INT32_MAX || by < INT32_MIN || by > INT32_MAX)
+                    continue;
+                const int64_t key = cellKey(bx, by);
+                for (auto it = std::lower_bound(index.begin(), index.end(), key, byCell);
+                     it != index.end() && it->cell == key; ++it)
+                {
+                    if (it->state != 0)
+                        continue;
+                    it->state = GroupMember(world, *it->job) ? 1 : 2;
+                    if (it->state == 1)
+                        group.push_back(it->job);
+                }
+            }
+        }
+    }
     const bool alive = std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
     World* writable = CurrentWorld;
     const float lifetime = Config::Instance()->invalidtasklifetime;

@@ -292,6 +292,42 @@ TEST_F(JobOrdersTest, RemovingADigJobClearsItsCellFlagsAndABuildJobAnswersItsRes
     EXPECT_EQ(jobs->RemoveTask(nullptr), -1);
 }
 
+TEST_F(JobOrdersTest, AGroupReachesThroughChainsOfSideNeighboursOnly)
+{
+    Config::Instance()->invalidtasklifetime = 30.0f;
+    for (int32_t x : {1, 2, 3, 7})
+    {
+        Front(x, 1, "rock");
+        world.SetCellFlags(x, 1, CellFlags::kHidden);
+    }
+    // A row of dig jobs whose only active neighbour is a fire job beside its far end.
+    CharTask* near = jobs->AddDigTask(CellPos{1, 1});
+    CharTask* middle = jobs->AddDigTask(CellPos{2, 1});
+    CharTask* far = jobs->AddDigTask(CellPos{3, 1});
+    CharTask* fire = jobs->AddExtinguishTask(CellPos{4, 1});
+    jobs->HoldTask(middle, 4);
+    jobs->HoldTask(far, 4);
+    for (CharTask* held : {middle, far})
+    {
+        held->keepMarker = 0;
+        world.SetCellFlags(held->cell.x, held->cell.y, CellFlags::kOrdered);
+    }
+    jobs->HoldTask(near, 4);
+    EXPECT_EQ(fire->active, 1);
+    for (CharTask* member : {near, middle, far})
+    {
+        EXPECT_EQ(member->keepMarker, 1) << member->cell.x << ": the fire job at the row's end is active";
+        EXPECT_EQ(world.GetCellFlags(member->cell.x, member->cell.y) & CellFlags::kOrdered, 0) << member->cell.x;
+    }
+
+    // An active job on a diagonal cell is no neighbour.
+    CharTask* alone = jobs->AddDigTask(CellPos{7, 1});
+    jobs->AddExtinguishTask(CellPos{8, 2});
+    jobs->HoldTask(alone, 4);
+    EXPECT_EQ(alone->keepMarker, 0);
+    EXPECT_NE(world.GetCellFlags(7, 1) & CellFlags::kOrdered, 0);
+}
+
 TEST_F(JobOrdersTest, HoldsMarkCellsOnlyWhenTheGroupHasNoActiveMember)
 {
     Config::Instance()->invalidtasklifetime = 30.0f;

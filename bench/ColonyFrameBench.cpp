@@ -1,0 +1,311 @@
+// The running game with a colony at work: the real engine (headless: SDL's dummy drivers), the
+// real application object on the default content (main.pak of the build folder), a new world in a
+// fresh user folder, grown once loaded to 500 x 500 cells (the new columns and rows repeat the
+// generated land), with 50 dwarves spread along the surface, each under a field of dig orders
+// (3000 in all), and 300 creatures asked of the factory: animals on the surface, monsters in the
+// caves ("creatures_placed" counts those it made: it refuses a kind without a class). Frames run at a
+// fixed step of 1/60 s. After warm-up frames it times the game's update and its drawing apart,
+// frame by frame, in the game thread's processor time (the wall time beside it), and counts the
+// allocations of each on the game's own thread. The drawing is the game's own (the engine's
+// software rasteriser of the headless run is not counted). The view is at the
+// widest zoom the player can choose, centred on the colony.
+// Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
+// drawing under 2 ms of CPU a frame with no allocation in the steady state.
+//   build/release/bench/bench_ColonyFrameBench
+// One run per process, as the engine is made once per process.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/world/LevelPrism.h"
+#include "Source/Game/world/World.h"
+#include "Tarnex/src/IEngine.h"
+#include "Tarnex/src/LinuxEngine.h"
+#include "bench/AllocationCount.h"
+#include "bench/GameProgramRun.h"
+#include "core/Random.h"
+#include "framework/engLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// The game thread's own processor time in milliseconds: on a shared machine the wall clock also
+// counts the time the thread waited for a processor.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kWarmFrames = 300;
+constexpr int kMeasuredFrames = 1800;
+constexpr int32_t kSize = 500;
+constexpr int kDwarves = 50;
+constexpr int kCreatures = 300;
+// Each dwarf's field of dig orders: columns beside it and rows below its feet.
+constexpr int32_t kFieldWidth = 6;
+constexpr int32_t kFieldDepth = 10;
+constexpr uint32_t kSeed = 113;
+
+// The first row with a front block in the column, from the top; -1 when none.
+int32_t SurfaceRow(const World& world, int32_t x)
+{
+    for (int32_t y = 0; y < world.GetHeight(); ++y)
+        if (world.GetFrontBlockIndex(x, y) >= 0)
+            return y;
+    return -1;
+}
+
+// Open cells with a front block under them below the surface: where a monster stands in a cave.
+std::vector<CellPos> CaveFloors(const World& world)
+{
+    std::vector<CellPos> floors;
+    for (int32_t y = world.GetHorizonRow() + 10; y + 1 < world.GetHeight(); ++y)
+        for (int32_t x = 1; x + 1 < world.GetWidth(); ++x)
+            if (world.GetFrontBlockIndex(x, y) < 0 && world.GetFrontBlockIndex(x, y - 1) < 0 &&
+                world.GetFrontBlockIndex(x, y + 1) >= 0)
+                floors.push_back(CellPos{x, y});
+    return floors;
+}
+
+struct Figures
+{
+    // Processor time of the game thread, and wall time, per frame.
+    std::vector<double> update;
+    std::vector<double> draw;
+    std::vector<double> updateWall;
+    std::vector<double> drawWall;
+    long long updateAllocations = 0;
+    long long drawAllocations = 0;
+    long long drawFramesAllocating = 0;
+};
+
+double Mean(const std::vector<double>& v)
+{
+    double sum = 0.0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(at, v.size() - 1)];
+}
+
+// The application that grows the new world and places the colony once the loading sequence has
+// ended, runs the warm-up frames, then measures.
+class ColonyApp : public QuarrymootApp
+{
+public:
+    void Init() override
+    {
+        QuarrymootApp::Init();
+        Random::Seed(kSeed);
+        std::srand(kSeed);
+    }
+
+    void Update(float) override
+    {
+        const long long before = benchsupport::ThreadAllocationCount();
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadMilliseconds();
+        QuarrymootApp::Update(kStep);
+        const double cpu = ThreadMilliseconds() - cpuStart;
+        const Clock::time_point end = Clock::now();
+        if (m_measuring)
+        {
+            figures.update.push_back(cpu);
+            figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            figures.updateAllocations += benchsupport::ThreadAllocationCount() - before;
+        }
+        Game* game = GetGame();
+        if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
+            return;
+        if (!m_placed)
+        {
+            PlaceColony(*CurrentWorld);
+            m_placed = true;
+        }
+        // The widest zoom, centred on the colony; the camera is held there.
+        Scale::Instance()->SetZoomEntry(Scale::kLiveZoomIndex, QuarrymootApp::kMinZoom);
+        Scale::Instance()->SetIndex(Scale::kLiveZoomIndex);
+        CurrentWorld->CenterCameraOnCell(kSize / 2, CurrentWorld->GetHorizonRow());
+        ++m_playFrames;
+        if (m_playFrames == kWarmFrames)
+        {
+            engLog::Instance()->SaveToFile();
+            m_measuring = true;
+        }
+        if (m_measuring && static_cast<int>(figures.update.size()) >= kMeasuredFrames)
+        {
+            m_measuring = false;
+            done = true;
+            dwarves = AIManager::Instance()->CountLivingWorkers();
+            creatures = static_cast<int>(MonstersManager::Instance()->GetCreatures().size());
+            jobs = static_cast<int>(AIManager::Instance()->GetTasks().size());
+            if (IEngine* engine = engGetEngine())
+                engine->RequestShutdown();
+        }
+    }
+
+    void Draw() override
+    {
+        const long long before = benchsupport::ThreadAllocationCount();
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadMilliseconds();
+        QuarrymootApp::Draw();
+        const double cpu = ThreadMilliseconds() - cpuStart;
+        const Clock::time_point end = Clock::now();
+        if (m_measuring)
+        {
+            figures.draw.push_back(cpu);
+            figures.drawWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            const long long made = benchsupport::ThreadAllocationCount() - before;
+            figures.drawAllocations += made;
+            figures.drawFramesAllocating += made > 0 ? 1 : 0;
+        }
+    }
+
+    Figures figures;
+    bool done = false;
+    int dwarves = 0;
+    int creatures = 0;
+    int jobs = 0;
+    int width = 0;
+    int creaturesPlaced = 0;
+
+private:
+    void PlaceColony(World& world)
+    {
+        const int32_t oldWidth = world.GetWidth();
+        const int32_t oldHeight = world.GetHeight();
+        const int32_t horizon = world.GetHorizonRow();
+        world.ResizeKeep(kSize, kSize);
+        world.SetHorizonRow(horizon);
+        // The new cells repeat the generated land: columns wrap, rows below repeat the deep rows.
+        const int32_t deepTop = std::min(horizon + 12, oldHeight - 1);
+        const int32_t deepRows = std::max(oldHeight - deepTop, 1);
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+            {
+                if (x < oldWidth && y < oldHeight)
+                    continue;
+                const int32_t sx = x % oldWidth;
+                const int32_t sy = y < oldHeight ? y : deepTop + (y - oldHeight) % deepRows;
+                *world.GetCell(x, y) = *world.GetCell(sx, sy);
+            }
+        world.UpdateAllNeighbourMasks();
+        LevelPrism::Build(kSize, kSize, CellPos{0, SurfaceRow(world, 0)}, CellPos{kSize - 1, kSize - 1});
+        width = world.GetWidth();
+
+        AIManager& manager = *AIManager::Instance();
+        const int existing = manager.CountLivingWorkers();
+        for (int i = existing; i < kDwarves; ++i)
+        {
+            const int32_t x = 5 + i * (kSize - 10) / kDwarves;
+            const int32_t ground = SurfaceRow(world, x);
+            if (ground <= 0)
+                continue;
+            manager.SpawnWorker(CellPos{x, ground - 1}, (i & 1) != 0);
+        }
+        for (const Worker* dwarf : manager.GetWorkers())
+        {
+            const vec2i at = dwarf->GetOccupiedCell();
+            for (int32_t dy = 1; dy <= kFieldDepth; ++dy)
+                for (int32_t dx = -kFieldWidth / 2; dx < kFieldWidth / 2; ++dx)
+                {
+                    const CellPos cell{at.x + dx, at.y + dy};
+                    if (world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0)
+                        manager.AddDigTask(cell);
+                }
+        }
+        MonstersManager& monsters = *MonstersManager::Instance();
+        const char* const animals[] = {"grazer", "woolback", "chicken"};
+        const char* const beasts[] = {"cave_brute", "rockgnaw", "cave_brute_chief"};
+        const std::vector<CellPos> floors = CaveFloors(world);
+        for (int i = 0; i < kCreatures; ++i)
+        {
+            if (i % 3 == 0 || floors.empty())
+            {
+                const int32_t x = 3 + (i * 7919) % (kSize - 6);
+                const int32_t ground = SurfaceRow(world, x);
+                if (ground > 0 &&
+                    monsters.CreateCreature(String(animals[(i / 3) % 3]), vec2i(x, ground - 1), true, nullptr))
+                    ++creaturesPlaced;
+            }
+            else
+            {
+                const CellPos& at = floors[static_cast<size_t>(i) * 104729u % floors.size()];
+                if (monsters.CreateCreature(String(beasts[(i / 3 + i % 3) % 3]), vec2i(at.x, at.y), true, nullptr))
+                    ++creaturesPlaced;
+            }
+        }
+    }
+
+    bool m_placed = false;
+    bool m_measuring = false;
+    int m_playFrames = 0;
+};
+
+void BM_ColonyFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const std::string home = benchsupport::PrepareGameRun(state, "/tmp/qm_colonyframe_XXXXXX");
+        if (home.empty())
+            return;
+        static char program[] = "quarrymoot";
+        static char* argv[] = {program, nullptr};
+        Tarnex::LinuxEngine::Create(1, argv);
+        ColonyApp app;
+        app.Run();
+        std::filesystem::remove_all(home);
+        if (!app.done)
+        {
+            state.SkipWithError("the game did not reach its measured frames");
+            return;
+        }
+        const Figures& f = app.figures;
+        const double frames = static_cast<double>(f.update.size());
+        state.SetIterationTime(Mean(f.update) / 1000.0);
+        state.counters["update_mean_ms"] = Mean(f.update);
+        state.counters["update_p99_ms"] = Percentile(f.update, 0.99);
+        state.counters["update_max_ms"] = Percentile(f.update, 1.0);
+        state.counters["update_wall_mean_ms"] = Mean(f.updateWall);
+        state.counters["update_wall_p99_ms"] = Percentile(f.updateWall, 0.99);
+        state.counters["draw_mean_ms"] = Mean(f.draw);
+        state.counters["draw_p99_ms"] = Percentile(f.draw, 0.99);
+        state.counters["draw_wall_mean_ms"] = Mean(f.drawWall);
+        state.counters["update_allocs_per_frame"] = static_cast<double>(f.updateAllocations) / frames;
+        state.counters["draw_allocs_per_frame"] = static_cast<double>(f.drawAllocations) / frames;
+        state.counters["draw_frames_allocating"] = static_cast<double>(f.drawFramesAllocating);
+        state.counters["frames"] = frames;
+        state.counters["dwarves"] = app.dwarves;
+        state.counters["creatures"] = app.creatures;
+        state.counters["creatures_placed"] = app.creaturesPlaced;
+        state.counters["jobs"] = app.jobs;
+        state.counters["width"] = app.width;
+    }
+}
+BENCHMARK(BM_ColonyFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
