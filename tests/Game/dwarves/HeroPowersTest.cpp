@@ -123,7 +123,7 @@ TEST_F(HeroPowersTest, ABuffWaveReachesTheDwarvesInRangeAndWaitsWhenItFindsNobod
     Worker* near = Dwarf(6, 5);
     Worker* far = Dwarf(11, 5);
     auto* power = Power<HeroRestingDiggerBehaviour>(hero, {{"buff_cooldown", "30"}, {"buff_radius", "3"}},
-                                                     "<buff>" + std::string(kBuff) + "</buff>");
+                                                    "<buff>" + std::string(kBuff) + "</buff>");
     power->Update(0.1f);
     EXPECT_EQ(Buffs(hero), 0u) << "only while digging";
     hero->SetStateRaw(AI::kStateWorking);
@@ -180,9 +180,8 @@ TEST_F(HeroPowersTest, EachBlowThrowsAtMostTheCountAndPushesOnlyTheSlowOnes)
     for (int i = 0; i < 5; ++i)
         beasts.push_back(Creature(6, 5, IEnemyBase::kCategoryMonster | 1));
     beasts[0]->SetVelocity(vec2f(60.0f, 0.0f)); // moving already: counted, not pushed
-    auto* power =
-        Power<HeroBlowThrowerBehaviour>(hero, {{"throw_radius", "3"}, {"throw_count", "3"}, {"freezing_chance", "1"},
-                                               {"freezing_item", "ice"}});
+    auto* power = Power<HeroBlowThrowerBehaviour>(
+        hero, {{"throw_radius", "3"}, {"throw_count", "3"}, {"freezing_chance", "1"}, {"freezing_item", "ice"}});
     ASSERT_EQ(hero->GetBlowListenerCount(), 1u);
     hero->SetStateRaw(AI::kStateAttacking);
     hero->SetAttackTarget(beasts[4]);
@@ -246,8 +245,8 @@ TEST_F(HeroPowersTest, TheFireballRainFallsOntoGroundNearTheCentreRow)
     for (int32_t x = 0; x < 12; ++x)
         world.PlaceBlock(x, 7, rock, false);
     Worker* hero = Dwarf(6, 6);
-    auto* power =
-        Power<HeroDragonMageBehaviour>(hero, {{"armageddon_count", "3,5"}, {"armageddon", "fireball"}, {"armageddon_cooldown", "60"}});
+    auto* power = Power<HeroDragonMageBehaviour>(
+        hero, {{"armageddon_count", "3,5"}, {"armageddon", "fireball"}, {"armageddon_cooldown", "60"}});
     hero->SetStateRaw(AI::kStateAttacking);
     power->Update(0.1f);
     ASSERT_GE(g_launches.size(), 3u) << "no foes needed with armageddon_enemies 0";
@@ -320,7 +319,10 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
     Blocks(R"(<block name="rock" resource="stone"/><block name="dirt" resource="stone" properties="soil"/>
         <block name="oak" resource="stone" properties="props=soil"/><block name="bush" resource="stone" properties="props=soil"/>)");
     LoadResourcesAndBlocks();
+    world.LoadItems(String("data/items.xml"));
     world.Create(12, 12);
+    world.InitServices();
+    ASSERT_NE(world.GetTrees(), nullptr);
     const int32_t dirt = world.FindBlockTypeIndex(HashString("dirt"));
     const int32_t rock = world.FindBlockTypeIndex(HashString("rock"));
     const int32_t oak = world.FindBlockTypeIndex(HashString("oak"));
@@ -340,10 +342,8 @@ TEST_F(HeroPowersTest, ATreeIsPlantedOnlyWhereItsRulesAllow)
         const char* why;
     };
     const Case cases[] = {
-        {1, true, "free cells over soil"},
-        {2, false, "a block two cells above"},
-        {3, false, "a chest in the cell"},
-        {4, true, "a trap does not stand in the way"},
+        {1, true, "free cells over soil"},    {2, false, "a block two cells above"},
+        {3, false, "a chest in the cell"},    {4, true, "a trap does not stand in the way"},
         {7, false, "rock is no tree ground"},
     };
     for (const Case& c : cases)
@@ -380,7 +380,8 @@ TEST_F(HeroPowersTest, PortalsOpenOnlyAlongAWalkLongEnoughWithAnUnguardedEnd)
     const Case cases[] = {
         {17, false, false, 0},
         {19, false, true, 15},
-        {19, true, true, 14},
+        {19, true, false, 0},
+        {20, true, true, 15},
     };
     for (const Case& c : cases)
     {
@@ -395,10 +396,17 @@ TEST_F(HeroPowersTest, PortalsOpenOnlyAlongAWalkLongEnoughWithAnUnguardedEnd)
         Battle* guard = nullptr;
         if (c.guardEnd)
         {
-            guard = Creature(points[15].x, points[15].y, IEnemyBase::kCategoryMonster | 1);
+            // A foe standing on the centre of the path's last candidate end (cells of 60 units).
+            guard = new Battle(String("beast"), &world);
+            guard->SetLayerMask(8);
+            guard->PlaceAtPoint(heroes::CellCentre(points[static_cast<size_t>(c.points - 4)]));
+            guard->SetTypeCode(IEnemyBase::kCategoryMonster | 1);
+            guard->SetAlive(true);
             guard->SetKind(2);
+            GameObjectManager::Instance()->FlushPending();
         }
-        auto* power = Power<HeroScientistBehaviour>(hero, {{"effect_portal_entity", "portal"}, {"enemy_radius", "0.5"}});
+        auto* power =
+            Power<HeroScientistBehaviour>(hero, {{"effect_portal_entity", "portal"}, {"enemy_radius", "0.9"}});
         hero->SetStateRaw(AI::kStateWalking);
         power->Update(0.1f);
         EXPECT_EQ(!g_portals.empty(), c.opened);
@@ -406,7 +414,8 @@ TEST_F(HeroPowersTest, PortalsOpenOnlyAlongAWalkLongEnoughWithAnUnguardedEnd)
         {
             ASSERT_EQ(g_portals.size(), 2u);
             EXPECT_EQ(g_portals[0], (CellPos{points[4].x, points[4].y}));
-            EXPECT_EQ(g_portals[1], (CellPos{points[static_cast<size_t>(c.exit)].x, points[static_cast<size_t>(c.exit)].y}));
+            EXPECT_EQ(g_portals[1],
+                      (CellPos{points[static_cast<size_t>(c.exit)].x, points[static_cast<size_t>(c.exit)].y}));
             EXPECT_FLOAT_EQ(power->GetPortalTimer(), 120.0f);
         }
         if (guard)
