@@ -7,6 +7,7 @@
 #include "tools/picturegen/BlockPictures.h"
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
+#include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -24,9 +25,9 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more :
-         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
+                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
+                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), HeroOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -54,6 +54,12 @@ void ShopWriteIndices(IByteStream& stream, const auto& list)
 }
 } // namespace
 
+HeroStatuesShopBehaviour* HeroStatuesShopBehaviour::StartInScene()
+{
+    return static_cast<HeroStatuesShopBehaviour*>(
+        GameObjectManager::Instance()->GetOrCreateSingleton(new HeroStatuesShopBehaviour(), String(kConfigName), true));
+}
+
 HeroStatuesShopBehaviour::HeroStatuesShopBehaviour() = default;
 
 HeroStatuesShopBehaviour::~HeroStatuesShopBehaviour()

@@ -38,6 +38,12 @@ public:
     // The prices a bad configuration falls back to: nothing is affordable.
     static constexpr int32_t kRefusedCost = 99999;
 
+    // The configuration under the components folder.
+    static constexpr const char* kConfigName = "HeroStatuesShop.xml";
+    // The scene's shop: the one a loaded game brought, else a new saveable one of the
+    // configuration.
+    static HeroStatuesShopBehaviour* StartInScene();
+
     HeroStatuesShopBehaviour();
     ~HeroStatuesShopBehaviour() override;
 
