@@ -81,8 +81,10 @@ inline std::vector<Output> HeroOutputs()
     int seed = 80;
     for (const Hero& hero : heroes)
     {
-        outputs.push_back({std::string("gfx/items/") + hero.name + ".png", HeroStatue(hero.tint, hero.emblem, seed), {}});
-        outputs.push_back({std::string("gfx/resources/") + hero.name + ".png", ResourceIcon(hero.tint, 1, seed + 5), {}});
+        outputs.push_back(
+            {std::string("gfx/items/") + hero.name + ".png", HeroStatue(hero.tint, hero.emblem, seed), {}});
+        outputs.push_back(
+            {std::string("gfx/resources/") + hero.name + ".png", ResourceIcon(hero.tint, 1, seed + 5), {}});
         seed += 10;
     }
     outputs.push_back({"gfx/items/statue_broken.png", BrokenStatue(), {}});

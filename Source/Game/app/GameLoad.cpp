@@ -8,7 +8,6 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
-#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
@@ -160,8 +159,6 @@ bool Game::LoadGame(const std::string& path)
         return false;
     if (version >= SaveVersion::kWorldGameObjects && !GameObjectManager::Instance()->LoadState(file))
         return false;
-    // The hero statues' shop the file brought, or a new one for a file without it.
-    HeroStatuesShopBehaviour::StartInScene();
     if (!m_manaState.LoadState(file, version))
         return false;
     RefreshMaxMana();

@@ -49,7 +49,8 @@ void HeroDragonMageBehaviour::Update(float dt)
     if (foes < m_armageddonEnemies)
         return;
     m_armageddonTimer = m_armageddonCooldown;
-    RainFireballs(Random::Range(static_cast<int32_t>(m_armageddonCountMin), static_cast<int32_t>(m_armageddonCountMax)));
+    RainFireballs(
+        Random::Range(static_cast<int32_t>(m_armageddonCountMin), static_cast<int32_t>(m_armageddonCountMax)));
 }
 
 int32_t HeroDragonMageBehaviour::RainFireballs(int32_t count)

@@ -83,8 +83,7 @@ void HeroLycanthropyBehaviour::StartTransformation()
         return;
     }
     werewolf::PlayEffect(m_settings, m_dwarf, kEffectSeconds);
-    GetScheduler().Schedule([] { return DelayOfSeconds(kChangeDelaySeconds); },
-                            [this](tsc::TaskContext) { Spawn(); });
+    GetScheduler().Schedule([] { return DelayOfSeconds(kChangeDelaySeconds); }, [this](tsc::TaskContext) { Spawn(); });
 }
 
 void HeroLycanthropyBehaviour::Spawn()

@@ -27,7 +27,8 @@ void HeroPriestBehaviour::Awake()
     RemoveGlobalEventListeners(this);
     AddGlobalEventListener(
         HashString("Worker_OnAttack"),
-        GlobalEventListener{new Container<HeroPriestBehaviour, void(Worker*)>(this, &HeroPriestBehaviour::OnDwarfHit), this});
+        GlobalEventListener{new Container<HeroPriestBehaviour, void(Worker*)>(this, &HeroPriestBehaviour::OnDwarfHit),
+                            this});
 }
 
 void HeroPriestBehaviour::Start() { m_dwarf = heroes::FindWorkerInParents(GetOwner()); }

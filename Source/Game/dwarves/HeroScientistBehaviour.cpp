@@ -111,8 +111,8 @@ bool HeroScientistBehaviour::CheckCollecting()
         World* world = CurrentWorld;
         Item* spell = world ? world->FindItem(HashString(GetParam(HashString("resources_collect_entity")))) : nullptr;
         if (spell)
-            SpellCasts::CastAt(Prop_magic_collect, *world, CellPos{m_dwarf->GetOccupiedCell().x, m_dwarf->GetOccupiedCell().y},
-                               spell);
+            SpellCasts::CastAt(Prop_magic_collect, *world,
+                               CellPos{m_dwarf->GetOccupiedCell().x, m_dwarf->GetOccupiedCell().y}, spell);
         m_collectTimer = m_collectCooldown;
         return true;
     }

@@ -56,8 +56,10 @@ void ShopWriteIndices(IByteStream& stream, const auto& list)
 
 HeroStatuesShopBehaviour* HeroStatuesShopBehaviour::StartInScene()
 {
-    return static_cast<HeroStatuesShopBehaviour*>(
+    auto* shop = static_cast<HeroStatuesShopBehaviour*>(
         GameObjectManager::Instance()->GetOrCreateSingleton(new HeroStatuesShopBehaviour(), String(kConfigName), true));
+    shop->SetSaveable(true);
+    return shop;
 }
 
 HeroStatuesShopBehaviour::HeroStatuesShopBehaviour() = default;

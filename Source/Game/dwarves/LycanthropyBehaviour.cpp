@@ -49,10 +49,12 @@ void LycanthropyBehaviour::Awake()
 
 void LycanthropyBehaviour::Start()
 {
-    AddGlobalEventListener(HashString("NightHasCome"),
-                           GlobalEventListener{new Container<LycanthropyBehaviour, void()>(this, &LycanthropyBehaviour::OnNight), this});
-    AddGlobalEventListener(HashString("DayHasCome"),
-                           GlobalEventListener{new Container<LycanthropyBehaviour, void()>(this, &LycanthropyBehaviour::OnDay), this});
+    AddGlobalEventListener(
+        HashString("NightHasCome"),
+        GlobalEventListener{new Container<LycanthropyBehaviour, void()>(this, &LycanthropyBehaviour::OnNight), this});
+    AddGlobalEventListener(
+        HashString("DayHasCome"),
+        GlobalEventListener{new Container<LycanthropyBehaviour, void()>(this, &LycanthropyBehaviour::OnDay), this});
     GetScheduler().Schedule([] { return DelayOfSeconds(kNightCheckSeconds); },
                             [this](tsc::TaskContext context) {
                                 CheckNight();
@@ -101,10 +103,7 @@ void LycanthropyBehaviour::OnDestroy() { RemoveGlobalEventListeners(this); }
 
 void LycanthropyBehaviour::SaveState(IByteStream& stream) { FileUtils::WriteFloat32(stream, m_infection); }
 
-bool LycanthropyBehaviour::LoadState(IByteStream& stream)
-{
-    return FileUtils::ReadFloat32(stream, m_infection);
-}
+bool LycanthropyBehaviour::LoadState(IByteStream& stream) { return FileUtils::ReadFloat32(stream, m_infection); }
 
 void LycanthropyBehaviour::AddInfection(float delta)
 {

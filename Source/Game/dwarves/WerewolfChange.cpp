@@ -81,8 +81,8 @@ void TransformBack(const Settings& settings, Transform* transform, Worker* dwarf
         const float maximum = dwarf->GetMaxHealth();
         const float creatureMaximum = creature->GetMaxHealth();
         const float share = creatureMaximum > 0.0f ? creature->GetEnemyBase()->GetHealth() / creatureMaximum : 0.0f;
-        const float health = std::min(maximum, std::max(maximum * (share - settings.reverseHealthPenalty),
-                                                        maximum * settings.reverseHealthMin));
+        const float health = std::min(
+            maximum, std::max(maximum * (share - settings.reverseHealthPenalty), maximum * settings.reverseHealthMin));
         dwarf->SetHealth(health, maximum);
     }
     // Out of the dwarf's children at once, so that a change right after finds no werewolf.

@@ -222,11 +222,10 @@ TEST_F(HeroStatuesShopTest, ASaveKeepsTheOfferThePoolOrderThePriceAndTheNotices)
     ReachLevel(*shop, 9);
     testsupport::MemoryByteStream stream;
     shop->SaveState(stream);
-    EXPECT_EQ(stream.Bytes().size(), 4u + 4u * (3u + shop->GetOffered().size() + shop->GetPool().size() +
-                                                 shop->GetAnnounced().size()));
+    EXPECT_EQ(stream.Bytes().size(),
+              4u + 4u * (3u + shop->GetOffered().size() + shop->GetPool().size() + shop->GetAnnounced().size()));
 
     g_announced.clear();
-    Random::Seed(99u);
     HeroStatuesShopBehaviour* loaded = NewShop({}, false, false);
     stream.Rewind();
     ASSERT_TRUE(loaded->LoadState(stream));
@@ -281,4 +280,13 @@ TEST_F(HeroStatuesShopTest, AShortOrBadRecordIsRefusedAndForeignIndicesAreDroppe
         EXPECT_EQ(shop->LoadState(stream), c.ok);
         EXPECT_EQ(shop->GetOffered(), c.offered);
     }
+}
+
+TEST_F(HeroStatuesShopTest, TheSceneKeepsOneShopOfTheConfiguration)
+{
+    HeroStatuesShopBehaviour* shop = HeroStatuesShopBehaviour::StartInScene();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->GetConfigName(), HeroStatuesShopBehaviour::kConfigName);
+    EXPECT_TRUE(shop->IsSaveable());
+    EXPECT_EQ(HeroStatuesShopBehaviour::StartInScene(), shop);
 }
