@@ -8,6 +8,7 @@
 #include "tools/picturegen/CagePictures.h"
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
+#include "tools/picturegen/HeroPictures.h"
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
@@ -30,7 +31,7 @@ inline std::vector<Output> AllOutputs()
     for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
                                      BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
                                      RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs(),
-                                     TableOutputs(), CageOutputs()})
+                                     TableOutputs(), CageOutputs(), HeroOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -3,12 +3,14 @@
 #include "Source/Game/app/GameLinks.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
 #include "Source/Game/quests/EventsManager.h"
+#include "Source/Game/quests/NewHeroEvent.h"
 #include "Source/Game/quests/QuestTask.h"
 #include "Source/Game/quests/WorkerTroubleEvents.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -32,6 +34,7 @@ GameLinks::GameLinks(Game& game) : m_game(game)
         if (Game* game = Game::InstanceIfExists())
             game->AddMana(amount);
     });
+    HeroStatuesShopBehaviour::SetAnnounceHook(&NewHeroEvent::Post);
 }
 
 GameLinks::~GameLinks()
@@ -48,6 +51,7 @@ GameLinks::~GameLinks()
         IWorkerEvents::Set(nullptr);
     Worker::SetTroubleEventHook(nullptr);
     Worker::SetAddManaHook(nullptr);
+    HeroStatuesShopBehaviour::SetAnnounceHook(nullptr);
 }
 
 int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }

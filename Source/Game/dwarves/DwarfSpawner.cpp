@@ -5,7 +5,9 @@
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/HeroBehaviour.h"
 #include "Source/Game/dwarves/IHero.h"
+#include "Source/Game/dwarves/IHeroStatue.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
@@ -216,8 +218,18 @@ bool DwarfSpawner::StartArrival(Task& task)
     }
     if (task.kind == kHero)
     {
-        // Heroes come only in single play, for a statue without a living hero. Stand-in: no
-        // statues exist until the hero statues come, so the task waits.
+        // Heroes come only in single play, for the first statue without a living hero.
+        if (GameSession::GetNetworkMode() != 0)
+            return false;
+        for (GameBehaviour* behaviour : GameObjectManager::Instance()->FindObjectsOfType(typeid(IHeroStatue)))
+        {
+            auto* statue = dynamic_cast<IHeroStatue*>(behaviour);
+            const IHero* hero = statue ? statue->GetHero() : nullptr;
+            if (!statue || (hero && hero->IsAlive()))
+                continue;
+            task.started = warehouse->RequestArrival(statue->GetHeroName());
+            return task.started;
+        }
         return false;
     }
     const char* definition =
@@ -251,8 +263,8 @@ void DwarfSpawner::Replan()
     AIManager* jobs = AIManager::InstanceIfExists();
     const std::vector<Worker*> none;
     const std::vector<Worker*>& dwarves = jobs ? jobs->GetWorkers() : none;
-    // Hero statues are counted once they exist.
-    const int32_t statues = 0;
+    const int32_t statues =
+        static_cast<int32_t>(GameObjectManager::Instance()->FindObjectsOfType(typeid(IHeroStatue)).size());
     const int32_t mode = SpawnerGameMode();
     if (mode == 0)
     {
@@ -336,6 +348,9 @@ Worker* DwarfSpawner::MakeDwarf(const std::string& name, const CellPos& cell, in
     Worker* dwarf = AIManager::Instance()->CreateWorker(String(name), cell, true);
     if (dwarf && monkKind != Worker::kMonkNone)
         dwarf->SetMonkKind(monkKind);
+    // A hero's definition makes it a hero: its name and its hero behaviours.
+    if (dwarf)
+        HeroBehaviour::DressHero(*dwarf, String(name));
     return dwarf;
 }
 

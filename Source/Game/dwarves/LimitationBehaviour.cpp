@@ -20,7 +20,7 @@ void LimitationBehaviour::FillForHero(const String& tags)
     tags.Split(',', names);
     auto has = [&](const char* tag) { return std::find(names.begin(), names.end(), tag) != names.end(); };
     lockedSlots = {1, 2, 0, 7, 6, 3, 4, 5};
-    forbiddenProperties = {Prop_revival};
+    forbiddenProperties.push_back(Prop_revival);
     skillsLocked = true;
     noSoulKeeping = true;
     noSpirit = true;

@@ -20,7 +20,8 @@ public:
     // The hero behaviour's fill: all eight equipment slots locked, "revival" items refused, no
     // skill books, no soul keeping, no spirit and no equipment pass; eating and drinking, sleep
     // and satiety by the tags "no_eat_drink", "no_sleep" and "no_satiety" (names separated by
-    // ','). Replaces what the record held.
+    // ','). Replaces what the record held, except the refused properties, to which "revival" is
+    // appended.
     void FillForHero(const String& tags);
 
     // Equipment slot indices the character dialog disables.

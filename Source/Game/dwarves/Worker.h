@@ -1479,6 +1479,24 @@ public:
     static constexpr int32_t kDigOrderMask = 16535;
 
     // ---- Heroes, hero powers and lycanthropy ----
+    // Hears each blow of the dwarf's fight (a hero power that acts on every blow). The dwarf
+    // keeps plain pointers: a listener that can end before the dwarf removes itself.
+    class IBlowListener
+    {
+    public:
+        virtual void OnBlow(Worker& dwarf) = 0;
+
+    protected:
+        ~IBlowListener() = default;
+    };
+    // Appended; a listener added twice hears each blow twice.
+    void AddBlowListener(IBlowListener* listener);
+    // Drops the first listing; nothing when absent.
+    void RemoveBlowListener(IBlowListener* listener);
+    // Tells every listener of a blow, in order, while the dwarf attacks (state 25) a target that
+    // is not a dwarf of this machine (type code 1) (WorkerHeroes.cpp).
+    void NotifyBlowListeners();
+    size_t GetBlowListenerCount() const { return m_blowListeners.size(); }
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The steering of the dwarf under direct control (WorkerDirectControl.cpp), every frame
@@ -1981,6 +1999,7 @@ private:
     bool m_reelSoundStarted = false;
 
     // ---- Heroes, hero powers and lycanthropy ----
+    std::vector<IBlowListener*> m_blowListeners;
 
     // ---- Direct control, ledges and the dwarf's own items ----
     // The input step and the activity step of direct control.

@@ -716,6 +716,7 @@ void Worker::UpdateStrike(float dt)
         m_strikeTimer -= dt;
         if (m_strikeTimer <= 0.0f)
         {
+            NotifyBlowListeners();
             Hit();
             if (GetState() == kStateAttacking)
                 SetState(kStateWalking);

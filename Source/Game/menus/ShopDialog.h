@@ -12,6 +12,8 @@ public:
 
     void UpdateMoney() { ++m_moneyRefreshes; }
     int GetMoneyRefreshes() const { return m_moneyRefreshes; }
+    // After a purchase: every behaviour listed under IShopHandler hears of the bought resource.
+    static void NotifyBought(int32_t resourceId);
 
 private:
     int m_moneyRefreshes = 0;

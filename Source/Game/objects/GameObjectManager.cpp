@@ -466,6 +466,22 @@ const std::vector<GameBehaviour*>& GameObjectManager::FindObjectsOfType(const st
     return it != m_behavioursByType.end() ? it->second : s_none;
 }
 
+void GameObjectManager::RegisterBehaviourAs(const std::type_info& type, GameBehaviour* behaviour)
+{
+    if (behaviour)
+        m_behavioursByType[std::type_index(type)].push_back(behaviour);
+}
+
+void GameObjectManager::UnregisterBehaviourAs(const std::type_info& type, GameBehaviour* behaviour)
+{
+    auto it = m_behavioursByType.find(std::type_index(type));
+    if (it == m_behavioursByType.end())
+        return;
+    EraseFirst(it->second, behaviour);
+    if (it->second.empty())
+        m_behavioursByType.erase(it);
+}
+
 GameObject* GameObjectManager::FindByIdentifier(uint64_t identifier) const
 {
     for (GameObject* object : m_objects)

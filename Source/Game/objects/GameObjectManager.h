@@ -93,6 +93,12 @@ public:
     }
     // Every registered behaviour of the exact class, in registration order; empty when none.
     const std::vector<GameBehaviour*>& FindObjectsOfType(const std::type_info& type) const;
+    // Files the behaviour also under an interface it implements (appended; a behaviour filed
+    // twice is listed twice), so that FindObjectsOfType of the interface finds it. The behaviour
+    // leaves that list itself with UnregisterBehaviourAs; RemoveObject does not know of it.
+    void RegisterBehaviourAs(const std::type_info& type, GameBehaviour* behaviour);
+    // Drops the first listing of the behaviour under the interface; nothing when absent.
+    void UnregisterBehaviourAs(const std::type_info& type, GameBehaviour* behaviour);
     // The first object in list order whose identity carries the identifier; objects without
     // identity are skipped.
     GameObject* FindByIdentifier(uint64_t identifier) const;

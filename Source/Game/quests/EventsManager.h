@@ -28,6 +28,13 @@ public:
     // Switches the log on or off; a log that is off drops every event handed to it. On when made.
     void SetEnabled(bool on) { m_enabled = on; }
     bool IsEnabled() const { return m_enabled; }
+    // The index of the event kind of that name, 0 when none matches. Stand-in: the kinds' names
+    // come with the quests; until then every name gives 0.
+    static int32_t FindKind(const String& name)
+    {
+        (void)name;
+        return 0;
+    }
 
 private:
     bool m_firstUpdateDone = false;

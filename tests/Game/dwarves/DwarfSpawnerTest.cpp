@@ -6,6 +6,9 @@
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/HeroBehaviour.h"
+#include "Source/Game/dwarves/HeroStatueBehaviour.h"
+#include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -234,4 +237,34 @@ TEST_F(DwarfSpawnerTest, ADwarfAskedBackArrivesByItsName)
     warehouse->Update(0.0f);
     spawner.Update(0.0f);
     EXPECT_TRUE(spawner.GetTasks().empty());
+}
+
+TEST_F(DwarfSpawnerTest, AStatueWithoutALivingHeroBringsItsHeroThroughTheWarehouse)
+{
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>
+        </params></creature><creature name="hero_a"><params><ai value="worker"/><healt value="90"/></params>
+        <hero><behaviour value="LimitationBehaviour"/><behaviour value="HeroBehaviour"><skills value="smith"/>
+        </behaviour></hero></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    CharLevels::Instance()->SetLevel(0);
+    auto* holder = new GameObject(String("statue"), true, false);
+    auto* statue = new HeroStatueBehaviour();
+    statue->GetParams().Get(HashString("hero")) = "hero_a";
+    holder->AddComponent(statue);
+    statue->Awake();
+
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{2, DwarfSpawner::kShortWait}})) << "a new statue calls its hero soon";
+    BuildWarehouse();
+    for (int i = 0; i < 70; ++i)
+        Frame(0.1f);
+    ASSERT_EQ(Dwarves(), 1u);
+    Worker* hero = AIManager::Instance()->GetWorkers()[0];
+    EXPECT_EQ(hero->GetName(), "hero_a") << "named for its statue, which finds it by that name";
+    EXPECT_NE(hero->GetComponent<HeroBehaviour>(), nullptr);
+    EXPECT_NE(hero->GetComponent<LimitationBehaviour>(), nullptr);
+    spawner.Replan();
+    EXPECT_TRUE(spawner.GetTasks().empty()) << "the statue has its hero";
+    statue->OnDestroy();
 }

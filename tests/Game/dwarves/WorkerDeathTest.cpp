@@ -41,6 +41,9 @@ struct Events : IWorkerEvents
 
 class HeroMark : public GameBehaviour, public IHero
 {
+public:
+    IHeroStatue* GetStatue() const override { return nullptr; }
+    bool IsAlive() const override { return true; }
 };
 
 class KillListener : public GameBehaviour, public IKillable

@@ -48,6 +48,7 @@
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/CreatureSpawnBehaviour.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/creatures/HeroWerewolfAttackModifier.h"
 #include "Source/Game/creatures/HighlandMonstersWaveBehaviour.h"
 #include "Source/Game/creatures/MobActionsBehaviour.h"
 #include "Source/Game/creatures/MobControlAnimationSpeed.h"
@@ -63,8 +64,20 @@
 #include "Source/Game/creatures/TargetLogicBehaviour.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
+#include "Source/Game/dwarves/HeroBehaviour.h"
+#include "Source/Game/dwarves/HeroBlowThrowerBehaviour.h"
+#include "Source/Game/dwarves/HeroDragonMageBehaviour.h"
+#include "Source/Game/dwarves/HeroFrogAdditional.h"
+#include "Source/Game/dwarves/HeroGirlNatureBehaviour.h"
+#include "Source/Game/dwarves/HeroLycanthropyBehaviour.h"
+#include "Source/Game/dwarves/HeroPriestBehaviour.h"
+#include "Source/Game/dwarves/HeroRestingDiggerBehaviour.h"
+#include "Source/Game/dwarves/HeroScientistBehaviour.h"
+#include "Source/Game/dwarves/HeroStatueBehaviour.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InvulnerableBehaviour.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/LycanthropyBehaviour.h"
 #include "Source/Game/dwarves/SkillChanger.h"
 #include "Source/Game/dwarves/SpineAttachesBehaviour.h"
 #include "Source/Game/dwarves/StartupEquipBehaviour.h"
@@ -201,12 +214,25 @@ const Registration kBehaviours[] = {
     {"FlyPathBehaviour", typeid(FlyPathBehaviour)},
     {"GameBehaviourNetworkTools", typeid(GameBehaviourNetworkTools)},
     {"HealingRangeBehaviour", typeid(HealingRangeBehaviour)},
+    {"HeroBehaviour", typeid(HeroBehaviour)},
+    {"HeroBlowThrowerBehaviour", typeid(HeroBlowThrowerBehaviour)},
+    {"HeroDragonMageBehaviour", typeid(HeroDragonMageBehaviour)},
+    {"HeroFrogAdditional", typeid(HeroFrogAdditional)},
+    {"HeroGirlNatureBehaviour", typeid(HeroGirlNatureBehaviour)},
+    {"HeroLycanthropyBehaviour", typeid(HeroLycanthropyBehaviour)},
+    {"HeroPriestBehaviour", typeid(HeroPriestBehaviour)},
+    {"HeroRestingDiggerBehaviour", typeid(HeroRestingDiggerBehaviour)},
+    {"HeroScientistBehaviour", typeid(HeroScientistBehaviour)},
+    {"HeroStatueBehaviour", typeid(HeroStatueBehaviour)},
+    {"HeroStatuesShopBehaviour", typeid(HeroStatuesShopBehaviour)},
+    {"HeroWerewolfAttackModifier", typeid(HeroWerewolfAttackModifier)},
     {"HighlandMonstersWaveBehaviour", typeid(HighlandMonstersWaveBehaviour)},
     {"IncubatorBehaviour", typeid(IncubatorBehaviour)},
     {"InvulnerableBehaviour", typeid(InvulnerableBehaviour)},
     {"KillMobBehaviour", typeid(KillMobBehaviour)},
     {"LibraryBehaviour", typeid(LibraryBehaviour)},
     {"LimitationBehaviour", typeid(LimitationBehaviour)},
+    {"LycanthropyBehaviour", typeid(LycanthropyBehaviour)},
     {"MobActionsBehaviour", typeid(MobActionsBehaviour)},
     {"MobControlAnimationSpeed", typeid(MobControlAnimationSpeed)},
     {"MobRenderBehaviour", typeid(MobRenderBehaviour)},
