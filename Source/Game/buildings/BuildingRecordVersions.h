@@ -16,4 +16,6 @@ constexpr int kWarehouseHealth = 300;
 // Main warehouse records carry the pending byte and the state record, and no longer the 4 bytes
 // after the arrived byte (files above 302).
 constexpr int kWarehouseStateRecord = 303;
+// Static portal records begin with the last user (files above 411).
+constexpr int kStaticPortalLastUser = 412;
 } // namespace SaveVersion

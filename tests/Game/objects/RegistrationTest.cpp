@@ -12,9 +12,13 @@
 #include "Source/Game/buildings/DeviceEntity.h"
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/buildings/GreatePortalEntity.h"
 #include "Source/Game/buildings/LadderEntity.h"
+#include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PortalShardEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/buildings/TrolleyEntity.h"
@@ -26,6 +30,7 @@
 #include "Source/Game/combat/MExplosion.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
@@ -254,6 +259,11 @@ const Registration kWorldEntities[] = {
     {"ElevatorFunicularEntity", typeid(ElevatorFunicularEntity)},
     {"TrolleyEntity", typeid(TrolleyEntity)},
     {"TrolleySwitchEntity", typeid(TrolleySwitchEntity)},
+    {"MPortal", typeid(MPortal)},
+    {"GreatePortalEntity", typeid(GreatePortalEntity)},
+    {"PortalShardEntity", typeid(PortalShardEntity)},
+    {"LevelPortal", typeid(LevelPortal)},
+    {"StaticPortalEntity", typeid(StaticPortalEntity)},
 };
 
 std::string Lower(std::string text)

@@ -162,15 +162,16 @@ TEST_F(WorldTablesTest, DoorsOpenAndShutFromEachSideWakingNineCells)
 TEST_F(WorldTablesTest, TrapAndPortalOnTheSameCellAreBothUsed)
 {
     AnimalTrapEntity trap(1, 1, 2, 2);
-    StaticPortalEntity portal(2, 2, 1, 1);
+    StaticPortalEntity portal(vec2i(2, 2));
+    portal.StateEntity::SetState(StaticPortalEntity::kOffIdle);
     NetworkHelper::SetLocalPlayerIndex(3);
     world.UseCell(2, 2);
     EXPECT_EQ(trap.GetUseCount(), 1);
-    EXPECT_EQ(portal.GetState(), 1);
-    EXPECT_EQ(portal.GetUsingPlayer(), 3);
+    EXPECT_TRUE(portal.IsState(StaticPortalEntity::kOn));
+    EXPECT_EQ(portal.GetLastUser(), 3);
     world.UseCell(1, 1);
     EXPECT_EQ(trap.GetUseCount(), 2);
-    EXPECT_EQ(portal.GetState(), 1);
+    EXPECT_TRUE(portal.IsState(StaticPortalEntity::kOn));
     // Outside the grid nothing is asked.
     world.UseCell(-1, 2);
     EXPECT_EQ(trap.GetUseCount(), 2);
