@@ -10,6 +10,7 @@
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/PortalPictures.h"
 #include "tools/picturegen/RoomPictures.h"
 #include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
@@ -24,9 +25,9 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more :
-         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
-          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs()})
+    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
+                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
+                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), PortalOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;
