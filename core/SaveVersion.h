@@ -178,6 +178,8 @@ constexpr int kCellInstanceState = 301;
 constexpr int kDroppedHatch = 307;
 // Profiles carry the server list.
 constexpr int kProfileServerList = 309;
+// Portal spell records carry their links' object ids (before: one skipped word per link).
+constexpr int kPortalLinkIds = 310;
 // Profiles carry the recent games.
 constexpr int kProfileRecentGames = 311;
 // Profiles carry the skipped groups.

@@ -12,6 +12,7 @@
 #include "tools/picturegen/ItemPictures.h"
 #include "tools/picturegen/OverlayPictures.h"
 #include "tools/picturegen/Pictures.h"
+#include "tools/picturegen/PortalPictures.h"
 #include "tools/picturegen/RoomPictures.h"
 #include "tools/picturegen/ScenePictures.h"
 #include "tools/picturegen/SkeletonPictures.h"
@@ -31,7 +32,7 @@ inline std::vector<Output> AllOutputs()
     for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
                                      BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
                                      RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs(),
-                                     TableOutputs(), CageOutputs(), HeroOutputs()})
+                                     TableOutputs(), CageOutputs(), HeroOutputs(), PortalOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

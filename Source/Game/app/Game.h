@@ -310,8 +310,8 @@ public:
     // the tutorial decision, the quests, the recipes' start marks, the starting money, the day
     // phase and the scripts' "create" hook; the world is made ready unless initialLoad (the
     // loading sequence's first world, level 1); then the technologies' opener joins the scene and
-    // the HUD's meters and panels are refreshed. Stand-in: the profile is not read again (see
-    // StartLevel) and the world keeps no portal state yet to reset.
+    // the HUD's meters and panels are refreshed; the world's portal is reset after the starting
+    // stock. Stand-in: the profile is not read again (see StartLevel).
     void StartLevel(bool initialLoad, bool customWorld);
     // The resource of the name; when its stock is below count, count is added (the whole count,
     // not the difference). -1 without such a resource.

@@ -3,6 +3,8 @@
 #include "Source/Game/app/GameLinks.h"
 
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/MPortal.h"
+#include "Source/Game/dwarves/HeroScientistBehaviour.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FlyAwayer.h"
@@ -35,6 +37,9 @@ GameLinks::GameLinks(Game& game) : m_game(game)
             game->AddMana(amount);
     });
     HeroStatuesShopBehaviour::SetAnnounceHook(&NewHeroEvent::Post);
+    HeroScientistBehaviour::SetPortalCaster([](const CellPos& cell, Item* portal, bool staticFlag) {
+        return MPortal::Cast(cell, portal, staticFlag) != nullptr;
+    });
 }
 
 GameLinks::~GameLinks()
@@ -52,6 +57,7 @@ GameLinks::~GameLinks()
     Worker::SetTroubleEventHook(nullptr);
     Worker::SetAddManaHook(nullptr);
     HeroStatuesShopBehaviour::SetAnnounceHook(nullptr);
+    HeroScientistBehaviour::SetPortalCaster(nullptr);
 }
 
 int32_t GameLinks::GetNetworkMode() const { return m_game.GetNetworkMode(); }

@@ -107,6 +107,7 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     Reciper::ApplyLevelRestrictions();
     Reciper::Instance()->Init();
     GiveStartingStock(true);
+    m_world->ResetPortalState();
     // The quest manager of the new world comes before the world's set-up, which queues the start
     // of the quests on it: queued on the previous world's manager, they would never start.
     WorldManagers::Make(WorldManagers::Start::kNewGame, WorldManagers::Stage::kQuests);

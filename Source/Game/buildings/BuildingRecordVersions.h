@@ -6,10 +6,10 @@
 
 namespace SaveVersion
 {
-// God altar records carry the god-blocked flag (files from 265 on).
-constexpr int kAltarGodBlocked = 265;
 // Animal trap records carry the count of catches (files above 195).
 constexpr int kTrapCatches = 196;
+// God altar records carry the god-blocked flag (files from 265 on).
+constexpr int kAltarGodBlocked = 265;
 // Main warehouse records carry the biome flag (files above 268).
 constexpr int kWarehouseBiomeFlag = 269;
 // Wine barrel records carry their state record after the bottles (files above 279).
@@ -26,6 +26,8 @@ constexpr int kWarehouseHealth = 300;
 // Main warehouse records carry the pending byte and the state record, and no longer the 4 bytes
 // after the arrived byte (files above 302).
 constexpr int kWarehouseStateRecord = 303;
+// Static portal records begin with the last user (files above 411).
+constexpr int kStaticPortalLastUser = 412;
 // Temple records carry the discovered flag (files from 417 on).
 constexpr int kTempleDiscovered = 417;
 // Temple records carry the guardians-prepared flag (files from 420 on).

@@ -399,6 +399,26 @@ bool ItemEntity::ContainsCell(const vec2i& cell) const
            cell.y <= own.y + m_noDigZone.y;
 }
 
+bool ItemEntity::OnPointer(int32_t kind, int32_t x, int32_t y)
+{
+    // The left button released: a click.
+    constexpr int32_t kLeftReleased = 1;
+    const World* world = GetWorld();
+    if (kind != kLeftReleased || !IsActivatable() || !world)
+        return false;
+    if (!IsClickedAt(world->ScreenToWorld(static_cast<float>(x), static_cast<float>(y))))
+        return false;
+    SetActivated(!IsActivated());
+    return true;
+}
+
+void ItemEntity::SetActivated(bool on)
+{
+    m_activated = on ? 1 : 0;
+    if (on)
+        OnActivated();
+}
+
 bool ItemEntity::IsRemovable()
 {
     if (HasProperty(Prop_removable))

@@ -233,12 +233,19 @@ public:
     // ---- Pointer ----
     // A pointer event over the world (the engine's pointer kind, screen position), offered to every
     // placed entity while the cell under the pointer is not hidden; true when the entity took it.
-    // Nothing here.
-    virtual bool OnPointer(int32_t kind, int32_t x, int32_t y)
-    {
-        (void)kind, (void)x, (void)y;
-        return false;
-    }
+    // Here: a left click (kind 1) that IsClickedAt places on an activatable entity toggles its
+    // activation.
+    virtual bool OnPointer(int32_t kind, int32_t x, int32_t y);
+    // Whether a click at the world point picks the entity: its box here.
+    virtual bool IsClickedAt(const vec2f& point) { return HitTest(point); }
+    // The player may activate the entity by a click (off at first; not saved).
+    bool IsActivatable() const { return m_activatable != 0; }
+    void SetActivatable(bool on) { m_activatable = on ? 1 : 0; }
+    // Setting the activation runs OnActivated.
+    bool IsActivated() const { return m_activated != 0; }
+    void SetActivated(bool on);
+    // The player activated the entity; nothing here.
+    virtual void OnActivated() {}
     // With the hover flag on, every pointer event hit-tests the entity at the pointer's world
     // point and keeps the answer as its hover mark. Both off at first; neither is saved.
     bool IsHoverEnabled() const { return m_hoverEnabled != 0; }
@@ -311,6 +318,8 @@ private:
     uint8_t m_hideInHidden = 1;
     uint8_t m_hoverEnabled = 0;
     uint8_t m_hovered = 0;
+    uint8_t m_activatable = 0;
+    uint8_t m_activated = 0;
     float m_angle = 0.0f;
     bool m_ownDrawing = true;
     std::unique_ptr<SpineAniWrapper> m_animation;

@@ -541,6 +541,18 @@ bool GameObjectManager::HasObjectWithTagInCell(const vec2i& cell, const HashStri
     return false;
 }
 
+bool GameObjectManager::HasObjectWithTagAt(const BBox& search, const vec2f& point, const HashString& tag)
+{
+    m_queryScratch.clear();
+    m_quadTree->QueryRect(search, m_queryScratch, ~0u);
+    for (QuadTrees::IQuadTreePoint* found : m_queryScratch)
+        if (const auto* transform = dynamic_cast<const Transform*>(found))
+            if (const GameObject* owner = transform->GetOwner();
+                owner && !owner->IsDestroyed() && owner->HasTag(tag) && transform->GetSize().Contains(point))
+                return true;
+    return false;
+}
+
 GameBehaviour* GameObjectManager::CreateObjectWithBehaviour(GameBehaviour* behaviour, const String& configName,
                                                             bool saveable)
 {

@@ -113,6 +113,9 @@ public:
     static QuadTrees::QuadTree* GetQuadTree();
     // True when an object indexed in the cell for the kind mask carries the tag.
     bool HasObjectWithTagInCell(const vec2i& cell, const HashString& tag, uint32_t mask);
+    // True when an object indexed in the search box carries the tag and its own box contains the
+    // point.
+    bool HasObjectWithTagAt(const BBox& search, const vec2f& point, const HashString& tag);
 
     // A new unnamed, updatable object with the behaviour attached; null (and nothing made) for a
     // null behaviour.

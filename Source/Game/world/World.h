@@ -372,6 +372,18 @@ public:
     // The cell of the colony's shop; (0, 0) while there is none.
     const CellPos& GetShopCell() const { return m_level.shopCell; }
     void SetShopCell(const CellPos& c) { m_level.shopCell = c; }
+    // The world's portal state (5 after a reset), its two portal references and its counter.
+    int32_t GetPortalState() const { return m_level.portalState; }
+    uint64_t GetPortalRef(int32_t index) const { return index == 0 || index == 1 ? m_level.portalRefs[index] : 0; }
+    int32_t GetPortalCounter() const { return m_level.portalCounter; }
+    void SetPortalCounter(int32_t counter) { m_level.portalCounter = counter; }
+    // State 5 and both references cleared; the counter keeps its value.
+    void ResetPortalState()
+    {
+        m_level.portalState = kPortalStateReset;
+        m_level.portalRefs[0] = m_level.portalRefs[1] = 0;
+    }
+    static constexpr int32_t kPortalStateReset = 5;
     std::vector<WorldArea>& GetAreas() { return m_level.areas; }
     std::vector<BBox>& GetParallaxRegions() { return m_level.parallaxRegions; }
     std::vector<RegionMark>& GetRegionMarks() { return m_level.regionMarks; }

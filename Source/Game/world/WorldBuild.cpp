@@ -84,7 +84,7 @@ void World::BuildBlock(int32_t x, int32_t y, int32_t blockIndex, bool colonyWork
 
     if (type->item)
     {
-        // The static portals' register comes with the portals.
+        // A static portal joins the static portals' register when it is made.
         CreateItemEntity(type->item.Get(), cell, nullptr, blockIndex);
         if (type->item->HasProperty(Prop_warehouse))
             m_entities->SetWarehouses(CollectItemEntities(Prop_warehouse));

@@ -7,14 +7,22 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "core/BBox.h"
+#include "core/HashString.h"
 #include "core/PropertyEnum.h"
 
 #include <cmath>
 
 namespace
 {
+// The tag of the objects that block digging under them, and the side of the box searched for them
+// around the cell above.
+const HashString kDigObstacleTag("dig_obstacle");
+constexpr float kDigObstacleReach = 240.0f;
+
 bool SameShape(const BlockType* a, const BlockType* t)
 {
     // A type without a base never shares one.
@@ -229,7 +237,16 @@ int32_t World::GetCellWorkStatus(const CellPos& c, int32_t kinds, bool ignoreHid
     for (const Ref<ItemEntity>& entity : m_entities->itemEntities)
         if (entity && entity->GetCellPos() == vec2i(c.x, c.y))
             return kWorkBlocked;
-    // Objects of the quadtree that block digging (gates, lift cars) join here with their tag.
+    // Objects that block digging under them (gates, machines: the tag "dig_obstacle") whose box
+    // holds the centre of the cell above.
+    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+    {
+        const float size = static_cast<float>(m_grid.cellSize);
+        const vec2f above((static_cast<float>(c.x) + 0.5f) * size, (static_cast<float>(c.y) - 0.5f) * size);
+        const BBox search(above, vec2f(kDigObstacleReach, kDigObstacleReach), vec2f(0.5f, 0.5f));
+        if (objects->HasObjectWithTagAt(search, above, kDigObstacleTag))
+            return kWorkBlocked;
+    }
     if (type->HasProperty(Prop_plant))
     {
         const int32_t v = cell->extraFlags;

@@ -120,4 +120,9 @@ struct WorldLevelState : WorldDaylight
     std::vector<CellPos> stampPoints;
     CellMarks cellMarks;
     WorldRunningState running;
+    // The world's portal: its state, the network ids of the two portals it refers to (0: none)
+    // and the portal counter. Not saved yet: the world file keeps no portal record.
+    int32_t portalState = 0;
+    uint64_t portalRefs[2] = {0, 0};
+    int32_t portalCounter = 0;
 };

@@ -171,7 +171,7 @@ void World::UseCell(int32_t x, int32_t y)
             for (StaticPortalEntity* portal : StaticPortalEntity::GetAll())
                 if (portal->IsCellInside(cell))
                 {
-                    portal->OnUse(NetworkHelper::GetLocalPlayerIndex());
+                    portal->Toggle();
                     break;
                 }
         }

@@ -209,9 +209,14 @@ TEST_F(StartTest, AWorldFileOfTheLowestLevelNumberLoadsAndTheNextLevelStarts)
 TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)
 {
     Game* game = Loaded();
+    game->GetWorld()->SetPortalCounter(4);
     game->StartLevel(true, false);
     EXPECT_EQ(game->GetCurrentLevel(), 1);
     EXPECT_EQ(game->GetWorld()->GetWidth(), 128);
+    // The world's portal is reset; its counter stays.
+    EXPECT_EQ(game->GetWorld()->GetPortalState(), World::kPortalStateReset);
+    EXPECT_EQ(game->GetWorld()->GetPortalRef(0), 0u);
+    EXPECT_EQ(game->GetWorld()->GetPortalCounter(), 4);
     const GameSaveHeader* header = LevelConfig::Instance()->GetHeader();
     EXPECT_EQ(header->gameKind, 2);
     EXPECT_EQ(header->customWorld, 0);

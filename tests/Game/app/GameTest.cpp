@@ -175,14 +175,14 @@ TEST_F(GameTest, FindStaticPortalAtAsksNoPortalOutsideTheGrid)
 {
     Game* game = Game::Instance();
     game->GetWorld()->Create(10, 8);
-    StaticPortalEntity far(6, 4, 2, 2);
-    StaticPortalEntity near(1, 1, 3, 3);
+    StaticPortalEntity far(vec2i(6, 4));
+    StaticPortalEntity near(vec2i(2, 2));
     const int tests = StaticPortalEntity::GetAreaTests();
     for (CellPos outside : {CellPos{-1, 2}, CellPos{2, -1}, CellPos{10, 2}, CellPos{2, 8}})
         EXPECT_EQ(game->FindStaticPortalAt(outside), nullptr) << outside.x << "," << outside.y;
     EXPECT_EQ(StaticPortalEntity::GetAreaTests(), tests);
     EXPECT_EQ(game->FindStaticPortalAt(CellPos{2, 2}), &near);
-    EXPECT_EQ(game->FindStaticPortalAt(CellPos{7, 5}), &far);
+    EXPECT_EQ(game->FindStaticPortalAt(CellPos{6, 4}), &far);
     EXPECT_EQ(game->FindStaticPortalAt(CellPos{5, 1}), nullptr);
 }
 

@@ -26,7 +26,13 @@
 #include "Source/Game/buildings/ShopEntity.h"
 #include "Source/Game/buildings/PrisonDoor.h"
 #include "Source/Game/buildings/PetHouseEntity.h"
+#include "Source/Game/buildings/GreatePortalEntity.h"
+#include "Source/Game/buildings/LadderEntity.h"
+#include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/buildings/PortalShardEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/buildings/StaticPortalEntity.h"
 #include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/buildings/TotemEntity.h"
 #include "Source/Game/buildings/TrainingDeviceEntity.h"
@@ -41,6 +47,7 @@
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/combat/MLight.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/combat/RandomBoneDamage.h"
 #include "Source/Game/combat/SpellForbidBehaviour.h"
 #include "Source/Game/combat/StunBehaviour.h"
@@ -333,6 +340,11 @@ const Registration kWorldEntities[] = {
     {"PetHouseEntity", typeid(PetHouseEntity)},
     {"TrainingDeviceEntity", typeid(TrainingDeviceEntity)},
     {"Biome1CrystalEntity", typeid(Biome1CrystalEntity)},
+    {"MPortal", typeid(MPortal)},
+    {"GreatePortalEntity", typeid(GreatePortalEntity)},
+    {"PortalShardEntity", typeid(PortalShardEntity)},
+    {"LevelPortal", typeid(LevelPortal)},
+    {"StaticPortalEntity", typeid(StaticPortalEntity)},
 };
 
 std::string Lower(std::string text)

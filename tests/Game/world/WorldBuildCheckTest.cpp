@@ -1,4 +1,6 @@
 // Work status of cells and the build check with its status codes and check cell.
+#include "Source/Game/objects/GameObject.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,24 @@ TEST_F(WorldBuildCheckTest, WorkStatusOfCells)
         EXPECT_EQ(world.GetCellWorkStatus(CellPos{c.x, c.y}, c.kinds, c.ignoreHidden), c.status);
     }
     EXPECT_EQ(world.GetCellWorkStatusAt(-1, 0, 1), World::kWorkNothing);
+}
+
+TEST_F(WorldBuildCheckTest, AnObjectThatBlocksDiggingKeepsTheCellBelowIt)
+{
+    Paint({".", "#", "#"}, {});
+    GameObjectManager* objects = GameObjectManager::Instance();
+    auto* gate = new GameObject(true, false);
+    const float size = static_cast<float>(world.GetCellSize());
+    gate->GetSizeRect().SetSize(size, size);
+    gate->GetSizeRect().SetPivot(0.5f, 0.5f);
+    gate->GetTransform()->SetPosition(size * 0.5f, size * 0.5f);
+    objects->Update(0.0f);
+    EXPECT_EQ(world.GetCellWorkStatus(CellPos{0, 1}, 1, false), World::kWorkable) << "an object without the tag";
+    gate->AddTag(HashString("dig_obstacle"));
+    EXPECT_EQ(world.GetCellWorkStatus(CellPos{0, 1}, 1, false), World::kWorkBlocked);
+    EXPECT_EQ(world.GetCellWorkStatus(CellPos{0, 2}, 1, false), World::kWorkable) << "two cells below it";
+    GameObject::Destroy(gate);
+    delete GameObjectManager::InstanceIfExists();
 }
 
 TEST_F(WorldBuildCheckTest, ATorchNeedsAWallOrBackground)

@@ -164,17 +164,18 @@ TEST_F(WorldTablesTest, TrapAndPortalOnTheSameCellAreBothUsed)
     Ref<AnimalTrapEntity> trap(new AnimalTrapEntity());
     trap->SetCellXY(2, 2);
     trap->SetState(AnimalTrapEntity::kClosed);
-    StaticPortalEntity portal(2, 2, 1, 1);
+    StaticPortalEntity portal(vec2i(2, 2));
+    portal.StateEntity::SetState(StaticPortalEntity::kOffIdle);
     NetworkHelper::SetLocalPlayerIndex(3);
     world.UseCell(2, 2);
     EXPECT_TRUE(trap->IsState(AnimalTrapEntity::kOpening)) << "the closed trap at the cell opens";
-    EXPECT_EQ(portal.GetState(), 1);
-    EXPECT_EQ(portal.GetUsingPlayer(), 3);
-    // Another cell leaves the trap alone.
+    EXPECT_TRUE(portal.IsState(StaticPortalEntity::kOn));
+    EXPECT_EQ(portal.GetLastUser(), 3);
+    // Another cell leaves both alone.
     trap->SetState(AnimalTrapEntity::kClosed);
     world.UseCell(1, 1);
     EXPECT_TRUE(trap->IsClosed());
-    EXPECT_EQ(portal.GetState(), 1);
+    EXPECT_TRUE(portal.IsState(StaticPortalEntity::kOn));
     // Outside the grid nothing is asked.
     world.UseCell(-1, 2);
     EXPECT_TRUE(trap->IsClosed());

@@ -1,0 +1,15 @@
+// Fuzz target: a level portal's record (part count, each part's resource name, index and placed
+// byte, the complete and discovered bytes, placed entity's record) at the newest version. Counts
+// beyond the input fail the read; what was read is saved, reads back and saves again to the same
+// bytes.
+// fuzz-link: game
+#include "Source/Game/buildings/LevelPortal.h"
+#include "core/SaveVersion.h"
+#include "fuzz/support/RecordRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr int kVersions[] = {SaveVersion::kCurrent};
+    fuzzsupport::RecordRoundTripAmong<LevelPortal>(kVersions, data, size);
+    return 0;
+}

@@ -1,0 +1,15 @@
+// Fuzz target: a magic portal's record (link count, the links' ids in the width of the version,
+// passing byte, marker, timed spell's record), read at the newest version, at 413 (4-byte ids) or
+// at 309 (skipped words) as the first byte picks. A count beyond the input fails the read; what was
+// read is saved in the newest layout, reads back and saves again to the same bytes.
+// fuzz-link: game
+#include "Source/Game/combat/MPortal.h"
+#include "core/SaveVersion.h"
+#include "fuzz/support/RecordRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr int kVersions[] = {SaveVersion::kCurrent, SaveVersion::kObjectId64 - 1, SaveVersion::kPortalLinkIds - 1};
+    fuzzsupport::RecordRoundTripAmong<MPortal>(kVersions, data, size);
+    return 0;
+}

@@ -1,0 +1,170 @@
+// The level portal: parts from its template placed by resource, the hint, completion with its
+// achievement once, its use ending the level, discovery, and the record that finds the placed
+// parts by name in a renumbered resource table.
+#include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/saves/StoreAchievements.h"
+#include "Tarnex/libs/store/StoreClient.h"
+#include "framework/engLocal.h"
+#include "tests/Game/buildings/PortalTestSupport.h"
+#include "tests/support/LittleEndianBytes.h"
+#include "tests/support/MemoryByteStream.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using testsupport::Bytes;
+
+constexpr const char* kLevelPortalTemplates = R"(
+    <item name="exit" size="1,1" properties="level_portal">
+        <parts complete="finish">
+            <part name="gear_socket" resource="gear"/>
+            <part name="crystal_socket" resource="crystal"/>
+            <part name="gear_socket_2" resource="gear"/>
+            <part name="lost" resource="nothing"/>
+        </parts>
+    </item>)";
+
+class LevelPortalTest : public portaltest::PortalWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        PortalWorldTest::SetUp();
+        dir.Write("texts.xml", "<local><LevelPortalHint>%1 of %2</LevelPortalHint></local>");
+        engLocal::Instance()->LoadFile(u"texts.xml");
+        MakeWorld(kLevelPortalTemplates, 10, 8);
+        Store::Init();
+        StoreAchievements::Init(nullptr);
+    }
+    void TearDown() override
+    {
+        Store::ClearAchievement("ACH_IMMORTAL");
+        StoreAchievements::Shutdown();
+        Store::Shutdown();
+        PortalWorldTest::TearDown();
+    }
+    LevelPortal* Make()
+    {
+        return dynamic_cast<LevelPortal*>(world.CreateItemEntity(Template("exit"), CellPos{4, 6}, nullptr, -1));
+    }
+    int32_t Id(const char* name) const { return world.FindResourceIndex(HashString(String(name))); }
+};
+
+TEST_F(LevelPortalTest, PartsArePlacedByResourceOnceEachAndCompleteThePortal)
+{
+    LevelPortal* portal = Make();
+    ASSERT_NE(portal, nullptr);
+    ASSERT_EQ(LevelPortal::Find(&world), portal);
+    ASSERT_EQ(portal->GetComponents().size(), 4u);
+    EXPECT_EQ(portal->GetComponents()[0].name, "gear_socket");
+    EXPECT_EQ(portal->GetComponents()[3].resource, -1) << "a resource no definition has";
+    EXPECT_TRUE(portal->IsPart(Id("gear")));
+    EXPECT_FALSE(portal->IsPart(Id("rope")));
+
+    portal->AddPart(Id("rope"), vec2f(1.0f, 1.0f));
+    EXPECT_EQ(portal->GetPlacedCount(), 0) << "not one of the parts";
+    portal->AddPart(Id("gear"), vec2f(10.0f, 20.0f));
+    portal->AddPart(Id("gear"), vec2f(11.0f, 20.0f));
+    EXPECT_TRUE(portal->GetComponents()[0].placed);
+    EXPECT_TRUE(portal->GetComponents()[2].placed) << "the second gear goes to the next free socket";
+    EXPECT_EQ(portal->GetLastHandOver(), vec2f(11.0f, 20.0f));
+    portal->AddPart(Id("gear"), vec2f(12.0f, 20.0f));
+    EXPECT_EQ(portal->GetLastHandOver(), vec2f(11.0f, 20.0f)) << "no free gear socket: nothing changes";
+    EXPECT_EQ(host.hints.back(), "2 of 4");
+    EXPECT_EQ(host.hintCell, vec2i(4, 6));
+    EXPECT_EQ(host.hintRect, (std::vector<int32_t>{-1, -4, 3, 4}));
+    portal->AddPart(Id("crystal"), vec2f(0.0f, 0.0f));
+    EXPECT_FALSE(portal->IsComplete()) << "the part of an unknown resource never comes";
+    EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+
+    // Without a hint panel the hint stays.
+    host.hintPanel = false;
+    portal->PlaceAllParts();
+    EXPECT_EQ(host.hints.back(), "3 of 4");
+    EXPECT_TRUE(portal->IsComplete());
+    EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+}
+
+TEST_F(LevelPortalTest, OnlyACompletePortalEndsTheLevelWhenActivated)
+{
+    LevelPortal* portal = Make();
+    portal->Update(0.0f);
+    EXPECT_FALSE(portal->IsActivatable());
+    EXPECT_FALSE(portal->OnPointer(1, 0, 0));
+    portal->PlaceAllParts();
+    portal->Update(0.0f);
+    EXPECT_TRUE(portal->IsActivatable());
+    portal->SetActivated(true);
+    portal->Update(0.0f);
+    EXPECT_EQ(host.levelEnds, 1);
+    EXPECT_FALSE(portal->IsActivated()) << "the activation is cleared";
+    portal->Update(0.0f);
+    EXPECT_EQ(host.levelEnds, 1);
+}
+
+TEST_F(LevelPortalTest, ThePortalIsDiscoveredOnceItsCellIsSeen)
+{
+    LevelPortal* portal = Make();
+    world.SetCellFlags(4, 6, CellFlags::kHidden);
+    portal->OnSecondTick(1.0f);
+    EXPECT_FALSE(portal->IsDiscovered());
+    world.ClearCellFlags(4, 6, CellFlags::kHidden);
+    portal->OnSecondTick(1.0f);
+    EXPECT_TRUE(portal->IsDiscovered());
+    world.SetCellFlags(4, 6, CellFlags::kHidden);
+    portal->OnSecondTick(1.0f);
+    EXPECT_TRUE(portal->IsDiscovered()) << "and stays so";
+}
+
+TEST_F(LevelPortalTest, ALoadFindsThePlacedPartsByNameAfterRenumbering)
+{
+    LevelPortal* portal = Make();
+    portal->AddPart(Id("crystal"), vec2f(0.0f, 0.0f));
+    testsupport::MemoryByteStream saved;
+    portal->SaveState(saved);
+    saved.Rewind();
+    LevelPortal* loaded = Make();
+    ASSERT_TRUE(loaded->LoadState(saved));
+    EXPECT_EQ(saved.Position(), saved.Bytes().size());
+    EXPECT_TRUE(loaded->GetComponents()[1].placed);
+    EXPECT_EQ(loaded->GetPlacedCount(), 1);
+
+    // A record written when the resources stood in another order: names decide, in any case;
+    // an unknown name and an empty one place nothing.
+    Bytes record = Bytes().I32(4);
+    record.Str("CRYSTAL").I32(7).U8(1);
+    record.Str("gear").I32(9).U8(1);
+    record.Str("rope").I32(1).U8(1);
+    record.Str("").I32(-1).U8(1);
+    record.U8(0).U8(1);
+    testsupport::MemoryByteStream bytes(portaltest::WithPlacedRecord(record.v));
+    LevelPortal* renumbered = Make();
+    ASSERT_TRUE(renumbered->LoadState(bytes));
+    EXPECT_TRUE(renumbered->GetComponents()[0].placed);
+    EXPECT_TRUE(renumbered->GetComponents()[1].placed);
+    EXPECT_FALSE(renumbered->GetComponents()[2].placed) << "one stored gear places the first gear only";
+    EXPECT_FALSE(renumbered->GetComponents()[3].placed);
+    EXPECT_TRUE(renumbered->IsDiscovered());
+
+    // A count beyond what the stream holds fails.
+    testsupport::MemoryByteStream cut(Bytes().I32(1000).Str("gear").v);
+    EXPECT_FALSE(Make()->LoadState(cut));
+}
+
+TEST_F(LevelPortalTest, TheAchievementIsUnlockedOnceAlsoAfterALoad)
+{
+    LevelPortal* portal = Make();
+    portal->PlaceAllParts();
+    EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+    Store::ClearAchievement("ACH_IMMORTAL");
+    testsupport::MemoryByteStream saved;
+    portal->SaveState(saved);
+    saved.Rewind();
+    LevelPortal* loaded = Make();
+    ASSERT_TRUE(loaded->LoadState(saved));
+    EXPECT_TRUE(loaded->IsComplete());
+    loaded->Refresh();
+    EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+}
+} // namespace
