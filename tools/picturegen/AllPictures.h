@@ -29,10 +29,10 @@ namespace picturegen
 inline std::vector<Output> AllOutputs()
 {
     std::vector<Output> outputs = Outputs();
-    for (std::vector<Output> more : {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(),
-                                     BlockOutputs(), SceneOutputs(), OverlayOutputs(), ItemOutputs(), ThoughtOutputs(),
-                                     RoomOutputs(), HeartOutputs(), DeviceOutputs(), SpawnerOutputs(),
-                                     TableOutputs(), CageOutputs(), HeroOutputs(), PortalOutputs()})
+    for (std::vector<Output> more :
+         {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
+          OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs(),
+          SpawnerOutputs(), TableOutputs(), CageOutputs(), HeroOutputs(), PortalOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -1,6 +1,6 @@
 // The pirate captain's death turns the pirate lighthouse off.
-#include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "Source/Game/races/PirateBoss.h"
+#include "Source/Game/buildings/PirateLighthouseEntity.h"
 #include "tests/Game/creatures/MobTestSupport.h"
 
 #include <gtest/gtest.h>
