@@ -8,6 +8,7 @@
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
+#include "tests/support/OldPlacedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -144,21 +145,7 @@ TEST_F(DeviceEntityTest, TheRecordRoundTripsAndOlderFilesKeepTheTemplatesHealth)
     EXPECT_EQ(second.Bytes(), first.Bytes());
 
     // A file of version 265: the placed entity's record alone, in its old form.
-    const Bytes placed = Bytes()
-                             .U8(0)
-                             .F32(-1.0f)
-                             .I32(-1)
-                             .U8(0)
-                             .I32(0x7FFFFFFF)
-                             .I32(77)
-                             .U8(0)
-                             .F32(100.0f)
-                             .F32(60.0f)
-                             .U8(1)
-                             .F32(60.0f)
-                             .F32(60.0f)
-                             .U8(0)
-                             .I32(0);
+    const Bytes placed = testsupport::OldPlacedEntityRecord();
     {
         const FileUtils::LoadVersionScope scope(265);
         Ref<DeviceEntity> old = MakeDevice("device,healt=80", At(0, 0));

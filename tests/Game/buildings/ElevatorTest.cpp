@@ -8,6 +8,7 @@
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
+#include "tests/support/OldPlacedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -154,21 +155,7 @@ TEST_F(ElevatorTest, OlderFilesCarryALiftRecordBeforeThePlacedEntitysRecord)
 {
     Paint({".", "#"});
     // The placed entity's record in the form of version 265.
-    const Bytes placed = Bytes()
-                             .U8(0)
-                             .F32(-1.0f)
-                             .I32(-1)
-                             .U8(0)
-                             .I32(0x7FFFFFFF)
-                             .I32(77)
-                             .U8(0)
-                             .F32(100.0f)
-                             .F32(60.0f)
-                             .U8(1)
-                             .F32(60.0f)
-                             .F32(60.0f)
-                             .U8(0)
-                             .I32(0);
+    const Bytes placed = testsupport::OldPlacedEntityRecord();
     const Bytes lift = Bytes().I32(1).I32(2).I32(3).I32(4).I32(5).I32(6).I32(1).U64(9).I32(2).U64(1).U64(2).I32(0);
     struct Case
     {

@@ -14,6 +14,7 @@
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
+#include "tests/support/OldPlacedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -323,21 +324,7 @@ TEST_F(GodAltarEntityTest, TheRecordAndItsOlderLayout)
 
     // Before 265 the record has no god-blocked byte; an expired countdown starts over. The placed
     // entity's record follows in its form of those files.
-    const Bytes placed = Bytes()
-                             .U8(0)
-                             .F32(-1.0f)
-                             .I32(-1)
-                             .U8(0)
-                             .I32(0x7FFFFFFF)
-                             .I32(77)
-                             .U8(0)
-                             .F32(100.0f)
-                             .F32(60.0f)
-                             .U8(1)
-                             .F32(60.0f)
-                             .F32(60.0f)
-                             .U8(0)
-                             .I32(0);
+    const Bytes placed = testsupport::OldPlacedEntityRecord();
     {
         const FileUtils::LoadVersionScope scope(SaveVersion::kAltarGodBlocked - 1);
         testsupport::MemoryByteStream old(

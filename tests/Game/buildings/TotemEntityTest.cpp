@@ -6,6 +6,7 @@
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
+#include "tests/support/OldPlacedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -174,21 +175,7 @@ TEST_F(TotemEntityTest, TheRecordRoundTripsAndOldFilesKeepTheTemplatesHealth)
 
     // A file of version 265: the placed entity's record alone, in its old form (block index,
     // no owner colour, a 32-bit id, position, size and flags in the entity part).
-    const Bytes placed = Bytes()
-                             .U8(0)
-                             .F32(-1.0f)
-                             .I32(-1)
-                             .U8(0)
-                             .I32(0x7FFFFFFF)
-                             .I32(77)
-                             .U8(0)
-                             .F32(100.0f)
-                             .F32(60.0f)
-                             .U8(1)
-                             .F32(60.0f)
-                             .F32(60.0f)
-                             .U8(0)
-                             .I32(0);
+    const Bytes placed = testsupport::OldPlacedEntityRecord();
     struct Case
     {
         int version;

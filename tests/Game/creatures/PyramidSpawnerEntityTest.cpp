@@ -11,6 +11,7 @@
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
+#include "tests/support/OldPlacedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -255,21 +256,7 @@ TEST_F(PyramidSpawnerEntityTest, OlderRecordsLackTheAreaOrTheIdsAndCutRecordsFai
 {
     // The placed entity's record of these files (block index, no owner colour, a 32-bit id,
     // position, size and flags in the entity part).
-    const testsupport::Bytes placed = testsupport::Bytes()
-                                          .U8(0)
-                                          .F32(-1.0f)
-                                          .I32(-1)
-                                          .U8(0)
-                                          .I32(0x7FFFFFFF)
-                                          .I32(77)
-                                          .U8(0)
-                                          .F32(100.0f)
-                                          .F32(60.0f)
-                                          .U8(1)
-                                          .F32(60.0f)
-                                          .F32(60.0f)
-                                          .U8(0)
-                                          .I32(0);
+    const testsupport::Bytes placed = testsupport::OldPlacedEntityRecord();
     const testsupport::Bytes own = testsupport::Bytes().I32(5).U8(1).U8(0).F32(12.5f);
     const testsupport::Bytes area = testsupport::Bytes().U8(1).I32(6).I32(7).I32(8).I32(9);
     struct Case
