@@ -1,4 +1,4 @@
-// Fuzz target: a level portal's record (part count, each part's resource name, index and placed
+// Fuzz target: a level portal's record (piece count, each piece's resource name, index and placed
 // byte, the complete and discovered bytes, placed entity's record) at the newest version. Counts
 // beyond the input fail the read; what was read is saved, reads back and saves again to the same
 // bytes.

@@ -102,7 +102,7 @@ private:
     bool InState(const HashString& state) const;
     void OnAnimationState(const HashString& state);
     CellPos TableCell() const;
-    // The operator's attackable part's object, found by its id; null when gone.
+    // The object of the operator's attackable side, found by its id; null when gone.
     GameObject* OperatorById() const;
 
     AnimationBehaviour* m_animation = nullptr;

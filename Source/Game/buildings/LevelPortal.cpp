@@ -1,4 +1,4 @@
-// The level's exit portal: its parts, their layout, the hint, its use and its record.
+// The level's exit portal: its pieces, their layout, the hint, its use and its record.
 #include "Source/Game/buildings/LevelPortal.h"
 
 #include "Source/Game/buildings/IPortalHost.h"
@@ -105,7 +105,7 @@ void LevelPortal::AddPart(int32_t resource, const vec2f& screenPoint)
         m_complete = m_complete && component.placed;
     }
     UnlockAchievement();
-    // The finish shows once the part has arrived: at the next refresh.
+    // The finish shows once the piece has arrived: at the next refresh.
     ShowObject(std::string(GetItem()->partsComplete.c_str()), false);
     Refresh();
 }

@@ -1,12 +1,12 @@
-// The exit portal of a level: a placed entity whose template lists the parts that complete it,
+// The exit portal of a level: a placed entity whose template lists the pieces that complete it,
 // each a resource the player crafts and hands over from the inventory. Its graphics are the
-// template's layout, in which every part is an object named like the part with a companion named
-// by the part's name plus "_c". With every part placed it lights up, and a click on it ends the
+// template's layout, in which every piece is an object named like the piece with a companion named
+// by the piece's name plus "_c". With every piece placed it lights up, and a click on it ends the
 // level.
-// Stand-in: the flight of a handed-over part from the inventory into its socket (the parabolic
+// Stand-in: the flight of a handed-over piece from the inventory into its socket (the parabolic
 // move, the spin, the scale and its particle tail), the layout animations and the idle wobble of
-// the parts come with the combat layer's parabolic move; a part is placed at once, and a portal
-// without a layout still takes its parts.
+// the pieces come with the combat layer's parabolic move; a piece is placed at once, and a portal
+// without a layout still takes its pieces.
 #pragma once
 
 #include "Source/Game/items/ItemEntity.h"
@@ -21,7 +21,7 @@ class World;
 class LevelPortal : public ItemEntity
 {
 public:
-    // One part: the layout object's name, the resource it takes (-1 unknown) and whether it is
+    // One piece: the layout object's name, the resource it takes (-1 unknown) and whether it is
     // placed.
     struct Component
     {
@@ -30,7 +30,7 @@ public:
         bool placed = false;
     };
     static constexpr int32_t kDrawLayer = 74;
-    // The layout request that shows (true) or hides (false) a part, its companion and the finish.
+    // The layout request that shows (true) or hides (false) a piece, its companion and the finish.
     static constexpr int32_t kPlacedRequest = 2;
 
     LevelPortal();
@@ -39,33 +39,33 @@ public:
     // when it is a LevelPortal; null otherwise and without a world.
     static LevelPortal* Find(const World* world);
 
-    // Appends the template's parts.
+    // Appends the template's pieces.
     void SetItem(Item* item) override;
-    // Appends a part (a resource index) that the portal takes.
+    // Appends a piece (a resource index) that the portal takes.
     void AddComponentSlot(int32_t resource, const std::string& name = std::string())
     {
         m_components.push_back(Component{name, resource, false});
     }
-    // Whether the portal's part list holds the resource.
+    // Whether the portal's piece list holds the resource.
     bool IsPart(int32_t resource) const;
-    // Places the first part of the resource that is not placed yet, handed over from the screen
+    // Places the first piece of the resource that is not placed yet, handed over from the screen
     // point (the item's place in the inventory), shows it in the layout and hides the finish until
-    // the next refresh; the portal is complete when every part is placed ("ACH_IMMORTAL" once).
-    // Another resource, one whose parts are all placed, or a portal without a template changes
+    // the next refresh; the portal is complete when every piece is placed ("ACH_IMMORTAL" once).
+    // Another resource, one whose pieces are all placed, or a portal without a template changes
     // nothing.
     void AddPart(int32_t resource, const vec2f& screenPoint);
-    // Every part placed, complete, refreshed.
+    // Every piece placed, complete, refreshed.
     void PlaceAllParts();
-    // The parts' state into the layout (part, companion, finish and the "portal" effect), the
+    // The pieces' state into the layout (piece, companion, finish and the "portal" effect), the
     // achievement of a complete portal, the hint.
     void Refresh();
-    // The hint panel's "LevelPortalHint" with the placed parts and the parts; nothing without one.
+    // The hint panel's "LevelPortalHint" with the placed pieces and the pieces; nothing without one.
     void UpdateHint();
     bool IsComplete() const { return m_complete; }
     bool IsDiscovered() const { return m_discovered; }
     int32_t GetPlacedCount() const;
     const std::vector<Component>& GetComponents() const { return m_components; }
-    // Where the last part was handed over from.
+    // Where the last piece was handed over from.
     const vec2f& GetLastHandOver() const { return m_lastHandOver; }
 
     // The frame; the portal may be activated exactly when complete, and its activation tells the
@@ -76,11 +76,11 @@ public:
     // The portal is discovered once its cell is no longer hidden.
     void OnSecondTick(float elapsed) override;
 
-    // The part count, each part's resource name (empty for an unknown resource), index and placed
+    // The piece count, each piece's resource name (empty for an unknown resource), index and placed
     // byte, the complete and discovered bytes, the placed entity's record.
     void SaveState(IByteStream& stream) override;
-    // Each stored placed byte goes to the first part whose resource has the stored name (without
-    // case); the stored index is ignored, so a renumbered resource table keeps the placed parts.
+    // Each stored placed byte goes to the first piece whose resource has the stored name (without
+    // case); the stored index is ignored, so a renumbered resource table keeps the placed pieces.
     // False at the first failed read.
     bool LoadState(IByteStream& stream) override;
 

@@ -1,4 +1,4 @@
-// The part of a pet that the pet houses reach: the identifier of the house it belongs to. The pets
+// What the pet houses reach of a pet: the identifier of the house it belongs to. The pets
 // of the creature species carry it, so that a house finds, binds and releases them without knowing
 // their class.
 #pragma once

@@ -1,4 +1,4 @@
-// The pirate lighthouse: its parts and their skins, its light, the activator, the night call of a
+// The pirate lighthouse: its pieces and their skins, its light, the activator, the night call of a
 // pirate ship and its record.
 #include "Source/Game/buildings/PirateLighthouseEntity.h"
 

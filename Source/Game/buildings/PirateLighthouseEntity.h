@@ -1,6 +1,6 @@
-// A ruined lighthouse that the colony rebuilds part by part, each part by crafting its book, and
+// A ruined lighthouse that the colony rebuilds piece by piece, each piece by crafting its book, and
 // then uses to call pirate ships. Its look is a skin combined from an intact or a ruined variant
-// of every part in the level's winter or forest style. With every part standing its light comes on
+// of every piece in the level's winter or forest style. With every piece standing its light comes on
 // and the recipe of its activator drops at its foot; crafting the activator turns it "on", and at
 // the next night with the coast out of view a pirate ship lands and "pirate_ship_level" grows by
 // one. The pirate boss's death turns it "off" and drops the recipe again.
@@ -68,25 +68,25 @@ public:
     PirateLighthouseEntity();
     ~PirateLighthouseEntity() override;
 
-    // The template's states and part books, the level's style, the craft listener, the activator.
+    // The template's states and piece books, the level's style, the craft listener, the activator.
     void Awake() override;
-    // The look, a task behaviour for its timed work, the light, and "active" when all parts stand.
+    // The look, a task behaviour for its timed work, the light, and "active" when all pieces stand.
     void Start() override;
     // Calls a ship when it is on, 20 s have passed, it is night and the coast is out of view, and
     // no ship is there yet.
     void Update(float dt) override;
     // Leaving the game, it stops listening to the crafts.
     void OnDestroy() override;
-    // The entity's record, the state record, the parts and activated.
+    // The entity's record, the state record, the pieces and activated.
     void SaveState(IByteStream& stream) override;
-    // False at the first short read, or when the stream is not open for the parts.
+    // False at the first short read, or when the stream is not open for the pieces.
     bool LoadState(IByteStream& stream) override;
 
-    // A crafted resource: a part book builds its part, the activator turns the lighthouse on.
+    // A crafted resource: a piece book builds its piece, the activator turns the lighthouse on.
     void OnItemCrafted(int32_t resource);
-    // Rebuilds the part (nothing for an index outside the parts or a part that stands).
+    // Rebuilds the piece (nothing for an index outside the pieces or a piece that stands).
     void BuildPart(int32_t index);
-    // Builds the combined skin of the parts as they stand.
+    // Builds the combined skin of the pieces as they stand.
     void UpdateAppearance();
     // Drops the activator's recipe at the foot once, unlocking it.
     void DropRecipe();
@@ -95,7 +95,7 @@ public:
     // The pirate boss died: "off".
     void TurnOff();
 
-    // The skin names of the parts as they stand, the common part first.
+    // The skin names of the pieces as they stand, the common piece first.
     std::vector<String> GetSkinNames();
     const std::vector<VoduvResource*>& GetPartBooks() const { return m_partBooks; }
     const std::vector<uint8_t>& GetBuilt() const { return m_built; }

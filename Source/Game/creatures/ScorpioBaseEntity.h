@@ -49,7 +49,7 @@ public:
     void Start() override;
     // While activated: the boss rides up in "show"; in "idle" the base hides once the boss is gone.
     void Update(float dt) override;
-    // In "show" and "hide" the part below the base is cut off.
+    // In "show" and "hide" what lies below the base is cut off.
     void DrawImage(float dx, float dy, int32_t index) override;
 
     // Comes up: visible, activated, "show", the children active, a camera shake and the sound.

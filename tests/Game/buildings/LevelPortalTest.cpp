@@ -63,7 +63,7 @@ TEST_F(LevelPortalTest, PartsArePlacedByResourceOnceEachAndCompleteThePortal)
     EXPECT_FALSE(portal->IsPart(Id("rope")));
 
     portal->AddPart(Id("rope"), vec2f(1.0f, 1.0f));
-    EXPECT_EQ(portal->GetPlacedCount(), 0) << "not one of the parts";
+    EXPECT_EQ(portal->GetPlacedCount(), 0) << "not one of the pieces";
     portal->AddPart(Id("gear"), vec2f(10.0f, 20.0f));
     portal->AddPart(Id("gear"), vec2f(11.0f, 20.0f));
     EXPECT_TRUE(portal->GetComponents()[0].placed);
@@ -75,7 +75,7 @@ TEST_F(LevelPortalTest, PartsArePlacedByResourceOnceEachAndCompleteThePortal)
     EXPECT_EQ(host.hintCell, vec2i(4, 6));
     EXPECT_EQ(host.hintRect, (std::vector<int32_t>{-1, -4, 3, 4}));
     portal->AddPart(Id("crystal"), vec2f(0.0f, 0.0f));
-    EXPECT_FALSE(portal->IsComplete()) << "the part of an unknown resource never comes";
+    EXPECT_FALSE(portal->IsComplete()) << "the piece of an unknown resource never comes";
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
 
     // Without a hint panel the hint stays.

@@ -101,7 +101,7 @@ protected:
         LevelConfig::ReleaseInstance();
         LevelConfig::Instance()->ReadDescription(String("levels/pirates.xml"));
     }
-    // A lighthouse of a template with the parts (empty: none), awoken and started.
+    // A lighthouse of a template with the pieces (empty: none), awoken and started.
     PirateLighthouseEntity* Make(const char* parts, const char* books)
     {
         const std::string xml = std::string(R"(<item name="lighthouse" size="1,4"><params>
@@ -293,7 +293,7 @@ TEST_F(LighthouseTest, TurningOffDropsTheRecipeAgain)
     EXPECT_EQ(PirateLighthouseEntity::Find(), lighthouse);
 }
 
-TEST_F(LighthouseTest, TheRecordKeepsThePartsAndTheCall)
+TEST_F(LighthouseTest, TheRecordKeepsThePiecesAndTheCall)
 {
     PirateLighthouseEntity* lighthouse = Make("tower,lamp", "tower_book,lamp_book");
     Craft("lamp_book");

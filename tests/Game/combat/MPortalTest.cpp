@@ -48,7 +48,7 @@ TEST(MPortal, PortalsStandInTheRegistryWhileTheyLive)
 
 namespace
 {
-TEST(MPortal, AClosePassesToThePartnersThatDependOnIt)
+TEST(MPortal, AClosePassesToTheLinkedPortalsThatDependOnIt)
 {
     // A partner depends on the closing portal when it never runs out, has no other link, or has a
     // partner still open; without cascade such a partner stops the close with the links kept.
