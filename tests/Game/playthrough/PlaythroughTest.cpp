@@ -8,6 +8,7 @@
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/World.h"
@@ -39,6 +40,8 @@ constexpr int kLoadingFrameLimit = 3000;
 // Game minutes the first run plays at most after its order.
 constexpr float kPlaySeconds = 240.0f;
 constexpr int kDigCells = 4;
+// The skill that digging dirt, stone and sand grows.
+constexpr int32_t kMinerSkill = 204;
 
 using Report = std::map<std::string, long long>;
 
@@ -56,6 +59,16 @@ double SkillTotal(const AIManager& jobs)
     for (const Worker* worker : jobs.GetWorkers())
         for (const SkillEntry& entry : worker->GetSkills().GetEntries())
             total += entry.value.Get();
+    return total;
+}
+
+// The "miner" values of the dwarves that hold the skill.
+double MinerTotal(const AIManager& jobs)
+{
+    double total = 0.0;
+    for (const Worker* worker : jobs.GetWorkers())
+        if (const SkillEntry* entry = worker->GetSkills().FindByFlag(kMinerSkill))
+            total += entry->value.Get();
     return total;
 }
 
@@ -110,17 +123,24 @@ private:
         report[p + "_jobs"] = static_cast<long long>(jobs.GetTasks().size());
         report[p + "_stock"] = StockTotal(world);
         report[p + "_skills_x100"] = static_cast<long long>(SkillTotal(jobs) * 100.0);
+        report[p + "_miner_x100"] = static_cast<long long>(MinerTotal(jobs) * 100.0);
+        const MonstersManager* creatures = MonstersManager::InstanceIfExists();
+        report[p + "_creatures"] = creatures ? static_cast<long long>(creatures->GetCreatures().size()) : -1;
     }
 
     // Orders up to kDigCells blocks dug: the first cells with a front block beside and below the
-    // first dwarf, within a few cells.
+    // first dwarf, within a few cells. The first dwarf reads a miner's skill book first (the
+    // character panel's way of adding a skill), so that the digging has a skill to grow whatever
+    // profession the dwarf was given.
     void OrderDigging()
     {
         World& world = *CurrentWorld;
         AIManager& jobs = *AIManager::Instance();
-        const Worker* first = jobs.GetWorkers().empty() ? nullptr : jobs.GetWorkers().front();
+        Worker* first = jobs.GetWorkers().empty() ? nullptr : jobs.GetWorkers().front();
         if (!first)
             return;
+        report["miner_book_read"] = first->GetSkills().AddOrImproveByFlag(kMinerSkill, 10.0f) ? 1 : 0;
+        Snapshot("ordered");
         const vec2i at = first->GetOccupiedCell();
         for (int32_t dy = 1; dy <= 3 && static_cast<int32_t>(m_dug.size()) < kDigCells; ++dy)
             for (int32_t dx = 1; dx <= 4 && static_cast<int32_t>(m_dug.size()) < kDigCells; ++dx)
@@ -156,7 +176,6 @@ private:
         {
             if (AIManager::Instance()->CountLivingWorkers() > 0)
             {
-                Snapshot("ordered");
                 OrderDigging();
                 m_orderFrame = m_frames;
                 if (m_dug.empty())
@@ -269,9 +288,8 @@ TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAft
     ASSERT_EQ(At(first, "ordered"), kDigCells);
     EXPECT_EQ(At(first, "dug"), kDigCells) << "the dwarves dug every ordered cell";
     EXPECT_GT(At(first, "played_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
-    // FIXME: a dwarf grows only the skills it has, while the first dwarf's one skill is drawn at
-    // random: the check waits for a profession that digs.
-    // EXPECT_GT(At(first, "played_skills_x100"), At(first, "ordered_skills_x100")) << "a digger's skill grew";
+    ASSERT_EQ(At(first, "miner_book_read"), 1);
+    EXPECT_GT(At(first, "played_miner_x100"), At(first, "ordered_miner_x100")) << "a digger's skill grew";
     ASSERT_EQ(At(first, "saved"), 1);
 
     const Report second = RunPhase(2, home.Path());
@@ -281,4 +299,5 @@ TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAft
     EXPECT_EQ(At(second, "loaded_jobs"), At(first, "played_jobs"));
     EXPECT_EQ(At(second, "loaded_stock"), At(first, "played_stock"));
     EXPECT_EQ(At(second, "loaded_skills_x100"), At(first, "played_skills_x100"));
+    EXPECT_EQ(At(second, "loaded_creatures"), At(first, "played_creatures"));
 }
