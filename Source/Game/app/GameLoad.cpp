@@ -8,6 +8,7 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
@@ -224,6 +225,8 @@ bool Game::LoadGame(const std::string& path)
     Reciper::Instance()->RepairAfterLoad();
     // The loaded objects carry the file's network ids.
     EnemyManager::Instance()->SortRegistry();
+    // The statue shop came back with the saved objects; a file from before it existed gets a new one.
+    HeroStatuesShopBehaviour::StartInScene();
     return true;
 }
 

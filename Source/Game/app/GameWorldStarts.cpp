@@ -8,6 +8,7 @@
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/dwarves/DwarfSpawner.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -127,6 +128,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
     // New dwarves arrive by the spawner's plan: the first one at once through the warehouse.
     DwarfSpawner::StartInScene();
+    // The statues of heroes are offered in the shop from the colony level the shop names.
+    HeroStatuesShopBehaviour::StartInScene();
     if (m_hud)
     {
         m_hud->UpdateZombieScoreVisibility();

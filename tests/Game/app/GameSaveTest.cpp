@@ -1,6 +1,7 @@
 // Saving the running game: the slot header "info", the world file's frame and tail, the states
 // and network roles that save nothing, the safe replacement of the files and the profile.
 #include "Source/Game/dwarves/DwarfSpawner.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
@@ -312,8 +313,10 @@ protected:
         if (withObjects)
         {
             objects->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
-            // A started world has its dwarf spawner (a restarted game makes it in the load).
+            // A started world has its dwarf spawner (a restarted game makes it in the load) and
+            // its statue shop (saved with the objects).
             DwarfSpawner::StartInScene();
+            HeroStatuesShopBehaviour::StartInScene();
         }
         for (int i = 0; withObjects && i < 5; ++i)
         {
@@ -364,11 +367,12 @@ TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
     for (GameObject* object : made)
         GameObject::Destroy(object);
     objects->Update(0.0f);
-    ASSERT_EQ(objects->GetObjects().size(), 2u) << "the third layer's drawer and the dwarf spawner, not saved";
+    ASSERT_EQ(objects->GetObjects().size(), 3u)
+        << "the third layer's drawer and the dwarf spawner, not saved, and the statue shop";
     ASSERT_TRUE(game->LoadGame(dir / "user/first.sav"));
     objects->Update(0.0f);
-    EXPECT_EQ(objects->GetObjects().size(), made.size() + 2)
-        << "the saved objects, the third layer's drawer and the dwarf spawner";
+    EXPECT_EQ(objects->GetObjects().size(), made.size() + 3)
+        << "the saved objects with the statue shop, the third layer's drawer and the dwarf spawner";
     ASSERT_TRUE(game->SaveWorld("second.sav", true, true));
     game->WaitForSaves();
     WorldClock = 0.0f;

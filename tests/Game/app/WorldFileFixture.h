@@ -226,8 +226,10 @@ inline std::vector<uint8_t> BuildOlder(int32_t v)
     WorldFileSections::WriteCrashVisits(s);
     FileUtils::WriteInt(s, 0);
     WorldFileSections::WritePrizes(s);
+    // The game objects from 503: the next id and no object (a record's end is a position in the
+    // whole file, which this part-stream cannot give).
     if (v >= 503)
-        GameObjectManager::Instance()->SaveState(s);
+        FileUtils::WriteInt(s, 1), FileUtils::WriteInt(s, 0);
     ProtectedFloat(30.0f).Save(s);
     ProtectedFloat(3.0f).Save(s);
     b.Append(s.Bytes());
