@@ -7,6 +7,7 @@
 #include "tools/picturegen/Pictures.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace picturegen
@@ -70,6 +71,42 @@ inline Picture PortalShard()
     return p;
 }
 
+// The great portal's skeleton: its empty stone frame (w × h, the pillars and lintel without the
+// glow), the glow that fills it once it wakes, and the eleven rocks that the shards become, each
+// a stone of its own outline with a glowing vein.
+inline Picture GreatPortalFrame(int w, int h)
+{
+    Picture p(w, h);
+    Fill(p, 2, h - 12, w - 4, 12, kRuneStone, 64);
+    Fill(p, 2, 4, 14, h - 16, kRuneStone, 65);
+    Fill(p, w - 16, 4, 14, h - 16, kRuneStone, 66);
+    Fill(p, 2, 2, w - 4, 14, kRuneStone, 67);
+    Frame(p, 2, 2, w - 4, h - 2, kBlack);
+    return p;
+}
+
+inline Picture GreatPortalGlow(int w, int h)
+{
+    Picture p(w, h);
+    Swirl(p, 0, w / 2.0, h / 2.0, w / 2.0 - 1, h / 2.0 - 1, 0.4);
+    return p;
+}
+
+inline Picture GreatPortalRock(int number)
+{
+    constexpr int kSide = 24;
+    Picture p(kSide, kSide);
+    // Each rock leans its corners by its number, so that no two look alike.
+    const double a = (number * 37 % 7) - 3.0, b = (number * 53 % 5) - 2.0;
+    const std::vector<Point> stone = {{3, 21 + b / 2}, {6 + a / 2, 5}, {14, 2 + b / 2}, {21, 9 - a / 2}, {20, 22}};
+    Shape(
+        p, 0, 0, kSide, [&](double x, double y) { return x < kSide && InsidePolygon(stone, x, y); }, kRuneStone,
+        kBlack);
+    for (int i = 0; i < 12; ++i)
+        p.Set(8 + (i + number) % 4 + i / 4, 6 + i, kPortalBlue[0], kPortalBlue[1], kPortalBlue[2]);
+    return p;
+}
+
 // 180 × 180: the level's exit gate, two pillars under a lintel with an empty socket row.
 inline Picture LevelPortalGate()
 {
@@ -94,7 +131,16 @@ inline Picture MagicPortal()
 
 inline std::vector<Output> PortalOutputs()
 {
-    return {
+    std::vector<Output> rocks;
+    for (int i = 1; i <= 11; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/spine/greate_portal/rock_%02d.png", i);
+        rocks.push_back({name, GreatPortalRock(i), {}});
+    }
+    std::vector<Output> outputs = {
+        {"gfx/spine/greate_portal/frame.png", GreatPortalFrame(120, 160), {}},
+        {"gfx/spine/greate_portal/glow.png", GreatPortalGlow(88, 132), {}},
         {"gfx/animations/greate_portal.png", PortalRing(180, 240, 4), {}},
         {"gfx/animations/static_portal.png", PortalRing(60, 120, 4), {}},
         {"gfx/animations/portal_shard.png", PortalShard(), {}},
@@ -102,5 +148,7 @@ inline std::vector<Output> PortalOutputs()
         {"gfx/items/magic_portal.png", MagicPortal(), {}},
         {"gfx/resources/mportal.png", ResourceIcon(kPortalViolet, 3, 200), {}},
     };
+    outputs.insert(outputs.end(), rocks.begin(), rocks.end());
+    return outputs;
 }
 } // namespace picturegen

@@ -39,8 +39,9 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                     EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
                 }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute",
-                                               "wine_barrel", "new_year_tree", "elf_mine_table", "shop"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute", "wine_barrel",
+                                        "new_year_tree", "elf_mine_table", "shop", "greate_portal", "portal_shard"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -91,6 +92,32 @@ TEST_F(ShippedSkeletonsTest, TheBarrelTreeShopAndMineTableCarryWhatTheirEntities
     for (const char* state : {"off", "on", "idle", "active"})
         EXPECT_NE(table->FindAnimation(state), nullptr) << state;
     EXPECT_GE(table->FindSlotIndex(HashString("resource")), 0);
+}
+
+// The great portal shows its frame and the rocks of the shards it has; each shard's skin is the
+// rock it becomes.
+TEST_F(ShippedSkeletonsTest, ThePortalAndItsShardsCarryTheirSkinsAndStates)
+{
+    Ref<SpineAnimationEntity> portal = SpineAnimator::Instance()->CreateEntityByName("greate_portal", 1);
+    ASSERT_TRUE(portal);
+    ASSERT_TRUE(portal->EnsureLoaded());
+    const Skel::SkeletonData& data = *portal->GetResource()->GetSkeletonData();
+    EXPECT_NE(data.FindSkin("basic_portal"), nullptr);
+    for (int i = 1; i <= 11; ++i)
+    {
+        const std::string rock = (i < 10 ? "rock_0" : "rock_") + std::to_string(i);
+        EXPECT_NE(data.FindSkin(rock), nullptr) << rock;
+        EXPECT_GE(portal->FindSlotIndex(HashString(rock.c_str())), 0) << rock;
+    }
+    for (const char* state : {"_disable", "disable_to_idle", "idle", "finish"})
+        EXPECT_NE(portal->FindAnimation(state), nullptr) << state;
+
+    Ref<SpineAnimationEntity> shard = SpineAnimator::Instance()->CreateEntityByName("portal_shard", 1);
+    ASSERT_TRUE(shard);
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_TRUE(shard->SetSkinByName(std::to_string(i))) << i;
+    for (const char* state : {"idle", "activate", "_remove"})
+        EXPECT_NE(shard->FindAnimation(state), nullptr) << state;
 }
 } // namespace
 
