@@ -5,11 +5,18 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "framework/engLocal.h"
+#include "framework/layout/engLayout.h"
+#include "framework/layout/engLayoutObject.h"
 #include "tests/Game/buildings/PortalTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -22,6 +29,13 @@ constexpr const char* kLevelPortalTemplates = R"(
             <part name="crystal_socket" resource="crystal"/>
             <part name="gear_socket_2" resource="gear"/>
             <part name="lost" resource="nothing"/>
+        </parts>
+    </item>
+    <item name="shipped_gate" size="3,3" layout="level_portal" properties="level_portal">
+        <parts complete="finish">
+            <part name="crystal" resource="crystal"/>
+            <part name="gold" resource="gear"/>
+            <part name="ember_stone" resource="rope"/>
         </parts>
     </item>)";
 
@@ -166,5 +180,45 @@ TEST_F(LevelPortalTest, TheAchievementIsUnlockedOnceAlsoAfterALoad)
     EXPECT_TRUE(loaded->IsComplete());
     loaded->Refresh();
     EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_IMMORTAL"));
+}
+
+// The shipped gate's layout shows a part and its rune once placed, and the glow and passage once
+// every part is in.
+TEST_F(LevelPortalTest, TheShippedGateShowsEachPlacedPartAndTheFinishedPassage)
+{
+    std::ifstream shipped(std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "content/Layouts/level_portal.xml");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    dir.Write("Layouts/level_portal.xml", text.str());
+    auto* gate =
+        dynamic_cast<LevelPortal*>(world.CreateItemEntity(Template("shipped_gate"), CellPos{4, 6}, nullptr, -1));
+    ASSERT_NE(gate, nullptr);
+    gate->PrecacheMedia();
+    engLayout* layout = gate->GetLayout();
+    ASSERT_NE(layout, nullptr);
+    const auto shown = [&](const char* name) {
+        const engLayoutObject* object = layout->FindObject(name);
+        return object && object->IsVisible();
+    };
+    gate->Refresh();
+    for (const char* name :
+         {"crystal", "crystal_c", "gold", "gold_c", "ember_stone", "ember_stone_c", "finish", "portal"})
+    {
+        ASSERT_NE(layout->FindObject(name), nullptr) << name;
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    EXPECT_TRUE(shown("gate"));
+
+    gate->AddPart(Id("crystal"), vec2f(0.0f, 0.0f));
+    EXPECT_TRUE(shown("crystal"));
+    EXPECT_TRUE(shown("crystal_c"));
+    EXPECT_FALSE(shown("gold"));
+    EXPECT_FALSE(shown("finish"));
+    gate->AddPart(Id("gear"), vec2f(0.0f, 0.0f));
+    gate->AddPart(Id("rope"), vec2f(0.0f, 0.0f));
+    EXPECT_TRUE(shown("gold") && shown("ember_stone_c"));
+    EXPECT_TRUE(shown("finish"));
+    EXPECT_TRUE(shown("portal"));
 }
 } // namespace
