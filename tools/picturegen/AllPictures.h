@@ -32,7 +32,7 @@ inline std::vector<Output> AllOutputs()
     for (std::vector<Output> more :
          {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
           OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs(),
-          SpawnerOutputs(), TableOutputs(), CageOutputs(), HeroOutputs(), PortalOutputs()})
+          SpawnerOutputs(), TableOutputs(), CageOutputs(), CageSkeletonOutputs(), HeroOutputs(), PortalOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -25,6 +25,48 @@ inline Picture AnimalTrap()
     return p;
 }
 
+// The trap's skeleton draws the cage in two parts, the back (floor, back bars, roof, bait) behind a
+// caught animal and the front (front bars and the falling door) over it.
+inline Picture CageBars(int w, int h, int first, int step, const uint8_t c[3], int seed)
+{
+    Picture p(w, h);
+    for (int x = first; x < w; x += step)
+        Fill(p, x, 0, 3, h, c, seed + x, 0.05);
+    Fill(p, 0, 0, w, 3, c, seed, 0.05);
+    return p;
+}
+
+inline Picture CageDoor()
+{
+    Picture p(44, 34);
+    Frame(p, 0, 0, 44, 34, kCageIron);
+    for (int y = 8; y < 34; y += 8)
+        Fill(p, 0, y, 44, 2, kCageIron, 74 + y, 0.05);
+    for (int x = 10; x < 44; x += 11)
+        Fill(p, x, 0, 2, 34, kCageIron, 75 + x, 0.05);
+    return p;
+}
+
+inline std::vector<Output> CageSkeletonOutputs()
+{
+    const uint8_t backIron[3] = {62, 64, 70};
+    Picture roof(56, 6);
+    Fill(roof, 0, 0, 56, 6, kDarkTimber, 76);
+    Picture floor(52, 8);
+    Fill(floor, 0, 0, 52, 8, kTimber, 77);
+    Frame(floor, 0, 0, 52, 8, kDarkTimber);
+    Picture bait(10, 6);
+    Fill(bait, 0, 0, 10, 6, kStraw, 78);
+    return {
+        {"gfx/spine/animal_trap/floor.png", floor, {}},
+        {"gfx/spine/animal_trap/back.png", CageBars(52, 36, 2, 9, backIron, 79), {}},
+        {"gfx/spine/animal_trap/roof.png", roof, {}},
+        {"gfx/spine/animal_trap/bait.png", bait, {}},
+        {"gfx/spine/animal_trap/front.png", CageBars(52, 36, 6, 9, kCageIron, 80), {}},
+        {"gfx/spine/animal_trap/door.png", CageDoor(), {}},
+    };
+}
+
 // 60 × 60: a small timber kennel with a straw floor, a round door and a roof.
 inline Picture PetHouse()
 {

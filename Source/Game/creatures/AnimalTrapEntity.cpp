@@ -5,11 +5,14 @@
 #include "Source/Game/buildings/BuildingRecordVersions.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Creature.h"
+#include "Source/Game/items/ItemEntityDrawer.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Render.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
@@ -158,6 +161,31 @@ bool AnimalTrapEntity::Draw(const vec2f& offset)
     SetColour({static_cast<float>(colour->r) / 255.0f, static_cast<float>(colour->g) / 255.0f,
                static_cast<float>(colour->b) / 255.0f, static_cast<float>(colour->a) / 255.0f});
     return ItemEntity::Draw(offset);
+}
+
+void AnimalTrapEntity::QueueMoreDrawers(const vec2f& offset, const Color4i& colour)
+{
+    ::Render* render = ::Render::Instance();
+    render->PushDrawer(kFrontLayer, render->NewDrawer<ItemEntityDrawer>(offset, 1, this), colour);
+}
+
+void AnimalTrapEntity::DrawImage(float dx, float dy, int32_t part)
+{
+    SpineAniWrapper* skeleton = GetSkeleton();
+    SpineAnimationEntity* instance = skeleton ? skeleton->GetInstance() : nullptr;
+    if (!instance)
+    {
+        if (part == 0)
+            ItemEntity::DrawImage(dx, dy, 0);
+        return;
+    }
+    if (part == 0)
+        instance->SetDrawRange(kBackFirstSlot, kBackLastSlot);
+    else
+        instance->SetDrawRange(kFrontFirstSlot, kFrontLastSlot);
+    ItemEntity::DrawImage(dx, dy, 0);
+    // The whole skeleton again for anything else that draws it.
+    instance->SetDrawRange(0, 0);
 }
 
 void AnimalTrapEntity::OnNetParamReceived(uint32_t nameHash, const NetParamValue& value)

@@ -2,8 +2,8 @@
 // may be caught, holds it while it lives and opens again when it is gone or the player uses the
 // cell; after its "count" catches it wears out and goes. Every live trap is in the class's list,
 // through which the creatures and the world find the trap at a cell.
-// Stand-in: the trap is drawn whole in its own layer (the cage's front part over the animal comes
-// with the skeleton's slot ranges).
+// The cage is drawn in two parts so that a caught animal is inside it: the back in the trap's own
+// layer, the front (its skeleton's last two slots) in a layer over the creatures.
 #pragma once
 
 #include "Source/Game/ai/StateEntity.h"
@@ -47,8 +47,20 @@ public:
     // Its tweens; then, unless it is marked removed, the entity's frame and, on the machine that
     // runs it, the state, the caught id for the peers, the watch over its cell and its animal.
     void Update(float dt) override;
-    // Drawn in the colour of its fade.
+    // The layer of the cage's front, over the creatures.
+    static constexpr int32_t kFrontLayer = 88;
+    // The skeleton's slots of the back part (behind the animal) and of the front part.
+    static constexpr int32_t kBackFirstSlot = 0;
+    static constexpr int32_t kBackLastSlot = 3;
+    static constexpr int32_t kFrontFirstSlot = 4;
+    static constexpr int32_t kFrontLastSlot = 5;
+
+    // Drawn in the colour of its fade: the back part in its own layer, the front part in
+    // kFrontLayer.
     bool Draw(const vec2f& offset) override;
+    // Part 0 the back, part 1 the front: the skeleton limited to the part's slots. Without a
+    // skeleton the picture is drawn once, as the back part.
+    void DrawImage(float dx, float dy, int32_t part) override;
     void SetPosition(const vec2f& position) override { ItemEntity::SetPosition(position); }
     using ItemEntity::SetPosition;
 
@@ -71,6 +83,7 @@ public:
     bool LoadState(IByteStream& stream) override;
 
 protected:
+    void QueueMoreDrawers(const vec2f& offset, const Color4i& colour) override;
     void OnStateChanged(const HashString& name) override;
     IAnimation* GetStateAnimation() override;
     String GetStateAnimationName(const HashString& state) const override;

@@ -183,6 +183,14 @@ public:
     // draws to chunks or draws all: the first in the entity's draw layer, the others in layer 88)
     // or an ItemEntityDrawer in the entity's draw layer that calls DrawImage in its turn.
     virtual bool Draw(const vec2f& offset);
+    // Called by Draw after it queued the entity's drawer (not for templates whose pictures are
+    // queued at once), with the offset and colour it used: an entity drawn in more than one layer
+    // queues its other parts here.
+    virtual void QueueMoreDrawers(const vec2f& offset, const Color4i& colour)
+    {
+        (void)offset;
+        (void)colour;
+    }
     // Draws the entity now, in the current drawing colour, at its position moved by (dx, dy): its
     // layout there, scaled so that its larger side is the template's width and every object tinted
     // by the drawing colour, else its frame animation there, else its skeleton standing on the bottom edge of its cell, else the

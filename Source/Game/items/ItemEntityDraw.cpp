@@ -76,6 +76,7 @@ bool ItemEntity::Draw(const vec2f& offset)
     if (!whole)
     {
         render->PushDrawer(GetDrawLayer(), render->NewDrawer<ItemEntityDrawer>(offset, 0, this), colour);
+        QueueMoreDrawers(offset, colour);
         return true;
     }
     // The pictures go straight into the layers, each centred on the entity's position.

@@ -5,6 +5,8 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/ObjectServices.h"
+#include "Source/Game/render/Render.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -285,5 +287,20 @@ TEST_F(AnimalTrapTest, RecordRoundTripsAndReadsOlderForms)
     ASSERT_TRUE(old->LoadState(in));
     old->Update(0.1f);
     EXPECT_TRUE(old->IsClosed());
+}
+
+// The cage is queued in two parts: its back in the trap's own layer and its front over the
+// creatures, so that a caught animal is drawn inside it.
+TEST_F(AnimalTrapTest, TheCageIsQueuedBehindAndInFrontOfItsAnimal)
+{
+    AnimalTrapEntity* trap = Trap();
+    world.GetCell(4, 2)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
+    ObjectServices::SetRectVisible([](const BBox&) { return true; });
+    Render* render = Render::Instance();
+    ASSERT_TRUE(trap->Draw(vec2f(0.0f, 0.0f)));
+    EXPECT_EQ(render->GetItems(trap->GetDrawLayer()).size(), 1u);
+    EXPECT_EQ(render->GetItems(AnimalTrapEntity::kFrontLayer).size(), 1u);
+    Render::ReleaseInstance();
+    ObjectServices::SetRectVisible(nullptr);
 }
 } // namespace
