@@ -1,13 +1,13 @@
 // What the dwarves' fishing and shearing ask of the creatures, answered from the creature
-// registry, and the closed pyramids' areas, answered by the pyramid spawners. Stand-ins: the
-// hooked state of a fish, the wool of a woolly animal, the fishing catch table and the players'
-// views come with their species and subsystems; until then no fish bites, no animal is ready to be
-// shorn, and no view is known.
+// registry and the sheep, and the closed pyramids' areas, answered by the pyramid spawners.
+// Stand-ins: the hooked state of a fish, the fishing catch table and the players' views come with
+// their species and subsystems; until then no fish bites and no view is known.
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/races/Sheep.h"
 
 #include <vector>
 
@@ -59,6 +59,17 @@ bool InstallWorkerTaskServices()
         if (const auto* creature = dynamic_cast<const Creature*>(&animal))
             for (const DropEntry& drop : creature->GetCutDrops())
                 out.push_back({drop.resource, drop.minCount, drop.maxCount, drop.chance});
+    };
+    services.isReadyToShear = [](AI& animal) {
+        const auto* sheep = dynamic_cast<const Sheep*>(&animal);
+        return sheep && sheep->CanBeShorn();
+    };
+    services.takeWool = [](AI& animal) {
+        auto* sheep = dynamic_cast<Sheep*>(&animal);
+        if (!sheep)
+            return false;
+        sheep->SetGrowingStage(0);
+        return true;
     };
     services.isInPyramidArea = &PyramidSpawnerEntity::IsCellInClosedPyramid;
     return true;
