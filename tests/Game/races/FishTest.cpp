@@ -1,7 +1,9 @@
 // The fish: the factory's "fish" row, the hooked state, the swim to a bait, suffocation out of
 // the water and the fishing catch table.
 #include "Source/Game/races/Fish.h"
+#include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
@@ -22,6 +24,9 @@ protected:
     void SetUp() override
     {
         GridTableTest::SetUp();
+        Resources(R"(<resource name="fish"/>)");
+        LoadResourcesAndBlocks();
+        ASSERT_GE(world.FindResourceIndex(HashString("fish")), 0);
         Paint({"........", "........", "........", "########"});
         // A pond over the two rows above the floor.
         for (int32_t x = 0; x < 8; ++x)
@@ -178,4 +183,37 @@ TEST_F(FishTest, TheCatchTableHoldsTheFishKindsByDepth)
     // Without definitions the table is empty.
     Definitions("");
     EXPECT_TRUE(Fish::LoadCatchTable().empty());
+}
+
+TEST_F(FishTest, TheDwarvesFishingServicesAskTheFish)
+{
+    const Worker::TaskServices& services = Worker::GetTaskServices();
+    ASSERT_TRUE(services.callNearestFish && services.hookFish && services.collectCatchKinds &&
+                services.findFishInPond && services.collectFishDrops);
+    Fish* far = Make(vec2i(1, 2));
+    Fish* near = Make(vec2i(5, 2));
+    // A fish outside the pond is not called.
+    Fish* other = Make(vec2i(7, 0));
+    ASSERT_TRUE(far && near && other);
+    Ref<BlockWaterPond> pond(new BlockWaterPond());
+    pond->Build(CellPos{3, 2}, 5);
+    ASSERT_TRUE(pond->Contains(CellPos{1, 2}));
+    ASSERT_FALSE(pond->Contains(CellPos{7, 0}));
+    EXPECT_NE(services.findFishInPond(*pond), nullptr);
+
+    services.callNearestFish(*pond, CellPos{6, 1});
+    EXPECT_TRUE(near->HasBait());
+    EXPECT_EQ(near->GetBaitCell(), vec2i(6, 1));
+    EXPECT_FALSE(far->HasBait());
+    EXPECT_FALSE(other->HasBait());
+
+    EXPECT_TRUE(services.hookFish(*near, vec2f(10.0f, 20.0f)));
+    EXPECT_EQ(near->GetState(), Fish::kStateHooked);
+    std::vector<int32_t> drops;
+    services.collectFishDrops(*near, drops);
+    EXPECT_EQ(drops, (std::vector<int32_t>{world.FindResourceIndex(HashString("fish"))}));
+
+    std::vector<String> kinds;
+    services.collectCatchKinds(false, kinds);
+    EXPECT_EQ(kinds, (std::vector<String>{String("minnow")}));
 }

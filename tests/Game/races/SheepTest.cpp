@@ -1,6 +1,7 @@
 // The sheep: the factory's "sheep" row, the wool's stages and the shearing answers.
 #include "Source/Game/races/Sheep.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,4 +109,32 @@ TEST_F(SheepTest, AGrowingTimeOfZeroLeavesTheWoolAsItIs)
     sheep->UpdateGrowth(1000.0f);
     EXPECT_EQ(sheep->GetGrowingStage(), 1);
     EXPECT_FALSE(sheep->CanBeShorn());
+}
+
+TEST_F(SheepTest, TheDwarvesShearingServicesAskTheSheep)
+{
+    const Worker::TaskServices& services = Worker::GetTaskServices();
+    ASSERT_TRUE(services.isReadyToShear && services.takeWool && services.collectShearDrops);
+    Sheep* sheep = Make("<can_cut value=\"true\"/><cut_resources value=\"wool-2\"/>"
+                        "<growing_stage_max value=\"1\"/><growing_time value=\"10\"/>");
+    ASSERT_NE(sheep, nullptr);
+    EXPECT_TRUE(services.isReadyToShear(*sheep));
+    std::vector<Worker::CreatureDrop> drops;
+    services.collectShearDrops(*sheep, drops);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].minCount, 2);
+
+    EXPECT_TRUE(services.takeWool(*sheep));
+    EXPECT_EQ(sheep->GetGrowingStage(), 0);
+    EXPECT_FALSE(services.isReadyToShear(*sheep)) << "shorn: not ready again until the wool grows";
+
+    // Another creature is neither ready nor shorn.
+    dir.Write("data/creatures.xml", R"(<creatures><creature name="hen"><params><ai value="chicken"/>
+        <can_cut value="true"/></params></creature></creatures>)");
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    Creature* hen = MonstersManager::Instance()->CreateCreature(String("hen"), vec2i(2, 0), true, nullptr);
+    ASSERT_NE(hen, nullptr);
+    EXPECT_FALSE(services.isReadyToShear(*hen));
+    EXPECT_FALSE(services.takeWool(*hen));
 }
