@@ -55,5 +55,6 @@ void MobRenderBehaviour::Render()
     const float zoom = Scale::GetZoom();
     const IRenderWorld::View current = view->GetRenderView();
     const vec2f point((position.x + current.cameraOffset.x) * zoom, (middle.y + current.cameraOffset.y) * zoom);
-    render->PushDrawer(kMobLayer, render->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, 0), bytes);
+    const bool mirrored = m_mob && m_mob->GetFacing() < 0;
+    render->PushDrawer(kMobLayer, render->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, mirrored, 0, 0), bytes);
 }

@@ -13,7 +13,8 @@ public:
 
     // Takes the owner as a data-driven mob.
     void Awake() override;
-    // Queues the skeleton while the owner is in view on an explored cell (see the file comment).
+    // Queues the skeleton while the owner is in view on an explored cell (see the file comment),
+    // mirrored while the mob faces left.
     void Render() override;
 
 private:
