@@ -24,6 +24,8 @@ void MobRenderBehaviour::Awake()
     m_mob = dynamic_cast<BaseMob*>(GetOwner());
 }
 
+bool MobRenderBehaviour::IsHiddenAtFarZoom() const { return m_mob && m_mob->GetMiniIcon(); }
+
 void MobRenderBehaviour::Render()
 {
     GameObject* owner = GetOwner();
@@ -31,6 +33,8 @@ void MobRenderBehaviour::Render()
         return;
     const vec2i& cell = GetTransform()->GetCell();
     if (const World* world = owner->GetWorld(); world && world->IsCellHidden(cell.x, cell.y))
+        return;
+    if (const Scale* scale = Scale::InstanceIfExists(); scale && scale->IsFarZoom() && IsHiddenAtFarZoom())
         return;
     SpineAnimationEntity* skeleton = GetSpineEntity();
     ::Render* render = ::Render::InstanceIfExists();

@@ -17,6 +17,9 @@ public:
     // mirrored while the mob faces left.
     void Render() override;
 
+    // At far zoom a mob that shows its mini icon there is drawn as that icon, not as its skeleton.
+    bool IsHiddenAtFarZoom() const;
+
 private:
     BaseMob* m_mob = nullptr;
 };
