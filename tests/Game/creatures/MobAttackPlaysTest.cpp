@@ -1,7 +1,9 @@
-// A data-driven mob strikes once for each play of its "attack" animation, never on every frame.
+// A data-driven mob strikes once for each play of its "attack" animation, never on every frame;
+// its movement animations are measured against the skeleton's reference speed.
 #include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/creatures/BaseMobInterfaces.h"
 #include "Source/Game/creatures/MobActionsBehaviour.h"
+#include "Source/Game/creatures/MobControlAnimationSpeed.h"
 #include "Source/Game/objects/GameBehaviour.h"
 #include "Source/Game/objects/ISpineEntityable.h"
 #include "tests/Game/render/SpineTestSupport.h"
@@ -73,4 +75,20 @@ TEST_F(MobAttackPlaysTest, EachPlayOfTheAttackStrikesOnce)
     ASSERT_TRUE(skeleton.SetAnimationByName(String("attack"), true));
     frames(17, 0.1f);
     EXPECT_EQ(counter->strikes, 5);
+}
+
+TEST_F(MobAttackPlaysTest, TheReferenceSpeedIsTheSkeletonsElseItsCurrentAnimations)
+{
+    // The skeleton's own value wins over its animation's.
+    Ref<SpineAnimationEntity> own =
+        Instance(Figure(R"(<settings><walk for_speed="40"/></settings>)", R"(for_speed="80")").Get());
+    ASSERT_TRUE(own->SetAnimationByName(String("walk"), true));
+    EXPECT_FLOAT_EQ(MobControlAnimationSpeed::ReferenceSpeed(*own), 80.0f);
+
+    // Without it, the current animation's; an animation without one gives 0.
+    Ref<SpineAnimationEntity> byAnimation = Instance(Figure(R"(<settings><walk for_speed="40"/></settings>)").Get());
+    ASSERT_TRUE(byAnimation->SetAnimationByName(String("walk"), true));
+    EXPECT_FLOAT_EQ(MobControlAnimationSpeed::ReferenceSpeed(*byAnimation), 40.0f);
+    ASSERT_TRUE(byAnimation->SetAnimationByName(String("idle"), true));
+    EXPECT_FLOAT_EQ(MobControlAnimationSpeed::ReferenceSpeed(*byAnimation), 0.0f);
 }
