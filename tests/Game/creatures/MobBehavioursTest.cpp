@@ -61,8 +61,10 @@ TEST(MobBehavioursTest, EachRoundOfALoopingAttackIsANewPlay)
         int64_t round;
     };
     const Case cases[] = {
-        {0.0f, 0.6f, 0},     {0.59f, 0.6f, 0}, {0.6f, 0.6f, 1}, {1.25f, 0.6f, 2},
-        {5.0f, 0.0f, 0},     {5.0f, -1.0f, 0}, {-1.0f, 0.6f, 0}, {std::numeric_limits<float>::infinity(), 0.6f, 0},
+        {0.0f, 0.6f, 0},          {0.59f, 0.6f, 0},
+        {0.6f, 0.6f, 1},          {1.25f, 0.6f, 2},
+        {5.0f, 0.0f, 0},          {5.0f, -1.0f, 0},
+        {-1.0f, 0.6f, 0},         {std::numeric_limits<float>::infinity(), 0.6f, 0},
         {std::nanf(""), 0.6f, 0}, {3e38f, 1e-30f, 1000000000000000000},
     };
     for (const Case& c : cases)
