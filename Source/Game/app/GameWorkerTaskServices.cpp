@@ -1,13 +1,14 @@
 // What the dwarves' fishing and shearing ask of the creatures, answered from the creature
-// registry, and the closed pyramids' areas, answered by the pyramid spawners. Stand-ins: the
-// hooked state of a fish, the wool of a woolly animal, the fishing catch table and the players'
-// views come with their species and subsystems; until then no fish bites, no animal is ready to be
-// shorn, and no view is known.
+// registry, the fish and the sheep; the local view; and the closed pyramids' areas, answered by
+// the pyramid spawners. The views of a networked game's other players come with the network
+// layer: until then only the local view counts.
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/PyramidSpawnerEntity.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/races/Fish.h"
+#include "Source/Game/races/Sheep.h"
 
 #include <vector>
 
@@ -29,6 +30,35 @@ AI* FindFishInPondForDwarves(const BlockWaterPond& pond)
     return nullptr;
 }
 
+// The pond's fish nearest to the cell (the first found of equals) swims to it.
+void CallNearestFishForDwarves(const BlockWaterPond& pond, const CellPos& cell)
+{
+    MonstersManager* creatures = MonstersManager::InstanceIfExists();
+    if (!creatures)
+        return;
+    std::vector<Creature*> fish;
+    creatures->CollectCreaturesOfType(MonstersManager::kCategoryFish, fish);
+    Fish* nearest = nullptr;
+    int64_t best = 0;
+    for (Creature* creature : fish)
+    {
+        auto* candidate = dynamic_cast<Fish*>(creature);
+        const vec2i& at = creature->GetOccupiedCell();
+        if (!candidate || !pond.Contains(CellPos{at.x, at.y}))
+            continue;
+        const int64_t dx = at.x - cell.x;
+        const int64_t dy = at.y - cell.y;
+        const int64_t distance = dx * dx + dy * dy;
+        if (!nearest || distance < best)
+        {
+            nearest = candidate;
+            best = distance;
+        }
+    }
+    if (nearest)
+        nearest->OnBait(vec2i(cell.x, cell.y));
+}
+
 bool InstallWorkerTaskServices()
 {
     Worker::TaskServices& services = Worker::GetTaskServices();
@@ -39,6 +69,13 @@ bool InstallWorkerTaskServices()
                    ? creatures->FindCreatureAtCell(vec2i(cell.x, cell.y), MonstersManager::kCategoryFish, nullptr, {})
                    : nullptr;
     };
+    services.callNearestFish = &CallNearestFishForDwarves;
+    services.hookFish = [](AI& fish, const vec2f& point) {
+        auto* caught = dynamic_cast<Fish*>(&fish);
+        return caught && caught->Hook(point);
+    };
+    services.collectCatchKinds = &Fish::CollectCatchKinds;
+    services.isInAnyView = [](const AI& creature, float share) { return creature.IsNearView(share, false); };
     // Without the landing's move the fish is put at the point at once.
     services.moveFish = [](AI& fish, const vec2f& point, float) { fish.SetPosition(point); };
     services.collectFishDrops = [](AI& fish, std::vector<int32_t>& out) {
@@ -59,6 +96,17 @@ bool InstallWorkerTaskServices()
         if (const auto* creature = dynamic_cast<const Creature*>(&animal))
             for (const DropEntry& drop : creature->GetCutDrops())
                 out.push_back({drop.resource, drop.minCount, drop.maxCount, drop.chance});
+    };
+    services.isReadyToShear = [](AI& animal) {
+        const auto* sheep = dynamic_cast<const Sheep*>(&animal);
+        return sheep && sheep->CanBeShorn();
+    };
+    services.takeWool = [](AI& animal) {
+        auto* sheep = dynamic_cast<Sheep*>(&animal);
+        if (!sheep)
+            return false;
+        sheep->SetGrowingStage(0);
+        return true;
     };
     services.isInPyramidArea = &PyramidSpawnerEntity::IsCellInClosedPyramid;
     return true;

@@ -11,6 +11,7 @@
 class AnimationBehaviour;
 class BaseMob;
 class RigidBodySimplyfied;
+class SpineAnimationEntity;
 
 class MobControlAnimationSpeed : public GameBehaviour
 {
@@ -19,10 +20,27 @@ public:
     // the list of controlled animations.
     void Awake() override;
     // While the owner is in view and its cell explored: an animation outside the list plays at
-    // speed 1. The speed of a listed one follows the mob's walk speed against the skeleton's
-    // reference speed, which the skeleton runtime does not give yet; until it does, a listed
-    // animation keeps its speed.
+    // speed 1; a listed one at the speed the mob moves against the skeleton's reference speed
+    // (see TimeScale). A mob frozen by its affecters stands still once the affecters can freeze.
     void Update(float dt) override;
+
+    // The reference speed of the skeleton: its own ("for_speed" of the skeleton), else that of
+    // its current animation; 0 when neither gives one.
+    static float ReferenceSpeed(const SpineAnimationEntity& skeleton);
+    // The time scale of a listed animation at the reference speed (> 0): with a mob, its walk
+    // speed times its speed ratio, times the water slowdown while in water; without a mob but
+    // with a body, the body's speed; divided by the reference. Negative when nothing sets one.
+    struct Motion
+    {
+        bool isMob = false;
+        float walkSpeed = 0.0f;
+        float speedRatio = 1.0f;
+        bool inWater = false;
+        float waterSlowdown = 1.0f;
+        bool hasBody = false;
+        float bodySpeed = 0.0f;
+    };
+    static float TimeScale(const Motion& motion, float reference);
 
     const std::vector<HashString>& GetControlled() const { return m_controlled; }
 

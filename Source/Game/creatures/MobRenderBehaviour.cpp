@@ -24,6 +24,8 @@ void MobRenderBehaviour::Awake()
     m_mob = dynamic_cast<BaseMob*>(GetOwner());
 }
 
+bool MobRenderBehaviour::IsHiddenAtFarZoom() const { return m_mob && m_mob->GetMiniIcon(); }
+
 void MobRenderBehaviour::Render()
 {
     GameObject* owner = GetOwner();
@@ -31,6 +33,8 @@ void MobRenderBehaviour::Render()
         return;
     const vec2i& cell = GetTransform()->GetCell();
     if (const World* world = owner->GetWorld(); world && world->IsCellHidden(cell.x, cell.y))
+        return;
+    if (const Scale* scale = Scale::InstanceIfExists(); scale && scale->IsFarZoom() && IsHiddenAtFarZoom())
         return;
     SpineAnimationEntity* skeleton = GetSpineEntity();
     ::Render* render = ::Render::InstanceIfExists();
@@ -55,5 +59,6 @@ void MobRenderBehaviour::Render()
     const float zoom = Scale::GetZoom();
     const IRenderWorld::View current = view->GetRenderView();
     const vec2f point((position.x + current.cameraOffset.x) * zoom, (middle.y + current.cameraOffset.y) * zoom);
-    render->PushDrawer(kMobLayer, render->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, false, 0, 0), bytes);
+    const bool mirrored = m_mob && m_mob->GetFacing() < 0;
+    render->PushDrawer(kMobLayer, render->NewDrawer<SpineSimplyDrawer>(skeleton, point, 1.0f, mirrored, 0, 0), bytes);
 }

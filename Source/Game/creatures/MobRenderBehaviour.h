@@ -13,8 +13,12 @@ public:
 
     // Takes the owner as a data-driven mob.
     void Awake() override;
-    // Queues the skeleton while the owner is in view on an explored cell (see the file comment).
+    // Queues the skeleton while the owner is in view on an explored cell (see the file comment),
+    // mirrored while the mob faces left.
     void Render() override;
+
+    // At far zoom a mob that shows its mini icon there is drawn as that icon, not as its skeleton.
+    bool IsHiddenAtFarZoom() const;
 
 private:
     BaseMob* m_mob = nullptr;
