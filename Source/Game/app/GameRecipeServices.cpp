@@ -1,5 +1,6 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
-// the drops and the notifications, installed at program start.
+// the drops, the notifications and the library building, installed at program start.
+#include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Messager.h"
 #include "Source/Game/items/RecipeServices.h"
@@ -85,6 +86,9 @@ public:
         std::vector<DynamicEntity*> dropped;
         CurrentWorld->DropResourcesAt(dropped, resourceIndex, variant, 1, x, y, 4);
     }
+    bool HasLibrary() const override { return LibraryBehaviour::Find() != nullptr; }
+    float GetLibraryRate(const TechNode& node) const override { return LibraryBehaviour::RateFor(node); }
+    void ResearchLibraryNode(TechNode& node) override { LibraryBehaviour::ResearchNode(node); }
 };
 
 GameRecipeServices s_gameRecipeServices;

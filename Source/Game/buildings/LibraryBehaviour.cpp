@@ -192,6 +192,18 @@ LibraryBehaviour* LibraryBehaviour::Find()
     return objects ? objects->FindObjectOfType<LibraryBehaviour>() : nullptr;
 }
 
+void LibraryBehaviour::ResearchNode(const TechNode& node)
+{
+    if (LibraryBehaviour* library = Find())
+        library->AddProgress(node.key);
+}
+
+float LibraryBehaviour::RateFor(const TechNode& node)
+{
+    const LibraryBehaviour* library = Find();
+    return library ? library->GetProgressStep(node.key) : 0.0f;
+}
+
 void LibraryBehaviour::SaveState(IByteStream& stream)
 {
     TaskBehaviour::SaveState(stream);

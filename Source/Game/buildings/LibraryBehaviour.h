@@ -59,6 +59,11 @@ public:
 
     // The library of the running scene, or null.
     static LibraryBehaviour* Find();
+    // What the recipe book hands to the library for one of its tree entries: a craft's research
+    // (one step of the entry's technology) and the research rate of a queued craft. Nothing, and
+    // a rate of 0, without a library in the scene.
+    static void ResearchNode(const TechNode& node);
+    static float RateFor(const TechNode& node);
 
     const std::array<Technology, kTechnologies>& GetTechnologies() const { return m_technologies; }
     const std::array<int32_t, kTechnologies>& GetCounts() const { return m_counts; }

@@ -159,6 +159,24 @@ TEST_F(LibraryBehaviourTest, ACompletionRaisesTheCountAndStartsOver)
     EXPECT_EQ(Entry(2).progress, 0.0f);
 }
 
+// The recipe book hands a library entry's research to the library of the scene: one step of the
+// entry's technology, and its step as the rate of a queued craft; nothing without a library.
+TEST_F(LibraryBehaviourTest, TheRecipeBookHandsItsLibraryEntriesToTheLibraryOfTheScene)
+{
+    LibraryBehaviour* library = Make();
+    const float step = library->GetProgressStep(HashString("library_voduv"));
+    ASSERT_GT(step, 0.0f);
+    EXPECT_EQ(LibraryBehaviour::RateFor(Entry(1)), step);
+    LibraryBehaviour::ResearchNode(Entry(1));
+    EXPECT_FLOAT_EQ(Entry(1).progress, step);
+    GameObject::Destroy(library->GetOwner());
+    GameObjectManager::Instance()->Update(0.0f);
+    ASSERT_EQ(LibraryBehaviour::Find(), nullptr);
+    LibraryBehaviour::ResearchNode(Entry(1));
+    EXPECT_FLOAT_EQ(Entry(1).progress, step) << "no library, no research";
+    EXPECT_EQ(LibraryBehaviour::RateFor(Entry(1)), 0.0f);
+}
+
 TEST_F(LibraryBehaviourTest, TheSandboxModeOnlyTakesTheResourcesOutOfUse)
 {
     Make(kFiveTechnologies, RecipeServices::kSandbox);
