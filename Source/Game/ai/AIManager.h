@@ -259,6 +259,10 @@ public:
     void DrawJobMarks(int32_t layer, std::span<const SelectedCell> selection = {}) const;
 
     // ---- Movement, path neighbours, passability and transport ----
+    // The game's switch that lets a dwarf under direct control pass through a usable portal it
+    // steps on (off until the game turns it on).
+    bool ArePortalsOpenToSteered() const { return m_portalsOpenToSteered; }
+    void SetPortalsOpenToSteered(bool on) { m_portalsOpenToSteered = on; }
 
     // ---- Digging, animation choice, drawing and speech ----
     // The last block a dwarf dug out: its cell and the dwarf (not owned; cleared when that dwarf
@@ -701,6 +705,7 @@ private:
     std::array<int32_t, 3> m_clouds{-1, -1, -1};
 
     // ---- Movement, path neighbours, passability and transport ----
+    bool m_portalsOpenToSteered = false;
 
     // ---- Digging, animation choice, drawing and speech ----
     CellPos m_lastDugCell{0, 0};

@@ -74,4 +74,18 @@ void GameLayerPasses::DrawTopOverlays()
 {
     if (MonstersManager* monsters = MonstersManager::InstanceIfExists())
         monsters->DrawCreatureOverlays();
+    // The dwarves' name plates and thought bubbles.
+    AIManager* manager = AIManager::InstanceIfExists();
+    const Frustum* frustum = Frustum::InstanceIfExists();
+    if (!manager || !frustum)
+        return;
+    const Game* game = Game::InstanceIfExists();
+    const Worker* panel = game ? game->GetSelectedWorker() : nullptr;
+    for (Worker* worker : manager->GetWorkers())
+    {
+        if (!worker || !frustum->IsPointVisible(worker->GetPosition()))
+            continue;
+        const World* world = worker->GetWorld() ? worker->GetWorld() : CurrentWorld;
+        worker->DrawOverlay(world ? world->GetCameraOffset() : vec2f(0.0f, 0.0f), worker == panel);
+    }
 }

@@ -729,8 +729,21 @@ public:
     // The dwarf's name: its own name text localised, else the job system's male or female name
     // of its name index.
     std::u16string GetDisplayName() const;
-    void SetNameText(const std::string& text) { m_nameText = text; }
-    void SetNameIndex(int32_t index) { m_nameIndex = index; }
+    void SetNameText(const std::string& text)
+    {
+        m_nameText = text;
+        m_plateNamed = false;
+    }
+    void SetNameIndex(int32_t index)
+    {
+        m_nameIndex = index;
+        m_plateNamed = false;
+    }
+    // The overlay pass at the offset (the camera's): the name plates (IActionUI behaviours) get
+    // the action icon, the name and their colour, shown while the dwarf has a click target or is
+    // the one the character panel shows (alive and not hidden); then the wish bubbles over the
+    // head unless it sleeps or is out of play.
+    void DrawOverlay(const vec2f& offset, bool shownInPanel);
     // The action icon of the name plate: 3 with a click target, else by activity.
     int32_t GetActionIcon() const;
     // The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
@@ -1511,6 +1524,7 @@ public:
     // The vertical direction of an edge manoeuvre or a steered climb (-1 up, 1 down); the edge
     // cell and anchor (GetEdgeCell, GetEdgeAnchor) are saved with the record.
     int32_t GetEdgeDirection() const { return m_edgeDirection; }
+    void SetEdgeDirection(int32_t direction) { m_edgeDirection = direction; }
     // The diving helmet: a dwarf with a job under water takes the first helmet in stock and
     // becomes able to dive; false only when such a job finds none. The helmet worn is given back
     // first.
@@ -1818,6 +1832,9 @@ private:
     bool ChooseWorkAnimation();
     void ChooseMovingAnimation();
     void ChooseStandingAnimation();
+    // The climb's animation: on a rock wall, at the end of a rock or shaft climb, a climber going
+    // down a ladder; false when the general rules choose.
+    bool ChooseClimbAnimation();
     void ShowAnimation(int32_t index);
     void ShowAndPlay(int32_t index, bool loop);
     void ReactToMarkers();
@@ -1834,6 +1851,8 @@ private:
     // Drawing.
     std::string m_nameText;
     int32_t m_nameIndex = -1;
+    // Whether the name plates hold the current display name (set once, not every frame).
+    bool m_plateNamed = false;
     // Speech.
     bool m_bareheaded = false;
 
@@ -2004,6 +2023,9 @@ private:
     // ---- Direct control, ledges and the dwarf's own items ----
     // The input step and the activity step of direct control.
     void SteerByInput(const World& world);
+    // With the game's switch on, a usable portal on the cell takes the dwarf to its exit; true
+    // when it did.
+    bool SteerIntoPortal(const vec2i& cell);
     bool SteerVertically(const World& world, int32_t dy);
     void SteerSideways(const World& world, int32_t dx, int32_t dy);
     void UpdateSteeredActivity();

@@ -50,6 +50,10 @@ struct Slots
     int32_t idleShield = Of("idle_shield"), fly = Of("fly"), landing = Of("landing"), helmetOff = Of("helmet_off");
     int32_t jumpShield = Of("jump_shield"), extinguish = Of("extinguish_fire"), lowEnergy = Of("idle_energy_low");
     int32_t monkAttack = Of("monk_attack"), jetpack = Of("jetpack"), action1 = Of("action_1"), action2 = Of("action_2");
+    int32_t rockClimb = Of("rock_climb"), rockClimbDown = Of("rock_climb_down"), rockClimbEnd = Of("rock_climb_end");
+    int32_t rockClimbDownEnd = Of("rock_climb_down_end"), rockClimbDownEndSkill = Of("rock_climb_down_end_skill");
+    int32_t climbEnd = Of("climb_end"), climbDownEnd = Of("climb_down_end");
+    int32_t climbDownEndSkill = Of("climb_down_end_skill");
 };
 
 const Slots& S()
@@ -296,6 +300,8 @@ void Worker::OnAnimationEvent(float dt)
         if (current != s.fallFast)
             ShowAndPlay(s.fallFast, true);
     }
+    else if (IsFlying() && HasJetpack() && HasAnimation(s.jetpack))
+        ShowAnimation(s.jetpack);
     else if (m_lowEnergyPending && !IsActiveMovementState(state))
     {
         if (current != s.lowEnergy)
@@ -400,6 +406,15 @@ void Worker::OnAnimationEvent(float dt)
     else
         chosen = false;
 
+    if (!chosen && state == kStateClimbing)
+        chosen = ChooseClimbAnimation();
+    if (!chosen && state == kStateTimedIdle && m_moveMode == kMoveRailRide && HasAnimation(s.sitting))
+    {
+        // Seated in a trolley.
+        if (current != s.sitting)
+            ShowAndPlay(s.sitting, true);
+        chosen = true;
+    }
     if (!chosen)
     {
         switch (state)
@@ -556,6 +571,49 @@ void Worker::OnAnimationEvent(float dt)
     // The shown weapon follows the weapon in hand and the pose.
     if (m_heldWeapon != m_attachedWeapon || m_poseChanged)
         RefreshWeaponAttachment();
+}
+
+bool Worker::ChooseClimbAnimation()
+{
+    const Slots& s = S();
+    const int32_t current = GetAnimationIndex();
+    const bool climber = GetSkillValue(Prop_climber) > 0.0f;
+    if (m_moveMode == kMoveWall)
+    {
+        // On a rock wall: the climb direction of the wall moves (below 1 up or level).
+        const bool downPlaying = current == s.rockClimbDown || current == s.rockClimbDownSkill;
+        if (m_edgeDirection >= 1)
+        {
+            if (!downPlaying)
+                ShowAndPlay(climber && HasAnimation(s.rockClimbDownSkill) ? s.rockClimbDownSkill : s.rockClimbDown,
+                            true);
+        }
+        else if (!(downPlaying && m_edgeDirection == 0) && current != s.rockClimb)
+            ShowAndPlay(s.rockClimb, true);
+        return true;
+    }
+    if (m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge)
+    {
+        // The end of a rock climb (side edge) or of a ladder or shaft climb (top edge), once.
+        const bool rock = m_moveMode == kMoveSideEdge;
+        const int32_t up = rock ? s.rockClimbEnd : s.climbEnd;
+        const int32_t down = rock ? s.rockClimbDownEnd : s.climbDownEnd;
+        const int32_t downSkill = rock ? s.rockClimbDownEndSkill : s.climbDownEndSkill;
+        if (current == up || current == down || current == downSkill)
+            return true;
+        if (m_edgeDirection < 1)
+            ShowAndPlay(up, false);
+        else
+            ShowAndPlay(climber && HasAnimation(downSkill) ? downSkill : down, false);
+        return true;
+    }
+    if (climber && AI::GetClimbDirection() >= 1 && HasAnimation(s.climbDownSkill))
+    {
+        if (current != s.climbDownSkill)
+            ShowAndPlay(s.climbDownSkill, true);
+        return true;
+    }
+    return false;
 }
 
 void Worker::RefreshWeaponAttachment()

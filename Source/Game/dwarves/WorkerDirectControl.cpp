@@ -4,6 +4,7 @@
 // dwarf does.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 
@@ -62,8 +63,9 @@ void Worker::SteerByInput(const World& world)
     }
     if (m_moveMode == kMovePortal || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge)
         return;
-    // The portal passage of a steered dwarf waits for the game's switch for it.
     const vec2i occ = GetOccupiedCell();
+    if (SteerIntoPortal(occ))
+        return;
     const int32_t facing = AI::GetFacing();
     if (m_moveMode == kMoveWall && dx != 0 && facing != 0 && dy == 0)
     {
@@ -141,6 +143,25 @@ void Worker::SteerByInput(const World& world)
     if ((m_moveMode == kMoveWall || m_moveMode == kMoveSideEdge || m_moveMode == kMoveTopEdge) &&
         GetState() != kStateClimbing)
         SetMoveMode(kMoveNone);
+}
+
+bool Worker::SteerIntoPortal(const vec2i& cell)
+{
+    const AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager || !manager->ArePortalsOpenToSteered())
+        return false;
+    MPortal* portal = MPortal::FindAt(CellPos{cell.x, cell.y});
+    if (!portal || !portal->IsUsable())
+        return false;
+    // A usable portal is linked: the dwarf comes out at the first portal it is linked to.
+    for (const MPortal* exit : portal->GetLinks())
+        if (exit)
+        {
+            const CellPos at = exit->GetCell();
+            Teleport(portal, vec2i(at.x, at.y));
+            return true;
+        }
+    return false;
 }
 
 bool Worker::SteerVertically(const World& world, int32_t dy)

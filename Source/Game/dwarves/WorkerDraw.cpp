@@ -3,12 +3,17 @@
 // archery.
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/IActionUI.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/portable/Portable.h"
 #include "core/PropertyEnum.h"
+#include "core/Utf8.h"
 #include "framework/engDraw.h"
 #include "framework/engLocal.h"
 
@@ -45,6 +50,13 @@ void Worker::Draw(const vec2f& offset)
     if (GetState() == kStateSleeping && world)
         shift.y -= static_cast<float>(world->GetCellSize() / 4);
 
+    // A ranged attack with a staff or a missile weapon plays as fast as the dwarf's archery.
+    if (GetState() == kStateAttacking && IsRangedStance() &&
+        (VoduvResource::HasProperty(m_heldWeapon, Prop_magic_staff) ||
+         VoduvResource::HasProperty(m_heldWeapon, Prop_missile)))
+        if (SpineAnimationEntity* skeleton = GetSpineEntity())
+            skeleton->SetSpeed(GetRangedAnimationSpeed());
+
     AI::Draw(shift);
 
     if (effects && !dead)
@@ -56,6 +68,55 @@ void Worker::Draw(const vec2f& offset)
     const Scale* scale = Scale::InstanceIfExists();
     if (effects && m_monkEffect >= 0 && scale && scale->IsDetailVisible() && GetState() != kStateSleeping)
         effects->DrawEffect(m_monkEffect);
+
+    // The fishing line hangs straight down from the pole's end into the water.
+    if (((GetState() == kStateFishing && GetActivity() == kActivityFish) || m_moveMode == kMoveFishing) &&
+        !(m_hookPoint.x == 0.0f && m_hookPoint.y == 0.0f))
+    {
+        const float zoom = Scale::GetZoom();
+        const float x = (m_hookPoint.x + offset.x) * zoom;
+        draw->SetColorRGBA(200, 200, 200, 255);
+        draw->DrawLine(x, (m_hookPoint.y + offset.y) * zoom, x, (m_hookPoint.y + m_lineLength + offset.y) * zoom);
+        draw->SetColorRGBA(255, 255, 255, 255);
+    }
+}
+
+void Worker::DrawOverlay(const vec2f& offset, bool shownInPanel)
+{
+    const bool dead = IsDead() || GetState() == kStateDead;
+    const bool hidden = GetColor() && GetColor()->a == 0;
+    const bool named = !(m_clickTarget == CellPos{0, 0}) || shownInPanel;
+    const bool ownText = !NetworkHelper::IsHlkGameRunning();
+    const bool rename = ownText && !m_plateNamed;
+    const String name = rename ? WideToUtf8(GetDisplayName()) : String();
+    for (GameBehaviour* behaviour : GetBehaviours())
+    {
+        auto* plate = dynamic_cast<IActionUI*>(behaviour);
+        if (!plate)
+            continue;
+        plate->SetAction(GetActionIcon());
+        // In a client game of the second network layer the plate names the owning player; the
+        // player list comes with that layer's client, so the plate stays empty there.
+        const bool shown = ownText && named && !dead && !hidden;
+        plate->SetVisible(shown);
+        plate->SetShowText(shown);
+        if (rename)
+        {
+            plate->SetText(name);
+            plate->SetColor({0.45f, 0.85f, 0.3f, 1.0f});
+        }
+    }
+    if (rename)
+        m_plateNamed = true;
+    // The thought bubbles over the head, unless asleep or out of play.
+    if (GetState() != kStateSleeping && !IsOutOfPlay())
+    {
+        const vec2f at = GetExactPosition();
+        const vec2f point(at.x + offset.x, at.y + offset.y - 1.2f * static_cast<float>(GetHeight()));
+        for (const Ref<WishEntity>& wish : m_wishes)
+            if (wish)
+                wish->Draw(point);
+    }
 }
 
 std::u16string Worker::GetDisplayName() const

@@ -14,6 +14,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
@@ -61,6 +62,16 @@ std::array<uint8_t, Worker::kPortalArrivalMessageSize> Worker::PortalArrivalMess
     return message;
 }
 
+namespace
+{
+// The small portal effect where the dwarf leaves and where it comes out, in the effects' layer.
+void PlayPortalEffect(const vec2f& at)
+{
+    if (Effecter* effects = Effecter::InstanceIfExists())
+        effects->Play("portal_small", &at, false, false, 2.0f, 97, 0.0f, false, true, 0.0f, 0.0f);
+}
+} // namespace
+
 void Worker::Teleport(MPortal* portal, const vec2i& exit)
 {
     if (!portal || m_moveMode == kMovePortal)
@@ -74,6 +85,7 @@ void Worker::Teleport(MPortal* portal, const vec2i& exit)
     ChangeState(kStateTimedIdle);
     StopAll();
     AddAnimation(new AniFadeOut(kPortalFadeOut), 0.0f, false);
+    PlayPortalEffect(GetExactPosition());
 }
 
 // ---- The diving helmet ----
@@ -458,6 +470,7 @@ void Worker::UpdateTransport(float dt)
             return;
         SetCell(m_teleportTarget.x, m_teleportTarget.y);
         AddAnimation(new AniFadeIn(kPortalFadeIn), 0.0f, false);
+        PlayPortalEffect(GetExactPosition());
         SetMoveMode(kMoveNone);
         m_teleportPortal = nullptr;
         if (NetworkHelper::IsHlkGameRunning() && NetworkHelper::IsRemoteClient())

@@ -3,7 +3,7 @@
 // IActionUI.
 #pragma once
 
-#include "Source/Game/hud/IActionUI.h"
+#include "Source/Game/objects/IActionUI.h"
 #include "Source/Game/render/SpineBehaviour.h"
 #include "core/BaseString.h"
 #include "core/Vec2.h"

@@ -23,7 +23,8 @@ protected:
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone"/><resource name="wood"/><resource name="stone_dagger"/>
             <resource name="shield" class="item" properties="armor"/>
-            <resource name="pistol" class="weapon" properties="pistol"/>)");
+            <resource name="pistol" class="weapon" properties="pistol"/>
+            <resource name="jetpack" class="item" properties="jetpack"/>)");
         Blocks(R"(<block name="rock" resource="stone"/><block name="tree" resource="wood" properties="tree"/>)");
         LoadResourcesAndBlocks();
         world.Create(12, 12);
@@ -127,6 +128,57 @@ TEST_F(WorkerAnimationTest, TheAnimationOfTheFrameFromStateActivityWeaponLoadAnd
         dwarf.OnAnimationEvent(0.1f);
         EXPECT_EQ(Shown(dwarf), c.expected);
     }
+}
+
+TEST_F(WorkerAnimationTest, ClimbsEdgesSeatsAndFlightShowTheirOwnAnimations)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        int32_t mode;      // movement mode
+        int32_t direction; // of the climb: -1 up, 0 level, 1 down
+        const char* from;  // the animation playing before
+        const char* expected;
+    } cases[] = {
+        {"up a rock wall", AI::kStateClimbing, Worker::kMoveWall, -1, "stop", "rock_climb"},
+        {"down a rock wall", AI::kStateClimbing, Worker::kMoveWall, 1, "stop", "rock_climb_down"},
+        {"level after going down", AI::kStateClimbing, Worker::kMoveWall, 0, "rock_climb_down", "rock_climb_down"},
+        {"up again after going down", AI::kStateClimbing, Worker::kMoveWall, -1, "rock_climb_down", "rock_climb"},
+        {"level from a stand", AI::kStateClimbing, Worker::kMoveWall, 0, "stop", "rock_climb"},
+        {"pulling up at a wall's top", AI::kStateClimbing, Worker::kMoveSideEdge, -1, "rock_climb", "rock_climb_end"},
+        {"lowering over a side edge", AI::kStateClimbing, Worker::kMoveSideEdge, 1, "stop", "rock_climb_down_end"},
+        {"an edge move goes on", AI::kStateClimbing, Worker::kMoveSideEdge, -1, "rock_climb_down_end",
+         "rock_climb_down_end"},
+        {"out of a shaft", AI::kStateClimbing, Worker::kMoveTopEdge, -1, "stop", "climb_end"},
+        {"into a shaft", AI::kStateClimbing, Worker::kMoveTopEdge, 1, "stop", "climb_down_end"},
+        {"seated in a trolley", AI::kStateTimedIdle, Worker::kMoveRailRide, 0, "stop", "sitting"},
+        {"waiting at an elevator", AI::kStateTimedIdle, Worker::kMoveElevatorWait, 0, "stop", "stop"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dwarves.clear();
+        Worker& dwarf = Dwarf();
+        dwarf.SetAnimationIndex(Worker::AnimationSlot(c.from));
+        dwarf.SetStateRaw(c.state);
+        dwarf.SetMoveModeRaw(c.mode);
+        dwarf.SetEdgeDirection(c.direction);
+        dwarf.OnAnimationEvent(0.1f);
+        EXPECT_EQ(Shown(dwarf), c.expected);
+    }
+
+    // Flying with a jetpack shows the jetpack; flying without one does not.
+    dwarves.clear();
+    Worker& flyer = Dwarf();
+    flyer.SetStateRaw(AI::kStateWalking);
+    flyer.SetFlying(true);
+    flyer.OnAnimationEvent(0.1f);
+    EXPECT_NE(Shown(flyer), "jetpack");
+    flyer.SetSlotItem(6, Res("jetpack"));
+    ASSERT_TRUE(flyer.HasJetpack());
+    flyer.OnAnimationEvent(0.1f);
+    EXPECT_EQ(Shown(flyer), "jetpack");
 }
 
 TEST_F(WorkerAnimationTest, TheWorkAnimationFollowsTheBlockAndTheGoal)

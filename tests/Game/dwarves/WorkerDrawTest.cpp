@@ -3,6 +3,8 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/GameBehaviour.h"
+#include "Source/Game/objects/IActionUI.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Scale.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
@@ -39,6 +41,23 @@ private:
 };
 
 constexpr int32_t kAnimSleep = 19;
+
+// A name plate that keeps what the dwarf last told it.
+class FakePlate : public GameBehaviour, public IActionUI
+{
+public:
+    void SetAction(int32_t actionId) override { action = actionId; }
+    void SetText(const String& value) override { text = value.c_str(); }
+    void SetVisible(bool value) override { visible = value; }
+    void SetShowText(bool value) override { showText = value; }
+    void SetColor(const std::array<float, 4>& value) override { colour = value; }
+
+    int32_t action = -1;
+    std::string text;
+    bool visible = false;
+    bool showText = false;
+    std::array<float, 4> colour{};
+};
 
 class WorkerDrawTest : public worldtest::WorldDataTest
 {
@@ -192,5 +211,51 @@ TEST_F(WorkerDrawTest, MissingSleepingAndDeadDwarvesDrawAsTheyShould)
     dying.SetStateRaw(AI::kStateDead);
     dying.Draw(vec2f(0.0f, 0.0f));
     EXPECT_EQ(Draws(dying), 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WorkerDrawTest, TheOverlayPassFillsTheNamePlate)
+{
+    Worker& dwarf = Dwarf(2, 2);
+    auto* plate = new FakePlate();
+    dwarf.AddComponent(plate);
+    dwarf.SetNameText("Brogan");
+
+    // The top overlay pass reaches every dwarf in view; no panel shows this one and it has no
+    // click target: the plate is told its icon and name but stays hidden.
+    GameLayerPasses passes;
+    passes.DrawTopOverlays();
+    EXPECT_EQ(plate->action, 0);
+    EXPECT_EQ(plate->text, "Brogan");
+    EXPECT_FALSE(plate->visible);
+    EXPECT_FALSE(plate->showText);
+    EXPECT_FLOAT_EQ(plate->colour[0], 0.45f);
+    EXPECT_FLOAT_EQ(plate->colour[1], 0.85f);
+    EXPECT_FLOAT_EQ(plate->colour[2], 0.3f);
+
+    // The dwarf of the character panel, or one with a click target, shows it.
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
+    EXPECT_TRUE(plate->visible);
+    EXPECT_TRUE(plate->showText);
+    dwarf.SetClickTarget(CellPos{4, 2});
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), false);
+    EXPECT_EQ(plate->action, 3);
+    EXPECT_TRUE(plate->visible);
+    // A new name reaches the plate.
+    dwarf.SetNameText("Dagna");
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), false);
+    EXPECT_EQ(plate->text, "Dagna");
+
+    // A hidden or dead dwarf shows none.
+    dwarf.SetColor(Color4i(255, 255, 255, 0));
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
+    EXPECT_FALSE(plate->visible);
+    dwarf.SetColor(Color4i(255, 255, 255, 255));
+    dwarf.SetStateRaw(AI::kStateDead);
+    dwarf.DrawOverlay(vec2f(0.0f, 0.0f), true);
+    EXPECT_FALSE(plate->visible);
+    EXPECT_FALSE(plate->showText);
 }
 } // namespace

@@ -3,6 +3,7 @@
 // wall, lowering over a side edge, climbing into and out of a shaft, the pull-up at a wall's top
 // and the jump off a wall.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/combat/MPortal.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "core/Config.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
@@ -128,6 +129,38 @@ TEST_F(WorkerLedgesTest, SteeredWalkingAndJumping)
     // While jumping the input changes nothing.
     Steer(dwarf, -1, 0);
     EXPECT_EQ(dwarf.GetState(), AI::kStateLongJump);
+}
+
+TEST_F(WorkerLedgesTest, ASteeredDwarfPassesAPortalOnlyWithTheGamesSwitch)
+{
+    Paint({"........", "########"}, {}, 1);
+    MPortal entrance(At(1, 0));
+    MPortal target(At(6, 0));
+    entrance.Link(&target);
+    Worker& dwarf = Steered(At(1, 0));
+    dwarf.SetOnGround(true);
+    // The switch is off: the dwarf walks over the portal.
+    Steer(dwarf, 1, 0);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+    EXPECT_EQ(entrance.GetPassages(), 0);
+    // A closing portal is not usable even with the switch on.
+    manager->SetPortalsOpenToSteered(true);
+    entrance.SetClosing(true);
+    Steer(dwarf, 1, 0);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    entrance.SetClosing(false);
+    // With the switch on the dwarf goes through and comes out at the linked portal.
+    Steer(dwarf, 1, 0);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMovePortal);
+    EXPECT_EQ(entrance.GetPassages(), 1);
+    // In the portal the input does nothing; after the fade-out it arrives.
+    Steer(dwarf, -1, 0);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMovePortal);
+    dwarf.UpdateAnimations(2.0f);
+    dwarf.UpdateTransport(0.1f);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
+    EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(At(6, 0).x, At(6, 0).y));
 }
 
 TEST_F(WorkerLedgesTest, ASteeredDwarfOnAWallClimbsLetsGoAndJumpsOff)
