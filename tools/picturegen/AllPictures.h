@@ -5,6 +5,7 @@
 #include "tools/picturegen/AnimationPictures.h"
 #include "tools/picturegen/AtlasPictures.h"
 #include "tools/picturegen/BlockPictures.h"
+#include "tools/picturegen/BuildingSkeletonPictures.h"
 #include "tools/picturegen/CagePictures.h"
 #include "tools/picturegen/DevicePictures.h"
 #include "tools/picturegen/HeartPictures.h"
@@ -32,7 +33,8 @@ inline std::vector<Output> AllOutputs()
     for (std::vector<Output> more :
          {SkeletonOutputs(), AtlasOutputs(), AnimationOutputs(), SkyOutputs(), BlockOutputs(), SceneOutputs(),
           OverlayOutputs(), ItemOutputs(), ThoughtOutputs(), RoomOutputs(), HeartOutputs(), DeviceOutputs(),
-          SpawnerOutputs(), TableOutputs(), CageOutputs(), CageSkeletonOutputs(), HeroOutputs(), PortalOutputs()})
+          SpawnerOutputs(), TableOutputs(), CageOutputs(), CageSkeletonOutputs(), HeroOutputs(), PortalOutputs(),
+          BuildingSkeletonOutputs()})
         for (Output& out : more)
             outputs.push_back(std::move(out));
     return outputs;

@@ -7,6 +7,7 @@
 #include "framework/engTextConv.h"
 #include "tests/Game/render/SpineTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -41,7 +42,8 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute",
                                                "wine_barrel", "new_year_tree", "elf_mine_table", "shop",
-                                               "greate_portal", "portal_shard", "animal_trap"}));
+                                               "greate_portal", "portal_shard", "animal_trap", "incubator", "egg",
+                                               "pirate_lighthouse", "pet_house", "training_dummy", "biome_crystal"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
@@ -133,4 +135,76 @@ TEST_F(ShippedSkeletonsTest, TheParachuteGlidesAndFoldsAfterItsLanding)
     ASSERT_TRUE(chute->SetAnimationByName(String("landing"), false));
     chute->Update(1.0f, true);
     EXPECT_TRUE(chute->IsAnimationFinished()) << "the landing plays once";
+}
+
+TEST_F(ShippedSkeletonsTest, TheIncubatorAndItsEggCarryTheBonesAndStagesTheEntityAsksFor)
+{
+    Ref<SpineAnimationEntity> incubator = SpineAnimator::Instance()->CreateEntityByName("incubator", 1);
+    ASSERT_TRUE(incubator);
+    for (const char* state : {"off", "on"})
+        EXPECT_NE(incubator->FindAnimation(state), nullptr) << state;
+    // The template's "egg_bone" and "fire_bone" name these.
+    for (const char* bone : {"egg", "fire"})
+        EXPECT_NE(incubator->FindBone(bone), nullptr) << bone;
+
+    Ref<SpineAnimationEntity> egg = SpineAnimator::Instance()->CreateEntityByName("egg", 1);
+    ASSERT_TRUE(egg);
+    for (const char* stage : {"first_stage", "second_stage", "third_stage"})
+        EXPECT_NE(egg->FindAnimation(stage), nullptr) << stage;
+}
+
+TEST_F(ShippedSkeletonsTest, TheLighthouseHasEveryPieceSkinInBothStylesAndItsLight)
+{
+    Ref<SpineAnimationEntity> lighthouse = SpineAnimator::Instance()->CreateEntityByName("pirate_lighthouse", 1);
+    ASSERT_TRUE(lighthouse);
+    ASSERT_TRUE(lighthouse->EnsureLoaded());
+    const Skel::SkeletonData* data = lighthouse->GetResource()->GetSkeletonData().get();
+    ASSERT_NE(data, nullptr);
+    // The look joins the style's base with each piece, whole or in ruins; each skin dresses its
+    // piece's slot.
+    for (const std::string style : {"forest_", "winter_"})
+        for (const std::string piece : {"base", "tower", "tower_ruins", "lamp", "lamp_ruins"})
+        {
+            const std::string slot = piece.substr(0, piece.find('_'));
+            const auto skin = std::find_if(data->skins.begin(), data->skins.end(),
+                                           [&](const auto& s) { return s && s->GetName() == style + piece; });
+            ASSERT_NE(skin, data->skins.end()) << style + piece;
+            EXPECT_TRUE((*skin)->GetAttachment(data->FindSlotIndex(slot), slot)) << style + piece;
+        }
+    // "build_bones" and "light_bone".
+    for (const char* bone : {"tower", "lamp"})
+        EXPECT_NE(lighthouse->FindBone(bone), nullptr) << bone;
+    for (const char* state : {"inactive", "active"})
+        EXPECT_NE(lighthouse->FindAnimation(state), nullptr) << state;
+}
+
+TEST_F(ShippedSkeletonsTest, ThePetHouseDummyAndCrystalPlayEveryStateOfTheirTemplates)
+{
+    Ref<SpineAnimationEntity> house = SpineAnimator::Instance()->CreateEntityByName("pet_house", 1);
+    ASSERT_TRUE(house);
+    for (const char* state : {"empty", "idle"})
+        EXPECT_NE(house->FindAnimation(state), nullptr) << state;
+
+    Ref<SpineAnimationEntity> dummy = SpineAnimator::Instance()->CreateEntityByName("training_dummy", 1);
+    ASSERT_TRUE(dummy);
+    for (const char* state : {"idle", "idle_up", "idle_down", "up", "down", "walk", "hit", "hit_up", "hit_down"})
+        EXPECT_NE(dummy->FindAnimation(state), nullptr) << state;
+    dummy->SetAlwaysUpdate(true);
+    ASSERT_TRUE(dummy->SetAnimationByName(String("hit"), false));
+    dummy->Update(1.0f, true);
+    EXPECT_TRUE(dummy->IsAnimationFinished()) << "a hit plays once and hands over to its next state";
+
+    Ref<SpineAnimationEntity> crystal = SpineAnimator::Instance()->CreateEntityByName("biome_crystal", 1);
+    ASSERT_TRUE(crystal);
+    for (const char* state : {"idle", "damage1", "damage1_idle", "damage2", "damage2_idle", "death", "death_idle"})
+        EXPECT_NE(crystal->FindAnimation(state), nullptr) << state;
+    EXPECT_NE(crystal->FindBone("core"), nullptr) << "the back effect stands at \"back_effect_bone\"";
+    crystal->SetAlwaysUpdate(true);
+    ASSERT_TRUE(crystal->SetAnimationByName(String("damage1"), false));
+    EXPECT_EQ(Events(*crystal, 1, 0.05f), std::vector<std::string>{"earthquake"});
+    ASSERT_TRUE(crystal->SetAnimationByName(String("death"), false));
+    std::vector<std::string> events = Events(*crystal, 5, 0.5f);
+    EXPECT_EQ(events.front(), "earthquake");
+    EXPECT_NE(std::find(events.begin(), events.end(), "prize"), events.end()) << "the death ends with the prize";
+    EXPECT_TRUE(crystal->IsAnimationFinished()) << "the death plays once before its idle";
 }
