@@ -4,6 +4,9 @@
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/IDigMachineHost.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/EffectPlayBehaviour.h"
 #include "core/FileUtils.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -57,6 +60,8 @@ protected:
     void TearDown() override
     {
         IDigMachineHost::Set(previous);
+        // The machines' lights made the lights' registry.
+        DynamicLighting::ReleaseInstance();
         RoomTest::TearDown();
     }
     Ref<DigMachineEntity> MakeMachine(const std::map<std::string, std::string>& params, const CellPos& cell)
@@ -150,6 +155,73 @@ TEST_F(DigMachineTest, DirectionsStatesAndTheActionMenu)
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kStop);
     machine->ReceiveParam(sync, NetParamValue{NetParamValue::kInt, 2, 0});
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kDig);
+}
+
+TEST_F(DigMachineTest, HeadlightsSmokeAndTheWarningLightFollowTheStates)
+{
+    Paint({"........", "########"});
+    auto* objects = new GameObjectManager();
+    std::map<std::string, std::string> params = Stocked();
+    params["smoke_effect"] = "exhaust";
+    params["light_on_event"] = "blink_on";
+    params["light_off_event"] = "blink_off";
+    Ref<DigMachineEntity> machine = MakeMachine(params, At(3, 0));
+    GameObject* holder = machine->GetLightHolder();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->GetTransform()->GetChildren().size(), 3u);
+    EXPECT_FALSE(holder->IsActiveSelf()) << "dark while standing";
+    EXPECT_EQ(machine->GetSmoke(), nullptr);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive());
+    EXPECT_TRUE(machine->GetOwnLight()->IsActive());
+
+    // Driving to the left: the smoke comes, the headlights shine ahead, level with the machine,
+    // and the image is mirrored.
+    machine->SetRails(10);
+    machine->SetBridges(5);
+    machine->SetDirection(-1);
+    GameObject* smoke = machine->GetSmoke();
+    ASSERT_NE(smoke, nullptr);
+    EffectPlayBehaviour* effect = nullptr;
+    for (GameBehaviour* behaviour : smoke->GetBehaviours())
+        if (auto* found = dynamic_cast<EffectPlayBehaviour*>(behaviour))
+            effect = found;
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetParams().Get(HashString("effect")), String("exhaust"));
+    machine->Update(0.01f);
+    ASSERT_EQ(machine->GetMachineState(), DigMachineEntity::kMove);
+    EXPECT_EQ(machine->GetSmoke(), smoke);
+    EXPECT_TRUE(holder->IsActiveSelf());
+    EXPECT_TRUE(machine->IsImageMirrored());
+    const vec2f at = machine->GetTransform()->GetPosition();
+    const vec2f first = holder->GetTransform()->GetChildren()[0]->GetPosition();
+    EXPECT_FLOAT_EQ(first.x, at.x - 60.0f);
+    EXPECT_FLOAT_EQ(first.y, at.y);
+    // Digging keeps the one smoke child.
+    machine->SetMachineState(DigMachineEntity::kDig);
+    EXPECT_EQ(machine->GetSmoke(), smoke);
+
+    // A failure: no smoke, no headlights; the warning light blinks with the animation's events.
+    machine->SetMachineState(DigMachineEntity::kFailure);
+    EXPECT_EQ(machine->GetSmoke(), nullptr);
+    machine->FireAnimationEvent("blink_on");
+    machine->Update(0.01f);
+    EXPECT_FALSE(holder->IsActiveSelf());
+    EXPECT_TRUE(machine->GetWarningLight()->IsActive());
+    machine->Update(0.01f);
+    EXPECT_TRUE(machine->GetWarningLight()->IsActive()) << "on until the off event";
+    machine->FireAnimationEvent("blink_off");
+    machine->Update(0.01f);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive());
+    machine->FireAnimationEvent("blink_on");
+    machine->Update(0.01f);
+    machine->SetMachineState(DigMachineEntity::kStop);
+    machine->Update(0.01f);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive()) << "off outside the warning";
+
+    // The machine leaves the scene before its last reference goes.
+    objects->RemoveObject(machine.Get());
+    machine = nullptr;
+    delete objects;
 }
 
 TEST_F(DigMachineTest, RefillsTakeWhatFitsOfTheirOwnResources)
