@@ -179,17 +179,19 @@ void DigMachineEntity::Start()
 
 void DigMachineEntity::SetUpAppearance()
 {
+    PrecacheMedia();
     SpineAniWrapper* wrapper = GetSkeleton();
     SpineAnimationEntity* skeleton = wrapper ? wrapper->GetInstance() : nullptr;
-    // The wheels: the named bones the skeleton has.
+    // The wheels: the named bones the skeleton has, looked up by name when they turn (the
+    // skeleton owns the bones).
     m_wheelBones.clear();
     if (skeleton)
     {
         std::vector<String> names;
         String(Param("wheel_bones")).Split(',', names);
         for (String& name : names)
-            if (Skel::Bone* bone = skeleton->FindBone(std::string_view(name.Trim(' ').c_str())))
-                m_wheelBones.push_back(bone);
+            if (skeleton->FindBone(std::string_view(name.Trim(' ').c_str())))
+                m_wheelBones.push_back(std::string(name.c_str()));
     }
     m_warningLight = std::make_unique<DLightPos>(GetTransform()->GetPosition(), kWarningLightRadius,
                                                  kWarningLightIntensity, kRed, true);
@@ -629,8 +631,11 @@ void DigMachineEntity::UpdateMotion(float dt)
     if (std::fabs(m_wheelSpeed - m_targetWheelSpeed) > 0.01f)
         m_wheelSpeed = m_targetWheelSpeed;
     Entity::Translate(vec2f(m_speed * dt * static_cast<float>(m_direction), 0.0f));
-    for (Skel::Bone* bone : m_wheelBones)
-        bone->rotation += m_wheelSpeed * dt;
+    SpineAniWrapper* wrapper = m_wheelBones.empty() ? nullptr : GetSkeleton();
+    if (SpineAnimationEntity* skeleton = wrapper ? wrapper->GetInstance() : nullptr)
+        for (const std::string& name : m_wheelBones)
+            if (Skel::Bone* bone = skeleton->FindBone(name))
+                bone->rotation += m_wheelSpeed * dt;
 }
 
 bool DigMachineEntity::CollectDigBlocks()

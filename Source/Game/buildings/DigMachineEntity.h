@@ -24,10 +24,6 @@
 #include <vector>
 
 class SpineAnimationEntity;
-namespace Skel
-{
-class Bone;
-}
 
 class DigMachineEntity : public ItemEntity, public NetworkParamsManager, public StateEntity, public IRefilObject
 {
@@ -211,7 +207,7 @@ private:
     Ref<SoundInstance> m_stateSound;
     std::string m_event;
     std::unique_ptr<NetPositionSync> m_positionSync;
-    std::vector<Skel::Bone*> m_wheelBones;
+    std::vector<std::string> m_wheelBones;
     std::unique_ptr<DLightPos> m_ownLight;
     std::unique_ptr<DLightPos> m_warningLight;
     SafeRef<GameObject> m_lightHolder;

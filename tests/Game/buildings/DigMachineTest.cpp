@@ -7,6 +7,10 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/render/EffectPlayBehaviour.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Tarnex/libs/skeleton/Bone.h"
 #include "core/FileUtils.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -222,6 +226,69 @@ TEST_F(DigMachineTest, HeadlightsSmokeAndTheWarningLightFollowTheStates)
     objects->RemoveObject(machine.Get());
     machine = nullptr;
     delete objects;
+}
+
+// A machine's skeleton: two wheels, an auger and its skins.
+const char* const kMachineJson = R"({
+  "bones": [{"name": "root"}, {"name": "wheel_a", "parent": "root"}, {"name": "wheel_b", "parent": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "body"}, {"name": "auger", "bone": "root"},
+            {"name": "wheel", "bone": "wheel_a"}],
+  "skins": [
+    {"name": "default", "attachments": [{"slot": "body", "name": "body", "width": 20, "height": 10}]},
+    {"name": "rusty", "attachments": [{"slot": "body", "name": "body_rusty", "width": 20, "height": 10}]},
+    {"name": "auger_long", "attachments": [{"slot": "auger", "name": "auger_long", "width": 8, "height": 8}]},
+    {"name": "wheels_big", "attachments": [{"slot": "wheel", "name": "wheels_big", "width": 8, "height": 8}]}
+  ],
+  "animations": [
+    {"name": "off", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "turning_on", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 9, "angle": 0}]}]}
+  ]
+})";
+
+TEST_F(DigMachineTest, TheWheelsTurnWithTheSpeedAndTheSkinsCombine)
+{
+    Paint({"........", "########"});
+    dir.Write("spine/machine/machine.json", kMachineJson);
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><machine path="spine/machine" json="machine.json"/></animations>)");
+    SpineAnimator::ReleaseInstance();
+    SpineAnimator::Instance();
+    Ref<Item> item(new Item());
+    for (const auto& [key, value] : Stocked())
+        item->params[HashString(key)] = String(value);
+    item->params[HashString("wheel_bones")] = String("wheel_a, wheel_b,no_such_bone");
+    item->params[HashString("wheel_radius_coeff")] = String("0.5");
+    item->params[HashString("auger_skin")] = String("auger_long");
+    item->params[HashString("wheel_skin")] = String("wheels_big");
+    item->spine = String("machine");
+    item->spineAni = String("off");
+    item->spineSkin = String("rusty");
+    items.push_back(item);
+    {
+        Ref<DigMachineEntity> machine(new DigMachineEntity());
+        machine->SetItem(item.Get());
+        machine->SetCellXY(3, 0);
+        machine->Start();
+        EXPECT_EQ(machine->GetWheelBoneCount(), 2u) << "the bones the skeleton has";
+        ASSERT_NE(machine->GetSkeleton(), nullptr);
+        SpineAnimationEntity* skeleton = machine->GetSkeleton()->GetInstance();
+        ASSERT_NE(skeleton, nullptr);
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("body"), std::vector<std::string>{"body_rusty"});
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("auger"), std::vector<std::string>{"auger_long"});
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("wheel"), std::vector<std::string>{"wheels_big"});
+
+        // Starting up: the "start" event sets the speeds; the wheels turn by the wheel speed.
+        machine->SetRails(10);
+        machine->SetBridges(5);
+        machine->SetDirection(1);
+        machine->FireAnimationEvent("start");
+        machine->Update(0.5f);
+        // 10 units a second times the coefficient 0.5 and the start's 1.3, for half a second.
+        EXPECT_NEAR(skeleton->FindBone("wheel_a")->rotation, 10.0f * 0.5f * 1.3f * 0.5f, 1e-4f);
+        EXPECT_NEAR(skeleton->FindBone("wheel_b")->rotation, 10.0f * 0.5f * 1.3f * 0.5f, 1e-4f);
+        EXPECT_FLOAT_EQ(skeleton->FindBone("root")->rotation, 0.0f);
+    }
+    SpineAnimator::ReleaseInstance();
 }
 
 TEST_F(DigMachineTest, RefillsTakeWhatFitsOfTheirOwnResources)
