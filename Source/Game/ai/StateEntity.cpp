@@ -101,7 +101,7 @@ bool StateEntity::ApplyStateHash(uint32_t stateHash)
 
 void StateEntity::SaveState(IByteStream& stream)
 {
-    const HashString& saved = IsUnnamedState(m_current) ? m_loaded : m_current;
+    const HashString& saved = IsUnnamedState(m_loaded) ? m_current : m_loaded;
     FileUtils::WriteString(stream, saved.Text());
 }
 
@@ -173,6 +173,7 @@ void StateEntity::AdvanceState(IAnimation& animation)
     {
         const HashString pending = m_pending;
         m_pending = HashString();
+        m_loaded = HashString();
         SetState(pending);
     }
     if (!m_states.empty() && IsUnnamedState(m_current))

@@ -284,8 +284,37 @@ TEST(StateEntityTest, ASaveBeforeTheFirstUpdateWritesBackTheLoadedState)
         EXPECT_EQ(out.Bytes(), Bytes().Str(c.written).v);
     }
 
-    // Once a state is entered, the save writes it; a later load replaces the remembered name.
+    // An entity already in a state: a load that names one writes it back, one that found none
+    // leaves the current state to be written.
+    struct Stated
+    {
+        const char* what;
+        int version;
+        Bytes bytes;
+        const char* written;
+    };
+    const Stated stated[] = {
+        {"by name", SaveVersion::kNamesNotHashes, Bytes().Str("open"), "open"},
+        {"unknown hash", SaveVersion::kNamesNotHashes - 1, Bytes().U64(12345), "shake"},
+    };
+    for (const Stated& c : stated)
+    {
+        SCOPED_TRACE(c.what);
+        Chest chest;
+        chest.SetState(HashString("shake"));
+        {
+            FileUtils::LoadVersionScope scope(c.version);
+            MemoryByteStream in(c.bytes.v);
+            ASSERT_TRUE(chest.LoadState(in));
+        }
+        MemoryByteStream out;
+        chest.SaveState(out);
+        EXPECT_EQ(out.Bytes(), Bytes().Str(c.written).v);
+    }
+
+    // Once the pending state is entered, the save writes it, also when it was the current one.
     Chest chest;
+    chest.SetState(HashString("closed"));
     MemoryByteStream in(Bytes().Str("open").v);
     ASSERT_TRUE(chest.LoadState(in));
     chest.SetPendingState(HashString("closed"));
