@@ -50,6 +50,7 @@ void StateEntity::SetState(const HashString& state)
     {
         m_previous = m_current;
         m_current = name;
+        m_loaded = HashString();
         if (IsStateOwnerReady())
         {
             PlayStateAnimation();
@@ -98,7 +99,11 @@ bool StateEntity::ApplyStateHash(uint32_t stateHash)
     return false;
 }
 
-void StateEntity::SaveState(IByteStream& stream) { FileUtils::WriteString(stream, m_current.Text()); }
+void StateEntity::SaveState(IByteStream& stream)
+{
+    const HashString& saved = IsUnnamedState(m_loaded) ? m_current : m_loaded;
+    FileUtils::WriteString(stream, saved.Text());
+}
 
 bool StateEntity::LoadState(IByteStream& stream)
 {
@@ -108,12 +113,14 @@ bool StateEntity::LoadState(IByteStream& stream)
         if (!FileUtils::ReadString(stream, name))
             return false;
         m_pending = HashString(String(name));
+        m_loaded = m_pending;
         return true;
     }
     uint64_t hashed = 0;
     if (!FileUtils::ReadRaw64(stream, hashed))
         return false;
     m_pending = HashString();
+    m_loaded = HashString();
     if ((hashed >> 32) != 0)
         return true;
     for (const State& state : m_states)
@@ -122,6 +129,7 @@ bool StateEntity::LoadState(IByteStream& stream)
             m_pending = state.name;
             break;
         }
+    m_loaded = m_pending;
     return true;
 }
 
@@ -165,6 +173,7 @@ void StateEntity::AdvanceState(IAnimation& animation)
     {
         const HashString pending = m_pending;
         m_pending = HashString();
+        m_loaded = HashString();
         SetState(pending);
     }
     if (!m_states.empty() && IsUnnamedState(m_current))

@@ -52,7 +52,9 @@ public:
     // for a hash the table does not know.
     bool ApplyStateHash(uint32_t stateHash);
 
-    // The current state's name.
+    // The current state's name; until a state is entered after a load, the name the load read
+    // (a save right after a load writes back what it read, whatever the owner made pending), or
+    // the current one when the load found no state.
     virtual void SaveState(IByteStream& stream);
     // The saved state becomes pending (entered, with its animation, by the next update). Files
     // that store names give it by name; older ones by its case-insensitive sdbm hash as a 64-bit
@@ -94,6 +96,9 @@ private:
     HashString m_current;
     HashString m_previous;
     HashString m_pending;
+    // The name the last load read (the matched table state for a hashed record), kept until the
+    // pending state or another one is entered.
+    HashString m_loaded;
     uint8_t m_loop = 0;
     uint8_t m_returnToPrevious = 0;
 };

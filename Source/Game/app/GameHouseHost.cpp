@@ -74,14 +74,9 @@ void GameHouseHost::SetCellText(const CellPos& cell, const std::u16string& text)
 
 bool GameHouseHost::IsBedFree(const CellPos& cell) const
 {
-    // Only the bed of a built room can be held.
-    const World* world = CurrentWorld;
-    const Houses* houses = world ? world->GetHouses() : nullptr;
-    const HouseItem* bed = houses ? houses->FindHouseItemAt(cell) : nullptr;
-    if (!bed || !bed->room || !bed->room->built)
-        return true;
+    // The job system's answer: only the bed of a built room can be held, by a dwarf not asleep.
     const AIManager* jobs = AIManager::InstanceIfExists();
-    return !jobs || jobs->IsBedFreeAt(cell);
+    return !jobs || jobs->IsBedFree(cell);
 }
 
 void GameHouseHost::RestoreRoomBeds(House* room)

@@ -15,10 +15,18 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/objects/GameObjectFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/BoneAttachBehaviour.h"
+#include "Source/Game/render/DynamicLightBehaviour.h"
+#include "Source/Game/render/EffectPlayBehaviour.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/libs/skeleton/Bone.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/Skin.h"
 #include "core/BBox.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -41,6 +49,9 @@ const HashString kAniTurningOff("turning_off");
 const HashString kAniMove("move");
 const HashString kAniDig("dig");
 const HashString kAniWarning("warning");
+const HashString kSmokeTag("smoke");
+const Color3i kWhite(255, 255, 255);
+const Color3i kRed(255, 0, 0);
 
 // The state-to-animation table: a machine state plays its first row; an animation state that
 // comes by itself sets the machine to its row's state.
@@ -75,6 +86,9 @@ DigMachineEntity::DigMachineEntity()
     Machines().push_back(this);
     SetDrawLayer(kDrawLayer);
     AddTag(HashString("dig_obstacle"));
+    m_ownLight =
+        std::make_unique<DLightPos>(GetTransform()->GetPosition(), kOwnLightRadius, kOwnLightIntensity, kWhite, true);
+    m_ownLight->SetActive(true);
     // The animation states: the turning animations lead on to the resting ones.
     AddState(kAniOff, true, HashString());
     AddState(kAniTurningOn, false, kAniMove);
@@ -89,6 +103,10 @@ DigMachineEntity::~DigMachineEntity()
     ClearDigList();
     if (m_stateSound)
         m_stateSound->Stop(0.0f);
+    // The lights and the smoke leave the scene with the machine.
+    GameObject::Destroy(m_lightHolder.Get());
+    GameObject::Destroy(GetSmoke());
+    FreeSpineSkin(m_appearanceSkin);
     std::vector<DigMachineEntity*>& all = Machines();
     const auto at = std::find(all.begin(), all.end(), this);
     if (at != all.end())
@@ -156,6 +174,150 @@ void DigMachineEntity::Start()
     BuildMenu();
     BuildTree();
     ApplySize();
+    SetUpAppearance();
+}
+
+void DigMachineEntity::SetUpAppearance()
+{
+    PrecacheMedia();
+    SpineAniWrapper* wrapper = GetSkeleton();
+    SpineAnimationEntity* skeleton = wrapper ? wrapper->GetInstance() : nullptr;
+    // The wheels: the named bones the skeleton has, looked up by name when they turn (the
+    // skeleton owns the bones).
+    m_wheelBones.clear();
+    if (skeleton)
+    {
+        std::vector<String> names;
+        String(Param("wheel_bones")).Split(',', names);
+        for (String& name : names)
+            if (skeleton->FindBone(std::string_view(name.Trim(' ').c_str())))
+                m_wheelBones.push_back(std::string(name.c_str()));
+    }
+    m_warningLight = std::make_unique<DLightPos>(GetTransform()->GetPosition(), kWarningLightRadius,
+                                                 kWarningLightIntensity, kRed, true);
+    CombineAppearanceSkin(skeleton);
+    // The headlights sit ahead of the machine, each wider and dimmer than the one before; they
+    // reveal the hidden cells they reach. They are objects of the scene, made only in one.
+    if (!GameObjectManager::InstanceIfExists())
+        return;
+    auto* holder = new GameObject(String("dig_machine_lights"), true, false);
+    holder->SetWorld(GetWorld());
+    holder->GetTransform()->SetRelative(true);
+    holder->GetTransform()->SetParent(GetTransform());
+    holder->GetTransform()->SetPosition(vec2f(0.0f, 0.0f));
+    static const float kSizes[kHeadlightCount] = {2.0f, 2.8f, 3.6f};
+    static const char* const kIntensities[kHeadlightCount] = {"1.5", "1.2", "0.9"};
+    for (int32_t i = 0; i < kHeadlightCount; ++i)
+    {
+        auto* light = new GameObject(String("dig_machine_light"), true, false);
+        light->SetWorld(GetWorld());
+        light->GetTransform()->SetRelative(true);
+        light->GetTransform()->SetParent(holder->GetTransform());
+        light->GetTransform()->SetPosition(vec2f(60.0f + 180.0f * static_cast<float>(i), -60.0f));
+        light->GetSizeRect().SetSize(60.0f * kSizes[i], 60.0f * kSizes[i]);
+        auto* lamp = new DynamicLightBehaviour();
+        lamp->GetParams().Get(HashString("radius")) = std::to_string(static_cast<int32_t>(kSizes[i]));
+        lamp->GetParams().Get(HashString("intensity")) = kIntensities[i];
+        lamp->GetParams().Get(HashString("color")) = "1|1|1";
+        lamp->GetParams().Get(HashString("explore")) = "true";
+        light->AddComponent(lamp);
+    }
+    holder->SetActive(false);
+    m_lightHolder.Set(holder);
+}
+
+void DigMachineEntity::CombineAppearanceSkin(SpineAnimationEntity* skeleton)
+{
+    // The template's skin, the auger's and the wheels' (those the skeleton has) make one.
+    if (!skeleton || !skeleton->EnsureLoaded() || !skeleton->GetResource())
+        return;
+    const Skel::SkeletonData* data = skeleton->GetResource()->GetSkeletonData().get();
+    if (!data)
+        return;
+    const Item* item = GetItem();
+    const String names[] = {item ? item->spineSkin : String(), String(Param("auger_skin")),
+                            String(Param("wheel_skin"))};
+    SpineSkin combined;
+    for (const String& name : names)
+    {
+        if (name.empty())
+            continue;
+        const auto found = std::find_if(data->skins.begin(), data->skins.end(),
+                                        [&](const auto& skin) { return skin && skin->GetName() == name.c_str(); });
+        if (found != data->skins.end())
+            combined = skeleton->CombineSkin(combined, found->get(), "appeareanceSkin", false);
+    }
+    if (combined)
+    {
+        skeleton->SetSkin(combined);
+        m_appearanceSkin = combined;
+    }
+}
+
+GameObject* DigMachineEntity::GetSmoke() const { return GetTransform()->FindChildWithTag(kSmokeTag); }
+
+void DigMachineEntity::UpdateSmoke(int32_t state)
+{
+    if (state == kStop || state == kFailure)
+    {
+        while (GameObject* smoke = GetSmoke())
+        {
+            smoke->GetTransform()->SetParent(nullptr);
+            GameObject::Destroy(smoke);
+        }
+        return;
+    }
+    if (GetSmoke() || !GameObjectManager::InstanceIfExists())
+        return;
+    const Config* config = Config::InstanceIfExists();
+    const float half = config ? static_cast<float>(config->blocksize / 2) : 30.0f;
+    auto* smoke = new GameObject(String("dig_machine_smoke"), true, false);
+    smoke->SetWorld(GetWorld());
+    smoke->AddTag(kSmokeTag);
+    smoke->GetTransform()->SetPosition(GetTransform()->GetPosition());
+    smoke->GetTransform()->SetParent(GetTransform());
+    SpineAniWrapper* skeleton = GetSkeleton();
+    smoke->AddComponent(new BoneAttachBehaviour(skeleton ? skeleton->GetInstance() : nullptr,
+                                                String(Param("smoke_bone")), vec2f(0.0f, half)));
+    auto* effect = new EffectPlayBehaviour();
+    effect->GetParams().Get(HashString("effect")) = String(Param("smoke_effect"));
+    effect->GetParams().Get(HashString("loop")) = String("true");
+    effect->GetParams().Get(HashString("time")) = String("10");
+    smoke->AddComponent(effect);
+}
+
+void DigMachineEntity::UpdateLights()
+{
+    const int32_t state = GetMachineState();
+    if (GameObject* holder = m_lightHolder.Get())
+    {
+        holder->GetTransform()->SetScale(static_cast<float>(m_direction), 0.0f);
+        holder->SetActive(state == kMove || state == kDig);
+    }
+    m_ownLight->SetPosition(GetTransform()->GetPosition());
+    if (!m_warningLight)
+        return;
+    if (!IsState(kAniWarning))
+    {
+        m_warningLight->SetActive(false);
+        return;
+    }
+    SpineAniWrapper* skeleton = GetSkeleton();
+    const std::string bone = Param("light_bone");
+    if (skeleton && !bone.empty())
+        m_warningLight->SetPosition(GetTransform()->GetPosition() + skeleton->GetBonePosition(bone.c_str(), 1, 1.0f));
+    const std::string on = Param("light_on_event");
+    const std::string off = Param("light_off_event");
+    if (!m_event.empty() && m_event == on)
+    {
+        m_warningLight->SetActive(true);
+        m_event.clear();
+    }
+    else if (!m_event.empty() && m_event == off)
+    {
+        m_warningLight->SetActive(false);
+        m_event.clear();
+    }
 }
 
 void DigMachineEntity::ApplySize()
@@ -280,6 +442,7 @@ void DigMachineEntity::OnMachineStateChanged(int32_t state)
     const std::string name = Param(key);
     if (sounds && !name.empty())
         m_stateSound = sounds->Play(String(name), GetTransform()->GetPosition(), vec2f(0.0f, 0.0f));
+    UpdateSmoke(state);
     if (const HashString* animation = FirstRowOf(state))
         StateEntity::SetState(*animation);
 }
@@ -344,7 +507,16 @@ bool DigMachineEntity::OnCrash()
 
 void DigMachineEntity::DrawImage(float dx, float dy, int32_t index)
 {
-    ItemEntity::DrawImage(dx + m_drawOffset.x, dy + m_drawOffset.y, index);
+    SpineAniWrapper* skeleton = GetSkeleton();
+    if (m_direction >= 0 || !skeleton || GetFirstFlag() == 0 || !PrecacheMedia())
+    {
+        ItemEntity::DrawImage(dx + m_drawOffset.x, dy + m_drawOffset.y, index);
+        return;
+    }
+    // Facing left: the skeleton drawn mirrored where the placed entity draws it.
+    const vec2f position = GetTransform()->GetPosition() + vec2f(dx + m_drawOffset.x, dy + m_drawOffset.y);
+    const float half = static_cast<float>(GetTransform()->GetCellSize()) * 0.5f;
+    skeleton->Draw(position + vec2f(0.0f, half), 1.0f, true, static_cast<int32_t>(GetAngle()));
 }
 
 IAnimation* DigMachineEntity::GetStateAnimation()
@@ -364,6 +536,8 @@ void DigMachineEntity::Update(float dt)
         Start();
     const HashString before = GetCurrentState();
     SyncAnimationState();
+    if (SpineAniWrapper* skeleton = GetSkeleton(); skeleton && m_event.empty() && !skeleton->GetEvent().empty())
+        m_event = skeleton->GetEvent().c_str();
     // An animation state that came by itself (the end of a turning animation) sets the machine.
     if (GetCurrentState().Hash() != before.Hash())
         for (const StateRow& row : kStateRows)
@@ -407,6 +581,7 @@ void DigMachineEntity::Update(float dt)
     }
     if (GetFlag() == 0)
         UpdateMotion(dt);
+    UpdateLights();
     m_event.clear();
     if (GameSession::IsNetworkGame())
     {
@@ -456,6 +631,11 @@ void DigMachineEntity::UpdateMotion(float dt)
     if (std::fabs(m_wheelSpeed - m_targetWheelSpeed) > 0.01f)
         m_wheelSpeed = m_targetWheelSpeed;
     Entity::Translate(vec2f(m_speed * dt * static_cast<float>(m_direction), 0.0f));
+    SpineAniWrapper* wrapper = m_wheelBones.empty() ? nullptr : GetSkeleton();
+    if (SpineAnimationEntity* skeleton = wrapper ? wrapper->GetInstance() : nullptr)
+        for (const std::string& name : m_wheelBones)
+            if (Skel::Bone* bone = skeleton->FindBone(name))
+                bone->rotation += m_wheelSpeed * dt;
 }
 
 bool DigMachineEntity::CollectDigBlocks()

@@ -11,7 +11,10 @@
 #include "Source/Game/items/ItemEntityInfoPanel.h"
 #include "Source/Game/net/NetPositionSync.h"
 #include "Source/Game/net/NetworkParamsManager.h"
+#include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/SpineAnimation.h"
+#include "core/SafeRef.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class SpineAnimationEntity;
 
 class DigMachineEntity : public ItemEntity, public NetworkParamsManager, public StateEntity, public IRefilObject
 {
@@ -38,6 +43,12 @@ public:
     static constexpr float kHoverShowSeconds = 10.0f;
     static constexpr int32_t kDrawLayer = 74;
     static constexpr int32_t kEffectLayer = 97;
+    // The headlights (child objects, ahead of the machine) and the red warning light.
+    static constexpr int32_t kHeadlightCount = 3;
+    static constexpr int32_t kWarningLightRadius = 3;
+    static constexpr float kWarningLightIntensity = 0.5f;
+    static constexpr int32_t kOwnLightRadius = 3;
+    static constexpr float kOwnLightIntensity = 0.3f;
     // The machine's box in world units.
     static constexpr float kWidth = 126.5f;
     static constexpr float kHeight = 110.0f;
@@ -137,6 +148,15 @@ public:
     const std::vector<MenuEntry>& GetMenu() const { return m_menu; }
     // Runs the menu entry of the key; false when the menu has none.
     bool ChooseMenuEntry(const std::string& key);
+    // The child that carries the headlights (null before set-up), the exhaust smoke child of the
+    // states that drive or dig (null otherwise), the warning light and the machine's own light.
+    GameObject* GetLightHolder() const { return m_lightHolder.Get(); }
+    GameObject* GetSmoke() const;
+    const DLightPos* GetWarningLight() const { return m_warningLight.get(); }
+    const DLightPos* GetOwnLight() const { return m_ownLight.get(); }
+    size_t GetWheelBoneCount() const { return m_wheelBones.size(); }
+    // The image is mirrored while the machine faces left.
+    bool IsImageMirrored() const { return m_direction < 0; }
     // The animation state fired this frame's animation event (the skeleton's, or a test's).
     void FireAnimationEvent(const std::string& name) { m_event = name; }
 
@@ -152,6 +172,11 @@ private:
     void BuildTree();
     void BuildMenu();
     void UpdateMotion(float dt);
+    // The wheel bones, the headlights, the warning light and the combined skin of the set-up.
+    void SetUpAppearance();
+    void CombineAppearanceSkin(SpineAnimationEntity* skeleton);
+    void UpdateSmoke(int32_t state);
+    void UpdateLights();
     void RemoveServiceJobs();
     std::string Param(const char* key) const;
     float ParamFloat(const char* key) const;
@@ -182,4 +207,9 @@ private:
     Ref<SoundInstance> m_stateSound;
     std::string m_event;
     std::unique_ptr<NetPositionSync> m_positionSync;
+    std::vector<std::string> m_wheelBones;
+    std::unique_ptr<DLightPos> m_ownLight;
+    std::unique_ptr<DLightPos> m_warningLight;
+    SafeRef<GameObject> m_lightHolder;
+    SpineSkin m_appearanceSkin;
 };

@@ -13,6 +13,8 @@
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/render/qoMPImage.h"
 #include "Source/Game/world/World.h"
@@ -21,6 +23,7 @@
 #include "core/PropertyEnum.h"
 #include "core/RecordIo.h"
 #include "core/SaveVersion.h"
+#include "framework/engDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,6 +409,33 @@ bool ElevatorFunicularEntity::Draw(const vec2f& offset)
         }
     }
     return true;
+}
+
+Color4i ElevatorFunicularEntity::AmbientDrawColour(const Color4i& current, const Color3i& ambient)
+{
+    const int64_t packed =
+        (static_cast<int64_t>(ambient.r & 0xFF) << 16) | ((ambient.g & 0xFF) << 8) | (ambient.b & 0xFF);
+    if (static_cast<int64_t>(current.r) >= 2 * packed)
+        return current;
+    const auto doubled = [](int32_t channel) { return std::min(channel * 2, 255); };
+    return Color4i(doubled(ambient.r), doubled(ambient.g), doubled(ambient.b), 255);
+}
+
+void ElevatorFunicularEntity::DrawImage(float dx, float dy, int32_t index)
+{
+    engDraw* draw = engDraw::Instance();
+    const World* world = GetWorld();
+    if (draw && world)
+    {
+        const Color4i current = draw->GetColor();
+        const Color4i colour = AmbientDrawColour(current, world->GetAmbientColour());
+        if (colour.r != current.r || colour.g != current.g || colour.b != current.b || colour.a != current.a)
+            draw->SetColor(colour);
+    }
+    if (SpineAniWrapper* skeleton = GetSkeleton())
+        if (SpineAnimationEntity* instance = skeleton->GetInstance())
+            instance->SetDrawRange(index == 0 ? 0 : 6, index == 0 ? 5 : 7);
+    ItemEntity::DrawImage(dx, dy, index);
 }
 
 bool ElevatorFunicularEntity::OnCrash()

@@ -7,6 +7,8 @@
 #include "Source/Game/objects/CollisionManager.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "core/Color3i.h"
+#include "core/Color4i.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
@@ -62,6 +64,13 @@ public:
     void OnNetParamReceived(uint32_t nameHash, const NetParamValue& value) override;
     bool IsVisible() override;
     bool Draw(const vec2f& offset) override;
+    // Pass 0 draws the skeleton's draw-order slots 0 to 5, pass 1 slots 6 and 7; a drawing colour
+    // darker than the world's ambient one (see AmbientDrawColour) becomes that colour doubled.
+    void DrawImage(float dx, float dy, int32_t index) override;
+    // The colour the elevator draws in: when the first channel of the current colour is below
+    // twice the ambient colour's packed value (0xRRGGBB), the ambient colour with each channel
+    // doubled (at most 255) and alpha 255; otherwise the current colour.
+    static Color4i AmbientDrawColour(const Color4i& current, const Color3i& ambient);
     // Sets the broken flag; true lets the world remove it.
     bool OnCrash();
     bool IsBroken() const { return m_broken; }

@@ -161,6 +161,15 @@ String BaseMob::GetParam(const char* key) const
     return found == m_params.end() ? String() : found->second;
 }
 
+// The fighting behaviours keep their owner as a mob.
+namespace
+{
+[[maybe_unused]] const bool kMobCastRegistered = [] {
+    BaseBattleBehaviour::SetMobCast([](GameObject* object) { return dynamic_cast<BaseMob*>(object); });
+    return true;
+}();
+} // namespace
+
 // ---- The object ----
 
 void BaseMob::Start()

@@ -253,6 +253,81 @@ TEST(StateEntityTest, TheSavedStateIsEnteredAtTheNextUpdateAlsoFromTheOlderHashe
     EXPECT_TRUE(broken.IsState(HashString("open")));
 }
 
+TEST(StateEntityTest, ASaveBeforeTheFirstUpdateWritesBackTheLoadedState)
+{
+    struct Case
+    {
+        const char* what;
+        int version;
+        Bytes bytes;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"by name", SaveVersion::kNamesNotHashes, Bytes().Str("open"), "open"},
+        {"a name the table does not know", SaveVersion::kNamesNotHashes, Bytes().Str("gone"), "gone"},
+        {"by hash, written by name", SaveVersion::kNamesNotHashes - 1, Bytes().U64(HashNoCaseSdbm("OPEN")), "open"},
+        {"unknown hash", SaveVersion::kNamesNotHashes - 1, Bytes().U64(12345), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Chest chest;
+        {
+            FileUtils::LoadVersionScope scope(c.version);
+            MemoryByteStream in(c.bytes.v);
+            ASSERT_TRUE(chest.LoadState(in));
+        }
+        // What the owner makes pending after its load does not change what a save writes.
+        chest.SetPendingState(HashString("shake"));
+        MemoryByteStream out;
+        chest.SaveState(out);
+        EXPECT_EQ(out.Bytes(), Bytes().Str(c.written).v);
+    }
+
+    // An entity already in a state: a load that names one writes it back, one that found none
+    // leaves the current state to be written.
+    struct Stated
+    {
+        const char* what;
+        int version;
+        Bytes bytes;
+        const char* written;
+    };
+    const Stated stated[] = {
+        {"by name", SaveVersion::kNamesNotHashes, Bytes().Str("open"), "open"},
+        {"unknown hash", SaveVersion::kNamesNotHashes - 1, Bytes().U64(12345), "shake"},
+    };
+    for (const Stated& c : stated)
+    {
+        SCOPED_TRACE(c.what);
+        Chest chest;
+        chest.SetState(HashString("shake"));
+        {
+            FileUtils::LoadVersionScope scope(c.version);
+            MemoryByteStream in(c.bytes.v);
+            ASSERT_TRUE(chest.LoadState(in));
+        }
+        MemoryByteStream out;
+        chest.SaveState(out);
+        EXPECT_EQ(out.Bytes(), Bytes().Str(c.written).v);
+    }
+
+    // Once the pending state is entered, the save writes it, also when it was the current one.
+    Chest chest;
+    chest.SetState(HashString("closed"));
+    MemoryByteStream in(Bytes().Str("open").v);
+    ASSERT_TRUE(chest.LoadState(in));
+    chest.SetPendingState(HashString("closed"));
+    chest.SyncAnimationState();
+    MemoryByteStream entered;
+    chest.SaveState(entered);
+    EXPECT_EQ(entered.Bytes(), Bytes().Str("closed").v);
+    Chest fresh;
+    MemoryByteStream none;
+    fresh.SaveState(none);
+    EXPECT_EQ(none.Bytes(), Bytes().Str("").v) << "nothing loaded, nothing entered";
+}
+
 TEST(StateEntityTest, TheBindingCopiesAChangeOnEitherSideToTheOther)
 {
     StateMachine<Door> machine;

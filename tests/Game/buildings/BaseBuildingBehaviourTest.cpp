@@ -1,7 +1,9 @@
 // The attackable building behaviour: its health and codes from the configuration, its one health
 // bar, and the fall of its object when the health is used up.
 #include "Source/Game/buildings/BaseBuildingBehaviour.h"
+#include "Source/Game/combat/BaseBattleBehaviour.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/BaseMob.h"
 #include "Source/Game/hud/EnergyUIBehaviour.h"
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObject.h"
@@ -100,5 +102,19 @@ TEST_F(BaseBuildingBehaviourTest, OneHealthBarAndTheFallAtNoHealth)
     EXPECT_FALSE(owner->IsDestroyed());
     m_manager->Update(0.01f);
     EXPECT_TRUE(owner->IsDestroyed()) << "destroyed in its next update";
+}
+
+TEST_F(BaseBuildingBehaviourTest, TheBattleBehaviourKeepsItsOwnerAsAMob)
+{
+    auto* mob = new BaseMob();
+    auto* onMob = new BaseBattleBehaviour();
+    mob->AddComponent(onMob);
+    auto* plain = new GameObject(true, false);
+    auto* onPlain = new BaseBattleBehaviour();
+    plain->AddComponent(onPlain);
+    onMob->Start();
+    onPlain->Start();
+    EXPECT_EQ(onMob->GetMob(), mob);
+    EXPECT_EQ(onPlain->GetMob(), nullptr) << "an owner that is no mob";
 }
 } // namespace

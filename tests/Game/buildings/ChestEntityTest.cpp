@@ -159,6 +159,9 @@ TEST_F(ChestEntityTest, TheStateBlobAndTheRecord)
     ASSERT_TRUE(loaded->LoadState(first));
     EXPECT_EQ(loaded->GetPendingState().Hash(), ChestEntity::kOpen.Hash());
     EXPECT_EQ(first.Position(), first.Bytes().size()) << "the state record ends the record";
+    testsupport::MemoryByteStream again;
+    loaded->SaveState(again);
+    EXPECT_EQ(again.Bytes(), first.Bytes()) << "saved again before its first update";
 
     // Files of version 284 end with the placed entity's record.
     const FileUtils::LoadVersionScope scope(SaveVersion::kChestStateRecord - 1);

@@ -4,6 +4,13 @@
 #include "Source/Game/buildings/DigMachineEntity.h"
 #include "Source/Game/buildings/IDigMachineHost.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/DynamicLighting.h"
+#include "Source/Game/render/EffectPlayBehaviour.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Tarnex/libs/skeleton/Bone.h"
 #include "core/FileUtils.h"
 #include "tests/Game/buildings/RoomTestSupport.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -57,6 +64,8 @@ protected:
     void TearDown() override
     {
         IDigMachineHost::Set(previous);
+        // The machines' lights made the lights' registry.
+        DynamicLighting::ReleaseInstance();
         RoomTest::TearDown();
     }
     Ref<DigMachineEntity> MakeMachine(const std::map<std::string, std::string>& params, const CellPos& cell)
@@ -150,6 +159,136 @@ TEST_F(DigMachineTest, DirectionsStatesAndTheActionMenu)
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kStop);
     machine->ReceiveParam(sync, NetParamValue{NetParamValue::kInt, 2, 0});
     EXPECT_EQ(machine->GetMachineState(), DigMachineEntity::kDig);
+}
+
+TEST_F(DigMachineTest, HeadlightsSmokeAndTheWarningLightFollowTheStates)
+{
+    Paint({"........", "########"});
+    auto* objects = new GameObjectManager();
+    std::map<std::string, std::string> params = Stocked();
+    params["smoke_effect"] = "exhaust";
+    params["light_on_event"] = "blink_on";
+    params["light_off_event"] = "blink_off";
+    Ref<DigMachineEntity> machine = MakeMachine(params, At(3, 0));
+    GameObject* holder = machine->GetLightHolder();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->GetTransform()->GetChildren().size(), 3u);
+    EXPECT_FALSE(holder->IsActiveSelf()) << "dark while standing";
+    EXPECT_EQ(machine->GetSmoke(), nullptr);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive());
+    EXPECT_TRUE(machine->GetOwnLight()->IsActive());
+
+    // Driving to the left: the smoke comes, the headlights shine ahead, level with the machine,
+    // and the image is mirrored.
+    machine->SetRails(10);
+    machine->SetBridges(5);
+    machine->SetDirection(-1);
+    GameObject* smoke = machine->GetSmoke();
+    ASSERT_NE(smoke, nullptr);
+    EffectPlayBehaviour* effect = nullptr;
+    for (GameBehaviour* behaviour : smoke->GetBehaviours())
+        if (auto* found = dynamic_cast<EffectPlayBehaviour*>(behaviour))
+            effect = found;
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetParams().Get(HashString("effect")), String("exhaust"));
+    machine->Update(0.01f);
+    ASSERT_EQ(machine->GetMachineState(), DigMachineEntity::kMove);
+    EXPECT_EQ(machine->GetSmoke(), smoke);
+    EXPECT_TRUE(holder->IsActiveSelf());
+    EXPECT_TRUE(machine->IsImageMirrored());
+    const vec2f at = machine->GetTransform()->GetPosition();
+    const vec2f first = holder->GetTransform()->GetChildren()[0]->GetPosition();
+    EXPECT_FLOAT_EQ(first.x, at.x - 60.0f);
+    EXPECT_FLOAT_EQ(first.y, at.y);
+    // Digging keeps the one smoke child.
+    machine->SetMachineState(DigMachineEntity::kDig);
+    EXPECT_EQ(machine->GetSmoke(), smoke);
+
+    // A failure: no smoke, no headlights; the warning light blinks with the animation's events.
+    machine->SetMachineState(DigMachineEntity::kFailure);
+    EXPECT_EQ(machine->GetSmoke(), nullptr);
+    machine->FireAnimationEvent("blink_on");
+    machine->Update(0.01f);
+    EXPECT_FALSE(holder->IsActiveSelf());
+    EXPECT_TRUE(machine->GetWarningLight()->IsActive());
+    machine->Update(0.01f);
+    EXPECT_TRUE(machine->GetWarningLight()->IsActive()) << "on until the off event";
+    machine->FireAnimationEvent("blink_off");
+    machine->Update(0.01f);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive());
+    machine->FireAnimationEvent("blink_on");
+    machine->Update(0.01f);
+    machine->SetMachineState(DigMachineEntity::kStop);
+    machine->Update(0.01f);
+    EXPECT_FALSE(machine->GetWarningLight()->IsActive()) << "off outside the warning";
+
+    // The machine leaves the scene before its last reference goes.
+    objects->RemoveObject(machine.Get());
+    machine = nullptr;
+    delete objects;
+}
+
+// A machine's skeleton: two wheels, an auger and its skins.
+const char* const kMachineJson = R"({
+  "bones": [{"name": "root"}, {"name": "wheel_a", "parent": "root"}, {"name": "wheel_b", "parent": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "body"}, {"name": "auger", "bone": "root"},
+            {"name": "wheel", "bone": "wheel_a"}],
+  "skins": [
+    {"name": "default", "attachments": [{"slot": "body", "name": "body", "width": 20, "height": 10}]},
+    {"name": "rusty", "attachments": [{"slot": "body", "name": "body_rusty", "width": 20, "height": 10}]},
+    {"name": "auger_long", "attachments": [{"slot": "auger", "name": "auger_long", "width": 8, "height": 8}]},
+    {"name": "wheels_big", "attachments": [{"slot": "wheel", "name": "wheels_big", "width": 8, "height": 8}]}
+  ],
+  "animations": [
+    {"name": "off", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "turning_on", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 9, "angle": 0}]}]}
+  ]
+})";
+
+TEST_F(DigMachineTest, TheWheelsTurnWithTheSpeedAndTheSkinsCombine)
+{
+    Paint({"........", "########"});
+    dir.Write("spine/machine/machine.json", kMachineJson);
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><machine path="spine/machine" json="machine.json"/></animations>)");
+    SpineAnimator::ReleaseInstance();
+    SpineAnimator::Instance();
+    Ref<Item> item(new Item());
+    for (const auto& [key, value] : Stocked())
+        item->params[HashString(key)] = String(value);
+    item->params[HashString("wheel_bones")] = String("wheel_a, wheel_b,no_such_bone");
+    item->params[HashString("wheel_radius_coeff")] = String("0.5");
+    item->params[HashString("auger_skin")] = String("auger_long");
+    item->params[HashString("wheel_skin")] = String("wheels_big");
+    item->spine = String("machine");
+    item->spineAni = String("off");
+    item->spineSkin = String("rusty");
+    items.push_back(item);
+    {
+        Ref<DigMachineEntity> machine(new DigMachineEntity());
+        machine->SetItem(item.Get());
+        machine->SetCellXY(3, 0);
+        machine->Start();
+        EXPECT_EQ(machine->GetWheelBoneCount(), 2u) << "the bones the skeleton has";
+        ASSERT_NE(machine->GetSkeleton(), nullptr);
+        SpineAnimationEntity* skeleton = machine->GetSkeleton()->GetInstance();
+        ASSERT_NE(skeleton, nullptr);
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("body"), std::vector<std::string>{"body_rusty"});
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("auger"), std::vector<std::string>{"auger_long"});
+        EXPECT_EQ(skeleton->GetSlotAttachmentNames("wheel"), std::vector<std::string>{"wheels_big"});
+
+        // Starting up: the "start" event sets the speeds; the wheels turn by the wheel speed.
+        machine->SetRails(10);
+        machine->SetBridges(5);
+        machine->SetDirection(1);
+        machine->FireAnimationEvent("start");
+        machine->Update(0.5f);
+        // 10 units a second times the coefficient 0.5 and the start's 1.3, for half a second.
+        EXPECT_NEAR(skeleton->FindBone("wheel_a")->rotation, 10.0f * 0.5f * 1.3f * 0.5f, 1e-4f);
+        EXPECT_NEAR(skeleton->FindBone("wheel_b")->rotation, 10.0f * 0.5f * 1.3f * 0.5f, 1e-4f);
+        EXPECT_FLOAT_EQ(skeleton->FindBone("root")->rotation, 0.0f);
+    }
+    SpineAnimator::ReleaseInstance();
 }
 
 TEST_F(DigMachineTest, RefillsTakeWhatFitsOfTheirOwnResources)

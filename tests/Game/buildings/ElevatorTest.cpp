@@ -182,4 +182,33 @@ TEST_F(ElevatorTest, OlderFilesCarryALiftRecordBeforeThePlacedEntitysRecord)
         }
     }
 }
+TEST(ElevatorDrawTest, ADrawingColourBelowTwiceThePackedAmbientBecomesTheAmbientDoubled)
+{
+    struct Case
+    {
+        const char* what;
+        Color4i current;
+        Color3i ambient;
+        Color4i expected;
+    };
+    const Case cases[] = {
+        {"a grey ambient: every colour is below twice its packed value", Color4i(255, 255, 255, 255),
+         Color3i(64, 64, 64), Color4i(128, 128, 128, 255)},
+        {"channels are capped at 255 and alpha is full", Color4i(10, 20, 30, 40), Color3i(200, 100, 0),
+         Color4i(255, 200, 0, 255)},
+        {"a red channel at twice a dark blue ambient keeps the colour", Color4i(240, 0, 0, 255), Color3i(0, 0, 120),
+         Color4i(240, 0, 0, 255)},
+        {"a black ambient keeps the colour", Color4i(0, 0, 0, 255), Color3i(0, 0, 0), Color4i(0, 0, 0, 255)},
+        {"just below the packed value doubled", Color4i(199, 1, 2, 3), Color3i(0, 0, 100), Color4i(0, 0, 200, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Color4i got = ElevatorFunicularEntity::AmbientDrawColour(c.current, c.ambient);
+        EXPECT_EQ(got.r, c.expected.r);
+        EXPECT_EQ(got.g, c.expected.g);
+        EXPECT_EQ(got.b, c.expected.b);
+        EXPECT_EQ(got.a, c.expected.a);
+    }
+}
 } // namespace

@@ -296,6 +296,13 @@ TEST_F(MainWarehouseEntityTest, TheRecordRoundTripsAndOldFilesLoad)
     EXPECT_FALSE(loaded->IsBusy()) << "no arrival is pending after a load";
     EXPECT_FLOAT_EQ(loaded->GetHealth(), 33.0f);
     EXPECT_EQ(loaded->GetPendingState().Hash(), MainWarehouseEntity::kIdle.Hash());
+    // Saved again before its first update, the record reads back to the same bytes but for the
+    // pending byte a load clears: the loaded state ("arrival"), not the idle the load made pending.
+    testsupport::MemoryByteStream again;
+    loaded->SaveState(again);
+    std::vector<uint8_t> expected = first.Bytes();
+    expected[2] = 0;
+    EXPECT_EQ(again.Bytes(), expected);
 
     struct Case
     {

@@ -193,6 +193,9 @@ TEST_F(WineBarrelEntityTest, TheRecordRoundTripsAndOlderLayoutsLeaveOutTheirFiel
     EXPECT_EQ(loaded.GetSavedAnimationTime(), 0.1875f);
     EXPECT_EQ(loaded.GetBottles(), 3);
     EXPECT_EQ(loaded.GetPendingState().Text(), String("idle"));
+    MemoryByteStream again;
+    loaded.SaveState(again);
+    EXPECT_EQ(again.Bytes(), bytes) << "saved again before its first update";
 
     // Older files: the placed entity's record of files before 300, and a state record that names
     // the state by its 64-bit hash.
