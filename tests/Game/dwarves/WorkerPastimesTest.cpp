@@ -8,6 +8,7 @@
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -73,7 +74,10 @@ protected:
                   <block name="bed_02" through="true" properties="bed" resource="bed2_item"/>
                   <block name="bed_chic" through="true" properties="bed" resource="chic_item"/>
                   <block name="table_wooden" through="true" properties="table" resource="table_item"/><block name="ivy" through="true" properties="creep_plant"/>
-                  <block name="snapper" through="true" properties="predator_plant"/>)");
+                  <block name="snapper" through="true" properties="predator_plant"/>
+                  <block name="dirt" resource="stone" properties="soil"/>
+                  <block name="oak" through="true" properties="props=soil,max_deep=1"/>
+                  <block name="cactus" through="true" properties="props=sand,max_deep=20"/>)");
         dir.Write("data/recipes.xml", R"(<recipes>
             <recipe name="soup" produce="soup" ingredients="wood-1" voduv_need="kitchen"/>
             <recipe name="stew" produce="stew" ingredients="wood-1" voduv_need="kitchen"/>
@@ -494,6 +498,36 @@ TEST_F(WorkerPastimesTest, PlantingWaitsBySkillAndOnlyNearHome)
             EXPECT_FLOAT_EQ(miller->GetPlantingCooldown(1), -1.0f);
         }
     }
+}
+
+TEST_F(WorkerPastimesTest, ALoggerPlantsATreeTypeThatGrowsOnTheGroundUnderItAndNotTooDeep)
+{
+    ASSERT_NE(world.GetTrees(), nullptr);
+    ASSERT_LT(world.GetHorizonRow() + 1, 8) << "the oak alone does not reach row 8";
+    world.SetHomeCell(CellPos{4, 1});
+    world.GetCell(CellPos{4, 9})->front = static_cast<int16_t>(Block("dirt"));
+    world.GetTrees()->AddKind(Trees::Kind{Block("oak"), 4});
+    const auto plantAt = [this](int32_t x) {
+        Worker* logger = Dwarf(x, 8);
+        EXPECT_TRUE(logger->GetSkills().AddOrImproveByName("logger", 1.0f));
+        logger->GetSkills().FindByFlag(Prop_logger)->value.Set(100.0f);
+        logger->SetState(Worker::kStateWalking);
+        logger->SetVelocity(vec2f(10.0f, 0.0f));
+        logger->SetPlantingCooldown(0, 0.0f);
+        logger->TryPlantTree(0.0f);
+        return logger;
+    };
+    EXPECT_NE(plantAt(4)->GetState(), Worker::kStatePlanting) << "row 8 is below the oak's depth";
+
+    // A second tree type that grows deeper lets the oak grow on the dirt; rock suits neither.
+    world.GetTrees()->AddKind(Trees::Kind{Block("cactus"), 4});
+    Worker* onDirt = plantAt(4);
+    EXPECT_EQ(onDirt->GetState(), Worker::kStatePlanting);
+    EXPECT_EQ(onDirt->GetPlantingChoice(), Block("oak"));
+    EXPECT_FLOAT_EQ(onDirt->GetPlantingCooldown(0), -1.0f);
+    EXPECT_FLOAT_EQ(onDirt->GetVelocity().x, 0.0f);
+    EXPECT_NE(plantAt(4)->GetState(), Worker::kStatePlanting) << "another dwarf plants there already";
+    EXPECT_NE(plantAt(6)->GetState(), Worker::kStatePlanting) << "no tree grows on rock";
 }
 
 TEST_F(WorkerPastimesTest, FurnitureUpgradesTakeABetterKindAtMostTwice)
