@@ -5,10 +5,12 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -386,6 +388,48 @@ TEST_F(WorkerPastimesTest, TrainingStopsAtTheCapUnlessTheLibraryRaisesIt)
     EXPECT_TRUE(dwarf->IsKeepTraining());
     EXPECT_EQ(dwarf->GetTrainingCounter(), 0);
     Blackboard::SetValue(HashString("library_skill"), SimpleVariant(0.0f));
+}
+
+TEST_F(WorkerPastimesTest, AStintAtATrainingDeviceEndsAfterItsPointsOrAtTheCap)
+{
+    Ref<Item> stint(new Item());
+    stint->properties.ParseText(String("training_device,count=2"));
+    Ref<TrainingDeviceEntity> device(new TrainingDeviceEntity());
+    device->SetItem(stint.Get());
+    const auto trainee = [this](float value, IEnemyBase* target) {
+        Worker* dwarf = Dwarf(4, 8);
+        EXPECT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 1.0f));
+        dwarf->GetSkills().FindByFlag(Prop_swordsman)->value.Set(value);
+        dwarf->SetActivity(Worker::kActivityFight);
+        dwarf->SetAttackTarget(target);
+        return dwarf;
+    };
+    // The template grants two whole points: the stint goes on after the first and ends with the
+    // second; a gain below a whole point counts nothing.
+    Worker* dwarf = trainee(50.0f, device.Get());
+    dwarf->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 1);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    dwarf->GrowSkill(Prop_swordsman, 0.01f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 1);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    dwarf->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 2);
+    EXPECT_EQ(dwarf->GetActivity(), AI::kActivityNone) << "the stint is over";
+
+    // A device without a template ends the stint only once the skill is at the cap.
+    PastimeDummy* bare = Creature(6, 8, Worker::kTypeTrainingDevice);
+    Worker* learning = trainee(50.0f, bare);
+    learning->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(learning->GetTrainingCounter(), 0);
+    EXPECT_EQ(learning->GetActivity(), Worker::kActivityFight);
+    Worker* master = trainee(Skills::GetCap(), bare);
+    master->GrowSkill(Prop_swordsman, 1.0f);
+    EXPECT_EQ(master->GetActivity(), AI::kActivityNone);
+    // Growing a skill away from any device changes no activity.
+    Worker* digger = trainee(Skills::GetCap(), nullptr);
+    digger->GrowSkill(Prop_swordsman, 1.0f);
+    EXPECT_EQ(digger->GetActivity(), Worker::kActivityFight);
 }
 
 TEST_F(WorkerPastimesTest, TheDeviceIsChosenByDistanceAndEfficiency)
