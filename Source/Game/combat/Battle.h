@@ -106,6 +106,16 @@ public:
     // squared cell distance below belowSq of the cell (records of gone attackers are skipped; the
     // combat step drops them).
     bool HasLivingAttackerNear(const vec2i& cell, int64_t belowSq) const;
+    // Drops the records of gone attackers and of those the test answers true for.
+    template <typename Drop>
+    void ForgetAttackersWhere(Drop drop)
+    {
+        for (std::vector<AttackerRecord>* list : {&m_timedAttackers, &m_stayingAttackers})
+        {
+            ForgetGone(*list);
+            std::erase_if(*list, [&drop](const AttackerRecord& record) { return drop(record.attacker); });
+        }
+    }
 
     // ---- Animations, saving and the network ----
     // Re-applies what the equipment slots show on the animations: every animation but the current

@@ -8,9 +8,17 @@
 #include "Source/Game/render/SpineBehaviour.h"
 #include "framework/engDraw.h"
 
+#include <memory>
+#include <string_view>
 #include <typeinfo>
 
 REGISTER_GAME_BEHAVIOUR(SpineAttachesBehaviour)
+
+namespace
+{
+// The skeleton slot the carried resources are drawn at.
+constexpr std::string_view kCarriedSlot = "resurses";
+} // namespace
 
 SpineAttachesBehaviour::~SpineAttachesBehaviour() { *m_alive = false; }
 
@@ -45,6 +53,15 @@ void SpineAttachesBehaviour::Awake()
                 },
                 false);
         }
+    // The carried units on the dwarf's back, in view units (the slot's screen point over the zoom).
+    std::weak_ptr<bool> alive = m_alive;
+    m_skeleton->AddSlotListener(
+        kCarriedSlot,
+        [this, alive](SpineAnimationEntity::SlotGeom* geom) {
+            if (!alive.expired() && geom && geom->scaleX != 0.0f && geom->scaleY != 0.0f)
+                m_dwarf->DrawCarriedResources(vec2f(geom->x / geom->scaleX, geom->y / geom->scaleY), geom->rotation);
+        },
+        true);
 }
 
 void SpineAttachesBehaviour::DrawAttachment(size_t record, size_t variant, const SpineAnimationEntity::SlotGeom& geom)

@@ -942,6 +942,9 @@ public:
     static Worker* FindClaimant(const DynamicEntity* item);
     bool IsHungry() const { return m_eventFlags[0] != 0; }
     float GetEatCooldown() const { return m_cooldowns[2]; }
+    void SetEatCooldown(float seconds) { m_cooldowns[2] = seconds; }
+    // Lets the speech of the key be said again at once (a forced order's refusals show anew).
+    static void ForgetSpeechTime(const std::string& key);
     // The meal of activities 26 and 42: path, arrival and the monotony refusal, eating, and
     // eating on while the dwarf is not yet full.
     void DoEatTask(float dt);
@@ -968,6 +971,9 @@ public:
     void WakeUp();
     // Idle: the low-health sleep order and the weak animation.
     void UpdateIdleChecks();
+    // Forgets the remembered attackers that left the attackable registry, died, or that the dwarf
+    // now wants to attack (each start of an activity and each job taken).
+    void PurgeAttackerMemory();
     bool HasWeakAnimation() const { return m_weakAnimation != 0; }
     float GetRestCountdown() const { return m_restCountdowns[1]; }
     int32_t GetAnimationCode() const { return m_animationCode; }
@@ -1888,9 +1894,10 @@ private:
     // Takes the item into the load (containers, packs, its flight to the pick-up point); false
     // when its container is out of stock.
     bool PickUp(DynamicEntity& item, const vec2f& point);
-    // A hungry collector's report of its load: each unit that is not a food it could eat.
-    void ReportGathered();
-    // A food of class 6 with satiety above 0 that is no elixir.
+    // A hungry collector's meal from its load (one food unit each time the eat cool-down allows)
+    // and its report of every other unit as gathered.
+    void EatFromLoadOrReport();
+    // A food (application 6) with satiety above 0 that is no elixir.
     static bool IsEdibleFromLoad(int32_t resource);
     vec2f PickUpPoint() const;
     void OnHaulPathFound(bool found, PathMaker& search);

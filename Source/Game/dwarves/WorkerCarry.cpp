@@ -11,10 +11,12 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/World.h"
+#include "core/Config.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace
@@ -225,18 +227,28 @@ bool Worker::PickUp(DynamicEntity& item, const vec2f& point)
 bool Worker::IsEdibleFromLoad(int32_t resource)
 {
     const VoduvResource* food = VoduvResource::Get(resource);
-    return food && food->itemClass == VoduvResource::kClassItem &&
+    return food && food->application == VoduvResource::kAppFood &&
            food->properties.GetFloat(Prop_satiety, 0.0f, 0.0f) > 0.0f && !food->HasProperty(Prop_elixir);
 }
 
-void Worker::ReportGathered()
+void Worker::EatFromLoadOrReport()
 {
-    // A hungry collector eats the food of its load once its hunger routines come; every other
-    // unit is reported to the quests as gathered.
+    // A hungry collector eats the food of its load while its eat cool-down allows (each meal
+    // restarts it); every unit that is not eaten is reported to the quests as gathered.
     const vec2i& at = GetOccupiedCell();
-    for (int32_t resource : m_carried)
-        if (!IsEdibleFromLoad(resource))
-            Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
+    for (size_t i = 0; i < m_carried.size();)
+    {
+        const int32_t resource = m_carried[i];
+        if (IsEdibleFromLoad(resource) && m_cooldowns[2] <= 0.0f)
+        {
+            m_carried.erase(m_carried.begin() + static_cast<std::ptrdiff_t>(i));
+            EatFood(resource);
+            m_cooldowns[2] = Config::Instance()->eatbetweentime;
+            continue;
+        }
+        Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
+        ++i;
+    }
 }
 
 void Worker::DoCollectTask(float dt)
@@ -290,7 +302,7 @@ void Worker::DoCollectTask(float dt)
         if (item->GetClaimant() == this)
             item->SetClaimant(nullptr);
     if (GetSatietyReserve() < kCollectHungerSatiety)
-        ReportGathered();
+        EatFromLoadOrReport();
     if (GetState() != kStateEating)
         SetState(kStateStanding);
     SetActivity(kActivityNone);

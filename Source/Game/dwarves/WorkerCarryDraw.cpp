@@ -45,6 +45,9 @@ void Worker::DrawCarriedResources(const vec2f& point, float rotation)
     if (!draw)
         return;
     const Color4i given = draw->GetColor();
+    // The point is in view units (the screen point over the zoom): the world's light is asked at
+    // the world point under it.
+    const vec2f camera = world ? world->GetRenderView().cameraOffset : vec2f(0.0f, 0.0f);
     const float widest = kUnitWidthShare * static_cast<float>(GetWidth());
     for (const CarriedUnitPlace& place : PlaceCarriedUnits(point, rotation))
     {
@@ -63,7 +66,7 @@ void Worker::DrawCarriedResources(const vec2f& point, float rotation)
             size = vec2f(widest, size.y * widest / size.x);
         if (world)
         {
-            const Color3i light = world->GetDynamicLightColor(place.position);
+            const Color3i light = world->GetDynamicLightColor(place.position - camera);
             draw->SetColor(Color4i(light.r, light.g, light.b, given.a));
         }
         ::Render::DrawImageNowAt(place.position, size, place.mirrored, place.tilt, image, true);

@@ -73,6 +73,7 @@ void Worker::ArrivalTurn()
 
 bool Worker::StartActivity()
 {
+    PurgeAttackerMemory();
     m_pathPlanner->Clear();
     const int32_t activity = GetActivity();
     const bool hasPoints = GetPath() && !GetPath()->GetPoints().empty();
@@ -160,6 +161,9 @@ bool Worker::CommandSleep(bool forced)
         return false;
     }
     m_shelterFlags[3] = 0;
+    if (forced)
+        for (const char* key : {"SpeechNoBed", "SpeechNoHouse", "SpeechNoValidHouse"})
+            ForgetSpeechTime(key);
     if (GetState() == kStateTimedIdle && m_moveMode != 0)
     {
         m_shelterFlags[3] = 1;

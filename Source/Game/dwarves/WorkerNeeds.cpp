@@ -31,6 +31,9 @@ constexpr float kFullWhileOthersHungry = 8.0f;
 
 // The movement state in which the dwarf eats what it reached.
 constexpr int32_t kStateMeal = 26;
+// The particle effect of a food with an aura: its life and end time in seconds.
+constexpr float kMealAuraLife = 4.0f;
+constexpr float kMealAuraEnd = 5.0f;
 // The eating sound; a name of our own.
 constexpr const char* kEatSound = "dwarf_eat";
 
@@ -170,6 +173,9 @@ bool Worker::CommandEat(bool forced)
     if (const LimitationBehaviour* limits = LimitationBehaviour::Find(this); limits && limits->noEatingOrDrinking)
         return false;
     m_cooldowns[2] = Config::Instance()->doagaintime;
+    if (forced)
+        for (const char* key : {"SpeechNoFood", "SpeechNoTable"})
+            ForgetSpeechTime(key);
     AbortTask();
     Battle::SetActivity(kActivityEatItem);
     SetState(kStateStanding);
@@ -199,10 +205,13 @@ DynamicEntity* Worker::GoEat()
         blocks->CollectCellsWithProperty(Prop_table, tables);
         // Only tables the colony may use: not hidden, and on a biome level only at cells it may
         // act on. The multiplayer nearness test comes with the second network layer's colonies.
-        tables.erase(
-            std::remove_if(tables.begin(), tables.end(),
-                           [world](const CellPos& c) { return !world->IsInside(c) || world->IsCellHidden(c); }),
-            tables.end());
+        const bool biome = GameSession::IsBiome();
+        tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                    [world, biome](const CellPos& c) {
+                                        return !world->IsInside(c) || world->IsCellHidden(c) ||
+                                               (biome && !GameSession::CanActAtCellOf(world->GetCellPlayer(c.x, c.y)));
+                                    }),
+                     tables.end());
     }
     if (tables.empty())
     {
@@ -428,6 +437,13 @@ void Worker::EatFood(int32_t resource)
         Heal(food->properties.GetFloat(static_cast<PropertyEnum>(Prop_healt), 0.0f, 0.0f),
              food->properties.GetFloat(static_cast<PropertyEnum>(Prop_time), 0.0f, 2.0f), String());
     }
+    if (food->HasProperty(Prop_aura))
+    {
+        const std::string aura = food->properties.GetString(static_cast<PropertyEnum>(Prop_aura)).c_str();
+        StartAura(aura.c_str(), vec2f(0.0f, 0.0f), kMealAuraLife, kMealAuraLife, kMealAuraEnd);
+    }
+    // The food's picture in the dwarf's hand comes with the hand item's animation of the
+    // equipment drawing.
     SetState(kStateEating);
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String(kEatSound), GetExactPosition(), vec2f(0.0f, 0.0f));

@@ -5,8 +5,10 @@
 
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/src/IEngine.h"
@@ -128,12 +130,21 @@ bool Worker::StartSleeping()
     }
     if (GetSatietyReserve() <= kSleepSatiety)
         return true;
-    // No bed: the floor beside a totem. The warehouses as a second choice come with the hauling.
-    for (const CellPos& totem : Houses::GetTotemCells())
+    // No bed: the floor beside a totem, or, in a world without totems, beside a warehouse that
+    // is explored and that the dwarf may go to.
+    std::vector<CellPos> places = Houses::GetTotemCells();
+    if (places.empty())
+    {
+        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        for (const CellPos& cell : WarehouseCells())
+            if (world && !world->IsCellHidden(cell) && IsCellAllowed(vec2i(cell.x, cell.y)))
+                places.push_back(cell);
+    }
+    for (const CellPos& place : places)
         for (int32_t dx : {-1, 1, 0})
-            if (CanEnterCell(totem.x + dx, totem.y, false, false))
+            if (CanEnterCell(place.x + dx, place.y, false, false))
             {
-                RequestNeedPath(CellPos{totem.x + dx, totem.y}, &m_bedRetryCountdown);
+                RequestNeedPath(CellPos{place.x + dx, place.y}, &m_bedRetryCountdown);
                 return true;
             }
     return true;
@@ -231,10 +242,14 @@ void Worker::WakeUp()
     if (m_wakeCounter == 0)
         m_wakeCountdown = kWakeTime;
     ++m_wakeCounter;
+    // What the equipment slots show goes back onto the animations of the standing dwarf.
+    RefreshEquipmentSlots(false);
     SetState(kStateStanding);
     m_wakeCounter = 0;
     m_restCountdowns[1] = Config::Instance()->resttimeinterval;
-    // The sleep effect is stopped with the effects of the dwarf's drawing; the handle goes here.
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (m_sleepEffect != -1 && effects)
+        effects->Stop(m_sleepEffect);
     m_sleepEffect = -1;
     SetFacing(-1);
 }
@@ -257,4 +272,12 @@ void Worker::UpdateIdleChecks()
         if (p >= 1.0f || Random::Float() < p)
             m_weakAnimation = 1;
     }
+}
+
+void Worker::PurgeAttackerMemory()
+{
+    const EnemyManager* enemies = EnemyManager::InstanceIfExists();
+    ForgetAttackersWhere([this, enemies](IEnemyBase* attacker) {
+        return (enemies && !enemies->IsActive(attacker)) || !attacker->IsAlive() || WantsToAttack(attacker);
+    });
 }

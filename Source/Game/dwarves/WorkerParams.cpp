@@ -468,8 +468,9 @@ void Worker::LoadAnimationSlots(const TiXmlElement* definition)
 
 void Worker::AttachEquipmentSkeletons()
 {
-    // The carried resources and the carried creature are drawn in the slots "resurses" and "bag"
-    // once the dwarves carry them.
+    // Each skeleton's behaviour draws the equipment in its slots and the carried resources in the
+    // slot "resurses"; the carried creature's bag in the slot "bag" comes with the catching of
+    // creatures.
     for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
         AddComponent(new SpineAttachesBehaviour(this, skeleton.Get()));
 }

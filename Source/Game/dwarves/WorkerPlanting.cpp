@@ -2,10 +2,14 @@
 // cell near home, each on its own cool-down that shortens with the skill.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/PropertyEnum.h"
+#include "core/PropertyValue.h"
 #include "core/Random.h"
 
 #include <algorithm>
@@ -76,8 +80,44 @@ void Worker::TryPlantTree(float dt)
     const vec2i at = GetOccupiedCell();
     if (world->GetBlockAtCell(CellPos{at.x, at.y}) || PlantingTakenByOther(*this, at))
         return;
-    // The tree types and their soils are the environment's; its trees keep no types yet, so no
-    // tree type can be planted on any cell.
+    const Trees* trees = world->GetTrees();
+    if (!trees)
+        return;
+    // Trees grow down to the deepest row any tree type allows below the surface.
+    const int32_t horizon = world->GetHorizonRow();
+    int32_t deepest = horizon;
+    for (const Trees::Kind& kind : trees->GetKinds())
+        if (const BlockType* type = world->GetBlockType(kind.blockIndex))
+        {
+            const float below = static_cast<float>(world->GetHeight() - horizon);
+            deepest = std::max(deepest,
+                               horizon + static_cast<int32_t>(type->properties.GetFloat(Prop_max_deep, below, 0.0f)));
+        }
+    if (at.y > deepest)
+        return;
+    const CellPos cell{at.x, at.y};
+    if (Water::HasWater(*world, cell, 2) || PlantingTakenByEntity(*world, at))
+        return;
+    // The tree types whose soils ("props") include the block under the dwarf.
+    const BlockType* ground = world->GetFrontBlock(at.x, at.y + 1);
+    if (!ground)
+        return;
+    std::vector<int32_t> candidates;
+    for (const Trees::Kind& kind : trees->GetKinds())
+        if (const BlockType* type = world->GetBlockType(kind.blockIndex))
+            for (PropertyEnum soil : type->properties.FindValue(Prop_props).props)
+                if (ground->HasPropertyOrBase(soil))
+                {
+                    candidates.push_back(kind.blockIndex);
+                    break;
+                }
+    if (candidates.empty())
+        return;
+    SetVelocity(vec2f(0.0f, GetVelocity().y));
+    m_plantingCooldowns[kPlantingTreeCooldown] = -1.0f;
+    m_plantingChoice = candidates[static_cast<size_t>(Random::Int(static_cast<int>(candidates.size())))];
+    GetStateStack().PushStates();
+    SetState(kStatePlanting);
 }
 
 void Worker::TryPlantSeed(float dt)
@@ -97,10 +137,10 @@ void Worker::TryPlantSeed(float dt)
     if (world->GetBlockAtCell(cell) || Water::HasWater(*world, cell, 2) || PlantingTakenByOther(*this, at) ||
         PlantingTakenByEntity(*world, at))
         return;
+    // The world's test refuses the top rows of a deep-surfaced world, takes a water seed at once
+    // and asks the seed's block everywhere else.
     const CellPos below{at.x, at.y + 1};
-    if (!world->IsInside(below))
-        return;
-    if (!seed->HasProperty(Prop_water) && !world->CanBuildResource(below, seed->index, -1))
+    if (!world->IsInside(below) || !world->CanBuildResource(below, seed->index, -1))
         return;
     SetVelocity(vec2f(0.0f, GetVelocity().y));
     m_plantingCooldowns[kPlantingSeedCooldown] = -1.0f;

@@ -3,6 +3,8 @@
 #include "Source/Game/dwarves/ISkillChanger.h"
 #include "Source/Game/dwarves/IWorkerTexts.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Item.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
@@ -95,18 +97,35 @@ void Worker::GrowSkill(int32_t id, float amount)
     const float grown = old + (cap - old) * kGrowthFactor * amount;
     entry->value.Set(grown > cap ? cap : grown);
     const auto gain = static_cast<int32_t>(std::trunc(entry->value.Get()) - std::trunc(old));
-    if (gain <= 0)
-        return;
-    if (IWorkerTexts* texts = IWorkerTexts::Get())
+    if (gain > 0)
     {
-        std::u16string text = entry->definition->title;
-        text += u" +";
-        for (char digit : std::to_string(gain))
-            text += static_cast<char16_t>(digit);
-        m_floatingText = texts->ShowRisingText(GetPosition(), text, kGainColour);
+        if (IWorkerTexts* texts = IWorkerTexts::Get())
+        {
+            std::u16string text = entry->definition->title;
+            text += u" +";
+            for (char digit : std::to_string(gain))
+                text += static_cast<char16_t>(digit);
+            m_floatingText = texts->ShowRisingText(GetPosition(), text, kGainColour);
+        }
+        SendSkills();
+        CheckSkillRewards(id);
     }
-    SendSkills();
-    CheckSkillRewards(id);
+    // A stint at a training device ends after the whole points its template grants ("count",
+    // 1 by default), or once the skill has reached the cap.
+    IEnemyBase* target = GetAttackTarget();
+    if (!target || !target->IsType(kTypeTrainingDevice))
+        return;
+    const auto* device = dynamic_cast<const ItemEntity*>(target);
+    const Item* stint = device ? device->GetItem() : nullptr;
+    if (gain > 0 && stint)
+    {
+        ++m_trainingCounter;
+        if (stint->properties.GetFloat(static_cast<PropertyEnum>(Prop_count), 0.0f, 1.0f) <=
+            static_cast<float>(m_trainingCounter))
+            AbortTask();
+    }
+    else if (entry->value.Get() >= cap)
+        AbortTask();
 }
 
 void Worker::OnSkillRaised(int32_t id)

@@ -53,6 +53,8 @@ bool Worker::WasSaid(const std::string& key) { return SpeechTimes().count(HashNa
 
 void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
 
+void Worker::ForgetSpeechTime(const std::string& key) { SpeechTimes().erase(HashName(key)); }
+
 bool Worker::HasToolFor(const CharTask* job)
 {
     if (!job)

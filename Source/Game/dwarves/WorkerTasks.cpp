@@ -59,6 +59,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
 {
     if (m_moveMode != 0)
         return false;
+    PurgeAttackerMemory();
     SetMayTakeJobs(true);
 
     Ref<ExPair> pair(new ExPair());

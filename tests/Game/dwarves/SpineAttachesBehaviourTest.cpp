@@ -93,24 +93,26 @@ TEST_F(SpineAttachesBehaviourTest, OnlyTheVariantsOfTheDwarfsSkeletonTakeOverThe
 {
     EXPECT_EQ(attaches->GetDwarf(), dwarf);
     EXPECT_EQ(attaches->GetSkeleton(), spine->GetSpineEntity());
+    // The equipment takes its slots over; the carried resources are drawn over their slot.
     std::vector<std::string> slots;
     for (const auto& listener : spine->GetSpineEntity()->GetSlotListeners())
     {
         slots.push_back(listener.name);
-        EXPECT_FALSE(listener.drawSlot);
+        EXPECT_EQ(listener.drawSlot, listener.name == "resurses") << listener.name;
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{"arm", "hat", "body"}));
+    EXPECT_EQ(slots, (std::vector<std::string>{"arm", "hat", "body", "resurses"}));
     // A second awake registers nothing more.
     attaches->Awake();
-    EXPECT_EQ(spine->GetSpineEntity()->GetSlotListeners().size(), 3u);
+    EXPECT_EQ(spine->GetSpineEntity()->GetSlotListeners().size(), 4u);
 
-    // Given a skeleton whose resource no record names: no listener.
+    // Given a skeleton whose resource no record names: only the carried resources' listener.
     Ref<SpineAnimationEntity> tool = SpineAnimator::Instance()->CreateEntity(HashString("tool"), 1);
     auto* given = new SpineAttachesBehaviour(dwarf, tool.Get());
     dwarf->AddComponent(given);
     manager->Update(0.0f);
     EXPECT_EQ(given->GetSkeleton(), tool.Get());
-    EXPECT_TRUE(tool->GetSlotListeners().empty());
+    ASSERT_EQ(tool->GetSlotListeners().size(), 1u);
+    EXPECT_EQ(tool->GetSlotListeners()[0].name, "resurses");
 }
 
 TEST_F(SpineAttachesBehaviourTest, OnlyEquippedResourcesAreDrawnAndAdvanced)

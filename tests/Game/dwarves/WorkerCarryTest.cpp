@@ -56,7 +56,7 @@ protected:
         Resources(R"(<resource name="stone" build="rock"/><resource name="plank"/>
             <resource name="honey"/><resource name="jar" properties="container_for=honey"/>
             <resource name="resource_pack" properties="resource_pack"/>
-            <resource name="mushroom" class="item" properties="satiety=20"/>
+            <resource name="mushroom" application="food" properties="satiety=20"/>
             <resource name="bag" class="item" properties="capacity=2"/><resource name="ring" class="item"/>)");
         Blocks(R"(<block name="rock"/>)");
         LoadResourcesAndBlocks();
@@ -414,28 +414,44 @@ TEST_F(WorkerCarryTest, CarriedUnitsStackUpAlongTheSlotTiltedAwayFromTheFacing)
     EXPECT_TRUE(dwarf.PlaceCarriedUnits(vec2f(0.0f, 0.0f), 0.0f).empty()) << "overloaded: nothing shown";
 }
 
-TEST_F(WorkerCarryTest, AHungryCollectorReportsWhatItGatheredButTheFoodItCouldEat)
+TEST_F(WorkerCarryTest, AHungryCollectorEatsOneFoodOfItsLoadAndReportsEveryUnitItDidNotEat)
 {
     QuestRecorder quests;
     Reciper::SetServices(&quests);
-    for (float satiety : {20.0f, 5.0f})
+    Config::Instance()->eatbetweentime = 30.0f;
+    struct Case
     {
-        SCOPED_TRACE(satiety);
+        float satiety;
+        float cooldown;
+        bool eats;
+        size_t reported;
+    };
+    // Fed: nothing eaten, nothing reported. Hungry: the first mushroom is eaten and the cool-down
+    // keeps the second in the load with the stone, both reported; a running cool-down eats none.
+    for (const Case& c : {Case{20.0f, 0.0f, false, 0u}, Case{5.0f, 0.0f, true, 2u}, Case{5.0f, 3.0f, false, 3u}})
+    {
+        SCOPED_TRACE(testing::Message() << c.satiety << " " << c.cooldown);
         quests.events.clear();
         Worker& dwarf = Dwarf(CellPos{4, 8});
-        dwarf.SetSatietyReserve(satiety);
-        DynamicEntity* stone = Drop("stone", CellPos{4, 8});
-        DynamicEntity* food = Drop("mushroom", CellPos{4, 8});
-        stone->SetClaimant(&dwarf);
-        food->SetClaimant(&dwarf);
+        dwarf.SetSatiety(30);
+        dwarf.SetSatietyReserve(c.satiety);
+        dwarf.SetEatCooldown(c.cooldown);
+        for (const char* name : {"stone", "mushroom", "mushroom"})
+            Drop(name, CellPos{4, 8})->SetClaimant(&dwarf);
         PickUpAt(dwarf, CellPos{4, 8});
-        ASSERT_EQ(dwarf.GetCarried().size(), 2u);
-        if (satiety >= 8.0f)
-            EXPECT_TRUE(quests.events.empty());
-        else
+        EXPECT_EQ(dwarf.GetCarried().size(), c.eats ? 2u : 3u);
+        EXPECT_EQ(dwarf.GetMealHistory().size(), c.eats ? 1u : 0u);
+        if (c.eats)
         {
-            ASSERT_EQ(quests.events.size(), 1u);
-            EXPECT_EQ(quests.events[0].first, 12);
+            EXPECT_FLOAT_EQ(dwarf.GetSatietyReserve(), 25.0f);
+            EXPECT_FLOAT_EQ(dwarf.GetEatCooldown(), 30.0f);
+            EXPECT_EQ(dwarf.GetState(), Worker::kStateEating) << "the meal's state stays";
+        }
+        ASSERT_EQ(quests.events.size(), c.reported);
+        for (const auto& event : quests.events)
+            EXPECT_EQ(event.first, 12);
+        if (c.reported > 0)
+        {
             EXPECT_EQ(quests.events[0].second, (std::vector<int32_t>{Res("stone"), 4, 8}));
         }
     }

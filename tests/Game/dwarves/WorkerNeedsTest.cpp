@@ -6,6 +6,8 @@
 #include "Source/Game/ai/Wish.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/WishEntity.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -41,6 +43,7 @@ protected:
             <resource name="pear" application="food" properties="satiety=2"/>
             <resource name="plum" application="food" properties="satiety=2"/>
             <resource name="tonic" application="food" properties="satiety=2,elixir"/>
+            <resource name="glowcake" application="food" properties="satiety=2,aura=glow"/>
             <resource name="pebble" application="halfstuff"/>)");
         Blocks(R"(<block name="rock"/><block name="desk" through="true" properties="table"/>
                   <block name="bunk" through="true" properties="bed"/>
@@ -338,6 +341,18 @@ TEST_F(WorkerNeedsTest, AMealGainsByVarietyLosesByMonotonyAndStaysInRange)
     EXPECT_FALSE(dwarf.CommandEat(true)) << "a dwarf that may not eat refuses the order";
 }
 
+TEST_F(WorkerNeedsTest, AFoodWithAnAuraShowsItsEffectOnTheDwarfForFourSeconds)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8}, 1.0f);
+    dwarf.EatFood(Res("bread"));
+    EXPECT_TRUE(dwarf.GetTimedEffects().empty());
+    dwarf.EatFood(Res("glowcake"));
+    ASSERT_EQ(dwarf.GetTimedEffects().size(), 1u);
+    EXPECT_FLOAT_EQ(dwarf.GetTimedEffects()[0].remaining, 4.0f);
+    EXPECT_FLOAT_EQ(dwarf.GetTimedEffects()[0].offsetX, 0.0f);
+    EXPECT_EQ(dwarf.GetState(), Worker::kStateEating);
+}
+
 TEST_F(WorkerNeedsTest, AHungryIdleDwarfWalksToTheTableEatsAndEatsOnUntilFull)
 {
     Front(CellPos{6, 8}, "desk");
@@ -561,6 +576,68 @@ TEST_F(WorkerNeedsTest, ArrivingAtTheBedTheDwarfLiesDownUnlessAnotherSleepsThere
     limits->noSleep = true;
     weak.AddComponent(limits);
     EXPECT_FALSE(weak.CommandSleep(true)) << "a dwarf that may not sleep refuses";
+}
+
+TEST_F(WorkerNeedsTest, WithoutABedOrATotemTheDwarfSleepsBesideAnExploredWarehouse)
+{
+    dir.Write("data/items.xml", R"(<items><item name="warehouse" properties="warehouse"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_TRUE(Houses::GetTotemCells().empty());
+    world.CreateItemEntity(world.FindItem(HashString("warehouse")), CellPos{8, 8}, nullptr, -1);
+    struct Case
+    {
+        bool hidden;
+        float satiety;
+        bool walks;
+    };
+    for (const Case& c : {Case{false, 8.0f, true}, Case{true, 8.0f, false}, Case{false, 0.05f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.hidden << " " << c.satiety);
+        if (c.hidden)
+            world.SetCellFlags(8, 8, CellFlags::kHidden);
+        else
+            world.ClearCellFlags(8, 8, CellFlags::kHidden);
+        Worker& dwarf = Dwarf(CellPos{2, 8}, c.satiety);
+        ASSERT_TRUE(dwarf.CommandSleep(true));
+        EXPECT_EQ(dwarf.GetBed(), nullptr);
+        EXPECT_EQ(dwarf.GetActivity(), Worker::kActivitySleep);
+        ASSERT_EQ(dwarf.GetRequests().size(), c.walks ? 1u : 0u);
+        if (c.walks)
+        {
+            EXPECT_EQ(dwarf.GetRequests()[0]->maker->GetContainer()->goal, vec2i(7, 8)) << "the free cell beside it";
+        }
+    }
+}
+
+TEST_F(WorkerNeedsTest, StartingAnActivityForgetsAttackersGoneDeadOrToBeAttacked)
+{
+    // Worms are never attacked by a dwarf; a passive creature always is.
+    constexpr int32_t kWorm = 35853;
+    constexpr int32_t kPassiveKind = 8;
+    IEnemyBase kept, unregistered, dead, prey;
+    for (IEnemyBase* attacker : {&kept, &unregistered, &dead})
+        attacker->SetTypeCode(kWorm);
+    prey.SetTypeCode(IEnemyBase::kCategoryCreature | 1);
+    prey.SetKind(kPassiveKind);
+    dead.MarkDead();
+    EnemyManager* enemies = EnemyManager::Instance();
+    for (IEnemyBase* attacker : {&kept, &dead, &prey})
+        enemies->AddActive(attacker);
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    for (IEnemyBase* attacker : {&kept, &unregistered, &dead, &prey})
+        dwarf.RememberAttacker(attacker, 30.0f);
+    dwarf.RememberAttacker(&unregistered, -1.0f);
+    ASSERT_EQ(dwarf.CountTimedAttackers() + dwarf.CountUntilMovedAttackers(), 4u);
+
+    dwarf.CommandEat(true); // the start of the meal's activity, whether or not food is found
+    EXPECT_TRUE(dwarf.IsRememberedAttacker(&kept));
+    EXPECT_FALSE(dwarf.IsRememberedAttacker(&unregistered));
+    EXPECT_FALSE(dwarf.IsRememberedAttacker(&dead));
+    EXPECT_FALSE(dwarf.IsRememberedAttacker(&prey));
+    EXPECT_EQ(dwarf.CountTimedAttackers() + dwarf.CountUntilMovedAttackers(), 1u);
+    for (IEnemyBase* attacker : {&kept, &dead, &prey})
+        enemies->RemoveActive(attacker);
+    EnemyManager::ReleaseInstance();
 }
 
 TEST_F(WorkerNeedsTest, WishesShowForTheirTimesAndAsOftenAsTheirCount)

@@ -5,9 +5,12 @@
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/buildings/TrainingDeviceEntity.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Trees.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -73,7 +76,10 @@ protected:
                   <block name="bed_02" through="true" properties="bed" resource="bed2_item"/>
                   <block name="bed_chic" through="true" properties="bed" resource="chic_item"/>
                   <block name="table_wooden" through="true" properties="table" resource="table_item"/><block name="ivy" through="true" properties="creep_plant"/>
-                  <block name="snapper" through="true" properties="predator_plant"/>)");
+                  <block name="snapper" through="true" properties="predator_plant"/>
+                  <block name="dirt" resource="stone" properties="soil"/>
+                  <block name="oak" through="true" properties="props=soil,max_deep=1"/>
+                  <block name="cactus" through="true" properties="props=sand,max_deep=20"/>)");
         dir.Write("data/recipes.xml", R"(<recipes>
             <recipe name="soup" produce="soup" ingredients="wood-1" voduv_need="kitchen"/>
             <recipe name="stew" produce="stew" ingredients="wood-1" voduv_need="kitchen"/>
@@ -384,6 +390,48 @@ TEST_F(WorkerPastimesTest, TrainingStopsAtTheCapUnlessTheLibraryRaisesIt)
     Blackboard::SetValue(HashString("library_skill"), SimpleVariant(0.0f));
 }
 
+TEST_F(WorkerPastimesTest, AStintAtATrainingDeviceEndsAfterItsPointsOrAtTheCap)
+{
+    Ref<Item> stint(new Item());
+    stint->properties.ParseText(String("training_device,count=2"));
+    Ref<TrainingDeviceEntity> device(new TrainingDeviceEntity());
+    device->SetItem(stint.Get());
+    const auto trainee = [this](float value, IEnemyBase* target) {
+        Worker* dwarf = Dwarf(4, 8);
+        EXPECT_TRUE(dwarf->GetSkills().AddOrImproveByName("swordsman", 1.0f));
+        dwarf->GetSkills().FindByFlag(Prop_swordsman)->value.Set(value);
+        dwarf->SetActivity(Worker::kActivityFight);
+        dwarf->SetAttackTarget(target);
+        return dwarf;
+    };
+    // The template grants two whole points: the stint goes on after the first and ends with the
+    // second; a gain below a whole point counts nothing.
+    Worker* dwarf = trainee(50.0f, device.Get());
+    dwarf->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 1);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    dwarf->GrowSkill(Prop_swordsman, 0.01f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 1);
+    EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
+    dwarf->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(dwarf->GetTrainingCounter(), 2);
+    EXPECT_EQ(dwarf->GetActivity(), AI::kActivityNone) << "the stint is over";
+
+    // A device without a template ends the stint only once the skill is at the cap.
+    PastimeDummy* bare = Creature(6, 8, Worker::kTypeTrainingDevice);
+    Worker* learning = trainee(50.0f, bare);
+    learning->GrowSkill(Prop_swordsman, 20.0f);
+    EXPECT_EQ(learning->GetTrainingCounter(), 0);
+    EXPECT_EQ(learning->GetActivity(), Worker::kActivityFight);
+    Worker* master = trainee(Skills::GetCap(), bare);
+    master->GrowSkill(Prop_swordsman, 1.0f);
+    EXPECT_EQ(master->GetActivity(), AI::kActivityNone);
+    // Growing a skill away from any device changes no activity.
+    Worker* digger = trainee(Skills::GetCap(), nullptr);
+    digger->GrowSkill(Prop_swordsman, 1.0f);
+    EXPECT_EQ(digger->GetActivity(), Worker::kActivityFight);
+}
+
 TEST_F(WorkerPastimesTest, TheDeviceIsChosenByDistanceAndEfficiency)
 {
     Device(7, 8, Prop_archer, 0.0f);                         // 3 cells: score 9
@@ -494,6 +542,36 @@ TEST_F(WorkerPastimesTest, PlantingWaitsBySkillAndOnlyNearHome)
             EXPECT_FLOAT_EQ(miller->GetPlantingCooldown(1), -1.0f);
         }
     }
+}
+
+TEST_F(WorkerPastimesTest, ALoggerPlantsATreeTypeThatGrowsOnTheGroundUnderItAndNotTooDeep)
+{
+    ASSERT_NE(world.GetTrees(), nullptr);
+    ASSERT_LT(world.GetHorizonRow() + 1, 8) << "the oak alone does not reach row 8";
+    world.SetHomeCell(CellPos{4, 1});
+    world.GetCell(CellPos{4, 9})->front = static_cast<int16_t>(Block("dirt"));
+    world.GetTrees()->AddKind(Trees::Kind{Block("oak"), 4});
+    const auto plantAt = [this](int32_t x) {
+        Worker* logger = Dwarf(x, 8);
+        EXPECT_TRUE(logger->GetSkills().AddOrImproveByName("logger", 1.0f));
+        logger->GetSkills().FindByFlag(Prop_logger)->value.Set(100.0f);
+        logger->SetState(Worker::kStateWalking);
+        logger->SetVelocity(vec2f(10.0f, 0.0f));
+        logger->SetPlantingCooldown(0, 0.0f);
+        logger->TryPlantTree(0.0f);
+        return logger;
+    };
+    EXPECT_NE(plantAt(4)->GetState(), Worker::kStatePlanting) << "row 8 is below the oak's depth";
+
+    // A second tree type that grows deeper lets the oak grow on the dirt; rock suits neither.
+    world.GetTrees()->AddKind(Trees::Kind{Block("cactus"), 4});
+    Worker* onDirt = plantAt(4);
+    EXPECT_EQ(onDirt->GetState(), Worker::kStatePlanting);
+    EXPECT_EQ(onDirt->GetPlantingChoice(), Block("oak"));
+    EXPECT_FLOAT_EQ(onDirt->GetPlantingCooldown(0), -1.0f);
+    EXPECT_FLOAT_EQ(onDirt->GetVelocity().x, 0.0f);
+    EXPECT_NE(plantAt(4)->GetState(), Worker::kStatePlanting) << "another dwarf plants there already";
+    EXPECT_NE(plantAt(6)->GetState(), Worker::kStatePlanting) << "no tree grows on rock";
 }
 
 TEST_F(WorkerPastimesTest, FurnitureUpgradesTakeABetterKindAtMostTwice)

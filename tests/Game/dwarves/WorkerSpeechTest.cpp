@@ -85,6 +85,27 @@ TEST_F(WorkerSpeechTest, AKeyIsSaidOnceIn15SecondsByAllDwarvesTogether)
     EXPECT_EQ(Bubbles(), 3u) << "after 15 s the key is said again";
 }
 
+TEST_F(WorkerSpeechTest, AForcedOrderToEatOrSleepSaysItsRefusalAgainAtOnce)
+{
+    Worker::SetScreenTestOverride(1);
+    Worker& a = Dwarf(2);
+    Worker& b = Dwarf(5);
+    // No table in the world, no house: each order is refused with its speech.
+    a.Say("SpeechNoTable");
+    a.Say("SpeechNoHouse");
+    ASSERT_EQ(Bubbles(), 2u);
+    b.CommandEat(false);
+    b.CommandSleep(false);
+    EXPECT_EQ(Bubbles(), 2u) << "within 15 s the speeches stay silent";
+    b.CommandEat(true);
+    EXPECT_EQ(Bubbles(), 3u) << "a forced meal order says \"no table\" again";
+    b.AbortTask();
+    b.SetActivity(AI::kActivityNone);
+    b.CommandSleep(true);
+    EXPECT_EQ(Bubbles(), 4u) << "a forced sleep order says \"no house\" again";
+    Worker::SetScreenTestOverride(-1);
+}
+
 TEST_F(WorkerSpeechTest, WithoutAToolADigJobIsRefusedWithAComplaintOnlyNearIt)
 {
     Worker& dwarf = Dwarf(2);

@@ -1,7 +1,8 @@
 // A play-through of the whole game: the real engine (headless: SDL's dummy drivers), the real
 // application object on the shipped content (main.pak of the build folder), a scratch user folder,
 // a fixed random seed and fixed frame steps. The first run starts a new world, orders a small area
-// dug next to the dwarves, plays a few game minutes and saves; the second run starts the game
+// dug next to the dwarves, lays food on a table beside a dwarf it makes hungry, plays a few game
+// minutes and saves; the second run starts the game
 // again, which loads that save. Each run is a process of its own (the engine is made once per
 // process); a run writes what it saw to a report file that the test reads.
 #include "Source/Game/ai/AIManager.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/world/World.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
+#include "core/HashString.h"
 #include "core/Random.h"
 #include "tests/support/TempDir.h"
 
@@ -154,6 +156,35 @@ private:
         report["ordered"] = static_cast<long long>(m_dug.size());
     }
 
+    // A table with a mushroom on it, left of the first dwarf (the dig orders lie to its right),
+    // and the dwarf made hungry: it eats once it is idle. The stock is left as it was.
+    void LayFoodForAHungryDwarf()
+    {
+        World& world = *CurrentWorld;
+        Worker* first = AIManager::Instance()->GetWorkers().front();
+        const int32_t table = world.FindBlockTypeIndex(HashString("table"));
+        const int32_t food = world.FindResourceIndex(HashString("mushroom"));
+        const vec2i at = first->GetOccupiedCell();
+        for (int32_t dx = -1; dx >= -4 && table >= 0 && food >= 0; --dx)
+        {
+            const CellPos cell{at.x + dx, at.y};
+            if (!world.IsInside(cell) || world.GetFrontBlockIndex(cell.x, cell.y) >= 0 ||
+                world.GetFrontBlockIndex(cell.x, cell.y + 1) < 0)
+                continue;
+            world.SetFrontBlockWithInstance(cell.x, cell.y, table, false);
+            world.ChangeResourceStock(food, 1, false);
+            if (!world.PlaceOnTable(cell, food))
+            {
+                world.ChangeResourceStock(food, -1, false);
+                return;
+            }
+            first->SetSatietyReserve(2.0f);
+            m_hungry = first;
+            report["food_laid"] = 1;
+            return;
+        }
+    }
+
     int32_t CountDug() const
     {
         int32_t dug = 0;
@@ -176,6 +207,7 @@ private:
         {
             if (AIManager::Instance()->CountLivingWorkers() > 0)
             {
+                LayFoodForAHungryDwarf();
                 OrderDigging();
                 m_orderFrame = m_frames;
                 if (m_dug.empty())
@@ -199,6 +231,7 @@ private:
         report["dug_after_seconds"] =
             m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
         Snapshot("played");
+        report["hungry_meals"] = m_hungry ? static_cast<long long>(m_hungry->GetMealHistory().size()) : -1;
         report["saved"] = game.SaveGame() ? 1 : 0;
         game.WaitForSaves();
         return true;
@@ -217,6 +250,7 @@ private:
     int m_orderFrame = 0;
     int m_allDugFrame = 0;
     std::vector<CellPos> m_dug;
+    Worker* m_hungry = nullptr;
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
@@ -290,6 +324,8 @@ TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAft
     EXPECT_GT(At(first, "played_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
     ASSERT_EQ(At(first, "miner_book_read"), 1);
     EXPECT_GT(At(first, "played_miner_x100"), At(first, "ordered_miner_x100")) << "a digger's skill grew";
+    ASSERT_EQ(At(first, "food_laid"), 1) << "a table with food beside the first dwarf";
+    EXPECT_GE(At(first, "hungry_meals"), 1) << "the hungry dwarf ate the food on the table";
     ASSERT_EQ(At(first, "saved"), 1);
 
     const Report second = RunPhase(2, home.Path());
