@@ -134,6 +134,8 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     auto* listener = new KillListener();
     dwarf->AddComponent(listener);
     const size_t dropsBefore = world.GetDroppedEntities().size();
+    // The statistic counts for the whole program, over every test that ran before.
+    const int32_t lostBefore = StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost);
     dwarf->Die();
 
     EXPECT_EQ(dwarf->GetState(), AI::kStateDead);
@@ -150,7 +152,7 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     EXPECT_EQ(events.added[0].first, 18);
     EXPECT_EQ(events.added[0].second, vec2i(4, 5));
     EXPECT_EQ(listener->killed, 1);
-    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), 1);
+    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), lostBefore + 1);
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_YOU_WERE_DIGESTED")) << "no zombie held it";
     const std::vector<DwarfGhost*> ghosts = Ghosts();
     ASSERT_EQ(ghosts.size(), 1u);

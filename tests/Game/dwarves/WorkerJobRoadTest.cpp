@@ -3,6 +3,7 @@
 // filter, building, and the per-frame steps that feed each other (click targets, horns, siege
 // mode, speed and breath, death). The job system's stand-in drives the road.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -369,6 +371,54 @@ TEST_F(WorkerJobRoadTest, ABuildWithTheResourceInHandPlacesTheBlockAfterItsTimeA
         EXPECT_EQ(dwarf.GetTask(), nullptr);
         EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kBuild), nullptr);
     }
+}
+
+TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
+{
+    // No hand-set path: the searches run in the dwarf's frames, the movement base walks it there
+    // and the walk's end keeps the goal, so the dwarf counts as arrived and builds. The job cell
+    // has a back wall only, so the dwarf builds from beside it.
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            world.GetCell(CellPos{x, y})->flags = 0;
+    world.GetCell(CellPos{8, 8})->front = -1;
+    world.GetCell(CellPos{8, 8})->back = static_cast<int16_t>(rock);
+    Stock("stone", 1);
+    CharTask* job = Listed(CellPos{8, 8}, CharTask::kBuild, Res("stone"));
+    job->layer = CharTask::kLayerFront;
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetSize(30, 50);
+    dwarf.SetWalkSpeed(80);
+    dwarf.GetCarried().push_back(Res("stone"));
+    Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+    offer->hasResources = true;
+    ASSERT_TRUE(dwarf.TakeTask(*offer));
+    int32_t frame = 0;
+    bool walked = false;
+    for (; frame < 2000 && world.GetFrontBlockIndex(8, 8) != rock; ++frame)
+    {
+        // Each game frame starts the search budget's count again.
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+        world.Update(0.05f);
+        walked = walked || dwarf.GetState() == AI::kStateWalking;
+    }
+    ASSERT_EQ(world.GetFrontBlockIndex(8, 8), rock)
+        << "built after " << frame << " frames, state " << dwarf.GetState() << ", activity " << dwarf.GetActivity()
+        << " at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y;
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(7, 8)) << "it built from beside the cell";
+    EXPECT_TRUE(dwarf.GetCarried().empty());
+    EXPECT_EQ(dwarf.GetTask(), nullptr);
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kBuild), nullptr);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+        world.Update(0.05f);
+    }
+    EXPECT_NE(dwarf.GetState(), AI::kStateDead);
+    EXPECT_EQ(world.GetFrontBlockIndex(8, 8), rock) << "the block stays";
 }
 
 TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
