@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
@@ -215,6 +216,10 @@ void Worker::OnClickWalkArrived()
 
 void Worker::UpdateJobStart()
 {
+    // The "thinking" wish shows only while a job's or a click walk's search runs.
+    if (GetActivity() != kActivityWalkToJob && !m_clickFlags[1])
+        if (Wish* thinking = GetNeedWish("thinking"))
+            RemoveWish(thinking);
     if (!AllDone())
         return;
     AIManager* manager = AIManager::Instance();
@@ -361,7 +366,11 @@ void Worker::UpdateJobStart()
             job->refusedBy.clear();
             manager->PostponeTask(job.Get(), 0);
             if (!job->quiet)
+            {
                 Say("SpeechPathNotFound");
+                if (IWorkerEvents* events = IWorkerEvents::Get())
+                    events->AddEvent(IWorkerEvents::kJobUnreachableEvent, StartVec(job->GetCell()));
+            }
         }
     }
 }

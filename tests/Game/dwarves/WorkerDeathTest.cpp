@@ -10,6 +10,7 @@
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -36,7 +37,9 @@ namespace
 struct Events : IWorkerEvents
 {
     void AddEvent(int32_t kind, const vec2i& cell) override { added.push_back({kind, cell}); }
+    void OnPopulationChanged() override { ++populationChanges; }
     std::vector<std::pair<int32_t, vec2i>> added;
+    int32_t populationChanges = 0;
 };
 
 class HeroMark : public GameBehaviour, public IHero
@@ -105,6 +108,7 @@ protected:
         delete GameObjectManager::InstanceIfExists();
         DynamicLighting::ReleaseInstance();
         Worker::ResetSharedTables();
+        Reciper::ReleaseInstance();
         WorldDataTest::TearDown();
     }
     Worker* NewDwarf()
@@ -130,6 +134,10 @@ protected:
 
 TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
 {
+    // A recipe whose requirement is one dwarf's death.
+    dir.Write("data/recipes.xml", R"(<recipes><recipe name="grave" produce="bone" require="worker-1"/></recipes>)");
+    world.LoadRecipes(String("data/recipes.xml"));
+    Reciper* book = Reciper::Instance();
     Worker* dwarf = NewDwarf();
     auto* listener = new KillListener();
     dwarf->AddComponent(listener);
@@ -152,6 +160,11 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     EXPECT_EQ(events.added[0].first, 18);
     EXPECT_EQ(events.added[0].second, vec2i(4, 5));
     EXPECT_EQ(listener->killed, 1);
+    EXPECT_EQ(events.populationChanges, 1) << "the population display is refreshed";
+    ASSERT_NE(Reciper::FindRecipeByName(HashName("grave")), nullptr);
+    EXPECT_EQ(Reciper::FindRecipeByName(HashName("grave"))->requirementCount, 1) << "the tree counts the death";
+    EXPECT_TRUE(Reciper::FindRecipeByName(HashName("grave"))->requirementMet);
+    EXPECT_EQ(book->GetDugCounter(), 0) << "a death is no dug block";
     EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), lostBefore + 1);
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_YOU_WERE_DIGESTED")) << "no zombie held it";
     const std::vector<DwarfGhost*> ghosts = Ghosts();

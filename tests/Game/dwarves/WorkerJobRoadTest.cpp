@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/MHorn.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -236,9 +237,16 @@ TEST_F(WorkerJobRoadTest, TheJobStartsItsActivityOnceTheSearchEndedAndOthersWalk
 
 TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLastDwarf)
 {
+    struct Events : IWorkerEvents
+    {
+        void AddEvent(int32_t kind, const vec2i& cell) override { added.push_back({kind, cell}); }
+        std::vector<std::pair<int32_t, vec2i>> added;
+    } events;
+    IWorkerEvents::Set(&events);
     for (bool quiet : {false, true})
     {
         SCOPED_TRACE(quiet);
+        events.added.clear();
         dwarves.clear();
         CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
         job->quiet = quiet ? 1 : 0;
@@ -257,7 +265,15 @@ TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLas
         EXPECT_EQ(job->active, 0);
         EXPECT_TRUE(job->refusedBy.empty());
         EXPECT_EQ(job->started, 1);
+        // One notice of the unreachable job at its cell, unless the job is quiet.
+        ASSERT_EQ(events.added.size(), quiet ? 0u : 1u);
+        if (!quiet)
+        {
+            EXPECT_EQ(events.added[0].first, 20);
+            EXPECT_EQ(events.added[0].second, vec2i(6, 8));
+        }
     }
+    IWorkerEvents::Set(nullptr);
 }
 
 TEST_F(WorkerJobRoadTest, AbortingEndsTheJobExceptOnALiftAndSettingTheActivityToNoneAborts)
