@@ -1,9 +1,11 @@
 // The start of a taken job once its path searches ended (the work activity with its path, or the
-// failure to find a way), the building routine, the first step of each activity and the walk
+// failure to find a way), the building and catching routines, the first step of each activity and the walk
 // orders of the player's clicks and horns.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/world/BlockType.h"
@@ -462,4 +464,60 @@ void Worker::DoBuildTask(float dt)
     }
     if (state == kStateStanding)
         SetActivity(kActivityNone);
+}
+
+void Worker::DoCatchTask(float dt)
+{
+    (void)dt;
+    // The state a creature can be caught in.
+    constexpr int32_t kCatchableState = 2;
+    AIManager* manager = AIManager::Instance();
+    if (GetState() == kStateArrived)
+    {
+        if (!m_task || !m_task->valid)
+        {
+            AbortTask();
+            return;
+        }
+        const vec2i at = GetOccupiedCell();
+        if (StartVec(m_task->GetCell()) == at)
+        {
+            m_carriedCreature = m_task->objectId;
+            AI* creature = FindTargetCreature(m_carriedCreature);
+            auto* entry = dynamic_cast<IEnemyBase*>(creature);
+            if (creature && entry && s_catchHook && creature->GetOccupiedCell() == at && entry->IsAlive() &&
+                creature->GetState() == kCatchableState)
+            {
+                s_catchHook(*creature);
+                creature->SetState(kStateStanding);
+                SetState(kStateCatching);
+                // A caught creature leaves the registry; one left free keeps its place there, so
+                // that it can still be ordered, fought and found.
+                if (EnemyManager* registry = EnemyManager::InstanceIfExists())
+                    registry->RemoveActive(entry);
+            }
+        }
+        if (GetState() != kStateCatching)
+        {
+            Ref<CharTask> job = m_task;
+            manager->RemoveTask(job.Get());
+            ReleaseTask();
+            m_carriedCreature = 0;
+            AbortTask();
+        }
+        return;
+    }
+    if (GetState() == kStateCatching)
+    {
+        const IAnimation* catching = GetCurrentAnimation();
+        if (catching && !catching->IsFinished())
+            return;
+        Ref<CharTask> job = m_task;
+        manager->RemoveTask(job.Get());
+        ReleaseTask();
+        // The dwarf keeps the creature and is free for the next job (it would stay in the catch
+        // for good otherwise).
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+    }
 }

@@ -4,10 +4,12 @@
 // mode, speed and breath, death). The job system's stand-in drives the road.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -435,6 +437,71 @@ TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
     }
     EXPECT_NE(dwarf.GetState(), AI::kStateDead);
     EXPECT_EQ(world.GetFrontBlockIndex(8, 8), rock) << "the block stays";
+}
+
+TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAndNothingElse)
+{
+    EnemyManager* registry = EnemyManager::Instance();
+    static std::vector<AI*> caught;
+    caught.clear();
+    Worker::SetCatchHook([](AI& creature) { caught.push_back(&creature); });
+    struct Case
+    {
+        const char* what;
+        int32_t creatureX;
+        int32_t state;
+        bool alive;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"caught", 6, 2, true, true},
+        {"not at the dwarf's cell", 7, 2, true, false},
+        {"not in its catchable state", 6, 0, true, false},
+        {"dead", 6, 2, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        caught.clear();
+        dwarves.clear();
+        Battle creature(String("test_creature"), &world);
+        creature.SetCell(c.creatureX, 8);
+        creature.SetIdentity(new BaseIdentifierItem(77));
+        creature.SetStateRaw(c.state);
+        creature.SetAlive(c.alive);
+        registry->AddActive(&creature);
+        CharTask* job = Listed(CellPos{6, 8}, CharTask::kCatch);
+        job->objectId = 77;
+        Worker& dwarf = Dwarf(CellPos{6, 8});
+        ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+        EndSearches(dwarf, true);
+        dwarf.UpdateJobStart();
+        ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityCatch);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(6, 8)}, vec2i(6, 8), AI::kArriveOnGoal, true);
+        dwarf.SetStateRaw(AI::kStateArrived);
+        dwarf.DoCatchTask(0.1f);
+        EXPECT_EQ(caught.size(), c.caught ? 1u : 0u);
+        EXPECT_EQ(registry->IsActive(&creature), !c.caught) << "only a caught creature leaves the registry";
+        if (!c.caught)
+        {
+            EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+            EXPECT_EQ(dwarf.GetCarriedCreature(), 0u);
+            EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCatch), nullptr) << "the job is gone";
+            registry->RemoveActive(&creature);
+            continue;
+        }
+        EXPECT_EQ(dwarf.GetState(), Worker::kStateCatching);
+        EXPECT_EQ(dwarf.GetCarriedCreature(), 77u);
+        // No catching animation to wait for: the job ends, the dwarf keeps the creature and is free.
+        dwarf.DoCatchTask(0.1f);
+        EXPECT_EQ(dwarf.GetTask(), nullptr);
+        EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCatch), nullptr);
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        EXPECT_EQ(dwarf.GetCarriedCreature(), 77u);
+    }
+    Worker::SetCatchHook(nullptr);
+    dwarves.clear();
+    EnemyManager::ReleaseInstance();
 }
 
 TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
