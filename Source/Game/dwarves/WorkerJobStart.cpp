@@ -8,9 +8,11 @@
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
 #include "core/IArguments.h"
@@ -44,6 +46,27 @@ int32_t ActivityOfJob(uint32_t type)
     case CharTask::kExtinguish: return Worker::kActivityExtinguish;
     case CharTask::kTakeToTable: return Worker::kActivityDeliverToTable;
     default: return 0;
+    }
+}
+
+// A dwarf starting a craft makes its group's product: the group's other crafts go.
+void TakeCraftGroup(CharTask& job)
+{
+    if (job.objectId == 0)
+    {
+        CoreServices::Log(CoreServices::kWarning, "ERROR: Crafting task has empty group guid.");
+        return;
+    }
+    AIManager* manager = AIManager::Instance();
+    const std::vector<Ref<CharTask>>& jobs = manager->GetTasks();
+    // Indexed from the end: each removal changes the list.
+    for (size_t i = jobs.size(); i-- > 0;)
+    {
+        if (i >= jobs.size())
+            continue;
+        CharTask* other = jobs[i].Get();
+        if (other != &job && other->GetType() == CharTask::kCraft && other->objectId == job.objectId)
+            manager->RemoveTask(other);
     }
 }
 
@@ -105,9 +128,39 @@ bool Worker::StartActivity()
         ArrivalTurn();
         return true;
     case kActivityGoToWarehouse:
-        // No totem is known to the dwarves yet: the warehouse walk follows at once.
+    {
         RecordActivity(activity);
+        // The nearest totem; without one (or without a way to search) the warehouse walk follows
+        // in this same start.
+        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const vec2i at = GetOccupiedCell();
+        const ItemEntity* nearest = nullptr;
+        int64_t best = 0;
+        for (const ItemEntity* totem : world ? world->CollectItemEntities(Prop_totem) : std::vector<ItemEntity*>())
+        {
+            const vec2i cell = totem->GetCellPos();
+            const int64_t dx = cell.x - at.x;
+            const int64_t dy = cell.y - at.y;
+            if (!nearest || dx * dx + dy * dy < best)
+            {
+                nearest = totem;
+                best = dx * dx + dy * dy;
+            }
+        }
+        if (nearest)
+        {
+            CancelRequests();
+            Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
+            if (PathInstance* request = AddRequest(maker.Get(), at, nearest->GetCellPos(), PathContainer::kOnGoal))
+            {
+                request->requester = this;
+                request->onFinishedFn = [this](bool found, PathMaker& search) { OnHaulPathFound(found, search); };
+                SetState(kStateWaitingForPath);
+                return true;
+            }
+        }
         SetActivity(kActivityUnload);
+    }
         [[fallthrough]];
     case kActivityUnload:
         if (TryBuildWithCarried(false))
@@ -337,6 +390,8 @@ void Worker::UpdateJobStart()
                 chosen = planner->First();
                 next = ActivityOfJob(type);
             }
+            if (next == kActivityCraft)
+                TakeCraftGroup(*job);
         }
         if (next != 0 && chosen)
         {

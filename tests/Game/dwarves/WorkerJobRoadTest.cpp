@@ -504,6 +504,33 @@ TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAn
     EnemyManager::ReleaseInstance();
 }
 
+TEST_F(WorkerJobRoadTest, StartingACraftRemovesTheOtherCraftsOfItsGroup)
+{
+    CharTask* mine = Listed(CellPos{6, 8}, CharTask::kCraft);
+    CharTask* sameGroup = Listed(CellPos{7, 8}, CharTask::kCraft);
+    CharTask* otherGroup = Listed(CellPos{8, 8}, CharTask::kCraft);
+    CharTask* noGroup = Listed(CellPos{4, 8}, CharTask::kCraft);
+    mine->objectId = 5;
+    sameGroup->objectId = 5;
+    otherGroup->objectId = 6;
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, mine)));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityCraft);
+    EXPECT_EQ(manager->FindTask(CellPos{7, 8}, CharTask::kCraft), nullptr) << "the same group's other craft goes";
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kCraft), otherGroup);
+    EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCraft), mine);
+
+    // A craft without a group still starts (with a warning) and takes nothing else away.
+    Worker& other = Dwarf(CellPos{3, 8});
+    ASSERT_TRUE(other.TakeTask(*Offer(other, noGroup)));
+    EndSearches(other, true);
+    other.UpdateJobStart();
+    EXPECT_EQ(other.GetActivity(), Worker::kActivityCraft);
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kCraft), otherGroup);
+}
+
 TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
 {
     Stock("plank", 1);
@@ -626,6 +653,16 @@ TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepT
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
     EXPECT_FALSE(dwarf.CommandWarehouse(false)) << "the cool-down runs";
     EXPECT_TRUE(dwarf.CommandWarehouse(true)) << "a forced order goes all the same";
+
+    // With a totem in the world the order walks to the nearest one first.
+    dir.Write("data/items.xml", R"(<items><item name="idol" size="1,1" properties="totem"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    world.CreateItemEntity(world.FindItem(HashString("idol")), CellPos{9, 8}, nullptr, -1);
+    world.CreateItemEntity(world.FindItem(HashString("idol")), CellPos{5, 8}, nullptr, -1);
+    EXPECT_TRUE(dwarf.CommandWarehouse(true));
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityGoToWarehouse);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWaitingForPath);
+    EXPECT_TRUE(dwarf.IsGoingToWarehouse());
 
     // A riding dwarf only remembers the wish to sleep; a steered one refuses.
     Worker& rider = Dwarf(CellPos{4, 8});
