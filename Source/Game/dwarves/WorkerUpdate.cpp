@@ -323,6 +323,13 @@ void Worker::Update(float dt)
     UpdateNeeds(dt);
     if (IsOutOfPlay())
         return;
+    // A dwarf that moved on uncovers the ground within its sight.
+    if (IsCellChanged() && world)
+    {
+        const vec2i& at = GetOccupiedCell();
+        if (world->IsInside(at.x, at.y))
+            world->RevealCells(CellPos{at.x, at.y}, GetRadius());
+    }
     // The broken cell the dwarf stands in counts as visited now.
     if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
         history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});

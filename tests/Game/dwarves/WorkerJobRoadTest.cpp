@@ -396,9 +396,11 @@ TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
     // No hand-set path: the searches run in the dwarf's frames, the movement base walks it there
     // and the walk's end keeps the goal, so the dwarf counts as arrived and builds. The job cell
     // has a back wall only, so the dwarf builds from beside it.
+    // The walk's row is open; the ground above it is still hidden, and the dwarf's walk uncovers
+    // what lies within its sight (4 cells) but not the far corner.
     for (int32_t y = 0; y < 9; ++y)
         for (int32_t x = 0; x < 12; ++x)
-            world.GetCell(CellPos{x, y})->flags = 0;
+            world.GetCell(CellPos{x, y})->flags = y == 8 ? 0 : CellFlags::kHidden;
     world.GetCell(CellPos{8, 8})->front = -1;
     world.GetCell(CellPos{8, 8})->back = static_cast<int16_t>(rock);
     Stock("stone", 1);
@@ -426,6 +428,8 @@ TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
         << " at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y;
     EXPECT_TRUE(walked);
     EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(7, 8)) << "it built from beside the cell";
+    EXPECT_EQ(world.GetCell(CellPos{5, 6})->flags & CellFlags::kHidden, 0) << "uncovered on the way";
+    EXPECT_NE(world.GetCell(CellPos{11, 0})->flags & CellFlags::kHidden, 0) << "out of sight";
     EXPECT_TRUE(dwarf.GetCarried().empty());
     EXPECT_EQ(dwarf.GetTask(), nullptr);
     EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kBuild), nullptr);
