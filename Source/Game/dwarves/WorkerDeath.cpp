@@ -81,12 +81,16 @@ void Worker::Die()
     if (m_poseFlags[8])
         StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
     // A monk's temple may bring a new monk once this one is gone (the id as the arrival gave it).
+    // Both links go only when the temple still names this dwarf; otherwise they stay.
     if (m_templeLink != 0)
     {
         const BaseIdentifierItem* identity = GetIdentity();
-        TempleEntity::OnMonkDied(m_templeLink,
-                                 identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1);
-        m_templeLink = 0;
+        const uint64_t id = identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1;
+        if (const TempleEntity* temple = TempleEntity::FindById(m_templeLink); temple && temple->GetMonkId() == id)
+        {
+            TempleEntity::OnMonkDied(m_templeLink, id);
+            m_templeLink = 0;
+        }
     }
 
     SetCollides(true);

@@ -3,6 +3,7 @@
 // records of biome levels.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/IHero.h"
@@ -179,6 +180,35 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     dwarf->StopAll();
     dwarf->Update(0.1f);
     EXPECT_TRUE(dwarf->IsDead());
+}
+
+TEST_F(WorkerDeathTest, AMonksDeathFreesItsTempleOnlyWhileTheTempleStillNamesIt)
+{
+    Ref<TempleEntity> temple(new TempleEntity());
+    temple->SetIdentifier(31);
+    struct Case
+    {
+        const char* what;
+        uint64_t templeNames;
+        uint64_t link;
+        uint64_t templeAfter;
+        uint64_t linkAfter;
+    };
+    const Case cases[] = {
+        {"its own temple", 0x1111222233334444ull, 31, 0, 0},
+        {"the temple has another monk", 99, 31, 99, 31},
+        {"no such temple", 0x1111222233334444ull, 32, 0x1111222233334444ull, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        temple->SetMonkId(c.templeNames);
+        Worker* dwarf = NewDwarf();
+        dwarf->SetTempleLink(c.link);
+        dwarf->Die();
+        EXPECT_EQ(temple->GetMonkId(), c.templeAfter);
+        EXPECT_EQ(dwarf->GetTempleLink(), c.linkAfter);
+    }
 }
 
 TEST_F(WorkerDeathTest, WithASoulKeeperTheSoulWaitsUnlessTheDwarfIsAMonkOrMayNotKeepIt)
