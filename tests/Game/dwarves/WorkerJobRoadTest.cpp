@@ -535,6 +535,35 @@ TEST_F(WorkerJobRoadTest, StartingACraftRemovesTheOtherCraftsOfItsGroup)
     EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kCraft), otherGroup);
 }
 
+TEST_F(WorkerJobRoadTest, TwoIdleDwarvesOnOneCellMakeRoomAfterHalfASecond)
+{
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            world.GetCell(CellPos{x, y})->flags = 0;
+    Worker& first = Dwarf(CellPos{5, 8});
+    Worker& second = Dwarf(CellPos{5, 8});
+    for (Worker* dwarf : {&first, &second})
+    {
+        dwarf->SetSize(30, 50);
+        dwarf->SetWalkSpeed(80);
+    }
+    // Within half a second both stay.
+    for (int32_t frame = 0; frame < 4; ++frame)
+        for (Worker* dwarf : {&first, &second})
+            dwarf->Update(0.1f);
+    EXPECT_EQ(first.GetOccupiedCell(), second.GetOccupiedCell());
+    EXPECT_EQ(first.GetActivity(), AI::kActivityNone);
+    for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        PathSearchBudget::Reset();
+        for (Worker* dwarf : {&first, &second})
+            dwarf->Update(0.1f);
+        world.Update(0.1f);
+    }
+    EXPECT_NE(first.GetOccupiedCell(), second.GetOccupiedCell()) << "one of them stepped aside";
+    EXPECT_EQ(std::abs(first.GetOccupiedCell().x - second.GetOccupiedCell().x), 1);
+}
+
 TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
 {
     Stock("plank", 1);
