@@ -46,6 +46,8 @@ protected:
     void TearDown() override
     {
         dwarves.clear();
+        Worker::SetCatchHook(nullptr);
+        EnemyManager::ReleaseInstance();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();
         manager = nullptr;
@@ -503,9 +505,6 @@ TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAn
         EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
         EXPECT_EQ(dwarf.GetCarriedCreature(), 77u);
     }
-    Worker::SetCatchHook(nullptr);
-    dwarves.clear();
-    EnemyManager::ReleaseInstance();
 }
 
 TEST_F(WorkerJobRoadTest, StartingACraftRemovesTheOtherCraftsOfItsGroup)
