@@ -296,6 +296,16 @@ void Worker::Update(float dt)
         if (m_savedFloats[1] >= cellSize * 1000.0f)
             StoreAchievements::SetAchievement("ACH_PEDESTRIAN");
     }
+    // The dwarf's own light is the world's ambient colour, a little brighter (set only when it
+    // changes: a new colour makes the lights be worked out again).
+    if (world)
+    {
+        const Color3i& ambient = world->GetAmbientColour();
+        const Color3i own(std::clamp(ambient.r + 50, 0, 255), std::clamp(ambient.g + 50, 0, 255),
+                          std::clamp(ambient.b + 50, 0, 255));
+        if (!(own == DLight::GetColour()))
+            DLight::SetColour(own);
+    }
     if (UpdateDead(dt))
         return;
 

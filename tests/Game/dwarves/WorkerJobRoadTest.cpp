@@ -633,6 +633,17 @@ TEST_F(WorkerJobRoadTest, SpeedFollowsTheLoadAndFleeingAndASwimmerRefillsItsBrea
     EXPECT_TRUE(swimmer.IsBreathFull());
 }
 
+TEST_F(WorkerJobRoadTest, TheDwarfsOwnLightIsTheAmbientColourABitBrighter)
+{
+    Worker& dwarf = Dwarf(CellPos{4, 8});
+    world.SetAmbientColour(Color3i(10, 220, 100));
+    dwarf.Update(0.05f);
+    EXPECT_EQ(dwarf.DLight::GetColour(), Color3i(60, 255, 150)) << "50 more each, at most 255";
+    world.SetAmbientColour(Color3i(0, 0, 0));
+    dwarf.Update(0.05f);
+    EXPECT_EQ(dwarf.DLight::GetColour(), Color3i(50, 50, 50));
+}
+
 TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
 {
     Worker& dwarf = Dwarf(CellPos{2, 8});
