@@ -115,6 +115,8 @@ void GameLinks::AddEvent(int32_t kind, const vec2i& cell)
     EventsManager::Instance()->AddEvent(new InfoEvent(kind, cell));
 }
 
+void GameLinks::OnPopulationChanged() { m_game.NotifyPopulationChanged(); }
+
 bool GameLinks::IsLoading() const { return m_game.IsLoading(); }
 bool GameLinks::IsPaused() const { return m_game.IsPaused(); }
 int32_t GameLinks::GetScreenState() const { return m_game.GetScreenState(); }

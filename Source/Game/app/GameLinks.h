@@ -57,6 +57,7 @@ public:
     Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) override;
     // An entry of the game's event log.
     void AddEvent(int32_t kind, const vec2i& cell) override;
+    void OnPopulationChanged() override;
 
     bool IsLoading() const override;
     bool IsPaused() const override;

@@ -12,9 +12,13 @@ public:
     // A dwarf died (a death event), and a hero died.
     static constexpr int32_t kDeathEvent = 18;
     static constexpr int32_t kHeroDeathEvent = 43;
+    // No living dwarf could reach a job.
+    static constexpr int32_t kJobUnreachableEvent = 20;
 
     virtual ~IWorkerEvents() = default;
     virtual void AddEvent(int32_t kind, const vec2i& cell) = 0;
+    // The number of living dwarves changed (the population display is refreshed).
+    virtual void OnPopulationChanged() {}
 
     // The registered host, or null.
     static IWorkerEvents* Get() { return s_host; }

@@ -542,6 +542,14 @@ public:
     void WalkTo(const CellPos& cell, IContainer* callback);
     // Arrival of a click or horn walk: the click flags and target are cleared and the dwarf idles.
     void OnClickWalkArrived();
+    // The catching routine of activity 50: at the job cell the creature of the job, standing there
+    // alive in its catchable state, is caught and leaves the creature registry; the dwarf plays
+    // its catching animation, then the job ends. Anything else ends the job without a catch.
+    void DoCatchTask(float dt);
+    // What catching asks of the creatures, installed by the running game: marks the creature
+    // caught. Without it no creature is caught.
+    using CatchHook = void (*)(AI& creature);
+    static void SetCatchHook(CatchHook hook) { s_catchHook = hook; }
     // ---- Needs orders (WorkerJobStart.cpp) ----
     // Each is refused (false) while the dwarf is steered from outside, and while its own order
     // cool-down runs unless forced.
@@ -1770,6 +1778,7 @@ private:
     void ArrivalTurn();
     void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind);
     bool UpdateTimedInline(float dt);
+    static inline CatchHook s_catchHook = nullptr;
 
     // The rest of the parameters: the definition's "params" children by name, the title text,
     // and the base armour.

@@ -1,8 +1,7 @@
 // The dwarf's death: the body it leaves, what it drops, whom it tells, its spirit and its soul, and
 // the re-application of the deaths the profile remembers.
-// Stand-ins: the snore sound's fade, the network client's death statistic, the object notice to the peers,
-// the technology tree's unlock count and the random recipe of a death come with the sounds,
-// multiplayer and recipe subsystems.
+// Stand-ins: the snore sound's fade, the network client's death statistic and the object notice to the
+// peers come with the sounds and multiplayer subsystems.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/AIManager.h"
@@ -15,6 +14,7 @@
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/ResourceDropBehaviour.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -81,12 +81,16 @@ void Worker::Die()
     if (m_poseFlags[8])
         StoreAchievements::SetAchievement("ACH_YOU_WERE_DIGESTED");
     // A monk's temple may bring a new monk once this one is gone (the id as the arrival gave it).
+    // Both links go only when the temple still names this dwarf; otherwise they stay.
     if (m_templeLink != 0)
     {
         const BaseIdentifierItem* identity = GetIdentity();
-        TempleEntity::OnMonkDied(m_templeLink,
-                                 identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1);
-        m_templeLink = 0;
+        const uint64_t id = identity && identity->GetIdentifier() != 0 ? identity->GetIdentifier() : 1;
+        if (const TempleEntity* temple = TempleEntity::FindById(m_templeLink); temple && temple->GetMonkId() == id)
+        {
+            TempleEntity::OnMonkDied(m_templeLink, id);
+            m_templeLink = 0;
+        }
     }
 
     SetCollides(true);
@@ -113,6 +117,8 @@ void Worker::Die()
         DestroyComponent(drop);
     }
     PopNetworkSendSwitch();
+    if (IWorkerEvents* events = IWorkerEvents::Get())
+        events->OnPopulationChanged();
 
     if (m_bubblesEffect != -1 && effects)
         effects->StopWithFade(m_bubblesEffect, 0, 3);
@@ -125,6 +131,15 @@ void Worker::Die()
     AddAnimation(new AniFadeOut(kBodyFadeTime), hero ? kHeroBodyFadeDelay : kBodyFadeDelay);
     if (IWorkerEvents* events = IWorkerEvents::Get())
         events->AddEvent(hero ? IWorkerEvents::kHeroDeathEvent : IWorkerEvents::kDeathEvent, GetOccupiedCell());
+    // The technology tree counts the death, and the recipe book may open a recipe for it (the
+    // world leaves that out on a networked game while the notices are off).
+    if (Reciper* book = Reciper::InstanceIfExists())
+        book->CountRequirementEvent(String("worker"), String("dead"));
+    if (world)
+    {
+        const vec2i& at = GetOccupiedCell();
+        world->NotifyResourceFound(CellPos{at.x, at.y}, -1, String("worker"));
+    }
 
     // The spirit leaves the body as a ghost, made without announcing it.
     const LimitationBehaviour* limits = LimitationBehaviour::Find(this);

@@ -1,13 +1,18 @@
 // The start of a taken job once its path searches ended (the work activity with its path, or the
-// failure to find a way), the building routine, the first step of each activity and the walk
+// failure to find a way), the building and catching routines, the first step of each activity and the walk
 // orders of the player's clicks and horns.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/CoreServices.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
 #include "core/IArguments.h"
@@ -41,6 +46,27 @@ int32_t ActivityOfJob(uint32_t type)
     case CharTask::kExtinguish: return Worker::kActivityExtinguish;
     case CharTask::kTakeToTable: return Worker::kActivityDeliverToTable;
     default: return 0;
+    }
+}
+
+// A dwarf starting a craft makes its group's product: the group's other crafts go.
+void TakeCraftGroup(CharTask& job)
+{
+    if (job.objectId == 0)
+    {
+        CoreServices::Log(CoreServices::kWarning, "ERROR: Crafting task has empty group guid.");
+        return;
+    }
+    AIManager* manager = AIManager::Instance();
+    const std::vector<Ref<CharTask>>& jobs = manager->GetTasks();
+    // Indexed from the end: each removal changes the list.
+    for (size_t i = jobs.size(); i-- > 0;)
+    {
+        if (i >= jobs.size())
+            continue;
+        CharTask* other = jobs[i].Get();
+        if (other != &job && other->GetType() == CharTask::kCraft && other->objectId == job.objectId)
+            manager->RemoveTask(other);
     }
 }
 
@@ -103,9 +129,39 @@ bool Worker::StartActivity()
         ArrivalTurn();
         return true;
     case kActivityGoToWarehouse:
-        // No totem is known to the dwarves yet: the warehouse walk follows at once.
+    {
         RecordActivity(activity);
+        // The nearest totem; without one (or without a way to search) the warehouse walk follows
+        // in this same start.
+        World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const vec2i at = GetOccupiedCell();
+        const ItemEntity* nearest = nullptr;
+        int64_t best = 0;
+        for (const ItemEntity* totem : world ? world->CollectItemEntities(Prop_totem) : std::vector<ItemEntity*>())
+        {
+            const vec2i cell = totem->GetCellPos();
+            const int64_t dx = cell.x - at.x;
+            const int64_t dy = cell.y - at.y;
+            if (!nearest || dx * dx + dy * dy < best)
+            {
+                nearest = totem;
+                best = dx * dx + dy * dy;
+            }
+        }
+        if (nearest)
+        {
+            CancelRequests();
+            Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
+            if (PathInstance* request = AddRequest(maker.Get(), at, nearest->GetCellPos(), PathContainer::kOnGoal))
+            {
+                request->requester = this;
+                request->onFinishedFn = [this](bool found, PathMaker& search) { OnHaulPathFound(found, search); };
+                SetState(kStateWaitingForPath);
+                return true;
+            }
+        }
         SetActivity(kActivityUnload);
+    }
         [[fallthrough]];
     case kActivityUnload:
         if (TryBuildWithCarried(false))
@@ -219,6 +275,10 @@ void Worker::OnClickWalkArrived()
 
 void Worker::UpdateJobStart()
 {
+    // The "thinking" wish shows only while a job's or a click walk's search runs.
+    if (GetActivity() != kActivityWalkToJob && !m_clickFlags[1])
+        if (Wish* thinking = GetNeedWish("thinking"))
+            RemoveWish(thinking);
     if (!AllDone())
         return;
     AIManager* manager = AIManager::Instance();
@@ -334,6 +394,8 @@ void Worker::UpdateJobStart()
                 chosen = planner->First();
                 next = ActivityOfJob(type);
             }
+            if (next == kActivityCraft)
+                TakeCraftGroup(*job);
         }
         if (next != 0 && chosen)
         {
@@ -365,7 +427,11 @@ void Worker::UpdateJobStart()
             job->refusedBy.clear();
             manager->PostponeTask(job.Get(), 0);
             if (!job->quiet)
+            {
                 Say("SpeechPathNotFound");
+                if (IWorkerEvents* events = IWorkerEvents::Get())
+                    events->AddEvent(IWorkerEvents::kJobUnreachableEvent, StartVec(job->GetCell()));
+            }
         }
     }
 }
@@ -457,4 +523,60 @@ void Worker::DoBuildTask(float dt)
     }
     if (state == kStateStanding)
         SetActivity(kActivityNone);
+}
+
+void Worker::DoCatchTask(float dt)
+{
+    (void)dt;
+    // The state a creature can be caught in.
+    constexpr int32_t kCatchableState = 2;
+    AIManager* manager = AIManager::Instance();
+    if (GetState() == kStateArrived)
+    {
+        if (!m_task || !m_task->valid)
+        {
+            AbortTask();
+            return;
+        }
+        const vec2i at = GetOccupiedCell();
+        if (StartVec(m_task->GetCell()) == at)
+        {
+            m_carriedCreature = m_task->objectId;
+            AI* creature = FindTargetCreature(m_carriedCreature);
+            auto* entry = dynamic_cast<IEnemyBase*>(creature);
+            if (creature && entry && s_catchHook && creature->GetOccupiedCell() == at && entry->IsAlive() &&
+                creature->GetState() == kCatchableState)
+            {
+                s_catchHook(*creature);
+                creature->SetState(kStateStanding);
+                SetState(kStateCatching);
+                // A caught creature leaves the registry; one left free keeps its place there, so
+                // that it can still be ordered, fought and found.
+                if (EnemyManager* registry = EnemyManager::InstanceIfExists())
+                    registry->RemoveActive(entry);
+            }
+        }
+        if (GetState() != kStateCatching)
+        {
+            Ref<CharTask> job = m_task;
+            manager->RemoveTask(job.Get());
+            ReleaseTask();
+            m_carriedCreature = 0;
+            AbortTask();
+        }
+        return;
+    }
+    if (GetState() == kStateCatching)
+    {
+        const IAnimation* catching = GetCurrentAnimation();
+        if (catching && !catching->IsFinished())
+            return;
+        Ref<CharTask> job = m_task;
+        manager->RemoveTask(job.Get());
+        ReleaseTask();
+        // The dwarf keeps the creature and is free for the next job (it would stay in the catch
+        // for good otherwise).
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+    }
 }

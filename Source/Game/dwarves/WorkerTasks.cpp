@@ -393,7 +393,7 @@ int32_t Worker::DispatchActivity(float dt)
     // clang-format off
     static constexpr ActivityRow kAfterArrival[] = {
         {kActivityShear, true, &Worker::DoShearTask},
-        {kActivityCatch, true, nullptr},
+        {kActivityCatch, true, &Worker::DoCatchTask},
         {kActivityFree, true, &Worker::DoReleaseTask},
         {kActivityFetchShared, true, &Worker::DoFetchSharedTask},
         {kActivityRefill, true, &Worker::DoRefillTask},

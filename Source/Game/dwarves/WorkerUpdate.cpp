@@ -6,6 +6,7 @@
 
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -31,6 +32,32 @@ bool IsRemoteCopy(const Worker& dwarf)
 {
     return GameSession::IsNetworkGame() && NetworkHelper::HlkClientExists() &&
            dwarf.GetOwnerPlayerIndex() != NetworkHelper::GetLocalPlayerIndex();
+}
+// An idle dwarf makes room: from under sand that will fall on it, and after half a second out of
+// water or off the cell of another idle dwarf (unless it eats or sleeps there).
+void StepOutOfTheWay(Worker& dwarf)
+{
+    World* world = dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld;
+    if (!world || dwarf.GetState() != AI::kStateStanding)
+        return;
+    const vec2i at = dwarf.GetOccupiedCell();
+    const int32_t sand = world->GetSandIndex();
+    if (sand >= 0 && world->IsInside(at.x, at.y - 1) && world->GetFrontBlockIndex(at.x, at.y - 1) == sand)
+    {
+        dwarf.StepOutOfCell();
+        return;
+    }
+    if (dwarf.GetStateTime() <= 0.5f)
+        return;
+    if (dwarf.GetWaterLevel() >= 2)
+    {
+        dwarf.StepOutOfCell();
+        return;
+    }
+    const int32_t activity = dwarf.GetActivity();
+    if (activity != Worker::kActivityEatItem && activity != Worker::kActivitySleep &&
+        AIManager::Instance()->FindIdleDwarfAt(CellPos{at.x, at.y}, &dwarf))
+        dwarf.StepOutOfCell();
 }
 } // namespace
 
@@ -269,6 +296,16 @@ void Worker::Update(float dt)
         if (m_savedFloats[1] >= cellSize * 1000.0f)
             StoreAchievements::SetAchievement("ACH_PEDESTRIAN");
     }
+    // The dwarf's own light is the world's ambient colour, a little brighter (set only when it
+    // changes: a new colour makes the lights be worked out again).
+    if (world)
+    {
+        const Color3i& ambient = world->GetAmbientColour();
+        const Color3i own(std::clamp(ambient.r + 50, 0, 255), std::clamp(ambient.g + 50, 0, 255),
+                          std::clamp(ambient.b + 50, 0, 255));
+        if (!(own == DLight::GetColour()))
+            DLight::SetColour(own);
+    }
     if (UpdateDead(dt))
         return;
 
@@ -292,6 +329,9 @@ void Worker::Update(float dt)
     if (m_shelterFlags[3] && GetState() != kStateTimedIdle &&
         CanEnterCell(GetOccupiedCell().x, GetOccupiedCell().y, true, true))
         CommandSleep(true);
+    // A hunted creature that died is no target any more.
+    if (const IEnemyBase* hunted = GetHuntTarget(); hunted && !hunted->IsAlive())
+        ClearHuntTarget();
     UpdateClickTarget();
     UpdateHorns();
     UpdateSiege();
@@ -323,6 +363,13 @@ void Worker::Update(float dt)
     UpdateNeeds(dt);
     if (IsOutOfPlay())
         return;
+    // A dwarf that moved on uncovers the ground within its sight.
+    if (IsCellChanged() && world)
+    {
+        const vec2i& at = GetOccupiedCell();
+        if (world->IsInside(at.x, at.y))
+            world->RevealCells(CellPos{at.x, at.y}, GetRadius());
+    }
     // The broken cell the dwarf stands in counts as visited now.
     if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
         history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});
@@ -353,6 +400,7 @@ void Worker::UpdateIdleSteps()
         if (!manager->IsSiegeMode())
             SetMayTakeJobs(true);
     }
+    StepOutOfTheWay(*this);
     if (GetState() == kStateStanding && m_stateTime > 0.5f)
         m_activityHistory.clear();
     const int32_t activity = GetActivity();

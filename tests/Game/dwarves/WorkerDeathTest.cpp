@@ -3,6 +3,7 @@
 // records of biome levels.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/buildings/TempleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/DwarfGhost.h"
 #include "Source/Game/dwarves/IHero.h"
@@ -10,6 +11,7 @@
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/items/Reciper.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -36,7 +38,9 @@ namespace
 struct Events : IWorkerEvents
 {
     void AddEvent(int32_t kind, const vec2i& cell) override { added.push_back({kind, cell}); }
+    void OnPopulationChanged() override { ++populationChanges; }
     std::vector<std::pair<int32_t, vec2i>> added;
+    int32_t populationChanges = 0;
 };
 
 class HeroMark : public GameBehaviour, public IHero
@@ -105,6 +109,7 @@ protected:
         delete GameObjectManager::InstanceIfExists();
         DynamicLighting::ReleaseInstance();
         Worker::ResetSharedTables();
+        Reciper::ReleaseInstance();
         WorldDataTest::TearDown();
     }
     Worker* NewDwarf()
@@ -130,10 +135,16 @@ protected:
 
 TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
 {
+    // A recipe whose requirement is one dwarf's death.
+    dir.Write("data/recipes.xml", R"(<recipes><recipe name="grave" produce="bone" require="worker-1"/></recipes>)");
+    world.LoadRecipes(String("data/recipes.xml"));
+    Reciper* book = Reciper::Instance();
     Worker* dwarf = NewDwarf();
     auto* listener = new KillListener();
     dwarf->AddComponent(listener);
     const size_t dropsBefore = world.GetDroppedEntities().size();
+    // The statistic counts for the whole program, over every test that ran before.
+    const int32_t lostBefore = StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost);
     dwarf->Die();
 
     EXPECT_EQ(dwarf->GetState(), AI::kStateDead);
@@ -150,7 +161,12 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     EXPECT_EQ(events.added[0].first, 18);
     EXPECT_EQ(events.added[0].second, vec2i(4, 5));
     EXPECT_EQ(listener->killed, 1);
-    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), 1);
+    EXPECT_EQ(events.populationChanges, 1) << "the population display is refreshed";
+    ASSERT_NE(Reciper::FindRecipeByName(HashName("grave")), nullptr);
+    EXPECT_EQ(Reciper::FindRecipeByName(HashName("grave"))->requirementCount, 1) << "the tree counts the death";
+    EXPECT_TRUE(Reciper::FindRecipeByName(HashName("grave"))->requirementMet);
+    EXPECT_EQ(book->GetDugCounter(), 0) << "a death is no dug block";
+    EXPECT_EQ(StoreAchievements::GetStat(StoreAchievements::kStatDwarvesLost), lostBefore + 1);
     EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_YOU_WERE_DIGESTED")) << "no zombie held it";
     const std::vector<DwarfGhost*> ghosts = Ghosts();
     ASSERT_EQ(ghosts.size(), 1u);
@@ -164,6 +180,35 @@ TEST_F(WorkerDeathTest, AnOrdinaryDwarfLeavesABodyItsDropsAGhostAndCounts)
     dwarf->StopAll();
     dwarf->Update(0.1f);
     EXPECT_TRUE(dwarf->IsDead());
+}
+
+TEST_F(WorkerDeathTest, AMonksDeathFreesItsTempleOnlyWhileTheTempleStillNamesIt)
+{
+    Ref<TempleEntity> temple(new TempleEntity());
+    temple->SetIdentifier(31);
+    struct Case
+    {
+        const char* what;
+        uint64_t templeNames;
+        uint64_t link;
+        uint64_t templeAfter;
+        uint64_t linkAfter;
+    };
+    const Case cases[] = {
+        {"its own temple", 0x1111222233334444ull, 31, 0, 0},
+        {"the temple has another monk", 99, 31, 99, 31},
+        {"no such temple", 0x1111222233334444ull, 32, 0x1111222233334444ull, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        temple->SetMonkId(c.templeNames);
+        Worker* dwarf = NewDwarf();
+        dwarf->SetTempleLink(c.link);
+        dwarf->Die();
+        EXPECT_EQ(temple->GetMonkId(), c.templeAfter);
+        EXPECT_EQ(dwarf->GetTempleLink(), c.linkAfter);
+    }
 }
 
 TEST_F(WorkerDeathTest, WithASoulKeeperTheSoulWaitsUnlessTheDwarfIsAMonkOrMayNotKeepIt)

@@ -4,6 +4,7 @@
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
+#include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -80,6 +81,9 @@ protected:
         Blocks(R"(<block name="rock" resource="stone"/><block name="desk" through="true" properties="table"/>
                   <block name="cot" through="true" properties="bed"/>)");
         LoadResourcesAndBlocks();
+        // This world has no skill definitions: a monk gets none of its kind's skills (the
+        // program's list may still hold those an earlier test read).
+        Skills::LoadDefinitions();
         world.Create(12, 12);
         world.InitServices();
         for (int32_t x = 0; x < 12; ++x)

@@ -3,9 +3,13 @@
 // filter, building, and the per-frame steps that feed each other (click targets, horns, siege
 // mode, speed and breath, death). The job system's stand-in drives the road.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MHorn.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -41,6 +46,8 @@ protected:
     void TearDown() override
     {
         dwarves.clear();
+        Worker::SetCatchHook(nullptr);
+        EnemyManager::ReleaseInstance();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();
         manager = nullptr;
@@ -234,9 +241,16 @@ TEST_F(WorkerJobRoadTest, TheJobStartsItsActivityOnceTheSearchEndedAndOthersWalk
 
 TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLastDwarf)
 {
+    struct Events : IWorkerEvents
+    {
+        void AddEvent(int32_t kind, const vec2i& cell) override { added.push_back({kind, cell}); }
+        std::vector<std::pair<int32_t, vec2i>> added;
+    } events;
+    IWorkerEvents::Set(&events);
     for (bool quiet : {false, true})
     {
         SCOPED_TRACE(quiet);
+        events.added.clear();
         dwarves.clear();
         CharTask* job = Listed(CellPos{6, 8}, CharTask::kTakeToTable);
         job->quiet = quiet ? 1 : 0;
@@ -255,7 +269,15 @@ TEST_F(WorkerJobRoadTest, AJobNobodyReachesIsPostponedWithOneComplaintFromTheLas
         EXPECT_EQ(job->active, 0);
         EXPECT_TRUE(job->refusedBy.empty());
         EXPECT_EQ(job->started, 1);
+        // One notice of the unreachable job at its cell, unless the job is quiet.
+        ASSERT_EQ(events.added.size(), quiet ? 0u : 1u);
+        if (!quiet)
+        {
+            EXPECT_EQ(events.added[0].first, 20);
+            EXPECT_EQ(events.added[0].second, vec2i(6, 8));
+        }
     }
+    IWorkerEvents::Set(nullptr);
 }
 
 TEST_F(WorkerJobRoadTest, AbortingEndsTheJobExceptOnALiftAndSettingTheActivityToNoneAborts)
@@ -371,6 +393,176 @@ TEST_F(WorkerJobRoadTest, ABuildWithTheResourceInHandPlacesTheBlockAfterItsTimeA
     }
 }
 
+TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
+{
+    // No hand-set path: the searches run in the dwarf's frames, the movement base walks it there
+    // and the walk's end keeps the goal, so the dwarf counts as arrived and builds. The job cell
+    // has a back wall only, so the dwarf builds from beside it.
+    // The walk's row is open; the ground above it is still hidden, and the dwarf's walk uncovers
+    // what lies within its sight (4 cells) but not the far corner.
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            world.GetCell(CellPos{x, y})->flags = y == 8 ? 0 : CellFlags::kHidden;
+    world.GetCell(CellPos{8, 8})->front = -1;
+    world.GetCell(CellPos{8, 8})->back = static_cast<int16_t>(rock);
+    Stock("stone", 1);
+    CharTask* job = Listed(CellPos{8, 8}, CharTask::kBuild, Res("stone"));
+    job->layer = CharTask::kLayerFront;
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetSize(30, 50);
+    dwarf.SetWalkSpeed(80);
+    dwarf.GetCarried().push_back(Res("stone"));
+    Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+    offer->hasResources = true;
+    ASSERT_TRUE(dwarf.TakeTask(*offer));
+    int32_t frame = 0;
+    bool walked = false;
+    for (; frame < 2000 && world.GetFrontBlockIndex(8, 8) != rock; ++frame)
+    {
+        // Each game frame starts the search budget's count again.
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+        world.Update(0.05f);
+        walked = walked || dwarf.GetState() == AI::kStateWalking;
+    }
+    ASSERT_EQ(world.GetFrontBlockIndex(8, 8), rock)
+        << "built after " << frame << " frames, state " << dwarf.GetState() << ", activity " << dwarf.GetActivity()
+        << " at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y;
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(7, 8)) << "it built from beside the cell";
+    EXPECT_EQ(world.GetCell(CellPos{5, 6})->flags & CellFlags::kHidden, 0) << "uncovered on the way";
+    EXPECT_NE(world.GetCell(CellPos{11, 0})->flags & CellFlags::kHidden, 0) << "out of sight";
+    EXPECT_TRUE(dwarf.GetCarried().empty());
+    EXPECT_EQ(dwarf.GetTask(), nullptr);
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kBuild), nullptr);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+        world.Update(0.05f);
+    }
+    EXPECT_NE(dwarf.GetState(), AI::kStateDead);
+    EXPECT_EQ(world.GetFrontBlockIndex(8, 8), rock) << "the block stays";
+}
+
+TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAndNothingElse)
+{
+    EnemyManager* registry = EnemyManager::Instance();
+    static std::vector<AI*> caught;
+    caught.clear();
+    Worker::SetCatchHook([](AI& creature) { caught.push_back(&creature); });
+    struct Case
+    {
+        const char* what;
+        int32_t creatureX;
+        int32_t state;
+        bool alive;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"caught", 6, 2, true, true},
+        {"not at the dwarf's cell", 7, 2, true, false},
+        {"not in its catchable state", 6, 0, true, false},
+        {"dead", 6, 2, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        caught.clear();
+        dwarves.clear();
+        Battle creature(String("test_creature"), &world);
+        creature.SetCell(c.creatureX, 8);
+        creature.SetIdentity(new BaseIdentifierItem(77));
+        creature.SetStateRaw(c.state);
+        creature.SetAlive(c.alive);
+        registry->AddActive(&creature);
+        CharTask* job = Listed(CellPos{6, 8}, CharTask::kCatch);
+        job->objectId = 77;
+        Worker& dwarf = Dwarf(CellPos{6, 8});
+        ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
+        EndSearches(dwarf, true);
+        dwarf.UpdateJobStart();
+        ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityCatch);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(6, 8)}, vec2i(6, 8), AI::kArriveOnGoal, true);
+        dwarf.SetStateRaw(AI::kStateArrived);
+        dwarf.DoCatchTask(0.1f);
+        EXPECT_EQ(caught.size(), c.caught ? 1u : 0u);
+        EXPECT_EQ(registry->IsActive(&creature), !c.caught) << "only a caught creature leaves the registry";
+        if (!c.caught)
+        {
+            EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+            EXPECT_EQ(dwarf.GetCarriedCreature(), 0u);
+            EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCatch), nullptr) << "the job is gone";
+            registry->RemoveActive(&creature);
+            continue;
+        }
+        EXPECT_EQ(dwarf.GetState(), Worker::kStateCatching);
+        EXPECT_EQ(dwarf.GetCarriedCreature(), 77u);
+        // No catching animation to wait for: the job ends, the dwarf keeps the creature and is free.
+        dwarf.DoCatchTask(0.1f);
+        EXPECT_EQ(dwarf.GetTask(), nullptr);
+        EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCatch), nullptr);
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        EXPECT_EQ(dwarf.GetCarriedCreature(), 77u);
+    }
+}
+
+TEST_F(WorkerJobRoadTest, StartingACraftRemovesTheOtherCraftsOfItsGroup)
+{
+    CharTask* mine = Listed(CellPos{6, 8}, CharTask::kCraft);
+    CharTask* sameGroup = Listed(CellPos{7, 8}, CharTask::kCraft);
+    CharTask* otherGroup = Listed(CellPos{8, 8}, CharTask::kCraft);
+    CharTask* noGroup = Listed(CellPos{4, 8}, CharTask::kCraft);
+    mine->objectId = 5;
+    sameGroup->objectId = 5;
+    otherGroup->objectId = 6;
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, mine)));
+    EndSearches(dwarf, true);
+    dwarf.UpdateJobStart();
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityCraft);
+    EXPECT_EQ(manager->FindTask(CellPos{7, 8}, CharTask::kCraft), nullptr) << "the same group's other craft goes";
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kCraft), otherGroup);
+    EXPECT_EQ(manager->FindTask(CellPos{6, 8}, CharTask::kCraft), mine);
+
+    // A craft without a group still starts (with a warning) and takes nothing else away.
+    Worker& other = Dwarf(CellPos{3, 8});
+    ASSERT_TRUE(other.TakeTask(*Offer(other, noGroup)));
+    EndSearches(other, true);
+    other.UpdateJobStart();
+    EXPECT_EQ(other.GetActivity(), Worker::kActivityCraft);
+    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kCraft), otherGroup);
+}
+
+TEST_F(WorkerJobRoadTest, TwoIdleDwarvesOnOneCellMakeRoomAfterHalfASecond)
+{
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            world.GetCell(CellPos{x, y})->flags = 0;
+    Worker& first = Dwarf(CellPos{5, 8});
+    Worker& second = Dwarf(CellPos{5, 8});
+    for (Worker* dwarf : {&first, &second})
+    {
+        dwarf->SetSize(30, 50);
+        dwarf->SetWalkSpeed(80);
+    }
+    // Within half a second both stay.
+    for (int32_t frame = 0; frame < 4; ++frame)
+        for (Worker* dwarf : {&first, &second})
+            dwarf->Update(0.1f);
+    EXPECT_EQ(first.GetOccupiedCell(), second.GetOccupiedCell());
+    EXPECT_EQ(first.GetActivity(), AI::kActivityNone);
+    for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        PathSearchBudget::Reset();
+        for (Worker* dwarf : {&first, &second})
+            dwarf->Update(0.1f);
+        world.Update(0.1f);
+    }
+    EXPECT_NE(first.GetOccupiedCell(), second.GetOccupiedCell()) << "one of them stepped aside";
+    EXPECT_EQ(std::abs(first.GetOccupiedCell().x - second.GetOccupiedCell().x), 1);
+}
+
 TEST_F(WorkerJobRoadTest, BuildingOverABlockDigsItFirst)
 {
     Stock("plank", 1);
@@ -441,6 +633,17 @@ TEST_F(WorkerJobRoadTest, SpeedFollowsTheLoadAndFleeingAndASwimmerRefillsItsBrea
     EXPECT_TRUE(swimmer.IsBreathFull());
 }
 
+TEST_F(WorkerJobRoadTest, TheDwarfsOwnLightIsTheAmbientColourABitBrighter)
+{
+    Worker& dwarf = Dwarf(CellPos{4, 8});
+    world.SetAmbientColour(Color3i(10, 220, 100));
+    dwarf.Update(0.05f);
+    EXPECT_EQ(dwarf.DLight::GetColour(), Color3i(60, 255, 150)) << "50 more each, at most 255";
+    world.SetAmbientColour(Color3i(0, 0, 0));
+    dwarf.Update(0.05f);
+    EXPECT_EQ(dwarf.DLight::GetColour(), Color3i(50, 50, 50));
+}
+
 TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
 {
     Worker& dwarf = Dwarf(CellPos{2, 8});
@@ -493,6 +696,16 @@ TEST_F(WorkerJobRoadTest, NeedsOrdersSendTheDwarfToSleepOrToTheWarehouseAndKeepT
     EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
     EXPECT_FALSE(dwarf.CommandWarehouse(false)) << "the cool-down runs";
     EXPECT_TRUE(dwarf.CommandWarehouse(true)) << "a forced order goes all the same";
+
+    // With a totem in the world the order walks to the nearest one first.
+    dir.Write("data/items.xml", R"(<items><item name="idol" size="1,1" properties="totem"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    world.CreateItemEntity(world.FindItem(HashString("idol")), CellPos{9, 8}, nullptr, -1);
+    world.CreateItemEntity(world.FindItem(HashString("idol")), CellPos{5, 8}, nullptr, -1);
+    EXPECT_TRUE(dwarf.CommandWarehouse(true));
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityGoToWarehouse);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWaitingForPath);
+    EXPECT_TRUE(dwarf.IsGoingToWarehouse());
 
     // A riding dwarf only remembers the wish to sleep; a steered one refuses.
     Worker& rider = Dwarf(CellPos{4, 8});
