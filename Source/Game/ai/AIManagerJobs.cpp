@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 static_assert(CharTask::kHoldMark == CellFlags::kOrdered);
 
@@ -55,6 +58,90 @@ bool OpenForGroup(const World& world, const CellPos& cell)
 bool GroupMember(const World* world, const CharTask& job)
 {
     return !job.Matches(CharTask::kDig) || (world && OpenForGroup(*world, job.cell));
+}
+
+// The job list by cell, which the group updates grow their groups through, with the group
+// being grown; kept for their capacity. The index is built again only when the list changed
+// since it was built: a cell change, a hold or the upkeep update the groups of many jobs of a
+// list that stays the same, and sorting the list for each of them made those frames slow. The
+// list is recognised by its size and a sum of its jobs' addresses and cells, each mixed; the
+// states a call sets are cleared after it.
+struct GroupIndex
+{
+    struct CellJob
+    {
+        int64_t cell;
+        CharTask* job;
+        // 0 not looked at yet, 1 in the group, 2 not a group member.
+        uint8_t state;
+    };
+    std::vector<CellJob> entries;
+    std::vector<size_t> touched;
+    std::vector<CharTask*> group;
+    // What the index was built from.
+    size_t builtSize = 0;
+    uint64_t builtSum = 0;
+    bool built = false;
+
+    static int64_t Key(int64_t x, int64_t y)
+    {
+        return static_cast<int64_t>(static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x));
+    }
+    static uint64_t Mix(uint64_t value)
+    {
+        value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
+        value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
+        return value ^ (value >> 31);
+    }
+    static uint64_t Sum(const std::vector<Ref<CharTask>>& jobs)
+    {
+        uint64_t sum = 0;
+        for (const Ref<CharTask>& job : jobs)
+            sum += Mix(reinterpret_cast<uintptr_t>(job.Get()) * 0x9e3779b97f4a7c15ull +
+                       static_cast<uint64_t>(Key(job->cell.x, job->cell.y)));
+        return sum;
+    }
+    // Builds the index unless it was built from this very list.
+    void Refresh(const std::vector<Ref<CharTask>>& jobs)
+    {
+        const uint64_t sum = Sum(jobs);
+        if (built && builtSize == jobs.size() && builtSum == sum)
+            return;
+        entries.clear();
+        for (const Ref<CharTask>& job : jobs)
+            entries.push_back({Key(job->cell.x, job->cell.y), job.Get(), 0});
+        std::sort(entries.begin(), entries.end(), [](const CellJob& a, const CellJob& b) { return a.cell < b.cell; });
+        builtSize = jobs.size();
+        builtSum = sum;
+        built = true;
+    }
+    // The entries of the cell key: first and end position.
+    std::pair<size_t, size_t> At(int64_t key) const
+    {
+        const auto first = std::lower_bound(entries.begin(), entries.end(), key,
+                                            [](const CellJob& entry, int64_t cell) { return entry.cell < cell; });
+        auto last = first;
+        while (last != entries.end() && last->cell == key)
+            ++last;
+        return {static_cast<size_t>(first - entries.begin()), static_cast<size_t>(last - entries.begin())};
+    }
+    void Set(size_t at, uint8_t state)
+    {
+        entries[at].state = state;
+        touched.push_back(at);
+    }
+    void ClearStates()
+    {
+        for (size_t at : touched)
+            entries[at].state = 0;
+        touched.clear();
+    }
+};
+
+GroupIndex& SharedGroupIndex()
+{
+    static GroupIndex index;
+    return index;
 }
 
 void ClearRemovalOrder(CharTask& job)
@@ -174,31 +261,21 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
     if (!job)
         return;
     const World* world = CurrentWorld;
-    std::vector<CharTask*> group{job};
+    GroupIndex& index = SharedGroupIndex();
+    std::vector<CharTask*>& group = index.group;
+    group.assign(1, job);
     // A dig job on a closed cell stands alone.
     if (GroupMember(world, *job))
     {
         // The group grows through the jobs on the four cells beside each member. The jobs are
-        // looked up by cell in a sorted index, so that a call costs about one sort of the list
+        // looked up by cell in a sorted index, so that a call costs at most one sort of the list
         // rather than a walk of the whole list for every member (a large marked area took
         // seconds to mark and to dig, cell by cell).
-        struct CellJob
-        {
-            int64_t cell;
-            CharTask* job;
-            // 0 not looked at yet, 1 in the group, 2 not a group member.
-            uint8_t state;
-        };
-        const auto cellKey = [](int64_t x, int64_t y) {
-            return static_cast<int64_t>(static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x));
-        };
-        std::vector<CellJob> index;
-        index.reserve(m_tasks.size());
-        for (const Ref<CharTask>& other : m_tasks)
-            index.push_back(
-                {cellKey(other->cell.x, other->cell.y), other.Get(), other.Get() == job ? uint8_t{1} : uint8_t{0}});
-        std::sort(index.begin(), index.end(), [](const CellJob& a, const CellJob& b) { return a.cell < b.cell; });
-        const auto byCell = [](const CellJob& entry, int64_t cell) { return entry.cell < cell; };
+        index.Refresh(m_tasks);
+        index.touched.clear();
+        for (auto [at, end] = index.At(GroupIndex::Key(job->cell.x, job->cell.y)); at < end; ++at)
+            if (index.entries[at].job == job)
+                index.Set(at, 1);
         for (size_t next = 0; next < group.size(); ++next)
         {
             const int64_t x = group[next]->cell.x;
@@ -208,18 +285,18 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
             {
                 if (bx < INT32_MIN || bx > INT32_MAX || by < INT32_MIN || by > INT32_MAX)
                     continue;
-                const int64_t key = cellKey(bx, by);
-                for (auto it = std::lower_bound(index.begin(), index.end(), key, byCell);
-                     it != index.end() && it->cell == key; ++it)
+                for (auto [at, end] = index.At(GroupIndex::Key(bx, by)); at < end; ++at)
                 {
-                    if (it->state != 0)
+                    GroupIndex::CellJob& entry = index.entries[at];
+                    if (entry.state != 0)
                         continue;
-                    it->state = GroupMember(world, *it->job) ? 1 : 2;
-                    if (it->state == 1)
-                        group.push_back(it->job);
+                    index.Set(at, GroupMember(world, *entry.job) ? 1 : 2);
+                    if (entry.state == 1)
+                        group.push_back(entry.job);
                 }
             }
         }
+        index.ClearStates();
     }
     const bool alive = std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
     World* writable = CurrentWorld;

@@ -1,5 +1,5 @@
 // The job marks: where jobs wait, drawn at once in the renderer's per-layer passes. Dig, plant,
-// fishing and water marks are the world's shared particle effects, moved to each job in turn;
+// fishing and water marks are the world's shared particle effects, drawn at each job in turn;
 // a job on hold shows a frame; build jobs show a pale ghost of what they will place.
 #include "Source/Game/ai/AIManager.h"
 
@@ -17,7 +17,10 @@
 #include "core/PropertyEnum.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
+#include "framework/engMatrix.h"
 #include "framework/engParticleEmitterRef.h"
+
+#include <array>
 
 namespace
 {
@@ -44,11 +47,49 @@ constexpr float kGhostEffectStep = 0.4f;
 
 void SetColour(const Color4i& colour) { engDraw::Instance()->SetColorRGBA(colour.r, colour.g, colour.b, colour.a); }
 
-void DrawMark(const World& world, size_t mark, const vec2f& centre, bool zoomScale = false)
+// The world's shared mark effects within one pass of the marks. An effect takes the colour set
+// when it is drawn (its alpha and tint, its particles' colours refreshed) only when that colour
+// differs from the one it was made ready with in this pass; each mark then draws the effect's
+// quads moved to its cell. The drawing colour is put back after each mark: the effect's particles
+// set their own colours while they draw, and the next mark takes the caller's colour, not the
+// last particle's (taking it made the marks of a field paler from mark to mark and from frame to
+// frame).
+class MarkEffects
 {
-    if (engParticleEmitterRef* emitter = world.GetWorldEmitter(mark))
-        Render::DrawEmitterNow(centre, 1.0f, zoomScale, emitter);
-}
+public:
+    explicit MarkEffects(const World& world) : m_world(world) {}
+
+    void Draw(size_t mark, const vec2f& centre, bool zoomScale = false)
+    {
+        engParticleEmitterRef* emitter = m_world.GetWorldEmitter(mark);
+        if (!emitter || mark >= m_ready.size())
+            return;
+        engDraw* draw = engDraw::Instance();
+        const Color4i colour = draw->GetColor();
+        Ready& ready = m_ready[mark];
+        if (!ready.done || ready.colour != colour)
+        {
+            emitter->SetAlpha(static_cast<float>(colour.a) / 255.0f);
+            emitter->SetTint(colour.r, colour.g, colour.b);
+            emitter->RefreshColors();
+            ready = Ready{true, colour};
+        }
+        // As the renderer draws an effect at a point: scaled first, then moved there.
+        const float z = Scale::GetZoom();
+        const float s = zoomScale ? z : 1.0f;
+        emitter->DrawTransformed(engMatrix(s, 0.0f, centre.x * z, 0.0f, s, centre.y * z, 0.0f, 0.0f, 1.0f));
+        draw->SetColorRGBA(colour.r, colour.g, colour.b, colour.a);
+    }
+
+private:
+    struct Ready
+    {
+        bool done = false;
+        Color4i colour;
+    };
+    const World& m_world;
+    std::array<Ready, World::kEmitterNames.size()> m_ready{};
+};
 
 void DrawHoldFrame(const World& world, const CellPos& cell, const Color4i& colour)
 {
@@ -77,19 +118,19 @@ bool HasPlainBlink(World& world, const CellPos& cell)
     return false;
 }
 
-void DrawDigMarks(World& world, const CharTask& task, const vec2f& centre)
+void DrawDigMarks(World& world, MarkEffects& effects, const CharTask& task, const vec2f& centre)
 {
     if (task.active || task.keepMarker)
     {
         if (task.Matches(CharTask::kFishing))
-            DrawMark(world, kFishingMark, centre, true);
+            effects.Draw(kFishingMark, centre, true);
         else if (task.Matches(CharTask::kDig))
         {
             const BlockType* removed = world.GetBlockType(task.removeBlock);
             if (removed && removed->HasProperty(Prop_plant))
-                DrawMark(world, kPlantMark, centre);
+                effects.Draw(kPlantMark, centre);
             else if (!removed || !removed->HasProperty(Prop_water))
-                DrawMark(world, kDigMark, centre);
+                effects.Draw(kDigMark, centre);
         }
         return;
     }
@@ -122,7 +163,8 @@ void DrawGhostBlock(World& world, const BlockType& type, const CellPos& cell, co
         Render::DrawQuadNowImage(corner.x, corner.y, s, s, mirrored, type.GetImages().front().get(), true, 0.0f);
 }
 
-void DrawBuildGhost(World& world, const CharTask& task, const vec2f& corner, const vec2f& centre, float s)
+void DrawBuildGhost(World& world, MarkEffects& effects, const CharTask& task, const vec2f& corner, const vec2f& centre,
+                    float s)
 {
     const VoduvResource* resource = world.GetResource(task.placeResource);
     const BlockType* type = resource ? resource->GetBlockType() : nullptr;
@@ -130,7 +172,7 @@ void DrawBuildGhost(World& world, const CharTask& task, const vec2f& corner, con
         return;
     if (type->HasProperty(Prop_seed) && world.GetWorldEmitter(kPlantMark))
     {
-        DrawMark(world, kPlantMark, centre);
+        effects.Draw(kPlantMark, centre);
         return;
     }
     if (type->item)
@@ -158,21 +200,22 @@ void DrawBuildGhost(World& world, const CharTask& task, const vec2f& corner, con
         DrawGhostBlock(world, *type, task.cell, corner, s);
 }
 
-void DrawUpperPass(World& world, const CharTask& task, const vec2f& corner, const vec2f& centre, float s)
+void DrawUpperPass(World& world, MarkEffects& effects, const CharTask& task, const vec2f& corner, const vec2f& centre,
+                   float s)
 {
     const BlockType* removed = world.GetBlockType(task.removeBlock);
     if (task.Matches(CharTask::kExtinguish) ||
         (task.Matches(CharTask::kDig) && removed && removed->HasProperty(Prop_water)))
-        DrawMark(world, kWaterMark, centre);
+        effects.Draw(kWaterMark, centre);
     else if (task.Matches(CharTask::kDig) && (task.GetEntity() || (removed && removed->drawLayer == kTopDrawKind)))
-        DrawMark(world, kDigMark, centre);
+        effects.Draw(kDigMark, centre);
     if (!task.Matches(CharTask::kBuild | CharTask::kReplace))
         return;
     SetColour(Color4i(255, 255, 255, kGhostAlpha));
-    DrawBuildGhost(world, task, corner, centre, s);
+    DrawBuildGhost(world, effects, task, corner, centre, s);
     SetColour(Color4i(255, 255, 255, 255));
     if (task.active || task.keepMarker)
-        DrawMark(world, kSelectionMark, centre);
+        effects.Draw(kSelectionMark, centre);
     else
         DrawHoldFrame(world, task.cell, kHoldColour);
 }
@@ -186,6 +229,7 @@ void AIManager::DrawJobMarks(int32_t layer, std::span<const SelectedCell> select
     const Frustum* frustum = Frustum::Instance();
     const float s = static_cast<float>(world->GetCellSize());
     const vec2f& offset = world->GetCameraOffset();
+    MarkEffects effects(*world);
     const auto centreOf = [&](int32_t x, int32_t y) {
         return vec2f(static_cast<float>(x) * s + 0.5f * s + offset.x, static_cast<float>(y) * s + 0.5f * s + offset.y);
     };
@@ -199,15 +243,15 @@ void AIManager::DrawJobMarks(int32_t layer, std::span<const SelectedCell> select
         if (layer == kGhostLayer)
         {
             const vec2f corner(centre.x - 0.5f * s, centre.y - 0.5f * s);
-            DrawUpperPass(*world, task, corner, centre, s);
+            DrawUpperPass(*world, effects, task, corner, centre, s);
             continue;
         }
         if (MarkedInLowerLayer(*world, task.cell) == (layer == kLowerMarkLayer))
-            DrawDigMarks(*world, task, centre);
+            DrawDigMarks(*world, effects, task, centre);
     }
     if (layer != kGhostLayer)
         return;
     for (const SelectedCell& cell : selection)
         if (frustum->IsCellVisible(vec2i(cell.x, cell.y)))
-            DrawMark(*world, kSelectionMark, centreOf(cell.x, cell.y));
+            effects.Draw(kSelectionMark, centreOf(cell.x, cell.y));
 }

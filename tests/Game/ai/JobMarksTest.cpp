@@ -9,7 +9,10 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Config.h"
+#include "framework/engDraw.h"
+#include "framework/engParticleEmitterRef.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/framework/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -152,5 +155,57 @@ TEST_F(JobMarksTest, ABuildJobShowsAPaleGhostOfItsBlockThenItsHoldFrame)
     job.active = 1;
     for (const std::string& call : Draw(96))
         EXPECT_NE(call.rfind("DrawLine", 0), 0u) << "an active build job has no frame";
+}
+
+TEST_F(JobMarksTest, DigMarksOfAFieldAllTakeTheColourSetForThem)
+{
+    // The dig mark effect: particles of half visibility, so that a mark drawn in the colour of
+    // the last particle drawn would be paler than the one before it.
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    Exists(u"gfx/particles/dot.png");
+    particletest::EffectText text;
+    text.channels["Visibility"] = 50;
+    text.systems[0].number = 4;
+    dir.Write("gfx/particles/tile_highlight.xml", text.Text());
+    world.LoadImages();
+    engParticleEmitterRef* effect = world.GetWorldEmitter(1);
+    ASSERT_NE(effect, nullptr);
+    for (int n = 0; n < 3; ++n)
+        effect->EmitAt(effect->GetSystemState(0), vec2f(0.0f, 0.0f));
+    effect->BuildQuads();
+    ASSERT_GT(effect->GetParticleCount(-1), 0);
+    for (int32_t x : {1, 3, 5})
+    {
+        Front(x, 2, "rock");
+        Job(x, 2, CharTask::kDig, true, false);
+    }
+    engDraw::Instance()->SetColorRGBA(255, 255, 255, 255);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        // The alpha each quad is drawn with, mark by mark.
+        engine.calls.clear();
+        jobs->DrawJobMarks(82);
+        std::vector<std::string> alphas;
+        std::string alpha;
+        for (const std::string& call : engine.calls)
+        {
+            if (call.rfind("DrawQuadTextured", 0) == 0)
+                alphas.push_back(alpha);
+            else if (call.rfind("SetColor", 0) == 0)
+                alpha = call.substr(call.rfind(' '));
+        }
+        const auto particles = static_cast<size_t>(effect->GetParticleCount(-1));
+        ASSERT_EQ(alphas.size(), 3u * particles) << "every mark draws the effect";
+        for (size_t i = 0; i < particles; ++i)
+        {
+            EXPECT_EQ(alphas[i], alphas[i + particles]) << "the second mark draws like the first";
+            EXPECT_EQ(alphas[i], alphas[i + 2 * particles]) << "the third mark draws like the first";
+        }
+        EXPECT_EQ(effect->GetAlpha(), 1.0f) << "the effect keeps the full alpha set for it";
+        const Color4i after = engDraw::Instance()->GetColor();
+        EXPECT_EQ(after, Color4i(255, 255, 255, 255)) << "the colour set before the pass is left";
+        effect->Update(0.1f);
+    }
 }
 } // namespace

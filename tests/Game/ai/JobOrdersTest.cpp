@@ -328,6 +328,39 @@ TEST_F(JobOrdersTest, AGroupReachesThroughChainsOfSideNeighboursOnly)
     EXPECT_NE(world.GetCellFlags(7, 1) & CellFlags::kOrdered, 0);
 }
 
+TEST_F(JobOrdersTest, AGroupUpdateSeesEveryChangeOfTheListSinceTheLastOne)
+{
+    // The group updates keep their index of the jobs by cell while the list stays the same: a
+    // job taken out, a job added and a job moved must each be seen by the next update.
+    Config::Instance()->invalidtasklifetime = 30.0f;
+    for (int32_t x : {1, 2})
+    {
+        Front(x, 1, "rock");
+        world.SetCellFlags(x, 1, CellFlags::kHidden);
+    }
+    CharTask* held = jobs->AddDigTask(CellPos{1, 1});
+    CharTask* between = jobs->AddDigTask(CellPos{2, 1});
+    Ref<CharTask> fire(jobs->AddExtinguishTask(CellPos{3, 1}));
+    jobs->HoldTask(held, 4);
+    jobs->HoldTask(between, 4);
+    const auto groupAlive = [&] {
+        held->keepMarker = 0;
+        jobs->UpdateJobGroup(held);
+        return held->keepMarker == 1;
+    };
+    EXPECT_TRUE(groupAlive()) << "the fire job at the row's end is active";
+    EXPECT_TRUE(groupAlive()) << "the same list again";
+    jobs->RemoveTask(fire.Get());
+    EXPECT_FALSE(groupAlive()) << "the fire job left the list";
+    CharTask* again = jobs->AddExtinguishTask(CellPos{3, 1});
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(groupAlive()) << "a new fire job at the row's end";
+    again->cell = CellPos{5, 1};
+    EXPECT_FALSE(groupAlive()) << "the fire job moved away from the row";
+    again->cell = CellPos{3, 1};
+    EXPECT_TRUE(groupAlive()) << "and back";
+}
+
 TEST_F(JobOrdersTest, HoldsMarkCellsOnlyWhenTheGroupHasNoActiveMember)
 {
     Config::Instance()->invalidtasklifetime = 30.0f;
