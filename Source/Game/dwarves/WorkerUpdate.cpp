@@ -322,7 +322,15 @@ void Worker::Update(float dt)
     Battle::Update(dt);
     UpdateNeeds(dt);
     if (IsOutOfPlay())
+    {
+        m_wasOutOfPlay = 1;
         return;
+    }
+    if (m_wasOutOfPlay)
+    {
+        m_wasOutOfPlay = 0;
+        ResetBattle();
+    }
     // The broken cell the dwarf stands in counts as visited now.
     if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists(); history && world)
         history->Touch(*world, CellPos{GetOccupiedCell().x, GetOccupiedCell().y});
