@@ -718,9 +718,10 @@ void Worker::UpdateStrike(float dt)
         m_strikeTimer -= dt;
         if (m_strikeTimer <= 0.0f)
         {
-            if (dynamic_cast<Worker*>(target))
+            if (auto* dwarf = dynamic_cast<Worker*>(target); dwarf && !IsHostileTo(dwarf))
             {
-                // A staff aimed at a comrade heals it; the cast releases the target.
+                // A staff aimed at a comrade heals it; the cast releases the target. A hostile
+                // dwarf is hit like any foe.
                 HealWithStaff();
                 SetActivity(kActivityNone);
                 SetState(kStateStanding);

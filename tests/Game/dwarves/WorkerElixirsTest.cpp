@@ -478,6 +478,22 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
     EXPECT_GT(healer.GetHealCountdown(), 0.0f) << "the next cast waits";
 }
 
+TEST_F(WorkerElixirsTest, AHostileDwarfInReachIsHitNotHealed)
+{
+    Worker& fighter = Dwarf(CellPos{2, 8});
+    Worker& foe = Dwarf(CellPos{3, 8});
+    foe.SetTypeCode(Worker::kTypeOpposingDwarf);
+    foe.SetSide(2);
+    fighter.SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    fighter.SetHeldWeapon(Res("sword"));
+    fighter.SetAttackTarget(&foe);
+    fighter.SetActivity(Worker::kActivityFight);
+    fighter.SetState(AI::kStateAttacking);
+    fighter.UpdateStrike(fighter.GetAttackInterval() + 0.1f);
+    EXPECT_LT(foe.GetHealth(), 100.0f);
+    EXPECT_EQ(fighter.GetAttackTarget(), &foe) << "the fight goes on";
+}
+
 TEST_F(WorkerElixirsTest, NoStaffNoStockOrNoWoundedComradeStartsNoHeal)
 {
     struct Case
