@@ -15,7 +15,6 @@
 #include "Source/Game/objects/GameBehaviourFactory.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/IGameWorld.h"
-#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
@@ -361,7 +360,7 @@ uint64_t DwarfSpawner::OnMonkArrival(int32_t kind, const CellPos& cell, uint64_t
     {
         // The monk fades in at its temple.
         monk->SetTempleLink(templeId);
-        monk->AddAnimation(new AniFadeIn(kMonkFade));
+        monk->AppearWithFade(kMonkFade);
     }
     const BaseIdentifierItem* identity = monk ? monk->GetIdentity() : nullptr;
     // A monk without a network identity still occupies its temple.

@@ -52,6 +52,10 @@ class SpineAnimationEntity;
 class TiXmlElement;
 class VoduvResource;
 class World;
+namespace Skel
+{
+class Skin;
+}
 
 class Worker : public Battle,
                public DLight,
@@ -1056,6 +1060,10 @@ public:
     bool IsGroupLosing() const;
     // Chooses a wounded comrade as target and the elixir or healing item for it; false when none.
     bool FindComradeToHeal();
+    // A fighting dwarf, or one standing idle for more than a second, with a staff in its weapon
+    // slot turns to a wounded comrade: the staff in hand, the cast stance (activity and state 25).
+    // The strike then heals the comrade instead of hitting it (UpdateStrike).
+    void StartStaffHealing();
     // The best equipped item for the property; -1 when none.
     int32_t ChooseBestItem(int32_t property) const;
     void UpdateHeldItem();
@@ -1115,6 +1123,39 @@ public:
     // false, nothing changed, for another message, another dwarf's id, a short message, an
     // unknown resource or skill, or a number that is not finite.
     bool HandleNetMessage(const uint8_t* data, size_t size) override;
+
+    // The dwarf becomes active again (its out-of-play test turned false): the combat memory is
+    // reset, work that cannot go on unseen (dig, shearing, upgrading, table delivery) and cheering
+    // end, empty body clothes take their extra, the look and flags are refreshed and a fire
+    // monk's effect starts (WorkerAppearance.cpp).
+    void ResetBattle() override;
+    // The monk's element effect follows the kind's bone (the dwarf's position without a bone).
+    void UpdateMonkEffect();
+    int32_t GetMonkEffect() const { return m_monkEffect; }
+
+    // The look (WorkerAppearance.cpp). The combined skin of one skeleton: the monk kind's skin
+    // or the appearance groups (hair and beard under a hat only as the head item allows), a pack
+    // when overloaded, and the equipment's skins from the equipment skin table or their "dskin".
+    // With full (the inventory's preview) sleep, talk and the shown weapon do not count and the
+    // hat always shows. Null when nothing was found.
+    std::shared_ptr<Skel::Skin> ApplyAppearance(SpineAnimationEntity* skeleton, bool full);
+    // Puts a new combined skin on every skeleton (the previous ones are let go); in a fight the
+    // hat is forced. A dwarf without appearance groups keeps its skins.
+    void RefreshAttachments();
+    // A skeleton the dwarf is drawn with, besides those of its definition's animations.
+    void AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name);
+    // Takes over the other dwarf's name, skills (by definition name), gender, equipment and its
+    // extras, statistics and appearance; then only the base clothes stay on (nothing returns to
+    // the stock) and the look is refreshed. Nothing for null.
+    void CopyFrom(Worker* other);
+    void SetGender(int32_t gender) { m_gender = gender; }
+    bool IsHatForced() const { return m_hatForced; }
+    void SetHatForced(bool on) { m_hatForced = on; }
+
+    // A peer's change of the held-state parameters: caught by a rider (the animation is dropped
+    // and the dwarf waits 2 s) or by a zombie (the animation is dropped); the flags follow the
+    // value (WorkerFightNet.cpp).
+    void OnNetParamChanged(uint32_t nameHash, int32_t value) override;
 
     // Danger: help calls, fleeing and ranged positioning.
     void CallForHelp(IEnemyBase* attacker, bool hurt);
@@ -1220,7 +1261,8 @@ public:
     // False for a short message, another id, or numbers that are not finite.
     static bool ReadHealMessage(const uint8_t* data, size_t size, HealMessage& out);
 
-    // Notifications (WorkerNotify.cpp): the hungry, low-health and drowning events.
+    // Notifications (WorkerNotify.cpp): the battle, hungry, low-health and drowning events.
+    static constexpr int32_t kEventBattle = 0;
     static constexpr int32_t kEventHungry = 3;
     static constexpr int32_t kEventInWater = 4;
     static constexpr int32_t kEventLowHealth = 5;
@@ -1261,6 +1303,12 @@ public:
     bool HasSkill(int32_t skill) const;
     // The mob riding on the dwarf (a child object or a child's behaviour); null when none.
     GameObject* FindAttachedMob() const;
+    // The dwarf's attack damage as others see it: its best weapon's damage against its target; 0
+    // without a weapon.
+    float GetAttackDamage() const override;
+    // A new dwarf appears: it waits t + 0.5 s, fades in from transparent over t seconds and, in a
+    // network game (never a remote copy), tells the others (message 37, kind 3, the value t).
+    void AppearWithFade(float t);
 
     // The remote copy (WorkerRemote.cpp). A remote copy: a dwarf of another player in a network
     // game of the second layer.
@@ -1944,7 +1992,16 @@ private:
     void CounterAttack(IEnemyBase* attacker);
     // Empties the slot back to its extra; false when it held its extra already.
     bool EmptySlot(int32_t slot);
+    // The equipment outcome's refresh: the flags, then the look.
+    void RefreshAfterEquip()
+    {
+        RefreshEquipmentFlags();
+        RefreshAttachments();
+    }
     std::array<uint8_t, 3> m_equipmentFlags{};
+    std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
+    // Set while the frame found the dwarf out of play; the first frame in play resets the fight.
+    uint8_t m_wasOutOfPlay = 0;
     uint8_t m_rangedStance = 0;
     uint8_t m_alwaysEngage = 0;
     int32_t m_visibleEnemies = 0;

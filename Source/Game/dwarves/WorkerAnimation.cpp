@@ -625,7 +625,11 @@ void Worker::RefreshWeaponAttachment()
     if (m_heldWeapon < 0 || !IsArmedPose(GetAnimationIndex()))
     {
         // Not in hand, or a pose that puts it away.
-        m_attachedWeapon = -1;
+        if (m_attachedWeapon != -1)
+        {
+            m_attachedWeapon = -1;
+            RefreshAttachments();
+        }
         return;
     }
     // The weapon's equipment skeletons of the definition, as far as they are made.
@@ -634,7 +638,12 @@ void Worker::RefreshWeaponAttachment()
             for (const AttachSpine& spine : slot.spines)
                 if (spine.instance)
                     m_weaponAttachments.push_back(spine.instance);
-    m_attachedWeapon = m_heldWeapon;
+    if (m_attachedWeapon != m_heldWeapon)
+    {
+        // The skins draw the shown weapon.
+        m_attachedWeapon = m_heldWeapon;
+        RefreshAttachments();
+    }
 }
 
 void Worker::ReactToMarkers()

@@ -2,6 +2,8 @@
 // the idle dwarf's trigger that fetches one.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/dwarves/ILycanthropy.h"
+
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -85,7 +87,18 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
         return;
 
     bool applied = false;
-    // The cure of lycanthropy waits for the werewolf behaviour; without one it does not apply.
+    // The cure of lycanthropy, given to the dwarf's first behaviour that carries the infection.
+    if (elixir->HasProperty(Prop_lycanthrope))
+        for (GameBehaviour* behaviour : GetBehaviours())
+            if (auto* infection = dynamic_cast<ILycanthropy*>(behaviour))
+            {
+                const bool before = infection->IsInfected();
+                infection->AddInfection(Value(*elixir, Prop_lycanthrope, 0.0f, 0.0f));
+                if (before && !infection->IsInfected())
+                    StoreAchievements::SetAchievement("ACH_DEFEAT_BEAST_INSIDE");
+                applied = true;
+                break;
+            }
     if (elixir->HasProperty(Prop_revival) && m_soulState == 2)
     {
         m_soulState = 3;

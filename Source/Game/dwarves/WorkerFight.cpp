@@ -708,6 +708,8 @@ void Worker::UpdateStrike(float dt)
     if (GetState() != kStateAttacking)
         m_attackNotified = 0;
     m_rangedCountdown -= dt;
+    UpdateMonkEffect();
+    StartStaffHealing();
     IEnemyBase* target = GetAttackTarget();
     if (GetActivity() != kActivityFight || !target)
         return;
@@ -716,6 +718,15 @@ void Worker::UpdateStrike(float dt)
         m_strikeTimer -= dt;
         if (m_strikeTimer <= 0.0f)
         {
+            if (auto* dwarf = dynamic_cast<Worker*>(target); dwarf && !IsHostileTo(dwarf))
+            {
+                // A staff aimed at a comrade heals it; the cast releases the target. A hostile
+                // dwarf is hit like any foe.
+                HealWithStaff();
+                SetActivity(kActivityNone);
+                SetState(kStateStanding);
+                return;
+            }
             NotifyBlowListeners();
             Hit();
             if (GetState() == kStateAttacking)
@@ -944,6 +955,26 @@ void Worker::ShootAt(IEnemyBase* target, const VoduvResource* weapon, float dama
     if (shot)
         target->SetMissCount(target->GetMissCount() + 1);
     GrowSkill(Prop_archer, training ? 0.06f * FightDeviceEfficiency(target) : 0.08f);
+}
+
+void Worker::StartStaffHealing()
+{
+    const int32_t activity = GetActivity();
+    const bool idle = activity == kActivityNone && GetState() == kStateStanding && GetStandingTime() > 1.0f;
+    if (activity != kActivityFight && !idle)
+        return;
+    if (dynamic_cast<Worker*>(GetAttackTarget()) && GetState() == kStateAttacking)
+        return;
+    const int32_t staff = GetSlotItem(kWeaponSlot);
+    if (!VoduvResource::HasProperty(staff, Prop_magic_staff) || !FindComradeToHeal())
+        return;
+    m_castReady = 1;
+    m_rangedStance = 1;
+    SetHeldWeapon(staff);
+    SetActivity(kActivityFight);
+    SetState(kStateAttacking);
+    // The strike stands in for the attack event of the cast animation.
+    m_strikeTimer = GetAttackInterval();
 }
 
 bool Worker::FindComradeToHeal()

@@ -125,8 +125,11 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
         if (damage >= 0.2f)
             m_pain = 1;
         if (!m_attackNotified && attacker && !DamageIsOtherPlayersCopy(*this))
-            // The battle notification and the minimap mark come with the events list.
+        {
+            // The battle notice, once per fight; the minimap's attack mark waits for the minimap.
             m_attackNotified = 1;
+            RaiseTroubleEvent(kEventBattle);
+        }
     }
     if (m_health <= 0.0f)
     {

@@ -74,7 +74,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
 {
     if (m_soulState != 0 || GetState() == kStateDead || IsDead())
     {
-        RefreshEquipmentFlags();
+        RefreshAfterEquip();
         return false;
     }
     if (slot == kWeaponSlot && GetActivity() == kActivityFight)
@@ -85,14 +85,14 @@ bool Worker::Equip(int32_t resource, int32_t slot)
     {
         if (!ValidSlot(slot))
         {
-            RefreshEquipmentFlags();
+            RefreshAfterEquip();
             return false;
         }
         const VoduvResource* old = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
         const bool changed = EmptySlot(slot);
         if (changed && old && EquipIsHandKind(old->GetEquipSlot()))
             UpdateHeldItem();
-        RefreshEquipmentFlags();
+        RefreshAfterEquip();
         return changed;
     }
 
@@ -100,7 +100,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
     const int32_t kind = item ? item->GetEquipSlot() : -1;
     if (!item || kind < 0)
     {
-        RefreshEquipmentFlags();
+        RefreshAfterEquip();
         return false;
     }
     if (item->HasProperty(Prop_missile))
@@ -124,7 +124,7 @@ bool Worker::Equip(int32_t resource, int32_t slot)
 
     if (!item->ChangeStock(-1, true))
     {
-        RefreshEquipmentFlags();
+        RefreshAfterEquip();
         return false;
     }
     const auto index = static_cast<size_t>(target);
@@ -157,7 +157,6 @@ bool Worker::Equip(int32_t resource, int32_t slot)
             SetHeldWeapon(resource);
         UpdateHeldItem();
     }
-    // The hand-held item's skeleton comes with the equipment skins.
-    RefreshEquipmentFlags();
+    RefreshAfterEquip();
     return true;
 }

@@ -1,13 +1,18 @@
-// The messages a dwarf receives from the other machines: the held weapon, the skills, a work time
-// shortened by helpers and a heal shown on the dwarf. Every message is checked before use: its
+// The messages a dwarf receives from the other machines: the held weapon, the appearance, a
+// fade or portal notice, the skills, the movement mode, a work time shortened by helpers and a
+// heal shown on the dwarf. Every message is checked before use: its
 // size, the dwarf's network id, resource indices within the world's table, skills that the
 // definitions know and finite numbers; a bad message is dropped.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/render/AniFadeIn.h"
+#include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Effecter.h"
 #include "core/FileUtils.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -16,7 +21,12 @@ namespace
 {
 constexpr uint8_t kHeldWeaponMessage = 30;
 constexpr size_t kHeldWeaponSize = 17;
+constexpr uint8_t kAppearanceMessage = 31;
+constexpr uint8_t kNoticeMessage = 37;
+constexpr size_t kNoticeSize = 21;
 constexpr uint8_t kSkillsMessage = 76;
+constexpr uint8_t kMoveModeMessage = 82;
+constexpr size_t kMoveModeSize = 13;
 constexpr size_t kSkillsSize = 33;
 constexpr uint8_t kWorkTimeMessage = 102;
 constexpr size_t kWorkTimeSize = 22;
@@ -59,6 +69,52 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
             return false;
         m_headgear = headgear;
         SetHeldWeapon(weapon);
+        return true;
+    }
+    case kAppearanceMessage:
+        return size >= kAppearanceMessageSize && mine &&
+               ApplyAppearanceRecord(data + (kAppearanceMessageSize - kAppearanceRecordSize), kAppearanceRecordSize);
+    case kNoticeMessage:
+    {
+        if (size < kNoticeSize || !mine)
+            return false;
+        const int32_t kind = NetInt(data + 9);
+        const vec2f at(NetFloat(data + 13), NetFloat(data + 17));
+        if (kind < 0 || kind > 3 || !std::isfinite(at.x) || !std::isfinite(at.y))
+            return false;
+        const auto portalEffect = [&at]() {
+            if (Effecter* effects = Effecter::InstanceIfExists())
+                effects->Play("portal_small", &at, false, false, 0.0f, 97, 0.0f, false, false, 0.0f, 0.0f);
+        };
+        switch (kind)
+        {
+        case 0:
+            // The dwarf vanished on its owner's machine.
+            StopAll();
+            AddAnimation(new AniFadeOut(2.0f), 0.0f, false);
+            break;
+        case 1:
+            AddAnimation(new AniFadeOut(1.0f), 0.0f, false);
+            portalEffect();
+            break;
+        case 2:
+            AddAnimation(new AniFadeIn(1.1f), 0.0f, false);
+            portalEffect();
+            break;
+        default:
+            ResetToIdle(std::max(0.0f, at.x) + 0.5f, GetActivity(), GetState(), false);
+            AddAnimation(new AniFadeIn(1.1f), 0.0f, false);
+            break;
+        }
+        return true;
+    }
+    case kMoveModeMessage:
+    {
+        // The movement mode carries the dwarf's position, not its id: the network layer hands it
+        // to the dwarf it names.
+        if (size < kMoveModeSize)
+            return false;
+        SetMoveMode(NetInt(data + 9));
         return true;
     }
     case kSkillsMessage:
@@ -109,5 +165,24 @@ bool Worker::HandleNetMessage(const uint8_t* data, size_t size)
         return true;
     }
     default: return false;
+    }
+}
+
+void Worker::OnNetParamChanged(uint32_t nameHash, int32_t value)
+{
+    if (nameHash == HashName(kParamCatchByRider))
+    {
+        m_poseFlags[7] = value != 0 ? 1 : 0;
+        if (value != 0)
+        {
+            SetAnimationIndex(-1);
+            ResetToIdle(2.0f, GetActivity(), GetState(), false);
+        }
+    }
+    else if (nameHash == HashName(kParamCatchByZombie))
+    {
+        m_poseFlags[8] = value != 0 ? 1 : 0;
+        if (value != 0)
+            SetAnimationIndex(-1);
     }
 }

@@ -154,12 +154,6 @@ bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
         if (!ResourceOk(slots[i]) || !ResourceOk(extras[i]))
             return false;
     }
-    for (size_t i = 0; i < kIndexBytes && i < m_appearanceGroups.size(); ++i)
-    {
-        const uint8_t chosen = record[kGroupsAt + i];
-        if (chosen != kNone && chosen >= m_appearanceGroups[i].skins.size())
-            return false;
-    }
     const uint8_t gender = record[kGenderAt];
     const uint8_t monk = record[kMonkAt];
     if (gender > 1 || (monk != kNone && monk >= kMonkKinds))
@@ -171,8 +165,10 @@ bool Worker::ApplyAppearanceRecord(const uint8_t* record, size_t size)
     m_carried = std::move(carried);
     m_slotItems = slots;
     m_slotDefaults = extras;
+    // A group index that is none (0xFF) or beyond its group's list leaves that group as it is.
     for (size_t i = 0; i < kIndexBytes && i < m_appearanceGroups.size(); ++i)
-        m_appearanceGroups[i].chosen = record[kGroupsAt + i] == kNone ? -1 : record[kGroupsAt + i];
+        if (const uint8_t chosen = record[kGroupsAt + i]; chosen < m_appearanceGroups[i].skins.size())
+            m_appearanceGroups[i].chosen = chosen;
     const uint32_t look = static_cast<uint32_t>(Get32(record + kLookAt));
     m_appearanceSeed = static_cast<uint64_t>((look >> 16) & 0xFF) | (static_cast<uint64_t>((look >> 8) & 0xFF) << 32);
     m_appearanceVariant = static_cast<int32_t>(look & 0xFF);
@@ -191,6 +187,7 @@ void Worker::ApplyRemoteAppearance()
     if (GetActivity() == kActivityFight)
         m_hatForced = true;
     RefreshEquipmentSlots(false);
+    RefreshAttachments();
 }
 
 void Worker::RefreshRemoteSleepPose()

@@ -11,17 +11,23 @@
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AniFadeIn.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <string>
 
 namespace
@@ -327,4 +333,30 @@ GameObject* Worker::FindAttachedMob() const
             return owner;
     }
     return nullptr;
+}
+
+float Worker::GetAttackDamage() const
+{
+    const VoduvResource* weapon = VoduvResource::Get(ChooseBestItem(Prop_attack));
+    if (!weapon)
+        return 0.0f;
+    return ComputeAttackDamage(GetAttackTarget(), weapon, m_baseAttack);
+}
+
+void Worker::AppearWithFade(float t)
+{
+    ResetToIdle(t + 0.5f, GetActivity(), GetState(), false);
+    SetColor(Color4i(255, 255, 255, 0));
+    AddAnimation(new AniFadeIn(t), 0.0f, false);
+    if (!GameSession::IsNetworkGame() || IsRemoteReplica())
+        return;
+    const BaseIdentifierItem* identity = GetIdentity();
+    const uint64_t id = identity ? identity->GetIdentifier() : 0;
+    std::array<uint8_t, 21> message{};
+    message[0] = 37;
+    FileUtils::Detail::Put32(&message[1], static_cast<uint32_t>(id));
+    FileUtils::Detail::Put32(&message[5], static_cast<uint32_t>(id >> 32));
+    FileUtils::Detail::Put32(&message[9], 3);
+    FileUtils::Detail::Put32(&message[13], std::bit_cast<uint32_t>(t));
+    NetworkHelper::SendMessage(message.data(), message.size(), true);
 }

@@ -362,7 +362,15 @@ void Worker::Update(float dt)
     Battle::Update(dt);
     UpdateNeeds(dt);
     if (IsOutOfPlay())
+    {
+        m_wasOutOfPlay = 1;
         return;
+    }
+    if (m_wasOutOfPlay)
+    {
+        m_wasOutOfPlay = 0;
+        ResetBattle();
+    }
     // A dwarf that moved on uncovers the ground within its sight.
     if (IsCellChanged() && world)
     {

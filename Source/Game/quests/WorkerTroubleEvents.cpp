@@ -46,12 +46,21 @@ void WorkerTroubleEvent::Raise(Worker& dwarf, int32_t kind)
         return;
     switch (kind)
     {
+    case WorkerBattleEvent::kKind:
+        if (dwarf.IsCellOnScreen())
+            for (const Ref<InfoEvent>& event : events->GetEvents())
+                if (event && event->GetKind() == WorkerBattleEvent::kKind)
+                    return;
+        events->AddEvent(new WorkerBattleEvent(dwarf));
+        return;
     case WorkerHungryEvent::kKind: events->AddEvent(new WorkerHungryEvent(dwarf)); return;
     case WorkerInWaterEvent::kKind: events->AddEvent(new WorkerInWaterEvent(dwarf)); return;
     case WorkerLowHealtEvent::kKind: events->AddEvent(new WorkerLowHealtEvent(dwarf)); return;
     default: return;
     }
 }
+
+bool WorkerBattleEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->GetUnderAttackTimer() > 0.0f; }
 
 bool WorkerHungryEvent::IsValid() const { return IsDwarfInPlay() && GetWorker()->GetSatietyReserve() <= kTroubleLine; }
 

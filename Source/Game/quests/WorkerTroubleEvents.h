@@ -1,5 +1,5 @@
-// The event log's entries about a dwarf in trouble: hungry without food (kind 3), drowning
-// (kind 4) and badly hurt (kind 5). Each holds the dwarf (the entry outlives no dwarf: once the
+// The event log's entries about a dwarf in trouble: attacked (kind 0, the battle notice), hungry
+// without food (kind 3), drowning (kind 4) and badly hurt (kind 5). Each holds the dwarf (the entry outlives no dwarf: once the
 // dwarf is gone the entry is invalid), stays valid only while the trouble lasts and answers the
 // player's click.
 #pragma once
@@ -27,7 +27,7 @@ public:
     Worker* GetWorker() const;
 
     // Makes the event of the kind about the dwarf and hands it to the event log; another kind is
-    // ignored. The running game registers it as the dwarves' maker of trouble events.
+    // ignored. A battle notice of a dwarf on screen is not added while the log holds one already. The running game registers it as the dwarves' maker of trouble events.
     static void Raise(Worker& dwarf, int32_t kind);
 
 protected:
@@ -36,6 +36,15 @@ protected:
 
 private:
     SafeRef<GameObject> m_dwarf;
+};
+
+class WorkerBattleEvent : public WorkerTroubleEvent
+{
+public:
+    static constexpr int32_t kKind = 0;
+    explicit WorkerBattleEvent(Worker& dwarf) : WorkerTroubleEvent(kKind, dwarf) {}
+    // While the dwarf is under attack (its under-attack timer runs).
+    bool IsValid() const override;
 };
 
 class WorkerHungryEvent : public WorkerTroubleEvent

@@ -3,6 +3,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
+#include "Source/Game/dwarves/ILycanthropy.h"
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/dwarves/Skills.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -54,6 +55,19 @@ struct ElixirRaisedEvent
 std::vector<ElixirRaisedEvent> g_raised;
 std::vector<int32_t> g_mana;
 
+// The infection of a dwarf, as the werewolf behaviour carries it.
+class Infection : public GameBehaviour, public ILycanthropy
+{
+public:
+    explicit Infection(float level) : m_level(level) {}
+    void AddInfection(float delta) override { m_level = std::clamp(m_level + delta, 0.0f, 1.0f); }
+    bool IsInfected() const override { return m_level > 0.0f; }
+    float GetInfection() const override { return m_level; }
+
+private:
+    float m_level;
+};
+
 class WorkerElixirsTest : public worldtest::WorldDataTest
 {
 protected:
@@ -70,12 +84,15 @@ protected:
             <resource name="mana_drop" application="food" properties="elixir,mana=7.9"/>
             <resource name="oblivion" application="food" properties="elixir,forget"/>
             <resource name="revive" application="food" properties="elixir,revival"/>
+            <resource name="wolfsbane" application="food" properties="elixir,lycanthrope=-1"/>
             <resource name="water" application="food" properties="satiety=1"/>
             <resource name="staff" class="weapon" properties="missile,magic_staff,attack=1"/>
             <resource name="heal_scroll" properties="magic_elexir,attack,healt=15,time=5"/>
             <resource name="fire_scroll" properties="magic_elexir,attack,magic_item=magic_fireball"/>
             <resource name="spark" properties="magic_elexir,attack,infinity_count"/>
             <resource name="sword" class="weapon" properties="attack=3"/>
+            <resource name="knife" class="weapon" properties="attack=0.5"/>
+            <resource name="twig" class="weapon" properties="attack=0.4"/>
             <resource name="tunic" class="armor" properties="base_cloth"/>
             <resource name="resource_pack" properties="resource_pack"/>)");
         Blocks(R"(<block name="rock" resource="stone"/><block name="desk" through="true" properties="table"/>
@@ -258,9 +275,10 @@ TEST_F(WorkerElixirsTest, EachElixirEffectAndTheRefusalsThatGiveTheUnitBack)
     Worker& monk = Dwarf(CellPos{6, 8});
     monk.SetMonkKind(1);
     monk.GetSkills().GetEntries().push_back({});
+    const size_t monkSkills = monk.GetSkills().GetEntries().size();
     monk.Drink(Res("oblivion"), false, true);
     EXPECT_EQ(StockOf("oblivion"), 1);
-    EXPECT_EQ(monk.GetSkills().GetEntries().size(), 1u);
+    EXPECT_EQ(monk.GetSkills().GetEntries().size(), monkSkills);
     Worker& limited = Dwarf(CellPos{7, 8});
     auto* limits = new LimitationBehaviour();
     limits->noEatingOrDrinking = true;
@@ -275,6 +293,55 @@ TEST_F(WorkerElixirsTest, EachElixirEffectAndTheRefusalsThatGiveTheUnitBack)
     dry.Drink(-1, false, false);
     EXPECT_TRUE(dry.GetAffecters().empty());
     EXPECT_EQ(dry.GetState(), AI::kStateStanding);
+}
+
+TEST_F(WorkerElixirsTest, ACureDrinkHealsTheInfectionAndAWholeCureSetsItsAchievement)
+{
+    Worker& infected = Dwarf(CellPos{2, 8});
+    auto* infection = new Infection(0.5f);
+    infected.AddComponent(infection);
+    Stock("wolfsbane", 1);
+    infected.Drink(Res("wolfsbane"), true, true);
+    EXPECT_FALSE(infection->IsInfected());
+    EXPECT_EQ(StockOf("wolfsbane"), 0);
+    EXPECT_TRUE(StoreAchievements::IsAchieved("ACH_DEFEAT_BEAST_INSIDE"));
+    Store::ClearAchievement("ACH_DEFEAT_BEAST_INSIDE");
+
+    // Without the infection the drink takes no effect and its unit goes back.
+    Worker& healthy = Dwarf(CellPos{3, 8});
+    Stock("wolfsbane", 1);
+    healthy.Drink(Res("wolfsbane"), true, true);
+    EXPECT_EQ(StockOf("wolfsbane"), 1);
+    EXPECT_FALSE(StoreAchievements::IsAchieved("ACH_DEFEAT_BEAST_INSIDE"));
+}
+
+TEST_F(WorkerElixirsTest, AttackDamageFollowsTheBestWeaponAndANewDwarfAppearsWithAFade)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    EXPECT_FLOAT_EQ(dwarf.GetAttackDamage(), 0.0f) << "no weapon";
+    dwarf.SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    EXPECT_FLOAT_EQ(dwarf.GetAttackDamage(), 3.0f);
+
+    dwarf.AppearWithFade(2.0f);
+    EXPECT_FLOAT_EQ(dwarf.GetIdleTimer(), 2.5f);
+    EXPECT_EQ(dwarf.GetColor()->a, 0) << "from transparent";
+    EXPECT_EQ(dwarf.Count(), 1u) << "one fade";
+    EXPECT_TRUE(NetworkHelper::GetSentMessages().empty()) << "single play tells nobody";
+
+    NetworkOn(1);
+    Worker& arrival = Dwarf(CellPos{3, 8});
+    arrival.SetOwnerPlayerIndex(1);
+    arrival.SetIdentity(new BaseIdentifierItem(0x55));
+    arrival.AppearWithFade(1.0f);
+    ASSERT_EQ(NetworkHelper::GetSentMessages().size(), 1u);
+    const std::vector<uint8_t>& bytes = NetworkHelper::GetSentMessages()[0].bytes;
+    ASSERT_EQ(bytes.size(), 21u);
+    EXPECT_EQ(bytes[0], 37);
+    EXPECT_EQ(bytes[1], 0x55);
+    EXPECT_EQ(bytes[9], 3);
+    float value = 0.0f;
+    std::memcpy(&value, &bytes[13], sizeof value);
+    EXPECT_FLOAT_EQ(value, 1.0f);
 }
 
 TEST_F(WorkerElixirsTest, TheLastDwarfToDrinkABeerSetsTheFestivalAchievement)
@@ -382,6 +449,84 @@ TEST_F(WorkerElixirsTest, AStaffHealUsesTheLastScrollAndTheNextCastHealsNothing)
     healer.HealWithStaff();
     EXPECT_TRUE(second.GetAffecters().empty());
     EXPECT_EQ(healer.GetAttackTarget(), nullptr);
+}
+
+TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItOnTheStrike)
+{
+    Stock("heal_scroll", 1);
+    Worker& healer = Dwarf(CellPos{2, 8});
+    Worker& comrade = Dwarf(CellPos{4, 8}, 20.0f);
+    healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+
+    // Idle for less than a second: nothing yet.
+    healer.SetStandingTime(0.5f);
+    healer.UpdateStrike(0.0f);
+    EXPECT_EQ(healer.GetAttackTarget(), nullptr);
+
+    healer.SetStandingTime(2.0f);
+    healer.UpdateStrike(0.0f);
+    EXPECT_EQ(healer.GetAttackTarget(), &comrade);
+    EXPECT_EQ(healer.GetActivity(), Worker::kActivityFight);
+    EXPECT_EQ(healer.GetState(), AI::kStateAttacking);
+    EXPECT_EQ(healer.GetHeldWeapon(), Res("staff"));
+    EXPECT_EQ(healer.GetHealingItem(), Def("heal_scroll"));
+    EXPECT_TRUE(healer.IsRangedStance());
+
+    // The strike heals the comrade with the scroll and ends the cast.
+    healer.UpdateStrike(healer.GetAttackInterval() + 0.1f);
+    ASSERT_NE(Affecter(comrade, "healt"), nullptr);
+    EXPECT_EQ(StockOf("heal_scroll"), 0);
+    EXPECT_EQ(healer.GetAttackTarget(), nullptr);
+    EXPECT_EQ(healer.GetActivity(), AI::kActivityNone);
+    EXPECT_EQ(healer.GetState(), AI::kStateStanding);
+    EXPECT_GT(healer.GetHealCountdown(), 0.0f) << "the next cast waits";
+}
+
+TEST_F(WorkerElixirsTest, AHostileDwarfInReachIsHitNotHealed)
+{
+    Worker& fighter = Dwarf(CellPos{2, 8});
+    Worker& foe = Dwarf(CellPos{3, 8});
+    foe.SetTypeCode(Worker::kTypeOpposingDwarf);
+    foe.SetSide(2);
+    fighter.SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    fighter.SetHeldWeapon(Res("sword"));
+    fighter.SetAttackTarget(&foe);
+    fighter.SetActivity(Worker::kActivityFight);
+    fighter.SetState(AI::kStateAttacking);
+    fighter.UpdateStrike(fighter.GetAttackInterval() + 0.1f);
+    EXPECT_LT(foe.GetHealth(), 100.0f);
+    EXPECT_EQ(fighter.GetAttackTarget(), &foe) << "the fight goes on";
+}
+
+TEST_F(WorkerElixirsTest, NoStaffNoStockOrNoWoundedComradeStartsNoHeal)
+{
+    struct Case
+    {
+        const char* name;
+        bool staff;
+        int32_t scrolls;
+        float comradeHealth;
+    };
+    const Case cases[] = {
+        {"no staff", false, 1, 20.0f},
+        {"no scroll in stock", true, 0, 20.0f},
+        {"comrade above 0.3 of its maximum", true, 1, 40.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Stock("heal_scroll", c.scrolls);
+        Worker& healer = Dwarf(CellPos{2, 8});
+        Dwarf(CellPos{4, 8}, c.comradeHealth);
+        if (c.staff)
+            healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
+        healer.SetStandingTime(2.0f);
+        healer.UpdateStrike(0.0f);
+        EXPECT_EQ(healer.GetAttackTarget(), nullptr) << c.name;
+        EXPECT_EQ(healer.GetActivity(), AI::kActivityNone) << c.name;
+        for (auto& dwarf : dwarves)
+            manager->RemoveWorker(dwarf.get());
+        dwarves.clear();
+    }
 }
 
 TEST_F(WorkerElixirsTest, EachNotificationIsRaisedOncePerEpisode)
@@ -717,21 +862,23 @@ TEST_F(WorkerElixirsTest, AFireballIsCastOnlyWhereItIsWorthIt)
     ASSERT_NE(world.FindItemWithProperty(Prop_magic_fireball), nullptr);
     Stock("fire_scroll", 1);
     Worker& caster = Dwarf(CellPos{2, 8});
+    // The targets are staged as dwarves of other type codes: a dwarf's attack damage is its
+    // weapon's.
     struct Case
     {
         const char* what;
         int32_t type;
         float maxHealth;
-        float damage;
+        const char* weapon;
         bool chosen;
     };
     const std::vector<Case> cases = {
-        {"an animal alone", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryAnimal | 7, 50.0f, 3.0f, false},
+        {"an animal alone", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryAnimal | 7, 50.0f, "sword", false},
         {"a monster of 5 health and 0.5 damage", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 5.0f,
-         0.5f, true},
-        {"a weaker monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 4.0f, 0.5f, false},
-        {"a harmless monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 5.0f, 0.4f, false},
-        {"a dwarf is of no listed kind", Worker::kTypeDwarf, 50.0f, 3.0f, false},
+         "knife", true},
+        {"a weaker monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 4.0f, "knife", false},
+        {"a harmless monster", IEnemyBase::kCategoryCreature | IEnemyBase::kCategoryMonster | 9, 5.0f, "twig", false},
+        {"a dwarf is of no listed kind", Worker::kTypeDwarf, 50.0f, "sword", false},
     };
     // Each target far from the others, so that it stands alone in the spell's radius.
     int32_t column = 0;
@@ -742,7 +889,7 @@ TEST_F(WorkerElixirsTest, AFireballIsCastOnlyWhereItIsWorthIt)
         ++column;
         target.SetHealth(c.maxHealth, c.maxHealth);
         target.SetTypeCode(c.type);
-        target.SetAttack(c.damage, 1.0f);
+        target.SetSlotItem(Worker::kWeaponSlot, Res(c.weapon));
         caster.SetAttackTarget(&target);
         EXPECT_EQ(caster.ChooseSpell(Def("staff"), 1.0f), c.chosen);
         EXPECT_EQ(caster.GetHealingItem(), c.chosen ? Def("fire_scroll") : nullptr);

@@ -10,6 +10,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -811,4 +814,78 @@ TEST_F(WorkerFightTest, AStagedArcherShootsFromWhereItStandsWhileTheTargetIsInSi
     EXPECT_TRUE(dwarf->IsRangedStance());
     EXPECT_GE(MissileWeapon::Launches().size(), 3u) << "at least one volley of three";
     EXPECT_EQ(MissileWeapon::Launches().size() % 3, 0u);
+}
+
+TEST_F(WorkerFightTest, TheAppearanceNoticeAndMovementModeMessagesReachTheDwarf)
+{
+    const uint64_t id = 0x0102030405060708ull;
+    Worker* dwarf = Dwarf(2, 8);
+    dwarf->SetIdentity(new BaseIdentifierItem(id));
+
+    // Message 31: another dwarf's appearance record, for this dwarf.
+    Worker* owner = Dwarf(3, 8);
+    owner->SetSlotItem(Worker::kWeaponSlot, Res("sword"));
+    std::array<uint8_t, Worker::kAppearanceRecordSize> record{};
+    owner->FillAppearanceRecord(0, 0, record);
+    auto appearance = Message(31, Worker::kAppearanceMessageSize, id);
+    std::copy(record.begin(), record.end(), appearance.begin() + 9);
+    auto shortAppearance = appearance;
+    shortAppearance.resize(Worker::kAppearanceMessageSize - 1);
+    EXPECT_FALSE(dwarf->HandleNetMessage(shortAppearance.data(), shortAppearance.size()));
+    EXPECT_EQ(dwarf->GetSlotItem(Worker::kWeaponSlot), -1);
+    EXPECT_TRUE(dwarf->HandleNetMessage(appearance.data(), appearance.size()));
+    EXPECT_EQ(dwarf->GetSlotItem(Worker::kWeaponSlot), Res("sword"));
+
+    // Message 37: kinds 0 to 3 fade the dwarf; another kind or a position that is no number is
+    // dropped.
+    struct Notice
+    {
+        int32_t kind;
+        float x;
+        bool applied;
+    };
+    const Notice notices[] = {{0, 0.0f, true},
+                              {1, 10.0f, true},
+                              {2, 10.0f, true},
+                              {3, 1.5f, true},
+                              {4, 0.0f, false},
+                              {-1, 0.0f, false},
+                              {1, std::numeric_limits<float>::infinity(), false}};
+    for (const Notice& n : notices)
+    {
+        SCOPED_TRACE(n.kind);
+        dwarf->StopAll();
+        auto notice = Message(37, 21, id);
+        Put(notice, 9, static_cast<uint32_t>(n.kind));
+        PutFloat(notice, 13, n.x);
+        PutFloat(notice, 17, 20.0f);
+        EXPECT_EQ(dwarf->HandleNetMessage(notice.data(), notice.size()), n.applied);
+        EXPECT_EQ(dwarf->Count(), n.applied ? 1u : 0u) << "one fade";
+    }
+    EXPECT_FLOAT_EQ(dwarf->GetIdleTimer(), 2.0f) << "kind 3 waits the value plus half a second";
+
+    // Message 82: the movement mode.
+    std::vector<uint8_t> mode(13, 0);
+    mode[0] = 82;
+    Put(mode, 9, 9);
+    EXPECT_TRUE(dwarf->HandleNetMessage(mode.data(), mode.size()));
+    EXPECT_EQ(dwarf->GetMoveMode(), 9);
+    mode.resize(12);
+    EXPECT_FALSE(dwarf->HandleNetMessage(mode.data(), mode.size()));
+
+    // The held-state parameters of a peer.
+    Worker* held = Dwarf(4, 8);
+    NetParamValue on;
+    on.kind = NetParamValue::kBool;
+    on.a = 1;
+    held->ReceiveParam(HashName(Worker::kParamCatchByRider), on);
+    EXPECT_TRUE(held->IsHeldByRider());
+    EXPECT_EQ(held->GetAnimationIndex(), -1);
+    EXPECT_FLOAT_EQ(held->GetIdleTimer(), 2.0f);
+    held->ReceiveParam(HashName(Worker::kParamCatchByZombie), on);
+    EXPECT_TRUE(held->IsHeldByZombie());
+    NetParamValue off;
+    off.kind = NetParamValue::kBool;
+    held->ReceiveParam(HashName(Worker::kParamCatchByRider), off);
+    EXPECT_FALSE(held->IsHeldByRider());
 }

@@ -116,3 +116,25 @@ TEST_F(WorkerTroubleEventsTest, TheLogKeepsOneEntryPerKindAndDwarfAndDropsStaleO
     WorkerTroubleEvent::Raise(first, 5);
     EXPECT_EQ(events->GetEvents().size(), 1u);
 }
+
+TEST_F(WorkerTroubleEventsTest, ABattleNoticeLastsWhileTheDwarfIsUnderAttackAndOnScreenOnlyOnce)
+{
+    Worker& first = Dwarf();
+    Worker& second = Dwarf();
+    Worker& foe = Dwarf();
+    Ref<InfoEvent> battle(new WorkerBattleEvent(first));
+    EXPECT_EQ(battle->GetKind(), 0);
+    EXPECT_FALSE(battle->IsValid()) << "not attacked";
+    first.ApplyDamage(&foe, 1.0f, 0);
+    EXPECT_TRUE(battle->IsValid());
+
+    // On screen a second notice is not added while one is in the log; off screen it is.
+    Worker::SetScreenTestOverride(1);
+    WorkerTroubleEvent::Raise(first, 0);
+    WorkerTroubleEvent::Raise(second, 0);
+    EXPECT_EQ(events->GetEvents().size(), 1u);
+    Worker::SetScreenTestOverride(0);
+    WorkerTroubleEvent::Raise(second, 0);
+    EXPECT_EQ(events->GetEvents().size(), 2u);
+    Worker::SetScreenTestOverride(-1);
+}

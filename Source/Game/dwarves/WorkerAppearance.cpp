@@ -1,0 +1,258 @@
+// The dwarf's look: the one combined skin of each of its skeletons, put together from its
+// appearance groups (or its monk kind), its load and its equipment; and a dwarf taking over
+// another dwarf's identity and look.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/dwarves/Skills.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/SpineAnimation.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Tarnex/libs/skeleton/SkeletonData.h"
+#include "Tarnex/libs/skeleton/Skin.h"
+#include "core/PropertyEnum.h"
+
+#include <string>
+
+namespace
+{
+// The name of every combined skin (the skeleton runtime names the skins it makes).
+const std::string kAppearanceSkin = "appeareanceSkin";
+constexpr int32_t kHeadSlot = 0;
+constexpr int32_t kBodySlot = 2;
+constexpr int32_t kFireMonk = 1;
+constexpr int32_t kEffectLayer = 97;
+
+const char* GenderWord(int32_t gender) { return gender == 1 ? "female" : "male"; }
+
+// The row of the equipment skin table for the skin name; null when none.
+const SpineAnimator::EquipSkins* FindEquipSkinRow(const std::string& skinName)
+{
+    const SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+    if (!animator || skinName.empty())
+        return nullptr;
+    for (const SpineAnimator::EquipSkins& row : animator->GetEquipSkins())
+        if (row.key == skinName)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
+SpineSkin Worker::ApplyAppearance(SpineAnimationEntity* skeleton, bool full)
+{
+    SpineSkin result;
+    if (!skeleton || !skeleton->EnsureLoaded() || !skeleton->GetResource())
+        return result;
+    SpineAnimation* resource = skeleton->GetResource();
+    const Skel::SkeletonData* data = resource->GetSkeletonData().get();
+    if (!data)
+        return result;
+    const auto add = [&](const Skel::Skin* skin) {
+        if (skin)
+            result = skeleton->CombineSkin(result, skin, kAppearanceSkin, false);
+    };
+    const auto addNamed = [&](const std::string& name) {
+        if (!name.empty())
+            add(data->FindSkin(name).get());
+    };
+    const std::string gender = GenderWord(m_gender);
+    // An item's skin by its "dskin" property (with the gender suffix when it depends on it).
+    const auto addDskin = [&](const VoduvResource& item) {
+        std::string name = item.properties.GetString(Prop_dskin).c_str();
+        if (item.HasProperty(Prop_dskin_gender_depend))
+            name += "_" + gender;
+        addNamed(name);
+    };
+    // An item's skin made from the table row's template for the gender and the item's pictures.
+    const auto addEquipSkin = [&](const VoduvResource& item, bool withGender) {
+        const std::string skinName = item.skinType.c_str();
+        const SpineAnimator::EquipSkins* row = FindEquipSkinRow(skinName);
+        if (!row)
+            return;
+        std::string name = "equip_" + skinName + "_" + item.name.Text().c_str();
+        if (withGender)
+            name += "_" + gender;
+        const std::string& pattern = m_gender == 1 ? row->third : row->second;
+        add(resource->GetRetexturedSkin(name, pattern, item.skinFile.c_str()));
+    };
+
+    // 1. The hat.
+    const int32_t headItem = m_headgear >= 0 ? m_headgear : m_slotItems[kHeadSlot];
+    const VoduvResource* head = VoduvResource::Get(headItem);
+    bool hat = full || m_hatForced || m_gender != 1 || m_headgear >= 0 ||
+               VoduvResource::HasProperty(m_slotItems[kHeadSlot], Prop_constant_hat);
+    if ((GetState() == kStateSleeping && !full) || (m_slotItems[kHeadSlot] < 0 && m_headgear < 0))
+    {
+        hat = false;
+        m_hatForced = false;
+        m_hatWasHidden = true;
+    }
+    // 2. Clothes that replace the body.
+    const VoduvResource* bodyExtra = VoduvResource::Get(m_slotDefaults[kBodySlot]);
+    const bool bodyReplaced = bodyExtra && std::string(bodyExtra->skinType.c_str()) == "body";
+
+    // 3. The base: the monk kind's skin, else the appearance groups.
+    if (m_monkKind >= 0 && m_monkKind < kMonkKinds)
+        addNamed(m_monkSkins[static_cast<size_t>(m_monkKind)]);
+    else
+        for (AppearanceGroup& group : m_appearanceGroups)
+        {
+            if (group.chosen == -1)
+                continue;
+            if (hat && group.name == "hair" && !(head && head->HasProperty(Prop_hair_enable)))
+                continue;
+            if (hat && group.name == "beard" && head && head->HasProperty(Prop_hide_beard))
+                continue;
+            if (bodyReplaced && group.name == "body")
+                continue;
+            if (group.chosen < 0 || static_cast<size_t>(group.chosen) >= group.skins.size())
+                group.chosen = 0;
+            if (!group.skins.empty())
+                addNamed(group.skins[static_cast<size_t>(group.chosen)]);
+        }
+
+    // 4. A load beyond the capacity shows as a pack.
+    const bool overloaded = static_cast<int32_t>(m_carried.size()) > GetCarryCapacity();
+    if (overloaded)
+        if (const VoduvResource* pack = VoduvResource::FindByName(HashString("resource_pack")))
+            addNamed(pack->properties.GetString(Prop_dskin).c_str());
+
+    // 5. The equipment.
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (slot == 3 || slot == 4)
+            continue;
+        int32_t shown = m_slotItems[static_cast<size_t>(slot)];
+        if (slot == kHeadSlot && m_headgear >= 0)
+            shown = m_headgear;
+        if (slot == kWeaponSlot && !full)
+            shown = m_attachedWeapon;
+        const VoduvResource* item = VoduvResource::Get(shown);
+        if (!item)
+            continue;
+        const int32_t kind = item->GetEquipSlot();
+        if ((kind == 3 || kind == 4) && (full || m_bareheaded))
+            continue;
+        if (kind == kWeaponSlot && !full && m_bareheaded)
+            continue;
+        if (kind == kHeadSlot && !hat)
+            continue;
+        if (overloaded && item->HasProperty(Prop_capacity))
+            continue;
+        addEquipSkin(*item, true);
+        if (item->HasProperty(Prop_dskin))
+            addDskin(*item);
+        if (kind == kBodySlot && !item->HasProperty(Prop_base_cloth) && bodyExtra)
+        {
+            // Clothes over the base clothes: the base clothes are drawn under them.
+            if (bodyExtra->HasProperty(Prop_dskin))
+                addDskin(*bodyExtra);
+            else
+                addEquipSkin(*bodyExtra, false);
+        }
+    }
+    return result;
+}
+
+void Worker::RefreshAttachments()
+{
+    if (GetActivity() == kActivityFight)
+        m_hatForced = true;
+    if (m_appearanceGroups.empty())
+        return;
+    m_appearanceSkins.clear();
+    for (const Ref<SpineAnimationEntity>& skeleton : m_skeletons)
+    {
+        if (!skeleton || !skeleton->EnsureLoaded())
+            continue;
+        SpineSkin skin = ApplyAppearance(skeleton.Get(), false);
+        skeleton->SetSkin(SpineSkin());
+        skeleton->SetSkin(skin);
+        m_appearanceSkins.push_back(std::move(skin));
+    }
+}
+
+void Worker::AddSkeleton(const Ref<SpineAnimationEntity>& skeleton, const std::string& name)
+{
+    if (!skeleton)
+        return;
+    m_skeletons.push_back(skeleton);
+    m_skeletonNames.push_back(name);
+}
+
+void Worker::CopyFrom(Worker* other)
+{
+    if (!other || other == this)
+        return;
+    m_nameIndex = other->m_nameIndex;
+    m_nameText = other->m_nameText;
+    m_dwarfName = other->m_dwarfName;
+    // The skills by their definitions' names; a skill without a definition is dropped.
+    std::vector<SkillEntry>& entries = m_skills.GetEntries();
+    entries.clear();
+    for (const SkillEntry& entry : other->m_skills.GetEntries())
+        if (entry.definition)
+            if (const SkillDefinition* definition = Skills::FindDefinition(entry.definition->name))
+            {
+                SkillEntry copy = entry;
+                copy.definition = definition;
+                entries.push_back(copy);
+            }
+    m_gender = other->m_gender;
+    m_slotDefaults = other->m_slotDefaults;
+    m_slotItems = other->m_slotItems;
+    m_statistics = other->m_statistics;
+    m_appearanceSeed = other->m_appearanceSeed;
+    m_appearanceVariant = other->m_appearanceVariant;
+    m_appearanceGroups = other->m_appearanceGroups;
+    // The creature's groups of its skeletons, by value (a copy starts its own count).
+    const auto copyGroups = [](const std::vector<Ref<SkinGroup>>& from, std::vector<Ref<SkinGroup>>& to) {
+        to.clear();
+        for (const Ref<SkinGroup>& group : from)
+            if (group)
+                to.push_back(Ref<SkinGroup>(new SkinGroup(*group)));
+    };
+    copyGroups(other->GetAttachGroups(), GetAttachGroups());
+    copyGroups(other->GetColourGroups(), GetColourGroups());
+    // Only the base clothes stay on; nothing goes back to the stock.
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (!(slot == kBodySlot && VoduvResource::HasProperty(m_slotItems[kBodySlot], Prop_base_cloth)))
+            m_slotItems[static_cast<size_t>(slot)] = -1;
+    RefreshEquipmentFlags();
+    RefreshAttachments();
+}
+
+void Worker::ResetBattle()
+{
+    Battle::ResetBattle();
+    if (m_soulState != 0)
+        SetColor(Color4i(255, 255, 255, 0));
+    for (int32_t activity : {kActivityDig, kActivityShear, kActivityUpgrade, kActivityDeliverToTable})
+        if (GetActivity() == activity)
+            SetActivity(kActivityNone);
+    if (GetState() == kStateCheering || GetState() == kStateDancing)
+        SetState(kStateStanding);
+    if (m_slotItems[kBodySlot] < 0)
+        m_slotItems[kBodySlot] = m_slotDefaults[kBodySlot];
+    RefreshAttachments();
+    RefreshEquipmentFlags();
+    if (m_monkKind == kFireMonk && m_monkEffect < 0)
+        if (Effecter* effects = Effecter::InstanceIfExists())
+        {
+            const vec2f at = GetExactPosition();
+            m_monkEffect = effects->Play(m_monkEffectName.c_str(), &at, true, false, 0.0f, kEffectLayer, 0.0f, false,
+                                         false, 0.0f, 0.0f);
+        }
+}
+
+void Worker::UpdateMonkEffect()
+{
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (m_monkEffect < 0 || !effects)
+        return;
+    vec2f at = GetExactPosition();
+    if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && !m_monkEffectBone.empty())
+        at = at + skeleton->GetBonePosition(m_monkEffectBone, AI::GetFacing(), 1.0f);
+    effects->SetPosition(m_monkEffect, at);
+}
