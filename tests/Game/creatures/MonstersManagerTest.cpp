@@ -2,8 +2,10 @@
 // spawn height and the difficulty row, the queries' match rules, the removal of the monsters, and
 // the update pass (frame skipping, the wyvern boss, replicas, removal, the density cull).
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/render/Frustum.h"
 #include "core/FileUtils.h"
@@ -173,6 +175,34 @@ TEST_F(MonstersManagerTest, ANewCreatureStandsOnTheFloorOfItsCellScaledByTheDiff
     EXPECT_FLOAT_EQ(hard->GetAttack(), 3.0f);
     monsters->SetDifficultyTable({{1.0f, 2.0f}});
     EXPECT_FLOAT_EQ(Create("zombie")->GetMaxHealth(), 10.0f) << "an index outside the table";
+}
+
+TEST_F(MonstersManagerTest, ANewCreatureIsAttackableUntilItDiesOrGoes)
+{
+    EnemyManager* registry = EnemyManager::Instance();
+    Creature* zombie = Create("zombie");
+    Creature* other = Create("zombie", vec2i(3, 2));
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_TRUE(registry->IsActive(zombie)) << "traps, fighters and look-ups by id find it";
+    zombie->SetIdentity(new BaseIdentifierItem(41));
+    EXPECT_EQ(registry->FindByIdRef(41), zombie);
+
+    zombie->Kill();
+    EXPECT_FALSE(registry->IsActive(zombie)) << "a dead creature leaves the registry";
+    EXPECT_EQ(registry->FindByIdRef(41), nullptr);
+    zombie->Die();
+    EXPECT_FALSE(registry->IsActive(zombie)) << "a second death changes nothing";
+
+    EXPECT_TRUE(registry->IsActive(other)) << "the other one stays";
+
+    // A creature that goes without dying leaves too: the registry never holds a freed object.
+    const IEnemyBase* gone = nullptr;
+    {
+        RecordingCreature local(String("zombie"), nullptr);
+        gone = &local;
+        EXPECT_TRUE(registry->IsActive(gone));
+    }
+    EXPECT_FALSE(registry->IsActive(gone));
 }
 
 TEST_F(MonstersManagerTest, QueriesAnswerByTheirMatchRules)
