@@ -5,6 +5,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/items/FarmManager.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/render/Frustum.h"
@@ -417,4 +418,34 @@ TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
     EXPECT_EQ(s_met[0].first, vec2i(3, 2));
     EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
     MonstersManager::SetDiscoverHook(nullptr);
+}
+
+TEST_F(MonstersManagerTest, TheFarmsFindTheirAnimalsInTheRegistryAndBreedThroughTheFactory)
+{
+    MonstersManager::InstallFarmAnimals();
+    IFarmAnimals* animals = FarmManager::GetAnimals();
+    ASSERT_NE(animals, nullptr);
+    Creature* penned = Create("zombie", vec2i(3, 2));
+    Create("zombie", vec2i(4, 2));
+    Creature* dead = Create("zombie", vec2i(5, 2));
+    penned->SetCaughtByFarm(true);
+    dead->SetCaughtByFarm(true);
+    dead->Kill();
+
+    std::vector<IFarmAnimals::Animal> found;
+    animals->CollectFarmAnimals(found);
+    ASSERT_EQ(found.size(), 1u) << "only the living farm animal";
+    EXPECT_EQ(found[0].creature, penned);
+    EXPECT_EQ(found[0].kind, HashString("zombie"));
+    EXPECT_EQ(found[0].farmCell, vec2i(3, 2));
+
+    animals->ClearFarmMark(penned);
+    EXPECT_FALSE(penned->IsCaughtByFarm());
+
+    EXPECT_TRUE(animals->CreateFarmAnimal(HashString("zombie"), vec2i(6, 2)));
+    Creature* born = monsters->GetCreatures().back();
+    EXPECT_EQ(born->GetCell(), vec2i(6, 2));
+    EXPECT_TRUE(born->IsCaughtByFarm()) << "a farm's new animal is a farm animal";
+    EXPECT_FALSE(animals->CreateFarmAnimal(HashString("old"), vec2i(6, 2))) << "a refused kind makes none";
+    FarmManager::SetAnimals(nullptr);
 }
