@@ -47,6 +47,7 @@ bool InstallCreatureHooks()
     services.isNewYearSeason = &IsNewYearSeason;
     services.updateClientWaves = [](float dt) { HLK_MonstersWaves::Instance()->OpenPortals(dt); };
     MonstersManager::SetDiscoverHook(&Beastiary::DiscoverCreature);
+    MonstersManager::InstallFarmAnimals();
     return true;
 }
 

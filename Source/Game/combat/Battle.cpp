@@ -28,9 +28,18 @@ uint64_t NetworkIdOf(const IEnemyBase* object)
 }
 } // namespace
 
-Battle::Battle(const String& kindName, World* world) : AI(kindName, world) {}
+// Every fighting creature and dwarf joins the registry of attackable objects when it is made and
+// leaves it when it goes, so that traps, fighters and look-ups by id find it.
+Battle::Battle(const String& kindName, World* world) : AI(kindName, world)
+{
+    EnemyManager::Instance()->AddActive(this);
+}
 
-Battle::~Battle() = default;
+Battle::~Battle()
+{
+    if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
+        enemies->RemoveActive(this);
+}
 
 void Battle::Update(float dt)
 {

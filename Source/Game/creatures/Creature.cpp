@@ -324,7 +324,11 @@ void Creature::Die()
         return;
     SetState(kStateDead);
     SetVelocity(vec2f(0.0f, 0.0f));
-    m_caughtByFarm = false;
+    if (m_caughtByFarm)
+    {
+        m_caughtByFarm = false;
+        RefreshFarmAt(GetCell());
+    }
     if (m_killed)
     {
         MakeDrops();

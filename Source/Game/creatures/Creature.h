@@ -5,8 +5,8 @@
 // parameters and its part of the saved object record.
 // Stand-ins: the bone positions come with the creature drawing (a bone light and a bone effect
 // follow the creature's position); health affecters do not act yet, so damage on screen is taken
-// at once instead of over 0.3 s; holding blocks, cold breath, the farm and trap checks and the
-// chase paths come with the species that need them.
+// at once instead of over 0.3 s and nothing freezes a creature; holding blocks and the chase paths
+// come with the species that need them.
 #pragma once
 
 #include "Source/Game/combat/Battle.h"
@@ -109,6 +109,8 @@ public:
     virtual bool IsDwarfNear(int32_t radius) const;
     virtual void UpdatePortalMarch();
     virtual int32_t GetFearRadius() const { return 3; }
+    // Starts the creature's step sound ("sounds/step") at its position, when it has one.
+    virtual void PlayStepSound();
 
     // ---- Appearance ----
     // The fade-in and grow of a newly placed creature over the duration; it idles meanwhile.
@@ -243,7 +245,15 @@ protected:
     void StopMoving();
     void UpdateGoToHandling();
     void UpdateAttachedEffects();
+    // The frame's animation-event steps: the attack warning, the cold breath.
+    void UpdateAnimationEvents();
+    // A farm animal held while it is sheared or caged; a farm animal that left the fence; an
+    // order whose job is gone.
+    void UpdateFarmAndOrders(World* world, const vec2i& cell);
+    // The step sound on the "step" event of a moving creature.
     void PlayStepOnEvent();
+    // The farm at the cell counts its animals again.
+    static void RefreshFarmAt(const vec2i& cell);
 
 private:
     friend class CreatureTestAccess;

@@ -2,14 +2,19 @@
 // and the replica's step.
 #include "Source/Game/creatures/Creature.h"
 
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/creatures/AnimalTrapEntity.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/items/FarmManager.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/IAnimation.h"
+#include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
@@ -20,6 +25,12 @@
 namespace
 {
 const uint32_t kParamCatchByFarm = HashName("NET_PARAM_CATCH_BY_FARM");
+// The sound slot of "sounds/step".
+constexpr int32_t kStepSoundSlot = 5;
+// The number of the "escape" animation.
+constexpr int32_t kAnimEscape = 24;
+// The level temperature of a cold climate.
+constexpr int32_t kColdClimate = 0;
 
 // The wander's walk: a given reach, to one side, with no goal cell. The path request makes one
 // without a reach only when none is given, which the wander never does.
@@ -85,9 +96,13 @@ void Creature::Update(float dt)
         }
     }
 
+    UpdateAnimationEvents();
     UpdateAttachedEffects();
     if (m_speciesTimer != -1.0f)
         m_speciesTimer -= dt;
+    // A corpse lies behind the living.
+    if (IsGone())
+        m_drawLayer = kLayerCorpse;
 
     if (Effecter* effects = Effecter::InstanceIfExists())
     {
@@ -97,12 +112,18 @@ void Creature::Update(float dt)
             effects->SetPositionStatic(m_boneEffect, GetPosition());
     }
 
-    // An animal that a trap holds stays idle in its cage.
-    if (GetState() != kStateTimedIdle && GetState() != kStateCentring && world && world->IsInside(cell.x, cell.y))
-        if (const AnimalTrapEntity* trap = FindAnimalTrapAtCell(cell); trap && trap->GetCaughtId() != 0)
-            if (const BaseIdentifierItem* identity = GetIdentity();
-                identity && identity->GetIdentifier() == trap->GetCaughtId())
-                EnterIdle(0, 0, 5.0f);
+    if (GetState() != kStateTimedIdle && GetState() != kStateCentring)
+    {
+        // A farm animal being sheared, or marked to be, stands still.
+        if (m_caughtByFarm && (m_cutting || (IsMarked() && GetMarkKind() == kMarkScissors)))
+            EnterIdle(0, 0, 5.0f);
+        // An animal that a trap holds stays idle in its cage.
+        if (world && world->IsInside(cell.x, cell.y))
+            if (const AnimalTrapEntity* trap = FindAnimalTrapAtCell(cell); trap && trap->GetCaughtId() != 0)
+                if (const BaseIdentifierItem* identity = GetIdentity();
+                    identity && identity->GetIdentifier() == trap->GetCaughtId())
+                    EnterIdle(0, 0, 5.0f);
+    }
 
     if (m_cutting)
     {
@@ -113,6 +134,8 @@ void Creature::Update(float dt)
             StopMoving();
         }
     }
+
+    UpdateFarmAndOrders(world, cell);
 
     // Lava and sea water kill.
     if (world && world->IsInside(cell.x, cell.y))
@@ -136,6 +159,97 @@ void Creature::Update(float dt)
         AI::Die();
 
     UpdatePortalMarch();
+    PlayStepOnEvent();
+}
+
+void Creature::UpdateAnimationEvents()
+{
+    IAnimation* playing = GetCurrentAnimation();
+    if (!playing)
+        return;
+    // The attack warning: the target may prepare a dodge.
+    if (GetState() == kStateAttacking && playing->GetEvent() == "attack_begin")
+        if (IEnemyBase* target = GetAttackTarget())
+        {
+            playing->ClearEvent();
+            target->OnAttackBegin(this);
+        }
+    // A breath cloud at the mouth on a cold level; the event stays for the others that read it.
+    if (!m_coldBreath.empty() && playing->GetEvent() == "breath")
+        if (const LevelConfig* level = LevelConfig::InstanceIfExists();
+            level && level->GetTemperatureIndex() == kColdClimate)
+        {
+            const auto width = static_cast<float>(GetWidth());
+            const auto height = static_cast<float>(GetHeight());
+            const vec2f at = GetPosition();
+            const vec2f mouth(at.x - 0.4f * height, at.y + 0.4f * width * static_cast<float>(GetFacing()));
+            Effecter::Instance()->Play(m_coldBreath.c_str(), &mouth, false, false, 0.5f, kEffectLayer, 0.0f, false,
+                                       false, 0.0f, 3.0f);
+        }
+}
+
+void Creature::RefreshFarmAt(const vec2i& cell)
+{
+    if (const FarmManager* farms = FarmManager::InstanceIfExists())
+        if (Farms* run = farms->FindRun(cell))
+            run->Recount();
+}
+
+void Creature::UpdateFarmAndOrders(World* world, const vec2i& cell)
+{
+    if (m_caughtByFarm && world)
+    {
+        // Off the fence the animal is no farm animal any more, and no order holds it.
+        if (!world->IsInside(cell.x, cell.y) || !world->FrontBlockHasProperty(cell.x, cell.y, Prop_farm_fence))
+        {
+            m_caughtByFarm = false;
+            StopMoving();
+            SetMark(false, kMarkTarget);
+            RefreshFarmAt(cell);
+        }
+        else if (GetState() == kStateWalking)
+        {
+            const vec2i next = GetTargetCell();
+            if (next != kNoCell &&
+                (!world->IsInside(next.x, next.y) || !world->FrontBlockHasProperty(next.x, next.y, Prop_farm_fence)))
+                StopMoving();
+        }
+    }
+    if (!IsMarked())
+        return;
+    // A shearing or catching order lasts as long as its job waits at the creature's cell.
+    uint32_t job = 0;
+    if (GetMarkKind() == kMarkScissors && m_caughtByFarm)
+        job = CharTask::kShear;
+    else if (GetMarkKind() == kMarkLasso)
+        job = CharTask::kCatch;
+    if (job == 0)
+        return;
+    const AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager || !manager->FindTask(CellPos{cell.x, cell.y}, job))
+    {
+        SetMark(false, kMarkTarget);
+        StopMoving();
+    }
+}
+
+void Creature::PlayStepSound()
+{
+    if (SoundInstance* sound = GetSound(kStepSoundSlot))
+        sound->Start(GetPosition(), -1.0f, false);
+}
+
+void Creature::PlayStepOnEvent()
+{
+    IAnimation* playing = GetCurrentAnimation();
+    if (!playing || playing->GetEvent() != "step")
+        return;
+    const int32_t current = GetAnimationIndex();
+    const bool moving = current == kAnimMove || current == kAnimEscape || GetState() == kStateWalking;
+    if (!moving)
+        return;
+    playing->ClearEvent();
+    PlayStepSound();
 }
 
 void Creature::UpdateGoToHandling()
@@ -254,6 +368,7 @@ void Creature::PlayStepEffect(float dt)
     (void)dt;
     if (GameSession::IsNetworkGame())
         SetBool(kParamCatchByFarm, m_caughtByFarm);
+    PlayStepOnEvent();
     if (Effecter* effects = Effecter::InstanceIfExists(); effects && m_boneEffect != -1)
         effects->SetPositionStatic(m_boneEffect, GetPosition());
 }

@@ -57,6 +57,9 @@ public:
     // class, or was made into a game object that is not a creature (then only outObject, when
     // given, receives that object).
     Creature* CreateCreature(String kind, const vec2i& cell, bool applyBinding, GameObject** outObject);
+    // Gives the farms their animals: the living creatures of the attackable registry that a farm
+    // holds, and new ones from this factory (CreatureFarmAnimals.cpp).
+    static void InstallFarmAnimals();
 
     // ---- The registry ----
     const std::vector<Creature*>& GetCreatures() const { return m_creatures; }

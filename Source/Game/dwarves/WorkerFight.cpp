@@ -273,8 +273,9 @@ IEnemyBase* Worker::FindTarget()
     for (QuadTrees::IQuadTreePoint* point : FightCreaturesNear(here, static_cast<float>(radius)))
         consider(FightAttackable(FightOwnerOf(point)));
     if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
-        for (IEnemyBase* marked : enemies->GetActive())
-            consider(marked);
+        for (IEnemyBase* entry : enemies->GetActive())
+            if (entry->IsMarked())
+                consider(entry);
     if (!best)
         return nullptr;
 

@@ -286,6 +286,8 @@ TEST_F(GameInputTest, ACreatureIsSelectedByItsNetworkIdOnlyWhenItFights)
     mob.SetIdentity(new BaseIdentifierItem(6));
     BaseMob inactive;
     inactive.SetIdentity(new BaseIdentifierItem(7));
+    // Fighters join the registry when they are made; this one has left it.
+    EnemyManager::Instance()->RemoveActive(&inactive);
     EnemyManager::Instance()->AddActive(&dwarf);
     EnemyManager::Instance()->AddActive(&mob);
     struct Case

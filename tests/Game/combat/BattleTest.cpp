@@ -147,6 +147,9 @@ TEST_F(BattleTest, AResetForgetsTheAttackersAndFindsTheTargetAgainByItsNetworkId
     fighter.RememberAttacker(&bare, Battle::kKeepUntilMoved);
     fighter.SetAttackTarget(&target);
 
+    // A fighter joins the registry when it is made; one that left it is not found again.
+    EXPECT_TRUE(EnemyManager::Instance()->IsActive(&target));
+    EnemyManager::Instance()->RemoveActive(&target);
     fighter.ResetBattle();
     EXPECT_EQ(fighter.CountTimedAttackers() + fighter.CountUntilMovedAttackers(), 0u);
     EXPECT_EQ(fighter.GetAttackTarget(), nullptr) << "the registry does not hold it";
@@ -160,6 +163,15 @@ TEST_F(BattleTest, AResetForgetsTheAttackersAndFindsTheTargetAgainByItsNetworkId
     fighter.SetAttackTarget(&bare);
     fighter.ResetBattle();
     EXPECT_EQ(fighter.GetAttackTarget(), nullptr) << "a target without an id cannot be found again";
+
+    // A fighter that goes leaves the registry: it never holds a freed object.
+    const IEnemyBase* gone = nullptr;
+    {
+        Fighter local;
+        gone = &local;
+        EXPECT_TRUE(EnemyManager::Instance()->IsActive(gone));
+    }
+    EXPECT_FALSE(EnemyManager::Instance()->IsActive(gone));
 }
 
 TEST_F(BattleTest, TheSavedRecordIsTheCreatureRecordAndLoadsBack)

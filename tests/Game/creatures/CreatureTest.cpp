@@ -1,12 +1,15 @@
 // The creature base: its parameters, damage with poison and the kill credit, death with its drops
 // (twice, and a kill of a dead creature), the life time, the go-to and wander activities with
 // their cool-downs, the network parameters and the saved record of old and new files.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/combat/Affecter.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -50,6 +53,14 @@ public:
         ++kills;
     }
     int32_t kills = 0;
+};
+
+// A target counting the attack warnings it hears.
+class WarnedTarget : public IEnemyBase
+{
+public:
+    void OnAttackBegin(IEnemyBase* attacker) override { warnings.push_back(attacker); }
+    std::vector<IEnemyBase*> warnings;
 };
 } // namespace
 
@@ -400,4 +411,102 @@ TEST_F(CreatureTest, LavaKills)
     EXPECT_EQ(boar->GetState(), AI::kStateDead);
     EXPECT_NE(beside->GetState(), AI::kStateDead);
     EXPECT_TRUE(boar->dropped.empty()) << "no kill, no drops";
+}
+
+TEST_F(CreatureTest, AFarmAnimalKeepsToTheFenceAndOrdersLastWhileTheirJobWaits)
+{
+    Paint({"..........", "..........", "..FFF.....", "##########"});
+    AIManager* manager = AIManager::Instance();
+    struct Case
+    {
+        const char* what;
+        int32_t x;
+        bool farm;
+        int32_t mark;
+        uint32_t job;
+        bool stillFarm;
+        bool stillMarked;
+    };
+    const Case cases[] = {
+        {"a farm animal on the fence", 3, true, -1, 0, true, false},
+        {"a farm animal off the fence leaves the farm and its order", 6, true, IEnemyBase::kMarkScissors,
+         CharTask::kShear, false, false},
+        {"shearing waits for its job", 3, true, IEnemyBase::kMarkScissors, CharTask::kShear, true, true},
+        {"shearing without its job ends", 3, true, IEnemyBase::kMarkScissors, 0, true, false},
+        {"a shearing mark outside a farm is not checked", 6, false, IEnemyBase::kMarkScissors, 0, false, true},
+        {"catching waits for its job", 6, false, IEnemyBase::kMarkLasso, CharTask::kCatch, false, true},
+        {"catching without its job ends", 6, false, IEnemyBase::kMarkLasso, CharTask::kShear, false, false},
+        {"an attack mark needs no job", 6, false, IEnemyBase::kMarkTarget, 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingCreature* boar = Make("boar", vec2i(c.x, 2));
+        boar->SetCaughtByFarm(c.farm);
+        if (c.mark >= 0)
+            boar->SetMark(true, c.mark);
+        if (c.job != 0)
+            manager->AddTaskUnlessPresent(Ref<CharTask>(new CharTask(c.x, 2, c.job)));
+        boar->SetActivity(Creature::kActivityGoTo);
+        boar->Update(0.01f);
+        EXPECT_EQ(boar->IsCaughtByFarm(), c.stillFarm);
+        EXPECT_EQ(boar->IsMarked(), c.stillMarked);
+        if (c.farm != c.stillFarm || (c.mark >= 0 && !c.stillMarked))
+        {
+            EXPECT_EQ(boar->GetActivity(), AI::kActivityNone) << "it stops";
+        }
+        manager->ClearAllTasks();
+        delete boar;
+    }
+    AIManager::ReleaseInstance();
+}
+
+TEST_F(CreatureTest, AnimationMarkersWarnTheTargetPlayStepsAndLeaveTheCorpseBehind)
+{
+    RecordingCreature* boar = Make("boar");
+    auto* animation = new FakeAnimation();
+    boar->GetAnimations().assign(AI::kAnimationCount + 1, Ref<IAnimation>());
+    boar->GetAnimations()[AI::kAnimMove] = Ref<IAnimation>(animation);
+    boar->SetAnimationIndex(AI::kAnimMove);
+    WarnedTarget target;
+
+    // Only an attacking creature with a target warns, and the marker is used up.
+    for (const bool attacking : {false, true})
+    {
+        animation->event = "attack_begin";
+        boar->SetAttackTarget(&target);
+        boar->SetStateRaw(attacking ? AI::kStateAttacking : AI::kStateStanding);
+        boar->SetAnimationIndex(AI::kAnimMove);
+        boar->Update(0.01f);
+        EXPECT_EQ(target.warnings.size(), attacking ? 1u : 0u);
+        EXPECT_EQ(animation->event.empty(), attacking);
+    }
+    boar->SetAttackTarget(nullptr);
+
+    // The step marker is taken while the move animation plays or the creature walks (the
+    // replica's step, which leaves state and animation as they are).
+    struct StepCase
+    {
+        int32_t animationIndex;
+        int32_t state;
+        bool taken;
+    };
+    for (const StepCase& c :
+         {StepCase{AI::kAnimMove, AI::kStateStanding, true}, StepCase{AI::kAnimStop, AI::kStateWalking, true},
+          StepCase{AI::kAnimStop, AI::kStateStanding, false}})
+    {
+        boar->GetAnimations()[static_cast<size_t>(c.animationIndex)] = Ref<IAnimation>(animation);
+        animation->event = "step";
+        boar->SetStateRaw(c.state);
+        boar->SetAnimationIndex(c.animationIndex);
+        boar->PlayStepEffect(0.01f);
+        EXPECT_EQ(animation->event.empty(), c.taken) << c.animationIndex << " " << c.state;
+    }
+    EXPECT_EQ(std::string(AI::kAnimationNames[24]), "escape") << "the step rule's escape number";
+
+    EXPECT_EQ(boar->GetDrawLayer(), 4);
+    boar->Die();
+    boar->Update(0.01f);
+    EXPECT_EQ(boar->GetDrawLayer(), Creature::kLayerCorpse);
+    delete boar;
 }

@@ -56,10 +56,12 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/>)");
-        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)");
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)" +
+               R"(<block name="pen" through="true" properties="farm_fence"/>)");
         LoadResourcesAndBlocks();
         legendFront['#'] = Index("rock");
         legendFront['L'] = Index("lava");
+        legendFront['F'] = Index("pen");
         Paint({"..........", "..........", "..........", "##########"});
         Config* config = Config::Instance();
         config->daytime = 400.0f;

@@ -2,8 +2,11 @@
 // spawn height and the difficulty row, the queries' match rules, the removal of the monsters, and
 // the update pass (frame skipping, the wyvern boss, replicas, removal, the density cull).
 #include "Source/Game/app/Game.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/creatures/EnemyDifficultChanger.h"
+#include "Source/Game/items/FarmManager.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/render/Frustum.h"
 #include "core/FileUtils.h"
@@ -173,6 +176,34 @@ TEST_F(MonstersManagerTest, ANewCreatureStandsOnTheFloorOfItsCellScaledByTheDiff
     EXPECT_FLOAT_EQ(hard->GetAttack(), 3.0f);
     monsters->SetDifficultyTable({{1.0f, 2.0f}});
     EXPECT_FLOAT_EQ(Create("zombie")->GetMaxHealth(), 10.0f) << "an index outside the table";
+}
+
+TEST_F(MonstersManagerTest, ANewCreatureIsAttackableUntilItDiesOrGoes)
+{
+    EnemyManager* registry = EnemyManager::Instance();
+    Creature* zombie = Create("zombie");
+    Creature* other = Create("zombie", vec2i(3, 2));
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_TRUE(registry->IsActive(zombie)) << "traps, fighters and look-ups by id find it";
+    zombie->SetIdentity(new BaseIdentifierItem(41));
+    EXPECT_EQ(registry->FindByIdRef(41), zombie);
+
+    zombie->Kill();
+    EXPECT_FALSE(registry->IsActive(zombie)) << "a dead creature leaves the registry";
+    EXPECT_EQ(registry->FindByIdRef(41), nullptr);
+    zombie->Die();
+    EXPECT_FALSE(registry->IsActive(zombie)) << "a second death changes nothing";
+
+    EXPECT_TRUE(registry->IsActive(other)) << "the other one stays";
+
+    // A creature that goes without dying leaves too: the registry never holds a freed object.
+    const IEnemyBase* gone = nullptr;
+    {
+        RecordingCreature local(String("zombie"), nullptr);
+        gone = &local;
+        EXPECT_TRUE(registry->IsActive(gone));
+    }
+    EXPECT_FALSE(registry->IsActive(gone));
 }
 
 TEST_F(MonstersManagerTest, QueriesAnswerByTheirMatchRules)
@@ -387,4 +418,34 @@ TEST_F(MonstersManagerTest, TheBestiaryHearsOfAKindOnce)
     EXPECT_EQ(s_met[0].first, vec2i(3, 2));
     EXPECT_EQ(s_met[0].second, HashString(scorpion->GetBestiaryName()).Hash());
     MonstersManager::SetDiscoverHook(nullptr);
+}
+
+TEST_F(MonstersManagerTest, TheFarmsFindTheirAnimalsInTheRegistryAndBreedThroughTheFactory)
+{
+    MonstersManager::InstallFarmAnimals();
+    IFarmAnimals* animals = FarmManager::GetAnimals();
+    ASSERT_NE(animals, nullptr);
+    Creature* penned = Create("zombie", vec2i(3, 2));
+    Create("zombie", vec2i(4, 2));
+    Creature* dead = Create("zombie", vec2i(5, 2));
+    penned->SetCaughtByFarm(true);
+    dead->SetCaughtByFarm(true);
+    dead->Kill();
+
+    std::vector<IFarmAnimals::Animal> found;
+    animals->CollectFarmAnimals(found);
+    ASSERT_EQ(found.size(), 1u) << "only the living farm animal";
+    EXPECT_EQ(found[0].creature, penned);
+    EXPECT_EQ(found[0].kind, HashString("zombie"));
+    EXPECT_EQ(found[0].farmCell, vec2i(3, 2));
+
+    animals->ClearFarmMark(penned);
+    EXPECT_FALSE(penned->IsCaughtByFarm());
+
+    EXPECT_TRUE(animals->CreateFarmAnimal(HashString("zombie"), vec2i(6, 2)));
+    Creature* born = monsters->GetCreatures().back();
+    EXPECT_EQ(born->GetCell(), vec2i(6, 2));
+    EXPECT_TRUE(born->IsCaughtByFarm()) << "a farm's new animal is a farm animal";
+    EXPECT_FALSE(animals->CreateFarmAnimal(HashString("old"), vec2i(6, 2))) << "a refused kind makes none";
+    FarmManager::SetAnimals(nullptr);
 }
