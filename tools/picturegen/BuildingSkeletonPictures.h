@@ -38,10 +38,7 @@ inline Picture IncubatorStand()
 }
 
 // 24 × 12: glowing embers in the fire pit.
-inline Picture Embers()
-{
-    return Ellipse(24, 12, kEmber, kRoofRed);
-}
+inline Picture Embers() { return Ellipse(24, 12, kEmber, kRoofRed); }
 
 // 20 × 16: a dark crack across an egg's shell.
 inline Picture EggCrack()

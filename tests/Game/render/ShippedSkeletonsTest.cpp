@@ -40,10 +40,26 @@ TEST_F(ShippedSkeletonsTest, EveryEntryReadsAndEveryPictureIsThere)
                     EXPECT_TRUE(std::filesystem::exists(path + ".png")) << path;
                 }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"bird", "bats", "figure", "lantern", "bed", "totem", "parashute",
-                                               "wine_barrel", "new_year_tree", "elf_mine_table", "shop",
-                                               "greate_portal", "portal_shard", "animal_trap", "incubator", "egg",
-                                               "pirate_lighthouse", "pet_house", "training_dummy", "biome_crystal"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bird",
+                                               "bats",
+                                               "figure",
+                                               "lantern",
+                                               "bed",
+                                               "totem",
+                                               "parashute",
+                                               "wine_barrel",
+                                               "new_year_tree",
+                                               "elf_mine_table",
+                                               "shop",
+                                               "greate_portal",
+                                               "portal_shard",
+                                               "animal_trap",
+                                               "incubator",
+                                               "egg",
+                                               "pirate_lighthouse",
+                                               "pet_house",
+                                               "training_dummy",
+                                               "biome_crystal"}));
     EXPECT_TRUE(log.lines.empty());
     ASSERT_GE(catalogue->GetEquipSkins().size(), 1u);
     EXPECT_EQ(catalogue->GetEquipSkins()[0].key, "torso");
