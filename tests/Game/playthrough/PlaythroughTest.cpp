@@ -1,10 +1,10 @@
 // A play-through of the whole game: the real engine (headless: SDL's dummy drivers), the real
 // application object on the shipped content (main.pak of the build folder), a scratch user folder,
 // a fixed random seed and fixed frame steps. The first run starts a new world, orders a small area
-// dug next to the dwarves, lays food on a table beside a dwarf it makes hungry, plays a few game
-// minutes and saves; the second run starts the game
-// again, which loads that save. Each run is a process of its own (the engine is made once per
-// process); a run writes what it saw to a report file that the test reads.
+// dug next to the dwarves and plays until the drops are carried home, then lays food on a table
+// beside a dwarf it makes hungry, lets it eat and saves; the second run starts the game again,
+// which loads that save. Each run is a process of its own (the engine is made once per process);
+// a run writes what it saw to a report file that the test reads.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/app/Game.h"
@@ -156,33 +156,44 @@ private:
         report["ordered"] = static_cast<long long>(m_dug.size());
     }
 
-    // A table with a mushroom on it, left of the first dwarf (the dig orders lie to its right),
-    // and the dwarf made hungry: it eats once it is idle. The stock is left as it was.
-    void LayFoodForAHungryDwarf()
+    // A table left of the first dwarf as it arrives (the dig orders lie to its right).
+    void PlaceTable()
     {
         World& world = *CurrentWorld;
-        Worker* first = AIManager::Instance()->GetWorkers().front();
+        const Worker* first = AIManager::Instance()->GetWorkers().front();
         const int32_t table = world.FindBlockTypeIndex(HashString("table"));
-        const int32_t food = world.FindResourceIndex(HashString("mushroom"));
         const vec2i at = first->GetOccupiedCell();
-        for (int32_t dx = -1; dx >= -4 && table >= 0 && food >= 0; --dx)
+        for (int32_t dx = -1; dx >= -4 && table >= 0; --dx)
         {
             const CellPos cell{at.x + dx, at.y};
             if (!world.IsInside(cell) || world.GetFrontBlockIndex(cell.x, cell.y) >= 0 ||
                 world.GetFrontBlockIndex(cell.x, cell.y + 1) < 0)
                 continue;
             world.SetFrontBlockWithInstance(cell.x, cell.y, table, false);
-            world.ChangeResourceStock(food, 1, false);
-            if (!world.PlaceOnTable(cell, food))
-            {
-                world.ChangeResourceStock(food, -1, false);
-                return;
-            }
-            first->SetSatietyReserve(2.0f);
-            m_hungry = first;
-            report["food_laid"] = 1;
+            m_table = cell;
+            report["table_placed"] = 1;
             return;
         }
+    }
+
+    // A mushroom on the table and the first dwarf made hungry: it eats once it is idle. The stock
+    // is left as it was.
+    void LayFoodForAHungryDwarf()
+    {
+        World& world = *CurrentWorld;
+        Worker* first = AIManager::Instance()->GetWorkers().front();
+        const int32_t food = world.FindResourceIndex(HashString("mushroom"));
+        if (m_table.x < 0 || food < 0)
+            return;
+        world.ChangeResourceStock(food, 1, false);
+        if (!world.PlaceOnTable(m_table, food))
+        {
+            world.ChangeResourceStock(food, -1, false);
+            return;
+        }
+        first->SetSatietyReserve(2.0f);
+        m_hungry = first;
+        report["food_laid"] = 1;
     }
 
     int32_t CountDug() const
@@ -207,7 +218,7 @@ private:
         {
             if (AIManager::Instance()->CountLivingWorkers() > 0)
             {
-                LayFoodForAHungryDwarf();
+                PlaceTable();
                 OrderDigging();
                 m_orderFrame = m_frames;
                 if (m_dug.empty())
@@ -227,9 +238,20 @@ private:
         const bool carried = m_allDugFrame && (m_frames - m_allDugFrame) * kStep > 60.0f;
         if (!carried && (m_frames - m_orderFrame) * kStep < kPlaySeconds)
             return false;
-        report["dug"] = CountDug();
-        report["dug_after_seconds"] =
-            m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
+        // Then food on a table for a dwarf made hungry, and a minute to eat it.
+        if (!m_foodFrame)
+        {
+            report["dug"] = CountDug();
+            report["dug_after_seconds"] =
+                m_allDugFrame ? static_cast<long long>((m_allDugFrame - m_orderFrame) * kStep) : -1;
+            Snapshot("carried");
+            LayFoodForAHungryDwarf();
+            m_foodFrame = m_frames;
+            return false;
+        }
+        const bool ate = m_hungry && !m_hungry->GetMealHistory().empty();
+        if (m_hungry && !ate && (m_frames - m_foodFrame) * kStep < 60.0f)
+            return false;
         Snapshot("played");
         report["hungry_meals"] = m_hungry ? static_cast<long long>(m_hungry->GetMealHistory().size()) : -1;
         report["saved"] = game.SaveGame() ? 1 : 0;
@@ -251,6 +273,8 @@ private:
     int m_allDugFrame = 0;
     std::vector<CellPos> m_dug;
     Worker* m_hungry = nullptr;
+    int m_foodFrame = 0;
+    CellPos m_table{-1, -1};
 };
 
 // Runs one phase in a child process with the user folder home; answers the child's report, with
@@ -321,7 +345,7 @@ TEST(Playthrough, DwarvesDigTheOrderedCellsTheStockRisesAndTheColonyComesBackAft
     ASSERT_EQ(At(first, "no_dwarves"), -999) << "the first dwarves arrived";
     ASSERT_EQ(At(first, "ordered"), kDigCells);
     EXPECT_EQ(At(first, "dug"), kDigCells) << "the dwarves dug every ordered cell";
-    EXPECT_GT(At(first, "played_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
+    EXPECT_GT(At(first, "carried_stock"), At(first, "ordered_stock")) << "the drops reached the stock";
     ASSERT_EQ(At(first, "miner_book_read"), 1);
     EXPECT_GT(At(first, "played_miner_x100"), At(first, "ordered_miner_x100")) << "a digger's skill grew";
     ASSERT_EQ(At(first, "food_laid"), 1) << "a table with food beside the first dwarf";

@@ -242,12 +242,26 @@ TEST_F(SpineAniViewTest, TheContentsSkeletonsAreTheEntries)
     std::vector<std::string> paths;
     for (const SpineAniView::Entry& entry : view->GetEntries())
         paths.emplace_back(entry.path.c_str());
-    EXPECT_EQ(paths, (std::vector<std::string>{
-                         "gfx/spine/bird/bird.json", "gfx/spine/bats/bats.json", "gfx/spine/figure/figure.json",
-                         "gfx/spine/lantern/lantern.json", "gfx/spine/bed/bed.json", "gfx/spine/totem/totem.json",
-                         "gfx/spine/parashute/parashute.json", "gfx/spine/wine_barrel/wine_barrel.json",
-                         "gfx/spine/new_year_tree/new_year_tree.json", "gfx/spine/elf_mine_table/elf_mine_table.json",
-                         "gfx/spine/shop/shop.json"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"gfx/spine/bird/bird.json",
+                                               "gfx/spine/bats/bats.json",
+                                               "gfx/spine/figure/figure.json",
+                                               "gfx/spine/lantern/lantern.json",
+                                               "gfx/spine/bed/bed.json",
+                                               "gfx/spine/totem/totem.json",
+                                               "gfx/spine/parashute/parashute.json",
+                                               "gfx/spine/wine_barrel/wine_barrel.json",
+                                               "gfx/spine/new_year_tree/new_year_tree.json",
+                                               "gfx/spine/elf_mine_table/elf_mine_table.json",
+                                               "gfx/spine/shop/shop.json",
+                                               "gfx/spine/greate_portal/greate_portal.json",
+                                               "gfx/spine/greate_portal/portal_shard.json",
+                                               "gfx/spine/animal_trap/animal_trap.json",
+                                               "gfx/spine/incubator/incubator.json",
+                                               "gfx/spine/egg/egg.json",
+                                               "gfx/spine/pirate_lighthouse/pirate_lighthouse.json",
+                                               "gfx/spine/pet_house/pet_house.json",
+                                               "gfx/spine/training_dummy/training_dummy.json",
+                                               "gfx/spine/biome_crystal/biome_crystal.json"}));
     view->SelectInstance(3);
     EXPECT_EQ(view->GetAnimationNames(), std::vector<std::string>{"swing"});
     EXPECT_EQ(std::string(Instance(3)->GetAnimationName()), "swing");
