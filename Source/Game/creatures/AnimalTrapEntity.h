@@ -58,7 +58,7 @@ public:
     // Drawn in the colour of its fade: the back part in its own layer, the front part in
     // kFrontLayer.
     bool Draw(const vec2f& offset) override;
-    // Part 0 the back, part 1 the front: the skeleton limited to the part's slots. Without a
+    // Drawing 0 the back, drawing 1 the front: the skeleton limited to its slots of that side. Without a
     // skeleton the picture is drawn once, as the back part.
     void DrawImage(float dx, float dy, int32_t part) override;
     void SetPosition(const vec2f& position) override { ItemEntity::SetPosition(position); }
