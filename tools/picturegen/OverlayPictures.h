@@ -97,6 +97,10 @@ inline std::vector<Output> OverlayOutputs()
              return (Ring(x, y, 16, 20, 7, 10) && y > 14) || Bar(x, y, 16, 3, 16, 20, 1.5) || Bar(x, y, 16, 3, 10, 9, 1.5) ||
                     Bar(x, y, 16, 3, 22, 9, 1.5);
          }, kGreen), {}},
+        // An arrow pointing down at drops the colony has not found yet.
+        {"gfx/ui/icons/pointer_icon.png", Mark([](double x, double y) {
+             return Bar(x, y, 16, 3, 16, 24, 2.5) || Bar(x, y, 16, 28, 7, 18, 2.5) || Bar(x, y, 16, 28, 25, 18, 2.5);
+         }, kRope), {}},
     };
     // clang-format on
 }

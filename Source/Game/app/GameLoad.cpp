@@ -13,6 +13,7 @@
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/hud/Messager.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/menus/TutorialDialog.h"
@@ -149,6 +150,8 @@ bool Game::LoadGame(const std::string& path)
     GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     // The dwarf spawner plans again from the dwarves the file brings.
     DwarfSpawner::StartInScene();
+    // The pointer icons over drops not found yet (nothing of theirs is saved).
+    GameObjectManager::Instance()->GetOrCreateSingleton(new DynamicEntityNotify(), String(), false);
     if (!m_world->LoadState(file))
     {
         LogLoadError("Game::LoadGame: world can`t be loaded.");

@@ -13,6 +13,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
@@ -130,6 +131,8 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     DwarfSpawner::StartInScene();
     // The statues of heroes are offered in the shop from the colony level the shop names.
     HeroStatuesShopBehaviour::StartInScene();
+    // Pointer icons over the drops the colony has not found yet (nothing of it is saved).
+    GameObjectManager::Instance()->GetOrCreateSingleton(new DynamicEntityNotify(), String(), false);
     if (m_hud)
     {
         m_hud->UpdateZombieScoreVisibility();

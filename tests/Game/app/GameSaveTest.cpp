@@ -2,6 +2,7 @@
 // and network roles that save nothing, the safe replacement of the files and the profile.
 #include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/SaveableGameObject.h"
 #include "Source/Game/objects/TimeStampBehaviour.h"
@@ -317,6 +318,7 @@ protected:
             // its statue shop (saved with the objects).
             DwarfSpawner::StartInScene();
             HeroStatuesShopBehaviour::StartInScene();
+            objects->GetOrCreateSingleton(new DynamicEntityNotify(), String(), false);
         }
         for (int i = 0; withObjects && i < 5; ++i)
         {
@@ -367,12 +369,12 @@ TEST_F(GameSaveRoundTripTest, SavingWhatWasLoadedGivesTheSameBytes)
     for (GameObject* object : made)
         GameObject::Destroy(object);
     objects->Update(0.0f);
-    ASSERT_EQ(objects->GetObjects().size(), 3u)
-        << "the third layer's drawer and the dwarf spawner, not saved, and the statue shop";
+    ASSERT_EQ(objects->GetObjects().size(), 4u)
+        << "the third layer's drawer, the dwarf spawner and the drops' pointer icons, not saved, and the statue shop";
     ASSERT_TRUE(game->LoadGame(dir / "user/first.sav"));
     objects->Update(0.0f);
-    EXPECT_EQ(objects->GetObjects().size(), made.size() + 3)
-        << "the saved objects with the statue shop, the third layer's drawer and the dwarf spawner";
+    EXPECT_EQ(objects->GetObjects().size(), made.size() + 4)
+        << "the saved objects with the statue shop, the third layer's drawer, the dwarf spawner and the pointer icons";
     ASSERT_TRUE(game->SaveWorld("second.sav", true, true));
     game->WaitForSaves();
     WorldClock = 0.0f;

@@ -3,9 +3,11 @@
 // the achievement rewards of a ready world.
 #include "Source/Game/buildings/LevelPortal.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/DynamicEntityNotify.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/OpenTechnologiesOnStart.h"
 #include "Source/Game/items/Recipe.h"
@@ -35,6 +37,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 namespace
 {
@@ -271,6 +274,18 @@ TEST_F(StartTest, ANewWorldGetsFreshManagersTheFirstZoomAndTheAutosaveInterval)
     EXPECT_EQ(Reciper::Instance()->GetDugCounter(), 0);
     EXPECT_EQ(game->GetSiegeMode(), 0);
     EXPECT_FLOAT_EQ(game->GetAutosaveCountdown(), 300.0f);
+    // The scene's own helpers of every world: the statue shop and the drops' pointer icons, once.
+    const GameObjectManager* objects = GameObjectManager::Instance();
+    EXPECT_NE(objects->FindObjectOfType<HeroStatuesShopBehaviour>(), nullptr);
+    EXPECT_NE(objects->FindObjectOfType<DynamicEntityNotify>(), nullptr);
+    game->StartLevel(false, false);
+    const auto count = [&](auto* sample) {
+        using Type = std::remove_pointer_t<decltype(sample)>;
+        return std::count_if(objects->GetObjects().begin(), objects->GetObjects().end(),
+                             [](GameObject* object) { return object->GetComponent<Type>() != nullptr; });
+    };
+    EXPECT_EQ(count(static_cast<DynamicEntityNotify*>(nullptr)), 1);
+    EXPECT_EQ(count(static_cast<HeroStatuesShopBehaviour*>(nullptr)), 1);
 }
 
 TEST_F(StartTest, TheQuestsOfEveryNewWorldStartAfterTheQuestDelay)
