@@ -362,18 +362,8 @@ bool ElfMineTableBehaviour::LoadState(IByteStream& stream)
     if (!TaskBehaviour::LoadState(stream))
         return false;
     uint64_t id = 0;
-    if (FileUtils::GetLoadVersion() >= SaveVersion::kObjectId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, id))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        id = low;
-    }
+    if (!FileUtils::ReadId64(stream, id))
+        return false;
     int32_t chosen = -1;
     float elapsed = 0.0f;
     if (!RecordIo::Reader(stream).Int(chosen).Float(elapsed).Ok())

@@ -271,19 +271,7 @@ void PetHouseEntity::SaveState(IByteStream& stream)
 
 bool PetHouseEntity::LoadState(IByteStream& stream)
 {
-    if (FileUtils::GetLoadVersion() >= SaveVersion::kObjectId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, m_creature))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        m_creature = low;
-    }
-    return ItemEntity::LoadState(stream);
+    return FileUtils::ReadId64(stream, m_creature) && ItemEntity::LoadState(stream);
 }
 
 IAnimation* PetHouseEntity::GetStateAnimation()

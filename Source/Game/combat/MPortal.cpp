@@ -295,18 +295,8 @@ bool MPortal::LoadState(IByteStream& stream)
     for (uint32_t i = 0; i < count; ++i)
     {
         uint64_t id = 0;
-        if (version >= SaveVersion::kObjectId64)
-        {
-            if (!FileUtils::ReadRaw64(stream, id))
-                return false;
-        }
-        else
-        {
-            uint32_t low = 0;
-            if (!FileUtils::ReadRaw32(stream, low))
-                return false;
-            id = low;
-        }
+        if (!FileUtils::ReadId64(stream, id, version))
+            return false;
         if (version >= SaveVersion::kPortalLinkIds)
             m_pendingLinks.push_back(id);
     }

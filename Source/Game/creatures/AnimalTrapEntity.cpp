@@ -227,18 +227,8 @@ bool AnimalTrapEntity::LoadState(IByteStream& stream)
             return false;
         m_catches = static_cast<int32_t>(catches);
     }
-    if (version >= SaveVersion::kObjectId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, m_caughtId))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        m_caughtId = low;
-    }
+    if (!FileUtils::ReadId64(stream, m_caughtId, version))
+        return false;
     if (!ItemEntity::LoadState(stream))
         return false;
     if (version < SaveVersion::kTrapStateRecord)

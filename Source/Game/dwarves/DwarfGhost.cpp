@@ -175,18 +175,8 @@ void DwarfGhost::SaveState(IByteStream& stream)
 bool DwarfGhost::LoadState(IByteStream& stream)
 {
     uint64_t id = 0;
-    if (FileUtils::GetLoadVersion() >= SaveVersion::kObjectId64)
-    {
-        if (!FileUtils::ReadRaw64(stream, id))
-            return false;
-    }
-    else
-    {
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(stream, low))
-            return false;
-        id = low;
-    }
+    if (!FileUtils::ReadId64(stream, id))
+        return false;
     m_dwarfId = id;
     return StateEntity::LoadState(stream) && ItemEntity::LoadState(stream);
 }

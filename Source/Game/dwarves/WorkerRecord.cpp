@@ -143,16 +143,7 @@ public:
         m_io.Float(point.x, since).Float(point.y, since);
         return *this;
     }
-    bool ReadId(uint64_t& id)
-    {
-        if (FileUtils::GetLoadVersion() >= SaveVersion::kObjectId64)
-            return FileUtils::ReadRaw64(Stream(), id);
-        uint32_t low = 0;
-        if (!FileUtils::ReadRaw32(Stream(), low))
-            return false;
-        id = low;
-        return true;
-    }
+    bool ReadId(uint64_t& id) { return FileUtils::ReadId64(Stream(), id); }
     int32_t FindIndex(const String& name) const
     {
         return m_world && !name.empty() ? m_world->FindResourceIndex(HashString(name)) : -1;
