@@ -509,6 +509,12 @@ public:
     float GetAge() const { return m_age; }
     int32_t GetStuckFramesX() const { return m_stuckX; }
     int32_t GetStuckFramesY() const { return m_stuckY; }
+    // Zeroes both stuck counters (a new walk starts).
+    void ResetStuckFrames()
+    {
+        m_stuckX = 0;
+        m_stuckY = 0;
+    }
     void SetGrab(const vec2i& cell)
     {
         m_grab = true;

@@ -642,7 +642,9 @@ public:
     void SetEscapeAloneHealth(float health) { m_healthThresholds[2] = health; }
     // The point filter of the escape from a worm: null for a refused point.
     PathPoint* FilterWormEscapePoint(PathPoint* point, const vec2i& wormCell, float wormDirection) const;
-    // Asks for a new path.
+    // The movement base cannot go on: the answer by activity (WorkerPathCallbacks.cpp): an idle
+    // dwarf steps out of its cell, a job is taken again from its assignment (or aborted), the
+    // unload, sleep and eat orders are repeated, a fighter engages again, a walk walks again.
     void OnStuck();
     int32_t GetStuckRequests() const { return m_stuckRequests; }
     // The walk of the movement base with the dwarf's wall climbs: a walk whose path goes up a wall
@@ -669,6 +671,26 @@ public:
     static constexpr uint8_t kPortalArrivalMessage = 28;
     static constexpr size_t kPortalArrivalMessageSize = 21;
     static std::array<uint8_t, kPortalArrivalMessageSize> PortalArrivalMessage(uint64_t networkId, const vec2i& cell);
+    // The completions of the dwarf's path searches (WorkerPathCallbacks.cpp), each called once
+    // with the search's result: the click path, the new search of a dwarf waiting for a way out
+    // of its cell, the flight, the walk order (WalkTo), the shelter path, the search for a cell
+    // next to the target and the ranged retreat.
+    void OnClickPathFound(bool found, PathMaker& search);
+    void OnRetryPathFound(bool found, PathMaker& search);
+    void OnEscapePathFound(bool found, PathMaker& search);
+    void OnWalkPathFound(bool found, PathMaker& search);
+    void OnShelterPathFound(bool found, PathMaker& search);
+    void OnEscapeCellPathFound(bool found, PathMaker& search);
+    void OnRetreatPathFound(bool found, PathMaker& search);
+    // Lets go of the pending click-path request.
+    void ReleaseClickPathRequest();
+    // The failure completion of several searches: activity 0.
+    void ClearActivity();
+    // Set when a flight search came back without points; cleared when one came back with points.
+    bool IsEscapeFailed() const { return m_noPathFlag != 0; }
+    const CellPos& GetReachedCell() const { return m_reachedCell; }
+    // Set by a found click path of at least half the click radius.
+    bool IsLongClickPath() const { return m_clickFlags[2] != 0; }
 
     // ---- Digging, animation choice, drawing and speech ----
     // Digging (WorkerDig.cpp). The routine of a dig job, called every frame while the dwarf digs
@@ -1178,6 +1200,27 @@ public:
     int32_t GetShotRequestKind() const { return m_shotRequest; }
     std::pair<int32_t, int32_t> GetRetreatRadii() const { return m_retreatRadii; }
 
+    // Callbacks and small overrides (WorkerPathCallbacks.cpp). The cheer the job manager asks
+    // of every dwarf that is not held: out of water the dwarf keeps its state and activity and
+    // cheers (state 45) for 3 to 8 seconds, then stands idle (EndCheer).
+    void Cheer();
+    // The creature physics found the dwarf falling into liquid deeper than 2: water trains the
+    // "swimmer" skill (OnEnterWater).
+    void OnEnterLiquid() override;
+    void OnEnterWater();
+    // Hand-held items with a skeleton of their own: for slot kinds 3 to 5 the item skeletons on
+    // each of the skeletons are taken off, and an item with "spine" gets a skeleton of that
+    // resource on each of them, at "gun_pistole" for a pistol, else "gun_rifle". The first form
+    // acts on the dwarf's own skeletons.
+    void SetEquipmentAnimation(int32_t slotKind, int32_t resource);
+    void SetEquipmentAnimation(int32_t slotKind, int32_t resource,
+                               const std::vector<Ref<SpineAnimationEntity>>& skeletons);
+    // The attachment slots of the hand-held item skeletons.
+    static constexpr const char* kPistolSlot = "gun_pistole";
+    static constexpr const char* kRifleSlot = "gun_rifle";
+    // The network parameter of the elevator ride's direction.
+    static constexpr const char* kParamElevatorWay = "NET_PARAM_ELEVATOR_WAY";
+
     // ---- The job manager's cadences, assignment and queries ----
     // What the assignment pass and the job upkeep ask of the dwarf (WorkerAssignment.cpp).
     AI* TaskCreature() override { return this; }
@@ -1231,6 +1274,10 @@ public:
     // The idle trigger of the frame (the drink cooldown runs down by dt): an idle dwarf at normal
     // speed whose cooldown ran out fetches a drink from a table (activity 42).
     void UpdateDrinkTrigger(float dt);
+    // The picture in the dwarf's hand: when the eating animation (slot 15) is a frame animation,
+    // its element "food" shows the resource's icon and the animation starts again.
+    static constexpr int32_t kAnimationEat = 15;
+    void ShowInHand(int32_t resource);
     float GetBeersDrunk() const { return m_beersDrunk; }
     float GetDrinkCooldown() const { return m_drinkCooldown; }
     void SetDrinkCooldown(float seconds) { m_drinkCooldown = seconds; }

@@ -237,6 +237,8 @@ void Worker::ResetBattle()
         m_slotItems[kBodySlot] = m_slotDefaults[kBodySlot];
     RefreshAttachments();
     RefreshEquipmentFlags();
+    if (const VoduvResource* held = VoduvResource::Get(m_heldWeapon))
+        SetEquipmentAnimation(held->GetEquipSlot(), m_heldWeapon);
     if (m_monkKind == kFireMonk && m_monkEffect < 0)
         if (Effecter* effects = Effecter::InstanceIfExists())
         {

@@ -7,7 +7,9 @@
 #include "Source/Game/dwarves/LimitationBehaviour.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/World.h"
@@ -162,20 +164,36 @@ void Worker::Drink(int32_t resource, bool immediate, bool fromStock)
         return;
     }
 
-    // The hand item's picture of the drink comes with the equipment drawing; the state plays the
-    // drinking animation.
+    // The drink in the hand, and the drinking animation.
     if (!immediate)
+    {
+        ShowInHand(resource);
         SetState(kStateEating);
+    }
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->Play(String(kDrinkSound), GetExactPosition(), vec2f(0.0f, 0.0f));
     if (m_timedEffects.empty())
     {
         const float duration = Value(*elixir, Prop_time, 0.0f, 2.0f);
-        // The aura's bone offset comes with the skeleton's bone queries of the drawing; the aura
-        // sits at the dwarf's position until then.
+        // The aura sits at the elixir's bone of the skeleton the dwarf is drawn with.
+        vec2f offset(0.0f, 0.0f);
+        const String bone = elixir->properties.GetString(static_cast<PropertyEnum>(Prop_bone));
+        if (SpineAnimationEntity* skeleton = GetSpineEntity(); skeleton && !bone.empty())
+            offset = skeleton->GetBonePosition(bone.c_str(), AI::GetFacing(), 1.0f);
         const std::string aura = elixir->properties.GetString(static_cast<PropertyEnum>(Prop_aura)).c_str();
-        StartAura(aura.c_str(), vec2f(0.0f, 0.0f), duration, duration + kAuraExtraLife, duration + kAuraExtraEnd);
+        StartAura(aura.c_str(), offset, duration, duration + kAuraExtraLife, duration + kAuraExtraEnd);
     }
+}
+
+void Worker::ShowInHand(int32_t resource)
+{
+    auto* hand = dynamic_cast<AnimationEntity*>(GetAnimation(kAnimationEat));
+    const VoduvResource* item = VoduvResource::Get(resource);
+    if (!hand || !item || !item->icon)
+        return;
+    hand->SetLayerSprite(HashString("food"), item->icon.Get());
+    Animation* animation = hand->GetAnimation();
+    hand->Play(animation && animation->continuously);
 }
 
 DynamicEntity* Worker::FindElixirOnTable() const

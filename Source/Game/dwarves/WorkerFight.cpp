@@ -529,13 +529,7 @@ void Worker::RequestPathTo(const vec2i& cell)
     if (PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), cell, PathContainer::kOnGoal))
     {
         request->requester = this;
-        request->onFinishedFn = [this](bool found, PathMaker& search) {
-            if (found && search.GetContainer() && GetActivity() == kActivityFight)
-            {
-                SetPath(search.GetContainer());
-                SetState(kStateWalking);
-            }
-        };
+        request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapeCellPathFound(found, search); };
     }
 }
 

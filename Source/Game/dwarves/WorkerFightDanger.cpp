@@ -126,13 +126,7 @@ void Worker::Flee(IEnemyBase* attacker)
     if (PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), GetOccupiedCell(), PathContainer::kOnGoal))
     {
         request->requester = this;
-        request->onFinishedFn = [this](bool found, PathMaker& search) {
-            if (search.GetContainer() && GetActivity() == kActivityFleeing)
-            {
-                SetPath(search.GetContainer());
-                SetState(found || !search.GetContainer()->GetPoints().empty() ? kStateWalking : kStateStanding);
-            }
-        };
+        request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapePathFound(found, search); };
     }
 }
 
@@ -241,45 +235,9 @@ void Worker::PositionForShot()
     if (PathInstance* request = AddRequest(maker.Get(), here, goal, arrival))
     {
         request->requester = this;
-        const bool retreat = m_shotRequest == 3;
-        request->onFinishedFn = [this, retreat](bool found, PathMaker& search) {
-            (void)found;
-            m_rangedCountdown = 1.0f;
-            PathContainer* path = search.GetContainer();
-            if (GetActivity() == kActivityFight && GetState() == kStateAttacking &&
-                (!path || path->GetPoints().size() < 2))
-                return;
-            IEnemyBase* target = GetAttackTarget();
-            if (retreat)
-            {
-                // A retreat is only worth it to a place from which the target can be seen.
-                const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-                bool seen = false;
-                if (path && !path->GetPoints().empty() && target && world)
-                {
-                    const vec2i last = path->GetPoints().back()->Cell();
-                    const float size = static_cast<float>(world->GetCellSize());
-                    const vec2f from((static_cast<float>(last.x) + 0.5f) * size,
-                                     (static_cast<float>(last.y) + 0.5f) * size);
-                    const auto* creature = dynamic_cast<const AI*>(target);
-                    const vec2f there = creature ? creature->GetExactPosition()
-                                                 : target->GetGameObject()->GetTransform()->GetPosition();
-                    seen = HasPointLineOfSight(world, from, there, 10.0f);
-                }
-                if (!seen)
-                {
-                    RememberAttacker(target, kKeepUntilMoved);
-                    AbortTask();
-                    SetActivity(kActivityNone);
-                    SetState(kStateStanding);
-                    return;
-                }
-            }
-            if (path && !path->GetPoints().empty() && GetActivity() == kActivityFight)
-            {
-                SetPath(path);
-                SetState(kStateWalking);
-            }
-        };
+        if (m_shotRequest == 3)
+            request->onFinishedFn = [this](bool found, PathMaker& search) { OnRetreatPathFound(found, search); };
+        else
+            request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapeCellPathFound(found, search); };
     }
 }

@@ -90,9 +90,13 @@ bool Worker::Equip(int32_t resource, int32_t slot)
         }
         const VoduvResource* old = VoduvResource::Get(m_slotItems[static_cast<size_t>(slot)]);
         const bool changed = EmptySlot(slot);
-        if (changed && old && EquipIsHandKind(old->GetEquipSlot()))
+        const bool handItem = old && EquipIsHandKind(old->GetEquipSlot());
+        if (changed && handItem)
             UpdateHeldItem();
         RefreshAfterEquip();
+        // The slot shows its new item (a sleeping dwarf keeps its hands as they are).
+        if (changed && !(handItem && GetState() == kStateSleeping))
+            SetEquipmentAnimation(slot, m_slotItems[static_cast<size_t>(slot)]);
         return changed;
     }
 
@@ -158,5 +162,8 @@ bool Worker::Equip(int32_t resource, int32_t slot)
         UpdateHeldItem();
     }
     RefreshAfterEquip();
+    // A tool or weapon is not taken in hand while the dwarf sleeps, fights or digs.
+    if (!(EquipIsHandKind(kind) && (GetState() == kStateSleeping || GetActivity() == kActivityFight || digging)))
+        SetEquipmentAnimation(kind, resource);
     return true;
 }

@@ -185,4 +185,6 @@ void Worker::OnNetParamChanged(uint32_t nameHash, int32_t value)
         if (value != 0)
             SetAnimationIndex(-1);
     }
+    else if (nameHash == HashName(kParamElevatorWay))
+        m_rideDirection = static_cast<int8_t>(std::clamp(value, -1, 1));
 }

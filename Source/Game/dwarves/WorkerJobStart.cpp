@@ -253,13 +253,7 @@ void Worker::WalkTo(const CellPos& cell, IContainer* callback)
     if (PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), StartVec(cell), PathContainer::kOnGoal))
     {
         request->requester = this;
-        request->onFinishedFn = [this](bool found, PathMaker& search) {
-            if (found && search.GetContainer())
-            {
-                SetPath(search.GetContainer());
-                SetState(kStateWalking);
-            }
-        };
+        request->onFinishedFn = [this](bool found, PathMaker& search) { OnWalkPathFound(found, search); };
     }
     m_arrivalCallback.reset(callback);
     SetState(kStateWaitingForPath);

@@ -42,15 +42,6 @@ void Worker::SetMoveMode(int32_t mode)
     }
 }
 
-void Worker::OnStuck()
-{
-    // Stand-in until the dwarf's callbacks come: the request is counted and the walk stops, so
-    // that the job start plans again.
-    ++m_stuckRequests;
-    if (IsActiveMovementState(GetState()))
-        ChangeState(kStatePathBroken);
-}
-
 // ---- Flight ----
 
 namespace

@@ -389,6 +389,9 @@ void Worker::RideElevator(float dt)
     vec2f at = GetExactPosition();
     if (m_moveMode == kMoveElevatorRide)
     {
+        // The peers' copies ride the same way.
+        if (NetworkHelper::GetGameNetworkMode() != 0)
+            SetIntParam(HashName(kParamElevatorWay), m_rideDirection, false);
         elevator->KeepWorking();
         const float floor = elevator->GetFloorY(at, m_rideDirection);
         if (floor != 0.0f)

@@ -187,6 +187,9 @@ void Worker::ApplyRemoteAppearance()
     if (GetActivity() == kActivityFight)
         m_hatForced = true;
     RefreshEquipmentSlots(false);
+    for (int32_t item : m_slotItems)
+        if (const VoduvResource* definition = VoduvResource::Get(item))
+            SetEquipmentAnimation(definition->GetEquipSlot(), item);
     RefreshAttachments();
 }
 

@@ -129,7 +129,6 @@ void Worker::UpdateClickTarget()
     m_clickFlags[1] = 1;
     CancelRequests();
     m_pendingPathRequest = nullptr;
-    const int32_t radius = Config::Instance()->pointandclickradius;
     Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
     // The goal counts as reached near the target: beside it rather than on it.
     PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), vec2i(m_clickTarget.x, m_clickTarget.y),
@@ -138,19 +137,7 @@ void Worker::UpdateClickTarget()
         return;
     request->requester = this;
     AddWish(GetNeedWish("thinking"), 0, false, -1);
-    request->onFinishedFn = [this, radius](bool found, PathMaker& search) {
-        m_clickFlags[1] = 0;
-        PathContainer* path = search.GetContainer();
-        if (!found || !path)
-        {
-            m_clickTarget = kNoTarget;
-            return;
-        }
-        if (static_cast<int32_t>(path->GetPoints().size()) >= radius / 2)
-            m_clickFlags[2] = 1;
-        SetPath(path);
-        SetState(kStateWalking);
-    };
+    request->onFinishedFn = [this](bool found, PathMaker& search) { OnClickPathFound(found, search); };
 }
 
 void Worker::UpdateHorns()
@@ -231,15 +218,7 @@ void Worker::UpdateSiege()
     if (!request)
         return;
     request->requester = this;
-    request->onFinishedFn = [this](bool found, PathMaker& search) {
-        if (!found || !search.GetContainer())
-        {
-            m_shelterFlags[0] = 0;
-            return;
-        }
-        SetPath(search.GetContainer());
-        SetState(kStateWalking);
-    };
+    request->onFinishedFn = [this](bool found, PathMaker& search) { OnShelterPathFound(found, search); };
 }
 
 void Worker::UpdateSpeedAndBreath(float dt)

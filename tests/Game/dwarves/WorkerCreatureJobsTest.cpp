@@ -337,9 +337,12 @@ TEST_F(WorkerCreatureJobsTest, AMovedCaptiveIsFollowedAndTheWorkStartsOnlyOnItsC
     EXPECT_EQ(job->GetCell(), (CellPos{6, 8})) << "the job moves to the captive";
     EXPECT_EQ(dwarf.GetStuckRequests(), stuck + 1) << "a new path is asked for";
     EXPECT_NE(dwarf.GetState(), Worker::kStateTimedWork);
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityWalkToJob) << "the job is taken again, to its new cell";
     EXPECT_TRUE(IsListed(job));
 
+    // The walk's arrival hands the job back to its routine.
     captive.SetCell(5, 8);
+    dwarf.SetActivity(Worker::kActivityFree);
     dwarf.SetStateRaw(AI::kStateArrived);
     dwarf.DispatchActivity(0.1f);
     EXPECT_EQ(dwarf.GetState(), Worker::kStateTimedWork);

@@ -14,6 +14,9 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/Animation.h"
+#include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "Tarnex/libs/store/StoreClient.h"
@@ -293,6 +296,39 @@ TEST_F(WorkerElixirsTest, EachElixirEffectAndTheRefusalsThatGiveTheUnitBack)
     dry.Drink(-1, false, false);
     EXPECT_TRUE(dry.GetAffecters().empty());
     EXPECT_EQ(dry.GetState(), AI::kStateStanding);
+}
+
+TEST_F(WorkerElixirsTest, ADrinkShowsItsPictureInTheHandAnimation)
+{
+    // The eating animation of the dwarf is a frame animation with an element "food".
+    Ref<Animation> eating(new Animation());
+    AnimationLayer food;
+    food.name = String("food");
+    food.nameHash = HashString("food").Hash();
+    eating->layers.push_back(food);
+    eating->continuously = false;
+    Ref<AnimationEntity> hand(new AnimationEntity(eating.Get()));
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    if (dwarf.GetAnimations().size() <= static_cast<size_t>(Worker::kAnimationEat))
+        dwarf.GetAnimations().resize(Worker::kAnimationEat + 1);
+    dwarf.GetAnimations()[Worker::kAnimationEat] = Ref<IAnimation>(hand.Get());
+    Ref<MaskSprite> picture(new MaskSprite());
+    VoduvResource::Get(Res("beer"))->icon = picture;
+
+    // Immediate: no animation, nothing in the hand.
+    dwarf.Drink(Res("beer"), true, false);
+    ASSERT_EQ(hand->GetLayers().size(), 1u);
+    EXPECT_NE(hand->GetLayers()[0].sprite.Get(), static_cast<Sprite*>(picture.Get()));
+    EXPECT_FALSE(hand->IsPlaying());
+    // Drunk with its animation: the picture shows and the animation starts again, keeping its
+    // own repeat flag.
+    VoduvResource::Get(Res("healing_draught"))->icon = picture;
+    dwarf.Drink(Res("healing_draught"), false, false);
+    EXPECT_EQ(hand->GetLayers()[0].sprite.Get(), static_cast<Sprite*>(picture.Get()));
+    EXPECT_TRUE(hand->IsPlaying());
+    EXPECT_FALSE(eating->continuously);
+    VoduvResource::Get(Res("beer"))->icon = nullptr;
+    VoduvResource::Get(Res("healing_draught"))->icon = nullptr;
 }
 
 TEST_F(WorkerElixirsTest, ACureDrinkHealsTheInfectionAndAWholeCureSetsItsAchievement)

@@ -1,0 +1,388 @@
+// The completions of the dwarf's path searches, the answer to a walk that cannot go on, the cheer,
+// the fall into water and the hand-held item skeletons: the small operations that close the loops
+// the frame, the fight and the job start open.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/Container.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+vec2i CallbackCellOf(const IEnemyBase* object)
+{
+    if (const auto* creature = dynamic_cast<const AI*>(object))
+        return creature->GetOccupiedCell();
+    const GameObject* owner = object ? object->GetGameObject() : nullptr;
+    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
+}
+
+vec2f CallbackPositionOf(const IEnemyBase* object)
+{
+    if (const auto* creature = dynamic_cast<const AI*>(object))
+        return creature->GetExactPosition();
+    const GameObject* owner = object ? object->GetGameObject() : nullptr;
+    return owner ? owner->GetTransform()->GetPosition() : vec2f(0.0f, 0.0f);
+}
+
+bool HasPoints(const PathContainer* path) { return path && !path->GetPoints().empty(); }
+} // namespace
+
+// ---- Path-search completions ----
+
+void Worker::OnClickPathFound(bool found, PathMaker& search)
+{
+    m_clickFlags[1] = 0;
+    PathContainer* path = search.GetContainer();
+    if (!found || !path)
+    {
+        m_clickTarget = CellPos{0, 0};
+        return;
+    }
+    const Config* config = Config::InstanceIfExists();
+    const int32_t radius = config ? config->pointandclickradius : 0;
+    if (2 * static_cast<int64_t>(path->GetPoints().size()) >= radius)
+        m_clickFlags[2] = 1;
+    const vec2i goal = path->goal;
+    auto* arrived = new Container<Worker, void()>(this, &Worker::OnClickWalkArrived);
+    if (goal == GetOccupiedCell())
+    {
+        // Already there: the walk ends on its first step through the arrival callback.
+        m_arrivalCallback.reset(arrived);
+        SetPath(path);
+        SetActivity(kActivityWalkTo);
+        SetState(kStateWalking);
+        return;
+    }
+    WalkTo(CellPos{goal.x, goal.y}, arrived);
+}
+
+void Worker::ReleaseClickPathRequest() { m_pendingPathRequest = nullptr; }
+
+void Worker::ClearActivity() { SetActivity(kActivityNone); }
+
+void Worker::OnRetryPathFound(bool found, PathMaker& search)
+{
+    if (!found)
+    {
+        AbortTask();
+        return;
+    }
+    if (PathContainer* path = search.GetContainer())
+        SetPath(path);
+    SetState(GetState() == kStateHanging ? kStateClimbing : kStateWalking);
+}
+
+void Worker::OnEscapePathFound(bool found, PathMaker& search)
+{
+    (void)found;
+    PathContainer* path = search.GetContainer();
+    if (!HasPoints(path))
+    {
+        m_noPathFlag = 1;
+        SetState(kStateStanding);
+        SetActivity(kActivityNone);
+        return;
+    }
+    SetPath(path);
+    SetState(kStateWalking);
+    m_noPathFlag = 0;
+}
+
+namespace
+{
+// Pushes the shelter entry of the cell behind the last entry: its rank key becomes the last key
+// plus 1. Nothing when the cell has no entry or its entry is the last one.
+template <class List>
+void PushShelterBehindLast(List& list, const CellPos& cell)
+{
+    if (list.empty())
+        return;
+    auto entry = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.cell == cell; });
+    if (entry == list.end() || entry == list.end() - 1)
+        return;
+    const auto& last = list.back();
+    entry->penalty = last.distance + last.penalty - entry->distance + 1.0f;
+}
+} // namespace
+
+void Worker::OnWalkPathFound(bool found, PathMaker& search)
+{
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!found && m_shelterFlags[0] && world && !(m_shelterCell == world->GetStartCell()))
+    {
+        PushShelterBehindLast(m_shelterList, m_shelterCell);
+        return;
+    }
+    PathContainer* path = search.GetContainer();
+    // A search that found nothing at all leaves the dwarf waiting: the job start then ends the
+    // walk (a walk on no points would only break at once).
+    if (!found && !HasPoints(path))
+        return;
+    if (path)
+        SetPath(path);
+    ResetStuckFrames();
+    SetState(kStateWalking);
+}
+
+void Worker::OnShelterPathFound(bool found, PathMaker& search)
+{
+    PathContainer* result = search.GetContainer();
+    const auto commonEnding = [&] {
+        m_reachedCell = CellPos{0, 0};
+        if (HasPoints(result))
+            SetPath(result);
+        ResetStuckFrames();
+        SetState(kStateWalking);
+    };
+    if (!m_shelterFlags[0])
+    {
+        commonEnding();
+        return;
+    }
+    // The walk the dwarf is on: a path whose last point is not where it stands still leads on.
+    const PathContainer* own = GetPath();
+    const PathPoint* last = own ? own->GetLastPoint() : nullptr;
+    if (last && !(last->Cell() == GetOccupiedCell()))
+    {
+        if (!found)
+            m_reachedCell = CellPos{last->x, last->y};
+        return;
+    }
+    if (found)
+    {
+        commonEnding();
+        return;
+    }
+    if (IsBewareSet() && MayTakeJobs())
+    {
+        SetMayTakeJobs(false);
+        m_shelterCell = CellPos{0, 0};
+        m_shelterFlags[0] = 0;
+        return;
+    }
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (world && m_shelterCell == world->GetStartCell())
+    {
+        commonEnding();
+        return;
+    }
+    PushShelterBehindLast(m_shelterList, m_shelterCell);
+    const bool unranked = std::any_of(m_shelterList.begin(), m_shelterList.end(),
+                                      [](const ShelterCandidate& e) { return e.penalty <= 0.0f; });
+    if (unranked && m_shelterList.size() > 1)
+        return;
+    commonEnding();
+}
+
+void Worker::OnEscapeCellPathFound(bool found, PathMaker& search)
+{
+    m_rangedCountdown = 1.0f;
+    IEnemyBase* target = GetAttackTarget();
+    if (!target)
+    {
+        AbortTask();
+        return;
+    }
+    PathContainer* path = search.GetContainer();
+    bool usable = found && HasPoints(path);
+    if (usable && !m_rangedStance)
+    {
+        // A close fighter only takes a path that ends next to its target.
+        const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        const float size = static_cast<float>(world ? world->GetCellSize() : 60);
+        const std::vector<Ref<PathPoint>>& points = path->GetPoints();
+        if (!IsFlying() && points.size() >= 2)
+        {
+            const float row = (static_cast<float>(points[points.size() - 2]->y) + 0.5f) * size;
+            usable = std::fabs(row - CallbackPositionOf(target).y) <= size;
+        }
+        else
+        {
+            const vec2i end = points.back()->Cell();
+            const vec2i there = CallbackCellOf(target);
+            usable = std::abs(end.x - there.x) <= 2 && std::abs(end.y - there.y) <= 2;
+        }
+    }
+    if (usable)
+    {
+        SetPath(path);
+        if (m_heldWeapon < 0 && m_task && m_task->GetRemoveBlock() >= 0)
+            SetHeldWeapon(ChooseTool(m_task->GetRemoveBlock()));
+        if (!m_carried.empty())
+            DropCarried();
+        if (!(GetActivity() == kActivityFight && GetState() == kStateAttacking && path->GetPoints().size() < 2))
+            SetState(kStateWalking);
+        return;
+    }
+    if (IsCellAllowed(CallbackCellOf(target)))
+    {
+        // The dwarf cannot reach it; once no dwarf in play can, the target loses its mark.
+        RememberAttacker(target, kKeepUntilMoved);
+        bool anyCan = false;
+        if (AIManager* manager = AIManager::InstanceIfExists())
+            for (const Worker* dwarf : manager->GetWorkers())
+                if (!dwarf->IsHeld() && !dwarf->IsRememberedAttacker(target))
+                    anyCan = true;
+        if (!anyCan && target->IsMarked())
+            target->SetMark(false, target->GetMarkKind());
+    }
+    else
+        RememberAttacker(target, kKeepUntilMoved);
+    Battle::ClearTarget();
+    SetActivity(kActivityNone);
+}
+
+void Worker::OnRetreatPathFound(bool found, PathMaker& search)
+{
+    (void)found;
+    m_rangedCountdown = 1.0f;
+    PathContainer* path = search.GetContainer();
+    if (GetActivity() == kActivityFight && GetState() == kStateAttacking && (!path || path->GetPoints().size() < 2))
+        return;
+    IEnemyBase* target = GetAttackTarget();
+    if (HasPoints(path) && target && HasLineOfSightTo(path->GetLastPoint()->Cell(), CallbackCellOf(target)))
+    {
+        SetPath(path);
+        SetActivity(kActivityFight);
+        SetState(kStateWalking);
+        return;
+    }
+    if (target)
+        RememberAttacker(target, kKeepUntilMoved);
+    AbortTask();
+    SetActivity(kActivityNone);
+    SetState(kStateStanding);
+}
+
+// ---- A walk that cannot go on ----
+
+void Worker::OnStuck()
+{
+    ++m_stuckRequests;
+    const auto takeAgain = [this] {
+        // The job is taken again from the assignment, as the job system offered it.
+        Ref<ExPair> pair = m_assignment;
+        AIManager::Candidate candidate;
+        candidate.worker = this;
+        candidate.task = pair->task;
+        candidate.target = pair->target;
+        candidate.goal = pair->goal;
+        candidate.cost = pair->word;
+        candidate.secondGoal = pair->secondGoal;
+        const CharTask* job = pair->task.Get();
+        candidate.hasResources = job && job->placeResource >= 0 ? HoldsResource(job->placeResource) : pair->flags != 0;
+        TakeTask(candidate);
+    };
+    switch (GetActivity())
+    {
+    case kActivityNone: StepOutOfCell(); break;
+    case kActivityDig:
+    case kActivityCollect:
+    case kActivityLightLamp:
+    case kActivityFish:
+    case kActivityFree:
+        if (m_assignment)
+            takeAgain();
+        else
+            AbortTask();
+        break;
+    case kActivityBuild:
+    case kActivityRefill:
+        if (m_assignment && m_assignment->task &&
+            (m_assignment->task->GetType() & (CharTask::kBuild | CharTask::kReplace | CharTask::kServeDevice)))
+            takeAgain();
+        break;
+    case kActivityUnload:
+        if (!m_lowEnergyPending && !IsSteered())
+        {
+            AbortTask();
+            Battle::SetActivity(kActivityUnload);
+            StartActivity();
+        }
+        break;
+    case kActivitySleep: CommandSleep(true); break;
+    case kActivityEatItem: CommandEat(true); break;
+    case kActivityFight: EngageTarget(); break;
+    case kActivityWalkTo:
+        if (m_shelterFlags[0])
+            m_shelterFlags[0] = 0;
+        else
+        {
+            const vec2i goal = GetPathGoal();
+            WalkTo(CellPos{goal.x, goal.y}, m_arrivalCallback.release());
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---- Cheering ----
+
+void Worker::Cheer()
+{
+    if (IsInLiquid())
+        return;
+    m_savedCombat[0] = GetState();
+    m_savedCombat[1] = GetActivity();
+    // The frame's pastime step runs the timer down and ends the cheer (EndCheer).
+    m_reactionTimer = 3.0f + 5.0f * Random::Float();
+    SetState(kStateCheering);
+}
+
+// ---- Water ----
+
+void Worker::OnEnterLiquid()
+{
+    if (GetWaterLevel() >= 3)
+        OnEnterWater();
+}
+
+void Worker::OnEnterWater() { GrowSkill(Prop_swimmer, 2.0f); }
+
+// ---- Hand-held item skeletons ----
+
+void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource)
+{
+    SetEquipmentAnimation(slotKind, resource, m_skeletons);
+}
+
+void Worker::SetEquipmentAnimation(int32_t slotKind, int32_t resource,
+                                   const std::vector<Ref<SpineAnimationEntity>>& skeletons)
+{
+    if (slotKind < 3 || slotKind > 5)
+        return;
+    for (const Ref<SpineAnimationEntity>& skeleton : skeletons)
+        if (skeleton)
+            skeleton->ClearChildren();
+    const VoduvResource* item = VoduvResource::Get(resource);
+    if (!item || !item->HasProperty(Prop_spine))
+        return;
+    const String spine = item->properties.GetString(static_cast<PropertyEnum>(Prop_spine));
+    SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+    if (spine.empty() || !animator)
+        return;
+    const HashString slot(item->HasProperty(Prop_pistol) ? kPistolSlot : kRifleSlot);
+    for (const Ref<SpineAnimationEntity>& skeleton : skeletons)
+    {
+        if (!skeleton)
+            continue;
+        Ref<SpineAnimationEntity> held = animator->CreateEntity(HashString(spine.c_str()), 1);
+        if (!held)
+            continue;
+        // Items carry no animation names of their own: the skeleton's idle pose is the empty name.
+        held->SetAnimationByName(String(), true);
+        skeleton->AttachChild(slot, held.Get());
+    }
+}
