@@ -11,6 +11,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
@@ -96,9 +97,13 @@ Worker* AIManager::GetTemplateWorker()
     m_taskPathRequests.CancelRequests();
     m_templateWorker.reset();
     m_templateWorker = std::make_unique<Worker>(String(kWorkerDefinition), world);
-    // Only a mover: no fighter, trap or click may find it.
+    // Only a mover: no fighter, trap or click may find it, and the object manager neither
+    // updates, draws, saves nor deletes it.
     if (EnemyManager* enemies = EnemyManager::InstanceIfExists())
         enemies->RemoveActive(m_templateWorker.get());
+    m_templateWorker->SetExternallyOwned(true);
+    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+        objects->RemoveObject(m_templateWorker.get());
     RefreshTemplateAbilities();
     return m_templateWorker.get();
 }
@@ -109,8 +114,8 @@ void AIManager::RefreshTemplateAbilities()
     if (!mover)
         return;
     // The colony's ways are those its best swimmer finds.
-    mover->SetCanSwim(std::any_of(m_workers.begin(), m_workers.end(),
-                                  [](const Worker* dwarf) { return dwarf && dwarf->CanSwim(); }));
+    mover->SetCanSwim(
+        std::any_of(m_workers.begin(), m_workers.end(), [](const Worker* dwarf) { return dwarf && dwarf->CanSwim(); }));
 }
 
 void AIManager::CollectStorageCells(const World& world, std::vector<CellPos>& out)
@@ -147,8 +152,8 @@ bool AIManager::RequestTaskStoragePaths(CharTask& job, std::vector<CellPos>& sto
     for (const CellPos& storage : storages)
     {
         Ref<PathMaker> maker(new PathWorker(mover, new PathContainer(), kTaskSearchTimeLimit));
-        PathInstance* request = m_taskPathRequests.AddRequest(maker.Get(), vec2i(storage.x, storage.y),
-                                                              vec2i(target.x, target.y), arrival);
+        PathInstance* request =
+            m_taskPathRequests.AddRequest(maker.Get(), vec2i(storage.x, storage.y), vec2i(target.x, target.y), arrival);
         if (!request)
             continue;
         request->requester = &job;

@@ -10,6 +10,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -214,9 +216,13 @@ TEST_F(StoragePathsTest, OnlyActiveStorageJobsAskAndTheArrivalRuleFollowsTheBloc
 
 TEST_F(StoragePathsTest, TheTemplateDwarfIsAHiddenMoverMadeOnceForTheWorldInUse)
 {
+    GameObjectManager objects;
     Worker& dwarf = Dwarf(CellPos{4, 8});
     Worker* mover = manager->GetTemplateWorker();
     ASSERT_NE(mover, nullptr);
+    const std::vector<GameObject*>& listed = objects.GetObjects();
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), mover), listed.end()) << "the object manager leaves it alone";
+    EXPECT_NE(std::find(listed.begin(), listed.end(), &dwarf), listed.end());
     EXPECT_EQ(manager->GetTemplateWorker(), mover);
     EXPECT_EQ(manager->GetWorkers(), std::vector<Worker*>{&dwarf}) << "never in the dwarf list";
     EXPECT_FALSE(EnemyManager::Instance()->IsActive(mover)) << "nothing may attack or click it";
@@ -232,6 +238,9 @@ TEST_F(StoragePathsTest, TheTemplateDwarfIsAHiddenMoverMadeOnceForTheWorldInUse)
     CurrentWorld = nullptr;
     EXPECT_EQ(manager->GetTemplateWorker(), nullptr);
     CurrentWorld = &world;
+    // The object manager of this test goes first: it would take the dwarves with it.
+    dwarves.clear();
+    AIManager::ReleaseInstance();
 }
 
 TEST_F(StoragePathsTest, ADwarfWithEmptyHandsTakesABuildOrderFetchesItsMaterialAtTheWarehouseAndBuilds)

@@ -139,20 +139,27 @@ TEST_F(WorkerStoragePathsTest, ADwarfThatGoesTakesItsSearchesWithItAndOneBackInP
     StepSearches();
     ASSERT_EQ(back.GetStoragePaths().size(), 1u);
     EXPECT_EQ(back.GetStoragePaths().front()->found, 1);
-    // Back in play after 5 s: the ways are searched again.
+    // Back in play after 5 s: the ways are searched again, and the next refresh need not wait.
     WorldClock += 5.0f;
     back.ResetBattle();
     EXPECT_TRUE(back.GetStoragePaths().empty());
     EXPECT_EQ(SearchGoals().size(), 1u);
     StepSearches();
-    // Back in play again within the 3 s: no search, but the next refresh need not wait.
-    WorldClock += 1.0f;
+    WorldClock += 0.5f;
+    back.RefreshStoragePaths();
+    EXPECT_TRUE(back.GetStoragePaths().empty()) << "allowed at once";
+    StepSearches();
+    WorldClock += 0.5f;
+    back.RefreshStoragePaths();
+    EXPECT_EQ(back.GetStoragePaths().size(), 1u) << "then the 3 s hold again";
+    // Back in play within the 3 s: no search yet, but the next refresh need not wait.
+    WorldClock += 0.5f;
     back.ResetBattle();
     EXPECT_EQ(back.GetStoragePaths().size(), 1u);
     EXPECT_TRUE(SearchGoals().empty());
-    WorldClock += 0.5f;
+    WorldClock += 0.1f;
     back.RefreshStoragePaths();
     EXPECT_TRUE(back.GetStoragePaths().empty());
     EXPECT_EQ(SearchGoals().size(), 1u);
-    EXPECT_EQ(back.GetStoragePathRequests(), 3);
+    EXPECT_EQ(back.GetStoragePathRequests(), 4);
 }
