@@ -25,9 +25,13 @@ void Worker::RefreshStoragePaths()
         return;
     ++m_storagePathRequests;
     m_lastStoragePathRequest = WorldClock;
-    AIManager* manager = AIManager::Instance();
-    manager->CancelWorkerPathRequests(this);
     m_storagePaths.clear();
+    // The searches wait in the job manager's holder; without a manager there is no colony to
+    // search for.
+    AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return;
+    manager->CancelWorkerPathRequests(this);
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
     if (!world)
         return;
