@@ -90,6 +90,8 @@ AIManager::AIManager() { Init(); }
 
 AIManager::~AIManager()
 {
+    // The template dwarf leaves while the manager is whole: its destructor reports to the manager.
+    ReleaseStoragePathState();
     IEngine* engine = engGetEngine();
     for (int32_t image : m_clouds)
         if (engine && image >= 0)
@@ -148,6 +150,7 @@ void AIManager::RemoveWorker(Worker* worker)
 {
     std::erase(m_workers, worker);
     RemoveRemoteWorker(worker);
+    CancelWorkerPathRequests(worker);
     if (m_lastDigger == worker)
         m_lastDigger = nullptr;
     for (const Ref<CharTask>& task : m_tasks)
@@ -300,13 +303,14 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
             continue;
         for (const Ref<PathContainer>& access : job.paths)
         {
-            if (!access || !PathFound(*access) || PathBegin(*own) != PathEnd(*access))
+            // The dwarf's way ends at the storage where the job's way begins.
+            if (!access || !PathFound(*access) || PathEnd(*own) != PathBegin(*access))
                 continue;
             const int64_t sum = static_cast<int64_t>(PathLength(*own)) + PathLength(*access);
             if (best < 0 || sum < best)
             {
                 best = sum;
-                meeting = ToCell(PathEnd(*access));
+                meeting = ToCell(PathBegin(*access));
             }
         }
     }
@@ -339,12 +343,6 @@ bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::ve
         }
     }
     return true;
-}
-
-bool AIManager::HasPendingPathRequest(const CharTask& task) const
-{
-    (void)task;
-    return false;
 }
 
 CharTask* AIManager::ListTask(const Ref<CharTask>& task)

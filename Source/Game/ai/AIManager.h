@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/TaskCandidate.h"
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/ai/Wish.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -173,8 +175,7 @@ public:
     // extra flags (1 to 4: 0x4, 0x8, 0x10, 0x14) and makes the cell blink. A held job (or null)
     // changes nothing.
     void HoldTask(CharTask* task, int32_t reason);
-    // Whether a storage-path request of the job is still running. Stand-in: false until the job
-    // manager keeps its path requests.
+    // Whether a storage-path request of the job is still running in the job manager's holder.
     bool HasPendingPathRequest(const CharTask& task) const;
     // Ends a drag: no job keeps its created-by-this-gesture mark, and every dig job whose cell is
     // not ready (World::GetJobReadiness below 5) goes on hold with that code.
@@ -418,6 +419,32 @@ public:
     AI* FindEnemiesAtCell(const CellPos& cell, const GameObject* excluded = nullptr, bool restingOnly = false) const;
     // The cells of the living monsters of the registry, for the pass's hostile test of drops.
     void CollectHostileCells(std::vector<CellPos>& out) const;
+
+    // Storage paths (dwarves/JobManagerStoragePaths.cpp). The dwarves' searches to the storages
+    // and the jobs' searches from the storages wait in two holders, stepped at the end of every
+    // update (the dwarves' first); the job holder steps at most "pathcalcwarehousesmax" + 1
+    // searches a frame.
+    PathCalcContainer& GetWorkerPathRequests() { return m_workerPathRequests; }
+    PathCalcContainer& GetTaskPathRequests() { return m_taskPathRequests; }
+    // Whether a storage search of the dwarf is still running.
+    bool HasPendingWorkerPathRequest(const Worker* worker) const;
+    // Ends the running storage searches of the job, of the dwarf, or all of them (their results
+    // are dropped).
+    void CancelTaskPathRequests(const CharTask* task);
+    void CancelWorkerPathRequests(const Worker* worker);
+    void CancelAllPathRequests();
+    // The hidden dwarf that is the mover of the jobs' storage searches: never listed, not in the
+    // registry of attackable objects, not updated; made on first use for the world in use (made
+    // anew, its searches ended, when the world changed). Null without a world.
+    Worker* GetTemplateWorker();
+    // The storages the upkeep and the pass work with: the cells of the world's warehouses whose
+    // cell is not hidden, in the world's order.
+    static void CollectStorageCells(const class World& world, std::vector<CellPos>& out);
+    // A build, replace or device job that is active, has fewer path results than there are
+    // storages and no search running gets one search from each storage (nearest first, the list
+    // sorted in place) to its cell, the template dwarf as mover; each result joins the job's paths.
+    // False when nothing was requested.
+    bool RequestTaskStoragePaths(CharTask& job, std::vector<CellPos>& storages);
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     // Drops the links between the manager's records and a dwarf: its current job, the first job
@@ -768,6 +795,15 @@ private:
     std::vector<DropView> m_dropViews;
     std::vector<CellPos> m_hostileCells;
     void ReadDropViews(class World& world);
+    // The once-a-second step's storage-path part: the template dwarf takes the colony's swimming
+    // ability.
+    void RefreshTemplateAbilities();
+    // The template dwarf and the holders go, the holders' searches ended first (the destructor).
+    void ReleaseStoragePathState();
+    PathCalcContainer m_workerPathRequests;
+    PathCalcContainer m_taskPathRequests;
+    std::unique_ptr<Worker> m_templateWorker;
+    std::vector<CellPos> m_upkeepStorages;
     std::vector<TaskCandidate> m_sortScratch;
     std::vector<CraftingOrder> m_craftingOrders;
     // Scratch lists of the pass, kept for their capacity.

@@ -663,14 +663,7 @@ void AIManager::CollectCandidates()
         return;
 
     // The storages: every warehouse whose cell is not hidden.
-    m_storageCells.clear();
-    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
-        if (entity && !entity->IsDestroyed() && entity->HasProperty(Prop_warehouse))
-        {
-            const vec2i& at = entity->GetCellPos();
-            if (!world->IsCellHidden(CellPos{at.x, at.y}))
-                m_storageCells.push_back(CellPos{at.x, at.y});
-        }
+    CollectStorageCells(*world, m_storageCells);
     CreateCraftingJobs();
     // The carrier creatures (cargo imps, pet imps, yetis) come with their species; until then no
     // carrier candidate is built and no cargo imp is called.

@@ -191,6 +191,7 @@ int32_t AIManager::RemoveTask(CharTask* task)
     task->SetActive(false);
     task->valid = 0;
     ClearRemovalOrder(*task);
+    CancelTaskPathRequests(task);
     Ref<CharTask> keep(task);
     const auto it =
         std::find_if(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& t) { return t.Get() == task; });
@@ -421,6 +422,7 @@ void AIManager::ClearAllTasks()
     for (size_t i = 0; i < m_workers.size(); ++i)
         AbortJobOf(m_workers[i]);
     m_tasks.clear();
+    CancelAllPathRequests();
 }
 
 std::vector<uint8_t> AIManager::CellRevealedMessage(const CellPos& cell)

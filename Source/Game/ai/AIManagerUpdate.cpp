@@ -78,8 +78,10 @@ void AIManager::Update(float dt)
     }
     if (m_assignmentEnabled && m_assignmentTimer <= 0.0f)
         RunAssignmentStep();
-    // The dwarves themselves are still updated by the object manager, the remote dwarves and the
-    // storage-path request holders come with the network layer and the path requests of jobs.
+    // The dwarves themselves are still updated by the object manager; the remote dwarves come
+    // with the network layer.
+    m_workerPathRequests.Update();
+    m_taskPathRequests.Update();
 }
 
 void AIManager::UpkeepTasks()
@@ -89,6 +91,10 @@ void AIManager::UpkeepTasks()
         return;
     const float lifetime = Config::Instance()->invalidtasklifetime;
     m_groupsLetGo.clear();
+    // The storages of this upkeep's path requests (a client of the second network layer would
+    // use its home object; that layer is not built yet).
+    CollectStorageCells(*world, m_upkeepStorages);
+    RefreshTemplateAbilities();
     // By index: a removal moves another job into the slot, which is looked at next.
     for (size_t i = 0; i < m_tasks.size(); ++i)
     {
@@ -196,6 +202,7 @@ void AIManager::UpkeepTasks()
                 --i;
             continue;
         }
+        RequestTaskStoragePaths(job, m_upkeepStorages);
         if (!job.active)
             job.paths.clear();
     }

@@ -147,11 +147,3 @@ bool Worker::HoldsResource(int32_t resource) const
 {
     return std::find(m_carried.begin(), m_carried.end(), resource) != m_carried.end();
 }
-
-void Worker::RequestStoragePaths()
-{
-    if (m_storagePathRequests > 0 && WorldClock - m_lastStoragePathRequest < kStoragePathInterval)
-        return;
-    ++m_storagePathRequests;
-    m_lastStoragePathRequest = WorldClock;
-}

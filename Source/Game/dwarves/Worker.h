@@ -407,13 +407,14 @@ public:
     // The resources in the dwarf's hands (indices, one entry a unit).
     std::vector<int32_t>& GetCarried() { return m_carried; }
     bool HoldsResource(int32_t resource) const override;
-    // The dwarf's ways to the storages. Stand-in until the dwarves request them through the path
-    // search: set from outside, and a request is only counted.
+    // The dwarf's ways to the storages (RefreshStoragePaths fills them).
     const std::vector<Ref<PathContainer>>& GetStoragePaths() const override { return m_storagePaths; }
     void SetStoragePaths(std::vector<Ref<PathContainer>> paths) { m_storagePaths = std::move(paths); }
     // The seconds of world clock between two requests.
     static constexpr float kStoragePathInterval = 3.0f;
-    void RequestStoragePaths() override;
+    // The job system asks for the ways: RefreshStoragePaths.
+    void RequestStoragePaths() override { RefreshStoragePaths(); }
+    // The refreshes made so far.
     int32_t GetStoragePathRequests() const { return m_storagePathRequests; }
 
     // ---- Activities the dwarf's routines run under (the creature base's activity code) ----
@@ -1248,6 +1249,16 @@ public:
     void GoUnloadCarried(bool forced) override { CommandUnload(forced); }
     void AbortJob() override { AbortTask(); }
     bool IsBringingResource(int32_t resource) const override;
+    // The dwarf's ways to the storages (WorkerStoragePaths.cpp), at most once every
+    // kStoragePathInterval seconds of world clock: its running storage searches end and its
+    // storage paths are emptied; then a search from its cell to each of the nearest storages
+    // (warehouses whose cell is not hidden; as many as "pathcalcwarehousesmax") waits in the job
+    // manager's dwarf holder, with the dwarf's path strategy and a time limit of 5 s.
+    void RefreshStoragePaths();
+    // A storage search ended: its path joins the storage paths, found or not.
+    void AddStoragePath(bool found, PathMaker& search);
+    // The next refresh may follow at once.
+    void AllowStoragePathRefresh();
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     // The dwarf's name, saved ahead of its own record in the job list's record.

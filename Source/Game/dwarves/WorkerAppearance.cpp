@@ -246,6 +246,10 @@ void Worker::ResetBattle()
             m_monkEffect = effects->Play(m_monkEffectName.c_str(), &at, true, false, 0.0f, kEffectLayer, 0.0f, false,
                                          false, 0.0f, 0.0f);
         }
+    // The dwarf may be elsewhere than when it left play: its ways to the storages are searched
+    // again, and the next refresh need not wait.
+    RefreshStoragePaths();
+    AllowStoragePathRefresh();
 }
 
 void Worker::UpdateMonkEffect()

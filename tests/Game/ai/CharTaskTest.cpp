@@ -328,9 +328,9 @@ TEST_F(CharTaskTest, AStorageJobCostsTheShortestWayThroughAStorage)
     }
     {
         SCOPED_TRACE("the pair of paths with the smallest sum meets at its storage");
-        // Dwarf paths begin at the storage; job paths end there.
-        dwarf.paths = {Path({vec2i(5, 5), vec2i(1, 5), vec2i(0, 5)}), Path({vec2i(3, 3), vec2i(2, 3)})};
-        Ref<CharTask> job = Job({Path({vec2i(20, 0), vec2i(20, 5), vec2i(5, 5)}), Path({vec2i(20, 0), vec2i(3, 3)})});
+        // The dwarf's paths run from the dwarf to a storage; the job's from a storage to the job.
+        dwarf.paths = {Path({vec2i(0, 5), vec2i(1, 5), vec2i(5, 5)}), Path({vec2i(2, 3), vec2i(3, 3)})};
+        Ref<CharTask> job = Job({Path({vec2i(5, 5), vec2i(20, 5), vec2i(20, 0)}), Path({vec2i(3, 3), vec2i(20, 0)})});
         EXPECT_TRUE(jobs->EvaluateJobCost(dwarf, *job, storages));
         // 5 + 20 through (5, 5) against 1 + 20 through (3, 3).
         EXPECT_EQ(job->cost, 21);

@@ -1,0 +1,75 @@
+// The dwarf's ways to the storages: searched from its cell to the nearest warehouses in the job
+// manager's dwarf holder; the job system joins them to the jobs' ways from the storages to weigh
+// a build, replace or device job for a dwarf that must fetch the material first.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathInstance.h"
+#include "Source/Game/ai/PathWorker.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+// The time limit of one of the dwarf's storage searches, in seconds.
+constexpr float kStorageSearchTimeLimit = 5.0f;
+} // namespace
+
+void Worker::RefreshStoragePaths()
+{
+    if (m_storagePathRequests > 0 && WorldClock - m_lastStoragePathRequest < kStoragePathInterval)
+        return;
+    ++m_storagePathRequests;
+    m_lastStoragePathRequest = WorldClock;
+    m_storagePaths.clear();
+    // The searches wait in the job manager's holder; without a manager there is no colony to
+    // search for.
+    AIManager* manager = AIManager::InstanceIfExists();
+    if (!manager)
+        return;
+    manager->CancelWorkerPathRequests(this);
+    const World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    if (!world)
+        return;
+    // A client of the second network layer searches only to the shared warehouse; that layer is
+    // not built yet.
+    std::vector<CellPos> storages;
+    AIManager::CollectStorageCells(*world, storages);
+    const vec2i here = GetOccupiedCell();
+    const auto distance = [&here](const CellPos& cell) {
+        const int64_t dx = static_cast<int64_t>(cell.x) - here.x;
+        const int64_t dy = static_cast<int64_t>(cell.y) - here.y;
+        return dx * dx + dy * dy;
+    };
+    // Nearest first, equal distances in the world's order (an insertion sort: the list is short).
+    for (size_t i = 1; i < storages.size(); ++i)
+        for (size_t j = i; j > 0 && distance(storages[j]) < distance(storages[j - 1]); --j)
+            std::swap(storages[j], storages[j - 1]);
+    const size_t count = static_cast<size_t>(std::max(Config::Instance()->pathcalcwarehousesmax, 0));
+    if (storages.size() > count)
+        storages.resize(count);
+    PathCalcContainer& holder = manager->GetWorkerPathRequests();
+    for (const CellPos& storage : storages)
+    {
+        Ref<PathMaker> maker(new PathWorker(this, new PathContainer(), kStorageSearchTimeLimit));
+        PathInstance* request =
+            holder.AddRequest(maker.Get(), here, vec2i(storage.x, storage.y), PathContainer::kOnGoal);
+        if (!request)
+            continue;
+        request->requester = this;
+        request->onFinishedFn = [this](bool found, PathMaker& search) { AddStoragePath(found, search); };
+    }
+}
+
+void Worker::AddStoragePath(bool found, PathMaker& search)
+{
+    (void)found;
+    if (PathContainer* path = search.GetContainer())
+        m_storagePaths.push_back(Ref<PathContainer>(path));
+}
+
+void Worker::AllowStoragePathRefresh() { m_lastStoragePathRequest = WorldClock - kStoragePathInterval; }
