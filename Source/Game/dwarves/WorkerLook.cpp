@@ -39,8 +39,8 @@ void Worker::DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer)
             continue;
         const vec2i cell = worker->GetCell();
         // Black on a hidden cell, else the light at the dwarf.
-        const Color3i tint = world->IsCellHidden(cell.x, cell.y) ? Color3i(0, 0, 0)
-                                                                 : world->GetLightAt(worker->GetPosition(), 0, -1);
+        const Color3i tint =
+            world->IsCellHidden(cell.x, cell.y) ? Color3i(0, 0, 0) : world->GetLightAt(worker->GetPosition(), 0, -1);
         const vec2f offset = world->GetCameraOffset();
         if (tint.r <= 1 && tint.g <= 1 && tint.b <= 1)
         {

@@ -68,7 +68,8 @@ protected:
         list[1] = Ref<IAnimation>(new SpineAniWrapper(first.Get(), String("walk")));
         list[16] = Ref<IAnimation>(new SpineAniWrapper(second.Get(), String("idle")));
         engXml definition;
-        EXPECT_TRUE(definition.Parse((std::string("<beast><spine_elements>") + elements + "</spine_elements></beast>").c_str()));
+        EXPECT_TRUE(definition.Parse(
+            (std::string("<beast><spine_elements>") + elements + "</spine_elements></beast>").c_str()));
         creature->LoadSpineElements(definition.GetRoot().Element());
         return creature;
     }
