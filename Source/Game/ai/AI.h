@@ -34,6 +34,7 @@
 class BlockType;
 class RecordIo;
 class SoundInstance;
+class SpineAnimationEntity;
 class Sprite;
 class TiXmlElement;
 
@@ -854,4 +855,25 @@ private:
     std::vector<Ref<SkinGroup>> m_attachGroups;
     std::vector<Ref<SkinGroup>> m_colourGroups;
     std::vector<Ref<SkinGroup>> m_showHideGroups;
+
+public:
+    // ---- The appearance groups on the skeletons, and the ambient sound (AISkins.cpp) ----
+    // The sound slot that plays for as long as the creature lives ("sounds/ambient").
+    static constexpr int32_t kSoundAmbient = 4;
+    // Replaces the sound of a slot (a slot outside the table changes nothing).
+    void SetSound(int32_t slot, const Ref<SoundInstance>& sound);
+    // The skeletons the groups go on, each once: every skeleton the creature's animations play
+    // on, in the order of the animation numbers. A creature that keeps its own list gives that.
+    virtual void CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const;
+    // Value -1 puts the group's attachment on each of its slots of every skeleton. Otherwise each
+    // slot takes the attachment at that position of its own list and is shown, or is hidden when
+    // the list has no such position (the extra value of a group that may hide).
+    void ApplySkinGroup(const SkinGroup& group, int32_t value);
+    // Colours each slot of the group on every skeleton with the group's colour.
+    void ApplyColorGroup(const SkinGroup& group);
+    // The two part lists: every attachment group with its chosen value, then every colour group.
+    void ApplyPartLists();
+    // The part lists, then the slots of every show/hide group shown or hidden by its flag. The
+    // creature classes call it after reading their definition and after a saved game is loaded.
+    void ApplyAppearance();
 };

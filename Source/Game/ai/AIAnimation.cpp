@@ -290,6 +290,9 @@ void AI::OnAnimationEvent(float dt)
         m_fallStunned = false;
         m_landing = false;
     }
+    // 2: the ambient sound plays on while the creature is there.
+    if (SoundInstance* ambient = m_sounds[static_cast<size_t>(kSoundAmbient)].Get(); ambient && !ambient->IsPlaying())
+        ambient->Start(m_position, -1.0f, false);
     // 3: a jump held at its end lands once the creature stands again.
     if (m_onGround && !m_landing && IsJumpState(m_state) && m_walkVelocity.y >= 0.0f)
         if (const IAnimation* jump = GetAnimation(kJump); jump && jump->IsPaused())

@@ -61,6 +61,7 @@ void GameLayerPasses::DrawCharacters(int32_t layer)
     const Frustum* frustum = Frustum::InstanceIfExists();
     if (!manager || !frustum)
         return;
+    Worker::DrawRemotePass(manager->GetRemoteWorkers(), layer);
     for (Worker* worker : manager->GetWorkers())
     {
         if (!worker || worker->GetDrawLayer() != layer || !frustum->IsPointVisible(worker->GetPosition()))

@@ -362,11 +362,14 @@ void Creature::SpawnAppear(float duration)
 
 void Creature::ApplySkin()
 {
-    if (m_skins.empty())
-        return;
-    if (m_skin.empty())
-        m_skin = m_skins[static_cast<size_t>(Random::Int(static_cast<int>(m_skins.size())))];
-    // The skeleton entities take the skin by name with the creature drawing.
+    if (!m_skins.empty())
+    {
+        if (m_skin.empty())
+            m_skin = m_skins[static_cast<size_t>(Random::Int(static_cast<int>(m_skins.size())))];
+        PutSkinOnSkeletons();
+    }
+    // The skin puts the slots back to their setup: the groups go on again.
+    ApplyAppearance();
 }
 
 int32_t Creature::GetDrawLayer() const { return m_caughtByFarm ? kLayerFarm : m_drawLayer; }

@@ -118,8 +118,7 @@ public:
     virtual void ApplySkin();
     void SetSkin(const String& name) { m_skin = name; }
     const String& GetSkin() const { return m_skin; }
-    // The glow colour shown on the glow slots (enemy or friend); the slots themselves come with
-    // the creature drawing.
+    // The glow colour shown on the glow slots (enemy or friend; SetGlow shows them).
     const std::array<int32_t, 3>& GetGlowColour(bool enemy) const { return enemy ? m_enemyGlow : m_friendGlow; }
     const std::vector<String>& GetGlowSlots() const { return m_glowSlots; }
     // Layer 79 while caught by a farm.
@@ -326,4 +325,12 @@ private:
     bool m_bestiaryDiscovered = false;
     vec2f m_pendingPush{0.0f, 0.0f};
     float m_blockCheckCooldown = 0.0f;
+
+public:
+    // ---- The skin and the glow on the skeletons (CreatureSkins.cpp) ----
+    // Every skeleton of the creature takes the skin of the current skin name (those without a skin
+    // of that name keep theirs).
+    void PutSkinOnSkeletons();
+    // Shows the glow slots on every skeleton in the enemy colour, or in the friend colour.
+    void SetGlow(bool enemy);
 };

@@ -784,6 +784,16 @@ public:
     // The playing speed of a ranged attack with a staff or missile weapon: 1 + 0.8 sin(s pi / 2)
     // with s the archer skill / 100 within 0..1.
     float GetRangedAnimationSpeed() const;
+    // While set, the body is drawn in the drawing colour the caller set (another player's dwarf
+    // in the light of its cell) instead of white.
+    void SetDrawTinted(bool on) { m_drawTinted = on; }
+    bool IsDrawTinted() const { return m_drawTinted; }
+    // The creature's groups go on the dwarf's own skeletons (WorkerLook.cpp).
+    void CollectSkeletons(std::vector<SpineAnimationEntity*>& out) const override;
+    // The pass of other players' dwarves in a draw layer of a network game: each one of the layer
+    // whose position is in view is drawn tinted with the light at its position; one on a hidden
+    // or unlit cell shows only its mini icon. The details layer draws none of them.
+    static void DrawRemotePass(const std::vector<Worker*>& remote, int32_t layer);
 
     // Speech and displeasure (WorkerSpeech.cpp).
     // Shows the localised text of the key over the dwarf for 3 s with a grumble, unless any dwarf
@@ -1974,6 +1984,7 @@ private:
     int32_t m_nameIndex = -1;
     // Whether the name plates hold the current display name (set once, not every frame).
     bool m_plateNamed = false;
+    bool m_drawTinted = false;
     // Speech.
     bool m_bareheaded = false;
 

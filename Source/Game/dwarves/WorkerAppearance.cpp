@@ -219,6 +219,7 @@ void Worker::CopyFrom(Worker* other)
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
         if (!(slot == kBodySlot && VoduvResource::HasProperty(m_slotItems[kBodySlot], Prop_base_cloth)))
             m_slotItems[static_cast<size_t>(slot)] = -1;
+    ApplyPartLists();
     RefreshEquipmentFlags();
     RefreshAttachments();
 }
@@ -235,6 +236,8 @@ void Worker::ResetBattle()
         SetState(kStateStanding);
     if (m_slotItems[kBodySlot] < 0)
         m_slotItems[kBodySlot] = m_slotDefaults[kBodySlot];
+    if (m_monkKind == kMonkNone)
+        ApplyPartLists();
     RefreshAttachments();
     RefreshEquipmentFlags();
     if (const VoduvResource* held = VoduvResource::Get(m_heldWeapon))

@@ -36,6 +36,7 @@ void Worker::Draw(const vec2f& offset)
 {
     vec2f shift = offset;
     engDraw* draw = engDraw::Instance();
+    const Color4i callerColour = draw->GetColor();
     Effecter* effects = Effecter::InstanceIfExists();
     if (effects && m_workEffect >= 0)
         effects->DrawEffect(m_workEffect);
@@ -44,7 +45,10 @@ void Worker::Draw(const vec2f& offset)
 
     const bool dead = IsDead() || GetState() == kStateDead;
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
-    draw->SetColorRGBA(255, 255, 255, 255);
+    if (m_drawTinted)
+        draw->SetColor(callerColour);
+    else
+        draw->SetColorRGBA(255, 255, 255, 255);
     if (dead && world)
         draw->SetColor(world->GetLightAtCell(CellPos{GetCell().x, GetCell().y}, 0, -1), 255);
     if (GetState() == kStateSleeping && world)

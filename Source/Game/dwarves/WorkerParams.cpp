@@ -538,9 +538,10 @@ void Worker::ApplyColours(const TiXmlElement* d)
     m_glowSlots = SplitList(Attribute(glow, "slots"), ',');
     m_colourSlots = SplitList(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
 
-    // 16: gender, then the appearance groups. The parachute and the skeleton elements are read by
-    // the creature framework once it has them.
+    // 16: gender, the creature's skeleton elements, then the appearance groups. The parachute is
+    // read by the creature framework once it has one.
     m_gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
+    LoadSpineElements(d);
     LoadAppearanceGroups(d);
 
     // 17: the colour of the dwarf's owner in a networked game, else one of five at random.

@@ -1,13 +1,20 @@
 // The creature base: its parameters, damage with poison and the kill credit, death with its drops
 // (twice, and a kill of a dead creature), the life time, the go-to and wander activities with
-// their cool-downs, the network parameters and the saved record of old and new files.
+// their cool-downs, the network parameters, the saved record of old and new files, and the skin,
+// groups and glow on the skeletons.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/combat/Affecter.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimation.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Tarnex/libs/skeleton/Skeleton.h"
+#include "Tarnex/libs/skeleton/Skin.h"
 #include "core/FileUtils.h"
 #include "core/HashString.h"
 #include "core/Random.h"
+#include "framework/engXml.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/LittleEndianBytes.h"
@@ -508,5 +515,68 @@ TEST_F(CreatureTest, AnimationMarkersWarnTheTargetPlayStepsAndLeaveTheCorpseBehi
     boar->Die();
     boar->Update(0.01f);
     EXPECT_EQ(boar->GetDrawLayer(), Creature::kLayerCorpse);
+    delete boar;
+}
+
+TEST_F(CreatureTest, TheSkinTheGroupsAndTheGlowGoOnEverySkeleton)
+{
+    dir.Write("spine/boar/boar.json", R"({
+      "bones": [{"name": "root"}],
+      "slots": [{"name": "eye", "bone": "root"}, {"name": "horn", "bone": "root"}, {"name": "body", "bone": "root"}],
+      "skins": [
+        {"name": "default", "attachments": [{"slot": "eye", "name": "eye", "width": 4, "height": 4}]},
+        {"name": "brown", "attachments": [{"slot": "body", "name": "brown", "width": 4, "height": 4}]},
+        {"name": "grey", "attachments": [{"slot": "body", "name": "grey", "width": 4, "height": 4}]}
+      ],
+      "animations": [{"name": "idle", "bones": []}]
+    })");
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<boar path="spine/boar" json="boar.json"/>)"));
+    Ref<SpineAnimation> resource(new SpineAnimation());
+    resource->LoadFromXml(document.GetRoot().Element());
+    Ref<SpineAnimationEntity> body(new SpineAnimationEntity(resource.Get()));
+    Ref<SpineAnimationEntity> head(new SpineAnimationEntity(resource.Get()));
+
+    RecordingCreature* boar = Make("boar");
+    boar->GetAnimations().assign(AI::kAnimationCount + 1, Ref<IAnimation>());
+    boar->GetAnimations()[AI::kAnimStop] = Ref<IAnimation>(new SpineAniWrapper(body.Get(), String("idle")));
+    boar->GetAnimations()[AI::kAnimMove] = Ref<IAnimation>(new SpineAniWrapper(head.Get(), String("idle")));
+    engXml elements;
+    ASSERT_TRUE(elements.Parse(R"(<boar><spine_elements><random_color slots="body" colors="7,8,9"/>
+                                  <hide slots="horn"/></spine_elements></boar>)"));
+    boar->LoadSpineElements(elements.GetRoot().Element());
+
+    // The chosen skin goes on both skeletons, then the groups.
+    boar->SetSkin("grey");
+    boar->ApplySkin();
+    for (SpineAnimationEntity* skeleton : {body.Get(), head.Get()})
+    {
+        ASSERT_NE(skeleton->GetSkeleton()->GetSkin(), nullptr);
+        EXPECT_EQ(skeleton->GetSkeleton()->GetSkin()->GetName(), "grey");
+        const auto& settings = skeleton->GetSlotSettings();
+        EXPECT_EQ(settings[static_cast<size_t>(skeleton->FindSlotIndex(HashString("body")))].r, 7);
+        EXPECT_FALSE(settings[static_cast<size_t>(skeleton->FindSlotIndex(HashString("horn")))].visible);
+    }
+
+    // The glow shows its slots in the colour of the side.
+    for (const bool enemy : {true, false})
+    {
+        boar->SetGlow(enemy);
+        const std::array<int32_t, 3> colour = boar->GetGlowColour(enemy);
+        for (SpineAnimationEntity* skeleton : {body.Get(), head.Get()})
+            for (const char* slot : {"eye", "horn"})
+            {
+                const auto& setting =
+                    skeleton->GetSlotSettings()[static_cast<size_t>(skeleton->FindSlotIndex(HashString(slot)))];
+                EXPECT_TRUE(setting.visible) << slot;
+                EXPECT_EQ((std::array<int32_t, 3>{setting.r, setting.g, setting.b}), colour) << slot << enemy;
+            }
+    }
+
+    // A creature without skins still gets its groups; one without skeletons takes nothing.
+    RecordingCreature* bare = Make("bare");
+    bare->ApplySkin();
+    bare->SetGlow(true);
+    delete bare;
     delete boar;
 }

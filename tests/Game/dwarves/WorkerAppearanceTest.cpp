@@ -1,17 +1,22 @@
 // The dwarf's look: the combined skin of its skeleton from its appearance groups, its hat, its
 // load and its equipment (by the equipment skin table and by "dskin"), and one dwarf taking over
-// another's identity and look.
+// another's identity and look; the creature's part lists on the dwarf's skeletons, and other
+// players' dwarves drawn in the light of their cells.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
+#include "Source/Game/world/WorldCell.h"
 #include "Tarnex/libs/skeleton/Skeleton.h"
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "core/XmlLoader.h"
+#include "framework/engDraw.h"
 #include "framework/engXml.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -305,4 +310,127 @@ TEST_F(WorkerAppearanceTest, AMonkWearsItsKindsSkinInsteadOfTheGroups)
     monk.SetSlotItem(0, Res("helmet"));
     monk.RefreshAttachments();
     EXPECT_EQ(Worn(monk), Names({"monk_fire", "helmet_d"}));
+}
+
+namespace
+{
+// The groups of the creature's skeleton elements: the hat hidden by an out-of-range choice, the
+// beard coloured.
+void GiveSpineElements(Worker& dwarf, const char* colours)
+{
+    engXml elements;
+    ASSERT_TRUE(elements.Parse((std::string(R"(<worker><spine_elements><random name="hat" attach_count="1" slots="hat"/>
+        <random_color name="beard" slots="beard" colors=")") +
+                                colours + R"("/></spine_elements></worker>)")
+                                   .c_str()));
+    dwarf.LoadSpineElements(elements.GetRoot().Element());
+}
+const SpineAnimationEntity::SlotSetting& Setting(Worker& dwarf, const char* slot)
+{
+    SpineAnimationEntity& skeleton = *dwarf.GetSkeletons().front();
+    EXPECT_TRUE(skeleton.EnsureLoaded());
+    return skeleton.GetSlotSettings()[static_cast<size_t>(skeleton.FindSlotIndex(HashString(slot)))];
+}
+} // namespace
+
+TEST_F(WorkerAppearanceTest, TheCopiedPartListsGoOnTheCopysSkeletons)
+{
+    Worker& original = Dwarf(0);
+    GiveSpineElements(original, "40,50,60");
+    original.GetAttachGroups()[0]->value = 3;
+    Worker& copy = Dwarf(1);
+    ASSERT_TRUE(Setting(copy, "hat").visible);
+    copy.CopyFrom(&original);
+    EXPECT_FALSE(Setting(copy, "hat").visible) << "a choice beyond the slot's list hides it";
+    EXPECT_EQ(Setting(copy, "beard").r, 40);
+    EXPECT_EQ(Setting(copy, "beard").b, 60);
+    EXPECT_EQ(Setting(original, "beard").r, 255) << "the original's skeleton is not touched";
+}
+
+TEST_F(WorkerAppearanceTest, BecomingActiveAgainPutsThePartListsOnUnlessAMonk)
+{
+    for (const int32_t monk : {Worker::kMonkNone, 1})
+    {
+        Worker& dwarf = Dwarf(0);
+        GiveSpineElements(dwarf, "1,2,3");
+        dwarf.SetMonkKind(monk);
+        dwarf.ResetBattle();
+        EXPECT_EQ(Setting(dwarf, "beard").g, monk == Worker::kMonkNone ? 2 : 255) << monk;
+        EXPECT_EQ(Setting(dwarf, "hat").visible, monk != Worker::kMonkNone) << monk;
+    }
+}
+
+namespace
+{
+// A dwarf that notes the drawing colour and its tint flag each time it is drawn.
+class DrawnWorker : public Worker
+{
+public:
+    using Worker::Worker;
+    void Draw(const vec2f& offset) override
+    {
+        (void)offset;
+        colours.push_back(engDraw::Instance()->GetColor());
+        tinted.push_back(IsDrawTinted());
+    }
+    std::vector<Color4i> colours;
+    std::vector<bool> tinted;
+};
+
+class NetworkSession : public GameSession::ISource
+{
+public:
+    int32_t GetNetworkMode() const override { return mode; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+    int32_t mode = GameSession::kNetworkSecondLayer;
+};
+} // namespace
+
+TEST_F(WorkerAppearanceTest, OtherPlayersDwarvesAreDrawnInTheLightOfTheirCells)
+{
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            world.GetCell(x, y)->flags = 0;
+    world.GetCell(5, 2)->flags |= CellFlags::kHidden;
+    world.SetHorizonRow(10);
+    world.SetScreenSize(600, 400);
+    world.SetCameraOffset(0.0f, 0.0f);
+    world.UpdateView();
+    new Frustum(&world);
+    NetworkSession session;
+    GameSession::SetSource(&session);
+
+    DrawnWorker lit(String("worker"), &world);
+    lit.SetCell(2, 2);
+    DrawnWorker hidden(String("worker"), &world);
+    hidden.SetCell(5, 2);
+    const std::vector<Worker*> remote{&lit, nullptr, &hidden};
+    const Color3i light = world.GetLightAt(lit.GetPosition(), 0, -1);
+    ASSERT_TRUE(light.r > 1 || light.g > 1 || light.b > 1) << "the test needs a lit cell";
+
+    engDraw::Instance()->SetColorRGBA(255, 255, 255, 255);
+    Worker::DrawRemotePass(remote, lit.GetDrawLayer());
+    ASSERT_EQ(lit.colours.size(), 1u);
+    EXPECT_EQ(lit.colours[0].r, light.r);
+    EXPECT_EQ(lit.colours[0].g, light.g);
+    EXPECT_EQ(lit.colours[0].b, light.b);
+    EXPECT_EQ(lit.colours[0].a, 255);
+    EXPECT_TRUE(lit.tinted[0]);
+    EXPECT_FALSE(lit.IsDrawTinted()) << "the flag holds only for the pass";
+    EXPECT_TRUE(hidden.colours.empty()) << "a hidden dwarf shows only its mini icon";
+    EXPECT_EQ(engDraw::Instance()->GetColor().r, 255) << "the pass leaves the colour white";
+
+    // Other layers, the details layer and a game played alone draw none.
+    Worker::DrawRemotePass(remote, lit.GetDrawLayer() + 1);
+    Worker::DrawRemotePass(remote, 78);
+    session.mode = GameSession::kNetworkAlone;
+    Worker::DrawRemotePass(remote, lit.GetDrawLayer());
+    EXPECT_EQ(lit.colours.size(), 1u);
+
+    GameSession::SetSource(nullptr);
+    Frustum::ReleaseInstance();
 }
