@@ -143,11 +143,19 @@ Wish* AIManager::FindWish(const std::string& name) const
 void AIManager::AddWorker(Worker* worker)
 {
     if (worker && std::find(m_workers.begin(), m_workers.end(), worker) == m_workers.end())
+    {
         m_workers.push_back(worker);
+        // The colony's dwarves are updated by this manager, after the job upkeep and assignment.
+        if (AI* dwarf = AsTaskWorker(worker)->TaskCreature())
+            dwarf->SetUpdatedByOwner(true);
+    }
 }
 
 void AIManager::RemoveWorker(Worker* worker)
 {
+    if (worker && std::find(m_workers.begin(), m_workers.end(), worker) != m_workers.end())
+        if (AI* dwarf = AsTaskWorker(worker)->TaskCreature())
+            dwarf->SetUpdatedByOwner(false);
     std::erase(m_workers, worker);
     RemoveRemoteWorker(worker);
     CancelWorkerPathRequests(worker);

@@ -347,6 +347,8 @@ public:
     // The job upkeep of the once-a-second step: drops assignees that stopped, keeps holds and
     // waits, removes jobs whose reason went away and puts blocked ones on hold.
     void UpkeepTasks();
+    // The colony's dwarves, each once a frame (the object manager leaves their update to this).
+    void UpdateWorkers(float dt);
     // The hunters' step of a pass: each dwarf with a "hunter" value marks the nearest living
     // animal at least as far as the previous hunter's.
     void UpdateHunters();

@@ -78,10 +78,28 @@ void AIManager::Update(float dt)
     }
     if (m_assignmentEnabled && m_assignmentTimer <= 0.0f)
         RunAssignmentStep();
-    // The dwarves themselves are still updated by the object manager; the remote dwarves come
-    // with the network layer.
+    UpdateWorkers(dt);
+    // The remote dwarves come with the network layer.
     m_workerPathRequests.Update();
     m_taskPathRequests.Update();
+}
+
+void AIManager::UpdateWorkers(float dt)
+{
+    // By index: an update may add a dwarf (it is updated in this pass too) or remove one (the
+    // destructor takes it out of the list, and the next one moves into its slot).
+    for (size_t i = 0; i < m_workers.size(); ++i)
+    {
+        Worker* worker = m_workers[i];
+        AI* dwarf = AsTaskWorker(worker)->TaskCreature();
+        // Only dwarves the object manager has woken and started, that are active and not gone.
+        if (!dwarf || !dwarf->IsUpdatedByOwner() || !dwarf->IsAwoken() || !dwarf->IsStarted() || dwarf->IsDestroyed() ||
+            !dwarf->IsActiveInHierarchy() || !dwarf->IsUpdatable())
+            continue;
+        dwarf->Update(dt);
+        if (i < m_workers.size() && m_workers[i] != worker)
+            --i;
+    }
 }
 
 void AIManager::UpkeepTasks()

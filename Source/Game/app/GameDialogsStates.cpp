@@ -744,12 +744,12 @@ void Game::UpdateMenuBackground(float raw)
     world.ApplyPendingScroll();
 
     // The reduced update: no jobs are handed out and no monster waves come behind the menus; the
-    // creatures live on without waves or spawning.
-    // Stand-in: the workers' menu update comes with their manager.
+    // dwarves and creatures live on without jobs, waves or spawning.
     GameObjectManager::Instance()->Update(raw);
     world.SetMinimumLight(kMenuMinimumLight);
     world.Update(raw);
     world.SetMinimumLight(kPlayMinimumLight);
+    AIManager::Instance()->UpdateWithoutAssignment(raw);
     Animator::Instance()->Update(raw);
     SpineAnimator::Instance()->Update(raw);
     MonstersManager::Instance()->UpdateCreaturesOnly(raw);

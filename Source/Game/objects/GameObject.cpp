@@ -239,6 +239,12 @@ void GameObject::SetUpdatable(bool updatable)
     NoteSceneChange();
 }
 
+void GameObject::SetUpdatedByOwner(bool byOwner)
+{
+    m_updatedByOwner = byOwner;
+    NoteSceneChange();
+}
+
 void GameObject::SetAwoken(bool awoken)
 {
     m_awoken = awoken;

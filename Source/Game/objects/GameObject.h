@@ -217,6 +217,10 @@ public:
     std::vector<IMouseHandler*>& GetMouseHandlers() { return m_mouseHandlers; }
     bool IsUpdatable() const { return m_updatable; }
     void SetUpdatable(bool updatable);
+    // An object whose owner calls its update itself (a dwarf of the job manager): the manager's
+    // update pass leaves it out; its fixed and late steps still run here.
+    bool IsUpdatedByOwner() const { return m_updatedByOwner; }
+    void SetUpdatedByOwner(bool byOwner);
     bool IsSaveable() const { return m_saveable; }
     void SetSaveable(bool saveable) { m_saveable = saveable; }
     bool IsDestroyed() const { return m_destroyed; }
@@ -258,6 +262,7 @@ private:
     bool m_forceSaveable = false;
     bool m_sizeFollowsTransform = true;
     bool m_loadedFromSave = false;
+    bool m_updatedByOwner = false;
     int32_t m_executionIndex = 0;
     std::vector<GameBehaviour*> m_behaviours;
     Transform m_transform;

@@ -306,6 +306,8 @@ void GameObjectManager::BuildStepCalls()
         {
             if (pass != kFixedPass && !object->IsUpdatable())
                 continue;
+            if (pass == kUpdatePass && object->IsUpdatedByOwner())
+                continue;
             std::vector<StepCall>& calls = m_stepCalls[pass];
             if ((objectHooks & (1u << pass)) != 0 || (pass == kUpdatePass && !settled))
             {
@@ -383,7 +385,8 @@ void GameObjectManager::FinishStepPass(float value, const StepCall& call)
     for (size_t i = call.objectIndex + 1; i < m_objects.size(); ++i)
     {
         GameObject* object = m_objects[i];
-        if ((kPass == kFixedPass || object->IsUpdatable()) && Steps(object))
+        if ((kPass == kFixedPass || object->IsUpdatable()) && Steps(object) &&
+            (kPass != kUpdatePass || !object->IsUpdatedByOwner()))
             CallHook<kPass>(object, value);
     }
 }

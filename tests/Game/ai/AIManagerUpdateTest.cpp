@@ -6,6 +6,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/saves/GameSaveHeader.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
@@ -379,4 +380,31 @@ TEST_F(AIManagerUpdateTest, TheJobBlockTypeByPropertyIsTheFirstMatchingJobs)
         EXPECT_EQ(manager->FindJobBlockTypeByProperty(cell, c.property, c.without), c.expected)
             << c.property << " " << c.without;
     EXPECT_EQ(manager->FindJobBlockTypeByProperty(CellPos{1, 1}, light, true), -1) << "no job at the cell";
+}
+
+TEST_F(AIManagerUpdateTest, TheColonysDwarvesAreUpdatedByTheJobManagerAndNoLongerByTheObjectManager)
+{
+    const bool ownManager = GameObjectManager::InstanceIfExists() == nullptr;
+    GameObjectManager* objects = GameObjectManager::Instance();
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    // The dwarf joined the object manager when it was made; the first pass wakes and starts it.
+    dwarf.SetExternallyOwned(true);
+    objects->Update(0.0f);
+    ASSERT_TRUE(dwarf.IsStarted());
+    const float age = dwarf.GetAge();
+
+    objects->Update(0.1f);
+    EXPECT_FLOAT_EQ(dwarf.GetAge(), age) << "the object manager leaves the colony's dwarf to the job manager";
+    manager->Update(0.1f);
+    EXPECT_NEAR(dwarf.GetAge(), age + 0.1f, 1e-5f) << "once a frame, by the job manager";
+
+    manager->RemoveWorker(&dwarf);
+    manager->Update(0.1f);
+    EXPECT_NEAR(dwarf.GetAge(), age + 0.1f, 1e-5f) << "a dwarf out of the list is not the job manager's";
+    objects->Update(0.1f);
+    EXPECT_NEAR(dwarf.GetAge(), age + 0.2f, 1e-5f) << "... but the object manager's again";
+    objects->RemoveObject(&dwarf);
+    manager->AddWorker(&dwarf);
+    if (ownManager)
+        delete objects;
 }
