@@ -1819,6 +1819,7 @@ private:
     void SyncCarriedCount();
     void UpdateAttachedEffects(float dt);
     void UpdateGroundEffect();
+    void UpdateSpeechBubble();
     void UpdateBeforeMovement(float dt);
     void ApplyClimbingSpeed();
     void UpdateAfterMovement();

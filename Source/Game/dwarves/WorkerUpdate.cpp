@@ -343,6 +343,7 @@ void Worker::Update(float dt)
     UpdateSiege();
     UpdateAttachedEffects(dt);
     UpdateGroundEffect();
+    UpdateSpeechBubble();
     // A dwarf riding a lift cabin waits in it.
     if (m_lift && m_moveMode == kMoveElevatorRide && GetState() != kStateTimedIdle)
         SetState(kStateTimedIdle);

@@ -1,10 +1,11 @@
 // Steps of the dwarf's frame around the movement base: the jetpack's flying flag, the carried
-// count told to the peers, the effects that follow the dwarf (attached auras, the dust of a
-// climber), a ride in a lift cabin, the body's clean-ups before it moves (the reached shelter
-// cell, the extra skeleton, a block the dwarf is stuck inside), the climbing speed, and after the
-// move the panting of a long climb and the stuck check.
+// count told to the peers, what follows the dwarf (attached auras, the dust of a climber, the
+// speech bubble), the body's clean-ups before it moves (the reached shelter cell, the extra
+// skeleton, a block the dwarf is stuck inside), the climbing speed, and after the move the
+// panting of a long climb and the stuck check.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
@@ -99,6 +100,20 @@ void Worker::UpdateGroundEffect()
         effects->SetPosition(m_groundEffect, at);
 }
 
+void Worker::UpdateSpeechBubble()
+{
+    if (m_speechBubble == -1)
+        return;
+    // The bubble points at the dwarf while it can be seen; a dwarf off screen drops it.
+    if (IsCellOnScreen())
+        DwarfNotices::MoveBubble(m_speechBubble, GetExactPosition());
+    else
+    {
+        DwarfNotices::RemoveBubble(m_speechBubble);
+        m_speechBubble = -1;
+    }
+}
+
 void Worker::UpdateBeforeMovement(float dt)
 {
     // A dwarf that moved on has left the shelter cell it reached.
@@ -137,10 +152,11 @@ void Worker::UpdateAfterMovement()
         {
             m_breathSound = 1;
             if (sounds)
-                m_breathSoundInstance = Ref<ReferenceCount>(
-                    sounds->Play(String(m_gender == 1 ? "female_tired" : "dwarf_breath"), GetExactPosition(),
-                                 vec2f(0.0f, 0.0f))
-                        .Get());
+                m_breathSoundInstance =
+                    Ref<ReferenceCount>(sounds
+                                            ->Play(String(m_gender == 1 ? "female_tired" : "dwarf_breath"),
+                                                   GetExactPosition(), vec2f(0.0f, 0.0f))
+                                            .Get());
             GrowSkill(Prop_climber, kPantingClimbGrowth);
         }
         else if (panting)

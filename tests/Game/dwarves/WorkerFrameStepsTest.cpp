@@ -4,7 +4,9 @@
 // climb, and the stuck check.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Affecter.h"
+#include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/Helper.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/GridTable.h"
@@ -23,16 +25,20 @@ protected:
     void SetUp() override
     {
         GridTableTest::SetUp();
-        // The grid's blocks again, with an item to wear.
+        // The grid's blocks again with a resource spring "s", and an item to wear.
         Resources(R"(<resource name="jetpack" class="item" properties="jetpack"/>)");
-        Blocks(worldtest::kGridBlocks);
+        Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="spring" properties="spawn_resource"/>)");
         LoadResourcesAndBlocks();
+        legendFront['s'] = Index("spring");
         Config::Instance()->blocksize = 60;
         manager = AIManager::Instance();
     }
     void TearDown() override
     {
         dwarves.clear();
+        Worker::SetScreenTestOverride(-1);
+        Worker::ResetSpeechTimes();
+        Helper::ReleaseInstance();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();
         GridTableTest::TearDown();
@@ -179,6 +185,7 @@ TEST_F(WorkerFrameStepsTest, ADwarfInsideABlockBreaksItUnlessItIsASpringOrADoor)
     const Case cases[] = {
         {"rock", "..#...", true},
         {"a door", "..<...", false},
+        {"a resource spring", "..s...", false},
         {"open air", "......", false},
     };
     for (const Case& c : cases)
@@ -231,8 +238,8 @@ TEST_F(WorkerFrameStepsTest, ALongClimbMakesTheDwarfPantUntilItStopsClimbing)
         Walk(dwarf, path);
         bool panted = false;
         int32_t most = 0;
-        for (int32_t frame = 0; frame < 2000 && !(dwarf.GetOccupiedCell() == vec2i(At(c.column, 0).x, At(c.column, 0).y));
-             ++frame)
+        for (int32_t frame = 0;
+             frame < 2000 && !(dwarf.GetOccupiedCell() == vec2i(At(c.column, 0).x, At(c.column, 0).y)); ++frame)
         {
             dwarf.Update(0.02f);
             panted = panted || dwarf.IsPanting();
@@ -258,4 +265,26 @@ TEST_F(WorkerFrameStepsTest, AWalkerPressedAgainstAWallCallsItsStuckHandler)
     for (int32_t frame = 0; frame < 40 && dwarf.GetStuckRequests() == before; ++frame)
         dwarf.Update(0.02f);
     EXPECT_GT(dwarf.GetStuckRequests(), before);
+}
+
+TEST_F(WorkerFrameStepsTest, ASpeechBubbleFollowsTheDwarfWhileItIsOnScreen)
+{
+    Paint({"......", "......", "######"}, {}, 1);
+    Worker& dwarf = Dwarf(At(2, 1));
+    Worker::SetScreenTestOverride(1);
+    dwarf.Say("SpeechFrameStepsTest");
+    const int32_t bubble = dwarf.GetSpeechBubble();
+    ASSERT_NE(bubble, -1);
+    dwarf.AI::SetCell(At(4, 1).x, At(4, 1).y);
+    dwarf.Update(0.01f);
+    const Helper::Hint* hint = Helper::Instance()->Find(bubble);
+    ASSERT_NE(hint, nullptr);
+    // Where the dwarf stood before the movement base settled it on the floor.
+    EXPECT_NEAR(hint->position.x, dwarf.GetExactPosition().x, 1.0f);
+    EXPECT_NEAR(hint->position.y, dwarf.GetExactPosition().y, 1.0f);
+    // Off screen the bubble goes.
+    Worker::SetScreenTestOverride(0);
+    dwarf.Update(0.01f);
+    EXPECT_EQ(dwarf.GetSpeechBubble(), -1);
+    EXPECT_EQ(Helper::Instance()->Find(bubble), nullptr);
 }
