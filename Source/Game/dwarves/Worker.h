@@ -1817,6 +1817,7 @@ private:
     // Steps of the frame around the movement base, in WorkerUpdateSteps.cpp.
     void UpdateFlyingFlag();
     void SyncCarriedCount();
+    void UpdateFloatingText();
     void UpdateAttachedEffects(float dt);
     void UpdateGroundEffect();
     void UpdateSpeechBubble();

@@ -290,6 +290,7 @@ void Worker::Update(float dt)
         return;
     }
     SyncCarriedCount();
+    UpdateFloatingText();
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     const float cellSize = static_cast<float>(world ? world->GetCellSize() : 60);
     if (GetState() == kStateWalking && GetVelocity().x != 0.0f)

@@ -1,11 +1,12 @@
 // Steps of the dwarf's frame around the movement base: the jetpack's flying flag, the carried
-// count told to the peers, what follows the dwarf (attached auras, the dust of a climber, the
+// count told to the peers, what follows the dwarf (the rising text of a skill gain, attached auras, the dust of a climber, the
 // speech bubble), the body's clean-ups before it moves (the reached shelter cell, the extra
 // skeleton, a block the dwarf is stuck inside), the climbing speed, and after the move the
 // panting of a long climb and the stuck check.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/dwarves/DwarfNotices.h"
+#include "Source/Game/dwarves/IWorkerTexts.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
@@ -53,6 +54,18 @@ void Worker::SyncCarriedCount()
         return;
     m_syncedCarried = carried;
     SendAppearance(0, 0, 1);
+}
+
+void Worker::UpdateFloatingText()
+{
+    if (!m_floatingText)
+        return;
+    // The text rises from beside the dwarf's middle wherever the dwarf goes, until it has finished.
+    const vec2f at = GetExactPosition();
+    const vec2f beside(at.x - static_cast<float>(GetWidth()), at.y - static_cast<float>(GetHeight()) * 0.5f);
+    IWorkerTexts* texts = IWorkerTexts::Get();
+    if (!texts || !texts->FollowText(*m_floatingText, beside))
+        m_floatingText = nullptr;
 }
 
 void Worker::UpdateAttachedEffects(float dt)
