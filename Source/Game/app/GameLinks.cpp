@@ -110,6 +110,15 @@ Ref<ReferenceCount> GameLinks::ShowRisingText(const vec2f& at, const std::u16str
     return Ref<ReferenceCount>(shown.Get());
 }
 
+bool GameLinks::FollowText(ReferenceCount& shown, const vec2f& at)
+{
+    auto* text = dynamic_cast<FlyAwayer*>(&shown);
+    if (!text || text->IsFinished())
+        return false;
+    text->SetStart(at, text->GetImage(), text->IsGain(), text->IsWorldPoint());
+    return true;
+}
+
 void GameLinks::AddEvent(int32_t kind, const vec2i& cell)
 {
     EventsManager::Instance()->AddEvent(new InfoEvent(kind, cell));

@@ -55,6 +55,7 @@ public:
     void AddFlyAwayText(const Ref<FlyAwayer>& text) override;
     // A floating text rising over a world point, in the colour.
     Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) override;
+    bool FollowText(ReferenceCount& shown, const vec2f& at) override;
     // An entry of the game's event log.
     void AddEvent(int32_t kind, const vec2i& cell) override;
     void OnPopulationChanged() override;

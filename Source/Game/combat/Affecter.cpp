@@ -3,6 +3,8 @@
 
 #include "core/FileUtils.h"
 
+#include <cstddef>
+
 std::unique_ptr<AffecterInterface> CreateAffecter(uint32_t nameHash)
 {
     switch (nameHash)
@@ -28,6 +30,19 @@ void AffecterContainer::AddAffecter(std::unique_ptr<AffecterInterface> affecter)
             return;
         }
     m_affecters.push_back(std::move(affecter));
+}
+
+void AffecterContainer::UpdateAffecters(float dt)
+{
+    for (size_t i = 0; i < m_affecters.size();)
+    {
+        AffecterInterface& affecter = *m_affecters[i];
+        affecter.Set(affecter.GetDuration() - dt);
+        if (affecter.GetDuration() <= 0.0f)
+            m_affecters.erase(m_affecters.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
 }
 
 void AffecterContainer::SaveState(IByteStream& stream)

@@ -63,6 +63,10 @@ public:
     // Adds it, or lets an affecter of the same name already present absorb it.
     void AddAffecter(std::unique_ptr<AffecterInterface> affecter);
     const std::vector<std::unique_ptr<AffecterInterface>>& GetAffecters() const { return m_affecters; }
+    // The owner's per-frame step: every affecter's time runs down by dt, and one whose time has
+    // run out goes. Stand-in until combat: what an affecter does to its owner meanwhile (health
+    // over time) comes with it.
+    void UpdateAffecters(float dt);
     // The affecter record: a count, then per affecter its name hash, its duration and its amount
     // (0 for one without). The reader adds what it reads; a name no affecter bears is passed over.
     // False when a read failed or the count does not fit the stream. Stand-in until combat gives

@@ -39,9 +39,18 @@ public:
         if (s_addMessage)
             s_addMessage(text, id, category);
     }
+    // Moves a bubble to point at the world point; an unknown id (-1 among them) is ignored.
+    using MoveBubbleFn = void (*)(int32_t id, const vec2f& point);
+    static void InstallMoveBubble(MoveBubbleFn moveBubble) { s_moveBubble = moveBubble; }
+    static void MoveBubble(int32_t id, const vec2f& point)
+    {
+        if (s_moveBubble)
+            s_moveBubble(id, point);
+    }
 
 private:
     static inline AddBubbleFn s_addBubble = nullptr;
     static inline RemoveBubbleFn s_removeBubble = nullptr;
     static inline AddMessageFn s_addMessage = nullptr;
+    static inline MoveBubbleFn s_moveBubble = nullptr;
 };

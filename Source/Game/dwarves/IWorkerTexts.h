@@ -15,6 +15,14 @@ public:
     // A text that rises over the world point in the colour; the shown text (its owner keeps it
     // until it replaces it), or null when nothing is shown.
     virtual Ref<ReferenceCount> ShowRisingText(const vec2f& at, const std::u16string& text, const Color4i& colour) = 0;
+    // Moves a shown text's start to the world point (it goes on rising from there); false once
+    // the text has finished, when its owner lets it go.
+    virtual bool FollowText(ReferenceCount& shown, const vec2f& at)
+    {
+        (void)shown;
+        (void)at;
+        return false;
+    }
 
     // The registered host, or null.
     static IWorkerTexts* Get() { return s_host; }

@@ -457,6 +457,18 @@ public:
     static constexpr float kPathTime = 5.0f;
 
     // ---- The frame (WorkerUpdate.cpp) ----
+    // Attaches an extra skeleton that the frame steps with the dwarf (none of the dwarf's own
+    // operations attaches one); null detaches it.
+    void SetExtraSkeleton(SpineAnimationEntity* skeleton);
+    // The "ground" effect that follows a climbing dwarf; -1 while none plays.
+    int32_t GetGroundEffect() const { return m_groundEffect; }
+    // Climbing steps counted towards the panting sound, on ladders and on walls; whether it plays.
+    int32_t GetLadderSteps() const { return m_breathCounters[0]; }
+    int32_t GetWallSteps() const { return m_breathCounters[1]; }
+    bool IsPanting() const { return m_breathSound != 0; }
+    // The last shelter cell the dwarf reached; (0, 0) once it moved on.
+    const CellPos& GetReachedCell() const { return m_reachedCell; }
+    int32_t GetSyncedCarriedCount() const { return m_syncedCarried; }
     // Everything the dwarf does in one frame, in a fixed order of steps: timers, death, the
     // player's click target, horns and siege mode, speed, breath, the movement base, the combat
     // step and the job start, the idle clean-ups, a failed arrival, and the activity's routine.
@@ -1870,6 +1882,18 @@ private:
     vec2f m_flightDirection{0.0f, 0.0f};
 
     // ---- The job road's own state ----
+    // Steps of the frame around the movement base, in WorkerUpdateSteps.cpp.
+    void UpdateFlyingFlag();
+    void SyncCarriedCount();
+    void UpdateFloatingText();
+    void UpdateAttachedEffects(float dt);
+    void UpdateGroundEffect();
+    void UpdateSpeechBubble();
+    void UpdateBeforeMovement(float dt);
+    void ApplyClimbingSpeed();
+    void UpdateAfterMovement();
+    // The playing panting sound of a climbing dwarf.
+    Ref<ReferenceCount> m_breathSoundInstance;
     // Set by every state other than climbing; a dwarf with it breaks the block of a blocked cell
     // it is put on.
     bool m_solidCell = true;

@@ -233,7 +233,9 @@ void Worker::UpdateSpeedAndBreath(float dt)
         factor = 1.3f;
     else
         factor = 1.0f - 0.1f * static_cast<float>(std::min<size_t>(m_carried.size(), 3));
-    SetSpeedFactor(factor);
+    // Speed-changing affecters (a drink, frost) scale every gait; a climber's own speed follows.
+    SetSpeedFactor(factor * GetAffecterSpeed());
+    ApplyClimbingSpeed();
 
     const float swim = SwimmingSkill();
     if (swim > 0.0f)
@@ -255,6 +257,7 @@ void Worker::UpdateSpeedAndBreath(float dt)
 void Worker::Update(float dt)
 {
     // ---- Every frame ----
+    UpdateFlyingFlag();
     m_pathTimer -= dt;
     m_secondTimer -= dt;
     if (m_secondTimer <= 0.0f)
@@ -265,6 +268,8 @@ void Worker::Update(float dt)
         OnAnimationEvent(dt);
         return;
     }
+    SyncCarriedCount();
+    UpdateFloatingText();
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     const float cellSize = static_cast<float>(world ? world->GetCellSize() : 60);
     if (GetState() == kStateWalking && GetVelocity().x != 0.0f)
@@ -300,6 +305,8 @@ void Worker::Update(float dt)
         SetState(kStateStanding);
     if (GetActivity() == kActivityFleeing && m_stateTime > 3.0f)
         SetActivity(kActivityNone);
+    // Drinks and other timed buffs run out.
+    UpdateAffecters(dt);
     if (IsSteered() && GetState() == kStateTimedIdle && m_moveMode == 0)
     {
         SetActivity(kActivityNone);
@@ -314,6 +321,12 @@ void Worker::Update(float dt)
     UpdateClickTarget();
     UpdateHorns();
     UpdateSiege();
+    UpdateAttachedEffects(dt);
+    UpdateGroundEffect();
+    UpdateSpeechBubble();
+    // A dwarf riding a lift cabin waits in it.
+    if (m_lift && m_moveMode == kMoveElevatorRide && GetState() != kStateTimedIdle)
+        SetState(kStateTimedIdle);
     if (GetState() == kStateTimedIdle && GetActivity() != kActivityTimedIdle && m_moveMode == 0)
     {
         SetActivity(kActivityNone);
@@ -328,6 +341,7 @@ void Worker::Update(float dt)
             SetState(kStateStanding);
         }
     }
+    UpdateBeforeMovement(dt);
     UpdateSpeedAndBreath(dt);
 
     // Unloading on a warehouse cell, the path checks and the rides, then the flight, before the
@@ -339,6 +353,7 @@ void Worker::Update(float dt)
     UpdateFlight(dt);
     // The movement base: movement, path following and the dwarf's own path requests.
     Battle::Update(dt);
+    UpdateAfterMovement();
     UpdateNeeds(dt);
     if (IsOutOfPlay())
     {

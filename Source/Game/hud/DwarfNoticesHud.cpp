@@ -17,10 +17,17 @@ void RemoveBubble(int32_t id)
         helper->RemoveHint(id);
 }
 
+void MoveBubble(int32_t id, const vec2f& point)
+{
+    if (Helper* helper = Helper::InstanceIfExists())
+        helper->SetHintPosition(id, point);
+}
+
 void AddMessage(const String& text, int32_t id, int32_t category) { Messager::AddMessage(text, id, category); }
 
 [[maybe_unused]] const bool s_installed = [] {
     DwarfNotices::Install(&AddBubble, &RemoveBubble, &AddMessage);
+    DwarfNotices::InstallMoveBubble(&MoveBubble);
     return true;
 }();
 } // namespace

@@ -22,4 +22,20 @@ TEST_F(WorkerTextsLinkTest, ARisingTextJoinsTheGamesFloatingTexts)
     EXPECT_TRUE(text.IsWorldPoint());
     EXPECT_EQ(text.GetColour(), Color4i(0, 255, 0, 255));
 }
+
+TEST_F(WorkerTextsLinkTest, AShownTextFollowsItsDwarfUntilItHasFinished)
+{
+    Game* game = Paint({"."});
+    const Ref<ReferenceCount> shown =
+        IWorkerTexts::Get()->ShowRisingText(vec2f(30.0f, 40.0f), u"Miner +1", Color4i(0, 255, 0, 255));
+    FlyAwayer& text = *game->GetFlyAwayTexts()[0];
+    text.Update(0.5f);
+    EXPECT_TRUE(IWorkerTexts::Get()->FollowText(*shown, vec2f(90.0f, 20.0f)));
+    EXPECT_EQ(text.GetPosition(), vec2f(90.0f, 20.0f));
+    EXPECT_FLOAT_EQ(text.GetAge(), 0.5f) << "it goes on rising from where it is";
+    EXPECT_TRUE(text.IsGain());
+    text.Update(0.6f);
+    EXPECT_FALSE(IWorkerTexts::Get()->FollowText(*shown, vec2f(0.0f, 0.0f)));
+    EXPECT_EQ(text.GetPosition(), vec2f(90.0f, 20.0f));
+}
 } // namespace

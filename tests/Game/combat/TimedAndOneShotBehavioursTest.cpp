@@ -119,7 +119,8 @@ TEST_F(TimedBehavioursTest, AddEffectAppliesTheAffecterAndOneAuraThenGoes)
             Make("AddEffectBehaviour", R"(<name value="beer"/><duration value="6"/><aura value="glow"/>)"));
     m_manager->Update(0.01f);
     ASSERT_EQ(dwarf->GetTimedEffects().size(), 1u);
-    EXPECT_FLOAT_EQ(dwarf->GetTimedEffects()[0].remaining, 6.0f);
+    // The dwarf's own frame may already have run the aura down by the step.
+    EXPECT_NEAR(dwarf->GetTimedEffects()[0].remaining, 6.0f, 0.01f + 1e-4f);
     m_manager->Update(0.01f);
     EXPECT_TRUE(dwarf->GetBehaviours().empty());
 }
