@@ -593,6 +593,10 @@ public:
     // Seconds in the current movement state and since the activity last changed.
     float GetStateTime() const { return m_stateTime; }
     float GetActivityTime() const { return m_activityTime; }
+    // The nearest cell to the given one (breadth first over the grid) that the dwarf may enter and
+    // where nothing attackable lies asleep; a bed counts only where this machine may act in a
+    // network game. The given cell when there is none (WorkerFreeCell.cpp).
+    CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
     // Movement modes: the special movement the dwarf is in.

@@ -635,6 +635,16 @@ TEST_F(WorkerNeedsTest, WithoutABedOrATotemTheDwarfSleepsBesideAnExploredWarehou
             EXPECT_EQ(dwarf.GetRequests()[0]->maker->GetContainer()->goal, vec2i(7, 8)) << "the free cell beside it";
         }
     }
+    // Someone sleeps beside it already: the next dwarf lies down on the nearest free cell instead.
+    Worker& sleeper = Dwarf(CellPos{7, 8});
+    sleeper.SetStateRaw(AI::kStateSleeping);
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    ASSERT_TRUE(dwarf.CommandSleep(true));
+    ASSERT_EQ(dwarf.GetRequests().size(), 1u);
+    EXPECT_EQ(dwarf.GetRequests()[0]->maker->GetContainer()->goal, vec2i(6, 8));
+    EXPECT_EQ(dwarf.FindFreeCellNear(CellPos{5, 8}), (CellPos{5, 8})) << "a free cell is its own answer";
+    // A cell that cannot be entered gives the nearest one that can.
+    EXPECT_EQ(dwarf.FindFreeCellNear(CellPos{5, 9}), (CellPos{5, 8})) << "the nearest enterable cell";
 }
 
 TEST_F(WorkerNeedsTest, StartingAnActivityForgetsAttackersGoneDeadOrToBeAttacked)
