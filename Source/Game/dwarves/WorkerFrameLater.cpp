@@ -5,12 +5,12 @@
 // or a crumbling block, and the animal bag of a dwarf carrying a caught creature.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
-#include "Source/Game/ai/PathContainer.h"
-#include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
@@ -220,8 +220,7 @@ void Worker::UpdateGrip(float dt)
     const vec2i at = GetOccupiedCell();
     if (!world->IsInside(at.x, at.y))
         return;
-    const bool onRock =
-        GetState() == kStateClimbing && !IsOnLadder() && m_moveMode != 15 && m_moveMode != 14;
+    const bool onRock = GetState() == kStateClimbing && !IsOnLadder() && m_moveMode != 15 && m_moveMode != 14;
     const BlockType* below = world->IsInside(at.x, at.y + 1) ? world->GetFrontBlock(at.x, at.y + 1) : nullptr;
     const bool crumbling = below && below->HasProperty(Prop_fall);
     if (!onRock && !crumbling)

@@ -7,8 +7,8 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "core/Config.h"
-#include "core/GlobalEvents.h"
 #include "core/Container.h"
+#include "core/GlobalEvents.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
@@ -154,10 +154,8 @@ TEST_F(WorkerFrameLaterStepsTest, AFemaleDwarfIdleForFiveSecondsWithHerHatOnTake
         bool hairIdle;
     };
     const Case cases[] = {
-        {"she takes it off", 1, 5.5f, true, "cap", true},
-        {"too soon", 1, 4.5f, true, "cap", false},
-        {"a male dwarf", 0, 5.5f, true, "cap", false},
-        {"no hat on", 1, 5.5f, false, "cap", false},
+        {"she takes it off", 1, 5.5f, true, "cap", true},        {"too soon", 1, 4.5f, true, "cap", false},
+        {"a male dwarf", 0, 5.5f, true, "cap", false},           {"no hat on", 1, 5.5f, false, "cap", false},
         {"a hat that stays on", 1, 5.5f, true, "helmet", false},
     };
     for (const Case& c : cases)
