@@ -121,20 +121,18 @@ void Worker::UpdateMovedSteps()
                 OnStuck();
         }
     SendGlobalEvent(HashString("Worker_LastVisitTime"), Arguments2<int32_t, int32_t>(at.x, at.y));
-    // The cells within sight (one cell less than the sight radius) count as visited now.
+    // The cells within sight (one cell less than the sight radius) count as visited now in the
+    // visit history. (The world's per-cell time is the grass regrowth clock, not a visit mark.)
     const int32_t reach = std::max(GetRadius() - 1, 0);
-    CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists();
-    for (int32_t dy = -reach; dy <= reach; ++dy)
-        for (int32_t dx = -reach; dx <= reach; ++dx)
-        {
-            const int32_t x = at.x + dx;
-            const int32_t y = at.y + dy;
-            if (dx * dx + dy * dy > reach * reach || !world->IsInside(x, y))
-                continue;
-            world->StampCellTime(world->CellToIndex(x, y), WorldClock);
-            if (history)
-                history->Touch(world->CellToIndex(x, y));
-        }
+    if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists())
+        for (int32_t dy = -reach; dy <= reach; ++dy)
+            for (int32_t dx = -reach; dx <= reach; ++dx)
+            {
+                const int32_t x = at.x + dx;
+                const int32_t y = at.y + dy;
+                if (dx * dx + dy * dy <= reach * reach && world->IsInside(x, y))
+                    history->Touch(world->CellToIndex(x, y));
+            }
     // A danger object under or over the goal, with no wall between, turns the dwarf back.
     if (!MayTakeJobs() || !MHorn::GetHorns().empty())
         return;

@@ -1,11 +1,13 @@
 // The later steps of the dwarf's frame on a small world: the sleeping pose and what wakes it,
 // getting out of lava and deep water, the hair idle, losing grip on a rock or a crumbling block,
-// and the marks a walking dwarf leaves on the cells in its sight.
+// and the visit marks a walking dwarf leaves on the cells in its sight.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
@@ -230,7 +232,18 @@ TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedA
     } sink;
     AddGlobalEventListener(HashString("Worker_LastVisitTime"),
                            {new Container<Sink, void(int32_t, int32_t)>(&sink, &Sink::OnVisit), &sink});
+    // Two broken cells the colony knows, seen at the clock's start: one within the sight of the
+    // walk's end, one beyond it.
+    Ref<CrashVisitHistory> held(new CrashVisitHistory());
+    CrashVisitHistory& history = *held;
+    WorldClock = 0.0f;
     Worker& dwarf = Dwarf(CellPos{1, 8});
+    const int32_t reach = dwarf.GetRadius() - 1;
+    ASSERT_GT(reach, 0);
+    ASSERT_LT(reach, 7);
+    history.RecordCrash(world, CellPos{8, 8 - reach});
+    history.RecordCrash(world, CellPos{8, 8 - reach - 1});
+    WorldClock = 100.0f;
     dwarf.SetWalkSpeed(80);
     dwarf.WalkTo(CellPos{8, 8}, nullptr);
     for (int32_t frame = 0; frame < 600 && dwarf.GetOccupiedCell() != vec2i(8, 8); ++frame)
@@ -239,12 +252,13 @@ TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedA
         dwarf.Update(0.05f);
     }
     RemoveGlobalEventListeners(&sink);
+    WorldClock = 0.0f;
     const auto& told = sink.told;
     ASSERT_EQ(dwarf.GetOccupiedCell(), vec2i(8, 8));
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), std::make_pair(8, 8));
-    const int32_t reach = dwarf.GetRadius() - 1;
-    ASSERT_GT(reach, 0);
-    EXPECT_GE(world.GetCellTime(world.CellToIndex(8, 8 - reach)), 0.0f) << "within sight";
-    EXPECT_LT(world.GetCellTime(world.CellToIndex(8, 8 - reach - 1)), 0.0f) << "beyond sight";
+    ASSERT_EQ(history.GetEntries().size(), 2u);
+    EXPECT_FLOAT_EQ(history.GetEntries()[0].time, 100.0f) << "within sight";
+    EXPECT_FLOAT_EQ(history.GetEntries()[1].time, 0.0f) << "beyond sight";
+    CrashVisitHistory::ReleaseInstance();
 }
