@@ -494,6 +494,21 @@ public:
     // The swimming skill value (no efficiency). Stand-in until the skills are kept: the value of
     // the entry named "swimmer" in the skill list.
     float SwimmingSkill() const { return GetSkillValue(Prop_swimmer); }
+    // The later steps of the frame (WorkerFrameLater.cpp): the sleeping pose with its snoring and
+    // effect (woken by water or fire), the pose of a dwarf paused on a device, what a dwarf that
+    // moved on notes (visit marks, danger objects under its goal, a stuck walk), getting out of
+    // lava, fire and deep water or away from a rider, the hair idle, losing grip on a rock or a
+    // crumbling block, and the animal bag's animation.
+    void UpdateSleepPose();
+    void UpdatePausedPose();
+    void UpdateMovedSteps();
+    void UpdateGettingAway();
+    void UpdateHairIdle();
+    void UpdateGrip(float dt);
+    void UpdateAnimalBag(float dt);
+    float GetGripTime() const { return m_gripTime; }
+    bool IsSnoring() const { return m_snoreSound != 0; }
+    bool HasLostGrip() const { return m_fallFlags[0] != 0; }
 
     // ---- Taking and leaving jobs (WorkerTasks.cpp) ----
     // Takes the job system's offer: the assignment, the goals by job type and the path search.
@@ -591,6 +606,10 @@ public:
     // Seconds in the current movement state and since the activity last changed.
     float GetStateTime() const { return m_stateTime; }
     float GetActivityTime() const { return m_activityTime; }
+    // The nearest cell to the given one (breadth first over the grid) that the dwarf may enter and
+    // where nothing attackable lies asleep; a bed counts only where this machine may act in a
+    // network game. The given cell when there is none (WorkerFreeCell.cpp).
+    CellPos FindFreeCellNear(const CellPos& cell) const;
 
     // ---- Movement, path neighbours, passability and transport ----
     // Movement modes: the special movement the dwarf is in.
@@ -1919,6 +1938,10 @@ private:
     void AddPlannerGoal(const CellPos& from, const CellPos& goal, int32_t kind);
     bool UpdateTimedInline(float dt);
     static inline CatchHook s_catchHook = nullptr;
+    // The snoring of the sleeping dwarf (a sound instance), faded out when it wakes.
+    Ref<ReferenceCount> m_snoreInstance;
+    // Seconds since the grip on a rock or a crumbling block was last lost.
+    float m_gripTime = 0.0f;
 
     // The rest of the parameters: the definition's "params" children by name, the title text,
     // and the base armour.

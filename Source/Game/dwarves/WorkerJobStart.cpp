@@ -443,6 +443,18 @@ void Worker::DoBuildTask(float dt)
     const BlockType* type = world->GetBlockTypeOfResource(m_task->placeResource);
     const bool frontWithoutBack = !m_task->IsBackLayer() && world->GetBackBlockIndex(cell.x, cell.y) < 0;
     const bool letsThrough = type && (type->through || frontWithoutBack || type->HasPropertyOrBase(Prop_crash_back));
+    // Whether the builder's own body reaches into the job cell.
+    auto builderInCell = [&]() {
+        const float size = static_cast<float>(world->GetCellSize());
+        const float cx = (static_cast<float>(cell.x) + 0.5f) * size;
+        const float cy = (static_cast<float>(cell.y) + 0.5f) * size;
+        const float half = 0.35f * size;
+        const vec2f at = GetExactPosition();
+        const float w = static_cast<float>(GetWidth()) * 0.5f;
+        const float h = static_cast<float>(GetHeight());
+        const bool overlaps = at.x + w > cx - half && at.x - w < cx + half && at.y > cy - half && at.y - h < cy + half;
+        return GetOccupiedCell() == StartVec(cell) || overlaps;
+    };
     const int32_t state = GetState();
     if (state == kStateArrived)
     {
@@ -490,20 +502,17 @@ void Worker::DoBuildTask(float dt)
                 SetState(kStateStanding);
                 return;
             }
-            const float size = static_cast<float>(world->GetCellSize());
-            const float cx = (static_cast<float>(cell.x) + 0.5f) * size;
-            const float cy = (static_cast<float>(cell.y) + 0.5f) * size;
-            const float half = 0.35f * size;
-            const vec2f at = GetExactPosition();
-            const float w = static_cast<float>(GetWidth()) * 0.5f;
-            const float h = static_cast<float>(GetHeight());
-            const bool overlaps =
-                at.x + w > cx - half && at.x - w < cx + half && at.y > cy - half && at.y - h < cy + half;
-            if (GetOccupiedCell() == StartVec(cell) || overlaps)
+            if (builderInCell())
             {
                 StepOutOfCell();
                 return;
             }
+        }
+        // A solid block placed without clearing its cell never closes over its own builder.
+        else if (!type->through && !type->HasPropertyOrBase(Prop_crash_back) && builderInCell())
+        {
+            StepOutOfCell();
+            return;
         }
         SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
         if (m_task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))

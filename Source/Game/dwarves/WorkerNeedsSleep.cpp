@@ -140,11 +140,12 @@ bool Worker::StartSleeping()
             if (world && !world->IsCellHidden(cell) && IsCellAllowed(vec2i(cell.x, cell.y)))
                 places.push_back(cell);
     }
+    // Beside the place, on the nearest cell where nobody sleeps yet.
     for (const CellPos& place : places)
         for (int32_t dx : {-1, 1, 0})
             if (CanEnterCell(place.x + dx, place.y, false, false))
             {
-                RequestNeedPath(CellPos{place.x + dx, place.y}, &m_bedRetryCountdown);
+                RequestNeedPath(FindFreeCellNear(CellPos{place.x + dx, place.y}), &m_bedRetryCountdown);
                 return true;
             }
     return true;

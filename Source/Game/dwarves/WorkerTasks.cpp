@@ -114,7 +114,12 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
         const BlockType* block = world->GetBlockTypeOfResource(job->placeResource);
         const bool backWallOnly =
             world->GetFrontBlockIndex(cell.x, cell.y) < 0 && world->GetBackBlockIndex(cell.x, cell.y) >= 0;
-        const bool standsOn = block && world->GetStockCount(job->placeResource) >= 1 &&
+        // A solid front block on a cell without a back wall goes in without the cell being
+        // cleared first: its builder works from beside the cell, never from inside it.
+        const bool placedUncleared = block && !(type & CharTask::kReplace) && !job->IsBackLayer() && !block->through &&
+                                     !block->HasPropertyOrBase(Prop_crash_back) &&
+                                     world->GetBackBlockIndex(cell.x, cell.y) < 0;
+        const bool standsOn = block && world->GetStockCount(job->placeResource) >= 1 && !placedUncleared &&
                               ((type & CharTask::kReplace) || block->through || (!backWallOnly && !block->ontop));
         const int32_t kind = (type & CharTask::kServeDevice) ? kGoalReach : standsOn ? kGoalOn : kGoalBeside;
         if (!candidate.hasResources && world->IsInside(candidate.secondGoal))

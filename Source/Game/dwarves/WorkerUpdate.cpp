@@ -365,6 +365,9 @@ void Worker::Update(float dt)
         m_wasOutOfPlay = 0;
         ResetBattle();
     }
+    UpdateSleepPose();
+    UpdatePausedPose();
+    UpdateMovedSteps();
     // A dwarf that moved on uncovers the ground within its sight.
     if (IsCellChanged() && world)
     {
@@ -390,8 +393,10 @@ void Worker::Update(float dt)
     }
     UpdateStrike(dt);
     UpdateIdleSteps();
+    UpdateGrip(dt);
     UpdatePastimes(dt);
     DispatchActivity(dt);
+    UpdateAnimalBag(dt);
 }
 
 void Worker::UpdateIdleSteps()
@@ -403,6 +408,8 @@ void Worker::UpdateIdleSteps()
             SetMayTakeJobs(true);
     }
     StepOutOfTheWay(*this);
+    UpdateGettingAway();
+    UpdateHairIdle();
     if (GetState() == kStateStanding && m_stateTime > 0.5f)
         m_activityHistory.clear();
     const int32_t activity = GetActivity();

@@ -396,53 +396,62 @@ TEST_F(WorkerJobRoadTest, ABuildWithTheResourceInHandPlacesTheBlockAfterItsTimeA
 TEST_F(WorkerJobRoadTest, AWholeWalkTakesTheJobWalksBesideItAndBuildsOnArrival)
 {
     // No hand-set path: the searches run in the dwarf's frames, the movement base walks it there
-    // and the walk's end keeps the goal, so the dwarf counts as arrived and builds. The job cell
-    // has a back wall only, so the dwarf builds from beside it.
+    // and the walk's end keeps the goal, so the dwarf counts as arrived and builds. A solid block
+    // is built from beside its cell, on a back wall as in the open air (where the block goes in
+    // without the cell being cleared: a builder standing on it would be shut in and die).
     // The walk's row is open; the ground above it is still hidden, and the dwarf's walk uncovers
     // what lies within its sight (4 cells) but not the far corner.
-    for (int32_t y = 0; y < 9; ++y)
-        for (int32_t x = 0; x < 12; ++x)
-            world.GetCell(CellPos{x, y})->flags = y == 8 ? 0 : CellFlags::kHidden;
-    world.GetCell(CellPos{8, 8})->front = -1;
-    world.GetCell(CellPos{8, 8})->back = static_cast<int16_t>(rock);
-    Stock("stone", 1);
-    CharTask* job = Listed(CellPos{8, 8}, CharTask::kBuild, Res("stone"));
-    job->layer = CharTask::kLayerFront;
-    Worker& dwarf = Dwarf(CellPos{2, 8});
-    dwarf.SetSize(30, 50);
-    dwarf.SetWalkSpeed(80);
-    dwarf.GetCarried().push_back(Res("stone"));
-    Ref<AIManager::Candidate> offer = Offer(dwarf, job);
-    offer->hasResources = true;
-    ASSERT_TRUE(dwarf.TakeTask(*offer));
-    int32_t frame = 0;
-    bool walked = false;
-    for (; frame < 2000 && world.GetFrontBlockIndex(8, 8) != rock; ++frame)
+    for (const bool backWall : {true, false})
     {
-        // Each game frame starts the search budget's count again.
-        PathSearchBudget::Reset();
-        dwarf.Update(0.05f);
-        world.Update(0.05f);
-        walked = walked || dwarf.GetState() == AI::kStateWalking;
+        SCOPED_TRACE(backWall ? "on a back wall" : "in the open air");
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                world.GetCell(CellPos{x, y})->flags = y == 8 ? 0 : CellFlags::kHidden;
+        world.GetCell(CellPos{8, 8})->front = -1;
+        world.GetCell(CellPos{8, 8})->back = static_cast<int16_t>(backWall ? rock : -1);
+        Stock("stone", 1);
+        CharTask* job = Listed(CellPos{8, 8}, CharTask::kBuild, Res("stone"));
+        job->layer = CharTask::kLayerFront;
+        Worker& dwarf = Dwarf(CellPos{2, 8});
+        dwarf.SetSize(30, 50);
+        dwarf.SetWalkSpeed(80);
+        dwarf.GetCarried().push_back(Res("stone"));
+        Ref<AIManager::Candidate> offer = Offer(dwarf, job);
+        offer->hasResources = true;
+        ASSERT_TRUE(dwarf.TakeTask(*offer));
+        int32_t frame = 0;
+        bool walked = false;
+        for (; frame < 2000 && world.GetFrontBlockIndex(8, 8) != rock; ++frame)
+        {
+            // Each game frame starts the search budget's count again.
+            PathSearchBudget::Reset();
+            dwarf.Update(0.05f);
+            world.Update(0.05f);
+            walked = walked || dwarf.GetState() == AI::kStateWalking;
+        }
+        ASSERT_EQ(world.GetFrontBlockIndex(8, 8), rock)
+            << "built after " << frame << " frames, state " << dwarf.GetState() << ", activity " << dwarf.GetActivity()
+            << " at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y;
+        EXPECT_TRUE(walked);
+        EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(7, 8)) << "it built from beside the cell";
+        EXPECT_EQ(world.GetCell(CellPos{5, 6})->flags & CellFlags::kHidden, 0) << "uncovered on the way";
+        EXPECT_NE(world.GetCell(CellPos{11, 0})->flags & CellFlags::kHidden, 0) << "out of sight";
+        EXPECT_TRUE(dwarf.GetCarried().empty());
+        EXPECT_EQ(dwarf.GetTask(), nullptr);
+        EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kBuild), nullptr);
+        for (int32_t i = 0; i < 20; ++i)
+        {
+            PathSearchBudget::Reset();
+            dwarf.Update(0.05f);
+            world.Update(0.05f);
+        }
+        EXPECT_NE(dwarf.GetState(), AI::kStateDead);
+        EXPECT_FALSE(dwarf.IsDead());
+        EXPECT_EQ(world.GetFrontBlockIndex(8, 8), rock) << "the block stays";
+        // The next case starts from an empty cell and no dwarf.
+        world.GetCell(CellPos{8, 8})->front = -1;
+        manager->RemoveWorker(&dwarf);
     }
-    ASSERT_EQ(world.GetFrontBlockIndex(8, 8), rock)
-        << "built after " << frame << " frames, state " << dwarf.GetState() << ", activity " << dwarf.GetActivity()
-        << " at " << dwarf.GetOccupiedCell().x << "," << dwarf.GetOccupiedCell().y;
-    EXPECT_TRUE(walked);
-    EXPECT_EQ(dwarf.GetOccupiedCell(), vec2i(7, 8)) << "it built from beside the cell";
-    EXPECT_EQ(world.GetCell(CellPos{5, 6})->flags & CellFlags::kHidden, 0) << "uncovered on the way";
-    EXPECT_NE(world.GetCell(CellPos{11, 0})->flags & CellFlags::kHidden, 0) << "out of sight";
-    EXPECT_TRUE(dwarf.GetCarried().empty());
-    EXPECT_EQ(dwarf.GetTask(), nullptr);
-    EXPECT_EQ(manager->FindTask(CellPos{8, 8}, CharTask::kBuild), nullptr);
-    for (int32_t i = 0; i < 20; ++i)
-    {
-        PathSearchBudget::Reset();
-        dwarf.Update(0.05f);
-        world.Update(0.05f);
-    }
-    EXPECT_NE(dwarf.GetState(), AI::kStateDead);
-    EXPECT_EQ(world.GetFrontBlockIndex(8, 8), rock) << "the block stays";
 }
 
 TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAndNothingElse)

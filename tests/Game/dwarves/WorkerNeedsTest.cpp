@@ -3,6 +3,7 @@
 // walk and the meal with its monotony refusal; holding a bed, its refusals, healing asleep and
 // waking; and the timings of the thought bubbles.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/ai/Wish.h"
 #include "Source/Game/buildings/House.h"
 #include "Source/Game/buildings/Houses.h"
@@ -398,6 +399,33 @@ TEST_F(WorkerNeedsTest, AHungryIdleDwarfWalksToTheTableEatsAndEatsOnUntilFull)
     EXPECT_FALSE(dwarf.IsHungry());
 }
 
+TEST_F(WorkerNeedsTest, ATablePlacedLongAfterTheStartIsFoundByAHungryDwarf)
+{
+    // A minute of frames of a hungry dwarf without a table: it finds none and stays idle. Tables
+    // are looked up afresh on each try, so a table laid later is found on the next one.
+    Worker& dwarf = Dwarf(CellPos{2, 8}, 2.5f);
+    dwarf.SetSize(30, 50);
+    for (int32_t frame = 0; frame < 1200; ++frame)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+    }
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+    EXPECT_EQ(dwarf.GetClaimedItem(), nullptr);
+    ASSERT_TRUE(dwarf.IsHungry());
+
+    Front(CellPos{6, 8}, "desk");
+    DynamicEntity* bread = Item("bread", CellPos{6, 8});
+    int32_t frame = 0;
+    for (; frame < 200 && dwarf.GetClaimedItem() != bread; ++frame)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+    }
+    EXPECT_EQ(dwarf.GetClaimedItem(), bread) << "after " << frame << " frames";
+    EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityEatItem);
+}
+
 TEST_F(WorkerNeedsTest, AMealEndsOnMonotonyOnAVanishedItemAndWithoutFood)
 {
     Front(CellPos{6, 8}, "desk");
@@ -607,6 +635,16 @@ TEST_F(WorkerNeedsTest, WithoutABedOrATotemTheDwarfSleepsBesideAnExploredWarehou
             EXPECT_EQ(dwarf.GetRequests()[0]->maker->GetContainer()->goal, vec2i(7, 8)) << "the free cell beside it";
         }
     }
+    // Someone sleeps beside it already: the next dwarf lies down on the nearest free cell instead.
+    Worker& sleeper = Dwarf(CellPos{7, 8});
+    sleeper.SetStateRaw(AI::kStateSleeping);
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    ASSERT_TRUE(dwarf.CommandSleep(true));
+    ASSERT_EQ(dwarf.GetRequests().size(), 1u);
+    EXPECT_EQ(dwarf.GetRequests()[0]->maker->GetContainer()->goal, vec2i(6, 8));
+    EXPECT_EQ(dwarf.FindFreeCellNear(CellPos{5, 8}), (CellPos{5, 8})) << "a free cell is its own answer";
+    // A cell that cannot be entered gives the nearest one that can.
+    EXPECT_EQ(dwarf.FindFreeCellNear(CellPos{5, 9}), (CellPos{5, 8})) << "the nearest enterable cell";
 }
 
 TEST_F(WorkerNeedsTest, StartingAnActivityForgetsAttackersGoneDeadOrToBeAttacked)

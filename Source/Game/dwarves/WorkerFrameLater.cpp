@@ -1,0 +1,256 @@
+// The later steps of the dwarf's frame, after the movement base has moved it: the sleeping pose
+// with its snoring and its effect, the pose of a paused dwarf, what a dwarf that moved on notes
+// (the visit marks of the cells in its sight, danger objects under its goal, a stuck walk), a rider
+// that seized it, getting out of lava, fire and deep water, the hair idle, losing grip on a rock
+// or a crumbling block, and the animal bag of a dwarf carrying a caught creature.
+#include "Source/Game/dwarves/Worker.h"
+
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/combat/MHorn.h"
+#include "Source/Game/environment/FireManager.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/SoundInstance.h"
+#include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/world/BlockType.h"
+#include "Source/Game/world/World.h"
+#include "core/Config.h"
+#include "core/GlobalEvents.h"
+#include "core/HashString.h"
+#include "core/PropertyEnum.h"
+#include "core/Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kLaterEffectLayer = 97;
+constexpr int32_t kLaterSleepingAnimation = 79;
+constexpr int32_t kLaterRidingAnimation = 73;
+constexpr int32_t kLaterDeviceMoveMode = 9;
+constexpr int32_t kLaterBreakSkill = 217;
+// The animations seen from behind while a caught creature rides in the bag.
+constexpr int32_t kLaterBackViewAnimations[] = {4, 5, 6, 7, 31, 32, 33, 64, 65, 66, 67};
+
+World* LaterFrameWorldOf(Worker& dwarf) { return dwarf.GetWorld() ? dwarf.GetWorld() : CurrentWorld; }
+} // namespace
+
+void Worker::UpdateSleepPose()
+{
+    World* world = LaterFrameWorldOf(*this);
+    Effecter* effects = Effecter::InstanceIfExists();
+    if (GetState() != kStateSleeping)
+    {
+        // Outside sleep the snoring fades out and the effect stops.
+        if (m_snoreSound)
+        {
+            if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && m_snoreInstance)
+                sounds->FadeOutInstance(static_cast<SoundInstance*>(m_snoreInstance.Get()), 1.0f);
+            m_snoreInstance = nullptr;
+            m_snoreSound = 0;
+        }
+        if (m_sleepEffect != -1 && effects)
+            effects->Stop(m_sleepEffect);
+        m_sleepEffect = -1;
+        return;
+    }
+    const vec2i at = GetOccupiedCell();
+    if (world && world->IsInside(at.x, at.y))
+    {
+        const CellPos cell{at.x, at.y};
+        const FireManager* fire = FireManager::InstanceIfExists();
+        if (Water::GetWaterLevel(*world, cell) >= 2 || (fire && fire->IsBurning(cell)))
+        {
+            WakeUp();
+            UpdateSleepPose();
+            return;
+        }
+        if (!world->FrontBlockHasProperty(at.x, at.y, Prop_bed) && m_sleepHeight < 0.0f)
+            m_sleepHeight = static_cast<float>(world->GetCellSize()) / 4.0f;
+    }
+    const vec2f position = GetExactPosition();
+    if (!m_snoreSound)
+    {
+        m_snoreSound = 1;
+        if (Sounds* sounds = Sounds::InstanceIfExists())
+            m_snoreInstance =
+                sounds->Play(String(GetGender() == 1 ? "female_sleep" : "dwarf_sleep"), position, vec2f(0.0f, 0.0f));
+    }
+    if (m_sleepEffect == -1 && effects)
+    {
+        const vec2f over(position.x, position.y - static_cast<float>(GetHeight()));
+        m_sleepEffect =
+            effects->Play("sleep", &over, true, false, 0.0f, kLaterEffectLayer, 0.0f, true, false, 0.0f, 0.0f);
+        HideWeaponAttachments();
+    }
+    m_animationCode = static_cast<int8_t>(kLaterSleepingAnimation);
+}
+
+void Worker::UpdatePausedPose()
+{
+    if (GetState() == kStateTimedIdle && m_moveMode == kLaterDeviceMoveMode)
+        m_animationCode = static_cast<int8_t>(kLaterRidingAnimation);
+}
+
+void Worker::UpdateMovedSteps()
+{
+    World* world = LaterFrameWorldOf(*this);
+    if (!IsCellChanged() || !world)
+        return;
+    const vec2i at = GetOccupiedCell();
+    if (!world->IsInside(at.x, at.y))
+        return;
+    // A stuck walk: the next point is a drop of more than one cell, or the dwarf stands on the
+    // ground with points left and none of them at its cell.
+    if (!IsSteered())
+        if (const PathContainer* path = GetPath(); path && !path->GetPoints().empty())
+        {
+            const std::vector<Ref<PathPoint>>& points = path->GetPoints();
+            const size_t next = std::min(static_cast<size_t>(std::max(GetPathIndex(), 0)), points.size() - 1);
+            const bool onPath = std::any_of(points.begin(), points.end(),
+                                            [&at](const Ref<PathPoint>& p) { return p && p->IsAt(at.x, at.y); });
+            if ((points[next] && points[next]->chainCount > 1) ||
+                (IsOnGround() && GetRemainingPathPoints() > 0 && !onPath))
+                OnStuck();
+        }
+    SendGlobalEvent(HashString("Worker_LastVisitTime"), Arguments2<int32_t, int32_t>(at.x, at.y));
+    // The cells within sight (one cell less than the sight radius) count as visited now in the
+    // visit history. (The world's per-cell time is the grass regrowth clock, not a visit mark.)
+    const int32_t reach = std::max(GetRadius() - 1, 0);
+    if (CrashVisitHistory* history = CrashVisitHistory::InstanceIfExists())
+        for (int32_t dy = -reach; dy <= reach; ++dy)
+            for (int32_t dx = -reach; dx <= reach; ++dx)
+            {
+                const int32_t x = at.x + dx;
+                const int32_t y = at.y + dy;
+                if (dx * dx + dy * dy <= reach * reach && world->IsInside(x, y))
+                    history->Touch(world->CellToIndex(x, y));
+            }
+    // A danger object under or over the goal, with no wall between, turns the dwarf back.
+    if (!MayTakeJobs() || !MHorn::GetHorns().empty())
+        return;
+    const vec2i goal = GetPathGoal();
+    for (const Ref<ItemEntity>& entity : world->GetItemEntities())
+    {
+        if (!entity || !entity->HasProperty(Prop_beware))
+            continue;
+        const vec2i cell = entity->GetCellPos();
+        if (cell.x != goal.x)
+            continue;
+        const float reachRows = entity->GetParam(HashString("beware"), 3.0f);
+        if (static_cast<float>(std::abs(goal.y - cell.y)) >= reachRows)
+            continue;
+        bool walled = false;
+        for (int32_t y = std::min(goal.y, cell.y) + 1; y < std::max(goal.y, cell.y) && !walled; ++y)
+            walled = world->IsCellBlocked(cell.x, y, true, false, InvalidCellPosition);
+        if (walled)
+            continue;
+        AbortTask();
+        StepOutOfCell();
+        return;
+    }
+}
+
+void Worker::UpdateGettingAway()
+{
+    World* world = LaterFrameWorldOf(*this);
+    if (!world)
+        return;
+    const vec2i at = GetOccupiedCell();
+    if (!world->IsInside(at.x, at.y))
+        return;
+    const CellPos cell{at.x, at.y};
+    const int32_t state = GetState();
+    const bool lava = Water::IsLavaCell(*world, cell);
+    const int32_t water = Water::GetWaterLevel(*world, cell);
+    if (IsHeldByRider() && state != kStateTimedIdle)
+    {
+        Flee(nullptr);
+        return;
+    }
+    if (state == kStateStanding && m_stateTime > 0.5f && lava)
+    {
+        StepOutOfCell();
+        return;
+    }
+    if (state == kStateWaitingForPath && m_stateTime > 0.5f && (water > 4 || lava))
+    {
+        StepOutOfCell();
+        return;
+    }
+    if (state == kStateStanding && m_stateTime > 0.2f)
+        if (const FireManager* fire = FireManager::InstanceIfExists(); fire && fire->IsBurning(cell))
+        {
+            StepOutOfCell();
+            return;
+        }
+    // Arrived a second ago but standing in water, on its surface or in lava: walk on out.
+    if (state == kStateArrived && m_stateTime > 1.0f && (IsInLiquid() || GetSurface() != 0 || lava))
+        StepOutOfCell();
+}
+
+void Worker::UpdateHairIdle()
+{
+    m_stanceFlags[2] = 0;
+    if (GetGender() != 1 || GetState() != kStateStanding || m_stateTime <= 5.0f || !m_hatForced)
+        return;
+    if (VoduvResource::HasProperty(GetSlotItem(0), Prop_constant_hat))
+        return;
+    m_hatForced = true;
+    m_hatWasHidden = false;
+    SetActivity(kActivityHairIdle);
+    SetState(kActivityHairIdle);
+}
+
+void Worker::UpdateGrip(float dt)
+{
+    m_gripTime += dt;
+    World* world = LaterFrameWorldOf(*this);
+    if (!world || IsSteered() || IsSwimming())
+        return;
+    const vec2i at = GetOccupiedCell();
+    if (!world->IsInside(at.x, at.y))
+        return;
+    const bool onRock = GetState() == kStateClimbing && !IsOnLadder() && m_moveMode != 15 && m_moveMode != 14;
+    const BlockType* below = world->IsInside(at.x, at.y + 1) ? world->GetFrontBlock(at.x, at.y + 1) : nullptr;
+    const bool crumbling = below && below->HasProperty(Prop_fall);
+    if (!onRock && !crumbling)
+        return;
+    const Config& config = *Config::Instance();
+    int32_t freeBelow = 0;
+    for (int32_t y = at.y; freeBelow < config.nofallheight && world->IsInside(at.x, y + 1) &&
+                           !world->IsCellBlocked(at.x, y + 1, true, false, InvalidCellPosition);
+         ++y)
+        ++freeBelow;
+    if (freeBelow >= config.nofallheight)
+        return;
+    float chance = onRock ? static_cast<float>(config.chanceofbreak)
+                          : below->properties.GetFloat(static_cast<PropertyEnum>(Prop_fall), 100.0f, 100.0f);
+    chance = ScaleBySkill(kLaterBreakSkill, chance);
+    if (m_gripTime <= config.breakagaintime || static_cast<float>(Random::Int(100) + 1) >= chance ||
+        world->FrontBlockHasProperty(at.x, at.y, Prop_rail))
+        return;
+    if (onRock)
+        SetState(kStateFalling);
+    m_fallFlags[0] = 1;
+    m_gripTime = 0.0f;
+    SetFallHeight(GetFallHeight() + 2);
+}
+
+void Worker::UpdateAnimalBag(float dt)
+{
+    if (m_carriedCreature == 0)
+        return;
+    const int32_t animation = GetAnimationIndex();
+    const bool back = std::find(std::begin(kLaterBackViewAnimations), std::end(kLaterBackViewAnimations), animation) !=
+                      std::end(kLaterBackViewAnimations);
+    if (SpineAnimationEntity* bag = m_animalBag[back ? 1 : 0].Get())
+        bag->Update(dt, false);
+}

@@ -1,0 +1,264 @@
+// The later steps of the dwarf's frame on a small world: the sleeping pose and what wakes it,
+// getting out of lava and deep water, the hair idle, losing grip on a rock or a crumbling block,
+// and the visit marks a walking dwarf leaves on the cells in its sight.
+#include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathSearchBudget.h"
+#include "Source/Game/buildings/CrashVisitHistory.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/Water.h"
+#include "Source/Game/items/VoduvResource.h"
+#include "Source/Game/objects/WorldClock.h"
+#include "core/Config.h"
+#include "core/Container.h"
+#include "core/GlobalEvents.h"
+#include "core/HashString.h"
+#include "tests/Game/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+class WorkerFrameLaterStepsTest : public worldtest::WorldDataTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldDataTest::SetUp();
+        Resources(R"(<resource name="stone" build="rock"/><resource name="helmet" properties="constant_hat"/>
+                     <resource name="cap"/>)");
+        Blocks(R"(<block name="rock"/><block name="magma" through="true" properties="lava"/>
+                  <block name="crumble" properties="fall=100"/>)");
+        LoadResourcesAndBlocks();
+        world.Create(12, 12);
+        // A floor on row 9, the rows above it explored.
+        for (int32_t x = 0; x < 12; ++x)
+        {
+            world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(Block("rock"));
+            for (int32_t y = 0; y < 9; ++y)
+                world.ClearCellFlags(x, y, CellFlags::kHidden);
+        }
+        Config& config = *Config::Instance();
+        config.nofallheight = 3;
+        config.chanceofbreak = 100;
+        config.breakagaintime = 1.0f;
+        manager = AIManager::Instance();
+    }
+    void TearDown() override
+    {
+        dwarves.clear();
+        AIManager::ReleaseInstance();
+        Config::ReleaseInstance();
+        WorldDataTest::TearDown();
+    }
+    int32_t Block(const char* name) const { return world.FindBlockTypeIndex(HashString(name)); }
+    int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    Worker& Dwarf(CellPos cell)
+    {
+        dwarves.push_back(std::make_unique<Worker>(String("worker"), &world));
+        Worker& dwarf = *dwarves.back();
+        dwarf.SetCell(cell.x, cell.y);
+        dwarf.SetSize(30, 50);
+        manager->AddWorker(&dwarf);
+        return dwarf;
+    }
+
+    AIManager* manager = nullptr;
+    std::vector<std::unique_ptr<Worker>> dwarves;
+};
+} // namespace
+
+TEST_F(WorkerFrameLaterStepsTest, ASleepingDwarfSnoresInItsPoseAndWaterOfTwoFifthsWakesIt)
+{
+    struct Case
+    {
+        int32_t water;
+        bool wakes;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{5, true}})
+    {
+        SCOPED_TRACE(c.water);
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        Water::SetCellWater(world, CellPos{3, 8}, c.water);
+        dwarf.SetStateRaw(AI::kStateSleeping);
+        dwarf.UpdateSleepPose();
+        if (c.wakes)
+        {
+            EXPECT_EQ(dwarf.GetState(), AI::kStateStanding);
+            EXPECT_FALSE(dwarf.IsSnoring()) << "no snoring once awake";
+        }
+        else
+        {
+            EXPECT_EQ(dwarf.GetState(), AI::kStateSleeping);
+            EXPECT_TRUE(dwarf.IsSnoring());
+            EXPECT_EQ(dwarf.GetAnimationCode(), 79) << "the sleeping pose";
+            // Awake, the snoring stops.
+            dwarf.SetStateRaw(AI::kStateStanding);
+            dwarf.UpdateSleepPose();
+            EXPECT_FALSE(dwarf.IsSnoring());
+        }
+        Water::SetCellWater(world, CellPos{3, 8}, 0);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ADwarfStepsOutOfLavaAndDeepWaterOnlyAfterItsTime)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        float seconds;
+        bool lava;
+        int32_t water;
+        bool steps;
+    };
+    const Case cases[] = {
+        {"idle in lava", AI::kStateStanding, 0.6f, true, 0, true},
+        {"idle in lava, too soon", AI::kStateStanding, 0.4f, true, 0, false},
+        {"idle on plain ground", AI::kStateStanding, 5.0f, false, 0, false},
+        {"waiting in lava", AI::kStateWaitingForPath, 0.6f, true, 0, true},
+        {"waiting in full water", AI::kStateWaitingForPath, 0.6f, false, 5, true},
+        {"waiting in shallow water", AI::kStateWaitingForPath, 0.6f, false, 4, false},
+        {"arrived in lava", AI::kStateArrived, 1.1f, true, 0, true},
+        {"arrived in lava, too soon", AI::kStateArrived, 0.9f, true, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world.GetCell(CellPos{5, 8})->front = static_cast<int16_t>(c.lava ? Block("magma") : -1);
+        Water::SetCellWater(world, CellPos{5, 8}, c.water);
+        Worker& dwarf = Dwarf(CellPos{5, 8});
+        dwarf.SetStateRaw(c.state);
+        dwarf.SetStateTime(c.seconds);
+        dwarf.UpdateGettingAway();
+        EXPECT_EQ(dwarf.GetActivity() == Worker::kActivityStepAside, c.steps);
+        if (c.steps)
+        {
+            EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+        }
+        Water::SetCellWater(world, CellPos{5, 8}, 0);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, AFemaleDwarfIdleForFiveSecondsWithHerHatOnTakesItOffUnlessItStaysOn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t gender;
+        float seconds;
+        bool hatForced;
+        const char* hat;
+        bool hairIdle;
+    };
+    const Case cases[] = {
+        {"she takes it off", 1, 5.5f, true, "cap", true},        {"too soon", 1, 4.5f, true, "cap", false},
+        {"a male dwarf", 0, 5.5f, true, "cap", false},           {"no hat on", 1, 5.5f, false, "cap", false},
+        {"a hat that stays on", 1, 5.5f, true, "helmet", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{4, 8});
+        dwarf.SetGender(c.gender);
+        dwarf.SetSlotItem(0, Res(c.hat));
+        dwarf.SetHatForced(c.hatForced);
+        dwarf.SetStateRaw(AI::kStateStanding);
+        dwarf.SetStateTime(c.seconds);
+        dwarf.UpdateHairIdle();
+        EXPECT_EQ(dwarf.GetActivity() == Worker::kActivityHairIdle, c.hairIdle);
+        EXPECT_EQ(dwarf.GetState() == Worker::kActivityHairIdle, c.hairIdle);
+        if (c.hairIdle)
+        {
+            EXPECT_TRUE(dwarf.IsHatForced());
+        }
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, GripIsLostOnARockClimbOrACrumblingBlockOnlyOverAShortDropAndAfterTheWait)
+{
+    struct Case
+    {
+        const char* what;
+        bool climbing;
+        bool crumbling;
+        int32_t floorRow;
+        float wait;
+        bool lost;
+    };
+    // The dwarf at row 6; the drop below it ends on the floor row.
+    const Case cases[] = {
+        {"climbing a rock over a short drop", true, false, 9, 1.5f, true},
+        {"climbing, grip lost too lately", true, false, 9, 0.5f, false},
+        {"climbing high above the ground", true, false, 11, 1.5f, false},
+        {"standing on a crumbling block", false, true, 7, 1.5f, true},
+        {"standing on firm ground", false, false, 7, 1.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int32_t y = 7; y < 12; ++y)
+            world.GetCell(CellPos{6, y})->front = -1;
+        world.GetCell(CellPos{6, c.floorRow})->front =
+            static_cast<int16_t>(c.crumbling ? Block("crumble") : Block("rock"));
+        Worker& dwarf = Dwarf(CellPos{6, 6});
+        dwarf.SetStateRaw(c.climbing ? AI::kStateClimbing : AI::kStateStanding);
+        const int32_t fallHeight = dwarf.GetFallHeight();
+        dwarf.UpdateGrip(c.wait);
+        EXPECT_EQ(dwarf.HasLostGrip(), c.lost);
+        if (c.lost)
+        {
+            EXPECT_EQ(dwarf.GetFallHeight(), fallHeight + 2);
+            EXPECT_FLOAT_EQ(dwarf.GetGripTime(), 0.0f);
+            EXPECT_EQ(dwarf.GetState(), c.climbing ? AI::kStateFalling : AI::kStateStanding);
+        }
+        world.GetCell(CellPos{6, c.floorRow})->front = -1;
+        world.GetCell(CellPos{6, 9})->front = static_cast<int16_t>(Block("rock"));
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedAndTellsWhereItWas)
+{
+    struct Sink
+    {
+        void OnVisit(int32_t x, int32_t y) { told.emplace_back(x, y); }
+        std::vector<std::pair<int32_t, int32_t>> told;
+    } sink;
+    AddGlobalEventListener(HashString("Worker_LastVisitTime"),
+                           {new Container<Sink, void(int32_t, int32_t)>(&sink, &Sink::OnVisit), &sink});
+    // Two broken cells the colony knows, seen at the clock's start: one within the sight of the
+    // walk's end, one beyond it.
+    Ref<CrashVisitHistory> held(new CrashVisitHistory());
+    CrashVisitHistory& history = *held;
+    WorldClock = 0.0f;
+    Worker& dwarf = Dwarf(CellPos{1, 8});
+    const int32_t reach = dwarf.GetRadius() - 1;
+    ASSERT_GT(reach, 0);
+    ASSERT_LT(reach, 7);
+    history.RecordCrash(world, CellPos{8, 8 - reach});
+    history.RecordCrash(world, CellPos{8, 8 - reach - 1});
+    WorldClock = 100.0f;
+    dwarf.SetWalkSpeed(80);
+    dwarf.WalkTo(CellPos{8, 8}, nullptr);
+    for (int32_t frame = 0; frame < 600 && dwarf.GetOccupiedCell() != vec2i(8, 8); ++frame)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.05f);
+    }
+    RemoveGlobalEventListeners(&sink);
+    WorldClock = 0.0f;
+    const auto& told = sink.told;
+    ASSERT_EQ(dwarf.GetOccupiedCell(), vec2i(8, 8));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(8, 8));
+    ASSERT_EQ(history.GetEntries().size(), 2u);
+    EXPECT_FLOAT_EQ(history.GetEntries()[0].time, 100.0f) << "within sight";
+    EXPECT_FLOAT_EQ(history.GetEntries()[1].time, 0.0f) << "beyond sight";
+    CrashVisitHistory::ReleaseInstance();
+}
