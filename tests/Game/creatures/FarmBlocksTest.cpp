@@ -2,8 +2,8 @@
 // animals penned in a run breed, and a world torn down with its runs and animals leaves nothing
 // that points at freed creatures.
 #include "Source/Game/combat/EnemyManager.h"
-#include "Source/Game/items/Farm.h"
 #include "Source/Game/items/DynamicEntity.h"
+#include "Source/Game/items/Farm.h"
 #include "Source/Game/items/FarmManager.h"
 #include "Source/Game/world/BlocksManager.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -118,7 +118,9 @@ TEST_F(FarmBlocksTest, PlacingMovingAndRemovingFarmBlocksKeepsTheRunsInStep)
         {"the middle block splits", [](FarmBlocksTest& t) { t.Clear(3); }, {{1, 2}, {8, 9}, {4, 5}}},
         {"the gap filled joins", [](FarmBlocksTest& t) { t.Place(3, 3); }, {{1, 5}, {8, 9}}},
         {"a moved block leaves one run and joins another",
-         [](FarmBlocksTest&) { BlocksManager::Instance()->MoveInstance(CellPos{5, kRow}, CellPos{7, kRow}); },
+         [](FarmBlocksTest&) {
+             BlocksManager::Instance()->MoveInstance(CellPos{5, kRow}, CellPos{7, kRow});
+         },
          {{1, 4}, {7, 9}}},
         {"the last block of a run removes it",
          [](FarmBlocksTest& t) {
