@@ -2,8 +2,8 @@
 // shows at load and goes with the crash.
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/WorldCell.h"
-#include "core/Config.h"
 #include "core/BBox.h"
+#include "core/Config.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
