@@ -312,6 +312,18 @@ inline std::vector<Output> BlockOutputs()
     add(tiles + "column_bottom",
         Thing(
             kTile, kTile, [](double x, double y) { return y > 24 || std::fabs(x - 16) < 8; }, pillar, dark));
+    // The farm pen: two posts and two rails, see-through between them; its spawn column's nest.
+    const uint8_t rail[3] = {165, 120, 70}, straw[3] = {225, 195, 110};
+    add(tiles + "farm", Thing(
+                            kTile, kTile,
+                            [](double x, double y) {
+                                return (y > 8 && (x < 4 || x > 27)) || std::fabs(y - 14) < 2 || std::fabs(y - 24) < 2;
+                            },
+                            rail, dark));
+    add(tiles + "farm_nest",
+        Thing(
+            kTile, kTile, [](double x, double y) { return y > 20 && std::hypot((x - 16) / 13, (y - 29) / 9) < 1; },
+            straw, stick));
     const uint8_t cap[3] = {200, 60, 50}, stem[3] = {230, 220, 200};
     add(tiles + "cave_mushroom", Thing(
                                      kTile, kTile,

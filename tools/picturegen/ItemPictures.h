@@ -432,7 +432,7 @@ inline std::vector<Output> ItemOutputs()
         {"autoladders", {165, 120, 70}, 2},  {"fish", {110, 160, 190}, 3},     {"fishing_rod", {150, 115, 70}, 2},
         {"wool", {235, 230, 215}, 0},        {"release_process", {200, 170, 90}, 4},
         {"rune_stone", {150, 110, 200}, 1},  {"rune_fire", {225, 90, 50}, 1},   {"rune_water", {70, 130, 225}, 1},
-        {"rune_earth", {130, 160, 70}, 1},
+        {"rune_earth", {130, 160, 70}, 1},   {"farm", {165, 120, 70}, 2},       {"egg", {245, 235, 210}, 3},
     };
     // clang-format on
     int seed = 40;

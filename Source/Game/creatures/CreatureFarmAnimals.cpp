@@ -26,8 +26,17 @@ public:
 
     void ClearFarmMark(AI* creature) override
     {
-        if (auto* animal = dynamic_cast<Creature*>(creature))
-            animal->SetCaughtByFarm(false);
+        // The run's pointer may have outlived its creature: it is only compared with the living
+        // entries of the registry, and the entry found is the one followed.
+        const EnemyManager* registry = EnemyManager::InstanceIfExists();
+        if (!registry || !creature)
+            return;
+        for (IEnemyBase* entry : registry->GetActive())
+            if (auto* animal = dynamic_cast<Creature*>(entry); animal && static_cast<AI*>(animal) == creature)
+            {
+                animal->SetCaughtByFarm(false);
+                return;
+            }
     }
 
     bool CreateFarmAnimal(const HashString& kind, const vec2i& cell) override
@@ -40,6 +49,19 @@ public:
     }
 };
 } // namespace
+
+void MonstersManager::AdoptIntoFarm(GameObject* made)
+{
+    auto* creature = dynamic_cast<Creature*>(made);
+    FarmManager* farms = FarmManager::InstanceIfExists();
+    if (!creature || !farms)
+        return;
+    Farms* run = farms->FindRun(creature->GetCell());
+    if (!run || !run->HasRoom())
+        return;
+    creature->SetCaughtByFarm(true);
+    run->Recount();
+}
 
 void MonstersManager::InstallFarmAnimals()
 {

@@ -26,7 +26,12 @@ namespace
 // Eggs lying in the world hatch through the creature factory.
 [[maybe_unused]] const bool s_hatchInstalled = (
     DynamicEntity::GetServices().spawnCreature =
-        [](const String& kind, const vec2f& position) { return MobFactory::CreateMob(kind, position) != nullptr; },
+        [](const String& kind, const vec2f& position, bool intoFarm) {
+            GameObject* made = MobFactory::CreateMob(kind, position);
+            if (made && intoFarm)
+                MonstersManager::AdoptIntoFarm(made);
+            return made != nullptr;
+        },
     true);
 
 // Placed entities whose template names a creature become that creature.

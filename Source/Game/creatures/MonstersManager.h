@@ -60,6 +60,9 @@ public:
     // Gives the farms their animals: the living creatures of the attackable registry that a farm
     // holds, and new ones from this factory (CreatureFarmAnimals.cpp).
     static void InstallFarmAnimals();
+    // A creature just made (a hatchling) inside a farm run that has room becomes the run's animal
+    // and the run recounts; anything else stays as it is (CreatureFarmAnimals.cpp).
+    static void AdoptIntoFarm(GameObject* made);
 
     // ---- The registry ----
     const std::vector<Creature*>& GetCreatures() const { return m_creatures; }

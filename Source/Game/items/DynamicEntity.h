@@ -55,12 +55,16 @@ public:
         // The contact of the box with the blocks and collision objects around the cell: the
         // overlap per axis and the side of the hit (-1, 0, +1) per axis; false without a hit.
         bool (*collide)(const World& world, const vec2i& cell, const BBox& box, vec2f& overlap, vec2i& side) = nullptr;
-        // Makes one creature of the kind at the point; false when it could not be made.
-        bool (*spawnCreature)(const String& kind, const vec2f& position) = nullptr;
+        // Makes one creature of the kind at the point; false when it could not be made. intoFarm:
+        // a creature made inside a farm run that has room becomes the run's animal.
+        bool (*spawnCreature)(const String& kind, const vec2f& position, bool intoFarm) = nullptr;
         // A living unit of the colony's side within the cells (a squared cell distance) of the cell.
         bool (*colonyUnitNear)(const World& world, const vec2i& cell, int32_t squaredCells) = nullptr;
         // Any carrier imp exists.
         bool (*anyImp)() = nullptr;
+        // The collector no longer heads for the drop (a dwarf whose activity is none, 31 or 22),
+        // so the drop forgets it.
+        bool (*collectorGaveUp)(GameObject* collector) = nullptr;
     };
     static Services& GetServices();
     // The water unit (a fifth of a cell) at the point holds water; and the one above it does not.
@@ -265,7 +269,7 @@ private:
     void EndOfLife();
     // Breaking after a long fall: the resource's yields as new drops or water.
     void Break();
-    void Hatch(const String& kind);
+    void Hatch(const String& kind, bool intoFarm);
     void PlayLandingSound();
     void UpdateWaterSurface();
     void UpdateRevalidation(float dt);

@@ -287,12 +287,12 @@ void DynamicEntity::Break()
     Vanish();
 }
 
-void DynamicEntity::Hatch(const String& kind)
+void DynamicEntity::Hatch(const String& kind, bool intoFarm)
 {
     if (NetworkHelper::IsRemoteClient() || kind.empty())
         return;
     if (const auto spawn = GetServices().spawnCreature)
-        spawn(kind, GetTransform()->GetPosition());
+        spawn(kind, GetTransform()->GetPosition(), intoFarm);
 }
 
 void DynamicEntity::EndOfLife()
@@ -309,7 +309,7 @@ void DynamicEntity::EndOfLife()
             const size_t bar = rest.find('|');
             const std::string_view kind = rest.substr(0, bar);
             if (!kind.empty())
-                Hatch(String(std::string(kind)));
+                Hatch(String(std::string(kind)), true);
             rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
         }
     }
@@ -380,7 +380,8 @@ void DynamicEntity::UpdateLanded(float dt)
         {
             m_active = 0;
             m_hasSpawn = 0;
-            Hatch(resource->properties.GetString(Prop_spawn));
+            // Hatched at rest, the creature is wild: no farm takes it.
+            Hatch(resource->properties.GetString(Prop_spawn), false);
             Vanish();
             return;
         }
@@ -449,6 +450,9 @@ void DynamicEntity::Update(float dt)
     if (m_fresh > 0.0f)
         m_fresh -= dt;
     UpdateGlowEffect();
+    if (GameObject* collector = m_claimant.Get())
+        if (const auto gaveUp = GetServices().collectorGaveUp; gaveUp && gaveUp(collector))
+            m_claimant.Set(nullptr);
     UpdateRevalidation(dt);
     World* world = GetWorld();
     if (!world)

@@ -1,8 +1,8 @@
 // The farms of the world: horizontally adjacent farm blocks of one row form a run (Farms) with a
 // population limit, a spawn column and the tame creatures living on it, which breed every frame.
-// Stand-ins: the farm block instance with its spawn-column animation comes with the block world's
-// instances, and the creatures reach the runs through IFarmAnimals, which the creature layer
-// registers; until it does, a run has no animals and breeds nothing.
+// The farm blocks (Farm) add and remove themselves; the creatures reach the runs through
+// IFarmAnimals, which the creature layer registers; until it does, a run has no animals and breeds
+// nothing.
 #pragma once
 
 #include "core/HashString.h"
@@ -31,6 +31,8 @@ public:
     virtual ~IFarmAnimals() = default;
     // Every living creature of the attackable registry whose farm-animal mark is set.
     virtual void CollectFarmAnimals(std::vector<Animal>& out) = 0;
+    // A run's animal may have gone since the run counted it: the pointer is only compared with the
+    // living farm animals, never followed before it is found among them.
     virtual void ClearFarmMark(AI* creature) = 0;
     // A new creature of the kind at the cell with its farm-animal mark set; false when none was made.
     virtual bool CreateFarmAnimal(const HashString& kind, const vec2i& cell) = 0;
@@ -96,6 +98,9 @@ public:
     // both), one inside a run cuts it in two.
     void AddFarm(const vec2i& cell, int32_t blockIndex);
     void RemoveFarm(const vec2i& cell, int32_t blockIndex);
+    // Drops every run without a recount: their world is being torn down, and the animals they
+    // counted may be gone.
+    void ForgetRuns() { runs.clear(); }
     Farms* FindRun(const vec2i& cell) const;
     bool HasRoom() const;
     // Every run breeds (in a game of the second network layer only on the host).

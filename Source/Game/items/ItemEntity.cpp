@@ -528,6 +528,10 @@ void ItemEntity::RandomizeAnimationTime()
     if (!instance || !animation || !(animation->GetDuration() > 0.0f))
         return;
     instance->Update(animation->GetDuration() * Random::Float(), true);
+    // The jump is no play: the event marks it passed did not happen.
+    while (!instance->GetFiredEvents().empty())
+        instance->PopEvent();
+    instance->SetCurrentEvent(String());
 }
 
 void ItemEntity::ColourUserSlots()
@@ -657,6 +661,8 @@ void ItemEntity::CollectIntoStock(bool drop)
         LeaveLists();
         SendGlobalEvent(HashString("RefreshMaxMana"));
     }
+    if (item->HasProperty(Prop_show_title_tooltip) && s_titleTooltip)
+        s_titleTooltip(GetCellPos(), nullptr);
     const BlockType* type = world ? world->GetBlockType(GetResource()) : nullptr;
     if (item->HasProperty(Prop_achievement))
     {

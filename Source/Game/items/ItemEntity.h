@@ -171,7 +171,7 @@ public:
     bool IsHighlighted() const { return m_selected != 0; }
     virtual void OnSelected() {}
     // Advances the skeleton by a random share of its animation's length, so that equal entities
-    // do not move in step. For entities whose animation fires no timed events.
+    // do not move in step (the load does this); the event marks passed by the jump are dropped.
     void RandomizeAnimationTime();
     // Objects whose start hook runs when the entity crashes (not owned).
     void Attach(GameObject* object) { m_attached.push_back(object); }
@@ -260,8 +260,20 @@ public:
     void SetHoverEnabled(bool on) { m_hoverEnabled = on ? 1 : 0; }
     bool IsHovered() const { return m_hovered != 0; }
     void SetHovered(bool on) { m_hovered = on ? 1 : 0; }
-    // Whether the world point lies in the entity's box (edges included).
-    virtual bool HitTest(const vec2f& point) { return GetTransform()->GetSize().Contains(point); }
+    // Whether the world point picks the entity: with a layout that has an "area" object, the
+    // point lies in that object placed as the layout is drawn (at zoom 1); otherwise in the
+    // entity's box (edges included).
+    virtual bool HitTest(const vec2f& point);
+    // The point the layout is centred on: the entity's position, moved down by the "align" "down"
+    // correction. LayoutToWorld maps a point of the layout there, scaled by the layout's scale
+    // (the template's width over the layout's larger side) and the view zoom, as it is drawn.
+    vec2f GetLayoutAnchor();
+    vec2f LayoutToWorld(const vec2f& layoutPoint);
+    // Shows (title) or removes (null title) the title tooltip at a cell: the template's
+    // "show_title_tooltip" at load and crash. The panel that shows the tooltips installs it;
+    // without it nothing is shown.
+    using TitleTooltip = void (*)(const vec2i& cell, const String* title);
+    static void SetTitleTooltip(TitleTooltip hook) { s_titleTooltip = hook; }
 
     // The entity's life is limited: the world's entity pass counts the removal delay down and
     // removes the entity once it has run out (at once with the delay at 0).
@@ -352,4 +364,7 @@ private:
     std::vector<GameObject*> m_attached;
     Ref<SoundInstance> m_ambientSound;
     static inline DropListRunner s_dropListRunner = nullptr;
+    // The layout's object named "area" (its hit box); null without one.
+    engLayoutObject* m_areaObject = nullptr;
+    static inline TitleTooltip s_titleTooltip = nullptr;
 };

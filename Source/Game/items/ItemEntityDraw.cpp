@@ -2,6 +2,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/ItemEntityDrawer.h"
+#include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -33,6 +34,8 @@ constexpr int32_t kExtraPicturesLayer = 88;
 // below which it shows (the second in a biome game).
 constexpr int32_t kMiniIconLayer = 98;
 constexpr float kMiniIconPixels = 40.0f;
+// The cell the box's pivot is measured by, whatever the world's cell size.
+constexpr float kPivotCellSize = 60.0f;
 constexpr float kMiniIconBackground = 1.3f;
 constexpr float kMiniIconZoom = 0.37f;
 constexpr float kMiniIconZoomBiome = 0.45f;
@@ -104,6 +107,10 @@ bool ItemEntity::PrecacheMedia()
         return false;
     if (m_mediaMade)
         return true;
+    // The box stands on the bottom of the entity's cell: its pivot lies half a cell above its
+    // bottom edge.
+    if (const float height = GetSizeRect().GetHeight(); height > 0.0f)
+        GetSizeRect().SetPivot(0.5f, 1.0f - (kPivotCellSize * 0.5f) / height);
     m_mediaMade = 1;
     // A template whose own media fail leaves the entity unloaded until its template is set again.
     if (!item->Precache())
@@ -123,6 +130,7 @@ bool ItemEntity::PrecacheMedia()
             // Started: its pictures made and its first update run.
             m_layout->LoadAll();
             m_layoutSize = root->GetSize();
+            m_areaObject = m_layout->FindByName("area");
             // Every object keeps its own colour, which the drawing colour tints at each draw.
             m_layout->ForEachObject(
                 [](engLayoutObject* object, void* data) {
@@ -140,46 +148,54 @@ bool ItemEntity::PrecacheMedia()
             if (m_effect)
                 m_effect->Start(GetTransform()->GetPosition());
         }
-    if (!item->animation.empty())
-    {
-        if (Animator* animator = Animator::InstanceIfExists())
-            m_frameAnimation = animator->CreateEntityByName(HashString(item->animation));
-        if (m_frameAnimation)
-            m_frameAnimation->Play(true);
-        return true;
-    }
-    if (item->spine.empty())
-        return true;
-    SpineAnimator* skeletons = SpineAnimator::InstanceIfExists();
-    SpineAnimation* resource = skeletons ? skeletons->FindResource(HashString(item->spine)) : nullptr;
-    Ref<SpineAnimationEntity> instance;
-    if (resource)
-        instance = skeletons->CreateEntityFromResource(resource, 0);
-    if (!instance)
-        return true;
-    // The skin: the template's, else the "skin" of the block type the entity stands for.
-    String skin = item->spineSkin;
-    if (skin.empty())
-        if (const World* world = GetWorld())
-            if (const BlockType* type = world->GetBlockType(m_blockIndex >= 0 ? m_blockIndex : item->blockIndex))
-                skin = type->properties.GetString(Prop_skin);
-    if (!skin.empty())
-        instance->SetSkinByName(std::string_view(skin));
-    m_skeleton = new SpineAniWrapper(instance.Get(), item->spineAni);
-    if (item->HasProperty(Prop_item_part_lighting))
-        m_skeleton->SetWorldLit(true);
-    m_skeleton->Play(true);
-    instance->Update(0.0f, true);
-    // The owner's colour on the named slots: this player's in a game of the second network
-    // layer, else one of the five drawn at random.
-    if (item->HasProperty(Prop_user_color_slot))
-    {
-        if (m_ownerColour == -1)
-            m_ownerColour = NetworkHelper::IsHlkGameRunning() ? NetworkHelper::GetLocalPlayerIndex() : Random::Int(5);
-        ColourUserSlots();
-    }
-    // The skeleton starts at the beginning of its animation: timed entities (the horn spells) count
-    // on the events of their animation from its start, so the load does not jump into it.
+    // The frame animation, else the skeleton.
+    [&] {
+        if (!item->animation.empty())
+        {
+            if (Animator* animator = Animator::InstanceIfExists())
+                m_frameAnimation = animator->CreateEntityByName(HashString(item->animation));
+            if (m_frameAnimation)
+                m_frameAnimation->Play(true);
+            return;
+        }
+        if (item->spine.empty())
+            return;
+        SpineAnimator* skeletons = SpineAnimator::InstanceIfExists();
+        SpineAnimation* resource = skeletons ? skeletons->FindResource(HashString(item->spine)) : nullptr;
+        Ref<SpineAnimationEntity> instance;
+        if (resource)
+            instance = skeletons->CreateEntityFromResource(resource, 0);
+        if (!instance)
+            return;
+        // The skin: the template's, else the "skin" of the block type the entity stands for.
+        String skin = item->spineSkin;
+        if (skin.empty())
+            if (const World* world = GetWorld())
+                if (const BlockType* type = world->GetBlockType(m_blockIndex >= 0 ? m_blockIndex : item->blockIndex))
+                    skin = type->properties.GetString(Prop_skin);
+        if (!skin.empty())
+            instance->SetSkinByName(std::string_view(skin));
+        m_skeleton = new SpineAniWrapper(instance.Get(), item->spineAni);
+        if (item->HasProperty(Prop_item_part_lighting))
+            m_skeleton->SetWorldLit(true);
+        m_skeleton->Play(true);
+        instance->Update(0.0f, true);
+        // The owner's colour on the named slots: this player's in a game of the second network
+        // layer, else one of the five drawn at random.
+        if (item->HasProperty(Prop_user_color_slot))
+        {
+            if (m_ownerColour == -1)
+                m_ownerColour =
+                    NetworkHelper::IsHlkGameRunning() ? NetworkHelper::GetLocalPlayerIndex() : Random::Int(5);
+            ColourUserSlots();
+        }
+    }();
+    // The title of the resource the entity stands for, as a tooltip at its cell.
+    if (item->HasProperty(Prop_show_title_tooltip) && s_titleTooltip)
+        if (const VoduvResource* resource = GetYieldedResource())
+            s_titleTooltip(GetCellPos(), &resource->title);
+    // Equal entities do not move in step.
+    RandomizeAnimationTime();
     return true;
 }
 
@@ -213,6 +229,38 @@ void ItemEntity::DrawImage(float dx, float dy, int32_t index)
     DrawEffect(dx, dy);
 }
 
+vec2f ItemEntity::GetLayoutAnchor()
+{
+    vec2f anchor = GetTransform()->GetPosition();
+    if (PrecacheMedia() && m_layout && m_item->alignDown)
+    {
+        const float larger = std::max(m_layoutSize.x, m_layoutSize.y);
+        const float scale = larger > 0.0f ? m_item->size.x / larger : 1.0f;
+        anchor.y += CellSizeOf(GetWorld()) * 0.5f - m_layoutSize.y * scale * 0.5f;
+    }
+    return anchor;
+}
+
+vec2f ItemEntity::LayoutToWorld(const vec2f& layoutPoint)
+{
+    const vec2f anchor = GetLayoutAnchor();
+    const float larger = m_layout ? std::max(m_layoutSize.x, m_layoutSize.y) : 0.0f;
+    const float scale = larger > 0.0f ? m_item->size.x / larger : 1.0f;
+    return (anchor + layoutPoint * scale) * Scale::GetZoom();
+}
+
+bool ItemEntity::HitTest(const vec2f& point)
+{
+    if (!PrecacheMedia() || !m_layout || !m_areaObject)
+        return GetTransform()->GetSize().Contains(point);
+    // The layout placed as it is drawn, at zoom 1: its objects stand in world units.
+    const float larger = std::max(m_layoutSize.x, m_layoutSize.y);
+    m_layout->SetScale(larger > 0.0f ? m_item->size.x / larger : 1.0f);
+    m_layout->SetPosition(GetLayoutAnchor());
+    m_layout->Update(0.0f);
+    return m_areaObject->GetBounds().Contains(point);
+}
+
 void ItemEntity::DrawLayout(const vec2f& position)
 {
     const float larger = std::max(m_layoutSize.x, m_layoutSize.y);
@@ -229,6 +277,9 @@ void ItemEntity::DrawLayout(const vec2f& position)
     for (const auto& [object, own] : m_layoutColours)
         object->SetColor(
             Color4i(own.r * tint.r / 255, own.g * tint.g / 255, own.b * tint.b / 255, own.a * tint.a / 255));
+    // The "Hint" object shows while the entity's hover is on and the pointer is over it.
+    if (engLayoutObject* hint = m_layout->FindByName("Hint"))
+        hint->SetVisible(m_hoverEnabled && m_hovered);
     m_layout->Draw();
 }
 

@@ -112,7 +112,7 @@ Ref<BlockInstance> BlocksManager::CreateInstance(const BlockType* type, const Ce
     if (type->HasProperty(Prop_roots_growth))
         return Ref<BlockInstance>(new RootsGrowth(cell, id));
     if (type->HasProperty(Prop_farm))
-        return plain();
+        return s_farmMaker ? s_farmMaker(cell, id) : plain();
     if (type->HasProperty(Prop_affect_block))
         return Ref<BlockInstance>(new AffectBlock(cell, *type));
     if (type->HasProperty(Prop_pyramid_trap))

@@ -45,6 +45,8 @@ public:
     // Combat installs the pyramid trap's maker at program start; until then a trap is a plain
     // instance.
     static void SetPyramidTrapMaker(WorldKindMaker maker) { s_pyramidTrapMaker = maker; }
+    // The items install the farm's maker at program start; until then a farm is a plain instance.
+    static void SetFarmMaker(KindMaker maker) { s_farmMaker = maker; }
 
     // Takes the current world; also starts a new creeping-plants manager.
     BlocksManager();
@@ -100,6 +102,9 @@ public:
     float GetTickAccumulator() const { return m_tickAccumulator; }
     // The attacks the network layer sends and then empties.
     std::vector<PendingAttack>& GetPendingAttacks() { return m_pendingAttacks; }
+    // Whether the manager is being torn down with its world: the instances' destructors then
+    // leave the other managers alone.
+    bool IsDestroying() const { return m_destroying != 0; }
 
 private:
     int32_t GridIndex(const CellPos& cell) const;
@@ -118,4 +123,5 @@ private:
     static inline KindMaker s_bedMaker = nullptr;
     static inline KindMaker s_railMaker = nullptr;
     static inline WorldKindMaker s_pyramidTrapMaker = nullptr;
+    static inline KindMaker s_farmMaker = nullptr;
 };

@@ -80,6 +80,12 @@ protected:
         return dynamic_cast<NewYearTreeEntity*>(
             world.CreateItemEntity(world.FindItem(HashString(name)), CellPos{10, 20}, nullptr, -1));
     }
+    // The load starts a skeleton at a random point of its animation; the tests count the events
+    // from the animation's beginning, so they start it over after the first frame.
+    static void FromTheStart(NewYearTreeEntity* tree, const char* animation)
+    {
+        tree->GetSkeleton()->GetInstance()->SetAnimationByName(String(animation), true);
+    }
     void Step(int frames = 1)
     {
         for (int i = 0; i < frames; ++i)
@@ -118,6 +124,7 @@ TEST_F(NewYearTreeTest, EventsSwitchTheirLampsTintTheirSlotsAndLightTheirBones)
     Step();
     ASSERT_NE(tree->GetLamp(3), nullptr);
     EXPECT_EQ(Lit(*tree), (std::vector<bool>(4, false)));
+    FromTheStart(tree, "glow");
     Random::Seed(11u);
     Step();
     EXPECT_EQ(Lit(*tree), (std::vector<bool>{true, false, false, false})) << "lamp1_on at 0.05 s";
@@ -182,7 +189,9 @@ TEST_F(NewYearTreeTest, WithoutLampEventsAndAfterALoadTheLampsStayDark)
     EXPECT_EQ(Lit(*quiet), (std::vector<bool>(4, false)));
 
     NewYearTreeEntity* tree = Place("tree");
-    Step(4);
+    Step();
+    FromTheStart(tree, "glow");
+    Step(3);
     ASSERT_EQ(Lit(*tree), (std::vector<bool>{true, true, true, false}));
     MemoryByteStream out;
     tree->SaveState(out);

@@ -5,12 +5,16 @@
 #include "Source/Game/combat/SpellCasts.h"
 #include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/WorldCell.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -41,6 +45,7 @@ protected:
         dir.Write("data/items.xml",
                   R"(<items><item name="horn" properties="magic_horn,time=5"/>)"
                   R"(<item name="closing_horn" spine="horn" spine_ani="close" properties="magic_horn"/>)"
+                  R"(<item name="banner" spine="horn" spine_ani="close" properties="user_color_slot=flag"/>)"
                   R"(</items>)");
         world.LoadVoduvResources(String("data/voduv_resources.xml"));
         world.LoadItems(String("data/items.xml"));
@@ -111,17 +116,49 @@ TEST_F(MHornTest, TheHornGoesAfterItsTimeOrWhenItsCloseAnimationClicks)
     EXPECT_FLOAT_EQ(closing->GetCountdown(), MHorn::kDefaultSeconds);
     ASSERT_TRUE(closing->PrecacheMedia());
     ASSERT_NE(closing->GetSkeleton(), nullptr);
-    for (int i = 0; i < 2; ++i)
-    {
-        SpineAnimator::Instance()->Update(0.1f);
-        closing->Update(0.1f);
-    }
+    // The load starts the looping animation at a random point without firing what it skipped;
+    // the click comes at 0.25 s of each loop.
+    const float start = closing->GetSkeleton()->GetInstance()->GetTime();
+    ASSERT_GE(start, 0.0f);
+    ASSERT_LT(start, 0.5f);
+    const float untilClick = std::fmod(0.25f - start + 0.5f, 0.5f);
+    EXPECT_FALSE(closing->IsRemoveMarked()) << "the load fired nothing";
+    float elapsed = 0.0f;
+    auto step = [&] {
+        SpineAnimator::Instance()->Update(0.05f);
+        closing->Update(0.05f);
+        elapsed += 0.05f;
+    };
+    while (elapsed + 0.05f < untilClick - 0.01f)
+        step();
     EXPECT_FALSE(closing->IsRemoveMarked()) << "before the click";
-    for (int i = 0; i < 2; ++i)
-    {
-        SpineAnimator::Instance()->Update(0.1f);
-        closing->Update(0.1f);
-    }
+    for (int i = 0; i < 3; ++i)
+        step();
     EXPECT_TRUE(closing->IsRemoveMarked());
+}
+
+// Not a horn: a placed skeleton of the same kind starts at a random point of its animation at its
+// load, fires nothing it skipped, and takes an owner colour.
+TEST_F(MHornTest, APlacedSkeletonStartsAtARandomPointAndTakesAnOwnerColourAtItsLoad)
+{
+    std::vector<float> starts;
+    for (int32_t x = 0; x < 4; ++x)
+    {
+        ItemEntity* banner = world.CreateItemEntity(Horn("banner"), CellPos{x, 1}, nullptr, -1);
+        ASSERT_NE(banner, nullptr);
+        ASSERT_TRUE(banner->PrecacheMedia());
+        ASSERT_NE(banner->GetSkeleton(), nullptr);
+        SpineAnimationEntity* skeleton = banner->GetSkeleton()->GetInstance();
+        const float start = skeleton->GetTime();
+        EXPECT_GE(start, 0.0f);
+        EXPECT_LT(start, 0.5f);
+        starts.push_back(start);
+        EXPECT_TRUE(skeleton->GetFiredEvents().empty()) << "the jump fires nothing";
+        EXPECT_TRUE(skeleton->GetCurrentEvent().empty());
+        EXPECT_GE(banner->GetOwnerColour(), 0) << "drawn at the load";
+        EXPECT_LT(banner->GetOwnerColour(), 5);
+    }
+    EXPECT_NE(*std::min_element(starts.begin(), starts.end()), *std::max_element(starts.begin(), starts.end()))
+        << "equal entities do not move in step";
 }
 } // namespace

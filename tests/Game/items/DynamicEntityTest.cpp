@@ -31,8 +31,8 @@ protected:
         s = 60.0f;
         s_spawned.clear();
         saved = DynamicEntity::GetServices().spawnCreature;
-        DynamicEntity::GetServices().spawnCreature = [](const String& kind, const vec2f&) {
-            s_spawned.push_back(std::string(kind));
+        DynamicEntity::GetServices().spawnCreature = [](const String& kind, const vec2f&, bool intoFarm) {
+            s_spawned.push_back(std::string(kind) + (intoFarm ? " into a farm" : ""));
             return true;
         };
     }
@@ -80,7 +80,7 @@ protected:
     }
 
     static inline std::vector<std::string> s_spawned;
-    bool (*saved)(const String&, const vec2f&) = nullptr;
+    bool (*saved)(const String&, const vec2f&, bool) = nullptr;
     float s = 60.0f;
 };
 } // namespace
@@ -172,7 +172,8 @@ TEST_F(DynamicEntityTest, EggsHatchAtTheEndOfTheirLifeOrAtNightWhenResting)
     allowed->SetHatchEnabled(true);
     allowed->SetLifeTime(1.0f, 0.0f);
     allowed->Update(1.1f);
-    EXPECT_EQ(s_spawned, std::vector<std::string>{"chick"});
+    EXPECT_EQ(s_spawned, std::vector<std::string>{"chick into a farm"})
+        << "the end of its life hatches into a farm that takes it";
     EXPECT_FALSE(allowed->IsActive());
 
     s_spawned.clear();
@@ -186,7 +187,7 @@ TEST_F(DynamicEntityTest, EggsHatchAtTheEndOfTheirLifeOrAtNightWhenResting)
     Advance(resting, 1.0f);
     EXPECT_TRUE(s_spawned.empty()) << "only at the 2-second check";
     Advance(resting, 1.1f);
-    EXPECT_EQ(s_spawned, std::vector<std::string>{"chick"});
+    EXPECT_EQ(s_spawned, std::vector<std::string>{"chick"}) << "hatched at rest: wild";
 }
 
 TEST_F(DynamicEntityTest, ARestingDropWakesWhenItsSupportGoes)

@@ -19,6 +19,7 @@
 #include "core/PropertyEnum.h"
 #include "framework/engParticleEmitterRef.h"
 #include "framework/engParticleManager.h"
+#include "framework/layout/engLayout.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
 
@@ -54,6 +55,7 @@ protected:
             <item name="forge" file="gfx/sign" effect="forge_embers_test" effect_scale="2"/>
             <item name="banner" file="gfx/sign" properties="animated_entity"/>
             <item name="lamp" file="gfx/sign" size="1" layout="lamp_test"/>
+            <item name="post" file="gfx/sign" size="1" layout="area_test"/>
             <item name="ghost" file="gfx/sign" layout="missing_test"/>
             <item name="shrine" file="gfx/shrine" properties="draw_all">
                 <images><image file="gfx/halo"/></images>
@@ -556,4 +558,48 @@ TEST_F(WorldEntityDrawTest, FromFarOutATemplateDrawnAsMiniShowsItsMarker)
     EXPECT_GE(world.GetMiniMarkerImage(1), -1);
     EXPECT_EQ(world.GetMiniMarkerImage(2), -1);
     EXPECT_FALSE(beacon->DrawMiniIcon(vec2f(), 2)) << "only two kinds of marker";
+}
+
+TEST_F(WorldEntityDrawTest, ALayoutsAreaObjectIsTheEntitysHitBoxWherePlacedAsDrawn)
+{
+    // Twice as wide as high, drawn at half size on its cell's centre (100, 60); the "area" is a
+    // 40-unit square 30 right of the centre, so 20 wide around (115, 60) in the world.
+    dir.Write("Layouts/area_test.xml", R"(<root>
+        <obj class="group" name="lamp" center="0|0" size="120|60">
+            <obj class="group" name="area" center="30|0" size="40|40"/>
+            <obj class="group" name="Hint" center="0|-20" size="10|10"/>
+        </obj>
+    </root>)");
+    dir.Write("Layouts/lamp_test.xml", R"(<root><obj class="group" name="lamp" center="0|0" size="120|60"/></root>)");
+    ItemEntity* post = Place("post", 2, 1);
+    ASSERT_TRUE(post->PrecacheMedia());
+    ASSERT_NE(post->GetLayout(), nullptr);
+    EXPECT_EQ(post->GetLayoutAnchor(), vec2f(100.0f, 60.0f));
+    EXPECT_EQ(post->LayoutToWorld(vec2f(30.0f, 0.0f)), vec2f(115.0f, 60.0f)) << "at zoom 1";
+    struct Case
+    {
+        vec2f point;
+        bool hit;
+    };
+    const Case cases[] = {{{115.0f, 60.0f}, true},
+                          {{123.0f, 68.0f}, true},
+                          {{100.0f, 60.0f}, false},
+                          {{115.0f, 75.0f}, false},
+                          {{130.0f, 60.0f}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(post->HitTest(c.point), c.hit) << c.point.x << ", " << c.point.y;
+    // The "Hint" object shows only while the entity's hover is on and the pointer is over it.
+    engLayoutObject* hint = post->GetLayout()->FindByName("Hint");
+    ASSERT_NE(hint, nullptr);
+    Frame();
+    EXPECT_FALSE(hint->IsVisible());
+    post->SetHoverEnabled(true);
+    post->SetHovered(true);
+    Frame();
+    EXPECT_TRUE(hint->IsVisible());
+    // A layout without an "area" keeps the entity's box.
+    ItemEntity* lamp = Place("lamp", 4, 1);
+    ASSERT_TRUE(lamp->PrecacheMedia());
+    ASSERT_NE(lamp->GetLayout(), nullptr);
+    EXPECT_TRUE(lamp->HitTest(lamp->GetSizeRect().GetPosition()));
 }
