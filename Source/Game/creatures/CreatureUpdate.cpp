@@ -363,7 +363,10 @@ bool Creature::Wander(int32_t minimum, int32_t maximum, bool force)
     m_pathMan = new PathMan(this);
     const int32_t reach = Random::Range(minimum, maximum) * m_wanderDirection;
     auto* container = new PathContainer();
-    m_pathMan->AddPath<WanderWalk>(new WanderWalk(this, container, reach), m_wanderHome, kNoCell, 0, reach);
+    // The walk ends on the cell it reaches: without an arrival rule no cell of the search would
+    // be taken as the end and the path would stay empty.
+    m_pathMan->AddPath<WanderWalk>(new WanderWalk(this, container, reach), m_wanderHome, kNoCell,
+                                   static_cast<uint8_t>(kArriveOnGoal), reach);
     SetState(kStateWaitingForPath);
     m_wanderDirection = -m_wanderDirection;
     return true;
