@@ -20,10 +20,7 @@ bool Creature::CellOfTarget(const IEnemyBase* target, vec2i& cell)
     return true;
 }
 
-Ref<PathMaker> Creature::CreatePathMaker()
-{
-    return Ref<PathMaker>(new PathMaker(this, GetPath()));
-}
+Ref<PathMaker> Creature::CreatePathMaker() { return Ref<PathMaker>(new PathMaker(this, GetPath())); }
 
 void Creature::ChaseTarget()
 {

@@ -16,9 +16,9 @@ namespace
 class StepCreature : public RecordingCreature
 {
 public:
-    using RecordingCreature::RecordingCreature;
     using Creature::FitIntoHole;
     using Creature::LieDown;
+    using RecordingCreature::RecordingCreature;
     bool IsBattlePaused() const override { return paused; }
     bool paused = false;
 };
@@ -84,14 +84,38 @@ TEST_F(CreatureChaseTest, TheChasePathsToTheTargetsCellOrLetsAnUnreachableTarget
         bool remembered;
     };
     const Case cases[] = {
-        {"a target on the floor is walked to", {5, 2}, true, false, Creature::kActivityAttack, AI::kStateWalking,
-         true, false},
-        {"a target in the rock is out of reach at once", {4, 3}, true, false, AI::kActivityNone, AI::kStateStanding,
-         false, true},
-        {"a target behind the wall has no path", {8, 2}, true, false, AI::kActivityNone, AI::kStateStanding, false,
+        {"a target on the floor is walked to",
+         {5, 2},
+         true,
+         false,
+         Creature::kActivityAttack,
+         AI::kStateWalking,
+         true,
+         false},
+        {"a target in the rock is out of reach at once",
+         {4, 3},
+         true,
+         false,
+         AI::kActivityNone,
+         AI::kStateStanding,
+         false,
          true},
-        {"without a target only the activity changes", {5, 2}, false, false, Creature::kActivityAttack,
-         AI::kStateStanding, false, false},
+        {"a target behind the wall has no path",
+         {8, 2},
+         true,
+         false,
+         AI::kActivityNone,
+         AI::kStateStanding,
+         false,
+         true},
+        {"without a target only the activity changes",
+         {5, 2},
+         false,
+         false,
+         Creature::kActivityAttack,
+         AI::kStateStanding,
+         false,
+         false},
         {"a locked creature takes nothing", {5, 2}, true, true, AI::kActivityLocked, AI::kStateStanding, true, false},
     };
     for (const Case& c : cases)
@@ -194,10 +218,24 @@ TEST_F(CreatureChaseTest, ABodyAtRestOverAHoleMovesIntoItsColumn)
     const float rightX = left + static_cast<float>(size) - 3.0f;
     const Case cases[] = {
         {"left of the centre", 4, leftX, AI::kStateStanding, true, {0, 0}, false, false, left + half + 1.0f},
-        {"right of the centre", 4, rightX, AI::kStateStanding, true, {0, 0}, false, false,
+        {"right of the centre",
+         4,
+         rightX,
+         AI::kStateStanding,
+         true,
+         {0, 0},
+         false,
+         false,
          left + static_cast<float>(size) - half - 1.0f},
         {"a dead body", 4, leftX, AI::kStateDead, true, {0, 0}, false, false, left + half + 1.0f},
-        {"over the floor", 3, 3.0f * static_cast<float>(size) + 3.0f, AI::kStateStanding, true, {0, 0}, false, false,
+        {"over the floor",
+         3,
+         3.0f * static_cast<float>(size) + 3.0f,
+         AI::kStateStanding,
+         true,
+         {0, 0},
+         false,
+         false,
          3.0f * static_cast<float>(size) + 3.0f},
         {"walking", 4, leftX, AI::kStateWalking, true, {0, 0}, false, false, leftX},
         {"in the air", 4, leftX, AI::kStateStanding, false, {0, 0}, false, false, leftX},
