@@ -134,7 +134,7 @@ public:
     }
     BaseBattleBehaviour* GetBattleBehaviour() const { return m_battleBehaviour; }
     PathfindingBehaviour* GetPathfindingBehaviour() const { return m_pathfindingBehaviour; }
-    bool IsBattlePaused() const { return m_battlePaused; }
+    bool IsBattlePaused() const override { return m_battlePaused; }
 
 private:
     // The climb's ending (the wall has ended beside the mob).

@@ -5,8 +5,8 @@
 // parameters and its part of the saved object record.
 // Stand-ins: the bone positions come with the creature drawing (a bone light and a bone effect
 // follow the creature's position); health affecters do not act yet, so damage on screen is taken
-// at once instead of over 0.3 s and nothing freezes a creature; holding blocks and the chase paths
-// come with the species that need them.
+// at once instead of over 0.3 s and nothing freezes a creature; holding blocks come with the
+// blocks that hold creatures.
 #pragma once
 
 #include "Source/Game/combat/Battle.h"
@@ -333,4 +333,32 @@ public:
     void PutSkinOnSkeletons();
     // Shows the glow slots on every skeleton in the enemy colour, or in the friend colour.
     void SetGlow(bool enemy);
+
+    // ---- The chase ----
+    // Goes for the current target: the attack activity and a path request (at most 2 s of
+    // search) to the target's cell. A target on a cell the creature cannot enter, or one no path
+    // leads to, is remembered until it moves and let go. Nothing but the activity while the
+    // activity is locked or without a target.
+    virtual void ChaseTarget();
+    // Paths again to the target while walking to it; otherwise (not attacking, not walking, no
+    // target, the fight paused) it starts the chase anew.
+    virtual void RefreshChase();
+    // A new path maker for the creature, filling its own path.
+    virtual Ref<PathMaker> CreatePathMaker();
+    // The fight is paused (a kind with a battle behaviour answers it); the chase starts over.
+    virtual bool IsBattlePaused() const { return false; }
+    // The seconds a chase's path search may take.
+    static constexpr float kChaseSearchSeconds = 2.0f;
+
+protected:
+    // The frame's body steps: a creature at rest over a hole moves into the hole's column so that
+    // it fits and falls; a creature showing "dies_end" lies one cell wide.
+    void FitIntoHole(const World* world);
+    void LieDown(const World* world);
+
+private:
+    // The cell of the attackable object's game object; false when it has none.
+    static bool CellOfTarget(const IEnemyBase* target, vec2i& cell);
+    // The chase's search ended.
+    void OnChasePath(bool found);
 };

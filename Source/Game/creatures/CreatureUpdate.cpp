@@ -12,6 +12,7 @@
 #include "Source/Game/items/FarmManager.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/CollisionManager.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SoundInstance.h"
@@ -31,6 +32,13 @@ constexpr int32_t kStepSoundSlot = 5;
 constexpr int32_t kAnimEscape = 24;
 // The level temperature of a cold climate.
 constexpr int32_t kColdClimate = 0;
+
+// The number of the "dies_end" animation.
+int32_t DiesEndAnimation()
+{
+    static const int32_t number = AI::AnimationNumber("dies_end");
+    return number;
+}
 
 // The wander's walk: a given reach, to one side, with no goal cell. The path request makes one
 // without a reach only when none is given, which the wander never does.
@@ -100,9 +108,11 @@ void Creature::Update(float dt)
     UpdateAttachedEffects();
     if (m_speciesTimer != -1.0f)
         m_speciesTimer -= dt;
+    FitIntoHole(world);
     // A corpse lies behind the living.
     if (IsGone())
         m_drawLayer = kLayerCorpse;
+    LieDown(world);
 
     if (Effecter* effects = Effecter::InstanceIfExists())
     {
@@ -160,6 +170,35 @@ void Creature::Update(float dt)
 
     UpdatePortalMarch();
     PlayStepOnEvent();
+}
+
+void Creature::FitIntoHole(const World* world)
+{
+    if (!world || !IsOnGround() || (IsActiveMovementState(GetState()) && !IsGone()))
+        return;
+    if (!(GetVelocity() == vec2f(0.0f, 0.0f)) || GetAnimationIndex() == DiesEndAnimation())
+        return;
+    // A body that rests on the edges of a hole no wider than a cell would stay there: set into the
+    // hole's column, it falls.
+    const vec2i cell = GetCell();
+    if (world->IsCellBlockedAt(cell.x, cell.y + 1))
+        return;
+    if (!CollisionManager::IsEmpty() && CollisionManager::Query(cell).code != 0)
+        return;
+    const int32_t size = world->GetCellSize();
+    const int32_t half = GetWidth() / 2;
+    const int32_t left = cell.x * size;
+    vec2f at = GetExactPosition();
+    at.x = at.x < static_cast<float>(left + size / 2) ? static_cast<float>(left + half + 1)
+                                                      : static_cast<float>(left + size - half - 1);
+    SetExactPosition(at);
+}
+
+void Creature::LieDown(const World* world)
+{
+    // The lying body takes the cell's width, less a margin, and the box of its height.
+    if (world && GetAnimationIndex() == DiesEndAnimation())
+        SetSize(world->GetCellSize() - 3, GetHeight());
 }
 
 void Creature::UpdateAnimationEvents()
@@ -324,7 +363,10 @@ bool Creature::Wander(int32_t minimum, int32_t maximum, bool force)
     m_pathMan = new PathMan(this);
     const int32_t reach = Random::Range(minimum, maximum) * m_wanderDirection;
     auto* container = new PathContainer();
-    m_pathMan->AddPath<WanderWalk>(new WanderWalk(this, container, reach), m_wanderHome, kNoCell, 0, reach);
+    // The walk ends on the cell it reaches: without an arrival rule no cell of the search would
+    // be taken as the end and the path would stay empty.
+    m_pathMan->AddPath<WanderWalk>(new WanderWalk(this, container, reach), m_wanderHome, kNoCell,
+                                   static_cast<uint8_t>(kArriveOnGoal), reach);
     SetState(kStateWaitingForPath);
     m_wanderDirection = -m_wanderDirection;
     return true;

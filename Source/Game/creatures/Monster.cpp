@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathEscapeToDark.h"
 #include "Source/Game/ai/PathInstance.h"
+#include "Source/Game/ai/PathMonster.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -321,6 +322,8 @@ void Monster::Die()
         }
     }
 }
+
+Ref<PathMaker> Monster::CreatePathMaker() { return Ref<PathMaker>(new PathMonster(this, GetPath())); }
 
 // ---- Darkness ----
 

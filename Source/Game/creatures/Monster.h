@@ -59,8 +59,8 @@ public:
     void CheckPathBlocker() override { FindBlockingTarget(); }
     // Takes an attackable object of the colony that stands in the way as its target.
     virtual void FindBlockingTarget();
-    // Goes for the current target: the attack activity.
-    virtual void ChaseTarget() { SetActivity(Creature::kActivityAttack); }
+    // A monster's paths take its own rules.
+    Ref<PathMaker> CreatePathMaker() override;
     // A harmful block at the monster's cell (or else below it) deals twice its "attack".
     virtual void TakeBlockDamage();
     // Creep plants, predator plants and hedgehogs are no way for a monster.

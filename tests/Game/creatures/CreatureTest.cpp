@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathMan.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/Affecter.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimation.h"
@@ -290,6 +291,29 @@ TEST_F(CreatureTest, WanderAndGoToKeepTheirCooldownsAndWanderAlternatesSides)
     EXPECT_TRUE(boar->WalkTo(vec2i(6, 2), true));
     ASSERT_NE(boar->GetPathMan(), nullptr);
     EXPECT_EQ(boar->GetPathMan()->Count(), 1u);
+}
+
+TEST_F(CreatureTest, AWanderFindsAWalkOfItsDistanceToItsSide)
+{
+    // Each wander of an exact distance of 2 cells, from the middle of the floor, to alternate sides.
+    RecordingCreature* boar = Make("boar", vec2i(5, 2));
+    for (int n = 0; n < 2; ++n)
+    {
+        SCOPED_TRACE(n);
+        boar->SetCell(5, 2);
+        const int32_t side = boar->GetWanderDirection();
+        ASSERT_TRUE(boar->Wander(2, 2, true));
+        for (int frame = 0; frame < 20 && boar->GetState() == AI::kStateWaitingForPath; ++frame)
+        {
+            PathSearchBudget::Reset();
+            boar->Update(0.01f);
+        }
+        EXPECT_EQ(boar->GetState(), AI::kStateWalking);
+        EXPECT_EQ(boar->GetActivity(), Creature::kActivityWander);
+        ASSERT_FALSE(boar->GetPath()->GetPoints().empty()) << "the walk has a path";
+        EXPECT_EQ(boar->GetPath()->GetPoints().back()->Cell(), vec2i(5 + 2 * side, 2));
+        boar->Stop();
+    }
 }
 
 TEST_F(CreatureTest, NetworkParametersTakeOnlyTheirNamesAndKinds)
