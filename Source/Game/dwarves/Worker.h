@@ -720,7 +720,6 @@ public:
     void ClearActivity();
     // Set when a flight search came back without points; cleared when one came back with points.
     bool IsEscapeFailed() const { return m_noPathFlag != 0; }
-    const CellPos& GetReachedCell() const { return m_reachedCell; }
     // Set by a found click path of at least half the click radius.
     bool IsLongClickPath() const { return m_clickFlags[2] != 0; }
 
