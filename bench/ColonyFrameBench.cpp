@@ -12,6 +12,8 @@
 // Goals: the update under 1.5 ms a frame on average and under 4 ms at the 99th percentile; the
 // drawing under 2 ms of CPU a frame with no allocation in the steady state.
 //   build/release/bench/bench_ColonyFrameBench
+// With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
+// back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them).
 // One run per process, as the engine is made once per process.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/Game.h"
@@ -32,8 +34,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <execinfo.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +45,20 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// Set on the game thread while a traced drawing runs.
+thread_local bool t_tracing = false;
+
+// The allocation hook of a traced run: the game thread's allocations while it draws.
+void PrintAllocation(size_t size)
+{
+    if (!t_tracing)
+        return;
+    void* frames[40];
+    const int count = backtrace(frames, 40);
+    fprintf(stderr, "drawing allocation of %zu bytes:\n", size);
+    backtrace_symbols_fd(frames, count, 2);
+}
 
 // The game thread's own processor time in milliseconds: on a shared machine the wall clock also
 // counts the time the thread waited for a processor.
@@ -119,6 +137,9 @@ class ColonyApp : public QuarrymootApp
 public:
     void Init() override
     {
+        // The figures' lists are made once: growing them in a measured frame would allocate.
+        for (std::vector<double>* list : {&figures.update, &figures.draw, &figures.updateWall, &figures.drawWall})
+            list->reserve(kMeasuredFrames + 1);
         QuarrymootApp::Init();
         Random::Seed(kSeed);
         std::srand(kSeed);
@@ -132,11 +153,13 @@ public:
         QuarrymootApp::Update(kStep);
         const double cpu = ThreadMilliseconds() - cpuStart;
         const Clock::time_point end = Clock::now();
+        // Counted before the figures are stored, so that their own lists are not counted.
+        const long long made = benchsupport::ThreadAllocationCount() - before;
         if (m_measuring)
         {
             figures.update.push_back(cpu);
             figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            figures.updateAllocations += benchsupport::ThreadAllocationCount() - before;
+            figures.updateAllocations += made;
         }
         Game* game = GetGame();
         if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
@@ -155,6 +178,14 @@ public:
         {
             engLog::Instance()->SaveToFile();
             m_measuring = true;
+            if (getenv("QM_TRACE_ALLOCATIONS"))
+            {
+                // The first back trace loads what it needs: before the hook is set.
+                void* frames[4];
+                backtrace(frames, 4);
+                m_trace = true;
+                benchsupport::g_allocationHook = &PrintAllocation;
+            }
         }
         if (m_measuring && static_cast<int>(figures.update.size()) >= kMeasuredFrames)
         {
@@ -173,14 +204,16 @@ public:
         const long long before = benchsupport::ThreadAllocationCount();
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadMilliseconds();
+        t_tracing = m_measuring && m_trace;
         QuarrymootApp::Draw();
+        t_tracing = false;
         const double cpu = ThreadMilliseconds() - cpuStart;
         const Clock::time_point end = Clock::now();
+        const long long made = benchsupport::ThreadAllocationCount() - before;
         if (m_measuring)
         {
             figures.draw.push_back(cpu);
             figures.drawWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            const long long made = benchsupport::ThreadAllocationCount() - before;
             figures.drawAllocations += made;
             figures.drawFramesAllocating += made > 0 ? 1 : 0;
         }
@@ -264,6 +297,7 @@ private:
 
     bool m_placed = false;
     bool m_measuring = false;
+    bool m_trace = false;
     int m_playFrames = 0;
 };
 

@@ -362,7 +362,7 @@ public:
     // Whether the dwarf may take the job as far as specialists are concerned; may reserve the job
     // for a specialist (then false).
     bool CheckSkillReservation(Worker* dwarf, CharTask* job);
-    // Appends one dwarf job candidate; key = distance + skill bonus.
+    // Adds one dwarf job candidate to the pass being collected; key = distance + skill bonus.
     void MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
                        int32_t skillBonus);
     // The cells of the devices that serve a craft order of the workplace kind, appended; true
@@ -806,7 +806,6 @@ private:
     PathCalcContainer m_taskPathRequests;
     std::unique_ptr<Worker> m_templateWorker;
     std::vector<CellPos> m_upkeepStorages;
-    std::vector<TaskCandidate> m_sortScratch;
     std::vector<CraftingOrder> m_craftingOrders;
     // Scratch lists of the pass, kept for their capacity.
     std::vector<Worker*> m_freeDwarves;
@@ -831,6 +830,27 @@ private:
     int32_t m_noticeCount = 0;
     bool m_assignmentEnabled = true;
     bool m_storageRefreshEnabled = true;
+    // The candidates as the collecting steps build them: a small seed each, in build order (its
+    // position is the candidate's sort entry index), made into the full record only in sorted
+    // order. A seed's source is a drop view's position, or with kJobSeed a job seed's.
+    struct CandidateSeed
+    {
+        Worker* dwarf;
+        uint32_t source;
+        int32_t key;
+    };
+    struct JobSeed
+    {
+        CharTask* job;
+        CellPos cell;
+        CellPos storage;
+        int32_t skillBonus;
+        uint8_t carried;
+    };
+    static constexpr uint32_t kJobSeed = 0x80000000u;
+    void AddCandidateSeed(Worker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig);
+    std::vector<CandidateSeed> m_candidateSeeds;
+    std::vector<JobSeed> m_jobSeeds;
 
     // ---- Orders, job hold and removal, services and the job list's record ----
     int32_t m_levelUpCount = 0;

@@ -122,6 +122,12 @@ int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const Weights& w
     return -1;
 }
 
+uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
+
+uint64_t PackPair(int32_t first, uint32_t second) { return (Biased(first) << 32) | second; }
+
+uint32_t IndexOf(uint64_t low) { return static_cast<uint32_t>(low); }
+
 bool ItemValid(const DynamicEntity& item)
 {
     // Stand-in until the network layer knows its drops: every drop is valid on this machine.
@@ -203,16 +209,21 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
 void AIManager::MakeCandidate(Worker* dwarf, CharTask* job, bool carried, int32_t distance, const CellPos& storage,
                               int32_t skillBonus)
 {
-    TaskCandidate& candidate = m_taskCandidates.emplace_back();
-    candidate.dwarf = dwarf;
-    candidate.task = Ref<CharTask>(job);
-    candidate.cell = job ? job->cell : CellPos{0, 0};
-    candidate.valid = 1;
-    candidate.key =
+    const int32_t key =
         static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(distance) + skillBonus, INT32_MIN, INT32_MAX));
-    candidate.carried = carried ? 1 : 0;
-    candidate.storage = storage;
-    candidate.skillBonus = skillBonus;
+    const CellPos cell = job ? job->cell : CellPos{0, 0};
+    const auto seed = static_cast<uint32_t>(m_jobSeeds.size());
+    m_jobSeeds.push_back({job, cell, storage, skillBonus, static_cast<uint8_t>(carried ? 1 : 0)});
+    AddCandidateSeed(dwarf, kJobSeed | seed, key, cell, job && job->type == CharTask::kDig);
+}
+
+void AIManager::AddCandidateSeed(Worker* dwarf, uint32_t source, int32_t key, const CellPos& cell, bool dig)
+{
+    const auto index = static_cast<uint32_t>(m_candidateSeeds.size());
+    m_candidateSeeds.push_back({dwarf, source, key});
+    m_sortEntries.push_back({PackPair(key, index), PackPair(cell.y, index)});
+    if (dig)
+        m_digEntries.push_back({cell.y, cell.x, index});
 }
 
 bool AIManager::FindWorkplaceCells(int32_t kind, std::vector<CellPos>& cells) const
@@ -454,10 +465,10 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
     const bool siege = IsSiegeMode();
     const bool busy = worker.IsBusyForCollecting();
-    for (const DropView& view : m_dropViews)
+    for (size_t v = 0; v < m_dropViews.size(); ++v)
     {
-        const Ref<DynamicEntity>& entry = *view.entry;
-        DynamicEntity& item = *entry;
+        const DropView& view = m_dropViews[v];
+        DynamicEntity& item = **view.entry;
         // An earlier dwarf's step may have faded the item.
         if (item.GetCollectState() != 0)
             continue;
@@ -516,36 +527,35 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
             continue;
         if (view.linkedBlocked)
             continue;
-        TaskCandidate& candidate = m_taskCandidates.emplace_back();
-        candidate.dwarf = dwarf;
-        candidate.item = entry;
-        candidate.cell = cell;
-        candidate.valid = 1;
-        candidate.key = d + kItemKeyPenalty;
+        int32_t key = d + kItemKeyPenalty;
+        // Valuable drops are collected a little sooner.
+        if (resource)
+            key -= std::min(std::max(3 * resource->shopCost, 0), 15);
+        AddCandidateSeed(dwarf, static_cast<uint32_t>(v), key, cell, false);
     }
 }
 
 namespace
 {
-uint64_t Biased(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value) ^ 0x80000000u); }
-
-uint64_t PackPair(int32_t first, uint32_t second) { return (Biased(first) << 32) | second; }
-
-uint32_t IndexOf(uint64_t low) { return static_cast<uint32_t>(low); }
-
-// Sorts the entries by their high word, then by their low word: a stable radix sort by the high
-// word's bytes (bytes all entries share are skipped), then the rare runs of one high word by
-// their low word. The same order as a comparison sort, without its mispredicted branches.
+// Sorts the entries by their high word, then by their low word: a stable radix sort by the bytes
+// of the high word's upper half, the key (bytes all entries share are skipped), then each run of
+// one key by both words. Entries are built in the order of their index, which is the high word's
+// lower half, so a run is already in order unless the upper-row rule moved an entry into it; the
+// run is then sorted. The same order as a comparison sort, without its mispredicted branches.
 template <class Entry>
 void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
 {
     const size_t count = entries.size();
-    std::array<std::array<uint32_t, 256>, 8> counts{};
+    constexpr size_t kKeyBytes = 4;
+    std::array<std::array<uint32_t, 256>, kKeyBytes> counts{};
     for (const Entry& entry : entries)
-        for (size_t b = 0; b < 8; ++b)
-            ++counts[b][(entry.high >> (8 * b)) & 0xff];
+    {
+        const auto key = static_cast<uint32_t>(entry.high >> 32);
+        for (size_t b = 0; b < kKeyBytes; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xff];
+    }
     scratch.resize(count);
-    for (size_t b = 0; b < 8; ++b)
+    for (size_t b = 0; b < kKeyBytes; ++b)
     {
         std::array<uint32_t, 256>& bucket = counts[b];
         if (std::find(bucket.begin(), bucket.end(), static_cast<uint32_t>(count)) != bucket.end())
@@ -557,19 +567,24 @@ void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
             c = sum;
             sum += n;
         }
+        const size_t shift = 32 + 8 * b;
         for (const Entry& entry : entries)
-            scratch[bucket[(entry.high >> (8 * b)) & 0xff]++] = entry;
+            scratch[bucket[(entry.high >> shift) & 0xff]++] = entry;
         entries.swap(scratch);
     }
+    const auto before = [](const Entry& a, const Entry& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
     for (size_t first = 0; first < count;)
     {
+        const uint64_t key = entries[first].high >> 32;
         size_t last = first + 1;
-        while (last < count && entries[last].high == entries[first].high)
+        while (last < count && entries[last].high >> 32 == key)
             ++last;
-        if (last - first > 1)
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                      entries.begin() + static_cast<std::ptrdiff_t>(last),
-                      [](const Entry& a, const Entry& b) { return a.low < b.low; });
+        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = entries.begin() + static_cast<std::ptrdiff_t>(last);
+        if (last - first > 1 && !std::is_sorted(from, to, before))
+            std::sort(from, to, before);
         first = last;
     }
 }
@@ -577,18 +592,9 @@ void SortByWords(std::vector<Entry>& entries, std::vector<Entry>& scratch)
 
 void AIManager::SortCandidates()
 {
-    // A stable order by key: ties keep the order in which the candidates were built.
-    const size_t count = m_taskCandidates.size();
-    m_sortEntries.clear();
-    m_digEntries.clear();
-    for (size_t i = 0; i < count; ++i)
-    {
-        const TaskCandidate& candidate = m_taskCandidates[i];
-        const auto index = static_cast<uint32_t>(i);
-        m_sortEntries.push_back({PackPair(candidate.key, index), PackPair(candidate.cell.y, index)});
-        if (candidate.task && candidate.task->type == CharTask::kDig)
-            m_digEntries.push_back({candidate.cell.y, candidate.cell.x, index});
-    }
+    // A stable order by key: ties keep the order in which the candidates were built. The sort
+    // and dig entries were made with the seeds.
+    const size_t count = m_candidateSeeds.size();
     // The upper-row rule: a dig job within two cells above another dig job comes first whatever
     // the keys. Each such dig candidate takes the place of the earliest dig candidate below it
     // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
@@ -628,18 +634,35 @@ void AIManager::SortCandidates()
         }
     }
     SortByWords(m_sortEntries, m_sortEntriesScratch);
-    // The gather reads the candidates in sorted order, that is at random: the next ones are
-    // fetched ahead.
+    // Each candidate's full record is made once, in sorted order; the seeds are read in that
+    // order, that is at random: the next ones are fetched ahead.
     constexpr size_t kAhead = 8;
-    m_sortScratch.clear();
+    m_taskCandidates.reserve(count);
     for (size_t n = 0; n < count; ++n)
     {
         if (n + kAhead < count)
-            __builtin_prefetch(&m_taskCandidates[IndexOf(m_sortEntries[n + kAhead].low)]);
-        m_sortScratch.push_back(std::move(m_taskCandidates[IndexOf(m_sortEntries[n].low)]));
+            __builtin_prefetch(&m_candidateSeeds[IndexOf(m_sortEntries[n + kAhead].low)]);
+        const CandidateSeed& seed = m_candidateSeeds[IndexOf(m_sortEntries[n].low)];
+        TaskCandidate& candidate = m_taskCandidates.emplace_back();
+        candidate.dwarf = seed.dwarf;
+        candidate.key = seed.key;
+        candidate.valid = 1;
+        if (seed.source & kJobSeed)
+        {
+            const JobSeed& job = m_jobSeeds[seed.source & ~kJobSeed];
+            candidate.task = Ref<CharTask>(job.job);
+            candidate.cell = job.cell;
+            candidate.storage = job.storage;
+            candidate.skillBonus = job.skillBonus;
+            candidate.carried = job.carried;
+        }
+        else
+        {
+            const DropView& view = m_dropViews[seed.source];
+            candidate.item = *view.entry;
+            candidate.cell = view.cell;
+        }
     }
-    m_taskCandidates.swap(m_sortScratch);
-    m_sortScratch.clear();
 }
 
 void AIManager::DropTaskCandidatesOf(const Worker* worker)
@@ -657,6 +680,10 @@ void AIManager::CollectCandidates()
     m_previousCandidates = m_taskCandidates.size();
     // The list keeps its capacity from run to run: the pass allocates nothing once it has grown.
     m_taskCandidates.clear();
+    m_candidateSeeds.clear();
+    m_jobSeeds.clear();
+    m_sortEntries.clear();
+    m_digEntries.clear();
     m_overflowBudget = kOverflowReturnBudget;
     World* world = CurrentWorld;
     if (!world)
@@ -698,11 +725,6 @@ void AIManager::CollectCandidates()
         CollectDwarfCandidates(dwarf, category, m_storageCells);
     }
 
-    // Valuable drops are collected a little sooner.
-    for (TaskCandidate& candidate : m_taskCandidates)
-        if (candidate.item)
-            if (const VoduvResource* resource = VoduvResource::Get(candidate.item->GetResource()))
-                candidate.key -= std::min(std::max(3 * resource->shopCost, 0), 15);
     SortCandidates();
 }
 

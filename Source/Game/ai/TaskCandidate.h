@@ -7,7 +7,6 @@
 #include "core/ReferenceCount.h"
 
 #include <cstdint>
-#include <vector>
 
 class AI;
 class Worker;
@@ -34,6 +33,4 @@ struct TaskCandidate
     uint8_t valid = 0;
     // 1 when the dwarf already carries what a build job needs (no trip to a storage).
     uint8_t carried = 0;
-    // Empty when built.
-    std::vector<CellPos> pathCells;
 };
