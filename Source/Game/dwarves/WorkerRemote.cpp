@@ -12,7 +12,6 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
-#include "Source/Game/render/Effecter.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
 #include "core/NetNotifyFlag.h"
@@ -269,23 +268,5 @@ void Worker::UpdateRemote(float dt)
     }
 
     // The attached effects run out or follow the dwarf.
-    Effecter* effects = Effecter::InstanceIfExists();
-    const vec2f at = GetExactPosition();
-    for (size_t i = 0; i < m_timedEffects.size();)
-    {
-        TimedEffectRecord& record = m_timedEffects[i];
-        record.remaining -= dt;
-        const bool timed = record.active != 0;
-        const bool over = timed ? record.remaining <= 0.0f : (effects ? effects->IsFinished(record.effectIndex) : true);
-        if (over)
-        {
-            if (effects && record.effectIndex != -1)
-                effects->Stop(record.effectIndex);
-            m_timedEffects.erase(m_timedEffects.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (effects && record.effectIndex != -1)
-            effects->SetPosition(record.effectIndex, vec2f(at.x + record.offsetX, at.y + record.offsetY));
-        ++i;
-    }
+    UpdateAttachedEffects(dt);
 }
