@@ -12,6 +12,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 
@@ -124,6 +125,10 @@ void Worker::UpdateClickTarget()
         m_clickTarget = kNoTarget;
         return;
     }
+    // A click into rock or the open air means the nearest place there to stand on.
+    if (World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        world && !CanEnterCell(m_clickTarget.x, m_clickTarget.y, false, true))
+        m_clickTarget = FindNearestStandableCell(world, m_clickTarget);
     if (m_clickFlags[1])
         return;
     m_pathTimer = kPathTime;
