@@ -876,4 +876,19 @@ public:
     // The part lists, then the slots of every show/hide group shown or hidden by its flag. The
     // creature classes call it after reading their definition and after a saved game is loaded.
     void ApplyAppearance();
+
+    // ---- Climbing permissions ----
+    // Whether the creature may climb up and down: both on unless a part of the creature (a
+    // steering or movement rule of its own) takes them away for a while.
+    bool MayClimbUp() const { return m_mayClimbUp; }
+    bool MayClimbDown() const { return m_mayClimbDown; }
+    void SetClimbPermissions(bool up, bool down)
+    {
+        m_mayClimbUp = up;
+        m_mayClimbDown = down;
+    }
+
+private:
+    bool m_mayClimbUp = true;
+    bool m_mayClimbDown = true;
 };

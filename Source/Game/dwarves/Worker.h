@@ -1910,6 +1910,10 @@ private:
     void UpdateBeforeMovement(float dt);
     void ApplyClimbingSpeed();
     void UpdateAfterMovement();
+    // Plants a ladder where a dwarf wearing autoladders climbs a planned ladder point.
+    void UpdateAutoladders();
+    // The cell the ladder goes in: the dwarf's own cell or the one above; false for none.
+    bool FindAutoladderCell(const World& world, vec2i& out) const;
     // The playing panting sound of a climbing dwarf.
     Ref<ReferenceCount> m_breathSoundInstance;
     // Set by every state other than climbing; a dwarf with it breaks the block of a blocked cell

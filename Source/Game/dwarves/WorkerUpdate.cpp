@@ -5,12 +5,14 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathWorkerCheckPointClickPath.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/IEnemyBase.h"
 #include "Source/Game/combat/MHorn.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
 
@@ -118,19 +120,23 @@ void Worker::UpdateClickTarget()
         state == kStateWaitingForPath)
         return;
     m_clickFlags[0] = 1;
-    if (CellDistance2(GetOccupiedCell(), m_clickTarget) < 5)
+    if (CellDistance2(GetOccupiedCell(), m_clickTarget) < PathWorkerCheckPointClickPath::kReachedDistanceSq)
     {
         m_clickTarget = kNoTarget;
         return;
     }
+    // A click into rock or the open air means the nearest place there to stand on.
+    if (World* world = GetWorld() ? GetWorld() : CurrentWorld;
+        world && !CanEnterCell(m_clickTarget.x, m_clickTarget.y, false, true))
+        m_clickTarget = FindNearestStandableCell(world, m_clickTarget);
     if (m_clickFlags[1])
         return;
     m_pathTimer = kPathTime;
     m_clickFlags[1] = 1;
     CancelRequests();
     m_pendingPathRequest = nullptr;
-    Ref<PathMaker> maker(new PathMaker(this, new PathContainer()));
-    // The goal counts as reached near the target: beside it rather than on it.
+    // The walk ends at the first standable cell near the target, where the check above drops it.
+    Ref<PathMaker> maker(new PathWorkerCheckPointClickPath(this, new PathContainer()));
     PathInstance* request = AddRequest(maker.Get(), GetOccupiedCell(), vec2i(m_clickTarget.x, m_clickTarget.y),
                                        PathContainer::kOnGoal | PathContainer::kBesideGoal);
     if (!request)
@@ -307,6 +313,7 @@ void Worker::Update(float dt)
         SetActivity(kActivityNone);
     // Drinks and other timed buffs run out.
     UpdateAffecters(dt);
+    UpdateAutoladders();
     if (IsSteered() && GetState() == kStateTimedIdle && m_moveMode == 0)
     {
         SetActivity(kActivityNone);

@@ -1,12 +1,13 @@
 // Steps of the dwarf's frame around the movement base: the jetpack's flying flag, the carried
 // count told to the peers, what follows the dwarf (the rising text of a skill gain, attached auras, the dust of a climber, the
 // speech bubble), the body's clean-ups before it moves (the reached shelter cell, the extra
-// skeleton, a block the dwarf is stuck inside), the climbing speed, and after the move the
-// panting of a long climb and the stuck check.
+// skeleton, a block the dwarf is stuck inside), the ladders a dwarf with autoladders plants, the
+// climbing speed, and after the move the panting of a long climb and the stuck check.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/IWorkerTexts.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
@@ -32,6 +33,18 @@ constexpr int32_t kStuckFrames = 7;
 // The deepest water in which a climber still raises dust.
 constexpr int32_t kDustWaterLevel = 2;
 constexpr float kMaxClimbSpeed = 3.0f;
+// The placed item a dwarf with autoladders leaves where it climbs.
+constexpr const char* kWorkerLadder = "worker_ladder";
+
+bool HasWorkerLadderAt(const World& world, const vec2i& cell)
+{
+    const uint32_t ladder = HashName(kWorkerLadder);
+    for (const Ref<ItemEntity>& entity : world.GetItemEntities())
+        if (entity && !entity->IsDestroyed() && entity->GetItem() && entity->GetItem()->name.Hash() == ladder &&
+            entity->GetCellPos() == cell)
+            return true;
+    return false;
+}
 } // namespace
 
 void Worker::SetExtraSkeleton(SpineAnimationEntity* skeleton) { m_extraSkeleton = Ref<SpineAnimationEntity>(skeleton); }
@@ -142,6 +155,60 @@ void Worker::UpdateBeforeMovement(float dt)
         world->IsCellBlocked(at.x, at.y, true, false, InvalidCellPosition) &&
         !world->FrontBlockHasProperty(at.x, at.y, Prop_spawn_resource))
         world->CrashBlock(at.x, at.y, -1, 0, 0, false, true);
+}
+
+bool Worker::FindAutoladderCell(const World& world, vec2i& out) const
+{
+    const vec2i c = GetOccupiedCell();
+    if (!world.IsInside(c.x, c.y))
+        return false;
+    if (CanClimbAt(c.x, c.y))
+    {
+        // The next cell of the path (the goal once no point is left) is one the dwarf cannot
+        // enter: the ladder goes where it hangs now.
+        const vec2i& target = GetTargetCell();
+        const vec2i next = target == kNoCell ? GetPathGoal() : target;
+        if (world.IsInside(next.x, next.y) && !CanEnterCell(next.x, next.y, false, true))
+        {
+            out = c;
+            return true;
+        }
+    }
+    // In the open air without a hold or a floor.
+    else if (!CanEnterCell(c.x, c.y, false, true) && !world.HasFrontBlock(c.x, c.y))
+    {
+        out = c;
+        return true;
+    }
+    // Standing in a block (a plank, a platform) below free air: the ladder goes above.
+    if (world.HasFrontBlock(c.x, c.y) && world.IsInside(c.x, c.y - 1) && !world.HasFrontBlock(c.x, c.y - 1))
+    {
+        out = vec2i(c.x, c.y - 1);
+        return true;
+    }
+    return false;
+}
+
+void Worker::UpdateAutoladders()
+{
+    const int32_t state = GetState();
+    if (!(state == kStateWalking || (state == kStateClimbing && m_moveMode == 0)) || !HasAutoladders() ||
+        !MayClimbUp() || !MayClimbDown())
+        return;
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    const PathContainer* path = GetPath();
+    if (!world || !path || path->points.empty())
+        return;
+    // Only a path planned over ladder points (the search's autoladder mark) gets ladders.
+    const PathPoint* first = path->GetPointAt(0);
+    const PathPoint* last = path->GetLastPoint();
+    if (!(last && last->hold) && !(first && first->hold))
+        return;
+    vec2i cell;
+    if (!FindAutoladderCell(*world, cell) || HasWorkerLadderAt(*world, cell))
+        return;
+    if (Item* ladder = world->FindItem(HashString(kWorkerLadder)))
+        world->CreateItemEntity(ladder, CellPos{cell.x, cell.y}, nullptr, -1);
 }
 
 void Worker::ApplyClimbingSpeed()

@@ -1,5 +1,5 @@
 // The path strategies' own costs, estimates, goal tests and cell filters on small grids: the
-// dwarves' jetpack, elevator, chain and portal rules, the escape costs and estimates, the tornado
+// dwarves' jetpack, elevator, chain and portal rules, the click walk's early arrival, the escape costs and estimates, the tornado
 // and retreat strategies without a tornado or a threat, the monsters' door cost and the walk to
 // one side. The dwarf is a test double of the hooks the dwarves implement.
 #include "Source/Game/ai/AI.h"
@@ -15,6 +15,7 @@
 #include "Source/Game/ai/PathSheepGoGrass.h"
 #include "Source/Game/ai/PathWalk.h"
 #include "Source/Game/ai/PathWorker.h"
+#include "Source/Game/ai/PathWorkerCheckPointClickPath.h"
 #include "Source/Game/ai/PathWorkerEscape.h"
 #include "Source/Game/ai/PathWorkerEscapeFromCell.h"
 #include "Source/Game/ai/PathWorkerEscapeFromTornado.h"
@@ -468,3 +469,36 @@ TEST_F(PathStrategiesTest, AStartedEscapeSearchesTheSameFrameAndWalksToAFreeCell
     EXPECT_TRUE(creature->CanEnterCell(end.x, end.y, false, true));
 }
 } // namespace
+
+TEST_F(PathStrategiesTest, AClickWalkEndsAtTheFirstStandableCellWhereTheClickCountsAsReached)
+{
+    // A floor with a pit two cells before the far target: the walk may not end in the pit.
+    Paint({"..............", "#########.####", "#########.####"});
+    const struct
+    {
+        const char* what;
+        vec2i target;
+        vec2i end;
+    } cases[] = {
+        {"far along the floor", {12, 0}, {10, 0}},
+        {"within the click radius but not yet reached", {4, 0}, {2, 0}},
+        {"near the pit, whose cell gives no footing", {11, 1}, {10, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto dwarf = Dwarf(0, 0);
+        Ref<PathContainer> path(new PathContainer());
+        path->SetGoal(c.target, PathContainer::kOnGoal | PathContainer::kBesideGoal);
+        path->start = vec2i(0, 0);
+        PathWorkerCheckPointClickPath maker(dwarf.get(), path.Get());
+        bool found = false;
+        RunToEnd(maker, found);
+        ASSERT_TRUE(found);
+        ASSERT_FALSE(path->points.empty());
+        EXPECT_EQ(path->points.back()->Cell(), c.end);
+        // The walk then leads to that cell, where the dwarf's frame drops the click target.
+        EXPECT_EQ(path->goal, c.end);
+        EXPECT_LT(CellDistanceSq(c.end, c.target), PathWorkerCheckPointClickPath::kReachedDistanceSq);
+    }
+}

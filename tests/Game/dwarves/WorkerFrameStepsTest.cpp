@@ -1,12 +1,13 @@
 // Steps of the dwarf's frame before and right after the movement base: the jetpack's flying flag,
 // timed buffs running out and scaling the speed, attached auras running out, a lift ride, the
-// reached shelter cell, a block the dwarf stands inside, the climbing speed, the panting of a long
-// climb, and the stuck check.
+// reached shelter cell, a block the dwarf stands inside, the ladders of a dwarf with autoladders,
+// the climbing speed, the panting of a long climb, and the stuck check.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Affecter.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/Helper.h"
+#include "Source/Game/items/ItemEntity.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/GridTable.h"
@@ -26,9 +27,12 @@ protected:
     {
         GridTableTest::SetUp();
         // The grid's blocks again with a resource spring "s", and an item to wear.
-        Resources(R"(<resource name="jetpack" class="item" properties="jetpack"/>)");
+        Resources(R"(<resource name="jetpack" class="item" properties="jetpack"/>
+            <resource name="autoladders" class="item" properties="autoladders"/>)");
+        dir.Write("data/items.xml", R"(<items><item name="worker_ladder" size="1,1" properties="ladder"/></items>)");
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="spring" properties="spawn_resource"/>)");
         LoadResourcesAndBlocks();
+        world.LoadItems(String("data/items.xml"));
         legendFront['s'] = Index("spring");
         Config::Instance()->blocksize = 60;
         manager = AIManager::Instance();
@@ -287,4 +291,69 @@ TEST_F(WorkerFrameStepsTest, ASpeechBubbleFollowsTheDwarfWhileItIsOnScreen)
     dwarf.Update(0.01f);
     EXPECT_EQ(dwarf.GetSpeechBubble(), -1);
     EXPECT_EQ(Helper::Instance()->Find(bubble), nullptr);
+}
+
+TEST_F(WorkerFrameStepsTest, AutoladdersPlantALadderWhereTheDwarfClimbsAPlannedLadderPoint)
+{
+    // Column 2 is open air above the floor, column 3 has a back wall over a rock step at its foot,
+    // column 4 a plank below free air.
+    const std::vector<std::string> rows = {"...w..", "...w=.", "...w#.", "######"};
+    struct Case
+    {
+        const char* what;
+        int32_t column;
+        int32_t next;
+        bool autoladders;
+        int32_t state;
+        int32_t moveMode;
+        bool permitted;
+        bool marked;
+        int32_t ladderRow;
+    };
+    const int32_t none = -1;
+    const Case cases[] = {
+        {"walking into open air", 2, 2, true, AI::kStateWalking, 0, true, true, 1},
+        {"climbing into open air", 2, 2, true, AI::kStateClimbing, 0, true, true, 1},
+        {"without autoladders", 2, 2, false, AI::kStateWalking, 0, true, true, none},
+        {"climbing in another mode", 2, 2, true, AI::kStateClimbing, Worker::kMoveWall, true, true, none},
+        {"climbing not permitted", 2, 2, true, AI::kStateWalking, 0, false, true, none},
+        {"a path planned without ladders", 2, 2, true, AI::kStateWalking, 0, true, false, none},
+        {"standing", 2, 2, true, AI::kStateStanding, 0, true, true, none},
+        {"on a wall, heading for air", 3, 3, true, AI::kStateClimbing, 0, true, true, 1},
+        {"on a wall, heading for a floor", 3, 4, true, AI::kStateClimbing, 0, true, true, none},
+        {"in a plank below free air", 4, 4, true, AI::kStateWalking, 0, true, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The ladders of the case before go with the old grid.
+        world.ClearContents();
+        Paint(rows, {}, 1);
+        Worker& dwarf = Dwarf(At(c.column, 1));
+        if (c.autoladders)
+            dwarf.SetSlotItem(2, world.FindResourceIndex(HashString("autoladders")));
+        ASSERT_EQ(dwarf.HasAutoladders(), c.autoladders);
+        dwarf.SetActivity(Worker::kActivityWalkTo);
+        Walk(dwarf, {At(c.column, 1), At(c.next, c.next == c.column ? 0 : 1)});
+        dwarf.GetPath()->GetLastPoint()->hold = c.marked ? 1 : 0;
+        dwarf.SetStateRaw(c.state);
+        dwarf.SetMoveModeRaw(c.moveMode);
+        dwarf.SetClimbPermissions(c.permitted, true);
+        // The frame before the dwarf moves: the ladder stands in its cell or the one above.
+        dwarf.Update(0.0f);
+        const std::vector<ItemEntity*> ladders = world.FindEntitiesByTemplate(HashString("worker_ladder"));
+        if (c.ladderRow == none)
+        {
+            EXPECT_TRUE(ladders.empty());
+            continue;
+        }
+        ASSERT_EQ(ladders.size(), 1u);
+        const CellPos at = At(c.column, c.ladderRow);
+        EXPECT_EQ(ladders.front()->GetCellPos(), vec2i(at.x, at.y));
+        // The next frame finds it standing there and plants no second one.
+        dwarf.SetStateRaw(c.state);
+        dwarf.AI::SetCell(At(c.column, 1).x, At(c.column, 1).y);
+        dwarf.Update(0.0f);
+        EXPECT_EQ(world.FindEntitiesByTemplate(HashString("worker_ladder")).size(), 1u);
+    }
 }

@@ -601,9 +601,16 @@ TEST_F(WorkerJobRoadTest, ClickTargetsNearAndFarAndWhatHornsAndSiegeModeDoToThem
     EXPECT_TRUE(dwarf.IsClickPathRequested());
     EXPECT_FLOAT_EQ(dwarf.GetPathTimer(), Worker::kPathTime);
 
+    // A click into the open air is a walk to the nearest cell with a floor: one step down.
+    dwarf.SetClickTarget(CellPos{8, 7});
+    dwarf.Update(0.01f);
+    const CellPos floor = dwarf.GetClickTarget();
+    EXPECT_EQ(floor.y, 8);
+    EXPECT_LE(std::abs(floor.x - 8), 1);
+
     Worker& other = Dwarf(CellPos{7, 8});
     dwarf.SetClickTarget(CellPos{40, 40});
-    EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{5, 8})) << "a cell outside the grid is no target";
+    EXPECT_EQ(dwarf.GetClickTarget(), floor) << "a cell outside the grid is no target";
     {
         MHorn horn;
         other.SetClickTarget(CellPos{3, 8});
