@@ -386,6 +386,7 @@ void Worker::Update(float dt)
         cooldown -= dt;
     m_carriedFoodCooldown -= dt;
     m_buildWithCarriedCooldown -= dt;
+    UpdateBubbles();
     if (!IsSteered())
     {
         UpdateBattle(dt);
@@ -396,6 +397,7 @@ void Worker::Update(float dt)
     UpdateGrip(dt);
     UpdatePastimes(dt);
     DispatchActivity(dt);
+    UpdateRangedApproach();
     UpdateAnimalBag(dt);
 }
 
@@ -419,6 +421,7 @@ void Worker::UpdateIdleSteps()
         SetState(kStateStanding);
     else if (activity == kActivityTimedIdle && state == kStateHanging)
         SetState(kStateStanding);
+    UpdateTraffic();
 
     // A dwarf that stopped short of its goal gives the job up and stands confused.
     const PathContainer* path = GetPath();
