@@ -513,6 +513,12 @@ public:
     bool UpdateSettling();
     void UpdateTraffic();
     void UpdateRangedApproach();
+    // The markers of the current animation: the shield lowered and raised while fighting (the
+    // second shield flag cleared outside the fight); the work and reload markers of states 2, 3
+    // and 25, each used up once read.
+    void UpdateShieldMarkers();
+    void UpdateWorkMarkers();
+    bool IsShieldOpen() const { return m_poseFlags[1] != 0; }
     int32_t GetBubblesEffect() const { return m_bubblesEffect; }
     bool IsApproachingForShot() const { return m_approaching != 0; }
     void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }

@@ -3,7 +3,7 @@
 // (the visit marks of the cells in its sight, danger objects under its goal, a stuck walk), a rider
 // that seized it, getting out of lava, fire and deep water, the hair idle, losing grip on a rock
 // or a crumbling block, the bubbles of a dwarf under water, the settling of a stopped dwarf, the
-// pause behind a dwarf walking ahead, the end of a ranged approach, and the animal bag of a dwarf
+// pause behind a dwarf walking ahead, the shield and work markers of the animations, the end of a ranged approach, and the animal bag of a dwarf
 // carrying a caught creature.
 #include "Source/Game/dwarves/Worker.h"
 
@@ -18,6 +18,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -355,4 +356,63 @@ void Worker::UpdateRangedApproach()
         }
     }
     m_approaching = 0;
+}
+
+void Worker::UpdateShieldMarkers()
+{
+    if (GetState() != kStateAttacking)
+    {
+        m_secondShield = 0;
+        return;
+    }
+    IAnimation* animation = GetCurrentAnimation();
+    if (!animation)
+        return;
+    // The fight animations lower and raise the shield at their markers.
+    const String& marker = animation->GetEvent();
+    if (marker == "block_lock")
+    {
+        animation->ClearEvent();
+        m_poseFlags[1] = 0;
+    }
+    else if (marker == "block_unlock")
+    {
+        animation->ClearEvent();
+        m_poseFlags[1] = 1;
+    }
+}
+
+void Worker::UpdateWorkMarkers()
+{
+    const int32_t state = GetState();
+    if (state != kStateWorking && state != kStateCrafting && state != kStateAttacking)
+        return;
+    IAnimation* animation = GetCurrentAnimation();
+    if (!animation || animation->GetEvent().empty())
+        return;
+    const String& marker = animation->GetEvent();
+    // The blow of "attack" belongs to the work routine (states 2 and 3) and to the strike of the
+    // fight; the gun markers to the weapon attachments.
+    if (marker == "attack" || marker == "gun_shot" || marker == "shot_begin" || marker == "gun_reload")
+        return;
+    if (marker == "load" && state == kStateAttacking)
+    {
+        // Reloaded out of reach: the dwarf looks for a firing position again.
+        IEnemyBase* target = GetAttackTarget();
+        if (target && m_rangedStance && !IsSteered())
+        {
+            const float range = GetAttackRange() + 2.0f;
+            const vec2i at = GetOccupiedCell();
+            vec2i there(0, 0);
+            if (const auto* creature = dynamic_cast<const AI*>(target))
+                there = creature->GetOccupiedCell();
+            else if (const GameObject* owner = target->GetGameObject())
+                there = owner->GetTransform()->GetCell();
+            const float dx = static_cast<float>(there.x - at.x);
+            const float dy = static_cast<float>(there.y - at.y);
+            if (dx * dx + dy * dy > range * range)
+                PositionForShot();
+        }
+    }
+    animation->ClearEvent();
 }

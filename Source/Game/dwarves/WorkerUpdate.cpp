@@ -393,6 +393,8 @@ void Worker::Update(float dt)
         UpdateJobStart();
     }
     UpdateStrike(dt);
+    UpdateShieldMarkers();
+    UpdateWorkMarkers();
     UpdateIdleSteps();
     UpdateGrip(dt);
     UpdatePastimes(dt);

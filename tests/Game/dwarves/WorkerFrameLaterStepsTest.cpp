@@ -9,6 +9,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
 #include "core/Config.h"
@@ -410,5 +411,38 @@ TEST_F(WorkerFrameLaterStepsTest, ADwarfPausesBehindOneWalkingJustAheadButNotBes
         }
         manager->RemoveWorker(&follower);
         manager->RemoveWorker(&other);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, TheShieldAndWorkMarkersOfTheAnimationAreReadAndUsedUp)
+{
+    struct Case
+    {
+        const char* marker;
+        int32_t state;
+        bool cleared;
+        bool shieldOpen;
+    };
+    const Case cases[] = {
+        {"block_unlock", AI::kStateAttacking, true, true}, {"block_lock", AI::kStateAttacking, true, false},
+        {"eff", AI::kStateAttacking, true, false},         {"eff", AI::kStateWorking, true, false},
+        {"step", AI::kStateCrafting, true, false},         {"attack", AI::kStateWorking, false, false},
+        {"attack", AI::kStateCrafting, false, false},      {"block_unlock", AI::kStateWorking, true, false},
+        {"eff", AI::kStateWalking, false, false},          {"block_unlock", AI::kStateStanding, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.marker << " in state " << c.state);
+        Worker& dwarf = Dwarf(CellPos{2, 8});
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        dwarf.GetAnimations().push_back(Ref<IAnimation>(animation.Get()));
+        dwarf.AI::SetAnimation(0);
+        animation->SetEvent(String(c.marker));
+        dwarf.SetStateRaw(c.state);
+        dwarf.UpdateShieldMarkers();
+        dwarf.UpdateWorkMarkers();
+        EXPECT_EQ(animation->GetEvent().empty(), c.cleared);
+        EXPECT_EQ(dwarf.IsShieldOpen(), c.shieldOpen);
+        manager->RemoveWorker(&dwarf);
     }
 }
