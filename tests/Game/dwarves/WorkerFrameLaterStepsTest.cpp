@@ -37,7 +37,7 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone" build="rock"/><resource name="helmet" properties="constant_hat"/>
-                     <resource name="cap"/>)");
+                     <resource name="cap"/><resource name="bow" properties="missile"/>)");
         Blocks(R"(<block name="rock"/><block name="magma" through="true" properties="lava"/>
                   <block name="crumble" properties="fall=100"/>)");
         LoadResourcesAndBlocks();
@@ -444,5 +444,49 @@ TEST_F(WorkerFrameLaterStepsTest, TheShieldAndWorkMarkersOfTheAnimationAreReadAn
         EXPECT_EQ(animation->GetEvent().empty(), c.cleared);
         EXPECT_EQ(dwarf.IsShieldOpen(), c.shieldOpen);
         manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ARangedApproachEndsInAFiringPositionOnceTheTargetIsWithinShotRange)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t targetColumn;
+        int32_t pathPoints; // the dwarf at the first
+        int32_t state;
+        bool positions;
+    };
+    // The bow's range is the dwarf's base of 6 cells.
+    const Case cases[] = {
+        {"within range, near the end of its path", 6, 3, AI::kStateWalking, true},
+        {"the target out of range", 9, 3, AI::kStateWalking, false},
+        {"too many points left", 6, 7, AI::kStateWalking, false},
+        {"no longer moving", 6, 3, AI::kStateStanding, false},
+        {"in a jump", 6, 3, AI::kStateJumpAcross, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& archer = Dwarf(CellPos{2, 8});
+        Worker& target = Dwarf(CellPos{c.targetColumn, 8});
+        archer.SetSlotItem(Worker::kWeaponSlot, Res("bow"));
+        archer.AI::SetActivity(Worker::kActivityFight);
+        archer.UpdateHeldItem();
+        ASSERT_TRUE(archer.IsRangedStance());
+        archer.SetAttackTarget(&target);
+        std::vector<vec2i> points;
+        for (int32_t i = 1; i <= c.pathPoints; ++i)
+            points.emplace_back(2 + i, 8);
+        archer.SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        archer.SetPathIndex(0);
+        archer.SetStateRaw(c.state);
+        archer.SetApproachingForShot(true);
+        archer.UpdateRangedApproach();
+        EXPECT_FALSE(archer.IsApproachingForShot()) << "the approach ends in every case";
+        EXPECT_EQ(archer.GetShotRequestKind() != 0, c.positions);
+        archer.SetAttackTarget(nullptr);
+        manager->RemoveWorker(&archer);
+        manager->RemoveWorker(&target);
     }
 }
