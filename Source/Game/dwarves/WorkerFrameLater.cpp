@@ -393,8 +393,18 @@ void Worker::UpdateWorkMarkers()
     const String& marker = animation->GetEvent();
     // The blow of "attack" belongs to the work routine (states 2 and 3) and to the strike of the
     // fight; the gun markers to the weapon attachments.
-    if (marker == "attack" || marker == "gun_shot" || marker == "shot_begin" || marker == "gun_reload")
+    if (marker == "attack" || marker == "gun_shot" || marker == "shot_begin")
         return;
+    if (marker == "gun_reload" && state == kStateAttacking)
+    {
+        // The held gun's own reload sound.
+        const VoduvResource* weapon = VoduvResource::Get(GetHeldWeapon());
+        const std::string sound = weapon ? weapon->GetParam("sound_reload").c_str() : std::string();
+        if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && !sound.empty())
+            sounds->Play(String(sound.c_str()), GetExactPosition(), vec2f(0.0f, 0.0f));
+        animation->ClearEvent();
+        return;
+    }
     if (marker == "load" && state == kStateAttacking)
     {
         // Reloaded out of reach: the dwarf looks for a firing position again.

@@ -424,11 +424,13 @@ TEST_F(WorkerFrameLaterStepsTest, TheShieldAndWorkMarkersOfTheAnimationAreReadAn
         bool shieldOpen;
     };
     const Case cases[] = {
-        {"block_unlock", AI::kStateAttacking, true, true}, {"block_lock", AI::kStateAttacking, true, false},
-        {"eff", AI::kStateAttacking, true, false},         {"eff", AI::kStateWorking, true, false},
-        {"step", AI::kStateCrafting, true, false},         {"attack", AI::kStateWorking, false, false},
-        {"attack", AI::kStateCrafting, false, false},      {"block_unlock", AI::kStateWorking, true, false},
-        {"eff", AI::kStateWalking, false, false},          {"block_unlock", AI::kStateStanding, false, false},
+        {"block_unlock", AI::kStateAttacking, true, true},  {"block_lock", AI::kStateAttacking, true, false},
+        {"eff", AI::kStateAttacking, true, false},          {"eff", AI::kStateWorking, true, false},
+        {"step", AI::kStateCrafting, true, false},          {"attack", AI::kStateWorking, false, false},
+        {"attack", AI::kStateCrafting, false, false},       {"gun_reload", AI::kStateAttacking, true, false},
+        {"gun_reload", AI::kStateWorking, true, false},     {"gun_shot", AI::kStateAttacking, false, false},
+        {"block_unlock", AI::kStateWorking, true, false},   {"eff", AI::kStateWalking, false, false},
+        {"block_unlock", AI::kStateStanding, false, false},
     };
     for (const Case& c : cases)
     {
