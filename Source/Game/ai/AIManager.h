@@ -392,7 +392,8 @@ public:
     static void MarkCollectBlocked(CharTask* job);
     // The first dwarf other than the excluded one that stands still, in play, at the cell.
     Worker* FindIdleCreatureAt(const CellPos& cell, const Worker* excluded) const;
-    // Whether another dwarf walks just ahead of the dwarf in the same direction.
+    // Whether another dwarf walks or climbs the same way on the next cell ahead of the dwarf,
+    // within its width (height when climbing); a dwarf beside it in its own cell does not count.
     bool IsBlockedAhead(Worker* dwarf) const;
     // Queries over the dwarves and the creatures (dwarves/JobManagerDwarfServices.cpp).
     // Dwarves alive or with an attached mob, not dead and not held.

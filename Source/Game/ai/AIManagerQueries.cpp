@@ -143,13 +143,17 @@ bool AIManager::IsBlockedAhead(Worker* worker) const
             continue;
         if ((o->GetState() != 9 && o->GetState() != 4) || o->GetMoveDirection() != direction)
             continue;
+        // Only a dwarf on the next cell in the direction of travel, ahead and within reach,
+        // blocks: two dwarves side by side in one cell would otherwise stop each other in turn.
         const vec2f p = o->GetPosition();
-        if (static_cast<float>(direction.x) * (p.x - at.x) >= 0.0f &&
-            o->GetOccupiedCell().y == dwarf->GetOccupiedCell().y &&
+        const vec2i cell = dwarf->GetOccupiedCell();
+        const vec2i otherCell = o->GetOccupiedCell();
+        if (direction.x != 0 && otherCell == vec2i(cell.x + direction.x, cell.y) &&
+            static_cast<float>(direction.x) * (p.x - at.x) > 0.0f &&
             std::fabs(p.x - at.x) < static_cast<float>(dwarf->GetWidth()))
             return true;
-        if (static_cast<float>(direction.y) * (p.y - at.y) >= 0.0f &&
-            o->GetOccupiedCell().x == dwarf->GetOccupiedCell().x &&
+        if (direction.y != 0 && otherCell == vec2i(cell.x, cell.y + direction.y) &&
+            static_cast<float>(direction.y) * (p.y - at.y) > 0.0f &&
             std::fabs(p.y - at.y) < static_cast<float>(dwarf->GetHeight()))
             return true;
     }

@@ -506,6 +506,22 @@ public:
     void UpdateHairIdle();
     void UpdateGrip(float dt);
     void UpdateAnimalBag(float dt);
+    // The "bubbles" effect of a dwarf under water (the cell full, below the surface); the settling
+    // of a stopped dwarf at rest (true when it stood again); the pause behind a dwarf walking
+    // just ahead the same way; the end of a ranged approach within the shot range.
+    void UpdateBubbles();
+    bool UpdateSettling();
+    void UpdateTraffic();
+    void UpdateRangedApproach();
+    // The markers of the current animation: the shield lowered and raised while fighting (the
+    // second shield flag cleared outside the fight); the work and reload markers of states 2, 3
+    // and 25, each used up once read.
+    void UpdateShieldMarkers();
+    void UpdateWorkMarkers();
+    bool IsShieldOpen() const { return m_poseFlags[1] != 0; }
+    int32_t GetBubblesEffect() const { return m_bubblesEffect; }
+    bool IsApproachingForShot() const { return m_approaching != 0; }
+    void SetApproachingForShot(bool on) { m_approaching = on ? 1 : 0; }
     float GetGripTime() const { return m_gripTime; }
     bool IsSnoring() const { return m_snoreSound != 0; }
     bool HasLostGrip() const { return m_fallFlags[0] != 0; }

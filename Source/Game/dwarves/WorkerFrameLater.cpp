@@ -2,9 +2,12 @@
 // with its snoring and its effect, the pose of a paused dwarf, what a dwarf that moved on notes
 // (the visit marks of the cells in its sight, danger objects under its goal, a stuck walk), a rider
 // that seized it, getting out of lava, fire and deep water, the hair idle, losing grip on a rock
-// or a crumbling block, and the animal bag of a dwarf carrying a caught creature.
+// or a crumbling block, the bubbles of a dwarf under water, the settling of a stopped dwarf, the
+// pause behind a dwarf walking ahead, the shield and work markers of the animations, the end of a ranged approach, and the animal bag of a dwarf
+// carrying a caught creature.
 #include "Source/Game/dwarves/Worker.h"
 
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
@@ -15,6 +18,7 @@
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/IAnimation.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
@@ -36,6 +40,13 @@ constexpr int32_t kLaterSleepingAnimation = 79;
 constexpr int32_t kLaterRidingAnimation = 73;
 constexpr int32_t kLaterDeviceMoveMode = 9;
 constexpr int32_t kLaterBreakSkill = 217;
+// A cell filled in all its five fifths: a dwarf in it is under water.
+constexpr int32_t kLaterSubmerged = 5;
+// Below this water level a stopped dwarf stands again.
+constexpr int32_t kLaterSettleWater = 4;
+// A dwarf that finds another walking just ahead waits this long before it goes on.
+constexpr float kLaterTrafficPause = 0.7f;
+constexpr int32_t kLaterNoTrafficMoveMode = 15;
 // The animations seen from behind while a caught creature rides in the bag.
 constexpr int32_t kLaterBackViewAnimations[] = {4, 5, 6, 7, 31, 32, 33, 64, 65, 66, 67};
 
@@ -175,6 +186,8 @@ void Worker::UpdateGettingAway()
         Flee(nullptr);
         return;
     }
+    if (UpdateSettling())
+        return;
     if (state == kStateStanding && m_stateTime > 0.5f && lava)
     {
         StepOutOfCell();
@@ -253,4 +266,163 @@ void Worker::UpdateAnimalBag(float dt)
                       std::end(kLaterBackViewAnimations);
     if (SpineAnimationEntity* bag = m_animalBag[back ? 1 : 0].Get())
         bag->Update(dt, false);
+}
+
+void Worker::UpdateBubbles()
+{
+    Effecter* effects = Effecter::InstanceIfExists();
+    World* world = LaterFrameWorldOf(*this);
+    const vec2i at = GetOccupiedCell();
+    const int32_t water = world && world->IsInside(at.x, at.y) ? Water::GetWaterLevel(*world, CellPos{at.x, at.y}) : 0;
+    // Only a dwarf with its cell full of water, below the surface and in play breathes bubbles.
+    if (water < kLaterSubmerged || GetSurface() != 0 || IsOutOfPlay() || !effects)
+    {
+        if (m_bubblesEffect != -1 && effects)
+            effects->Stop(m_bubblesEffect);
+        m_bubblesEffect = -1;
+        return;
+    }
+    // In front of the face: half a width to the side the dwarf faces, a quarter height up.
+    const vec2f position = GetExactPosition();
+    const float side = GetFacing() < 0 ? -1.0f : 1.0f;
+    const vec2f mouth(position.x + side * static_cast<float>(GetWidth()) / 2.0f,
+                      position.y - static_cast<float>(GetHeight()) / 4.0f);
+    if (m_bubblesEffect == -1)
+        m_bubblesEffect =
+            effects->Play("bubbles", &mouth, true, false, 0.0f, kLaterEffectLayer, 0.0f, false, false, 0.0f, 0.0f);
+    else
+        effects->SetPosition(m_bubblesEffect, mouth);
+}
+
+bool Worker::UpdateSettling()
+{
+    // Only a dwarf that was stopped while moving (the stopped state) stands again here once it
+    // has come to rest; work, crafting, sleep, arrival, waiting and the held states keep their
+    // state until their own routines end them.
+    if (GetState() != kStateRefusing || IsActiveMovementState(GetState()) || GetVelocity().x != 0.0f || IsFlying())
+        return false;
+    World* world = LaterFrameWorldOf(*this);
+    const vec2i at = GetOccupiedCell();
+    if (world && world->IsInside(at.x, at.y) && Water::GetWaterLevel(*world, CellPos{at.x, at.y}) >= kLaterSettleWater)
+        return false;
+    ChangeState(kStateStanding);
+    return true;
+}
+
+void Worker::UpdateTraffic()
+{
+    const int32_t activity = GetActivity();
+    if (IsSteered() || activity == kActivityNone || activity == kActivityFleeing || activity == kActivityTimedIdle ||
+        IsSwimming() || m_moveMode == kLaterNoTrafficMoveMode)
+        return;
+    const PathContainer* path = GetPath();
+    if (!path || path->GetPoints().empty())
+        return;
+    AIManager* manager = AIManager::Instance();
+    if (!manager || !manager->IsBlockedAhead(this))
+        return;
+    // A sheltering dwarf slows down instead; any other waits a moment and goes on as before.
+    if (m_shelterFlags[0])
+        m_stanceFlags[2] = 1;
+    else
+        ResetToIdle(kLaterTrafficPause, activity, GetState(), false);
+}
+
+void Worker::UpdateRangedApproach()
+{
+    if (!m_approaching)
+        return;
+    const int32_t state = GetState();
+    IEnemyBase* target = GetAttackTarget();
+    const PathContainer* path = GetPath();
+    if (GetActivity() == kActivityFight && m_rangedStance && target && IsActiveMovementState(state) &&
+        !IsMovementState6To8(state) && path && !path->GetPoints().empty())
+    {
+        // Close enough with the shot range: stop walking and take a firing position here.
+        const float range = GetAttackRange();
+        const vec2i at = GetOccupiedCell();
+        vec2i there(0, 0);
+        if (const auto* creature = dynamic_cast<const AI*>(target))
+            there = creature->GetOccupiedCell();
+        else if (const GameObject* owner = target->GetGameObject())
+            there = owner->GetTransform()->GetCell();
+        const float dx = static_cast<float>(there.x - at.x);
+        const float dy = static_cast<float>(there.y - at.y);
+        if (static_cast<float>(GetRemainingPathPoints()) < range && dx * dx + dy * dy < range * range &&
+            CanEnterCell(at.x, at.y, true, true))
+        {
+            CancelRequests();
+            PositionForShot();
+        }
+    }
+    m_approaching = 0;
+}
+
+void Worker::UpdateShieldMarkers()
+{
+    if (GetState() != kStateAttacking)
+    {
+        m_secondShield = 0;
+        return;
+    }
+    IAnimation* animation = GetCurrentAnimation();
+    if (!animation)
+        return;
+    // The fight animations lower and raise the shield at their markers.
+    const String& marker = animation->GetEvent();
+    if (marker == "block_lock")
+    {
+        animation->ClearEvent();
+        m_poseFlags[1] = 0;
+    }
+    else if (marker == "block_unlock")
+    {
+        animation->ClearEvent();
+        m_poseFlags[1] = 1;
+    }
+}
+
+void Worker::UpdateWorkMarkers()
+{
+    const int32_t state = GetState();
+    if (state != kStateWorking && state != kStateCrafting && state != kStateAttacking)
+        return;
+    IAnimation* animation = GetCurrentAnimation();
+    if (!animation || animation->GetEvent().empty())
+        return;
+    const String& marker = animation->GetEvent();
+    // The blow of "attack" belongs to the work routine (states 2 and 3) and to the strike of the
+    // fight; the gun markers to the weapon attachments.
+    if (marker == "attack" || marker == "gun_shot" || marker == "shot_begin")
+        return;
+    if (marker == "gun_reload" && state == kStateAttacking)
+    {
+        // The held gun's own reload sound.
+        const VoduvResource* weapon = VoduvResource::Get(GetHeldWeapon());
+        const std::string sound = weapon ? weapon->GetParam("sound_reload").c_str() : std::string();
+        if (Sounds* sounds = Sounds::InstanceIfExists(); sounds && !sound.empty())
+            sounds->Play(String(sound.c_str()), GetExactPosition(), vec2f(0.0f, 0.0f));
+        animation->ClearEvent();
+        return;
+    }
+    if (marker == "load" && state == kStateAttacking)
+    {
+        // Reloaded out of reach: the dwarf looks for a firing position again.
+        IEnemyBase* target = GetAttackTarget();
+        if (target && m_rangedStance && !IsSteered())
+        {
+            const float range = GetAttackRange() + 2.0f;
+            const vec2i at = GetOccupiedCell();
+            vec2i there(0, 0);
+            if (const auto* creature = dynamic_cast<const AI*>(target))
+                there = creature->GetOccupiedCell();
+            else if (const GameObject* owner = target->GetGameObject())
+                there = owner->GetTransform()->GetCell();
+            const float dx = static_cast<float>(there.x - at.x);
+            const float dy = static_cast<float>(there.y - at.y);
+            if (dx * dx + dy * dy > range * range)
+                PositionForShot();
+        }
+    }
+    animation->ClearEvent();
 }

@@ -393,16 +393,20 @@ void Worker::Update(float dt)
         cooldown -= dt;
     m_carriedFoodCooldown -= dt;
     m_buildWithCarriedCooldown -= dt;
+    UpdateBubbles();
     if (!IsSteered())
     {
         UpdateBattle(dt);
         UpdateJobStart();
     }
     UpdateStrike(dt);
+    UpdateShieldMarkers();
+    UpdateWorkMarkers();
     UpdateIdleSteps();
     UpdateGrip(dt);
     UpdatePastimes(dt);
     DispatchActivity(dt);
+    UpdateRangedApproach();
     UpdateAnimalBag(dt);
 }
 
@@ -426,6 +430,7 @@ void Worker::UpdateIdleSteps()
         SetState(kStateStanding);
     else if (activity == kActivityTimedIdle && state == kStateHanging)
         SetState(kStateStanding);
+    UpdateTraffic();
 
     // A dwarf that stopped short of its goal gives the job up and stands confused.
     const PathContainer* path = GetPath();

@@ -315,6 +315,31 @@ TEST_F(AIManagerUpdateTest, ADwarfIsBlockedByOneWalkingJustAheadTheSameWay)
     EXPECT_FALSE(manager->IsBlockedAhead(&behind));
 }
 
+TEST_F(AIManagerUpdateTest, TwoDwarvesSideBySideInOneCellDoNotBlockEachOther)
+{
+    // Both in column 3 of row 8, 20 pixels apart, walking right, then climbing up together.
+    Worker& left = Dwarf(CellPos{3, 8});
+    Worker& right = Dwarf(CellPos{3, 8});
+    for (Worker* dwarf : {&left, &right})
+    {
+        dwarf->SetSize(30, 40);
+        dwarf->SetWalkSpeed(100);
+        dwarf->AI::SetState(Worker::kStateWalking);
+        dwarf->SetVelocity(vec2f(10.0f, 0.0f));
+    }
+    left.SetPosition(vec2f(190.0f, 500.0f));
+    right.SetPosition(vec2f(210.0f, 500.0f));
+    EXPECT_FALSE(manager->IsBlockedAhead(&left));
+    EXPECT_FALSE(manager->IsBlockedAhead(&right));
+    for (Worker* dwarf : {&left, &right})
+    {
+        dwarf->AI::SetState(Worker::kStateClimbing);
+        dwarf->SetVelocity(vec2f(0.0f, -10.0f));
+    }
+    EXPECT_FALSE(manager->IsBlockedAhead(&left)) << "the row test no longer applies to a climber";
+    EXPECT_FALSE(manager->IsBlockedAhead(&right));
+}
+
 TEST_F(AIManagerUpdateTest, ReleasingADwarfLetsGoOfItsJobAndItsFirstListedJob)
 {
     Worker& dwarf = Dwarf(CellPos{3, 8});

@@ -1,6 +1,7 @@
 // The later steps of the dwarf's frame on a small world: the sleeping pose and what wakes it,
 // getting out of lava and deep water, the hair idle, losing grip on a rock or a crumbling block,
-// and the visit marks a walking dwarf leaves on the cells in its sight.
+// the visit marks a walking dwarf leaves on the cells in its sight, the bubbles under water, the
+// settling of a stopped dwarf and the pause behind a dwarf walking ahead.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
@@ -8,15 +9,23 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Scale.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
+#include "framework/engParticleManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -28,7 +37,7 @@ protected:
     {
         WorldDataTest::SetUp();
         Resources(R"(<resource name="stone" build="rock"/><resource name="helmet" properties="constant_hat"/>
-                     <resource name="cap"/>)");
+                     <resource name="cap"/><resource name="bow" properties="missile"/>)");
         Blocks(R"(<block name="rock"/><block name="magma" through="true" properties="lava"/>
                   <block name="crumble" properties="fall=100"/>)");
         LoadResourcesAndBlocks();
@@ -49,6 +58,11 @@ protected:
     void TearDown() override
     {
         dwarves.clear();
+        if (Effecter::InstanceIfExists())
+            Effecter::ReleaseInstance();
+        if (Scale::InstanceIfExists())
+            Scale::ReleaseInstance();
+        catalogue.reset();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();
         WorldDataTest::TearDown();
@@ -65,8 +79,23 @@ protected:
         return dwarf;
     }
 
+    // A walker on its way right along row 8, at the given x, with a path ahead of it.
+    Worker& Walker(int32_t column, float x)
+    {
+        Worker& dwarf = Dwarf(CellPos{column, 8});
+        dwarf.SetPosition(vec2f(x, dwarf.GetPosition().y));
+        dwarf.SetWalkSpeed(80);
+        dwarf.AI::SetActivity(Worker::kActivityBuild);
+        dwarf.SetStateRaw(AI::kStateWalking);
+        dwarf.SetVelocity(vec2f(40.0f, 0.0f));
+        dwarf.SetPath({vec2i(column + 1, 8), vec2i(column + 2, 8), vec2i(column + 3, 8)}, vec2i(column + 3, 8),
+                      AI::kArriveOnGoal, true);
+        return dwarf;
+    }
+
     AIManager* manager = nullptr;
     std::vector<std::unique_ptr<Worker>> dwarves;
+    std::unique_ptr<engParticleManager> catalogue;
 };
 } // namespace
 
@@ -261,4 +290,205 @@ TEST_F(WorkerFrameLaterStepsTest, AWalkingDwarfMarksTheCellsInItsSightAsVisitedA
     EXPECT_FLOAT_EQ(history.GetEntries()[0].time, 100.0f) << "within sight";
     EXPECT_FLOAT_EQ(history.GetEntries()[1].time, 0.0f) << "beyond sight";
     CrashVisitHistory::ReleaseInstance();
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ADwarfUnderWaterBreathesBubblesInFrontOfItsFaceOnlyBelowTheSurface)
+{
+    // The game's own effect file.
+    engine.AddPicture(u"gfx/particles/dot", 16, 16);
+    engine.existing.insert(u"gfx/particles/dot.png");
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream file(std::filesystem::path(source) / "content/gfx/particles/bubbles.xml");
+    ASSERT_TRUE(file);
+    std::stringstream text;
+    text << file.rdbuf();
+    dir.Write("gfx/particles/bubbles.xml", text.str());
+    catalogue = std::make_unique<engParticleManager>();
+    Effecter* effects = new Effecter();
+    effects->SetCatalogue(catalogue.get());
+
+    struct Case
+    {
+        int32_t water;
+        int8_t facing;
+        bool bubbles;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{4, 1, false}, Case{5, 1, true}, Case{5, -1, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.water << " facing " << int32_t{c.facing});
+        Worker& dwarf = Dwarf(CellPos{4, 8});
+        Water::SetCellWater(world, CellPos{4, 8}, c.water);
+        dwarf.SetFacing(c.facing);
+        dwarf.UpdateBubbles();
+        ASSERT_EQ(dwarf.GetBubblesEffect() != -1, c.bubbles);
+        if (c.bubbles)
+        {
+            // Half a width to the side it faces, a quarter of its height up.
+            const Effecter::Record* record = effects->GetRecord(dwarf.GetBubblesEffect());
+            ASSERT_NE(record, nullptr);
+            const vec2f at = dwarf.GetExactPosition();
+            EXPECT_FLOAT_EQ(record->position.x, at.x + static_cast<float>(c.facing) * 15.0f);
+            EXPECT_FLOAT_EQ(record->position.y, at.y - 12.5f);
+            // Out of the water the bubbles stop.
+            Water::SetCellWater(world, CellPos{4, 8}, 3);
+            dwarf.UpdateBubbles();
+            EXPECT_EQ(dwarf.GetBubblesEffect(), -1);
+        }
+        Water::SetCellWater(world, CellPos{4, 8}, 0);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, OnlyAStoppedDwarfAtRestStandsAgainWhileWorkSleepAndWaitingKeepTheirState)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        float speed;
+        int32_t water;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"stopped, at rest", AI::kStateRefusing, 0.0f, 0, true},
+        {"stopped, in shallow water", AI::kStateRefusing, 0.0f, 3, true},
+        {"stopped, still sliding", AI::kStateRefusing, 20.0f, 0, false},
+        {"stopped, in deep water", AI::kStateRefusing, 0.0f, 4, false},
+        {"working", AI::kStateWorking, 0.0f, 0, false},
+        {"crafting", AI::kStateCrafting, 0.0f, 0, false},
+        {"sleeping", AI::kStateSleeping, 0.0f, 0, false},
+        {"eating", AI::kStateEating, 0.0f, 0, false},
+        {"arrived", AI::kStateArrived, 0.0f, 0, false},
+        {"waiting for a path", AI::kStateWaitingForPath, 0.0f, 0, false},
+        {"hanging", AI::kStateHanging, 0.0f, 0, false},
+        {"paused", AI::kStateTimedIdle, 0.0f, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{6, 8});
+        Water::SetCellWater(world, CellPos{6, 8}, c.water);
+        dwarf.SetStateRaw(c.state);
+        dwarf.SetVelocity(vec2f(c.speed, 0.0f));
+        EXPECT_EQ(dwarf.UpdateSettling(), c.settles);
+        EXPECT_EQ(dwarf.GetState(), c.settles ? AI::kStateStanding : c.state);
+        Water::SetCellWater(world, CellPos{6, 8}, 0);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ADwarfPausesBehindOneWalkingJustAheadButNotBesideOneInItsOwnCell)
+{
+    const float cell = static_cast<float>(world.GetCellSize());
+    struct Case
+    {
+        const char* what;
+        int32_t column; // of the other dwarf
+        float x;        // within that column, in cells
+        bool pauses;
+    };
+    // The follower stands near the right side of column 3, walking right.
+    const Case cases[] = {
+        {"just ahead on the next cell", 4, 0.2f, true},
+        {"beside it in its own cell", 3, 0.9f, false},
+        {"on the next cell but out of reach", 4, 0.9f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& follower = Walker(3, 3.75f * cell);
+        Worker& other = Walker(c.column, (static_cast<float>(c.column) + c.x) * cell);
+        follower.UpdateTraffic();
+        other.UpdateTraffic();
+        EXPECT_EQ(follower.GetState() == AI::kStateTimedIdle, c.pauses);
+        EXPECT_EQ(other.GetState(), AI::kStateWalking) << "the one ahead never waits";
+        if (c.pauses)
+        {
+            EXPECT_EQ(follower.GetActivity(), AI::kActivityTimedIdle);
+            EXPECT_EQ(follower.GetResumeActivity(), Worker::kActivityBuild) << "it goes on with its work";
+            EXPECT_EQ(follower.GetResumeState(), AI::kStateWalking);
+        }
+        manager->RemoveWorker(&follower);
+        manager->RemoveWorker(&other);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, TheShieldAndWorkMarkersOfTheAnimationAreReadAndUsedUp)
+{
+    struct Case
+    {
+        const char* marker;
+        int32_t state;
+        bool cleared;
+        bool shieldOpen;
+    };
+    const Case cases[] = {
+        {"block_unlock", AI::kStateAttacking, true, true},  {"block_lock", AI::kStateAttacking, true, false},
+        {"eff", AI::kStateAttacking, true, false},          {"eff", AI::kStateWorking, true, false},
+        {"step", AI::kStateCrafting, true, false},          {"attack", AI::kStateWorking, false, false},
+        {"attack", AI::kStateCrafting, false, false},       {"gun_reload", AI::kStateAttacking, true, false},
+        {"gun_reload", AI::kStateWorking, true, false},     {"gun_shot", AI::kStateAttacking, false, false},
+        {"block_unlock", AI::kStateWorking, true, false},   {"eff", AI::kStateWalking, false, false},
+        {"block_unlock", AI::kStateStanding, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.marker << " in state " << c.state);
+        Worker& dwarf = Dwarf(CellPos{2, 8});
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        dwarf.GetAnimations().push_back(Ref<IAnimation>(animation.Get()));
+        dwarf.AI::SetAnimation(0);
+        animation->SetEvent(String(c.marker));
+        dwarf.SetStateRaw(c.state);
+        dwarf.UpdateShieldMarkers();
+        dwarf.UpdateWorkMarkers();
+        EXPECT_EQ(animation->GetEvent().empty(), c.cleared);
+        EXPECT_EQ(dwarf.IsShieldOpen(), c.shieldOpen);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ARangedApproachEndsInAFiringPositionOnceTheTargetIsWithinShotRange)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t targetColumn;
+        int32_t pathPoints; // the dwarf at the first
+        int32_t state;
+        bool positions;
+    };
+    // The bow's range is the dwarf's base of 6 cells.
+    const Case cases[] = {
+        {"within range, near the end of its path", 6, 3, AI::kStateWalking, true},
+        {"the target out of range", 9, 3, AI::kStateWalking, false},
+        {"too many points left", 6, 7, AI::kStateWalking, false},
+        {"no longer moving", 6, 3, AI::kStateStanding, false},
+        {"in a jump", 6, 3, AI::kStateJumpAcross, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& archer = Dwarf(CellPos{2, 8});
+        Worker& target = Dwarf(CellPos{c.targetColumn, 8});
+        archer.SetSlotItem(Worker::kWeaponSlot, Res("bow"));
+        archer.AI::SetActivity(Worker::kActivityFight);
+        archer.UpdateHeldItem();
+        ASSERT_TRUE(archer.IsRangedStance());
+        archer.SetAttackTarget(&target);
+        std::vector<vec2i> points;
+        for (int32_t i = 1; i <= c.pathPoints; ++i)
+            points.emplace_back(2 + i, 8);
+        archer.SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        archer.SetPathIndex(0);
+        archer.SetStateRaw(c.state);
+        archer.SetApproachingForShot(true);
+        archer.UpdateRangedApproach();
+        EXPECT_FALSE(archer.IsApproachingForShot()) << "the approach ends in every case";
+        EXPECT_EQ(archer.GetShotRequestKind() != 0, c.positions);
+        archer.SetAttackTarget(nullptr);
+        manager->RemoveWorker(&archer);
+        manager->RemoveWorker(&target);
+    }
 }
