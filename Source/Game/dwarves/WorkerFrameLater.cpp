@@ -44,6 +44,8 @@ constexpr int32_t kLaterBreakSkill = 217;
 constexpr int32_t kLaterSubmerged = 5;
 // Below this water level a stopped dwarf stands again.
 constexpr int32_t kLaterSettleWater = 4;
+// The slot of the "cantdo" animation in the creatures' animation table.
+constexpr int32_t kLaterCantDoAnimation = 3;
 // A dwarf that finds another walking just ahead waits this long before it goes on.
 constexpr float kLaterTrafficPause = 0.7f;
 constexpr int32_t kLaterNoTrafficMoveMode = 15;
@@ -300,6 +302,11 @@ bool Worker::UpdateSettling()
     // has come to rest; work, crafting, sleep, arrival, waiting and the held states keep their
     // state until their own routines end them.
     if (GetState() != kStateRefusing || IsActiveMovementState(GetState()) || GetVelocity().x != 0.0f || IsFlying())
+        return false;
+    // The refusal shrug is this state too: a dwarf with a can't-do animation plays it to its end,
+    // and the animation choice then stands it again.
+    const std::vector<Ref<IAnimation>>& animations = GetAnimations();
+    if (animations.size() > static_cast<size_t>(kLaterCantDoAnimation) && animations[kLaterCantDoAnimation])
         return false;
     World* world = LaterFrameWorldOf(*this);
     const vec2i at = GetOccupiedCell();

@@ -30,6 +30,30 @@
 
 namespace
 {
+// An animation that only exists: enough for the frame to know the dwarf has one in a slot.
+class ShrugAnimation : public IAnimation
+{
+public:
+    void Draw(const vec2f&, float, bool, int32_t) override {}
+    void Update(float) override {}
+    int32_t GetKind() const override { return kSkeletalAnimation; }
+    const String& GetEvent() const override { return event; }
+    void SetEvent(const String& name) override { event = name; }
+    void ClearEvent() override { event.clear(); }
+    void Play(bool) override {}
+    void Stop() override {}
+    bool IsFinished() const override { return false; }
+    bool IsPlaying() const override { return true; }
+    bool IsPaused() const override { return false; }
+    bool IsLooping() const override { return false; }
+    void SetPaused(bool) override {}
+    void SetManual(bool) override {}
+    bool IsManual() const override { return false; }
+    void SetFrozen(bool) override {}
+
+    String event;
+};
+
 class WorkerFrameLaterStepsTest : public worldtest::WorldDataTest
 {
 protected:
@@ -376,6 +400,20 @@ TEST_F(WorkerFrameLaterStepsTest, OnlyAStoppedDwarfAtRestStandsAgainWhileWorkSle
         Water::SetCellWater(world, CellPos{6, 8}, 0);
         manager->RemoveWorker(&dwarf);
     }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ARefusingDwarfWithACantDoAnimationShrugsToItsEnd)
+{
+    Worker& dwarf = Dwarf(CellPos{6, 8});
+    std::vector<Ref<IAnimation>>& animations = dwarf.GetAnimations();
+    if (animations.size() < 4)
+        animations.resize(4);
+    animations[3] = Ref<IAnimation>(new ShrugAnimation());
+    dwarf.SetStateRaw(AI::kStateRefusing);
+    dwarf.SetVelocity(vec2f(0.0f, 0.0f));
+    EXPECT_FALSE(dwarf.UpdateSettling()) << "the shrug is not cut short";
+    EXPECT_EQ(dwarf.GetState(), AI::kStateRefusing);
+    manager->RemoveWorker(&dwarf);
 }
 
 TEST_F(WorkerFrameLaterStepsTest, ADwarfPausesBehindOneWalkingJustAheadButNotBesideOneInItsOwnCell)
