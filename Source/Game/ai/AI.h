@@ -871,9 +871,9 @@ public:
     void ApplySkinGroup(const SkinGroup& group, int32_t value);
     // Colours each slot of the group on every skeleton with the group's colour.
     void ApplyColorGroup(const SkinGroup& group);
-    // The two part lists: every attachment group with its chosen value, then every colour group.
-    void ApplyPartLists();
-    // The part lists, then the slots of every show/hide group shown or hidden by its flag. The
+    // The two group lists: every attachment group with its chosen value, then every colour group.
+    void ApplyGroupLists();
+    // The group lists, then the slots of every show/hide group shown or hidden by its flag. The
     // creature classes call it after reading their definition and after a saved game is loaded.
     void ApplyAppearance();
 

@@ -54,7 +54,7 @@ void AI::ApplyColorGroup(const SkinGroup& group)
             skeleton->SetSlotColor(HashString(slot.c_str()), group.colour.r, group.colour.g, group.colour.b);
 }
 
-void AI::ApplyPartLists()
+void AI::ApplyGroupLists()
 {
     for (const Ref<SkinGroup>& group : m_attachGroups)
         if (group)
@@ -66,7 +66,7 @@ void AI::ApplyPartLists()
 
 void AI::ApplyAppearance()
 {
-    ApplyPartLists();
+    ApplyGroupLists();
     if (m_showHideGroups.empty())
         return;
     std::vector<SpineAnimationEntity*> skeletons;

@@ -219,7 +219,7 @@ void Worker::CopyFrom(Worker* other)
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
         if (!(slot == kBodySlot && VoduvResource::HasProperty(m_slotItems[kBodySlot], Prop_base_cloth)))
             m_slotItems[static_cast<size_t>(slot)] = -1;
-    ApplyPartLists();
+    ApplyGroupLists();
     RefreshEquipmentFlags();
     RefreshAttachments();
 }
@@ -237,7 +237,7 @@ void Worker::ResetBattle()
     if (m_slotItems[kBodySlot] < 0)
         m_slotItems[kBodySlot] = m_slotDefaults[kBodySlot];
     if (m_monkKind == kMonkNone)
-        ApplyPartLists();
+        ApplyGroupLists();
     RefreshAttachments();
     RefreshEquipmentFlags();
     if (const VoduvResource* held = VoduvResource::Get(m_heldWeapon))

@@ -150,10 +150,10 @@ TEST_F(AISkinsTest, ShowHideAndColourGroupsGoOnEverySkeleton)
         EXPECT_EQ(Setting(*skeleton, "beard").b, 30);
     }
 
-    // The part lists alone leave the show/hide flags as they are.
+    // The group lists alone leave the show/hide flags as they are.
     creature->GetShowHideGroups()[1]->visible = 1;
     creature->GetColourGroups()[0]->colour = Color3i(1, 2, 3);
-    creature->ApplyPartLists();
+    creature->ApplyGroupLists();
     EXPECT_FALSE(Setting(*first, "hat").visible);
     EXPECT_EQ(Setting(*first, "eye").r, 1);
     creature->ApplyAppearance();

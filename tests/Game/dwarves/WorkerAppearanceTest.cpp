@@ -1,6 +1,6 @@
 // The dwarf's look: the combined skin of its skeleton from its appearance groups, its hat, its
 // load and its equipment (by the equipment skin table and by "dskin"), and one dwarf taking over
-// another's identity and look; the creature's part lists on the dwarf's skeletons, and other
+// another's identity and look; the creature's group lists on the dwarf's skeletons, and other
 // players' dwarves drawn in the light of their cells.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -333,7 +333,7 @@ const SpineAnimationEntity::SlotSetting& Setting(Worker& dwarf, const char* slot
 }
 } // namespace
 
-TEST_F(WorkerAppearanceTest, TheCopiedPartListsGoOnTheCopysSkeletons)
+TEST_F(WorkerAppearanceTest, TheCopiedGroupListsGoOnTheCopysSkeletons)
 {
     Worker& original = Dwarf(0);
     GiveSpineElements(original, "40,50,60");
@@ -347,7 +347,7 @@ TEST_F(WorkerAppearanceTest, TheCopiedPartListsGoOnTheCopysSkeletons)
     EXPECT_EQ(Setting(original, "beard").r, 255) << "the original's skeleton is not touched";
 }
 
-TEST_F(WorkerAppearanceTest, BecomingActiveAgainPutsThePartListsOnUnlessAMonk)
+TEST_F(WorkerAppearanceTest, BecomingActiveAgainPutsTheGroupListsOnUnlessAMonk)
 {
     for (const int32_t monk : {Worker::kMonkNone, 1})
     {
