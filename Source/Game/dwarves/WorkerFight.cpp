@@ -6,6 +6,7 @@
 #include "Source/Game/ai/PathWorker.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MissileWeapon.h"
+#include "Source/Game/dwarves/FoeCell.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -53,14 +54,6 @@ IEnemyBase* FightAttackable(GameObject* object)
         if (auto* found = dynamic_cast<IEnemyBase*>(behaviour))
             return found;
     return nullptr;
-}
-
-vec2i FightCellOf(const IEnemyBase* object)
-{
-    if (const auto* creature = dynamic_cast<const AI*>(object))
-        return creature->GetOccupiedCell();
-    const GameObject* owner = object ? object->GetGameObject() : nullptr;
-    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
 }
 
 vec2f FightPositionOf(const IEnemyBase* object)
@@ -234,7 +227,7 @@ IEnemyBase* Worker::FindTarget()
                                   dwarf->GetState() == kStateStanding;
                 if ((dwarf == this && GetHuntTarget() == c) || idle)
                 {
-                    const int64_t d = FightCellDistSq(dwarf->GetOccupiedCell(), FightCellOf(c));
+                    const int64_t d = FightCellDistSq(dwarf->GetOccupiedCell(), FoeCellOf(c));
                     if (d < nearestDistance)
                     {
                         nearestDistance = d;
@@ -254,7 +247,7 @@ IEnemyBase* Worker::FindTarget()
             if (hunters > 2)
                 return;
         }
-        int64_t d = FightCellDistSq(FightCellOf(c), here);
+        int64_t d = FightCellDistSq(FoeCellOf(c), here);
         bool accepted = d < 1 || (marked && GetState() != kStateSleeping && WantsToAttack(c));
         if (!accepted)
             accepted = d <= static_cast<int64_t>(radius) * radius && world &&
@@ -290,7 +283,7 @@ IEnemyBase* Worker::FindTarget()
     if (activity == kActivityBuild)
     {
         // A working dwarf only fights what stands in its way.
-        const vec2i at = FightCellOf(best);
+        const vec2i at = FoeCellOf(best);
         if (at == here)
             return best;
         const PathContainer* path = GetPath();
@@ -350,11 +343,11 @@ bool Worker::IsBraveEnough(IEnemyBase* c) const
         return false;
     if (weapon->HasProperty(Prop_missile))
         return m_health > 0.2f * m_maxHealth;
-    const vec2i at = FightCellOf(c);
+    const vec2i at = FoeCellOf(c);
     float perSecond = 0.0f;
     for (QuadTrees::IQuadTreePoint* point : FightCreaturesNear(at, 2.0f))
         if (IEnemyBase* hostile = FightHostileFighter(FightOwnerOf(point));
-            hostile && FightCellDistSq(FightCellOf(hostile), at) <= 4 && hostile->GetAttackInterval() > 0.0f)
+            hostile && FightCellDistSq(FoeCellOf(hostile), at) <= 4 && hostile->GetAttackInterval() > 0.0f)
             perSecond += hostile->GetAttackDamage() / hostile->GetAttackInterval();
     if (perSecond == 0.0f)
     {
@@ -388,7 +381,7 @@ bool Worker::IsGroupLosing() const
     std::vector<const IEnemyBase*> hostiles;
     for (QuadTrees::IQuadTreePoint* point : FightCreaturesNear(GetOccupiedCell(), 4.0f))
         if (IEnemyBase* hostile = FightHostileFighter(FightOwnerOf(point));
-            hostile && FightCellDistSq(FightCellOf(hostile), GetOccupiedCell()) <= 16)
+            hostile && FightCellDistSq(FoeCellOf(hostile), GetOccupiedCell()) <= 16)
         {
             hostiles.push_back(hostile);
             if (hostile->GetAttackInterval() > 0.0f)
@@ -557,13 +550,13 @@ void Worker::EngageTarget()
         m_huntEnemy = target;
         m_huntGuard.Set(dynamic_cast<SafeRefContainer*>(target));
         m_huntRetries = 0;
-        m_huntCell = FightCellOf(target);
+        m_huntCell = FoeCellOf(target);
     }
     if (GetHuntTarget() != target)
         ClearHuntTarget();
     SetPath(nullptr);
     World* world = FightWorld(*this);
-    const vec2i targetCell = FightCellOf(target);
+    const vec2i targetCell = FoeCellOf(target);
     if (!world || !world->IsInside(targetCell.x, targetCell.y))
     {
         Battle::ClearTarget();
@@ -611,7 +604,7 @@ void Worker::EngageTarget()
     {
         // Nothing could be planned: the target is out of reach for now.
         IEnemyBase* hunt = GetHuntTarget();
-        if (hunt && FightCellOf(hunt) == m_huntCell)
+        if (hunt && FoeCellOf(hunt) == m_huntCell)
             m_huntRetries = 0;
         if (hunt && hunt == target && m_huntRetries < 15)
         {
@@ -654,9 +647,9 @@ void Worker::ApproachTarget()
     const World* world = FightWorld(*this);
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     const vec2f delta = FightPositionOf(target) - GetExactPosition();
-    if (delta.x * delta.x + delta.y * delta.y <= size * size && FightCellOf(target).y == GetOccupiedCell().y)
+    if (delta.x * delta.x + delta.y * delta.y <= size * size && FoeCellOf(target).y == GetOccupiedCell().y)
         return;
-    RequestPathTo(FightCellOf(target));
+    RequestPathTo(FoeCellOf(target));
 }
 
 void Worker::CheckPathBlocker()
@@ -675,7 +668,7 @@ void Worker::CheckPathBlocker()
     const vec2i at = path->GetPoints()[static_cast<size_t>(next)]->Cell();
     IEnemyBase* blocker = nullptr;
     for (QuadTrees::IQuadTreePoint* point : FightCreaturesNear(at, 0.5f))
-        if (IEnemyBase* hostile = FightHostileFighter(FightOwnerOf(point)); hostile && FightCellOf(hostile) == at)
+        if (IEnemyBase* hostile = FightHostileFighter(FightOwnerOf(point)); hostile && FoeCellOf(hostile) == at)
         {
             blocker = hostile;
             break;
@@ -688,7 +681,7 @@ void Worker::CheckPathBlocker()
         return;
     }
     IEnemyBase* target = GetAttackTarget();
-    if (blocker == target || IsRememberedAttacker(blocker) || (target && FightCellOf(target) == at) ||
+    if (blocker == target || IsRememberedAttacker(blocker) || (target && FoeCellOf(target) == at) ||
         (target && target->IsMarked() && !blocker->IsMarked()))
         return;
     SetAttackTarget(blocker);
@@ -742,11 +735,11 @@ void Worker::UpdateStrike(float dt)
         // A shooter shoots from where it stands while the target is in range and in sight.
         const float range = GetAttackRange();
         const World* world = FightWorld(*this);
-        if (static_cast<float>(FightCellDistSq(FightCellOf(target), GetOccupiedCell())) > range * range || !world ||
+        if (static_cast<float>(FightCellDistSq(FoeCellOf(target), GetOccupiedCell())) > range * range || !world ||
             !HasPointLineOfSight(world, GetExactPosition(), FightPositionOf(target), 10.0f))
             return;
     }
-    else if (delta.x * delta.x + delta.y * delta.y > size * size || FightCellOf(target).y != GetOccupiedCell().y)
+    else if (delta.x * delta.x + delta.y * delta.y > size * size || FoeCellOf(target).y != GetOccupiedCell().y)
         return;
     SetFacing(delta.x < 0.0f ? -1 : 1);
     SetState(kStateAttacking);
@@ -998,4 +991,12 @@ bool Worker::FindComradeToHeal()
         }
     }
     return false;
+}
+
+vec2i FoeCellOf(const IEnemyBase* object)
+{
+    if (const auto* creature = dynamic_cast<const AI*>(object))
+        return creature->GetOccupiedCell();
+    const GameObject* owner = object ? object->GetGameObject() : nullptr;
+    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
 }

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/PathWorkerEscape.h"
 #include "Source/Game/ai/PathWorkerEscapeFromCell.h"
 #include "Source/Game/ai/PathWorkerRetreat.h"
+#include "Source/Game/dwarves/FoeCell.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -19,14 +20,6 @@
 
 namespace
 {
-vec2i DangerCellOf(const IEnemyBase* object)
-{
-    if (const auto* creature = dynamic_cast<const AI*>(object))
-        return creature->GetOccupiedCell();
-    const GameObject* owner = object ? object->GetGameObject() : nullptr;
-    return owner ? owner->GetTransform()->GetCell() : vec2i(0, 0);
-}
-
 int64_t DangerCellDistSq(const vec2i& a, const vec2i& b)
 {
     const int64_t dx = static_cast<int64_t>(a.x) - b.x;
@@ -136,7 +129,7 @@ void Worker::KeepFiringPosition()
     if (!m_rangedStance || IsSteered() || !target || m_rangedCountdown > 0.0f)
         return;
     const float range = GetAttackRange();
-    const int64_t d = DangerCellDistSq(GetOccupiedCell(), DangerCellOf(target));
+    const int64_t d = DangerCellDistSq(GetOccupiedCell(), FoeCellOf(target));
     const float reach = (range + 2.0f) * (range + 2.0f);
     if (reach >= static_cast<float>(d))
     {
@@ -163,7 +156,7 @@ float Worker::GetAttackRange() const
         range = weapon->properties.GetFloat(Prop_distance, base, base);
     if (const IEnemyBase* target = GetAttackTarget())
     {
-        const vec2i cell = DangerCellOf(target);
+        const vec2i cell = FoeCellOf(target);
         if (!CanEnterCell(cell.x, cell.y, true, true))
             range *= 1.5f;
     }
@@ -192,7 +185,7 @@ void Worker::PositionForShot()
         return;
     const float range = GetAttackRange();
     const vec2i here = GetOccupiedCell();
-    const vec2i there = DangerCellOf(target);
+    const vec2i there = FoeCellOf(target);
     const bool outOfRange = static_cast<int64_t>(range * range) < DangerCellDistSq(here, there);
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker;

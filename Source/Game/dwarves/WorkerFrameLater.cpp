@@ -12,6 +12,7 @@
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/combat/MHorn.h"
+#include "Source/Game/dwarves/FoeCell.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -348,11 +349,7 @@ void Worker::UpdateRangedApproach()
         // Close enough with the shot range: stop walking and take a firing position here.
         const float range = GetAttackRange();
         const vec2i at = GetOccupiedCell();
-        vec2i there(0, 0);
-        if (const auto* creature = dynamic_cast<const AI*>(target))
-            there = creature->GetOccupiedCell();
-        else if (const GameObject* owner = target->GetGameObject())
-            there = owner->GetTransform()->GetCell();
+        const vec2i there = FoeCellOf(target);
         const float dx = static_cast<float>(there.x - at.x);
         const float dy = static_cast<float>(there.y - at.y);
         if (static_cast<float>(GetRemainingPathPoints()) < range && dx * dx + dy * dy < range * range &&
@@ -420,11 +417,7 @@ void Worker::UpdateWorkMarkers()
         {
             const float range = GetAttackRange() + 2.0f;
             const vec2i at = GetOccupiedCell();
-            vec2i there(0, 0);
-            if (const auto* creature = dynamic_cast<const AI*>(target))
-                there = creature->GetOccupiedCell();
-            else if (const GameObject* owner = target->GetGameObject())
-                there = owner->GetTransform()->GetCell();
+            const vec2i there = FoeCellOf(target);
             const float dx = static_cast<float>(there.x - at.x);
             const float dy = static_cast<float>(there.y - at.y);
             if (dx * dx + dy * dy > range * range)
