@@ -81,6 +81,8 @@ void BM_WorkerUpdate50(benchmark::State& state)
         dwarf.SetGravity(false);
         dwarf.SetDiesInBlocks(false);
         manager->AddWorker(&dwarf);
+        // Every dwarf runs a long timer with a tick, so that the timer list's step is counted.
+        dwarf.AddTimer(1.0e9f, {}, [](float, float) {});
         if (i % 2 == 0)
             continue;
         // A delivery to a cell beside the dwarf whose search has ended without a way: each frame

@@ -47,8 +47,8 @@ TEST(TimerDelegateContainerTest, TimersTickInListOrderAndLeaveWhenTheirTimeIsRea
     log.lines.clear();
     timers.UpdateTimers(0.25f);
     timers.UpdateTimers(0.5f);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"a tick 50/50", "a done", "c tick 50/100", "c tick 100/100",
-                                                   "c done"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"a tick 50/50", "a done", "c tick 50/100", "c tick 100/100", "c done"}));
     EXPECT_EQ(timers.GetTimerCount(), 0u);
 
     // A timer without time and without callbacks ends on the next step.
@@ -85,7 +85,8 @@ TEST(TimerDelegateContainerTest, CallbacksMayAddAndRemoveTimersWhileTheListIsSte
         timers.RemoveTimer(last);
         timers.UpdateTimers(10.0f); // a step from inside a callback does nothing
     });
-    last = timers.AddTimer(0.1f, [&] { log.Add("last done"); }, [&](float, float) { log.Add("last tick"); });
+    last = timers.AddTimer(
+        0.1f, [&] { log.Add("last done"); }, [&](float, float) { log.Add("last tick"); });
 
     timers.UpdateTimers(0.1f);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"first done", "self tick", "third done"}));
@@ -109,8 +110,10 @@ TEST(TimerDelegateContainerTest, RemovingOutsideAStepAndTheLatestTimerOfATag)
 {
     TimerDelegateContainer timers;
     int completions = 0;
-    const uint32_t shorter = timers.AddTimer(2.0f, [&] { ++completions; }, {}, 1);
-    const uint32_t longer = timers.AddTimer(6.0f, [&] { ++completions; }, {}, 1);
+    const uint32_t shorter = timers.AddTimer(
+        2.0f, [&] { ++completions; }, {}, 1);
+    const uint32_t longer = timers.AddTimer(
+        6.0f, [&] { ++completions; }, {}, 1);
     EXPECT_NE(shorter, 0u);
     EXPECT_NE(shorter, longer);
     EXPECT_EQ(timers.FindLatestTimer(1), longer);

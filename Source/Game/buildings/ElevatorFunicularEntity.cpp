@@ -179,6 +179,24 @@ float ElevatorFunicularEntity::GetFloorY(const vec2f& position, int32_t directio
     return GetPlatformY(cell, direction >= 1 ? 1 : 0);
 }
 
+bool ElevatorFunicularEntity::IsCabinCell(const vec2i& cell) const
+{
+    if (!IsInShaft(cell))
+        return false;
+    const auto holds = [&cell](float floorRow) { return static_cast<int32_t>(std::floor(floorRow - 0.5f)) == cell.y; };
+    if (m_floorY != 0.0f)
+        return holds(m_floorY / static_cast<float>(GetTransform()->GetCellSize()));
+    const float top = static_cast<float>(GetCellPos().y);
+    const int32_t count = GetPlatformCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        bool descending = false;
+        if (holds(top + 1.0f + PlatformDepth(i, descending)))
+            return true;
+    }
+    return false;
+}
+
 void ElevatorFunicularEntity::BuildShaft()
 {
     World* world = GetWorld();
@@ -261,6 +279,9 @@ void ElevatorFunicularEntity::ChooseAnimation(bool force)
 
 void ElevatorFunicularEntity::Update(float dt)
 {
+    // The riders reported since the last update are the rider value.
+    m_riders = m_ridersThisFrame;
+    m_ridersThisFrame = 0;
     if (GameSession::IsNetworkGame())
         SendDirtyParams();
     ItemEntity::Update(dt);

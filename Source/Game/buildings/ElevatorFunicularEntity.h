@@ -97,6 +97,15 @@ public:
     void SetCabinFloorY(float y) { m_floorY = y; }
     bool IsOutOfService() const { return m_outOfService; }
     void SetOutOfService(bool out) { m_outOfService = out; }
+    // The rider value: how many dwarves ride the loop. A riding dwarf reports itself on every
+    // update; the elevator's own update makes the frame's reports the value, so a rider that got
+    // off (or is gone) stops counting one frame later.
+    void NoteRider() { ++m_ridersThisFrame; }
+    int32_t GetRiders() const { return m_riders > m_ridersThisFrame ? m_riders : m_ridersThisFrame; }
+    // Whether the cell is a cabin cell: a cell of the shaft in which a platform's cabin stands,
+    // the cabin being the cell's height above the platform's floor (the cell holding the cabin's
+    // middle). With a fixed floor (SetCabinFloorY) the one cabin stands on that floor.
+    bool IsCabinCell(const vec2i& cell) const;
 
 private:
     // The tunnel end and the first animation choice, once.
@@ -119,4 +128,6 @@ private:
     bool m_broken = false;
     float m_floorY = 0.0f;
     bool m_outOfService = false;
+    int32_t m_riders = 0;
+    int32_t m_ridersThisFrame = 0;
 };

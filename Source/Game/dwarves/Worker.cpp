@@ -130,8 +130,9 @@ void Worker::Dance()
         return;
     m_savedCombat[0] = GetState();
     m_savedCombat[1] = GetActivity();
-    // The frame's pastime step runs the timer down and ends the dance (EndCheer).
-    m_reactionTimer = 3.0f + 5.0f * Random::Float();
+    // The dwarf's timer list ends the dance (EndCheer).
+    AddTimer(
+        3.0f + 5.0f * Random::Float(), [this] { EndCheer(); }, {}, kCheerTimerTag);
     SetState(kStateDancing);
 }
 

@@ -35,6 +35,7 @@
 #include "core/IContainer.h"
 #include "core/ReferenceCount.h"
 #include "core/SafeRef.h"
+#include "core/TimerDelegateContainer.h"
 #include "core/XmlParam.h"
 
 #include <array>
@@ -58,6 +59,7 @@ class Skin;
 }
 
 class Worker : public Battle,
+               public TimerDelegateContainer,
                public DLight,
                public IPointAndclick,
                public IHealable,
@@ -397,8 +399,11 @@ public:
     // water saves its state and activity and dances (state 46) for 3 to 8 seconds, then stands
     // idle with activity 0 (EndCheer).
     void Dance();
-    // Seconds the dance still lasts; -1 without one.
-    float GetReactionTimer() const { return m_reactionTimer; }
+    // Seconds the dance or the cheer still lasts (its timer in the dwarf's timer list); -1
+    // without one.
+    float GetReactionTimer() const;
+    // The tag of the dance's and the cheer's timer in the dwarf's timer list.
+    static constexpr int32_t kCheerTimerTag = 1;
 
     // ---- What the job system asks while it weighs jobs ----
     // Stand-in until the dwarves keep their own distance measure: the squared cell distance from
@@ -525,6 +530,13 @@ public:
     float GetGripTime() const { return m_gripTime; }
     bool IsSnoring() const { return m_snoreSound != 0; }
     bool HasLostGrip() const { return m_fallFlags[0] != 0; }
+    // Getting out of the way, last cases (WorkerFrameEscape.cpp): an idle dwarf in the cabin of a
+    // funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
+    // running asks for a way out of its cell (OnRetryPathFound ends it).
+    void UpdateCabinAndEscape();
+    // Whether one of the dwarf's searches still runs: a request of its own, or on the way to a
+    // job a search of the job's planner.
+    bool HasRunningPathSearch() const;
 
     // ---- Taking and leaving jobs (WorkerTasks.cpp) ----
     // Takes the job system's offer: the assignment, the goals by job type and the path search.
@@ -1729,7 +1741,6 @@ private:
     int32_t m_facingSide = 1;
     std::vector<std::string> m_orders;
     std::vector<HealRecord> m_heals;
-    float m_reactionTimer = -1.0f;
     bool m_moving = false;
     float m_drawAngle = 0.0f;
     std::vector<AttachSlot> m_attachSlots;

@@ -294,7 +294,8 @@ void Worker::UpdateJobStart()
                 SetState(kStateStanding);
             }
             const vec2i at = GetOccupiedCell();
-            if (manager->FindEnemiesAtCell(CellPos{at.x, at.y}))
+            // Another creature at the cell, not the dwarf itself (it is in the registry too).
+            if (manager->FindEnemiesAtCell(CellPos{at.x, at.y}, this))
                 StepOutOfCell();
         }
         return;

@@ -393,6 +393,7 @@ void Worker::RideElevator(float dt)
         if (NetworkHelper::GetGameNetworkMode() != 0)
             SetIntParam(HashName(kParamElevatorWay), m_rideDirection, false);
         elevator->KeepWorking();
+        elevator->NoteRider();
         const float floor = elevator->GetFloorY(at, m_rideDirection);
         if (floor != 0.0f)
             SetExactPosition(vec2f(at.x, floor - static_cast<float>(GetHeight()) * 0.5f));

@@ -63,15 +63,6 @@ const std::vector<std::pair<int, float>>& PastimeWeights()
 
 void Worker::UpdatePastimes(float dt)
 {
-    if (m_reactionTimer >= 0.0f)
-    {
-        m_reactionTimer -= dt;
-        if (m_reactionTimer < 0.0f)
-        {
-            m_reactionTimer = -1.0f;
-            EndCheer();
-        }
-    }
     TryPlantTree(dt);
     TryPlantSeed(dt);
     if (!IsSteered())
@@ -227,6 +218,12 @@ void Worker::ClearRoomPlants()
     Ref<CharTask> job(
         new CharTask(cell.x, cell.y, CharTask::kDig, -1, world->GetFrontBlockIndex(cell.x, cell.y), nullptr));
     PastimeTakeOwnJob(*this, job);
+}
+
+float Worker::GetReactionTimer() const
+{
+    const uint32_t timer = FindLatestTimer(kCheerTimerTag);
+    return timer != 0 ? GetRemainingTime(timer) : -1.0f;
 }
 
 void Worker::EndCheer()

@@ -336,8 +336,9 @@ void Worker::Cheer()
         return;
     m_savedCombat[0] = GetState();
     m_savedCombat[1] = GetActivity();
-    // The frame's pastime step runs the timer down and ends the cheer (EndCheer).
-    m_reactionTimer = 3.0f + 5.0f * Random::Float();
+    // The dwarf's timer list ends the cheer (EndCheer).
+    AddTimer(
+        3.0f + 5.0f * Random::Float(), [this] { EndCheer(); }, {}, kCheerTimerTag);
     SetState(kStateCheering);
 }
 

@@ -311,8 +311,9 @@ void Worker::Update(float dt)
         SetState(kStateStanding);
     if (GetActivity() == kActivityFleeing && m_stateTime > 3.0f)
         SetActivity(kActivityNone);
-    // Drinks and other timed buffs run out.
+    // Drinks and other timed buffs run out, then the dwarf's own timers (the dance, the cheer).
     UpdateAffecters(dt);
+    UpdateTimers(dt);
     UpdateAutoladders();
     if (IsSteered() && GetState() == kStateTimedIdle && m_moveMode == 0)
     {
@@ -420,6 +421,7 @@ void Worker::UpdateIdleSteps()
     }
     StepOutOfTheWay(*this);
     UpdateGettingAway();
+    UpdateCabinAndEscape();
     UpdateHairIdle();
     if (GetState() == kStateStanding && m_stateTime > 0.5f)
         m_activityHistory.clear();

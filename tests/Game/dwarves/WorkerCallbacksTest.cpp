@@ -330,14 +330,14 @@ TEST_F(WorkerCallbacksTest, ACheerLastsThreeToEightSecondsAndNotInWater)
     EXPECT_EQ(dwarf->GetSavedCheerState(), AI::kStateStanding);
     EXPECT_GE(dwarf->GetReactionTimer(), 3.0f);
     EXPECT_LT(dwarf->GetReactionTimer(), 8.0f);
-    dwarf->UpdatePastimes(8.0f);
+    dwarf->UpdateTimers(8.0f);
     EXPECT_EQ(dwarf->GetState(), AI::kStateStanding);
     EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityNone);
 
     // A cheering dwarf that started walking meanwhile is not stopped by the end of the cheer.
     dwarf->Cheer();
     dwarf->SetState(AI::kStateWalking);
-    dwarf->UpdatePastimes(8.0f);
+    dwarf->UpdateTimers(8.0f);
     EXPECT_EQ(dwarf->GetState(), AI::kStateWalking);
 }
 

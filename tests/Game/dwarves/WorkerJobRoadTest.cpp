@@ -37,9 +37,15 @@ protected:
         LoadResourcesAndBlocks();
         world.Create(12, 12);
         rock = world.FindBlockTypeIndex(HashString("rock"));
-        // A floor on row 9.
+        // A floor on row 9, the rows above it explored: the dwarves stand in ground they have
+        // uncovered (the job system uncovers the cells around a new dwarf), and a search of theirs
+        // never leads into unexplored cells.
         for (int32_t x = 0; x < 12; ++x)
+        {
             world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(rock);
+            for (int32_t y = 0; y < 9; ++y)
+                world.ClearCellFlags(x, y, CellFlags::kHidden);
+        }
         Config::Instance()->invalidtasklifetime = 30.0f;
         manager = AIManager::Instance();
     }
@@ -62,6 +68,14 @@ protected:
         return dwarf;
     }
     int32_t Res(const char* name) const { return world.FindResourceIndex(HashString(name)); }
+    // One game frame of the dwarf and the world; like the game's update, it starts the path
+    // search's budget of the frame again first.
+    void Frame(Worker& dwarf, float dt = 0.05f)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(dt);
+        world.Update(dt);
+    }
     void Stock(const char* name, int32_t amount)
     {
         VoduvResource* resource = VoduvResource::Get(Res(name));
@@ -622,6 +636,57 @@ TEST_F(WorkerJobRoadTest, ClickTargetsNearAndFarAndWhatHornsAndSiegeModeDoToThem
     dwarf.Update(0.01f);
     EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{0, 0})) << "siege mode clears the click target";
     manager->SetSiegeMode(false);
+}
+
+TEST_F(WorkerJobRoadTest, AClickWalkInWholeFramesGetsItsPathAndArrivesNearAndFar)
+{
+    // No hand-set path: the click's search, the walk's search and the walk all run in the
+    // dwarf's frames. The walk ends at the first cell where the click counts as reached, and
+    // the dwarf stays there (it is no creature in its own way).
+    const struct
+    {
+        const char* what;
+        CellPos target;
+        vec2i end;
+    } cases[] = {
+        {"three cells away", {5, 8}, {3, 8}},
+        {"far along the floor", {11, 8}, {9, 8}},
+        // The nearest place to stand below the clicked air is taken as the target.
+        {"into the open air above the floor", {9, 5}, {-1, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{2, 8});
+        dwarf.SetSize(30, 50);
+        dwarf.SetWalkSpeed(80);
+        dwarf.SetClickTarget(c.target);
+        Frame(dwarf);
+        const CellPos aim = dwarf.GetClickTarget();
+        ASSERT_FALSE(aim == (CellPos{0, 0})) << "the click's search found a way at once";
+        EXPECT_EQ(dwarf.GetActivity(), Worker::kActivityWalkTo);
+        bool walked = false;
+        int32_t frame = 0;
+        for (; frame < 600 && !(walked && dwarf.GetState() == AI::kStateStanding); ++frame)
+        {
+            Frame(dwarf);
+            walked = walked || dwarf.GetState() == AI::kStateWalking;
+        }
+        EXPECT_TRUE(walked);
+        EXPECT_EQ(dwarf.GetClickTarget(), (CellPos{0, 0})) << "reached after " << frame << " frames";
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        const vec2i end = dwarf.GetOccupiedCell();
+        if (c.end.x >= 0)
+        {
+            EXPECT_EQ(end, c.end);
+        }
+        EXPECT_LT((end.x - aim.x) * (end.x - aim.x) + (end.y - aim.y) * (end.y - aim.y), 5);
+        for (int32_t i = 0; i < 20; ++i)
+            Frame(dwarf);
+        EXPECT_EQ(dwarf.GetOccupiedCell(), end) << "it stays where the walk ended";
+        EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        manager->RemoveWorker(&dwarf);
+    }
 }
 
 TEST_F(WorkerJobRoadTest, SpeedFollowsTheLoadAndFleeingAndASwimmerRefillsItsBreath)

@@ -320,9 +320,9 @@ TEST_F(WorkerPastimesTest, DwarvesDanceForThreeToEightSecondsThenStandIdle)
     const float seconds = standing->GetReactionTimer();
     EXPECT_GE(seconds, 3.0f);
     EXPECT_LT(seconds, 8.0f);
-    standing->UpdatePastimes(seconds - 0.1f);
+    standing->UpdateTimers(seconds - 0.1f);
     EXPECT_EQ(standing->GetState(), Worker::kStateDancing);
-    standing->UpdatePastimes(0.2f);
+    standing->UpdateTimers(0.2f);
     EXPECT_EQ(standing->GetState(), Worker::kStateStanding);
     EXPECT_EQ(standing->GetActivity(), Worker::kActivityNone) << "whatever it did before";
 }
