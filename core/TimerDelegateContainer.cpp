@@ -93,8 +93,8 @@ void TimerDelegateContainer::Compact()
 
 size_t TimerDelegateContainer::GetTimerCount() const
 {
-    return static_cast<size_t>(std::count_if(m_timers.begin(), m_timers.end(),
-                                             [](const std::unique_ptr<TimerDelegate>& timer) { return !timer->removed; }));
+    return static_cast<size_t>(std::count_if(
+        m_timers.begin(), m_timers.end(), [](const std::unique_ptr<TimerDelegate>& timer) { return !timer->removed; }));
 }
 
 const TimerDelegateContainer::TimerDelegate* TimerDelegateContainer::Find(uint32_t id) const
