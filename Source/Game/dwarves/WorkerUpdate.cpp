@@ -404,6 +404,7 @@ void Worker::Update(float dt)
     UpdateWorkMarkers();
     UpdateIdleSteps();
     UpdateGrip(dt);
+    UpdateFallFlags();
     UpdatePastimes(dt);
     DispatchActivity(dt);
     UpdateRangedApproach();
@@ -418,6 +419,7 @@ void Worker::UpdateIdleSteps()
         if (!manager->IsSiegeMode())
             SetMayTakeJobs(true);
     }
+    UpdateCarriedHold();
     StepOutOfTheWay(*this);
     UpdateGettingAway();
     UpdateHairIdle();
