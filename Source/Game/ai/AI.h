@@ -230,6 +230,21 @@ public:
     void EnterFallStun();
     bool IsFallStunned() const { return m_fallStunned; }
 
+    // ---- Riding, hanging and being carried (set by the creatures' own routines) ----
+    // Set while a lift cabin carries the creature downwards; the lift ride clears it when the
+    // ride ends.
+    bool IsLiftRiding() const { return m_liftRiding; }
+    void SetLiftRiding(bool on) { m_liftRiding = on; }
+    // Set while the creature hangs where it is (a climber that came off its wall or ladder and
+    // can go nowhere): its routines hold it still.
+    bool IsHanging() const { return m_hanging; }
+    void SetHanging(bool on) { m_hanging = on; }
+    // The creature that carries this one off (null: none). A safe reference: it reads null once
+    // the carrier is gone; the carrier sets it when it seizes the creature and clears it when it
+    // lets go.
+    AI* GetHolder() const { return m_holder.Get(); }
+    void SetHolder(AI* holder) { m_holder.Set(holder); }
+
     // ---- Parameters ----
     // Reads the base's keys from the kind's definition; null (nothing read) without one.
     virtual TiXmlElement* LoadParams();
@@ -701,6 +716,9 @@ private:
     // Identity, timers and control.
     float m_heldTimer = 0.0f;
     bool m_held = false;
+    bool m_liftRiding = false;
+    bool m_hanging = false;
+    SafeRef<AI> m_holder;
     float m_timeAtPathPoint = 0.0f;
     float m_timeMoving = 0.0f;
     bool m_playerControlled = false;

@@ -511,6 +511,18 @@ public:
     void UpdateHairIdle();
     void UpdateGrip(float dt);
     void UpdateAnimalBag(float dt);
+    // Off its feet (WorkerFrameFalls.cpp): a carried dwarf and its holder stop while the holder
+    // leaps (both in state 7); the fall flags make a dwarf that came off hang still, climb on
+    // (mode 0 or the rock wall's mode 13) or step out of its cell, and clear once it stands.
+    void UpdateCarriedHold();
+    void UpdateFallFlags();
+    bool HasFallenOffClimb() const { return m_fallFlags[1] != 0; }
+    bool HasFallenOffRock() const { return m_fallFlags[2] != 0; }
+    // Sets the three fall flags: falling, fell off a climb up, fell off a rock climb.
+    void SetFallFlags(bool falling, bool offClimb, bool offRock)
+    {
+        m_fallFlags = {static_cast<uint8_t>(falling), static_cast<uint8_t>(offClimb), static_cast<uint8_t>(offRock)};
+    }
     // The "bubbles" effect of a dwarf under water (the cell full, below the surface); the settling
     // of a stopped dwarf at rest (true when it stood again); the pause behind a dwarf walking
     // just ahead the same way; the end of a ranged approach within the shot range.

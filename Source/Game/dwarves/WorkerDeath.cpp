@@ -96,6 +96,7 @@ void Worker::Die()
     SetCollides(true);
     SetGravity(true);
     m_fallFlags = {0, 0, 0};
+    SetHanging(false);
     AbortTask();
     ItemEntity* soulKeeper = world ? world->FindItemEntity(Prop_soul_keep) : nullptr;
     if (jobs->GetArrivalCountdown() <= 0.0f && !soulKeeper)

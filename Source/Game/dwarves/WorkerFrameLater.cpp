@@ -39,6 +39,7 @@ namespace
 constexpr int32_t kLaterEffectLayer = 97;
 constexpr int32_t kLaterSleepingAnimation = 79;
 constexpr int32_t kLaterRidingAnimation = 73;
+constexpr int32_t kLaterLiftDownAnimation = 20;
 constexpr int32_t kLaterDeviceMoveMode = 9;
 constexpr int32_t kLaterBreakSkill = 217;
 // A cell filled in all its five fifths: a dwarf in it is under water.
@@ -109,8 +110,13 @@ void Worker::UpdateSleepPose()
 
 void Worker::UpdatePausedPose()
 {
-    if (GetState() == kStateTimedIdle && m_moveMode == kLaterDeviceMoveMode)
+    if (GetState() != kStateTimedIdle)
+        return;
+    // Seated in a trolley; looking down from a cabin that carries it down.
+    if (m_moveMode == kLaterDeviceMoveMode)
         m_animationCode = static_cast<int8_t>(kLaterRidingAnimation);
+    else if (m_moveMode == kMoveElevatorRide && IsLiftRiding())
+        m_animationCode = static_cast<int8_t>(kLaterLiftDownAnimation);
 }
 
 void Worker::UpdateMovedSteps()

@@ -32,6 +32,7 @@ void Worker::SetMoveMode(int32_t mode)
     if (previous == kMoveElevatorRide)
     {
         m_lift.Set(nullptr);
+        SetLiftRiding(false);
         SetGravity(true);
     }
     if (NetworkHelper::IsHlkGameRunning())

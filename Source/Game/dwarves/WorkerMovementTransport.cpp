@@ -38,6 +38,9 @@ constexpr float kDeviceWait = 30.0f;
 constexpr float kCabinRide = 60.0f;
 // A cabin takes at most this many riders at a cell.
 constexpr int32_t kCabinRiders = 2;
+// The animation codes of a dwarf standing and of one looking down from a cabin going down.
+constexpr int8_t kStandingAnimation = 83;
+constexpr int8_t kLiftDownAnimation = 20;
 // A trolley is asked for on a path of at least this many points along the rails, with more than
 // kRailsAhead cells of rails ahead; two dwarves at most wait per trolley.
 constexpr int32_t kRailPathPoints = 5;
@@ -403,6 +406,7 @@ void Worker::RideElevator(float dt)
         if (noPoint || floor == 0.0f || !elevator->IsInShaft(points[static_cast<size_t>(index)]->Cell()) ||
             here == GetPathGoal())
         {
+            m_animationCode = kStandingAnimation;
             SetMoveMode(kMoveNone);
             m_lift.Set(nullptr);
             SetGravity(true);
@@ -438,6 +442,12 @@ void Worker::RideElevator(float dt)
     SetVelocity(vec2f(0.0f, 0.0f));
     ResetToIdle(kCabinRide, GetResumeActivity(), GetResumeState(), false);
     SetMoveMode(kMoveElevatorRide);
+    // A rider going down looks down for the whole ride (the frame keeps the pose).
+    if (m_rideDirection > 0)
+    {
+        SetLiftRiding(true);
+        m_animationCode = kLiftDownAnimation;
+    }
     SetGravity(false);
     const float left = static_cast<float>(here.x) * cs + static_cast<float>(GetWidth()) * 0.5f;
     const float right = static_cast<float>(here.x + 1) * cs - static_cast<float>(GetWidth()) * 0.5f;
@@ -462,6 +472,7 @@ void Worker::UpdateTransport(float dt)
             SetGravity(true);
         if (!IsDead())
         {
+            m_animationCode = kStandingAnimation;
             Color4i colour = *GetColor();
             colour.a = 255;
             SetColor(colour);

@@ -405,6 +405,7 @@ void Worker::Update(float dt)
     UpdateWorkMarkers();
     UpdateIdleSteps();
     UpdateGrip(dt);
+    UpdateFallFlags();
     UpdatePastimes(dt);
     DispatchActivity(dt);
     UpdateRangedApproach();
@@ -419,6 +420,7 @@ void Worker::UpdateIdleSteps()
         if (!manager->IsSiegeMode())
             SetMayTakeJobs(true);
     }
+    UpdateCarriedHold();
     StepOutOfTheWay(*this);
     UpdateGettingAway();
     UpdateCabinAndEscape();

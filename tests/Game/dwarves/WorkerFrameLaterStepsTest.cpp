@@ -1,7 +1,8 @@
 // The later steps of the dwarf's frame on a small world: the sleeping pose and what wakes it,
 // getting out of lava and deep water, the hair idle, losing grip on a rock or a crumbling block,
 // the visit marks a walking dwarf leaves on the cells in its sight, the bubbles under water, the
-// settling of a stopped dwarf and the pause behind a dwarf walking ahead.
+// settling of a stopped dwarf and the pause behind a dwarf walking ahead, the poses of a paused
+// rider, a carried dwarf stopping with its holder, and the fall flags.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
@@ -528,5 +529,262 @@ TEST_F(WorkerFrameLaterStepsTest, ARangedApproachEndsInAFiringPositionOnceTheTar
         archer.SetAttackTarget(nullptr);
         manager->RemoveWorker(&archer);
         manager->RemoveWorker(&target);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, APausedDwarfSitsInATrolleyAndLooksDownOnlyFromACabinThatCarriesItDown)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t state;
+        int32_t moveMode;
+        bool liftRiding;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"seated in a trolley", AI::kStateTimedIdle, 9, false, 73},
+        {"carried down by a cabin", AI::kStateTimedIdle, Worker::kMoveElevatorRide, true, 20},
+        {"in a cabin going up", AI::kStateTimedIdle, Worker::kMoveElevatorRide, false, 0},
+        {"waiting for the cabin", AI::kStateTimedIdle, Worker::kMoveElevatorWait, true, 0},
+        {"not paused", AI::kStateWalking, Worker::kMoveElevatorRide, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        dwarf.SetStateRaw(c.state);
+        dwarf.SetMoveModeRaw(c.moveMode);
+        dwarf.SetLiftRiding(c.liftRiding);
+        dwarf.UpdatePausedPose();
+        EXPECT_EQ(dwarf.GetAnimationCode(), c.code);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ACarriedDwarfAndItsHolderStopOnlyWhileTheHolderLeapsWithIt)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t dwarfState;
+        int32_t holderState;
+        bool held;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"carried through a leap", AI::kStateJumpAcross, AI::kStateJumpAcross, true, true},
+        {"carried while the holder walks", AI::kStateJumpAcross, AI::kStateWalking, true, false},
+        {"held but walking itself", AI::kStateWalking, AI::kStateJumpAcross, true, false},
+        {"its own leap, nobody holds it", AI::kStateJumpAcross, AI::kStateJumpAcross, false, false},
+    };
+    const vec2f dwarfSpeed(40.0f, -30.0f);
+    const vec2f holderSpeed(-50.0f, 20.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{3, 6});
+        auto holder = std::make_unique<AI>(String("grabber"), &world);
+        holder->SetStateRaw(c.holderState);
+        holder->SetVelocity(holderSpeed);
+        dwarf.SetStateRaw(c.dwarfState);
+        dwarf.SetVelocity(dwarfSpeed);
+        if (c.held)
+            dwarf.SetHolder(holder.get());
+        dwarf.UpdateCarriedHold();
+        EXPECT_EQ(dwarf.GetVelocity().x, c.stops ? 0.0f : dwarfSpeed.x);
+        EXPECT_EQ(dwarf.GetVelocity().y, c.stops ? 0.0f : dwarfSpeed.y);
+        EXPECT_EQ(holder->GetVelocity().x, c.stops ? 0.0f : holderSpeed.x);
+        EXPECT_EQ(holder->GetVelocity().y, c.stops ? 0.0f : holderSpeed.y);
+        // A holder that goes leaves no link behind: the dwarf leaps on by itself.
+        holder.reset();
+        EXPECT_EQ(dwarf.GetHolder(), nullptr);
+        dwarf.SetVelocity(dwarfSpeed);
+        dwarf.UpdateCarriedHold();
+        EXPECT_EQ(dwarf.GetVelocity().x, dwarfSpeed.x);
+        manager->RemoveWorker(&dwarf);
+    }
+}
+
+TEST_F(WorkerFrameLaterStepsTest, TheFallFlagsMakeADwarfHangClimbOnOrStepOutAndEndWhereItStands)
+{
+    // Row 8 stands on the floor; (5, 6) is open air, with a block at (4, 7) to stand on beside it.
+    world.GetCell(CellPos{4, 7})->front = static_cast<int16_t>(Block("rock"));
+    struct Flags
+    {
+        bool falling;
+        bool offClimb;
+        bool offRock;
+    };
+    struct Case
+    {
+        const char* what;
+        bool inAir;
+        int32_t state;
+        Flags before;
+        float climbSpeed;
+        bool steered;
+        // Expected:
+        bool hangs;
+        Flags after;
+        int32_t state2;
+        int32_t moveMode;
+        bool stepsOut;
+    };
+    const int32_t walk = AI::kStateWalking;
+    const int32_t climb = AI::kStateClimbing;
+    const int32_t wall = Worker::kMoveWall;
+    const Case cases[] = {
+        {"no flag: the hang ends",
+         false,
+         AI::kStateStanding,
+         {false, false, false},
+         0,
+         false,
+         false,
+         {false, false, false},
+         AI::kStateStanding,
+         0,
+         false},
+        {"landed and idle: the fall ends",
+         false,
+         AI::kStateStanding,
+         {true, false, false},
+         0,
+         false,
+         false,
+         {false, false, false},
+         AI::kStateStanding,
+         0,
+         false},
+        {"falling through the air",
+         true,
+         AI::kStateFalling,
+         {true, true, true},
+         0,
+         false,
+         true,
+         {true, false, false},
+         AI::kStateFalling,
+         0,
+         false},
+        {"off a climb, walking in the air: back on the ladder",
+         true,
+         walk,
+         {false, true, false},
+         0,
+         false,
+         true,
+         {false, true, false},
+         climb,
+         0,
+         false},
+        {"off a rock, turning in the air: back on the wall",
+         true,
+         AI::kStateToLeftSide,
+         {false, false, true},
+         0,
+         false,
+         true,
+         {false, false, true},
+         climb,
+         wall,
+         false},
+        {"off a climb where it can stand: the flags go",
+         false,
+         walk,
+         {false, true, false},
+         0,
+         false,
+         false,
+         {false, false, false},
+         walk,
+         0,
+         false},
+        {"still climbing on",
+         true,
+         climb,
+         {false, true, false},
+         -40.0f,
+         false,
+         false,
+         {false, false, false},
+         climb,
+         0,
+         false},
+        {"in a leap",
+         true,
+         AI::kStateJumpAcross,
+         {false, false, true},
+         0,
+         false,
+         false,
+         {false, false, false},
+         AI::kStateJumpAcross,
+         0,
+         false},
+        {"off a climb, idle in the air: steps out",
+         true,
+         AI::kStateStanding,
+         {false, true, false},
+         0,
+         false,
+         true,
+         {false, false, false},
+         walk,
+         0,
+         true},
+        {"the same, steered by the player",
+         true,
+         AI::kStateStanding,
+         {false, true, false},
+         0,
+         true,
+         true,
+         {false, true, false},
+         AI::kStateStanding,
+         0,
+         false},
+        {"the same, paused",
+         true,
+         AI::kStateTimedIdle,
+         {false, true, false},
+         0,
+         false,
+         true,
+         {false, true, false},
+         AI::kStateTimedIdle,
+         0,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(c.inAir ? CellPos{5, 6} : CellPos{3, 8});
+        if (c.steered)
+            dwarf.SetPlayerControlled(true);
+        dwarf.SetStateRaw(c.state);
+        // Left hanging by an earlier frame when no flag is set any more.
+        dwarf.SetHanging(!c.before.falling && !c.before.offClimb && !c.before.offRock);
+        dwarf.SetFallFlags(c.before.falling, c.before.offClimb, c.before.offRock);
+        dwarf.SetVelocity(c.climbSpeed != 0.0f ? vec2f(0.0f, c.climbSpeed) : vec2f(25.0f, 0.0f));
+        dwarf.SetWallSide(-1);
+        dwarf.SetFacing(1);
+        dwarf.UpdateFallFlags();
+        EXPECT_EQ(dwarf.IsHanging(), c.hangs);
+        EXPECT_EQ(dwarf.HasLostGrip(), c.after.falling);
+        EXPECT_EQ(dwarf.HasFallenOffClimb(), c.after.offClimb);
+        EXPECT_EQ(dwarf.HasFallenOffRock(), c.after.offRock);
+        EXPECT_EQ(dwarf.GetState(), c.state2);
+        EXPECT_EQ(dwarf.GetMoveMode(), c.moveMode);
+        EXPECT_EQ(dwarf.GetActivity() == Worker::kActivityStepAside, c.stepsOut);
+        if (c.hangs)
+        {
+            EXPECT_EQ(dwarf.GetVelocity().x, 0.0f) << "a hanging dwarf holds still";
+            EXPECT_EQ(dwarf.GetVelocity().y, 0.0f);
+        }
+        // On a rock wall the dwarf faces the wall it climbs.
+        EXPECT_EQ(dwarf.GetFacing(), c.after.offRock ? -1 : 1);
+        manager->RemoveWorker(&dwarf);
     }
 }

@@ -649,6 +649,55 @@ TEST_F(WorkerMovementTest, ElevatorBoardingRidingAndLeaving)
     manager->RemoveWorker(&walker);
     manager->RemoveWorker(&rider);
 }
+
+TEST_F(WorkerMovementTest, ACabinGoingDownCarriesItsRiderLookingDownUntilTheRideEnds)
+{
+    Paint({".....", ".....", ".....", ".....", ".....", "#####"}, {}, 1);
+    const CellPos foot = At(2, 4);
+    ElevatorFunicularEntity elevator(foot.x, At(2, 0).y, foot.y);
+    struct Case
+    {
+        const char* what;
+        int32_t fromRow;
+        int32_t toRow;
+        bool down;
+    };
+    for (const Case& c : {Case{"riding down", 1, 4, true}, Case{"riding up", 4, 1, false}})
+    {
+        SCOPED_TRACE(c.what);
+        Worker& rider = Dwarf(At(2, c.fromRow));
+        manager->AddWorker(&rider);
+        std::vector<vec2i> points;
+        const int32_t step = c.toRow > c.fromRow ? 1 : -1;
+        for (int32_t row = c.fromRow; row != c.toRow + step; row += step)
+            points.push_back(vec2i(foot.x, At(2, row).y));
+        rider.SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        rider.SetPathIndex(0);
+        rider.SetStateRaw(AI::kStateWalking);
+        rider.UpdatePathChecks();
+        ASSERT_EQ(rider.GetMoveMode(), Worker::kMoveElevatorWait);
+        // The cabin's floor in the box below (down) or above (up) the bottom of the rider's row.
+        const float base = static_cast<float>(At(2, c.fromRow).y + 1) * 60.0f;
+        elevator.SetCabinFloorY(c.down ? base + 30.0f : base - 30.0f);
+        rider.UpdateTransport(0.1f);
+        ASSERT_EQ(rider.GetMoveMode(), Worker::kMoveElevatorRide);
+        EXPECT_EQ(rider.IsLiftRiding(), c.down);
+        // The frame keeps the pose for the whole ride.
+        rider.UpdatePausedPose();
+        EXPECT_EQ(rider.GetAnimationCode() == 20, c.down);
+        // At the goal the ride ends: the rider stands and no lift carries it any more.
+        const vec2i goal = points.back();
+        rider.SetCell(goal.x, goal.y);
+        rider.SetStateRaw(AI::kStateTimedIdle);
+        rider.UpdateTransport(0.1f);
+        EXPECT_EQ(rider.GetMoveMode(), Worker::kMoveNone);
+        EXPECT_FALSE(rider.IsLiftRiding());
+        EXPECT_EQ(rider.GetAnimationCode(), 83);
+        rider.UpdatePausedPose();
+        EXPECT_EQ(rider.GetAnimationCode(), 83);
+        manager->RemoveWorker(&rider);
+    }
+}
 } // namespace
 
 namespace

@@ -1,0 +1,72 @@
+// Two steps of the dwarf's frame about being off its feet: a dwarf carried off by a creature
+// stops with it while the creature leaps, and the fall flags of a dwarf that lost its grip or
+// came off a wall decide whether it hangs where it is, climbs on or steps out of its cell.
+#include "Source/Game/dwarves/Worker.h"
+
+void Worker::UpdateCarriedHold()
+{
+    // Movement state 7 is the leap across for every creature; a dwarf is also in it while a
+    // creature carries it. Only a dwarf with a holder is carried: its own leap goes on.
+    if (GetState() != kStateJumpAcross)
+        return;
+    AI* holder = GetHolder();
+    if (!holder || holder->GetState() != kStateJumpAcross)
+        return;
+    holder->SetVelocity(vec2f(0.0f, 0.0f));
+    SetVelocity(vec2f(0.0f, 0.0f));
+}
+
+void Worker::UpdateFallFlags()
+{
+    if (!m_fallFlags[0] && !m_fallFlags[1] && !m_fallFlags[2])
+    {
+        SetHanging(false);
+        return;
+    }
+    const vec2i at = GetOccupiedCell();
+    const int32_t state = GetState();
+    // Climbing on, free to stand in its cell, or in a leap: the dwarf has not come off for good.
+    // Otherwise it hangs where it is and holds still.
+    const bool climbingOn = state == kStateClimbing && GetVelocity().y != 0.0f && !IsSteered();
+    if (climbingOn || CanEnterCell(at.x, at.y, true, true) || IsMovementState6To8(state))
+    {
+        m_fallFlags[1] = 0;
+        m_fallFlags[2] = 0;
+    }
+    else
+    {
+        SetHanging(true);
+        SetVelocity(vec2f(0.0f, 0.0f));
+    }
+    if (GetState() == kStateStanding && m_fallFlags[0])
+    {
+        m_fallFlags[0] = 0;
+        SetHanging(false);
+    }
+    if (GetState() == kStateFalling)
+    {
+        m_fallFlags[1] = 0;
+        m_fallFlags[2] = 0;
+    }
+    // Walking (or turning) with a fall-off flag left: back onto the ladder or the rock wall.
+    const int32_t now = GetState();
+    if (now == kStateWalking || now == kStateCentring || now == kStateToLeftSide || now == kStateToRightSide)
+    {
+        if (m_fallFlags[2])
+        {
+            SetMoveMode(kMoveWall);
+            SetState(kStateClimbing);
+        }
+        else if (m_fallFlags[1])
+        {
+            SetMoveMode(kMoveNone);
+            SetState(kStateClimbing);
+        }
+    }
+    // On a rock wall the dwarf faces the wall it climbs.
+    if (m_fallFlags[2] && m_wallSide != 0)
+        SetFacing(static_cast<int8_t>(m_wallSide));
+    if ((m_fallFlags[1] || m_fallFlags[2]) && !IsSteered() && GetState() != kStateClimbing &&
+        GetState() != kStateTimedIdle)
+        StepOutOfCell();
+}
