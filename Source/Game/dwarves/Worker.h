@@ -800,7 +800,8 @@ public:
     // Stand becomes the shield stand or, after 5 s in the state, the long idle; a missing
     // animation becomes stand; the armed-pose flag notes a change of pose.
     void SetAnimation(int32_t index) override;
-    // Restarts the current animation, looping or once.
+    // Restarts the current animation, looping or once; in the attack state any animation but the
+    // shield block readies the shield.
     void PlayAnimation(bool loop);
     void PlayCurrentAnimation(bool loop) override { PlayAnimation(loop); }
     // Whether the animation shows the held weapon.
@@ -1165,7 +1166,7 @@ public:
     bool FindComradeToHeal();
     // A fighting dwarf, or one standing idle for more than a second, with a staff in its weapon
     // slot turns to a wounded comrade: the staff in hand, the cast stance (activity and state 25).
-    // The strike then heals the comrade instead of hitting it (UpdateStrike).
+    // The attack marker of the cast then heals the comrade instead of hitting it.
     void StartStaffHealing();
     // The best equipped item for the property; -1 when none.
     int32_t ChooseBestItem(int32_t property) const;
@@ -1191,11 +1192,28 @@ public:
     // The key of the last hit sound looked up (empty: none), for the sound and the tests.
     const std::string& GetLastHitSoundKey() const { return m_lastHitSound; }
     // The fight's part of the frame: the under-attack timer and the help-call cool-down run down,
-    // the attack notice ends outside the attack state, and the strike of a dwarf in its strike
-    // stance next to its target: the attack state (the shield readied), then the blow after the
-    // dwarf's attack interval. The strike stands in for the attack event of the attack animation
-    // until the animation markers drive it.
-    void UpdateStrike(float dt);
+    // the attack notice ends outside the attack state, and the attack stance: a dwarf in its
+    // strike stance with its target in reach (next to it on its row; for a shooter within its
+    // shot range and in sight) turns to it and enters the attack state; a
+    // dwarf in the attack state whose foe left its reach goes back to the strike stance, which
+    // closes in again. The blows land on the attack animation's markers (OnFightMarker). Stand-in
+    // for the combat layer's attack cycle, which will enter and leave the attack state.
+    void UpdateAttackStance(float dt);
+    // Whether the target is within the dwarf's reach for a blow or a shot from where it stands.
+    bool IsTargetInReach(IEnemyBase* target) const;
+    // The markers of the attack animation in the attack state with a target (WorkerFightMarkers.cpp):
+    // "attack" is used up and casts the staff heal on a comrade (the dwarf then stands again), or
+    // tells the blow listeners, restarts the weapon attachments, hits the target (Hit) and keeps
+    // the firing position; "gun_shot" and "shot_begin" play the held gun's "action" once and then
+    // its "idle" on its attached skeleton, "gun_shot" also tells the blow listeners (neither is
+    // used up). Nothing in another state or without a target.
+    void OnFightMarker(IAnimation& animation);
+    // The skeleton of the held pistol or rifle, attached at "gun_pistole" or "gun_rifle" on the
+    // skeleton the current animation plays on (on the dwarf's first skeleton holding one when the
+    // current animation is none of them); null without a gun or its skeleton.
+    SpineAnimationEntity* FindGunAttachment() const;
+    // Each shown weapon attachment plays its animation again from the start.
+    void RestartWeaponAttachments();
 
     // Damage and kills.
     void OnAttackBegin(IEnemyBase* attacker) override;
@@ -2168,7 +2186,6 @@ private:
     SafeRef<SafeRefContainer> m_huntGuard;
     int32_t m_huntRetries = 0;
     vec2i m_huntCell{0, 0};
-    float m_strikeTimer = 0.0f;
     std::string m_lastHitSound;
     int32_t m_kills = 0;
     float m_killScore = 0.0f;

@@ -139,7 +139,13 @@ void Worker::SetAnimation(int32_t index)
         PlayAnimation(true);
 }
 
-void Worker::PlayAnimation(bool loop) { Battle::PlayCurrentAnimation(loop); }
+void Worker::PlayAnimation(bool loop)
+{
+    // Each animation a fighting dwarf starts readies its shield again, except the block itself.
+    if (GetState() == kStateAttacking && GetAnimationIndex() != S().shieldBlock)
+        m_shieldReady = 1;
+    Battle::PlayCurrentAnimation(loop);
+}
 
 void Worker::ShowAnimation(int32_t index)
 {
@@ -432,7 +438,32 @@ void Worker::OnAnimationEvent(float dt)
         {
             const bool pistol = VoduvResource::HasProperty(m_heldWeapon, Prop_pistol);
             const bool rifle = VoduvResource::HasProperty(m_heldWeapon, Prop_rifle);
-            if (!pistol && !rifle && VoduvResource::HasProperty(m_heldWeapon, Prop_missile))
+            const bool missile = VoduvResource::HasProperty(m_heldWeapon, Prop_missile);
+            if (m_monkKind != kMonkNone)
+            {
+                // A monk's bare-handed attack, once and again.
+                if (current != s.monkAttack || finished)
+                    ShowAndPlay(s.monkAttack, false);
+            }
+            else if (m_heldWeapon >= 0 && !missile && !pistol && !rifle)
+            {
+                if (Between(current, 96, 103) && !finished)
+                    break;
+                const int32_t wanted = VoduvResource::HasProperty(m_heldWeapon, Prop_sword)    ? s.attackSword
+                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_spear)  ? s.attackSpear
+                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_mace)   ? s.attackMace
+                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_dagger) ? s.attackDagger
+                                                                                               : -1;
+                // The shield forms follow their plain forms by four slots.
+                if (wanted >= 0)
+                    ShowAndPlay(HasShield() && HasAnimation(wanted + 4) ? wanted + 4 : wanted, false);
+            }
+            else if (VoduvResource::HasProperty(m_heldWeapon, Prop_magic_staff))
+            {
+                if (current != s.magicAttack)
+                    ShowAndPlay(s.magicAttack, true);
+            }
+            else if (!pistol && !rifle && missile)
             {
                 const bool bowPlaying =
                     current == s.bow || current == s.bowHeavy || current == s.bowUp || current == s.bowDown;
@@ -467,19 +498,6 @@ void Worker::OnAnimationEvent(float dt)
                     }
                 }
                 ShowAndPlay(wanted, true);
-            }
-            else if (m_heldWeapon >= 0)
-            {
-                if (Between(current, 96, 103) && !finished)
-                    break;
-                const int32_t wanted = VoduvResource::HasProperty(m_heldWeapon, Prop_sword)    ? s.attackSword
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_spear)  ? s.attackSpear
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_mace)   ? s.attackMace
-                                       : VoduvResource::HasProperty(m_heldWeapon, Prop_dagger) ? s.attackDagger
-                                                                                               : -1;
-                // The shield forms follow their plain forms by four slots.
-                if (wanted >= 0)
-                    ShowAndPlay(HasShield() && HasAnimation(wanted + 4) ? wanted + 4 : wanted, false);
             }
             break;
         }

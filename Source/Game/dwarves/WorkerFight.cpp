@@ -689,7 +689,7 @@ void Worker::CheckPathBlocker()
     EngageTarget();
 }
 
-void Worker::UpdateStrike(float dt)
+void Worker::UpdateAttackStance(float dt)
 {
     m_underAttackTimer -= dt;
     m_helpCallCooldown -= dt;
@@ -703,23 +703,11 @@ void Worker::UpdateStrike(float dt)
         return;
     if (GetState() == kStateAttacking)
     {
-        m_strikeTimer -= dt;
-        if (m_strikeTimer <= 0.0f)
-        {
-            if (auto* dwarf = dynamic_cast<Worker*>(target); dwarf && !IsHostileTo(dwarf))
-            {
-                // A staff aimed at a comrade heals it; the cast releases the target. A hostile
-                // dwarf is hit like any foe.
-                HealWithStaff();
-                SetActivity(kActivityNone);
-                SetState(kStateStanding);
-                return;
-            }
-            NotifyBlowListeners();
-            Hit();
-            if (GetState() == kStateAttacking)
-                SetState(kStateWalking);
-        }
+        // The attack animation goes on and its markers land the blows. A staff cast on a comrade
+        // ends on its own marker; a foe that left the dwarf's reach is followed again.
+        auto* dwarf = dynamic_cast<Worker*>(target);
+        if (!(dwarf && !IsHostileTo(dwarf)) && !IsTargetInReach(target))
+            SetState(kStateWalking);
         return;
     }
     // In the strike stance, or at the end of the walk to the target.
@@ -728,23 +716,27 @@ void Worker::UpdateStrike(float dt)
         return;
     if (state == kStateWalking && !GetPath()->GetPoints().empty() && !IsAtPathEnd())
         return;
-    const float size = static_cast<float>(FightCellSize(*this));
-    const vec2f delta = FightPositionOf(target) - GetExactPosition();
+    if (!IsTargetInReach(target))
+        return;
+    SetFacing(FightPositionOf(target).x < GetExactPosition().x ? -1 : 1);
+    SetState(kStateAttacking);
+}
+
+bool Worker::IsTargetInReach(IEnemyBase* target) const
+{
+    if (!target)
+        return false;
     if (m_rangedStance)
     {
         // A shooter shoots from where it stands while the target is in range and in sight.
         const float range = GetAttackRange();
         const World* world = FightWorld(*this);
-        if (static_cast<float>(FightCellDistSq(FoeCellOf(target), GetOccupiedCell())) > range * range || !world ||
-            !HasPointLineOfSight(world, GetExactPosition(), FightPositionOf(target), 10.0f))
-            return;
+        return static_cast<float>(FightCellDistSq(FoeCellOf(target), GetOccupiedCell())) <= range * range && world &&
+               HasPointLineOfSight(world, GetExactPosition(), FightPositionOf(target), 10.0f);
     }
-    else if (delta.x * delta.x + delta.y * delta.y > size * size || FoeCellOf(target).y != GetOccupiedCell().y)
-        return;
-    SetFacing(delta.x < 0.0f ? -1 : 1);
-    SetState(kStateAttacking);
-    m_shieldReady = 1;
-    m_strikeTimer = GetAttackInterval();
+    const float size = static_cast<float>(FightCellSize(*this));
+    const vec2f delta = FightPositionOf(target) - GetExactPosition();
+    return delta.x * delta.x + delta.y * delta.y <= size * size && FoeCellOf(target).y == GetOccupiedCell().y;
 }
 
 void Worker::Hit()
@@ -961,8 +953,6 @@ void Worker::StartStaffHealing()
     SetHeldWeapon(staff);
     SetActivity(kActivityFight);
     SetState(kStateAttacking);
-    // The strike stands in for the attack event of the cast animation.
-    m_strikeTimer = GetAttackInterval();
 }
 
 bool Worker::FindComradeToHeal()

@@ -401,10 +401,14 @@ void Worker::UpdateWorkMarkers()
     if (!animation || animation->GetEvent().empty())
         return;
     const String& marker = animation->GetEvent();
-    // The blow of "attack" belongs to the work routine (states 2 and 3) and to the strike of the
-    // fight; the gun markers to the weapon attachments.
+    // The blow of "attack" belongs to the work routine in states 2 and 3 and lands in the fight;
+    // the gun markers play the held gun.
     if (marker == "attack" || marker == "gun_shot" || marker == "shot_begin")
+    {
+        if (state == kStateAttacking)
+            OnFightMarker(*animation);
         return;
+    }
     if (marker == "gun_reload" && state == kStateAttacking)
     {
         // The held gun's own reload sound.

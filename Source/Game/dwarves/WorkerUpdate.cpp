@@ -395,12 +395,14 @@ void Worker::Update(float dt)
     m_carriedFoodCooldown -= dt;
     m_buildWithCarriedCooldown -= dt;
     UpdateBubbles();
+    // The attackable part's own step, steered or not.
+    UpdateMissileHits();
     if (!IsSteered())
     {
         UpdateBattle(dt);
         UpdateJobStart();
     }
-    UpdateStrike(dt);
+    UpdateAttackStance(dt);
     UpdateShieldMarkers();
     UpdateWorkMarkers();
     UpdateIdleSteps();

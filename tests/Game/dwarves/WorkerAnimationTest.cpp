@@ -24,7 +24,10 @@ protected:
         Resources(R"(<resource name="stone"/><resource name="wood"/><resource name="stone_dagger"/>
             <resource name="shield" class="item" properties="armor"/>
             <resource name="pistol" class="weapon" properties="pistol"/>
-            <resource name="jetpack" class="item" properties="jetpack"/>)");
+            <resource name="jetpack" class="item" properties="jetpack"/>
+            <resource name="sword" class="weapon" properties="sword"/>
+            <resource name="staff" class="weapon" properties="missile,magic_staff"/>
+            <resource name="bow" class="weapon" properties="missile"/>)");
         Blocks(R"(<block name="rock" resource="stone"/><block name="tree" resource="wood" properties="tree"/>)");
         LoadResourcesAndBlocks();
         world.Create(12, 12);
@@ -106,6 +109,9 @@ TEST_F(WorkerAnimationTest, TheAnimationOfTheFrameFromStateActivityWeaponLoadAnd
         {"idling with a pistol", AI::kStateStanding, 0, 0.0f, 0, 1.0f, false, "pistol", 6.0f, "idle_pistol"},
         {"dancing starts its dance", 46, 0, 0.0f, 0, 1.0f, false, nullptr, 0.0f, "dance"},
         {"pleasure", 45, 0, 0.0f, 0, 1.0f, false, nullptr, 0.0f, "pleasure"},
+        {"striking with a sword", AI::kStateAttacking, 25, 0.0f, 0, 1.0f, false, "sword", 0.0f, "attack_sword"},
+        {"casting with a staff", AI::kStateAttacking, 25, 0.0f, 0, 1.0f, false, "staff", 0.0f, "magic_attack"},
+        {"shooting a bow", AI::kStateAttacking, 25, 0.0f, 0, 1.0f, false, "bow", 0.0f, "bow"},
     };
     for (const Case& c : cases)
     {
@@ -128,6 +134,14 @@ TEST_F(WorkerAnimationTest, TheAnimationOfTheFrameFromStateActivityWeaponLoadAnd
         dwarf.OnAnimationEvent(0.1f);
         EXPECT_EQ(Shown(dwarf), c.expected);
     }
+    // A monk strikes bare-handed.
+    dwarves.clear();
+    Worker& monk = Dwarf();
+    monk.SetMonkKind(0);
+    monk.SetStateRaw(AI::kStateAttacking);
+    monk.SetActivity(25);
+    monk.OnAnimationEvent(0.1f);
+    EXPECT_EQ(Shown(monk), "monk_attack");
 }
 
 TEST_F(WorkerAnimationTest, ClimbsEdgesSeatsAndFlightShowTheirOwnAnimations)

@@ -496,11 +496,11 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
 
     // Idle for less than a second: nothing yet.
     healer.SetStandingTime(0.5f);
-    healer.UpdateStrike(0.0f);
+    healer.UpdateAttackStance(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), nullptr);
 
     healer.SetStandingTime(2.0f);
-    healer.UpdateStrike(0.0f);
+    healer.UpdateAttackStance(0.0f);
     EXPECT_EQ(healer.GetAttackTarget(), &comrade);
     EXPECT_EQ(healer.GetActivity(), Worker::kActivityFight);
     EXPECT_EQ(healer.GetState(), AI::kStateAttacking);
@@ -508,8 +508,18 @@ TEST_F(WorkerElixirsTest, AnIdleDwarfWithAStaffTurnsToAWoundedComradeAndHealsItO
     EXPECT_EQ(healer.GetHealingItem(), Def("heal_scroll"));
     EXPECT_TRUE(healer.IsRangedStance());
 
-    // The strike heals the comrade with the scroll and ends the cast.
-    healer.UpdateStrike(healer.GetAttackInterval() + 0.1f);
+    // Time alone casts nothing; the attack marker of the cast heals the comrade with the scroll
+    // and ends the cast.
+    Ref<AnimationEntity> cast(new AnimationEntity(nullptr));
+    healer.GetAnimations().push_back(Ref<IAnimation>(cast.Get()));
+    healer.AI::SetAnimation(static_cast<int32_t>(healer.GetAnimations().size()) - 1);
+    healer.UpdateAttackStance(5.0f);
+    healer.UpdateWorkMarkers();
+    EXPECT_EQ(Affecter(comrade, "healt"), nullptr);
+    EXPECT_EQ(healer.GetState(), AI::kStateAttacking) << "the cast waits for its marker";
+    cast->SetEvent(String("attack"));
+    healer.UpdateWorkMarkers();
+    EXPECT_TRUE(cast->GetEvent().empty()) << "the marker is used up";
     ASSERT_NE(Affecter(comrade, "healt"), nullptr);
     EXPECT_EQ(StockOf("heal_scroll"), 0);
     EXPECT_EQ(healer.GetAttackTarget(), nullptr);
@@ -529,7 +539,11 @@ TEST_F(WorkerElixirsTest, AHostileDwarfInReachIsHitNotHealed)
     fighter.SetAttackTarget(&foe);
     fighter.SetActivity(Worker::kActivityFight);
     fighter.SetState(AI::kStateAttacking);
-    fighter.UpdateStrike(fighter.GetAttackInterval() + 0.1f);
+    Ref<AnimationEntity> swing(new AnimationEntity(nullptr));
+    fighter.GetAnimations().push_back(Ref<IAnimation>(swing.Get()));
+    fighter.AI::SetAnimation(static_cast<int32_t>(fighter.GetAnimations().size()) - 1);
+    swing->SetEvent(String("attack"));
+    fighter.UpdateWorkMarkers();
     EXPECT_LT(foe.GetHealth(), 100.0f);
     EXPECT_EQ(fighter.GetAttackTarget(), &foe) << "the fight goes on";
 }
@@ -556,7 +570,7 @@ TEST_F(WorkerElixirsTest, NoStaffNoStockOrNoWoundedComradeStartsNoHeal)
         if (c.staff)
             healer.SetSlotItem(Worker::kWeaponSlot, Res("staff"));
         healer.SetStandingTime(2.0f);
-        healer.UpdateStrike(0.0f);
+        healer.UpdateAttackStance(0.0f);
         EXPECT_EQ(healer.GetAttackTarget(), nullptr) << c.name;
         EXPECT_EQ(healer.GetActivity(), AI::kActivityNone) << c.name;
         for (auto& dwarf : dwarves)

@@ -13,6 +13,7 @@
 #include "Source/Game/net/NetworkParamsManager.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/Config.h"
@@ -150,6 +151,14 @@ protected:
         object->SetMark(true, IEnemyBase::kMarkTarget);
         EnemyManager::Instance()->AddActive(object);
     }
+    // The dwarf's current animation: a bare one whose markers the test sets.
+    static AnimationEntity* Playing(Worker& dwarf)
+    {
+        Ref<AnimationEntity> animation(new AnimationEntity(nullptr));
+        dwarf.GetAnimations().push_back(Ref<IAnimation>(animation.Get()));
+        dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
+        return animation.Get();
+    }
     // Puts the new objects into the spatial index.
     void Index() { objects->FlushPending(); }
 
@@ -263,17 +272,27 @@ TEST_F(WorkerFightTest, EngagingStrikesNextToTheTargetAndAnUnarmedDwarfDoesNotFi
     EXPECT_FALSE(dwarf->ShouldRetreat(worm)) << "always engage never retreats";
 }
 
-TEST_F(WorkerFightTest, AStagedMeleeFightHurtsTheCreatureEveryAttackInterval)
+TEST_F(WorkerFightTest, AStagedMeleeFightHurtsTheCreatureOnEveryAttackMarker)
 {
     Worker* dwarf = Armed(2, 8, "sword");
     Foe* foe = Creature(3, 8);
     Index();
+    AnimationEntity* swing = Playing(*dwarf);
+    // Two seconds of fighting; the swing passes its attack marker every half second.
+    int32_t markers = 0;
     for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        if (frame % 10 == 9 && dwarf->GetState() == AI::kStateAttacking)
+        {
+            swing->SetEvent(String("attack"));
+            ++markers;
+        }
         dwarf->Update(0.05f);
+    }
     EXPECT_EQ(dwarf->GetAttackTarget(), foe);
     EXPECT_EQ(dwarf->GetActivity(), Worker::kActivityFight);
-    // Two seconds of fighting with one blow a second.
-    EXPECT_GE(foe->GetHitCount(), 1);
+    EXPECT_GE(markers, 3);
+    EXPECT_EQ(foe->GetHitCount(), markers);
     EXPECT_FLOAT_EQ(foe->GetDamageTaken(), 10.0f * static_cast<float>(foe->GetHitCount()));
 }
 
@@ -529,13 +548,13 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     Foe* ghost = Creature(3, 8, Worker::kTypeGhost, 16);
     Foe* foe = Creature(3, 8);
     Index();
-    victim->UpdateStrike(0.1f);
+    victim->UpdateAttackStance(0.1f);
 
     victim->ApplyDamage(ghost, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), nullptr) << "a ghost never makes a dwarf call";
     EXPECT_GT(victim->GetHelpCallCooldown(), 0.0f) << "the cool-down restarts anyway";
 
-    victim->UpdateStrike(3.1f);
+    victim->UpdateAttackStance(3.1f);
     victim->ApplyDamage(foe, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), foe);
     EXPECT_EQ(comrade->GetActivity(), Worker::kActivityFight);
@@ -808,12 +827,22 @@ TEST_F(WorkerFightTest, AStagedArcherShootsFromWhereItStandsWhileTheTargetIsInSi
     dwarf->SetChosenAmmunition({Res("arrow")});
     Foe* foe = Creature(6, 8);
     Index();
+    AnimationEntity* draw = Playing(*dwarf);
+    // The bow's attack marker once a second: a volley of three each time.
+    int32_t markers = 0;
     for (int32_t frame = 0; frame < 60; ++frame)
+    {
+        if (frame % 20 == 19 && dwarf->GetState() == AI::kStateAttacking)
+        {
+            draw->SetEvent(String("attack"));
+            ++markers;
+        }
         dwarf->Update(0.05f);
+    }
     EXPECT_EQ(dwarf->GetAttackTarget(), foe);
     EXPECT_TRUE(dwarf->IsRangedStance());
-    EXPECT_GE(MissileWeapon::Launches().size(), 3u) << "at least one volley of three";
-    EXPECT_EQ(MissileWeapon::Launches().size() % 3, 0u);
+    EXPECT_GE(markers, 1);
+    EXPECT_EQ(MissileWeapon::Launches().size(), 3u * static_cast<size_t>(markers));
 }
 
 TEST_F(WorkerFightTest, TheAppearanceNoticeAndMovementModeMessagesReachTheDwarf)
