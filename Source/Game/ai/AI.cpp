@@ -6,6 +6,7 @@
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/Sprite.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"

@@ -3,8 +3,8 @@
 // definition, the pass rules it walks by and the walk along the path it is given.
 // It answers the grid path search's questions (IPathMover) with its own cell and move tests and
 // steps its own path requests (PathCalcContainer) in its update, and writes the base part of every
-// creature record. Stand-in: the animation choice and drawing come with their own subsystems (see
-// OnAnimationEvent).
+// creature record. Its animations come from the definition's list (AIAnimationList.cpp), are
+// chosen each frame (AIAnimation.cpp) and drawn (AIDraw.cpp).
 #pragma once
 
 #include "Source/Game/ai/AIStateStack.h"
@@ -323,6 +323,23 @@ public:
     // The global name table: the number of an animation name, a new name taking the next free
     // number; the 39 base names are there from the start.
     static int32_t AnimationNumber(const String& name);
+    // Reads the "ani" entries of the definition's element into the animation array by the global
+    // name table (every name is numbered, a new one taking the next free number). An entry is
+    // filled only when its number lies inside the array and it is still empty, so a subclass that
+    // filled an entry first keeps it, and a subclass that numbers its own animations above the
+    // base's sizes the array before it reads.
+    void LoadAnimationList(const TiXmlElement* definition, const char* element);
+    // The player of one "ani" value: "skeleton\names" plays on that skeleton (a comma list in
+    // turn, one of a "|" list at random, else the one name); a value without a skeleton names a
+    // frame animation. Null when the skeleton or the frame animation does not exist.
+    Ref<IAnimation> MakeListedAnimation(const std::string& value);
+    // The creature's skeleton of that file, made (and kept) the first time it is asked for, so
+    // that all the animations of one file play on one skeleton; null when it cannot be made.
+    Ref<SpineAnimationEntity> AnimationSkeleton(const std::string& file);
+    // The skeletons the animation lists made, in the order they were made.
+    const std::vector<Ref<SpineAnimationEntity>>& GetAnimationSkeletons() const { return m_animationSkeletons; }
+    // Their file names, index for index.
+    const std::vector<std::string>& GetAnimationSkeletonFiles() const { return m_animationSkeletonFiles; }
 
     // ---- Drawing ----
     // Draws the creature at the offset (the camera's) while it is active and alive, or dead with
@@ -779,6 +796,9 @@ private:
     std::array<Ref<SoundInstance>, kSoundSlots> m_sounds;
     int32_t m_deathSounds = 0;
     std::vector<Ref<IAnimation>> m_animations;
+    // The skeletons of the animation lists and their file names, index for index.
+    std::vector<Ref<SpineAnimationEntity>> m_animationSkeletons;
+    std::vector<std::string> m_animationSkeletonFiles;
     int32_t m_animationIndex = kAnimStop;
     int32_t m_previousAnimation = kAnimStop;
     bool m_active = true;

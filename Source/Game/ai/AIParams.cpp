@@ -1,5 +1,5 @@
-// The creature base's parameters from the kind's definition, its sounds and mini icon, and the
-// global table of animation names.
+// The creature base's parameters from the kind's definition, its sounds, mini icon and animation
+// list, and the global table of animation names.
 #include "Source/Game/ai/AI.h"
 
 #include "Source/Game/render/DrawSimpleIconBehaviour.h"
@@ -140,8 +140,12 @@ TiXmlElement* AI::LoadParams()
             sounds && !name.empty() ? sounds->CreateInstance(name) : Ref<SoundInstance>();
     }
 
-    // The animation list is read by the creature drawing; the name table is there already.
+    // The animation list, by the global name table: the array holds at least the base's numbers,
+    // and entries a subclass filled before stay as they are.
     AnimationNameTable();
+    if (m_animations.size() < static_cast<size_t>(kAnimationCount + 1))
+        m_animations.resize(static_cast<size_t>(kAnimationCount + 1));
+    LoadAnimationList(definition, "animations");
     SetSize(m_width, m_height);
     return definition;
 }

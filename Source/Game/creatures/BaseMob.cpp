@@ -112,10 +112,13 @@ TiXmlElement* BaseMob::LoadParams()
             m_params[HashString(String(child->Value())).Hash()] = String(value ? value : "");
         }
 
+    // The climbing names, then the list again into the array grown to hold them: the creature base
+    // read the entries below 40 already and keeps them.
     RegisterClimbAnimations();
     std::vector<Ref<IAnimation>>& animations = GetAnimations();
     if (animations.size() < static_cast<size_t>(kAnimationSlots))
         animations.resize(static_cast<size_t>(kAnimationSlots));
+    LoadAnimationList(definition, "animations");
 
     if (GetParam("through_doors") == "true")
         GetPassRules().Add(new PassRightsBlockDoor());

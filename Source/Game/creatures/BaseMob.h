@@ -2,10 +2,10 @@
 // from its "params" block, and five kinds of behaviour on its object may take over its fighting,
 // path rules, animation choice, enemy choice and attack. Without them it searches the nearest
 // visible target of its list, turns on whoever hurts it, strikes at a random interval, jumps onto
-// one-cell steps and climbs rock walls with four animations of its own.
-// Stand-ins: the animation list of the definition is loaded by the creature drawing (the mob only
-// sizes its list of animation players); the attackable objects near the mob come from the
-// attackable registry's active list.
+// one-cell steps and climbs rock walls with four animations of its own. Its animations are the
+// creature base's array, read from "animations" (the climbing four after the base's), and the base
+// draws it.
+// Stand-in: the attackable objects near the mob come from the attackable registry's active list.
 #pragma once
 
 #include "Source/Game/ai/AI.h"
@@ -50,8 +50,9 @@ public:
     PathContainer& GetPathContainer() { return *GetPath(); }
 
     // ---- Parameters ----
-    // The monster's keys, then the "params" map, the climbing names, "through_doors", "targets",
-    // "targets_exclude", "id", "hostility", "clan", "attack_interval" and "tags".
+    // The monster's keys, then the "params" map, the climbing names and the animation list into
+    // the 44 entries, "through_doors", "targets", "targets_exclude", "id", "hostility", "clan",
+    // "attack_interval" and "tags".
     TiXmlElement* LoadParams() override;
     // Registers the four climbing names (once, at 40 to 43 when nothing came before them).
     static void RegisterClimbAnimations();

@@ -405,6 +405,17 @@ void Worker::LoadAnimationSlots(const TiXmlElement* definition)
     std::vector<Ref<IAnimation>>& slots = GetAnimations();
     slots.resize(static_cast<size_t>(kAnimationSlots));
     const TiXmlElement* list = XmlParam::FindByPath(definition, "animations");
+    // The creature layer read the names 1 to 39 already, on skeletons of its own making: the dwarf
+    // keeps them among its skeletons, and its own names play on the same ones.
+    const auto keepSkeleton = [this](const Ref<SpineAnimationEntity>& skeleton, const std::string& file) {
+        if (skeleton && std::find(m_skeletons.begin(), m_skeletons.end(), skeleton) == m_skeletons.end())
+        {
+            m_skeletonNames.push_back(file);
+            m_skeletons.push_back(skeleton);
+        }
+    };
+    for (size_t i = 0; i < GetAnimationSkeletons().size(); ++i)
+        keepSkeleton(GetAnimationSkeletons()[i], GetAnimationSkeletonFiles()[i]);
     if (!list)
         return;
     for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
@@ -418,47 +429,25 @@ void Worker::LoadAnimationSlots(const TiXmlElement* definition)
         for (const auto& [entry, slot] : GetDwarfAnimationTable())
             if (entry == name && std::find(targets.begin(), targets.end(), slot) == targets.end())
                 targets.push_back(slot);
+        // A name the creature layer filled already gives the dwarf's slots of it the same player.
+        Ref<IAnimation> made;
+        for (int32_t slot : targets)
+            if (slot <= kAnimationCount && slots[static_cast<size_t>(slot)])
+                made = slots[static_cast<size_t>(slot)];
         std::erase_if(targets, [&slots](int32_t slot) { return slots[static_cast<size_t>(slot)]; });
         if (targets.empty())
             continue;
 
         // "skeleton\names": names of the skeleton, a comma list played in turn or one of a "|"
         // list at random; without a skeleton the name of a frame animation.
-        const std::string value = Attribute(ani, "ani");
-        Ref<IAnimation> made;
-        const size_t split = value.find('\\');
-        if (split != std::string::npos)
+        if (!made)
         {
-            const std::string file = value.substr(0, split);
-            const std::string names = value.substr(split + 1);
-            Ref<SpineAnimationEntity> skeleton;
-            for (size_t i = 0; i < m_skeletonNames.size(); ++i)
-                if (m_skeletonNames[i] == file)
-                    skeleton = m_skeletons[i];
-            SpineAnimator* animator = SpineAnimator::InstanceIfExists();
-            if (!skeleton && animator)
-            {
-                skeleton = animator->CreateEntityByName(file, 0);
-                if (skeleton)
-                {
-                    m_skeletonNames.push_back(file);
-                    m_skeletons.push_back(skeleton);
-                }
-            }
-            if (!skeleton)
-                continue;
-            const std::vector<std::string> sequence = SplitList(names, ',');
-            const std::vector<std::string> choice =
-                sequence.size() == 1 ? SplitList(sequence[0], '|') : std::vector<std::string>();
-            if (sequence.size() >= 2)
-                made = SpineAniWrapperMulti::Create(skeleton.Get(), String(names.c_str()), false);
-            else if (choice.size() >= 2)
-                made = SpineAniWrapperMulti::Create(skeleton.Get(), String(sequence[0].c_str()), true);
-            else if (!sequence.empty())
-                made = Ref<IAnimation>(new SpineAniWrapper(skeleton.Get(), String(sequence[0].c_str())));
+            const std::string value = Attribute(ani, "ani");
+            made = MakeListedAnimation(value);
+            const size_t split = value.find('\\');
+            if (made && split != std::string::npos)
+                keepSkeleton(AnimationSkeleton(value.substr(0, split)), value.substr(0, split));
         }
-        else if (Animator* frames = Animator::InstanceIfExists())
-            made = frames->CreateEntityByName(HashString(value.c_str()));
         if (!made)
             continue;
         for (int32_t slot : targets)

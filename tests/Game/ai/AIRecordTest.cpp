@@ -1,8 +1,10 @@
 // The creature's base record: a round trip that saves the same bytes again, older layouts as literal
-// bytes (the int32 rotation, the missing held byte, hashed group ids), groups the creature does not
-// define, the emptied path and broken counts.
+// bytes (the int32 rotation, the missing held byte, hashed group ids) read into a creature whose
+// animations its definition filled, groups the creature does not define, the emptied path and
+// broken counts.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/CreatureRecordVersions.h"
+#include "Source/Game/render/SpineAniWrapper.h"
 #include "core/FileUtils.h"
 #include "core/HashNoCaseSdbm.h"
 #include "tests/support/MemoryByteStream.h"
@@ -176,8 +178,14 @@ TEST(AIRecordTest, OlderLayoutsReadTheirRotationHeldByteAndHashedGroups)
         b.U8(1).U8(0).U8(0);
         b.I32(2).I32(5).I32(6).I32(5).I32(6);
 
+        // The animations its definition gave it stay; the record's number picks the current one.
         std::unique_ptr<AI> creature = Creature();
+        creature->GetAnimations().resize(AI::kAnimationCount + 1);
+        const Ref<IAnimation> idle(new SpineAniWrapper(nullptr, String("idle")));
+        creature->GetAnimations()[16] = idle;
         ASSERT_TRUE(Load(*creature, b.data, c.version));
+        EXPECT_EQ(creature->GetCurrentAnimation(), idle.Get());
+        EXPECT_EQ(creature->GetAnimations().size(), static_cast<size_t>(AI::kAnimationCount + 1));
         EXPECT_FLOAT_EQ(creature->GetRotation(), 90.0f);
         EXPECT_EQ(creature->IsHeld(), c.heldByte);
         EXPECT_EQ(creature->GetState(), AI::kStateWalking);

@@ -1,0 +1,102 @@
+// The creature's animation list from its definition: every "ani" entry numbered by the global name
+// table and made into a skeletal or frame animation player, the skeletons shared by file.
+#include "Source/Game/ai/AI.h"
+#include "Source/Game/render/AnimationEntity.h"
+#include "Source/Game/render/Animator.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAniWrapperMulti.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
+#include "core/XmlParam.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// The non-empty trimmed entries of a list.
+std::vector<std::string> SplitNames(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(start, end - start);
+        const size_t first = part.find_first_not_of(" \t");
+        const size_t last = part.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            parts.push_back(part.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string AttributeText(const TiXmlElement* node, const char* name)
+{
+    return std::string(XmlParam::GetString(node, name, String()).c_str());
+}
+} // namespace
+
+Ref<SpineAnimationEntity> AI::AnimationSkeleton(const std::string& file)
+{
+    for (size_t i = 0; i < m_animationSkeletonFiles.size(); ++i)
+        if (m_animationSkeletonFiles[i] == file)
+            return m_animationSkeletons[i];
+    SpineAnimator* animator = SpineAnimator::InstanceIfExists();
+    Ref<SpineAnimationEntity> skeleton = animator ? animator->CreateEntityByName(file, 0) : Ref<SpineAnimationEntity>();
+    if (skeleton)
+    {
+        m_animationSkeletonFiles.push_back(file);
+        m_animationSkeletons.push_back(skeleton);
+    }
+    return skeleton;
+}
+
+Ref<IAnimation> AI::MakeListedAnimation(const std::string& value)
+{
+    const size_t split = value.find('\\');
+    if (split == std::string::npos)
+    {
+        Animator* frames = Animator::InstanceIfExists();
+        if (!frames)
+            return Ref<IAnimation>();
+        return frames->CreateEntityByName(HashString(value.c_str()));
+    }
+    const Ref<SpineAnimationEntity> skeleton = AnimationSkeleton(value.substr(0, split));
+    if (!skeleton)
+        return Ref<IAnimation>();
+    // "names" after the backslash: a comma list played in turn, else one name or a "|" list of
+    // alternatives, one chosen at random at each start.
+    const std::string names = value.substr(split + 1);
+    const std::vector<std::string> sequence = SplitNames(names, ',');
+    if (sequence.size() >= 2)
+        return SpineAniWrapperMulti::Create(skeleton.Get(), String(names.c_str()), false);
+    if (sequence.empty())
+        return Ref<IAnimation>();
+    if (SplitNames(sequence[0], '|').size() >= 2)
+        return SpineAniWrapperMulti::Create(skeleton.Get(), String(sequence[0].c_str()), true);
+    return Ref<IAnimation>(new SpineAniWrapper(skeleton.Get(), String(sequence[0].c_str())));
+}
+
+void AI::LoadAnimationList(const TiXmlElement* definition, const char* element)
+{
+    const TiXmlElement* list = XmlParam::FindByPath(definition, element);
+    if (!list)
+        return;
+    for (const TiXmlElement* ani = list->FirstChildElement("ani"); ani; ani = ani->NextSiblingElement("ani"))
+    {
+        const std::string name = AttributeText(ani, "name");
+        // An entry without a name has no number to go to.
+        if (name.empty())
+            continue;
+        const int32_t number = AnimationNumber(String(name.c_str()));
+        if (number <= 0 || static_cast<size_t>(number) >= m_animations.size() ||
+            m_animations[static_cast<size_t>(number)])
+            continue;
+        if (Ref<IAnimation> made = MakeListedAnimation(AttributeText(ani, "ani")))
+            m_animations[static_cast<size_t>(number)] = made;
+    }
+}
