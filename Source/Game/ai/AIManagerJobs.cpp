@@ -82,6 +82,9 @@ struct GroupIndex
     size_t builtSize = 0;
     uint64_t builtSum = 0;
     bool built = false;
+    // Set while a caller runs several group updates over a list it knows stays the same: the
+    // index built by the first of them is used without summing the list again.
+    bool listUnchanged = false;
 
     static int64_t Key(int64_t x, int64_t y)
     {
@@ -104,6 +107,8 @@ struct GroupIndex
     // Builds the index unless it was built from this very list.
     void Refresh(const std::vector<Ref<CharTask>>& jobs)
     {
+        if (built && listUnchanged && builtSize == jobs.size())
+            return;
         const uint64_t sum = Sum(jobs);
         if (built && builtSize == jobs.size() && builtSum == sum)
             return;
@@ -344,6 +349,9 @@ void AIManager::OnCellChanged(const CellPos& cell)
             std::any_of(task->paths.begin(), task->paths.end(),
                         [&](const Ref<PathContainer>& path) { return path && PathPasses(*path, cell); }))
             task->paths.clear();
+    // The group updates below neither add, remove nor move a job: the list is looked at once, by
+    // the first of them (the cells of a dug area wake many jobs, each summing the whole list).
+    GroupIndex& index = SharedGroupIndex();
     for (size_t i = 0; i < m_tasks.size(); ++i)
     {
         Ref<CharTask> task = m_tasks[i];
@@ -355,7 +363,9 @@ void AIManager::OnCellChanged(const CellPos& cell)
             task->paths.clear();
         task->active = 1;
         UpdateJobGroup(task.Get());
+        index.listUnchanged = true;
     }
+    index.listUnchanged = false;
 }
 
 void AIManager::OnBlockRemoved(const CellPos& cell, int32_t blockType)
