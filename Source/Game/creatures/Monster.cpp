@@ -196,16 +196,20 @@ void Monster::CollectAttackablesNear(const vec2i& cell, int32_t radius, std::vec
 {
     const EnemyManager* enemies = EnemyManager::InstanceIfExists();
     const World* world = CurrentWorld;
-    if (!enemies || !world)
+    if (!enemies || !world || world->GetCellSize() <= 0)
         return;
+    // CellOfAttackable for every entry, with the cell size read once: the monsters ask this of
+    // the whole list each time they look around.
+    const float size = static_cast<float>(world->GetCellSize());
     const int64_t limit = static_cast<int64_t>(radius) * radius;
     for (IEnemyBase* object : enemies->GetActive())
     {
-        vec2i at;
-        if (!CellOfAttackable(object, world, at))
+        const GameObject* owner = object->GetGameObject();
+        if (!owner)
             continue;
-        const int64_t dx = at.x - cell.x;
-        const int64_t dy = at.y - cell.y;
+        const vec2f at = owner->GetTransform()->GetPosition();
+        const int64_t dx = static_cast<int64_t>(static_cast<int32_t>(at.x / size)) - cell.x;
+        const int64_t dy = static_cast<int64_t>(static_cast<int32_t>(at.y / size)) - cell.y;
         if (dx * dx + dy * dy <= limit)
             out.push_back(object);
     }

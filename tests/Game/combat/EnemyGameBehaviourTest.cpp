@@ -2,6 +2,8 @@
 // the removal and its record; and the registry's box queries that keep cells and entities in place
 // while a dwarf stands in the way.
 #include "Source/Game/combat/EnemyGameBehaviour.h"
+#include "Source/Game/combat/Battle.h"
+#include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -147,4 +149,41 @@ TEST_F(EnemyGameBehaviourTest, ARegisteredDwarfWithinTheRadiusWakesAnAncientSpaw
     dwarf->SetTypeCode(0x8000);
     EXPECT_FALSE(near(CellPos{5, 8}, 3.0f)) << "a monster wakes nothing";
     registry->RemoveActive(dwarf);
+}
+
+TEST_F(EnemyGameBehaviourTest, EveryAttackableKindFindsTheGameObjectOfItsDynamicType)
+{
+    // The attackable classes answer directly what the base finds through the dynamic type.
+    const auto asked = [](const IEnemyBase* object) -> const GameObject* {
+        if (const auto* self = dynamic_cast<const GameObject*>(object))
+            return self;
+        if (const auto* behaviour = dynamic_cast<const GameBehaviour*>(object))
+            return behaviour->GetOwner();
+        return nullptr;
+    };
+    auto* dwarf = new Dwarfish();
+    auto* detached = new Target();
+    auto* owner = new GameObject(true, false);
+    auto* attached = new Target();
+    owner->AddComponent(attached);
+    Battle fighter;
+    Ref<BattleEntity> building(new BattleEntity());
+    IEnemyBase plain;
+    const struct
+    {
+        const char* kind;
+        const IEnemyBase* object;
+        const GameObject* expected;
+    } cases[] = {
+        {"a game object of its own", dwarf, dwarf},          {"a behaviour without owner", detached, nullptr},
+        {"a behaviour on its owner", attached, owner},       {"a fighting creature", &fighter, &fighter},
+        {"a placed entity", building.Get(), building.Get()}, {"neither", &plain, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.object->GetGameObject(), c.expected) << c.kind;
+        EXPECT_EQ(c.object->GetGameObject(), asked(c.object)) << c.kind;
+    }
+    // The object manager frees the behaviour with an owner.
+    (new GameObject(true, false))->AddComponent(detached);
 }
