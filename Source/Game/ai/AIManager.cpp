@@ -168,6 +168,11 @@ void AIManager::RemoveWorker(Worker* worker)
         if (task->worker == worker)
             task->worker = nullptr;
     }
+    // A dropped item sent for keeps its collector by plain pointer: it must not outlive the dwarf.
+    if (World* world = CurrentWorld)
+        for (const Ref<DynamicEntity>& item : world->GetDroppedEntities())
+            if (item && item->worker == worker)
+                item->worker = nullptr;
     std::erase_if(m_candidates, [worker](const Ref<Candidate>& entry) { return !entry || entry->worker == worker; });
     DropTaskCandidatesOf(worker);
 }

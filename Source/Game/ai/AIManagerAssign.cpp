@@ -410,7 +410,8 @@ void AIManager::ReadDropViews(World& world)
     for (const Ref<DynamicEntity>& entry : world.GetDroppedEntities())
     {
         DynamicEntity& item = *entry;
-        if (!item.IsLanded() || !item.IsReady() || !ItemValid(item))
+        // An item that no dwarf could reach waits out its timer first.
+        if (!item.IsLanded() || !item.IsReady() || !ItemValid(item) || item.IsWaitTimerRunning())
             continue;
         DropView view{
             &entry, VoduvResource::Get(item.GetResource()), CellOf(item), item.GetFreshTime() > 0.0f, false, false,

@@ -955,6 +955,11 @@ public:
     // activity 23 on the chosen path, a collect job, the item and its neighbours within reach
     // claimed up to the free capacity. False when another collector keeps the item.
     bool ClaimCollectTarget(PathContainer* path);
+    // The job start found no way to the dropped item it was sent for: the dwarf joins the item's
+    // list of dwarves that must not collect it and walks on. Once every living dwarf is listed the
+    // list empties, the dwarf complains with a notice at the item's cell, the item's wait timer
+    // restarts and the dwarves that claimed items within reach of it give their jobs up.
+    void OnCollectTargetUnreachable(DynamicEntity& item);
     // Whether this dwarf may take an item or job from the other collector; when it may, the other
     // gives its assignment up. True for null.
     bool CanTakeOver(Worker* other);

@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/items/Reciper.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
@@ -120,6 +121,40 @@ bool Worker::CanTakeOver(Worker* other)
         return false;
     other->AbortTask();
     return true;
+}
+
+void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
+{
+    World* world = GetWorld() ? GetWorld() : CurrentWorld;
+    AIManager* manager = AIManager::Instance();
+    item.AddUnreachableFor(GetTransform()->GetId());
+    item.SetCollectBlocked(true);
+    // The item no longer waits for this dwarf: the others may be sent for it.
+    if (item.worker == this)
+        item.worker = nullptr;
+    m_collectTarget = nullptr;
+    SetState(kStateWalking);
+    int32_t listed = 0;
+    for (const Worker* dwarf : manager->GetWorkers())
+        if (dwarf->IsAlive() && !dwarf->IsHeld() && item.IsUnreachableFor(dwarf->GetTransform()->GetId()))
+            ++listed;
+    if (listed < manager->CountLivingWorkers() || !world)
+        return;
+    item.ClearUnreachable();
+    const CellPos cell = CellOf(*world, item);
+    Say("SpeechPathNotFound");
+    if (IWorkerEvents* events = IWorkerEvents::Get())
+        events->AddEvent(IWorkerEvents::kJobUnreachableEvent, vec2i(cell.x, cell.y));
+    item.RestartWaitTimer();
+    // Copied: a dwarf giving its job up may change the world's list.
+    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
+    for (const Ref<DynamicEntity>& other : drops)
+    {
+        if (other->IsDestroyed() || CollectDistance2(CellOf(*world, *other), cell) > kCollectReach2)
+            continue;
+        if (auto* claimant = dynamic_cast<Worker*>(other->GetClaimant()); claimant && claimant != this)
+            claimant->AbortTask();
+    }
 }
 
 bool Worker::ClaimCollectTarget(PathContainer* path)

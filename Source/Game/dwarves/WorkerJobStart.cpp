@@ -429,6 +429,8 @@ void Worker::UpdateJobStart()
             }
         }
     }
+    else if (DynamicEntity* item = m_collectTarget.Get(); item && !item->IsDestroyed())
+        OnCollectTargetUnreachable(*item);
 }
 
 void Worker::DoBuildTask(float dt)

@@ -5,6 +5,7 @@
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/render/AniFadeOut.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/SoundInstance.h"
@@ -515,4 +516,26 @@ std::vector<GameObject*> DynamicEntity::GetWaiting() const
         if (ref->Get())
             out.push_back(ref->Get());
     return out;
+}
+
+void DynamicEntity::AddUnreachableFor(int32_t collectorId)
+{
+    if (!IsUnreachableFor(collectorId))
+        scratch.push_back(collectorId);
+}
+
+bool DynamicEntity::IsUnreachableFor(int32_t collectorId) const
+{
+    return std::find(scratch.begin(), scratch.end(), collectorId) != scratch.end();
+}
+
+void DynamicEntity::RestartWaitTimer()
+{
+    m_waitStart = WorldClock;
+    m_waitRunning = 1;
+}
+
+bool DynamicEntity::IsWaitTimerRunning() const
+{
+    return m_waitRunning != 0 && WorldClock - m_waitStart <= kUnreachableWait;
 }

@@ -227,6 +227,22 @@ public:
     float GetCollectGuard() const { return m_collectGuard; }
     void SetCollectGuard(float seconds) { m_collectGuard = seconds; }
 
+    // The dwarves that must not collect the drop (the list the colony's assignment consults): a
+    // collector whose path search found no way to it joins, each once. Kept by object id, never by
+    // pointer, so that a dwarf that goes leaves nothing that points at it.
+    void AddUnreachableFor(int32_t collectorId);
+    bool IsUnreachableFor(int32_t collectorId) const;
+    void ClearUnreachable() { scratch.clear(); }
+    // Set once a collector failed to reach the drop (a byte of the record).
+    bool IsCollectBlocked() const { return m_collectBlocked != 0; }
+    void SetCollectBlocked(bool on) { m_collectBlocked = on ? 1 : 0; }
+    // The wait timer on the world clock, restarted when no dwarf of the colony could reach the
+    // drop: while it runs no dwarf is sent for it. It counts as stopped once it shows more than
+    // kUnreachableWait seconds, and is stopped at first and after a load (it is not saved).
+    static constexpr float kUnreachableWait = 20.0f;
+    void RestartWaitTimer();
+    bool IsWaitTimerRunning() const;
+
     // Whether one of its animations still plays: its flight, or one its starter marks (a throw).
     bool IsAnyAnimationPlaying() const { return m_animationPlaying != 0 || IsFlying(); }
     void SetAnimationPlaying(bool playing) { m_animationPlaying = playing ? 1 : 0; }
@@ -334,6 +350,9 @@ private:
     SafeRef<GameObject> m_claimant;
     std::vector<std::unique_ptr<SafeRef<GameObject>>> m_waiting;
     float m_collectGuard = 0.0f;
+    // The wait timer: its start on the world clock, and whether it was started.
+    float m_waitStart = 0.0f;
+    uint8_t m_waitRunning = 0;
     // The flight of FlyTo: where it started and ends, its length and the time flown.
     vec2f m_flightFrom;
     vec2f m_flightTo;

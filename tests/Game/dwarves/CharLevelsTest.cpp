@@ -60,6 +60,9 @@ protected:
         Store::Init();
         StoreAchievements::Init(nullptr);
         ICharLevelsHost::Set(&host);
+        // Dwarves that kill in other tests raise the colony's experience through the program-wide
+        // levels: those tests leave it behind, and these start from their own tables.
+        CharLevels::ReleaseInstance();
         levels = CharLevels::Instance();
     }
     void TearDown() override

@@ -6,10 +6,12 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MHorn.h"
+#include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/IWorkerEvents.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "core/Config.h"
 #include "core/HashString.h"
@@ -53,6 +55,10 @@ protected:
     {
         dwarves.clear();
         Worker::SetCatchHook(nullptr);
+        // What the dwarves reported program-wide (the colony's experience, the network messages
+        // of a skill gain) goes with the test.
+        CharLevels::ReleaseInstance();
+        NetworkHelper::GetSentMessages().clear();
         EnemyManager::ReleaseInstance();
         AIManager::ReleaseInstance();
         Config::ReleaseInstance();

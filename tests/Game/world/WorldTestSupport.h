@@ -9,6 +9,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/PlanetTypes.h"
 #include "Source/Game/world/World.h"
+#include "core/Singleton.h"
 #include "core/XmlLoader.h"
 #include "framework/engBaseObject.h"
 #include "framework/engXml.h"
@@ -26,6 +27,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Named only: its header would bring the creature names into every world test.
+class MonstersManager;
 
 namespace worldtest
 {
@@ -47,6 +51,9 @@ protected:
     }
     void TearDown() override
     {
+        // The creature registry keeps the world that was current when it was made: it goes with
+        // this test's world, so that a later test never reaches into a world already freed.
+        IInstance<MonstersManager>::ReleaseInstance();
         CurrentWorld = nullptr;
         PlanetTypes::ReleaseInstance();
         XmlLoader::ReleaseInstance();
