@@ -26,9 +26,10 @@ protected:
         Resources("");
         dir.Write("data/SpineAnimations.xml",
                   R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
-        dir.Write("spine/figure/figure.json",
-                  R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[],"skins":[{"name":"default","attachments":{}}],)"
-                  R"("animations":{"idle":{},"walk":{},"attack":{}}})");
+        dir.Write(
+            "spine/figure/figure.json",
+            R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[],"skins":[{"name":"default","attachments":{}}],)"
+            R"("animations":{"idle":{},"walk":{},"attack":{}}})");
         dir.Write("data/animations.xml", R"(<animations><ani name="spin" frames="1" framerate="8"/></animations>)");
         skeletons = std::make_unique<SpineAnimator>();
         frames = std::make_unique<Animator>();
@@ -98,8 +99,8 @@ TEST_F(AIAnimationListTest, ACreatureThatIsNoDwarfHasItsListInItsArray)
         Form form;
     };
     const Case cases[] = {
-        {"stop", kPlain},      {"move", kPlain},  {"run", kChoice}, {"action", kSequence},
-        {"eat", kFrames},      {"sleep", kNone},  {"dance", kNone}, {"idle", kNone},
+        {"stop", kPlain}, {"move", kPlain}, {"run", kChoice}, {"action", kSequence},
+        {"eat", kFrames}, {"sleep", kNone}, {"dance", kNone}, {"idle", kNone},
     };
     SpineAnimationEntity* shared = nullptr;
     for (const Case& c : cases)

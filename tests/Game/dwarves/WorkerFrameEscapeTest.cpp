@@ -227,8 +227,7 @@ TEST_F(WorkerFrameEscapeTest, TheEscapeWaitsForTheDwarfsOwnSearches)
     } cases[] = {
         {"hanging, nothing running", AI::kStateHanging, Worker::kActivityDig, false, false, true},
         {"a request of its own is open", AI::kStateHanging, Worker::kActivityDig, true, false, false},
-        {"on the way to a job, its search running", AI::kStateHanging, Worker::kActivityWalkToJob, false, true,
-         false},
+        {"on the way to a job, its search running", AI::kStateHanging, Worker::kActivityWalkToJob, false, true, false},
         // A job search left behind by an aborted job is never stepped again: it does not hold
         // the dwarf on the wall.
         {"a job search left behind", AI::kStateHanging, Worker::kActivityDig, false, true, true},
