@@ -52,7 +52,7 @@ public:
     // A creature's attack on the object has begun (its "attack_begin" marker); the attacker may
     // be null. Nothing in the base.
     virtual void OnAttackBegin(IEnemyBase* attacker) { (void)attacker; }
-    // The attackable part's own step, once a frame from the owner's update: the hits of flying
+    // The attackable interface's own step, once a frame from the owner's update: the hits of flying
     // missiles on the object. Nothing in the base; the creatures' missile hits come with the
     // missiles' flight (combat), which launches nothing that flies yet.
     virtual void UpdateMissileHits() {}

@@ -395,7 +395,7 @@ void Worker::Update(float dt)
     m_carriedFoodCooldown -= dt;
     m_buildWithCarriedCooldown -= dt;
     UpdateBubbles();
-    // The attackable part's own step, steered or not.
+    // The attackable interface's own step, steered or not.
     UpdateMissileHits();
     if (!IsSteered())
     {

@@ -1,6 +1,6 @@
 // The fight's animation markers on a small world: the attack state a dwarf enters beside its foe,
 // the blow that lands on each "attack" marker and never on a timer, the held gun's shot on
-// "gun_shot", and the attackable part's own step in the dwarf's frame.
+// "gun_shot", and the attackable interface's own step in the dwarf's frame.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
