@@ -257,6 +257,10 @@ bool Worker::ClimbWall()
             SetState(kStateWalking);
             SetVelocity(vec2f(0.0f, 0.0f));
             SetMoveMode(kMoveNone);
+            // Letting go where the wall ends is no fall off it: leaving the climb while still
+            // moving marked the dwarf as fallen off the rock, and the fall flags' step would send
+            // it back onto a wall that is not there, frame after frame.
+            m_fallFlags[2] = 0;
             return true;
         }
     }

@@ -407,9 +407,7 @@ void Worker::Update(float dt)
     UpdateWorkMarkers();
     UpdateIdleSteps();
     UpdateGrip(dt);
-    // The fall flags' step (UpdateFallFlags) is not run yet: the creature base's enter test asks
-    // for a floor, so a dwarf that comes off a rock wall onto a cell without one is held still
-    // with the flag set and never walks on. It waits for the enter test the step means.
+    UpdateFallFlags();
     UpdatePastimes(dt);
     DispatchActivity(dt);
     UpdateRangedApproach();

@@ -787,4 +787,14 @@ TEST_F(WorkerFrameLaterStepsTest, TheFallFlagsMakeADwarfHangClimbOnOrStepOutAndE
         EXPECT_EQ(dwarf.GetFacing(), c.after.offRock ? -1 : 1);
         manager->RemoveWorker(&dwarf);
     }
+
+    // The frame runs the step: a dwarf that lost its grip and stands on the ground again ends
+    // its fall there.
+    Worker& landed = Dwarf(CellPos{3, 8});
+    landed.SetFallFlags(true, false, false);
+    landed.SetHanging(true);
+    landed.Update(0.05f);
+    EXPECT_FALSE(landed.HasLostGrip());
+    EXPECT_FALSE(landed.IsHanging());
+    manager->RemoveWorker(&landed);
 }

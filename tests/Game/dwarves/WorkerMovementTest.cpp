@@ -595,12 +595,19 @@ TEST_F(WorkerMovementTest, AClimbEndsWhereTheWallEnds)
     // Held on the left wall: the wall is beside it.
     dwarf.UpdateMovement();
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveWall);
-    // Up in the row above the wall is gone and the dwarf lets go.
+    // Up in the row above the wall is gone and the dwarf lets go, still moving up.
     dwarf.SetCell(at.x, at.y - 1);
     dwarf.SetStateRaw(AI::kStateClimbing);
+    dwarf.SetVelocity(vec2f(0.0f, -85.0f));
     dwarf.UpdateMovement();
     EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
     EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+    // Letting go is no fall off the wall: the fall flags' step, later in the frame, leaves the
+    // dwarf walking on instead of sending it back to a wall that is not there.
+    EXPECT_FALSE(dwarf.HasFallenOffRock());
+    dwarf.UpdateFallFlags();
+    EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+    EXPECT_EQ(dwarf.GetMoveMode(), Worker::kMoveNone);
 }
 
 TEST_F(WorkerMovementTest, ElevatorBoardingRidingAndLeaving)
