@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-PathWorkerEscapeFromTornado::PathWorkerEscapeFromTornado(AI* owner, PathContainer* container)
-    : PathWorker(owner, container)
+PathWorkerEscapeFromTornado::PathWorkerEscapeFromTornado(AI* owner, PathContainer* container, float timeLimit)
+    : PathWorker(owner, container, timeLimit)
 {
 }
 

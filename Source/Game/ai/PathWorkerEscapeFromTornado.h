@@ -7,7 +7,7 @@
 class PathWorkerEscapeFromTornado : public PathWorker
 {
 public:
-    PathWorkerEscapeFromTornado(AI* owner, PathContainer* container);
+    PathWorkerEscapeFromTornado(AI* owner, PathContainer* container, float timeLimit = -1.0f);
 
     int32_t Heuristic(PathPoint* node, PathPoint* goal) override;
     PathPoint* IsGoal(PathPoint* cur, PathPoint* goal) override;

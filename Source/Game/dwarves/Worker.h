@@ -22,6 +22,7 @@
 #include "Source/Game/buildings/RailManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/IEnemyBase.h"
+#include "Source/Game/combat/ParachuteImpl.h"
 #include "Source/Game/dwarves/ExPair.h"
 #include "Source/Game/dwarves/IHealable.h"
 #include "Source/Game/dwarves/IPointAndclick.h"
@@ -361,6 +362,9 @@ public:
     bool HasParachute() const { return m_equipmentFlags[0] != 0; }
     bool HasAutoladders() const { return m_equipmentFlags[1] != 0; }
     bool HasJetpack() const override { return m_equipmentFlags[2] != 0; }
+    // The parachute part that carries the dwarf down the last cells of a long fall. A member, not
+    // a base: its operations share names with the creature's own (its state, its update).
+    ParachuteImpl& GetParachute() { return m_parachute; }
     // The resource index in each equipment slot; -1 for an empty slot.
     const std::array<int32_t, kEquipSlots>& GetEquipped() const { return m_slotItems; }
     void SetEquipped(size_t slot, int32_t resource)
@@ -546,6 +550,9 @@ public:
     // funicular nobody rides steps out of its cell; a hanging dwarf (state 10) with no search
     // running asks for a way out of its cell (OnRetryPathFound ends it).
     void UpdateCabinAndEscape();
+    // A dwarf in the open near an active tornado drops its job and runs from it: activity 21,
+    // state 31 and an escape search whose end OnEscapePathFound takes (WorkerFrameEscape.cpp).
+    void UpdateTornadoEscape();
     // Whether one of the dwarf's searches still runs: a request of its own, or on the way to a
     // job a search of the job's planner.
     bool HasRunningPathSearch() const;
@@ -2180,6 +2187,7 @@ private:
         RefreshAttachments();
     }
     std::array<uint8_t, 3> m_equipmentFlags{};
+    ParachuteImpl m_parachute{this};
     std::vector<std::shared_ptr<Skel::Skin>> m_appearanceSkins;
     // Set while the frame found the dwarf out of play; the first frame in play resets the fight.
     uint8_t m_wasOutOfPlay = 0;

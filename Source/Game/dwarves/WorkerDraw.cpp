@@ -36,6 +36,16 @@ void Worker::Draw(const vec2f& offset)
 {
     vec2f shift = offset;
     engDraw* draw = engDraw::Instance();
+    // Under an open parachute the dwarf hangs from the canopy's "end" bone by its own.
+    if (!m_parachute.IsIdle())
+    {
+        const Color4i before = draw->GetColor();
+        vec2f own(0.0f, 0.0f);
+        if (SpineAnimationEntity* skeleton = GetSpineEntity())
+            own = skeleton->GetBonePosition("end", AI::GetFacing(), 1.0f);
+        shift = shift + m_parachute.GetAnchorPosition(shift.x + own.x, shift.y + own.y, GetExactPosition());
+        draw->SetColor(before);
+    }
     const Color4i callerColour = draw->GetColor();
     Effecter* effects = Effecter::InstanceIfExists();
     if (effects && m_workEffect >= 0)

@@ -1,16 +1,26 @@
-// The last two ways the dwarf's frame gets a dwarf out of the way: an idle dwarf standing in the
-// cabin of a funicular that nobody rides steps out of it, and a dwarf hanging on a wall or a
-// ladder with none of its searches running looks for a way out of its cell.
+// The last ways the dwarf's frame gets a dwarf out of the way: an idle dwarf standing in the
+// cabin of a funicular that nobody rides steps out of it, a dwarf hanging on a wall or a ladder
+// with none of its searches running looks for a way out of its cell, and a dwarf in the open
+// runs from a tornado coming near.
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathEscapeFromCell.h"
+#include "Source/Game/ai/PathWorkerEscapeFromTornado.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
+#include "Source/Game/environment/TornadoEntity.h"
+#include "Source/Game/world/GridGeometry.h"
+
+#include <cmath>
 
 namespace
 {
 // An idle dwarf leaves a cabin once it has stood there this long.
 constexpr float kCabinIdleTime = 0.5f;
+// A tornado is fled from within this many of its radii, sideways; the flight's search runs at
+// most this long.
+constexpr float kTornadoFleeRadii = 5.0f;
+constexpr float kTornadoSearchSeconds = 5.0f;
 } // namespace
 
 bool Worker::HasRunningPathSearch() const
@@ -51,4 +61,29 @@ void Worker::UpdateCabinAndEscape()
         return;
     request->requester = this;
     request->onFinishedFn = [this](bool found, PathMaker& search) { OnRetryPathFound(found, search); };
+}
+
+void Worker::UpdateTornadoEscape()
+{
+    if (AIManager::Instance()->IsSiegeMode() || GetActivity() == kActivityFleeing)
+        return;
+    const vec2i at = GetOccupiedCell();
+    const TornadoEntity* tornado = FindNearestTornado(at);
+    if (!tornado || !tornado->IsActive() || tornado->GetCellPos().y < at.y)
+        return;
+    const float across = std::fabs(GetExactPosition().x - tornado->GetTransform()->GetPosition().x);
+    if (across >= kTornadoFleeRadii * tornado->size || IsUnderRoof(GetMoveWorld(), CellPos{at.x, at.y}))
+        return;
+    AbortTask();
+    AddWish(GetNeedWish("scared"), 0, false, -1);
+    SetActivity(kActivityFleeing);
+    SetState(kStateWaitingForPath);
+    CancelRequests();
+    Ref<PathMaker> maker(new PathWorkerEscapeFromTornado(this, new PathContainer(), kTornadoSearchSeconds));
+    // No target; goal kind 1: the search never finds a goal and ends where it drew furthest away.
+    PathInstance* request = AddRequest(maker.Get(), at, vec2i(0, 0), PathContainer::kOnGoal);
+    if (!request)
+        return;
+    request->requester = this;
+    request->onFinishedFn = [this](bool found, PathMaker& search) { OnEscapePathFound(found, search); };
 }

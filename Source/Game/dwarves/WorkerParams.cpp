@@ -527,9 +527,13 @@ void Worker::ApplyColours(const TiXmlElement* d)
     m_glowSlots = SplitList(Attribute(glow, "slots"), ',');
     m_colourSlots = SplitList(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
 
-    // 16: gender, the creature's skeleton elements, then the appearance groups. The parachute is
-    // read by the creature framework once it has one.
+    // 16: gender, the parachute, the creature's skeleton elements, then the appearance groups.
     m_gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
+    if (d)
+    {
+        m_parachute.SetActive(true);
+        m_parachute.LoadParams(d);
+    }
     LoadSpineElements(d);
     LoadAppearanceGroups(d);
 

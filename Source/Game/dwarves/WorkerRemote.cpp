@@ -3,8 +3,8 @@
 // the other machines), the held-weapon message 30 and the sleeping pose.
 // Stand-ins until the network layers and the appearance routines exist: messages 30 and 31 go
 // through NetworkHelper::SendMessage on every machine; the look refresh re-applies the equipment
-// slots; lifts, vehicles, the map reveal, the hit reaction and the parachute of a remote copy
-// come with the movement modes and the network layers; the record's body-part list bytes are
+// slots; lifts, vehicles, the map reveal and the hit reaction of a remote copy come with the
+// movement modes and the network layers; the record's body-part list bytes are
 // all 0xFF until the creature base keeps its second part list.
 #include "Source/Game/dwarves/Worker.h"
 
@@ -210,6 +210,8 @@ void Worker::UpdateRemote(float dt)
     if (!GameSession::IsNetworkGame() || !IsRemoteReplica())
         return;
     GameObject::Update(dt);
+    // The parachute follows the owner's "ParachuteState".
+    m_parachute.Update(dt);
     SendDirtyParams();
 
     // Death follows the owner's health: state 22 first, the death itself on the next frame.

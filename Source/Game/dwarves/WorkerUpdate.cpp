@@ -268,6 +268,8 @@ void Worker::Update(float dt)
     m_secondTimer -= dt;
     if (m_secondTimer <= 0.0f)
         m_secondTimer = 1.0f;
+    // Near the ground at the end of a long fall the parachute opens and carries the dwarf down.
+    m_parachute.UpdateFall(dt);
     if (m_poseFlags[8])
     {
         // Held by a zombie: only the animation runs.
@@ -426,6 +428,7 @@ void Worker::UpdateIdleSteps()
     StepOutOfTheWay(*this);
     UpdateGettingAway();
     UpdateCabinAndEscape();
+    UpdateTornadoEscape();
     UpdateHairIdle();
     if (GetState() == kStateStanding && m_stateTime > 0.5f)
         m_activityHistory.clear();

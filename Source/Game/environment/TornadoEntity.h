@@ -16,8 +16,10 @@ public:
 
     // Above 0 while the tornado lasts.
     float lifetime = 0.0f;
-    // 0 when made.
+    // 0 when made; the funnel's radius in world units.
     float size = 0.0f;
+
+    bool IsActive() const { return lifetime > 0.0f; }
 
     static const std::vector<TornadoEntity*>& GetAll();
 };

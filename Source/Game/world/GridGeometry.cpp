@@ -600,3 +600,13 @@ void FindFlatSurfaceRuns(const World* world, std::vector<std::vector<CellPos>>& 
         }
     }
 }
+
+bool IsUnderRoof(const World* world, const CellPos& cell)
+{
+    if (!world || !world->IsInside(cell.x, cell.y))
+        return false;
+    for (int32_t y = cell.y - 1; y >= 0; --y)
+        if (world->IsCellBlocked(cell.x, y, false, false, InvalidCellPosition))
+            return true;
+    return false;
+}

@@ -1,5 +1,5 @@
 // The dwarf's drawing: its body through the current animation, set on its feet and mirrored by its
-// facing, and the character passes of the draw layers that draw the colony's dwarves in theirs.
+// facing, hanging under an open parachute, and the character passes of the draw layers that draw the colony's dwarves in theirs.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/app/GameLayerPasses.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -7,7 +7,10 @@
 #include "Source/Game/objects/IActionUI.h"
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
+#include "tests/Game/dwarves/ParachuteSkeleton.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +214,30 @@ TEST_F(WorkerDrawTest, MissingSleepingAndDeadDwarvesDrawAsTheyShould)
     dying.SetStateRaw(AI::kStateDead);
     dying.Draw(vec2f(0.0f, 0.0f));
     EXPECT_EQ(Draws(dying), 1);
+}
+
+TEST_F(WorkerDrawTest, UnderAnOpenParachuteTheBodyHangsFromTheCanopy)
+{
+    LoadParachuteSkeleton(dir);
+    ASSERT_FALSE(HasFailure());
+    Worker& dwarf = Dwarf(3, 3);
+    ParachuteImpl& chute = dwarf.GetParachute();
+    chute.SetActive(true);
+    chute.LoadParams(nullptr);
+    // A folded parachute moves nothing.
+    chute.UpdateFall(0.0f);
+    ASSERT_NE(chute.GetSkeleton(), nullptr);
+    dwarf.Draw(vec2f(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(Shown(dwarf).lastPosition.x, dwarf.GetPosition().x);
+    // Open, it hangs the body from the canopy's "end" bone.
+    chute.PlayIdle();
+    const vec2f end = chute.GetSkeleton()->GetBonePosition("end", 1, 1.0f);
+    ASSERT_FALSE(end == vec2f(0.0f, 0.0f));
+    dwarf.Draw(vec2f(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(Shown(dwarf).lastPosition.x, dwarf.GetPosition().x + end.x);
+    EXPECT_FLOAT_EQ(Shown(dwarf).lastPosition.y, dwarf.GetPosition().y + end.y + 20.0f);
+    dwarves.clear();
+    SpineAnimator::ReleaseInstance();
 }
 } // namespace
 

@@ -1,18 +1,21 @@
 // The dwarf's frame on a small world: an idle dwarf leaves the cabin of a funicular nobody rides,
 // a hanging dwarf with no search running looks for a way out of its cell (once, until that
-// search ended), and the dwarf's timer list runs in its frame.
+// search ended), a dwarf in the open runs from a tornado coming near, and the dwarf's timer list
+// runs in its frame.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/ElevatorFunicularEntity.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/environment/TornadoEntity.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -212,6 +215,65 @@ TEST_F(WorkerFrameEscapeTest, AHangingDwarfWithNoSearchRunningLooksForAWayOutOnc
     RunRequests(shut);
     EXPECT_EQ(shut.GetActivity(), AI::kActivityNone);
     EXPECT_EQ(shut.GetState(), AI::kStateStanding);
+}
+
+TEST_F(WorkerFrameEscapeTest, ADwarfInTheOpenRunsFromANearActiveTornadoOnItsRowOrBelow)
+{
+    struct Case
+    {
+        const char* what;
+        vec2i tornadoCell;
+        float lifetime;
+        // The tornado's radius as a share of a fifth of its distance from the dwarf.
+        float reach;
+        bool roof;
+        bool siege;
+        bool flees;
+    };
+    const Case cases[] = {
+        {"near, on its row", {6, 8}, 10.0f, 1.2f, false, false, true},
+        {"near, below its row", {6, 10}, 10.0f, 1.2f, false, false, true},
+        {"just out of reach", {6, 8}, 10.0f, 0.9f, false, false, false},
+        {"above its row", {6, 7}, 10.0f, 5.0f, false, false, false},
+        {"blown out", {6, 8}, 0.0f, 1.2f, false, false, false},
+        {"under a roof", {6, 8}, 10.0f, 1.2f, true, false, false},
+        {"in siege mode", {6, 8}, 10.0f, 1.2f, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const CellPos roof{3, 4};
+        world.GetCell(roof)->front = c.roof ? rock : static_cast<int16_t>(-1);
+        manager->SetSiegeMode(c.siege);
+        Ref<TornadoEntity> tornado(new TornadoEntity());
+        tornado->SetCellXY(c.tornadoCell.x, c.tornadoCell.y);
+        tornado->lifetime = c.lifetime;
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        dwarf.AI::SetActivity(Worker::kActivityDig);
+        dwarf.SetStateRaw(AI::kStateWalking);
+        const float across = std::fabs(dwarf.GetExactPosition().x - tornado->GetTransform()->GetPosition().x);
+        ASSERT_GT(across, 0.0f);
+        tornado->size = across / 5.0f * c.reach;
+        dwarf.UpdateTornadoEscape();
+        EXPECT_EQ(dwarf.GetActivity() == AI::kActivityFleeing, c.flees);
+        EXPECT_EQ(dwarf.GetState() == AI::kStateWaitingForPath, c.flees);
+        EXPECT_EQ(dwarf.GetRequests().size(), c.flees ? 1u : 0u);
+        if (c.flees)
+        {
+            // Fleeing already: nothing more is asked.
+            dwarf.UpdateTornadoEscape();
+            EXPECT_EQ(dwarf.GetRequests().size(), 1u);
+            // The way found leads away from the funnel's column, walking.
+            RunRequests(dwarf);
+            EXPECT_EQ(dwarf.GetState(), AI::kStateWalking);
+            ASSERT_NE(dwarf.GetPath(), nullptr);
+            ASSERT_FALSE(dwarf.GetPath()->GetPoints().empty());
+            const vec2i end = dwarf.GetPath()->GetPoints().back()->Cell();
+            EXPECT_GT(std::abs(end.x - c.tornadoCell.x), 6 - 3);
+        }
+        manager->SetSiegeMode(false);
+        manager->RemoveWorker(&dwarf);
+    }
 }
 
 TEST_F(WorkerFrameEscapeTest, TheEscapeWaitsForTheDwarfsOwnSearches)

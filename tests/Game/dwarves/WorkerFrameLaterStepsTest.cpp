@@ -2,7 +2,7 @@
 // getting out of lava and deep water, the hair idle, losing grip on a rock or a crumbling block,
 // the visit marks a walking dwarf leaves on the cells in its sight, the bubbles under water, the
 // settling of a stopped dwarf and the pause behind a dwarf walking ahead, the poses of a paused
-// rider, a carried dwarf stopping with its holder, and the fall flags.
+// rider, a carried dwarf stopping with its holder, the fall flags and the parachute of a long fall.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/CrashVisitHistory.h"
@@ -13,11 +13,14 @@
 #include "Source/Game/render/AnimationEntity.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/Config.h"
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
 #include "framework/engParticleManager.h"
+#include "framework/engXml.h"
+#include "tests/Game/dwarves/ParachuteSkeleton.h"
 #include "tests/Game/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -797,4 +800,38 @@ TEST_F(WorkerFrameLaterStepsTest, TheFallFlagsMakeADwarfHangClimbOnOrStepOutAndE
     EXPECT_FALSE(landed.HasLostGrip());
     EXPECT_FALSE(landed.IsHanging());
     manager->RemoveWorker(&landed);
+}
+
+TEST_F(WorkerFrameLaterStepsTest, ALongFallOpensTheParachuteNearTheGroundAndTheDwarfLandsUnhurt)
+{
+    LoadParachuteSkeleton(dir);
+    ASSERT_FALSE(HasFailure());
+    Config::Instance()->blocksize = 60;
+    // Seven free cells lie below the dwarf; its parachute is switched on as its definition does.
+    Worker& dwarf = Dwarf(CellPos{5, 1});
+    dwarf.GetParachute().SetActive(true);
+    dwarf.GetParachute().LoadParams(nullptr);
+    dwarf.SetHealth(50.0f, 50.0f);
+    bool glided = false;
+    int32_t openedAtFreeCells = -1;
+    for (int32_t frame = 0; frame < 400 && !(glided && dwarf.GetParachute().IsLanded()); ++frame)
+    {
+        PathSearchBudget::Reset();
+        dwarf.Update(0.02f);
+        if (dwarf.GetParachute().IsGliding() && !glided)
+        {
+            glided = true;
+            openedAtFreeCells = 8 - dwarf.GetOccupiedCell().y;
+            EXPECT_EQ(dwarf.GetState(), AI::kStateFalling);
+            EXPECT_FLOAT_EQ(dwarf.GetVelocity().y, ParachuteImpl::kGlideSpeed);
+        }
+    }
+    EXPECT_TRUE(glided);
+    EXPECT_LE(openedAtFreeCells, ParachuteImpl::kOpenCells) << "it opens only near the ground";
+    ASSERT_TRUE(dwarf.GetParachute().IsLanded());
+    EXPECT_EQ(dwarf.GetParachute().GetState(), ParachuteImpl::kLanding);
+    EXPECT_FLOAT_EQ(dwarf.GetHealth(), 50.0f) << "a glide ends without fall damage";
+    manager->RemoveWorker(&dwarf);
+    dwarves.clear();
+    SpineAnimator::ReleaseInstance();
 }

@@ -64,7 +64,8 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     Creatures(R"(<creature name="worker"><params><healt value="10"/><rest_healt value="50"/>
           <attack value="3"/><attack_healt value="0.5"/><call_help_radius value="7"/><title value="Grumble"/>
           <exclude_tasks value="dig, cook,sleep"/><water_die_time value="12"/><radius value="6"/>
-          <magic_stuff_end_bone value="tip"/><gender value="female"/></params>
+          <magic_stuff_end_bone value="tip"/><gender value="female"/>
+          <parachute><spine value="chute"><idle value="glide"/></spine></parachute></params>
         <monk><fire_effect bone="hand" effect="flame"/><earth_skin value="rock"/><water_armor value="2.5"/>
           <attack value="4"/></monk>
         <attach_spines><attach resource="pick" slot="arm"><spine attach="dwarf" value="pick" idle="hold"/>
@@ -89,6 +90,10 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     EXPECT_EQ(dwarf.GetStaffBone(), "tip");
     EXPECT_EQ(dwarf.GetFishingPoleBone(), "");
     EXPECT_EQ(dwarf.GetGender(), 1);
+    EXPECT_TRUE(dwarf.GetParachute().IsActive()) << "every dwarf's parachute is switched on";
+    EXPECT_EQ(dwarf.GetParachute().GetResource(), "chute");
+    EXPECT_EQ(dwarf.GetParachute().GetIdleAnimation(), "glide");
+    EXPECT_EQ(dwarf.GetParachute().GetLandingAnimation(), "landing");
     EXPECT_EQ(dwarf.GetParam("rest_healt"), "50");
     EXPECT_EQ(dwarf.GetExcludedTaskCategories(), (std::vector<uint32_t>{0u, 6u, 0xFFFFFFFFu}))
         << "an unknown category matches none";
@@ -113,6 +118,8 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     EXPECT_FLOAT_EQ(bare.GetRestHealth(), 0.0f);
     EXPECT_EQ(bare.GetRetreatCount(), 3);
     EXPECT_EQ(bare.GetGender(), 0);
+    EXPECT_TRUE(bare.GetParachute().IsActive());
+    EXPECT_EQ(bare.GetParachute().GetResource(), "parashute");
     EXPECT_TRUE(bare.GetExcludedTaskCategories().empty());
     EXPECT_EQ(bare.GetEnemyGlow(), (XmlIntQuad{255, 0, 0, 255}));
     EXPECT_EQ(bare.GetFriendGlow(), (XmlIntQuad{0, 255, 0, 255}));
@@ -122,6 +129,7 @@ TEST_F(WorkerParamsTest, TheDefinitionsValuesAndTheirDefaults)
     Worker& nobody = Load("nobody");
     EXPECT_FALSE(loaded);
     EXPECT_EQ(nobody.GetRetreatCount(), 3);
+    EXPECT_FALSE(nobody.GetParachute().IsActive());
 }
 
 TEST_F(WorkerParamsTest, TheDwarfAnimationTableAndTheSlotsItFills)
