@@ -1,6 +1,7 @@
 // Geometric questions about the world grid: free neighbours, standable cells, discs and circles,
-// the nearest free or standable cell, surface cells, flood fill, line of sight and roofs. They read the
-// world and never change it, keep nothing between calls, and append to the caller's lists.
+// the nearest free or standable cell, surface cells, flood fill, line of sight and roofs. They
+// read the world and never change it, keep nothing between calls, and append to the caller's
+// lists.
 #pragma once
 
 #include "Source/Game/world/WorldTypes.h"
@@ -107,9 +108,9 @@ void FloodFillCells(const World* world, const CellPos& start, std::vector<CellPo
 // from the previous one, diagonal steps may not squeeze between two blocked cells, and corner
 // cells touched on the way must be enterable.
 bool HasCellLineOfSight(const World* world, const CellPos& from, const CellPos& to);
+// The same between two points in world units, sampled every step length.
+bool HasPointLineOfSight(const World* world, const vec2f& from, const vec2f& to, float stepLength);
 
 // Whether a blocked cell stands anywhere above the cell in its column: a roof over it. False for
 // a cell outside the world.
 bool IsUnderRoof(const World* world, const CellPos& cell);
-// The same between two points in world units, sampled every step length.
-bool HasPointLineOfSight(const World* world, const vec2f& from, const vec2f& to, float stepLength);
