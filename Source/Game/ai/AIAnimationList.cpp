@@ -7,6 +7,7 @@
 #include "Source/Game/render/SpineAniWrapperMulti.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
+#include "core/TextFields.h"
 #include "core/XmlParam.h"
 
 #include <string>
@@ -14,26 +15,6 @@
 
 namespace
 {
-// The non-empty trimmed entries of a list.
-std::vector<std::string> SplitNames(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string part = text.substr(start, end - start);
-        const size_t first = part.find_first_not_of(" \t");
-        const size_t last = part.find_last_not_of(" \t");
-        if (first != std::string::npos)
-            parts.push_back(part.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::string AttributeText(const TiXmlElement* node, const char* name)
 {
     return std::string(XmlParam::GetString(node, name, String()).c_str());
@@ -71,12 +52,12 @@ Ref<IAnimation> AI::MakeListedAnimation(const std::string& value)
     // "names" after the backslash: a comma list played in turn, else one name or a "|" list of
     // alternatives, one chosen at random at each start.
     const std::string names = value.substr(split + 1);
-    const std::vector<std::string> sequence = SplitNames(names, ',');
+    const std::vector<std::string> sequence = SplitTrimmed(names, ',');
     if (sequence.size() >= 2)
         return SpineAniWrapperMulti::Create(skeleton.Get(), String(names.c_str()), false);
     if (sequence.empty())
         return Ref<IAnimation>();
-    if (SplitNames(sequence[0], '|').size() >= 2)
+    if (SplitTrimmed(sequence[0], '|').size() >= 2)
         return SpineAniWrapperMulti::Create(skeleton.Get(), String(sequence[0].c_str()), true);
     return Ref<IAnimation>(new SpineAniWrapper(skeleton.Get(), String(sequence[0].c_str())));
 }

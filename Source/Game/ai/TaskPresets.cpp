@@ -9,6 +9,7 @@
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "core/TextFields.h"
 #include "core/WeightedPick.h"
 #include "framework/FileUtilsFiles.h"
 #include "framework/engFile.h"
@@ -22,21 +23,6 @@
 
 namespace
 {
-// The fields of one line of the preset file, empty ones kept.
-std::vector<std::string> SplitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = line.find(';', start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return fields;
-        start = end + 1;
-    }
-}
-
 // The leading decimal number of a text; 0 when it has none. Numbers beyond the float range
 // become infinities, as the conversion of the machine makes them, without leaving the range.
 float LeadingNumber(const std::string& text)
@@ -112,7 +98,7 @@ void TaskPresets::LoadDefaults()
             file.ReadLine(line, -1);
             if (std::exchange(header, false) || line.empty())
                 continue;
-            const std::vector<std::string> fields = SplitFields(line);
+            const std::vector<std::string> fields = SplitFields(line, ';');
             if (!fields[0].empty())
             {
                 m_defaults.push_back(MakePreset(fields[0]));

@@ -13,6 +13,7 @@
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
+#include "core/TextFields.h"
 
 #include <cstdlib>
 
@@ -27,26 +28,6 @@ namespace
 constexpr uint16_t kDoorHiddenFlag = 0x2;
 // The columns beside the door where a golem may stand.
 constexpr int32_t kGolemColumns[] = {-2, -1, 1, 2, 3, 4};
-
-// The names of a comma-separated list, spaces trimmed, empty ones left out.
-std::vector<std::string> SplitDoorNames(const std::string& text)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string name = text.substr(start, end - start);
-        const size_t first = name.find_first_not_of(' ');
-        const size_t last = name.find_last_not_of(' ');
-        if (first != std::string::npos)
-            names.push_back(name.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return names;
-}
 
 const VoduvResource* FindDoorResource(const std::string& name)
 {
@@ -73,7 +54,7 @@ std::array<CellPos, 3> AncientDoor::RuneCells(const CellPos& door)
 std::vector<int32_t> AncientDoor::RuneBlocks(const std::string& names)
 {
     std::vector<int32_t> blocks;
-    for (const std::string& name : SplitDoorNames(names))
+    for (const std::string& name : SplitTrimmed(names, ','))
         if (const VoduvResource* resource = FindDoorResource(name); resource && resource->enabled != 0)
             blocks.push_back(resource->blockIndex);
     return blocks;
@@ -232,7 +213,7 @@ void AncientDoor::OnOpeningEvent(const String& event)
     for (int i = 0; i < count; ++i)
         if (const int32_t product = Reciper::PickRandomDropProduct(); product >= 0)
             world->DropResourceAtCell(dropped, door.x, door.y, product);
-    const std::vector<std::string> runes = SplitDoorNames(Param("runes"));
+    const std::vector<std::string> runes = SplitTrimmed(Param("runes"), ',');
     if (!runes.empty())
         if (const VoduvResource* rune =
                 FindDoorResource(runes[static_cast<size_t>(Random::Int(static_cast<int>(runes.size())))]))
@@ -253,7 +234,7 @@ void AncientDoor::RollLoot()
     const float base = static_cast<float>(std::atof(Param("baseChance").c_str()));
     const CellPos door = DoorCell();
     std::vector<DynamicEntity*> dropped;
-    for (const std::string& name : SplitDoorNames(Param("drop")))
+    for (const std::string& name : SplitTrimmed(Param("drop"), ','))
     {
         const VoduvResource* resource = FindDoorResource(name);
         if (!resource)

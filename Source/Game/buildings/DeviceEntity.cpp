@@ -13,27 +13,11 @@
 #include "Source/Game/world/World.h"
 #include "core/PropertyEnum.h"
 #include "core/SaveVersion.h"
+#include "core/TextFields.h"
 
 #include <algorithm>
 
 REGISTER_GAME_OBJECT(DeviceEntity)
-
-namespace
-{
-std::vector<std::string> SplitDeviceText(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-} // namespace
 
 DeviceEntity::DeviceEntity() = default;
 
@@ -72,9 +56,9 @@ std::vector<DeviceEntity::EffectEntry> DeviceEntity::ParseEffects(const std::str
     std::vector<EffectEntry> entries;
     if (text.empty())
         return entries;
-    for (const std::string& entry : SplitDeviceText(text, ','))
+    for (const std::string& entry : SplitFields(text, ','))
     {
-        const std::vector<std::string> fields = SplitDeviceText(entry, '\\');
+        const std::vector<std::string> fields = SplitFields(entry, '\\');
         if (fields.size() != 3)
             continue;
         entries.push_back(EffectEntry{fields[0], fields[1], fields[2] == "on"});

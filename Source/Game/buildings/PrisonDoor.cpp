@@ -9,6 +9,7 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "core/BBox.h"
 #include "core/Random.h"
+#include "core/TextFields.h"
 
 #include <algorithm>
 
@@ -30,19 +31,7 @@ int32_t PrisonDifficulty()
 
 std::vector<std::string> PrisonKindList(const std::string& text, const std::vector<std::string>& fallback)
 {
-    std::vector<std::string> kinds;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string kind = text.substr(start, end - start);
-        const size_t first = kind.find_first_not_of(' ');
-        if (first != std::string::npos)
-            kinds.push_back(kind.substr(first, kind.find_last_not_of(' ') - first + 1));
-        start = end + 1;
-    }
+    std::vector<std::string> kinds = SplitTrimmed(text, ',');
     return kinds.empty() ? fallback : kinds;
 }
 } // namespace

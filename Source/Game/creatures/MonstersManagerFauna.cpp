@@ -4,6 +4,7 @@
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/portable/Portable.h"
+#include "core/TextFields.h"
 #include "core/TextLines.h"
 #include "core/XmlLoader.h"
 #include "core/XmlParam.h"
@@ -40,21 +41,6 @@ constexpr SpawnRow kSpawnRows[] = {
     {"little_dragon", true}, {"frostling", true}, {"larva", true},   {"scorpion", true},
     {"vampire_guard", true},
 };
-
-std::vector<std::string> SplitFields(std::string_view line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t split = line.find(';', start);
-        fields.emplace_back(
-            line.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start));
-        if (split == std::string_view::npos)
-            return fields;
-        start = split + 1;
-    }
-}
 
 std::string ReadWholeFile(const char* path, bool& opened)
 {
@@ -93,7 +79,7 @@ std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const
     std::string_view line;
     while (lines.Next(line))
     {
-        const std::vector<std::string> fields = SplitFields(line);
+        const std::vector<std::string> fields = SplitFields(line, ';');
         if (fields.size() < 2)
         {
             rows.emplace_back(1.0f, 1.0f);

@@ -21,6 +21,7 @@
 #include "core/GlobalEvents.h"
 #include "core/Random.h"
 #include "core/SafeRef.h"
+#include "core/TextFields.h"
 #include "core/XmlParam.h"
 #include "framework/engXml.h"
 
@@ -64,21 +65,8 @@ std::vector<int32_t> WavesReadExcludedPlanets(const TiXmlElement* element)
     const char* text = element->Attribute("exclude_planets");
     if (!text)
         return ids;
-    const std::string list(text);
-    size_t start = 0;
-    while (start <= list.size())
-    {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string name = list.substr(start, end - start);
-        const size_t first = name.find_first_not_of(" \t");
-        const size_t last = name.find_last_not_of(" \t");
-        name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-        if (!name.empty())
-            ids.push_back(PlanetTypes::Instance()->FindIdByName(HashString(String(name.c_str())).Hash()));
-        start = end + 1;
-    }
+    for (const std::string& name : SplitTrimmed(text, ','))
+        ids.push_back(PlanetTypes::Instance()->FindIdByName(HashString(String(name.c_str())).Hash()));
     return ids;
 }
 

@@ -16,6 +16,7 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "core/Random.h"
+#include "core/TextFields.h"
 #include "core/XmlParam.h"
 
 #include <cstring>
@@ -170,26 +171,6 @@ std::string Text(const String& text) { return std::string(text.c_str()); }
 std::string Attribute(const TiXmlElement* node, const char* name)
 {
     return Text(XmlParam::GetString(node, name, String()));
-}
-
-std::vector<std::string> SplitList(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string part = text.substr(start, end - start);
-        const size_t first = part.find_first_not_of(" \t");
-        const size_t last = part.find_last_not_of(" \t");
-        part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
-        if (!part.empty())
-            parts.push_back(part);
-        start = end + 1;
-    }
-    return parts;
 }
 
 // A name list of the creature layer: for every "slot" element of the group its "value", and for
@@ -364,7 +345,7 @@ TiXmlElement* Worker::LoadParams()
             ReadSlotTable(d, kSharedTables[i], shared.slots[i], shared.entries[i]);
     if (!shared.bootsHideSlotsRead && XmlParam::HasChild(d, "ani_boots/hide_slots"))
     {
-        shared.bootsHideSlots = SplitList(Text(XmlParam::ReadString(d, "ani_boots/hide_slots", String())), ',');
+        shared.bootsHideSlots = SplitTrimmed(Text(XmlParam::ReadString(d, "ani_boots/hide_slots", String())), ',');
         shared.bootsHideSlotsRead = true;
     }
 
@@ -468,7 +449,7 @@ void Worker::LoadDwarfValues(const TiXmlElement* d)
 {
     // 11: the job categories the dwarf refuses; an unknown name matches none.
     m_excludedCategories.clear();
-    for (const std::string& name : SplitList(Text(XmlParam::ReadString(d, "params/exclude_tasks", String())), ','))
+    for (const std::string& name : SplitTrimmed(Text(XmlParam::ReadString(d, "params/exclude_tasks", String())), ','))
         m_excludedCategories.push_back(static_cast<uint32_t>(TaskPresets::CategoryIndex(name)));
 
     // 12: only with a "params" element.
@@ -524,8 +505,8 @@ void Worker::ApplyColours(const TiXmlElement* d)
     const TiXmlElement* glow = XmlParam::FindByPath(d, "params/glow_slots");
     m_enemyGlow = XmlParam::ReadIntList(glow, "enemy_color", 255, 0, 0, 255);
     m_friendGlow = XmlParam::ReadIntList(glow, "friend_color", 0, 255, 0, 255);
-    m_glowSlots = SplitList(Attribute(glow, "slots"), ',');
-    m_colourSlots = SplitList(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
+    m_glowSlots = SplitTrimmed(Attribute(glow, "slots"), ',');
+    m_colourSlots = SplitTrimmed(Text(XmlParam::ReadString(d, "params/mp_color_slots", String())), ',');
 
     // 16: gender, the parachute, the creature's skeleton elements, then the appearance groups.
     m_gender = Text(XmlParam::ReadString(d, "params/gender", String("male"))) == "female" ? 1 : 0;
@@ -561,7 +542,7 @@ void Worker::LoadAppearanceGroups(const TiXmlElement* definition)
         {
             AppearanceGroup group;
             group.name = child->Value();
-            group.skins = SplitList(Attribute(child, "skins"), ',');
+            group.skins = SplitTrimmed(Attribute(child, "skins"), ',');
             group.chosen = group.skins.empty() ? -1 : Random::Int(static_cast<int>(group.skins.size()));
             m_appearanceGroups.push_back(std::move(group));
         }

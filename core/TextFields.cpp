@@ -1,0 +1,34 @@
+// Splitting the lists of data texts.
+#include "core/TextFields.h"
+
+std::vector<std::string> SplitFields(std::string_view text, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = text.find(separator, start);
+        fields.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> SplitTrimmed(std::string_view text, char separator)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view field = text.substr(start, end - start);
+        const size_t first = field.find_first_not_of(" \t");
+        if (first != std::string_view::npos)
+            entries.emplace_back(field.substr(first, field.find_last_not_of(" \t") - first + 1));
+        start = end + 1;
+    }
+    return entries;
+}
