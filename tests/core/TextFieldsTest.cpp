@@ -18,11 +18,7 @@ TEST(TextFieldsTest, FieldsAreKeptAsTheyStandEmptyOnesIncluded)
         const char* text;
         Fields fields;
     } cases[] = {
-        {"a;b;c", {"a", "b", "c"}},
-        {"a;;c;", {"a", "", "c", ""}},
-        {" a ;b", {" a ", "b"}},
-        {"", {""}},
-        {";", {"", ""}},
+        {"a;b;c", {"a", "b", "c"}}, {"a;;c;", {"a", "", "c", ""}}, {" a ;b", {" a ", "b"}}, {"", {""}}, {";", {"", ""}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitFields(c.text, ';'), c.fields) << c.text;

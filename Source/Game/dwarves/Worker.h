@@ -1297,6 +1297,7 @@ public:
     void CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly);
     void Flee(IEnemyBase* attacker);
     float GetHelpCallCooldown() const { return m_helpCallCooldown; }
+    void SetHelpCallCooldown(float seconds) { m_helpCallCooldown = seconds; }
     size_t GetFearRecordCount() const { return m_fearRecords.size(); }
     float GetAttackRange() const;
     void SetAttackRangeBase(int32_t cells) { m_attackRangeBase = cells; }

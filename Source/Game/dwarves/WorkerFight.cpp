@@ -692,7 +692,6 @@ void Worker::CheckPathBlocker()
 void Worker::UpdateAttackStance(float dt)
 {
     m_underAttackTimer -= dt;
-    m_helpCallCooldown -= dt;
     if (GetState() != kStateAttacking)
         m_attackNotified = 0;
     m_rangedCountdown -= dt;

@@ -549,12 +549,15 @@ TEST_F(WorkerFightTest, AnAttackedDwarfCallsArmedComradesOnceInItsCoolDown)
     Foe* foe = Creature(3, 8);
     Index();
     victim->UpdateAttackStance(0.1f);
+    // The frame's count-down has run the cool-down out.
+    victim->SetHelpCallCooldown(-0.1f);
 
     victim->ApplyDamage(ghost, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), nullptr) << "a ghost never makes a dwarf call";
     EXPECT_GT(victim->GetHelpCallCooldown(), 0.0f) << "the cool-down restarts anyway";
 
     victim->UpdateAttackStance(3.1f);
+    victim->SetHelpCallCooldown(-0.1f);
     victim->ApplyDamage(foe, 1.0f, 0);
     EXPECT_EQ(comrade->GetAttackTarget(), foe);
     EXPECT_EQ(comrade->GetActivity(), Worker::kActivityFight);

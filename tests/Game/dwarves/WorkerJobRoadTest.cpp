@@ -731,6 +731,14 @@ TEST_F(WorkerJobRoadTest, TheDwarfsOwnLightIsTheAmbientColourABitBrighter)
     EXPECT_EQ(dwarf.DLight::GetColour(), Color3i(50, 50, 50));
 }
 
+TEST_F(WorkerJobRoadTest, TheHelpCallCoolDownRunsDownOnceAFrame)
+{
+    Worker& dwarf = Dwarf(CellPos{2, 8});
+    dwarf.SetHelpCallCooldown(3.0f);
+    dwarf.Update(0.5f);
+    EXPECT_FLOAT_EQ(dwarf.GetHelpCallCooldown(), 2.5f);
+}
+
 TEST_F(WorkerJobRoadTest, ADeadDwarfKeepsCountingItsSoulAndNothingElse)
 {
     Worker& dwarf = Dwarf(CellPos{2, 8});
