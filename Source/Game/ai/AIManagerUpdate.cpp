@@ -257,7 +257,7 @@ void AIManager::RunAssignmentStep()
         {
             const int32_t activity = creature->GetActivity();
             if ((!dwarf.CanCarryMoreUnits() || dwarf.CarriesAnything()) &&
-                creature->GetIdleTimer() > kIdleBeforeUnload && activity != kUnloadingActivity &&
+                creature->GetStandingTime() > kIdleBeforeUnload && activity != kUnloadingActivity &&
                 activity != kActivityFight && activity != kActivityWalkToJob)
                 if (!dwarf.TakeBuildTaskForCarriedUnits())
                     dwarf.GoUnloadCarried(false);

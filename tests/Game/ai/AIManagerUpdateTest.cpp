@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -226,6 +228,42 @@ TEST_F(AIManagerUpdateTest, AStandingAssigneeLetsItsJobGo)
     dwarf.AI::SetState(AI::kStateStanding);
     manager->UpkeepTasks();
     EXPECT_EQ(dig->worker, nullptr);
+}
+
+TEST_F(AIManagerUpdateTest, ADwarfStandingStillWithALoadGoesToUnloadItWhateverItsLastIdleWait)
+{
+    struct Case
+    {
+        const char* what;
+        float standing;
+        float idleCountdown;
+        bool unloads;
+    };
+    const Case cases[] = {
+        {"standing a second", 1.0f, 0.0f, true},
+        {"standing a second after a timed wait ran out", 1.0f, -3.0f, true},
+        {"just stopped", 0.5f, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        dwarf.GetCarried().push_back(Res("stone"));
+        dwarf.SetStandingTime(c.standing);
+        // What a timed wait leaves behind once it has ended: its countdown at or below 0.
+        if (c.idleCountdown != 0.0f)
+        {
+            dwarf.ResetToIdle(c.idleCountdown, AI::kActivityNone, AI::kStateStanding, false);
+            dwarf.UpdateIdleCountdown(0.1f);
+        }
+        ASSERT_EQ(dwarf.GetState(), AI::kStateStanding);
+        ASSERT_EQ(dwarf.GetActivity(), AI::kActivityNone);
+        dwarf.GetActivityHistory().clear();
+        manager->Update(AIManager::kAssignmentInterval);
+        const std::vector<int32_t>& started = dwarf.GetActivityHistory();
+        EXPECT_EQ(std::find(started.begin(), started.end(), Worker::kActivityUnload) != started.end(), c.unloads);
+        manager->RemoveWorker(&dwarf);
+    }
 }
 
 TEST_F(AIManagerUpdateTest, APondFloodsItsWaterAndADryStartHasNone)
