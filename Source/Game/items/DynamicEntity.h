@@ -127,9 +127,10 @@ public:
     // rests; at once for no seconds.
     void FlyTo(const vec2f& target, float seconds);
     bool IsFlying() const { return m_flightSeconds > 0.0f; }
-    // 0 free, 1 lying on furniture.
-    int32_t GetRestState() const { return m_restState; }
-    void SetRestState(int32_t state) { m_restState = state; }
+    // Where the drop lies, one value with the collect state (and saved with it): 0 free, 1 lying
+    // on furniture (a table, an altar), 3 taken. Only a free drop is collected.
+    int32_t GetRestState() const { return m_collectState; }
+    void SetRestState(int32_t state) { m_collectState = state; }
     // The two table flags: the entity lies on a table, laid there from the stock. It lies still
     // there, out of the physics (landed, without gravity).
     bool IsOnTable() const { return m_tableFlags[0] != 0; }
@@ -192,7 +193,7 @@ public:
     // 1 while the drop may be handed out; 0 inactive (inside a block, at sea, hatched).
     bool IsActive() const { return m_active != 0; }
     void SetActive(bool active) { m_active = active ? 1 : 0; }
-    // 0 lying free, 3 fading out, 5 and 6 cargo packs.
+    // 0 lying free, 1 on furniture, 3 taken or fading out, 5 and 6 cargo packs.
     int32_t GetCollectState() const { return m_collectState; }
     void SetCollectState(int32_t state) { m_collectState = state; }
     bool IsHatchEnabled() const { return m_hatchEnabled != 0; }
@@ -317,8 +318,6 @@ private:
     int32_t m_loadMarker = -1;
     std::vector<int32_t> m_contents;
     uint8_t m_animationPlaying = 0;
-    // Not in the save record yet.
-    int32_t m_restState = 0;
     int32_t m_variant = -1;
     uint8_t m_fallenFromTree = 0;
     std::array<uint8_t, 2> m_tableFlags{};

@@ -13,6 +13,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/HellPortalEntity.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,16 @@ TEST_F(WorldTablesTest, LayingTakesOneUnitAndRaisesTheQuestEventOnce)
     EXPECT_EQ(laid->GetStateValue(), 76);
     const float third = static_cast<float>(world.GetCellSize() / 3);
     EXPECT_EQ(laid->GetSizeRect().GetSize(), vec2f(third, third));
+    // It lies on the table, no free drop for the collectors, and stays so through its record.
+    EXPECT_EQ(laid->GetRestState(), 1);
+    EXPECT_NE(laid->GetCollectState(), 0);
+    testsupport::MemoryByteStream saved;
+    world.GetDroppedEntities().back()->SaveState(saved);
+    Ref<DynamicEntity> loaded(new DynamicEntity());
+    loaded->SetWorld(&world);
+    testsupport::MemoryByteStream in(saved.Bytes());
+    ASSERT_TRUE(loaded->LoadState(in));
+    EXPECT_EQ(loaded->GetRestState(), 1);
 }
 
 TEST_F(WorldTablesTest, ThePileHasRowsOfFiveThenFour)
