@@ -454,8 +454,10 @@ void Worker::UpdateIdleSteps()
             m_stateTime = 5.0f;
         }
     }
-    // Sleep ends only by waking up.
-    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && GetState() != kStateSleeping)
+    // Sleep ends only by waking up, a dance or a cheer by its own timer.
+    const int32_t idleState = GetState();
+    if (GetActivity() == kActivityNone && m_activityTime > 0.7f && idleState != kStateSleeping &&
+        idleState != kStateDancing && idleState != kStateCheering)
         SetState(kStateStanding);
     if (!IsSteered() && GetActivity() == kActivityBuild && !m_interruptedTask && m_task &&
         !manager->CanStillBuild(*m_task))

@@ -1,7 +1,7 @@
 // The dwarf's frame on a small world: an idle dwarf leaves the cabin of a funicular nobody rides,
 // a hanging dwarf with no search running looks for a way out of its cell (once, until that
 // search ended), a dwarf in the open runs from a tornado coming near, and the dwarf's timer list
-// runs in its frame.
+// runs in its frame (a dance lasts until its timer ends it).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
@@ -314,6 +314,21 @@ TEST_F(WorkerFrameEscapeTest, TheEscapeWaitsForTheDwarfsOwnSearches)
         EXPECT_EQ(dwarf.GetRequests().size() - before, c.asks ? 1u : 0u);
         manager->RemoveWorker(&dwarf);
     }
+}
+
+TEST_F(WorkerFrameEscapeTest, AnIdleDwarfDancesUntilItsTimerEndsTheDance)
+{
+    Worker& dwarf = Dwarf(CellPos{5, 8});
+    // Idle long enough for the frame to send any other idle state back to standing.
+    Frames(dwarf, 10, 0.1f);
+    ASSERT_EQ(dwarf.GetState(), AI::kStateStanding);
+    dwarf.Dance();
+    ASSERT_EQ(dwarf.GetState(), Worker::kStateDancing);
+    Frames(dwarf, 29, 0.1f);
+    EXPECT_EQ(dwarf.GetState(), Worker::kStateDancing) << "a dance lasts at least 3 seconds";
+    Frames(dwarf, 52, 0.1f);
+    EXPECT_EQ(dwarf.GetState(), AI::kStateStanding) << "and at most 8";
+    EXPECT_EQ(dwarf.GetActivity(), AI::kActivityNone);
 }
 
 TEST_F(WorkerFrameEscapeTest, TheDwarfsTimersRunInItsFrameAndStopWithItsDeath)
