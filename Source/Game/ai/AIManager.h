@@ -755,7 +755,9 @@ private:
     void RunAssignmentStep();
     // The candidate steps of one free dwarf.
     void CollectDwarfCandidates(Worker* dwarf, int32_t category, const std::vector<CellPos>& storages);
-    void CollectDroppedForDwarf(Worker* dwarf, int32_t category);
+    // largest holds, per category, the largest cost among the jobs of the drawn category (and the
+    // extinguish jobs) that the dwarf may take; the nearby jobs of other categories do not count.
+    void CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
     void CreateCraftingJobs();
     void SortCandidates();
     // Fades a dropped item whose resource is at the cap; true when it did.

@@ -397,7 +397,7 @@ void AIManager::CollectDwarfCandidates(Worker* dwarf, int32_t category, const st
                 MakeCandidate(dwarf, job, false, job->cost, job->collectCell, 0);
         }
     }
-    CollectDroppedForDwarf(dwarf, category);
+    CollectDroppedForDwarf(dwarf, category, largest);
 }
 
 void AIManager::ReadDropViews(World& world)
@@ -444,7 +444,7 @@ void AIManager::ReadDropViews(World& world)
     }
 }
 
-void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
+void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category, const std::array<int32_t, 9>& largest)
 {
     World* world = CurrentWorld;
     ITaskWorker& worker = *AsTaskWorker(dwarf);
@@ -457,11 +457,6 @@ void AIManager::CollectDroppedForDwarf(Worker* dwarf, int32_t category)
     if (!world || !creature || !worker.CanCarryMoreUnits() || creature->GetActivity() == kActivityDig || w2 == 0.0f ||
         worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
         return;
-    std::array<int32_t, 9> largest{};
-    for (const CharTask* job : m_chosenJobs)
-        if (job->category >= 0 && job->category < 9)
-            largest[static_cast<size_t>(job->category)] =
-                std::max(largest[static_cast<size_t>(job->category)], job->cost);
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
     const bool siege = IsSiegeMode();

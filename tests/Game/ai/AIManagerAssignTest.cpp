@@ -202,6 +202,8 @@ TEST_F(AIManagerAssignTest, AJobChangesHandsOnlyWhenItsDwarfIsMoreThanTwiceAsFar
     const std::vector<Case> cases = {
         {"a dig job whose dwarf is 50 away, key 2", CharTask::kDig, {4, 9}, {11, 8}, true},
         {"a dig job whose dwarf is 2 away, key 2: stays", CharTask::kDig, {4, 9}, {5, 8}, false},
+        {"a dig job whose dwarf is 4 away, twice the key: stays", CharTask::kDig, {4, 9}, {4, 7}, false},
+        {"a dig job whose dwarf is 5 away, just over twice the key", CharTask::kDig, {4, 9}, {6, 8}, true},
         {"a craft job never changes hands", CharTask::kCraft, {5, 8}, {20, 8}, false},
         {"a fishing job never changes hands", CharTask::kFishing, {5, 8}, {20, 8}, false},
     };
@@ -411,6 +413,66 @@ TEST_F(AIManagerAssignTest, ADrawnCategoryWithoutJobsStillReachesNearDropsByTheR
     for (const TaskCandidate& c : manager->GetTaskCandidates())
         offered = offered || (c.item.Get() == near && c.dwarf == &dwarf);
     EXPECT_TRUE(offered);
+}
+
+// The drop's reach is weighed against the largest costs of the drawn category's own jobs: a nearby
+// job of another category that the drawn one lets in, at its raised cost, opens no way to a drop.
+TEST_F(AIManagerAssignTest, ANearbyJobOfAnotherCategoryOpensNoWayToADrop)
+{
+    // Digging weighs 100, making things 0.3, collecting 0.2; the reach weight is 1000.
+    Weights({100, 0, 0.2f, 0, 0.3f, 0, 0, 0, 1000});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* dig = Job(CellPos{8, 9}, CharTask::kDig);
+    CharTask* craft = Job(CellPos{4, 8}, CharTask::kCraft);
+    ASSERT_EQ(craft->category, TaskPresets::kProduceOther);
+    // 50 away: digging's own largest cost (26) does not reach it; the craft job's raised cost (about
+    // 997) would, at the lower gap of its weight.
+    DynamicEntity* far = Drop("stone", CellPos{10, 7});
+    // An old drop: a fresh one is only for the dwarves right beside it.
+    far->Update(DynamicEntity::kFreshSeconds);
+    ASSERT_LE(far->GetFreshTime(), 0.0f);
+    far->SetCell(vec2i(10, 7));
+    far->SetLanded(true);
+    manager->CollectCandidates();
+    std::vector<const TaskCandidate*> mine;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        if (c.dwarf == &dwarf)
+            mine.push_back(&c);
+    ASSERT_EQ(mine.size(), 2u) << "digging is drawn: the dig job and the craft job it lets in";
+    EXPECT_EQ(mine[0]->task.Get(), dig);
+    EXPECT_EQ(mine[0]->key, 26);
+    EXPECT_EQ(mine[1]->task.Get(), craft);
+    EXPECT_EQ(mine[1]->key, static_cast<int32_t>(1.0f * 10.0f * (100.0f - 0.3f)))
+        << "1 away, times 10 times the gap of the weights";
+    for (const TaskCandidate* c : mine)
+        EXPECT_NE(c->item.Get(), far);
+
+    // Nearer, within digging's own reach (26000 >= 998 x 26), the drop comes in at its scaled
+    // distance, plus the collect penalty.
+    far->SetCell(vec2i(8, 7));
+    manager->CollectCandidates();
+    bool offered = false;
+    for (const TaskCandidate& c : manager->GetTaskCandidates())
+        if (c.item.Get() == far)
+        {
+            offered = true;
+            EXPECT_EQ(c.key, static_cast<int32_t>((100.0f - 0.2f) * 10.0f * 26.0f) + 5 - 3);
+        }
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(AIManagerAssignTest, TheSkillOfTheJobLowersTheKeyByTheSquareOfTwiceTheFitness)
+{
+    Worker& cook = Dwarf(CellPos{3, 8});
+    ASSERT_TRUE(cook.GetSkills().AddOrImproveByFlag(208, 10.0f));
+    CharTask* job = Job(CellPos{5, 8}, CharTask::kCraft, Res("stew"));
+    job->workplace = Prop_kitchen;
+    Weights({0, 0, 0, 0, 0, 0, 1, 0, 0});
+    manager->CollectCandidates();
+    ASSERT_EQ(manager->GetTaskCandidates().size(), 1u);
+    const int32_t f = static_cast<int32_t>(cook.GetSkillEfficiency(208) * 100.0f);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(manager->GetTaskCandidates()[0].key, 4 - (2 * f) * (2 * f));
 }
 
 TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)
