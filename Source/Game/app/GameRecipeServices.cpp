@@ -1,5 +1,7 @@
 // The running game's services for the recipe book: the level's values, the quests, the messages,
-// the drops, the notifications and the library building, installed at program start.
+// the drops, the notifications, the job manager's crafting queue and the library building,
+// installed at program start.
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LibraryBehaviour.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/hud/Messager.h"
@@ -85,6 +87,17 @@ public:
             return;
         std::vector<DynamicEntity*> dropped;
         CurrentWorld->DropResourcesAt(dropped, resourceIndex, variant, 1, x, y, 4);
+    }
+    int32_t CountQueuedCrafts(int32_t product) const override
+    {
+        AIManager* jobs = AIManager::InstanceIfExists();
+        if (!jobs)
+            return 0;
+        int32_t count = 0;
+        for (const AIManager::CraftingOrder& order : jobs->GetCraftingOrders())
+            if (order.resource == product && order.started == 0)
+                ++count;
+        return count;
     }
     bool HasLibrary() const override { return LibraryBehaviour::Find() != nullptr; }
     float GetLibraryRate(const TechNode& node) const override { return LibraryBehaviour::RateFor(node); }

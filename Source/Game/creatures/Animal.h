@@ -74,6 +74,10 @@ public:
     int32_t GetEscapeDistance() const { return m_escapeDistance; }
     const String& GetHealthBarImage() const { return m_healthBarImage; }
 
+    // The value the nearest hunter put on the animal (its "hunter" skill / 100); 0 until one did.
+    float GetHuntingValue() const { return m_huntingValue; }
+    void SetHuntingValue(float value) { m_huntingValue = value; }
+
     // ---- The list of animals ----
     static const std::vector<Animal*>& GetAnimals() { return s_animals; }
 
@@ -128,6 +132,7 @@ private:
     int32_t m_overHigh = 1;
     int32_t m_jumpDown = 10000;
     int32_t m_escapeDistance = 0;
+    float m_huntingValue = 0.0f;
     bool m_noEscape = false;
     String m_healthBarImage;
     std::unique_ptr<Threat> m_threat;
