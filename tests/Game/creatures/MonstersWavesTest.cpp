@@ -475,6 +475,39 @@ TEST_F(WavesTest, CandidatesFollowLevelKindPlanetAndMode)
     EXPECT_EQ(kinds({Ratio("brute", 5, 1, 9)}), std::set<std::string>{""});
 }
 
+// With every weight 0 the pick is the empty record, no kind and count 0: its entries are saved with
+// count 0 and make no creature.
+TEST_F(WavesTest, AnEmptyPickHasCountZeroIsSavedSoAndMakesNoCreature)
+{
+    Field();
+    Waves()->SetGroups({WaveGroup(0.0f, vec2i(5, 9))});
+    Waves()->SetRatios({Ratio("grunt", 0, 3)});
+    Waves()->BuildSpawnList(4);
+    ASSERT_EQ(Waves()->GetSpawnEntries().size(), 4u);
+    for (const WaveSpawnEntry& entry : Waves()->GetSpawnEntries())
+    {
+        EXPECT_TRUE(entry.kind.empty());
+        EXPECT_EQ(entry.count, 0);
+    }
+    MemoryByteStream stream;
+    ASSERT_TRUE(Waves()->SaveState(stream));
+    MonstersWaves::ReleaseInstance();
+    MemoryByteStream in(stream.Bytes());
+    ASSERT_TRUE(Waves()->LoadState(in));
+    ASSERT_EQ(Waves()->GetSpawnEntries().size(), 4u);
+    EXPECT_EQ(Waves()->GetSpawnEntries()[0].count, 0);
+    // The entries come due at night and go without a creature.
+    std::vector<WaveSpawnEntry> due = Waves()->GetSpawnEntries();
+    for (WaveSpawnEntry& entry : due)
+        entry.delay = 0.0f;
+    Waves()->SetSpawnEntries(due);
+    world.SetDayPhase(World::kPhaseNight);
+    Waves()->UpdateWave(0.1f);
+    EXPECT_TRUE(Waves()->GetSpawnEntries().empty());
+    EXPECT_EQ(Waves()->GetLiveCount(), 0u);
+    EXPECT_EQ(Waves()->GetSpawned(), 0);
+}
+
 TEST_F(WavesTest, ThePickFollowsTheWeights)
 {
     const WaveRatio empty;
