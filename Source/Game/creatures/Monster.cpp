@@ -161,7 +161,7 @@ void Monster::Strike()
     {
         const vec2i cell = GetCell();
         if (const BlockType* block = world->GetBlockAt(cell.x, cell.y))
-            if (block->properties.HasFlag(Prop_slowdown) && block->properties.HasFlag(Prop_creature) &&
+            if (block->properties.HasFlag(Prop_slowdown) && IsHeldBy(block) &&
                 block->properties.GetFloat(Prop_speed, static_cast<float>(GetWalkSpeed()), 0.0f) == 0.0f)
                 return;
     }
