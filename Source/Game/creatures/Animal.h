@@ -90,8 +90,9 @@ public:
         bool enabled = false;
     };
     // Reads a "spawn" element: "params/spawn_time", "params/territory", "params/spawn_count" and
-    // the kinds of "params/animals" ("kind[-weight]" entries separated by ","); the population
-    // starts anew.
+    // the kinds of "params/animals" ("kind[-weight]" entries separated by ","), each kind name as the
+    // creature registry makes it (its holiday variant, else its binding); the population starts
+    // anew.
     static void LoadSpawnConfig(const TiXmlElement* spawn);
     // The spawning-started flag (1 byte), the countdown (float), the first-pass flag (1 byte) and
     // the marker 0x7FFFFFFF. False when a write failed.
