@@ -180,9 +180,8 @@ bool AIManager::CheckSkillReservation(Worker* dwarf, CharTask* job)
         if (job->worker)
             if (const AI* assignee = AsTaskWorker(job->worker)->TaskCreature(); assignee && assignee->GetState() == 43)
                 return false;
-        const auto queued =
-            std::count_if(m_craftingOrders.begin(), m_craftingOrders.end(),
-                          [&](const CraftingOrder& order) { return order.workplace == job->workplace; });
+        const auto queued = std::count_if(m_voduvOrders.begin(), m_voduvOrders.end(),
+                                          [&](const VoduvOrder& order) { return order.workplace == job->workplace; });
         if (queued < Config::Instance()->skilltaskmincount)
             return true;
     }
@@ -288,9 +287,9 @@ void AIManager::CreateCraftingJobs()
 {
     std::vector<int32_t>& recent = RecentVoduvProducts();
     m_orderIndices.clear();
-    for (size_t i = 0; i < m_craftingOrders.size(); ++i)
+    for (size_t i = 0; i < m_voduvOrders.size(); ++i)
     {
-        const uint64_t group = m_craftingOrders[i].group;
+        const uint64_t group = m_voduvOrders[i].group;
         const bool served = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const Ref<CharTask>& task) {
             return task->Matches(kCraftJobs) && task->objectId == group;
         });
@@ -299,7 +298,7 @@ void AIManager::CreateCraftingJobs()
     }
     // Orders of products not served lately first; of the served ones, the one served longest ago.
     const auto rank = [&](size_t index) {
-        const auto it = std::find(recent.begin(), recent.end(), m_craftingOrders[index].resource);
+        const auto it = std::find(recent.begin(), recent.end(), m_voduvOrders[index].resource);
         return it == recent.end()
                    ? -1
                    : static_cast<int32_t>(kRecentProductsMax) - static_cast<int32_t>(it - recent.begin());
@@ -315,7 +314,7 @@ void AIManager::CreateCraftingJobs()
     }
     for (size_t n = 0; n < m_orderIndices.size(); ++n)
     {
-        const CraftingOrder order = m_craftingOrders[m_orderIndices[n]];
+        const VoduvOrder order = m_voduvOrders[m_orderIndices[n]];
         if (order.workplace == 0)
             continue;
         m_workplaceCells.clear();

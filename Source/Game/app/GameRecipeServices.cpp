@@ -90,14 +90,8 @@ public:
     }
     int32_t CountQueuedCrafts(int32_t product) const override
     {
-        AIManager* jobs = AIManager::InstanceIfExists();
-        if (!jobs)
-            return 0;
-        int32_t count = 0;
-        for (const AIManager::CraftingOrder& order : jobs->GetCraftingOrders())
-            if (order.resource == product && order.started == 0)
-                ++count;
-        return count;
+        const AIManager* jobs = AIManager::InstanceIfExists();
+        return jobs ? jobs->CountVoduvOrders(product) : 0;
     }
     bool HasLibrary() const override { return LibraryBehaviour::Find() != nullptr; }
     float GetLibraryRate(const TechNode& node) const override { return LibraryBehaviour::RateFor(node); }

@@ -311,9 +311,9 @@ TEST_F(AIManagerAssignTest, CraftOrdersRotateAndAHandedOutJobTakesItsGroupWithIt
 {
     world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{4, 8}, nullptr, -1);
     world.CreateItemEntity(world.FindItem(HashString("stove")), CellPos{10, 8}, nullptr, -1);
-    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
-    queue.push_back({Prop_kitchen, Res("stew"), 11, 0});
-    queue.push_back({Prop_workbench, Res("stone"), 12, 0});
+    std::vector<AIManager::VoduvOrder>& queue = manager->GetVoduvOrders();
+    queue.push_back({.workplace = Prop_kitchen, .resource = Res("stew"), .group = 11});
+    queue.push_back({.workplace = Prop_workbench, .resource = Res("stone"), .group = 12});
     manager->CollectCandidates();
     // Two stoves give two jobs of group 11; the bench order finds no workplace and is not served.
     ASSERT_EQ(manager->GetTasks().size(), 2u);
@@ -337,11 +337,11 @@ TEST_F(AIManagerAssignTest, RecentProductsPutOrdersServedLongAgoFirstAndStayBoun
     std::vector<int32_t>& recent = AIManager::RecentVoduvProducts();
     for (int32_t i = 0; i < 25; ++i)
         recent.push_back(100 + i);
-    std::vector<AIManager::CraftingOrder>& queue = manager->GetCraftingOrders();
+    std::vector<AIManager::VoduvOrder>& queue = manager->GetVoduvOrders();
     // Product 101 was served after 103: the order of 103 comes first; 50 was never served.
-    queue.push_back({Prop_kitchen, 101, 1, 0});
-    queue.push_back({Prop_kitchen, 103, 2, 0});
-    queue.push_back({Prop_kitchen, 50, 3, 1});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 101, .group = 1});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 103, .group = 2});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 50, .group = 3, .started = 1});
     manager->CollectCandidates();
     // One stove: the first order in the sorted order gets the only job.
     ASSERT_EQ(manager->GetTasks().size(), 1u);
@@ -351,8 +351,8 @@ TEST_F(AIManagerAssignTest, RecentProductsPutOrdersServedLongAgoFirstAndStayBoun
     EXPECT_EQ(recent, (std::vector<int32_t>{101}));
     queue.clear();
     for (int32_t i = 0; i < 30; ++i)
-        queue.push_back({Prop_kitchen, 200 + i, static_cast<uint64_t>(1000 + i), 0});
-    queue.push_back({Prop_kitchen, 999, 3, 0});
+        queue.push_back({.workplace = Prop_kitchen, .resource = 200 + i, .group = static_cast<uint64_t>(1000 + i)});
+    queue.push_back({.workplace = Prop_kitchen, .resource = 999, .group = 3});
     recent.assign(30, 7);
     manager->CollectCandidates();
     EXPECT_LE(recent.size(), AIManager::kRecentProductsMax);
@@ -485,7 +485,8 @@ TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)
     // Few orders of the workplace: anyone may cook.
     EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
     for (int i = 0; i < 3; ++i)
-        manager->GetCraftingOrders().push_back({Prop_kitchen, Res("stew"), static_cast<uint64_t>(i + 1), 0});
+        manager->GetVoduvOrders().push_back(
+            {.workplace = Prop_kitchen, .resource = Res("stew"), .group = static_cast<uint64_t>(i + 1)});
     // Nobody has the skill: anyone may.
     EXPECT_TRUE(manager->CheckSkillReservation(&plain, job));
     ASSERT_TRUE(cook.GetSkills().AddOrImproveByFlag(208, 10.0f));

@@ -9,11 +9,12 @@ using GameRecipeServicesTest = gametest::PaintedGameTest;
 TEST_F(GameRecipeServicesTest, TheQueuedCraftsAreTheJobManagersOrdersNotStartedYet)
 {
     Paint({"."});
-    std::vector<AIManager::CraftingOrder>& queue = AIManager::Instance()->GetCraftingOrders();
-    queue.push_back({12, 3, 1, 0});
-    queue.push_back({12, 3, 2, 1});
-    queue.push_back({12, 3, 3, 0});
-    queue.push_back({12, 4, 4, 0});
+    // The crafting queue, the one the assignment pass serves.
+    std::vector<AIManager::VoduvOrder>& queue = AIManager::Instance()->GetVoduvOrders();
+    queue.push_back({.workplace = 12, .resource = 3, .group = 1});
+    queue.push_back({.workplace = 12, .resource = 3, .group = 2, .started = 1});
+    queue.push_back({.workplace = 12, .resource = 3, .group = 3});
+    queue.push_back({.workplace = 12, .resource = 4, .group = 4});
     EXPECT_EQ(Reciper::Services().CountQueuedCrafts(3), 2) << "the started one is being crafted";
     EXPECT_EQ(Reciper::Services().CountQueuedCrafts(4), 1);
     EXPECT_EQ(Reciper::Services().CountQueuedCrafts(5), 0);
