@@ -85,8 +85,9 @@ std::vector<std::pair<float, float>> MonstersManager::ParseDifficultyTable(const
             rows.emplace_back(1.0f, 1.0f);
             continue;
         }
-        const float attack = EngStrToFloat(fields[0].c_str());
-        const float health = EngStrToFloat(fields[1].c_str());
+        // A number no float holds reads as malformed, 0, and drops its row.
+        const float attack = XmlParam::TextToFloat(fields[0].c_str());
+        const float health = XmlParam::TextToFloat(fields[1].c_str());
         if (attack != 0.0f && health != 0.0f)
             rows.emplace_back(attack, health);
     }

@@ -164,6 +164,26 @@ TEST_F(MonsterTest, AKilledMonsterGivesATenthOfItsHealthAsExperienceOnce)
     dismissed->Dismiss();
     EXPECT_TRUE(dismissed->IsGone());
     EXPECT_EQ(log.events.size(), 1u) << "a dismissed monster gives nothing";
+
+    // A tenth of a health beyond the int range gives the most experience an int holds.
+    Monster* giant = MakeMonster("brute", vec2i(5, 2));
+    giant->SetMaxHealth(1e30f);
+    KillOff(giant);
+    ASSERT_EQ(log.events.size(), 2u);
+    EXPECT_EQ(log.events[1].second, INT32_MAX);
+}
+
+// A health that is no number or beyond the float range reads as a malformed number, 0, so that the
+// creature can die; so does a difficulty row's, which drops the row.
+TEST_F(MonsterTest, AHealthNoFloatHoldsReadsAsNone)
+{
+    Creatures(R"(<creature name="endless"><params><healt value="inf"/></params></creature>
+                 <creature name="vast"><params><healt value="1e40"/></params></creature>
+                 <creature name="odd"><params><healt value="nan"/></params></creature>)");
+    for (const char* kind : {"endless", "vast", "odd"})
+        EXPECT_EQ(MakeMonster(kind)->GetMaxHealth(), 0.0f) << kind;
+    EXPECT_EQ(MonstersManager::ParseDifficultyTable("1;1\ninf;2\n2;nan\n1e40;1\n3;3\n"),
+              (std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {3.0f, 3.0f}}));
 }
 
 TEST_F(MonsterTest, TenKillsWithinTwoSecondsReportTheMultiKiller)

@@ -658,6 +658,29 @@ TEST_F(WavesTest, TheRecordReadsBackAndWritesTheSameBytes)
     EXPECT_EQ(again.Bytes(), bytes);
 }
 
+// A spawn makes all its creatures in one frame: a saved entry's count above the bound is no record
+// the game writes, and a ratio's count above it is read as the bound.
+TEST_F(WavesTest, SpawnCountsAreBoundedInTheRecordAndTheTable)
+{
+    Field();
+    for (const int32_t count : {MonstersWaves::kMaxSpawnCount, MonstersWaves::kMaxSpawnCount + 1, 100000000})
+    {
+        SCOPED_TRACE(count);
+        MonstersWaves::ReleaseInstance();
+        Waves()->SetSpawnEntries({WaveSpawnEntry{String("brute"), 3.5f, vec2i(7, 8), vec2i(30, 9), count}});
+        MemoryByteStream stream;
+        ASSERT_TRUE(Waves()->SaveState(stream));
+        MonstersWaves::ReleaseInstance();
+        MemoryByteStream in(stream.Bytes());
+        EXPECT_EQ(Waves()->LoadState(in), count <= MonstersWaves::kMaxSpawnCount);
+    }
+    engXml document;
+    ASSERT_TRUE(document.Parse(R"(<waves><ratios><ratio name="grunt" count="100000000"/></ratios></waves>)"));
+    const std::vector<WaveRatio> ratios = MonstersWaves::ParseRatios(document.GetRoot().Element());
+    ASSERT_EQ(ratios.size(), 1u);
+    EXPECT_EQ(ratios[0].count, MonstersWaves::kMaxSpawnCount);
+}
+
 TEST_F(WavesTest, OlderRecordsAreReadByTheirVersions)
 {
     Field();
