@@ -53,7 +53,7 @@ int32_t GameSaves::MoveOldSlotFolders()
             return file.Write(text.data(), static_cast<int>(text.size()));
         });
         if (result != engFileSys::SaveResult::kSaved)
-            CoreServices::Log(CoreServices::kWarning, "GameSaves: cannot write '" + mark +
+            CoreServices::Log(CoreServices::kError, "GameSaves: cannot write '" + mark +
                                                           "'; the slot folders are renumbered at a later start");
         return result == engFileSys::SaveResult::kSaved;
     };
