@@ -1,6 +1,7 @@
 // The game program runs headless on the packs installed next to it, writes its log, ends with 0
 // when asked to stop, waits between frames instead of spinning, and ends with a failure when its
-// engine cannot start; a save that fails at quit is told on the terminal.
+// engine cannot start; a save that fails at quit is told on the terminal; its sanitizer build
+// forgives the leak of the desktop's D-Bus library only.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -296,3 +297,47 @@ TEST(GameQuit, ASaveThatFailsAtQuitIsToldOnTheTerminalAndKeptInTheLog)
         EXPECT_NE(log.rfind("e Cannot save '", logged), std::string::npos) << log;
     }
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build's game program carries LeakSanitizer's suppressions of the libraries beneath
+// it: the desktop's D-Bus library loses a kilobyte at every exit, and a clean run must still end
+// with 0 by hand as well as here, while a leak of anyone else fails the run. A library preloaded
+// under each name loses one; no suppressions come from the environment.
+TEST(GameLeakCheck, ALeakOfTheDBusLibraryIsForgivenAndAnyOtherFailsTheRun)
+{
+    ASSERT_TRUE(fs::exists(GameProgram())) << "no game program at " << GameProgram();
+    const struct
+    {
+        const char* library;
+        bool forgiven;
+    } cases[] = {{"dbus-1/libdbus-1.so", true}, {"qmleak/libqmleak.so", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        const fs::path library = fs::absolute(fs::path("leaklibs") / c.library);
+        ASSERT_TRUE(fs::exists(library)) << library;
+        // The preloaded library comes before the sanitizer's runtime, which it would refuse.
+        GameProcess game(nullptr,
+                         {{"LD_PRELOAD", library.string()},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                          {"LSAN_OPTIONS", ""}},
+                         true);
+        ASSERT_TRUE(game.WaitForLog()) << game.Terminal();
+        const std::optional<int> status = game.Stop(SIGTERM);
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFEXITED(*status));
+        const std::string terminal = game.Terminal();
+        if (c.forgiven)
+        {
+            EXPECT_EQ(WEXITSTATUS(*status), 0) << terminal;
+            EXPECT_EQ(terminal.find("LeakSanitizer"), std::string::npos) << terminal;
+        }
+        else
+        {
+            EXPECT_NE(WEXITSTATUS(*status), 0);
+            EXPECT_NE(terminal.find("LeakSanitizer: detected memory leaks"), std::string::npos) << terminal;
+            EXPECT_NE(terminal.find("1024 byte(s) leaked"), std::string::npos) << terminal;
+        }
+    }
+}
+#endif
