@@ -137,7 +137,7 @@ bool engFileSys::LoadWithBackup(const std::u16string& path, const Loader& load, 
     // An error, so that the running game's log keeps it (it drops warnings): the player learns
     // that the file itself was lost.
     CoreServices::Log(CoreServices::kError, std::string(who) + ": '" + name +
-                                                  "' is missing or damaged, loading its backup '" + name + ".bak'");
+                                                "' is missing or damaged, loading its backup '" + name + ".bak'");
     return load(backup);
 }
 

@@ -114,8 +114,7 @@ bool Game::SaveGame()
     // loaded cleanly: saving over it would replace the only copies of the player's game.
     if (HasFailedSlot())
     {
-        CoreServices::Log(CoreServices::kInfo,
-                          "The current save slot failed to load; the game is not saved into it");
+        CoreServices::Log(CoreServices::kInfo, "The current save slot failed to load; the game is not saved into it");
         return false;
     }
     const std::string folder = GameSaves::GetSlotFolder(slot);

@@ -54,7 +54,7 @@ int32_t GameSaves::MoveOldSlotFolders()
         });
         if (result != engFileSys::SaveResult::kSaved)
             CoreServices::Log(CoreServices::kError, "GameSaves: cannot write '" + mark +
-                                                          "'; the slot folders are renumbered at a later start");
+                                                        "'; the slot folders are renumbered at a later start");
         return result == engFileSys::SaveResult::kSaved;
     };
     const auto folder = [&](int32_t number) { return saves + "slot" + std::to_string(number); };

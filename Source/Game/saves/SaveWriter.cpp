@@ -112,8 +112,9 @@ void SaveWriter::Finish()
         {
             m_keepBackup.erase(entry.path);
             if (!entry.reason.empty())
-                CoreServices::Log(CoreServices::kError, "Saved '" + entry.path + "', but its old file is not kept as '" +
-                                                            entry.path + ".bak' (" + entry.reason + ")");
+                CoreServices::Log(CoreServices::kError, "Saved '" + entry.path +
+                                                            "', but its old file is not kept as '" + entry.path +
+                                                            ".bak' (" + entry.reason + ")");
             continue;
         }
         CoreServices::Log(CoreServices::kError,

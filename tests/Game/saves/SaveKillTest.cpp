@@ -261,7 +261,8 @@ Tally KillDuringSaves(const std::string& folder, const SaveKind& kind, int trial
         EXPECT_FALSE(found.tookBackup) << kind.name << " trial " << trial << ": the file itself was damaged";
         // Both versions were saved before the first trial, so a backup is there at every moment.
         EXPECT_TRUE(found.backupTag == 1 || found.backupTag == 2)
-            << kind.name << " trial " << trial << (found.backupTag == -1 ? ": the backup is missing" : ": the backup is damaged");
+            << kind.name << " trial " << trial
+            << (found.backupTag == -1 ? ": the backup is missing" : ": the backup is damaged");
         if (::testing::Test::HasFailure())
             break;
     }

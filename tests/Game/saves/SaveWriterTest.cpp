@@ -5,8 +5,8 @@
 // layer, the system's reasons in the log.
 #include "Source/Game/saves/SaveWriter.h"
 #include "Tarnex/portable/Portable.h"
-#include "framework/engBaseObject.h"
 #include "core/CoreServices.h"
+#include "framework/engBaseObject.h"
 #include "tests/framework/FakeFileEngine.h"
 #include "tests/framework/FileLayerEngine.h"
 #include "tests/support/CoreLogCapture.h"

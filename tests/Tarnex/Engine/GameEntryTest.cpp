@@ -317,11 +317,10 @@ TEST(GameLeakCheck, ALeakOfTheDBusLibraryIsForgivenAndAnyOtherFailsTheRun)
         const fs::path library = fs::absolute(fs::path("leaklibs") / c.library);
         ASSERT_TRUE(fs::exists(library)) << library;
         // The preloaded library comes before the sanitizer's runtime, which it would refuse.
-        GameProcess game(nullptr,
-                         {{"LD_PRELOAD", library.string()},
-                          {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-                          {"LSAN_OPTIONS", ""}},
-                         true);
+        GameProcess game(
+            nullptr,
+            {{"LD_PRELOAD", library.string()}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"LSAN_OPTIONS", ""}},
+            true);
         ASSERT_TRUE(game.WaitForLog()) << game.Terminal();
         const std::optional<int> status = game.Stop(SIGTERM);
         ASSERT_TRUE(status);

@@ -224,10 +224,10 @@ TEST(DurableReplace, TheNewBackupTakesTheOldOnesNameInOneStepBeforeTheFileIsRepl
     FaultySteps steps(-1, FaultySteps::Fault::kNone, true);
     const DurableReplaceResult done = DurableReplace(dir / "a.sav.tmp", dir / "a.sav", dir / "a.sav.bak", steps);
     EXPECT_TRUE(done.replaced && done.flushed && done.backupKept);
-    EXPECT_EQ(steps.asked, (std::vector<std::string>{"fsync a.sav.tmp", "lstat a.sav", "lstat a.sav.bak",
-                                                     "unlink a.sav.bak.tmp", "link a.sav a.sav.bak.tmp",
-                                                     "rename a.sav.bak.tmp a.sav.bak", "fsync the folder",
-                                                     "rename a.sav.tmp a.sav", "fsync the folder"}))
+    EXPECT_EQ(steps.asked,
+              (std::vector<std::string>{"fsync a.sav.tmp", "lstat a.sav", "lstat a.sav.bak", "unlink a.sav.bak.tmp",
+                                        "link a.sav a.sav.bak.tmp", "rename a.sav.bak.tmp a.sav.bak",
+                                        "fsync the folder", "rename a.sav.tmp a.sav", "fsync the folder"}))
         << "the backup is never removed: its successor is renamed over it";
     EXPECT_EQ(dir.Read("a.sav"), "new");
     EXPECT_EQ(dir.Read("a.sav.bak"), "old");
@@ -294,7 +294,8 @@ TEST(DurableReplace, AFailureOrAKillAtAnyStepLeavesTheFileOrItsBackupWhole)
                     // the name is missing, and then without making it the backup.
                     const std::string before = file == "-" ? backup : file;
                     dir.Write("a.sav.tmp", "newer");
-                    const DurableReplaceResult next = DurableReplace(dir / "a.sav.tmp", dir / "a.sav", dir / "a.sav.bak");
+                    const DurableReplaceResult next =
+                        DurableReplace(dir / "a.sav.tmp", dir / "a.sav", dir / "a.sav.bak");
                     EXPECT_TRUE(next.replaced && next.flushed);
                     EXPECT_EQ(next.step, nullptr) << next.step;
                     EXPECT_EQ(dir.Read("a.sav"), "newer");

@@ -123,7 +123,8 @@ TEST_F(VideoStart, ANamedDisplayThatDoesNotAnswerIsTriedAFewTimesEachTryLogged)
         SCOPED_TRACE(i);
         EXPECT_TRUE(Contains(errors[i], "StartVideo - The display (DISPLAY=:9907) did not answer: SDL started its "));
         EXPECT_TRUE(Contains(errors[i], "SDL's last error: '"));
-        EXPECT_TRUE(Contains(errors[i], i == 0 ? "Trying again in 5 ms (try 2 of 3)" : "Trying again in 10 ms (try 3 of 3)"));
+        EXPECT_TRUE(
+            Contains(errors[i], i == 0 ? "Trying again in 5 ms (try 2 of 3)" : "Trying again in 10 ms (try 3 of 3)"));
     }
 }
 
