@@ -217,24 +217,29 @@ void Game::StartNewGameInFreeSlot()
     const int32_t broken = Profile::Instance()->GetCurrentSlot();
     const int32_t slot = GameSaves::FindFreeSlot();
     Profile::Instance()->SetCurrentSlot(slot);
-    // The player sees the slots numbered from 1.
+    // The player sees the slots numbered from 1, as their folders are ("slot1" for the first):
+    // the screen and the log name them so.
+    const std::string brokenNumber = std::to_string(broken + 1);
     std::string text;
     if (slot < 0)
     {
-        text = "Save slot " + std::to_string(broken + 1) +
+        text = "Save slot " + brokenNumber +
                " could not be loaded (its save and its backup are damaged) and is kept as it is. Every slot is "
                "taken: the new game cannot be saved.";
-        CoreServices::Log(CoreServices::kWarning, "Every save slot is taken; the new game has no slot to be saved in");
+        CoreServices::Log(CoreServices::kError, "Save slot " + brokenNumber +
+                                                    " could not be loaded and is kept; every save slot is taken, so "
+                                                    "the new game has no slot to be saved in");
     }
     else
     {
-        text = "Save slot " + std::to_string(broken + 1) +
+        const std::string number = std::to_string(slot + 1);
+        text = "Save slot " + brokenNumber +
                " could not be loaded (its save and its backup are damaged) and is kept as it is. The new game is "
                "saved in slot " +
-               std::to_string(slot + 1) + ".";
-        CoreServices::Log(CoreServices::kInfo, "Slot " + std::to_string(broken) +
-                                                   " could not be loaded and is kept; a new game starts in slot " +
-                                                   std::to_string(slot));
+               number + ".";
+        CoreServices::Log(CoreServices::kInfo, "Save slot " + brokenNumber +
+                                                   " could not be loaded and is kept; a new game starts in save slot " +
+                                                   number + " ('" + GameSaves::GetSlotFolder(slot) + "')");
     }
     StartLevel(true, false);
     Messager::AddMessage(String(text.c_str()), -1);
