@@ -153,6 +153,19 @@ protected:
         return static_cast<size_t>(std::count_if(orders.begin(), orders.end(),
                                                  [&](const std::string& order) { return order.starts_with(prefix); }));
     }
+    // The program ends and starts again; the slot is loaded, its orders are compared with the
+    // expected ones, and the game saved again: the world file it wrote.
+    std::string RestartLoadAndSave(const std::vector<std::string>& expected)
+    {
+        ReleaseGame();
+        Game* game = WorldGame();
+        EXPECT_TRUE(game->LoadSlot(false, -1));
+        EXPECT_EQ(Orders(), expected);
+        game->SetScreenState(Game::kScreenPlay);
+        EXPECT_TRUE(game->SaveGame());
+        game->WaitForSaves();
+        return dir.Read("user/saves/slot1/game1.sav");
+    }
     // Frames until the loading sequence of the game ends (or a limit).
     static void RunLoading(Game* game)
     {
@@ -186,23 +199,9 @@ TEST_F(OrdersSaveTest, EveryKeptOrderComesBackAfterARestartAndSavesToTheSameByte
     ASSERT_EQ(kept.size(), given.size() - 3);
     EXPECT_EQ(CountType(kept, CharTask::kDig), 5u) << "front, wall, tree, crate and the held one";
 
-    ReleaseGame();
-    game = WorldGame();
-    ASSERT_TRUE(game->LoadSlot(false, -1));
-    EXPECT_EQ(Orders(), kept);
-    game->SetScreenState(Game::kScreenPlay);
-    ASSERT_TRUE(game->SaveGame());
-    game->WaitForSaves();
-    const std::string again = dir.Read("user/saves/slot1/game1.sav");
-    // Saved once more, the loaded orders write what they wrote.
-    ReleaseGame();
-    game = WorldGame();
-    ASSERT_TRUE(game->LoadSlot(false, -1));
-    EXPECT_EQ(Orders(), kept);
-    game->SetScreenState(Game::kScreenPlay);
-    ASSERT_TRUE(game->SaveGame());
-    game->WaitForSaves();
-    EXPECT_TRUE(dir.Read("user/saves/slot1/game1.sav") == again) << "a second round trip changes no byte";
+    // A restart loads the orders kept; saved and loaded once more, they write what they wrote.
+    const std::string again = RestartLoadAndSave(kept);
+    EXPECT_TRUE(RestartLoadAndSave(kept) == again) << "a second round trip changes no byte";
 }
 
 TEST_F(OrdersSaveTest, TheLoadingSequencesStartMenuKeepsTheLoadedOrdersAndTheOtherOpenersDoNot)

@@ -6,14 +6,10 @@
 // dwarves and the marks of their cells.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
-#include "Source/Game/app/Game.h"
-#include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
-#include "Tarnex/src/IEngine.h"
-#include "framework/engBaseObject.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
@@ -21,7 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +28,6 @@ namespace ordersrestart
 namespace fs = std::filesystem;
 
 constexpr uint32_t kSeed = 9001;
-constexpr int kLoadingFrameLimit = 3000;
 // The first run saves once a dwarf has taken one of its orders, or this many frames after them.
 constexpr int kFramesBeforeSave = 600;
 constexpr int kFrontCells = 4;
@@ -85,34 +80,19 @@ std::vector<std::string> Orders()
 }
 
 // The first run orders and saves; the second notes what its loading sequence brought back.
-class OrdersApp : public QuarrymootApp
+class OrdersApp : public playsupport::SeededApp
 {
 public:
-    explicit OrdersApp(int phase) : m_phase(phase) {}
+    explicit OrdersApp(int phase) : SeededApp(kSeed), m_phase(phase) {}
 
-    void Init() override
+private:
+    void Play(Game& game) override
     {
-        QuarrymootApp::Init();
-        playsupport::SeedGame(kSeed);
-    }
-
-    void Update(float dt) override
-    {
-        QuarrymootApp::Update(dt);
-        Game* game = GetGame();
-        if (m_ended || !game)
-            return;
-        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
-        {
-            if (++m_loadingFrames > kLoadingFrameLimit)
-                End("loading timed out");
-            return;
-        }
         if (m_phase == 2)
         {
             // The frame that ended loading opened the start menu over the loaded world.
             lines = Orders();
-            End(game->GetScreenState() == Game::kScreenStartDialog ? "start menu" : "no start menu");
+            End(game.GetScreenState() == Game::kScreenStartDialog ? "start menu" : "no start menu");
             return;
         }
         if (!m_ordered)
@@ -124,22 +104,10 @@ public:
         if (++m_frames < kFramesBeforeSave && !AJobIsTaken())
             return;
         lines = Orders();
-        lines.insert(lines.begin(), note);
-        const bool saved = game->SaveGame();
-        game->WaitForSaves();
+        lines.insert(lines.begin(), m_note);
+        const bool saved = game.SaveGame();
+        game.WaitForSaves();
         End(saved ? "saved" : "not saved");
-    }
-
-    std::vector<std::string> lines;
-    std::string note;
-
-private:
-    void End(const std::string& why)
-    {
-        lines.push_back(why);
-        m_ended = true;
-        if (IEngine* engine = engGetEngine())
-            engine->RequestShutdown();
     }
 
     // Dig orders on the first front blocks below and beside the first dwarf, wall dig orders on
@@ -177,8 +145,8 @@ private:
                 builds = static_cast<int>(jobs.BuildTasksAt(cell).size());
             }
         }
-        note = "ordered " + std::to_string(fronts) + " fronts " + std::to_string(walls) + " walls " +
-               std::to_string(builds) + " builds";
+        m_note = "ordered " + std::to_string(fronts) + " fronts " + std::to_string(walls) + " walls " +
+                 std::to_string(builds) + " builds";
         return true;
     }
 
@@ -194,34 +162,19 @@ private:
     }
 
     int m_phase;
-    bool m_ended = false;
     bool m_ordered = false;
-    int m_loadingFrames = 0;
     int m_frames = 0;
+    std::string m_note;
 };
 
 // The lines of one run in a child process on the user folder home.
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
 {
     const fs::path file = home / ("orders" + std::to_string(phase) + ".txt");
-    const pid_t pid = playsupport::StartChild(home, [phase, file]() {
-        std::vector<std::string> lines;
-        {
-            OrdersApp app(phase);
-            app.Run();
-            lines = app.lines;
-        }
-        std::ofstream out(file);
-        for (const std::string& line : lines)
-            out << line << '\n';
-    });
+    const pid_t pid = playsupport::StartApp(home, file, [phase] { return std::make_unique<OrdersApp>(phase); });
     if (playsupport::WaitChild(pid) != 0)
         return {"the run failed"};
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return playsupport::ReadLines(file);
 }
 
 std::string Joined(const std::vector<std::string>& lines)

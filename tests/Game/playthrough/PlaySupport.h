@@ -1,18 +1,23 @@
 // Helpers of the play-through tests: the real game in a child process of its own (headless, on the
 // shipped content of the build folder, a scratch user folder, frames of one fixed length), the
-// seeding of every generator the game's course depends on, and a fingerprint of a running game.
+// seeding of every generator the game's course depends on, an application that plays a script once
+// loading has ended and notes lines for the test, and a fingerprint of a running game.
 #pragma once
 
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/app/Game.h"
+#include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/world/World.h"
+#include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "core/Random.h"
+#include "framework/engBaseObject.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -32,6 +38,8 @@ namespace playsupport
 {
 // The length of every frame of a run, in seconds.
 constexpr float kStep = 0.05f;
+// The loading sequence must end within this many frames.
+constexpr int kLoadingFrameLimit = 3000;
 
 // Seeds every generator that the course of a game draws from: the game's shared generator, the C
 // runtime's and the identifiers' (whose order sorts the attackable registry). The running game
@@ -92,6 +100,85 @@ inline int WaitChild(pid_t pid)
     if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The application of a run: the game seeded once it exists; every frame after the loading
+// sequence goes to Play until the run ends. A run notes lines for its test; its last line says
+// why it ended.
+class SeededApp : public QuarrymootApp
+{
+public:
+    explicit SeededApp(uint32_t seed) : m_seed(seed) {}
+
+    void Init() override
+    {
+        QuarrymootApp::Init();
+        SeedGame(m_seed);
+    }
+
+    void Update(float dt) override
+    {
+        QuarrymootApp::Update(dt);
+        Game* game = GetGame();
+        if (m_ended || !game)
+            return;
+        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
+        {
+            if (++m_loadingFrames > kLoadingFrameLimit)
+                End("loading timed out");
+            return;
+        }
+        Play(*game);
+    }
+
+    std::vector<std::string> lines;
+
+protected:
+    // One frame of the run's script after loading.
+    virtual void Play(Game& game) = 0;
+    // Notes why the run ended and asks the engine to end.
+    void End(const std::string& why)
+    {
+        lines.push_back(why);
+        m_ended = true;
+        if (IEngine* engine = engGetEngine())
+            engine->RequestShutdown();
+    }
+
+private:
+    uint32_t m_seed;
+    bool m_ended = false;
+    int m_loadingFrames = 0;
+};
+
+// Starts the application that make() returns in a child process on the user folder home (its heap
+// shuffled first when asked); the lines it noted go to the file, one a line.
+template <class Make>
+pid_t StartApp(const std::filesystem::path& home, const std::filesystem::path& file, Make make, bool shuffled = false)
+{
+    return StartChild(home, [file, make, shuffled]() {
+        if (shuffled)
+            ShuffleHeap();
+        std::vector<std::string> lines;
+        {
+            auto app = make();
+            app->Run();
+            lines = app->lines;
+        }
+        std::ofstream out(file);
+        for (const std::string& line : lines)
+            out << line << '\n';
+    });
+}
+
+// The lines of a file; none when it cannot be read.
+inline std::vector<std::string> ReadLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // What a game is at a moment, as one line of fields separated by "|": the dwarves (cell, position

@@ -3,12 +3,8 @@
 // an order by address shows), orders digging beside its first dwarf and a second batch later, and
 // writes a fingerprint of the game every game second; the two runs must match line by line.
 #include "Source/Game/ai/AIManager.h"
-#include "Source/Game/app/Game.h"
-#include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/world/World.h"
-#include "Tarnex/src/IEngine.h"
-#include "framework/engBaseObject.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
@@ -16,7 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,8 +23,6 @@ namespace sameseed
 namespace fs = std::filesystem;
 
 constexpr uint32_t kSeed = 424242;
-// The loading sequence must end within this many frames.
-constexpr int kLoadingFrameLimit = 3000;
 // Game seconds played once loading has ended, a fingerprint written every one of them.
 constexpr int kPlaySeconds = 120;
 constexpr int kFramesPerSecond = 20;
@@ -36,30 +30,16 @@ constexpr int kFramesPerSecond = 20;
 constexpr int kSecondBatchSecond = 60;
 constexpr int kCellsPerBatch = 6;
 
-// The application of one run: seeded once the game exists, its frames of the engine's fixed
-// length; once loading has ended it orders a batch of cells dug beside the first dwarf to arrive,
-// a second batch later, and notes a fingerprint every game second.
-class SameSeedApp : public QuarrymootApp
+// The script of one run: once loading has ended it orders a batch of cells dug beside the first
+// dwarf to arrive, a second batch later, and notes a fingerprint every game second.
+class SameSeedApp : public playsupport::SeededApp
 {
 public:
-    void Init() override
-    {
-        QuarrymootApp::Init();
-        playsupport::SeedGame(kSeed);
-    }
+    SameSeedApp() : SeededApp(kSeed) {}
 
-    void Update(float dt) override
+private:
+    void Play(Game&) override
     {
-        QuarrymootApp::Update(dt);
-        Game* game = GetGame();
-        if (m_ended || !game)
-            return;
-        if (game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists())
-        {
-            if (++m_loadingFrames > kLoadingFrameLimit)
-                End("loading timed out");
-            return;
-        }
         ++m_frames;
         const AIManager& jobs = *AIManager::Instance();
         if (!m_firstBatch && jobs.CountLivingWorkers() > 0)
@@ -70,17 +50,6 @@ public:
             lines.push_back("t=" + std::to_string(m_frames / kFramesPerSecond) + "|" + playsupport::Fingerprint());
         if (m_frames >= kPlaySeconds * kFramesPerSecond)
             End("ended");
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    void End(const std::string& why)
-    {
-        lines.push_back(why);
-        m_ended = true;
-        if (IEngine* engine = engGetEngine())
-            engine->RequestShutdown();
     }
 
     // Up to kCellsPerBatch cells with a front block, beside and below the first living dwarf,
@@ -112,21 +81,10 @@ private:
         return true;
     }
 
-    bool m_ended = false;
     bool m_firstBatch = false;
     bool m_secondBatch = false;
-    int m_loadingFrames = 0;
     int m_frames = 0;
 };
-
-std::vector<std::string> ReadLines(const fs::path& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The fields of two fingerprint lines that differ, each shown from both runs.
 std::string Differences(const std::string& a, const std::string& b)
@@ -155,28 +113,16 @@ TEST(SameSeed, TwoRunsFromOneSeedWithTheSameFramesPlayTheSameGame)
 {
     testsupport::TempDir first;
     testsupport::TempDir second;
-    const auto run = [](const fs::path& home, bool shuffled) {
-        return playsupport::StartChild(home, [home, shuffled]() {
-            if (shuffled)
-                playsupport::ShuffleHeap();
-            std::vector<std::string> lines;
-            {
-                SameSeedApp app;
-                app.Run();
-                lines = app.lines;
-            }
-            std::ofstream out(home / "fingerprints.txt");
-            for (const std::string& line : lines)
-                out << line << '\n';
-        });
-    };
+    const auto make = [] { return std::make_unique<SameSeedApp>(); };
+    const fs::path fileOne = fs::path(first.Path()) / "fingerprints.txt";
+    const fs::path fileTwo = fs::path(second.Path()) / "fingerprints.txt";
     // The two runs go side by side; each has its own user folder.
-    const pid_t a = run(first.Path(), false);
-    const pid_t b = run(second.Path(), true);
+    const pid_t a = playsupport::StartApp(first.Path(), fileOne, make);
+    const pid_t b = playsupport::StartApp(second.Path(), fileTwo, make, true);
     ASSERT_EQ(playsupport::WaitChild(a), 0);
     ASSERT_EQ(playsupport::WaitChild(b), 0);
-    const std::vector<std::string> one = ReadLines(fs::path(first.Path()) / "fingerprints.txt");
-    const std::vector<std::string> two = ReadLines(fs::path(second.Path()) / "fingerprints.txt");
+    const std::vector<std::string> one = playsupport::ReadLines(fileOne);
+    const std::vector<std::string> two = playsupport::ReadLines(fileTwo);
     ASSERT_FALSE(one.empty());
     ASSERT_EQ(one.back(), "ended");
     EXPECT_GE(one.size(), static_cast<size_t>(kPlaySeconds));

@@ -38,17 +38,27 @@ TEST(EngineAudio, SwitchedOffBeforeInit)
     EXPECT_EQ(engine.CreateSoundChannel(1000), -1);
 }
 
-TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
+namespace
+{
+// The test tone of one second, loaded by its name without extension; -1 when it cannot be.
+int LoadTone(TestEngine& engine)
 {
     const char* source = std::getenv("QM_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    if (!source)
+        return -1;
+    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
+    std::u16string wide(path.begin(), path.end());
+    return engine.LoadSound(wide.c_str());
+}
+} // namespace
+
+TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
+{
     TestEngine engine;
     engine.audioStarts = true;
     engine.UseFakePlatform();
     engine.Init();
-    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
-    std::u16string wide(path.begin(), path.end());
-    int sample = engine.LoadSound(wide.c_str());
+    int sample = LoadTone(engine);
     ASSERT_GE(sample, 0);
     int channel = engine.CreateSoundChannel(sample);
     ASSERT_GE(channel, 0);
@@ -64,16 +74,12 @@ TEST(EngineAudio, SoundFilesComeThroughTheFileLayer)
 // wall clock runs past its end, and ends after the frames of its length.
 TEST(EngineAudio, AFixedFrameTimeMixesTheSoundByTheFrames)
 {
-    const char* source = std::getenv("QM_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     TestEngine engine;
     engine.audioStarts = true;
     engine.UseFakePlatform();
     engine.Init();
     engine.SetFixedFrameTime(0.05f);
-    std::string path = std::string(source) + "/tests/Tarnex/Sound/data/tone440";
-    std::u16string wide(path.begin(), path.end());
-    const int sample = engine.LoadSound(wide.c_str());
+    const int sample = LoadTone(engine);
     ASSERT_GE(sample, 0);
     const int channel = engine.CreateSoundChannel(sample);
     engine.PlaySoundChannel(channel, 1.0f, false);
