@@ -87,8 +87,9 @@ protected:
 
     // One order of every kind that the job list keeps over a save, each on a cell of its own:
     // dig orders for a front block, a wall, a tree and a placed crate, a build, a replace, an
-    // extinguish, a relight of a burnt-out light, a fishing order and a dig order put on hold
-    // (its cell marked with the hold and its reason); then the three kinds a load drops.
+    // extinguish, a relight of a burnt-out light, a fishing order, a dig order put on hold (its
+    // cell marked with the hold and its reason), a crafting job and a catch order; then the three
+    // kinds a load drops.
     void GiveOrders()
     {
         World* world = Game::Instance()->GetWorld();
@@ -115,6 +116,15 @@ protected:
         held->keepMarker = 0;
         jobs->HoldTask(held, 3);
         ASSERT_TRUE(world->TestCellFlags(21, 9, CharTask::kHoldMark));
+        // A crafting job of a group at a workplace, and an order to catch a creature by its id.
+        Ref<CharTask> craft(new CharTask(0, 0, CharTask::kCraft));
+        craft->placeResource = Res("planks");
+        craft->objectId = 0x1122334455667788ull;
+        craft->workplace = 7;
+        jobs->AddTaskUnlessPresent(craft);
+        Ref<CharTask> catchOrder(new CharTask(2, 7, CharTask::kCatch));
+        catchOrder->objectId = 0x99AABBCCDDEEFF00ull;
+        jobs->AddTaskUnlessPresent(catchOrder);
         for (uint32_t dropped : {CharTask::kShear, CharTask::kFree, CharTask::kServeDevice})
         {
             Ref<CharTask> job(new CharTask(1, 7, dropped));
@@ -138,7 +148,8 @@ protected:
             text << "type " << job.type << " at " << job.cell.x << ',' << job.cell.y << " layer " << job.layer
                  << " removes " << job.removeBlock << " places " << job.placeResource << " active " << int(job.active)
                  << " keep " << int(job.keepMarker) << " hold " << job.holdTime << " target "
-                 << (job.GetEntity() ? static_cast<int>(target - entities.begin()) : -1);
+                 << (job.GetEntity() ? static_cast<int>(target - entities.begin()) : -1) << " id " << std::hex
+                 << job.objectId << std::dec << " workplace " << job.workplace;
             if (job.GetEntity())
                 text << (job.GetEntity()->IsRemovalOrdered() ? " ordered away" : " not ordered away");
             text << " cell flags " << world->GetCellFlags(job.cell.x, job.cell.y) << " extra "
@@ -219,7 +230,7 @@ TEST_F(OrdersSaveTest, TheLoadingSequencesStartMenuKeepsTheLoadedOrdersAndTheOth
     ASSERT_FALSE(game->IsLoading());
     ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     const std::vector<std::string> loaded = Orders();
-    EXPECT_EQ(loaded.size(), 10u) << "the orders the save kept";
+    EXPECT_EQ(loaded.size(), 12u) << "the orders the save kept";
     EXPECT_EQ(CountType(loaded, CharTask::kDig), 5u);
     // The menu's stand-in continues into play with the orders.
     game->Update(kFrame);
