@@ -152,7 +152,8 @@ void Game::RunLoadingStep()
     case 12:
         if (m_hud)
             m_hud->SetShown(true);
-        ShowStartMenu();
+        // The jobs of a loaded world are the player's orders, read from the save a moment ago.
+        ShowStartMenu(m_start.IsWorldFromSlot());
         m_start.AdvanceLoadingStep(1);
         break;
     case 13:
@@ -173,11 +174,13 @@ void Game::RunLoadingStep()
 void Game::LoadWorldOfLastGame()
 {
     ConvertOldSaves();
+    m_start.SetWorldFromSlot(false);
     if (GameSaves::HasSlot(Profile::Instance()->GetCurrentSlot()))
     {
         LogStep("Loading gamesave..");
         if (LoadSlot(false, -1))
         {
+            m_start.SetWorldFromSlot(true);
             QuestsManager::Instance()->RefreshQuestList();
             m_start.AdvanceLoadingStep(1);
         }
@@ -245,7 +248,7 @@ void Game::StartNewGameInFreeSlot()
     Messager::AddMessage(String(text.c_str()), -1);
 }
 
-void Game::ShowStartMenu()
+void Game::ShowStartMenu(bool keepJobs)
 {
     Sounds* sounds = Sounds::Instance();
     if (!m_menuSound || !m_menuSound->IsPlaying())
@@ -265,11 +268,11 @@ void Game::ShowStartMenu()
                                   static_cast<float>(m_world->GetHorizonRow() - kMenuRowsAboveHorizon) * cell));
     m_menuDrift = Random::Range(0, 1) == 0 ? -1 : 1;
     // The world behind the menu is paused: its flagged creatures go, no dwarf stays under
-    // control and no job is left to hand out.
+    // control and no job is left to hand out, except the loaded jobs that keepJobs keeps.
     m_screens.SetPaused(1);
     MonstersManager::Instance()->DropFlaggedCreatures(kMenuDroppedCreatures);
     if (m_aiManager)
-        m_aiManager->ResetForStartMenu();
+        m_aiManager->ResetForStartMenu(keepJobs);
     Profile::Instance()->SetStartMenuFlag(true);
     Render* render = Render::Instance();
     for (int32_t layer : kMenuHiddenLayers)
