@@ -244,7 +244,8 @@ void Worker::DoHaulTask(float dt)
         SetState(kStateStanding);
         return;
     }
-    // A farm taking the led animal comes with the farms.
+    // A farm taking the led animal waits for the creatures' own farm mark, which the farms can
+    // read (IFarmAnimals) but nothing can set yet.
     ArriveAtWarehouse();
 }
 
