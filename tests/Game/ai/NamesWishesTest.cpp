@@ -84,8 +84,7 @@ TEST_F(NamesWishesTest, EachNamesFileTellsOnceTheLinesThatGiveNoPlainName)
     {
         dir.Write(AIManager::kMaleNamesFile, c.text);
         AIManager* jobs = AIManager::Instance();
-        log.lines.clear();
-        log.levels.clear();
+        log.Clear();
         jobs->LoadNames();
         EXPECT_EQ(jobs->GetMaleNames(), c.names) << c.what;
         EXPECT_EQ(jobs->GetFemaleNames(), std::vector<std::string>{"Ardis"}) << c.what;
@@ -158,7 +157,7 @@ TEST_F(NamesWishesTest, TheCloudsLoadFirstAndAreLetGoWithTheManager)
 TEST_F(NamesWishesTest, TheShippedFilesGiveNamesWishesAndPresets)
 {
     EnterShippedContent();
-    log.lines.clear();
+    log.Clear();
     AIManager* jobs = AIManager::Instance();
     EXPECT_TRUE(log.lines.empty()) << "the shipped data is read whole: " << log.lines.front();
     EXPECT_GE(jobs->GetMaleNames().size(), 10u);

@@ -160,8 +160,7 @@ TEST_F(TaskPresetsTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
     for (const Case& c : cases)
     {
         Csv(c.csv);
-        log.lines.clear();
-        log.levels.clear();
+        log.Clear();
         const TaskPresets presets;
         ASSERT_EQ(presets.GetDefaults().size(), c.names.size()) << c.what;
         for (size_t i = 0; i < c.names.size(); ++i)
@@ -183,7 +182,7 @@ TEST_F(TaskPresetsTest, TellsOnceTheLinesItCouldNotUseAndReadsTheRestAsBefore)
 
     // The shipped table is read whole.
     EnterShippedContent();
-    log.lines.clear();
+    log.Clear();
     const TaskPresets presets;
     EXPECT_FALSE(presets.GetDefaults().empty());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();

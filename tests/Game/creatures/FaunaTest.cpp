@@ -145,8 +145,7 @@ TEST_F(FaunaTest, TheDifficultyTableTellsOnceTheLinesItCouldNotUse)
     };
     for (const Case& c : cases)
     {
-        log.lines.clear();
-        log.levels.clear();
+        log.Clear();
         EXPECT_EQ(MonstersManager::ParseDifficultyTable(c.text), c.rows) << c.what;
         ASSERT_EQ(log.lines.size(), c.level < 0 ? 0u : 1u) << c.what;
         if (c.level >= 0)
@@ -161,7 +160,7 @@ TEST_F(FaunaTest, TheDifficultyTableTellsOnceTheLinesItCouldNotUse)
                               MonstersManager::kDifficultyFile,
                           std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
-    log.lines.clear();
+    log.Clear();
     EXPECT_EQ(MonstersManager::ParseDifficultyTable(text).size(), 6u);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }

@@ -165,8 +165,7 @@ TEST_F(CharLevelsTest, TheLevelsFileTellsOnceTheLinesItCouldNotUse)
     for (const Case& c : cases)
     {
         dir.Write(CharLevels::kLevelsFile, c.text);
-        log.lines.clear();
-        log.levels.clear();
+        log.Clear();
         levels->Load();
         ASSERT_EQ(levels->GetRows().size(), c.rows.size()) << c.what;
         for (size_t i = 0; i < c.rows.size(); ++i)
@@ -183,7 +182,7 @@ TEST_F(CharLevelsTest, TheLevelsFileTellsOnceTheLinesItCouldNotUse)
     }
     // Without the file the table is empty and nothing is said.
     std::filesystem::remove(dir / CharLevels::kLevelsFile);
-    log.lines.clear();
+    log.Clear();
     levels->Load();
     EXPECT_TRUE(levels->GetRows().empty());
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
